@@ -1,0 +1,3 @@
+#include "foundation/objectmodel/ClassInfo.h"
+
+const ClassInfo TObject::Class{"TObject", nullptr, nullptr};

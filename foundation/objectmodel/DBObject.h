@@ -1,0 +1,80 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/objectmodel/Visible.h"
+#include "platform/StringList.h"
+
+class ImportVariantClass;
+class ExportClass;
+
+using ImportIndexList = std::vector<int32_t>;
+
+struct PlugInDataEntry {
+    int32_t Key = 0;
+    std::unique_ptr<TStringList> Values;
+};
+
+// Twenty flags, one per named view set of the project.
+using VisibilityDisplayArray = std::array<bool, 20>;
+
+// Base of every object stored in a scene file.
+class DBObjectClass : public VisibleClass, public IZvDBObject {
+    ZV_DECLARE_CLASS(DBObjectClass)
+public:
+    explicit DBObjectClass(TObject* owner);
+    ~DBObjectClass() override;
+
+    int32_t Index = 0;
+    std::vector<PlugInDataEntry> PlugInData;
+    VisibilityDisplayArray DisplayedIn;
+    int32_t VisibilityGroup = 0;
+
+    virtual void Renumber() {}
+    virtual void Export(ExportClass& writer);
+    // Copy through classRef's constructor (own class when null) into newOwner (own owner when null).
+    virtual std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef);
+    // Answers whether the name was known. An object value is taken with value.AsObject().
+    virtual bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
+    virtual void AfterLoad() {}
+
+    void SetIndex(int32_t i);
+    bool IsDisplayedIn(int i) const;
+    std::unique_ptr<DBObjectClass> CloneWithGroup(TObject* newOwner, ClassRef classRef);
+
+    static ClassRef FindClass(const std::string& name);
+    static void RegisterClass(ClassRef cls);
+
+    // IZvDBObject
+    std::string GetPlugInData(int32_t key, const std::string& name) override;
+    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override;
+    ZvPointType GetCentre() override { return Centre; }
+    // IZvObject, answered once for both bases
+    TObject* GetObject() override { return InterfacedObjectClass::GetObject(); }
+    IZvProject* GetProject() override { return InterfacedObjectClass::GetProject(); }
+    TObject* GetOwner() override { return InterfacedObjectClass::GetOwner(); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override { return InterfacedObjectClass::QueryInterface(iid, obj); }
+    int32_t _AddRef() override { return 1; }
+    int32_t _Release() override { return 1; }
+
+protected:
+    void* GetInterface(const TGUID& iid) override;
+};
+
+struct DBObjectClassListClass {
+    ClassRef ClassReference;
+    std::string UpperName;
+};
+// Filled once by RegisterSceneClasses and read-only afterwards.
+const std::vector<DBObjectClassListClass>& SceneClassRegistry();
+// Registers every scene class of the program; runs once, before the first lookup.
+void RegisterSceneClasses();
+void EnsureSceneClassesRegistered();
+
+int32_t IndexOrDefault(const DBObjectClass* object, int32_t def);
+
+using DBObjectArray = std::vector<DBObjectClass*>;
+void RenumberObjectArray(DBObjectArray& array);

@@ -1,0 +1,42 @@
+#pragma once
+#include "foundation/objectmodel/DBObject.h"
+
+// A scene object that owns a 1-based array of child scene objects and reads
+// them from the scene file ("arrayCount", "arrayItem").
+class DBObjectArrayClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(DBObjectArrayClass)
+public:
+    explicit DBObjectArrayClass(TObject* owner);
+    DBObjectArrayClass(TObject* owner, ClassRef elementClass);
+    ~DBObjectArrayClass() override;
+
+    // The class that growing the array creates; each subclass answers its own.
+    virtual ClassRef ElementClass() const { return &DBObjectClass::Class; }
+    // Per-instance replacement of ElementClass; null means ElementClass.
+    ClassRef ElementClassRef() const { return elementClassRef_ ? elementClassRef_ : ElementClass(); }
+    void SetElementClassRef(ClassRef cls) { elementClassRef_ = cls; }
+
+    int32_t GetCount() const { return static_cast<int32_t>(Elements.size()) - 1; }
+    void SetCount(int32_t n);
+    DBObjectClass* GetItem(int32_t index) const;
+    void SetItem(int32_t index, DBObjectClass* element);
+    virtual DBObjectClass* Extract(int32_t index);
+
+    void Renumber() override;
+    void Export(ExportClass& writer) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    void AfterLoad() override;
+
+    // Place 0 stays empty; the array owns places 1..n.
+    DBObjectArray Elements{nullptr};
+
+    // Shown when an element is stored whose owner is not the array; tests replace it.
+    static void (*ShowMessage)(const std::string& text);
+
+    // Largest "arrayCount" accepted from a file.
+    static constexpr int32_t MaxFileCount = 1 << 18;
+
+private:
+    ClassRef elementClassRef_ = nullptr;
+};

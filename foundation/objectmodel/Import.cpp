@@ -1,0 +1,593 @@
+#include "foundation/objectmodel/Import.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "foundation/objectmodel/Errors.h"
+#include "platform/Bitmap.h"
+#include "platform/DebugLog.h"
+#include "platform/Stream.h"
+#include "platform/StringList.h"
+
+std::string ImportFileVersion = "0.00.00";
+
+// ---------------------------------------------------------------------------
+// Values
+
+ImportVariantClass::ImportVariantClass() = default;
+ImportVariantClass::~ImportVariantClass() = default;
+
+void ImportVariantClass::Reset() {
+    Kind = ImportValueKind::ivNone;
+    Number = 0;
+    Text.clear();
+    object_.reset();
+    bitmap_.reset();
+    block_.clear();
+    bytes_ = {};
+    stringList_.reset();
+}
+
+void ImportVariantClass::SetNumber(long double n) {
+    Kind = ImportValueKind::ivNumber;
+    Number = n;
+}
+
+void ImportVariantClass::SetString(const std::string& s) {
+    Kind = ImportValueKind::ivString;
+    Text = s;
+}
+
+void ImportVariantClass::SetObject(std::unique_ptr<DBObjectClass> object) {
+    Kind = ImportValueKind::ivObject;
+    object_ = std::move(object);
+}
+
+void ImportVariantClass::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
+    Kind = ImportValueKind::ivBitmap;
+    bitmap_ = std::move(bitmap);
+}
+
+void ImportVariantClass::SetBlock(ImportBlockType block) {
+    Kind = ImportValueKind::ivBlock;
+    block_ = std::move(block);
+}
+
+void ImportVariantClass::SetBytes(ImportValueKind kind, const uint8_t* data, int32_t size) {
+    Kind = kind;
+    bytes_ = {data, size};
+    if (kind == ImportValueKind::ivBinary) Number = size;
+}
+
+void ImportVariantClass::SetStringList(std::unique_ptr<TStringList> list) {
+    Kind = ImportValueKind::ivStringList;
+    stringList_ = std::move(list);
+}
+
+// Halves go to even, as the stored numbers were written by a program that rounds so.
+static long double RoundHalfEven(long double v) { return std::nearbyintl(v); }
+
+int32_t ImportVariantClass::AsInteger() const {
+    if (Kind == ImportValueKind::ivBinary) return bytes_.Size;
+    if (Kind != ImportValueKind::ivNumber) throw EImportError("invalid integer");
+    long double r = RoundHalfEven(Number);
+    if (!(r >= -2147483648.0L && r <= 2147483647.0L)) throw ERangeError();
+    return static_cast<int32_t>(r);
+}
+
+double ImportVariantClass::AsDouble() const {
+    if (Kind != ImportValueKind::ivNumber) throw EImportError("invalid double");
+    return static_cast<double>(Number);
+}
+
+bool ImportVariantClass::AsBoolean() const {
+    if (Kind != ImportValueKind::ivNumber) throw EImportError("invalid boolean");
+    long double r = RoundHalfEven(Number);
+    if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) throw ERangeError();
+    return (static_cast<int64_t>(r) & 0xFF) != 0;
+}
+
+const std::string& ImportVariantClass::AsString() const {
+    if (Kind != ImportValueKind::ivString) throw EImportError("invalid string");
+    return Text;
+}
+
+std::unique_ptr<DBObjectClass> ImportVariantClass::AsObject() {
+    if (Kind != ImportValueKind::ivObject) throw EImportError("invalid object");
+    return std::move(object_);
+}
+
+DBObjectClass* ImportVariantClass::ObjectRef() const {
+    if (Kind != ImportValueKind::ivObject) throw EImportError("invalid object");
+    return object_.get();
+}
+
+std::unique_ptr<TBitmap> ImportVariantClass::AsBitmap() {
+    if (Kind != ImportValueKind::ivBitmap) throw EImportError("invalid bitmap");
+    return std::move(bitmap_);
+}
+
+ImportBytes ImportVariantClass::AsRawData() const {
+    if (Kind != ImportValueKind::ivRawData) throw EImportError("invalid file");
+    return bytes_;
+}
+
+const ImportBlockType& ImportVariantClass::AsBlock() const {
+    if (Kind != ImportValueKind::ivBlock) throw EImportError("invalid block");
+    return block_;
+}
+
+ImportBytes ImportVariantClass::AsBinary() const {
+    if (Kind != ImportValueKind::ivBinary) throw EImportError("invalid binary");
+    return bytes_;
+}
+
+std::unique_ptr<TStringList> ImportVariantClass::AsStringList() {
+    if (Kind != ImportValueKind::ivStringList) throw EImportError("invalid StringList");
+    return std::move(stringList_);
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+namespace {
+
+enum class SceneTokenKind {
+    tkEndOfLine,
+    tkIdentifier,
+    tkEnd,
+    tkNaN,
+    tkInteger,
+    tkReal,
+    tkString,
+    tkOpenBracket,
+    tkCloseBracket,
+    tkComma,
+    tkEquals,
+    tkLess,
+    tkGreater,
+    tkAt,
+    tkStar,
+    tkHash,
+    tkDollar
+};
+
+struct SceneToken {
+    SceneTokenKind Kind = SceneTokenKind::tkEndOfLine;
+    std::string Text; // identifier, number text or unescaped string
+};
+
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Old files name classes that were renamed since.
+void ReplaceLegacyName(std::string& name) {
+    static const char* const pairs[][2] = {{"StreetTextureClass", "StreetMapGSIClass"},
+                                           {"PathClass", "FlightPathClass"},
+                                           {"DxfClass", "ThreeDeeStudioClass"},
+                                           {"BezierG1Class", "IntersectionContourClass"},
+                                           {"CurveClass", "BezierControlpointsClass"}};
+    if (name.size() < 8 || name.compare(name.size() - 5, 5, "Class") != 0) return;
+    for (const auto& p : pairs)
+        if (name == p[0]) {
+            name = p[1];
+            return;
+        }
+}
+
+void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
+    const size_t n = line.size();
+    while (pos < n && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    tok.Text.clear();
+    if (pos >= n) {
+        tok.Kind = SceneTokenKind::tkEndOfLine;
+        return;
+    }
+    const unsigned char c = static_cast<unsigned char>(line[pos]);
+    if (IsLetter(c)) {
+        size_t start = pos++;
+        while (pos < n) {
+            unsigned char d = static_cast<unsigned char>(line[pos]);
+            if (IsLetter(d) || IsDigit(d) || d == '.') {
+                ++pos;
+                continue;
+            }
+            if (d == 0xB0) throw EImportError("invalid file");
+            break;
+        }
+        tok.Text.assign(line, start, pos - start);
+        if (tok.Text == "end")
+            tok.Kind = SceneTokenKind::tkEnd;
+        else if (tok.Text == "NAN")
+            tok.Kind = SceneTokenKind::tkNaN;
+        else {
+            tok.Kind = SceneTokenKind::tkIdentifier;
+            ReplaceLegacyName(tok.Text);
+        }
+        return;
+    }
+    if (IsDigit(c) || c == '+' || c == '-') {
+        size_t start = pos++;
+        bool real = false;
+        while (pos < n && IsDigit(static_cast<unsigned char>(line[pos]))) ++pos;
+        if (pos < n && line[pos] == '.') {
+            real = true;
+            ++pos;
+            while (pos < n && IsDigit(static_cast<unsigned char>(line[pos]))) ++pos;
+        }
+        if (pos < n && (line[pos] == 'E' || line[pos] == 'e')) {
+            real = true;
+            ++pos;
+            if (pos < n && (line[pos] == '+' || line[pos] == '-')) ++pos;
+            while (pos < n && IsDigit(static_cast<unsigned char>(line[pos]))) ++pos;
+        }
+        tok.Text.assign(line, start, pos - start);
+        tok.Kind = real ? SceneTokenKind::tkReal : SceneTokenKind::tkInteger;
+        return;
+    }
+    if (c == '"') {
+        ++pos;
+        tok.Kind = SceneTokenKind::tkString;
+        while (pos < n && line[pos] != '"') {
+            char ch = line[pos++];
+            if (ch != '\\') {
+                tok.Text += ch;
+                continue;
+            }
+            if (pos >= n) break;
+            if (IsDigit(static_cast<unsigned char>(line[pos]))) {
+                int code = 0;
+                for (int k = 0; k < 3 && pos < n && IsDigit(static_cast<unsigned char>(line[pos])); ++k)
+                    code = code * 10 + (line[pos++] - '0');
+                tok.Text += static_cast<char>(code % 256);
+            } else {
+                tok.Text += line[pos++];
+            }
+        }
+        if (pos < n) ++pos; // closing quote
+        return;
+    }
+    ++pos;
+    switch (c) {
+    case '[': tok.Kind = SceneTokenKind::tkOpenBracket; break;
+    case ']': tok.Kind = SceneTokenKind::tkCloseBracket; break;
+    case ',': tok.Kind = SceneTokenKind::tkComma; break;
+    case '=': tok.Kind = SceneTokenKind::tkEquals; break;
+    case '<': tok.Kind = SceneTokenKind::tkLess; break;
+    case '>': tok.Kind = SceneTokenKind::tkGreater; break;
+    case '@': tok.Kind = SceneTokenKind::tkAt; break;
+    case '*': tok.Kind = SceneTokenKind::tkStar; break;
+    case '#': tok.Kind = SceneTokenKind::tkHash; break;
+    case '$': tok.Kind = SceneTokenKind::tkDollar; break;
+    default: throw EImportError("invalid file");
+    }
+    tok.Text.assign(1, static_cast<char>(c));
+}
+
+// The text of a token as the conversion routines would be shown it.
+std::string TokenText(const SceneToken& tok) { return tok.Kind == SceneTokenKind::tkEndOfLine ? "" : tok.Text; }
+
+long double ToFloat(const SceneToken& tok) {
+    if (tok.Kind == SceneTokenKind::tkNaN) return std::numeric_limits<long double>::quiet_NaN();
+    if (tok.Kind == SceneTokenKind::tkInteger || tok.Kind == SceneTokenKind::tkReal) {
+        const char* first = tok.Text.data();
+        const char* last = first + tok.Text.size();
+        bool negative = false;
+        if (first < last && (*first == '+' || *first == '-')) negative = *first++ == '-';
+        if (tok.Kind == SceneTokenKind::tkInteger && first < last && last - first <= 18) {
+            int64_t v = 0;
+            for (const char* p = first; p < last; ++p) v = v * 10 + (*p - '0');
+            return negative ? -static_cast<long double>(v) : static_cast<long double>(v);
+        }
+        long double v = 0;
+        if (first < last && *first != '+' && *first != '-') {
+            auto r = std::from_chars(first, last, v);
+            if (r.ec == std::errc() && r.ptr == last) return negative ? -v : v;
+        }
+    }
+    throw EConvertError("'" + TokenText(tok) + "' is not a valid floating point value");
+}
+
+int32_t ToIndex(const SceneToken& tok) {
+    if (tok.Kind != SceneTokenKind::tkInteger)
+        throw EConvertError("'" + TokenText(tok) + "' is not a valid integer value");
+    long double v = ToFloat(tok);
+    if (v < -2147483648.0L || v > 2147483647.0L) throw ERangeError();
+    return static_cast<int32_t>(v);
+}
+
+uint32_t ReadLe32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// ---------------------------------------------------------------------------
+// The reader
+
+using ProgressCallback = ImportClass::ProgressCallback;
+using ObjectCallback = ImportClass::ObjectCallback;
+
+struct Reader {
+    TStream& stream;
+    ProgressCallback progress;
+    ObjectCallback onObject;
+    std::unique_ptr<DBObjectClass>& topObject;
+
+    // Input buffered here so that lines can be taken byte by byte cheaply.
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(1 << 16);
+    size_t bufPos = 0, bufLen = 0;
+    int64_t bufStart = 0; // stream position of buffer[0]
+    int64_t streamSize = 0;
+    bool streamEnded = false;
+
+    std::string line;
+    std::string name;
+    ImportIndexList indices;
+    ImportVariantClass value;
+    SceneToken tok;
+    std::vector<uint8_t> scratch; // payloads of '*' and '#' lines
+    bool productRead = false;
+    int bitmapCounter = 0;
+    int depth = 0;
+
+    Reader(TStream& s, ProgressCallback p, ObjectCallback o, std::unique_ptr<DBObjectClass>& top)
+        : stream(s), progress(std::move(p)), onObject(std::move(o)), topObject(top) {
+        bufStart = stream.Position();
+        streamSize = stream.Size();
+    }
+
+    int64_t Position() const { return bufStart + static_cast<int64_t>(bufPos); }
+    int64_t Remaining() const { return streamSize - Position(); }
+
+    bool Fill() {
+        if (streamEnded) return false;
+        bufStart += static_cast<int64_t>(bufLen);
+        bufPos = 0;
+        int64_t n = stream.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+        bufLen = n > 0 ? static_cast<size_t>(n) : 0;
+        if (bufLen == 0) streamEnded = true;
+        return bufLen > 0;
+    }
+
+    // Copies exactly count bytes, or answers false when the stream ends first.
+    bool ReadBytes(uint8_t* out, int64_t count) {
+        while (count > 0) {
+            if (bufPos >= bufLen && !Fill()) return false;
+            size_t take = std::min<size_t>(bufLen - bufPos, static_cast<size_t>(count));
+            std::memcpy(out, buffer.data() + bufPos, take);
+            bufPos += take;
+            out += take;
+            count -= static_cast<int64_t>(take);
+        }
+        return true;
+    }
+
+    bool ReadLine() {
+        line.clear();
+        for (;;) {
+            if (bufPos >= bufLen && !Fill()) return false;
+            const uint8_t* start = buffer.data() + bufPos;
+            size_t avail = bufLen - bufPos;
+            const void* lf = std::memchr(start, '\n', avail);
+            size_t len = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - start) : avail;
+            AppendWithoutCR(reinterpret_cast<const char*>(start), len);
+            bufPos += len;
+            if (lf) {
+                ++bufPos;
+                return true;
+            }
+        }
+    }
+
+    void AppendWithoutCR(const char* p, size_t len) {
+        if (!std::memchr(p, '\r', len)) {
+            line.append(p, len);
+            return;
+        }
+        for (size_t i = 0; i < len; ++i)
+            if (p[i] != '\r') line += p[i];
+    }
+
+    int32_t ReadPayloadLength() {
+        uint8_t head[4];
+        if (!ReadBytes(head, 4)) throw EImportError("invalid file");
+        int32_t n = static_cast<int32_t>(ReadLe32(head));
+        if (n < 0 || n > Remaining()) throw EImportError("invalid file");
+        return n;
+    }
+
+    void ReadBitmap() {
+        ++bitmapCounter;
+        DebugLog("bitmap[" + std::to_string(bitmapCounter) + "]: position=" + std::to_string(Position()));
+        auto bitmap = std::make_unique<TBitmap>();
+        // The file header tells whether this is a BMP at all; only then does the length count.
+        uint8_t head[54] = {};
+        if (!ReadBytes(head, 14)) throw EImportError("invalid file");
+        std::vector<uint8_t> bytes;
+        bool loaded = false;
+        if (head[0] == 'B' && head[1] == 'M') {
+            if (!ReadBytes(head + 14, 4)) throw EImportError("invalid file");
+            uint32_t infoSize = ReadLe32(head + 14);
+            size_t more = infoSize == 12 ? 8 : infoSize >= 40 ? 36 : 0;
+            if (more && !ReadBytes(head + 18, static_cast<int64_t>(more))) throw EImportError("invalid file");
+            size_t have = 18 + more;
+            int64_t total = BmpFileLength(head, have);
+            if (total >= static_cast<int64_t>(have)) {
+                if (total - static_cast<int64_t>(have) > Remaining()) throw EImportError("invalid file");
+                bytes.assign(head, head + have);
+                bytes.resize(static_cast<size_t>(total));
+                if (!ReadBytes(bytes.data() + have, total - static_cast<int64_t>(have)))
+                    throw EImportError("invalid file");
+                loaded = bitmap->LoadFromBmpBytes(bytes.data(), bytes.size());
+            }
+        }
+        if (!loaded) bitmap->SetSize(2, 2);
+        value.SetBitmap(std::move(bitmap));
+    }
+
+    void ParseLine() {
+        value.Reset();
+        name.clear();
+        indices.clear();
+        size_t pos = 0;
+        ScanSceneToken(line, pos, tok);
+        if (tok.Kind == SceneTokenKind::tkEnd) {
+            name = "end";
+            ScanSceneToken(line, pos, tok);
+            if (tok.Kind != SceneTokenKind::tkIdentifier) throw EImportError("Invalid file");
+            value.Text = tok.Text;
+            return;
+        }
+        if (tok.Kind != SceneTokenKind::tkIdentifier) throw EImportError("Invalid file");
+        name = tok.Text;
+        ScanSceneToken(line, pos, tok);
+        while (tok.Kind == SceneTokenKind::tkOpenBracket) {
+            for (;;) {
+                ScanSceneToken(line, pos, tok);
+                int32_t index = ToIndex(tok);
+                if (indices.size() >= 10) throw ERangeError();
+                indices.push_back(index);
+                ScanSceneToken(line, pos, tok);
+                if (tok.Kind == SceneTokenKind::tkCloseBracket) break;
+                if (tok.Kind != SceneTokenKind::tkComma) throw EImportError("invalid file");
+            }
+            ScanSceneToken(line, pos, tok);
+        }
+        if (tok.Kind != SceneTokenKind::tkEquals) throw EImportError("invaid file");
+        ScanSceneToken(line, pos, tok);
+        switch (tok.Kind) {
+        case SceneTokenKind::tkInteger:
+        case SceneTokenKind::tkReal:
+        case SceneTokenKind::tkNaN: value.SetNumber(ToFloat(tok)); break;
+        case SceneTokenKind::tkString: value.SetString(tok.Text); break;
+        case SceneTokenKind::tkIdentifier:
+            value.Kind = ImportValueKind::ivObject;
+            value.Text = tok.Text;
+            break;
+        case SceneTokenKind::tkLess: {
+            ImportBlockType block{0.0};
+            for (;;) {
+                ScanSceneToken(line, pos, tok);
+                block.push_back(static_cast<double>(ToFloat(tok)));
+                ScanSceneToken(line, pos, tok);
+                if (tok.Kind == SceneTokenKind::tkGreater) break;
+                if (tok.Kind != SceneTokenKind::tkComma) throw EImportError("invalid file");
+            }
+            value.SetBlock(std::move(block));
+            break;
+        }
+        case SceneTokenKind::tkAt: ReadBitmap(); break;
+        case SceneTokenKind::tkStar:
+        case SceneTokenKind::tkHash: {
+            int32_t n = ReadPayloadLength();
+            if (scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
+            if (!ReadBytes(scratch.data(), n)) throw EImportError("invalid file");
+            value.SetBytes(tok.Kind == SceneTokenKind::tkStar ? ImportValueKind::ivRawData : ImportValueKind::ivBinary,
+                           scratch.data(), n);
+            break;
+        }
+        case SceneTokenKind::tkDollar: {
+            int32_t n = ReadPayloadLength();
+            std::string text(static_cast<size_t>(n), '\0');
+            if (!ReadBytes(reinterpret_cast<uint8_t*>(text.data()), n)) throw EImportError("invalid file");
+            auto list = std::make_unique<TStringList>();
+            list->SetText(text);
+            value.SetStringList(std::move(list));
+            break;
+        }
+        default: throw EImportError("Invalid file");
+        }
+    }
+
+    void ReportProgress() {
+        if (progress && streamSize > 0)
+            progress(static_cast<double>(Position()) / static_cast<double>(streamSize) * 100.0);
+    }
+
+    // Skips the lines of an object whose class is not registered, up to its own end line.
+    void SkipObject(const std::string& className) {
+        while (ReadLine()) {
+            ParseLine();
+            if (name == "end" && value.Text == className) return;
+        }
+    }
+
+    bool ImportTopLevelField() {
+        if (name == "product") {
+            if (value.AsString() != "KavroRoad") throw EImportError("wrong product");
+            productRead = true;
+            return true;
+        }
+        if (name == "version") {
+            if (!productRead) throw EImportError("no product");
+            ImportFileVersion = value.Text;
+            return true;
+        }
+        static const char* const roots[][2] = {{"project", "no project"},
+                                               {"section", "no section"},
+                                               {"sectionList", "no section list"},
+                                               {"model", "no model"},
+                                               {"tree", "no tree"},
+                                               {"curveBackup", nullptr}};
+        for (const auto& r : roots)
+            if (name == r[0]) {
+                if (r[1] && !productRead) throw EImportError(r[1]);
+                topObject = value.AsObject();
+                return true;
+            }
+        return false;
+    }
+
+    void ReadObject(DBObjectClass* current) {
+        if (++depth > ImportClass::MaxNesting) throw EImportError("invalid file");
+        for (;;) {
+            if (!ReadLine()) {
+                if (current) throw EImportError("invalid file");
+                break;
+            }
+            ParseLine();
+            ReportProgress();
+            if (value.Kind == ImportValueKind::ivObject) {
+                ClassRef cls = DBObjectClass::FindClass(value.Text);
+                if (!cls) {
+                    SkipObject(std::string(value.Text));
+                    continue;
+                }
+                std::string lineName = std::move(name);
+                ImportIndexList lineIndices = std::move(indices);
+                std::unique_ptr<DBObjectClass> object(static_cast<DBObjectClass*>(cls->Create(current)));
+                if (onObject) onObject(depth - 1, *object);
+                ReadObject(object.get());
+                value.Reset();
+                value.Text = cls->Name;
+                value.SetObject(std::move(object));
+                name = std::move(lineName);
+                indices = std::move(lineIndices);
+            }
+            bool taken = current ? current->ImportField(name, indices, value) : ImportTopLevelField();
+            (void)taken; // whatever was not taken is freed with the next line
+            if (name == "EndOfDumpFile") current = nullptr;
+            if (name == "end") {
+                if (!current || !SameText(value.Text, current->ClassName())) throw EImportError("invalid file");
+                break;
+            }
+        }
+        --depth;
+    }
+};
+
+} // namespace
+
+ImportClass::ImportClass(TStream& stream, ProgressCallback progress, ObjectCallback onObject) {
+    ImportFileVersion = "0.00.00";
+    try {
+        Reader reader(stream, std::move(progress), std::move(onObject), topObject_);
+        reader.ReadObject(nullptr);
+    } catch (...) {
+        topObject_.reset();
+        throw;
+    }
+}
+
+ImportClass::~ImportClass() = default;

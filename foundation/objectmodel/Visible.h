@@ -1,0 +1,50 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/objectmodel/InterfacedObject.h"
+
+class TZvOpenGL;
+
+// Frame counter of the visibility pass; stamps compare against it.
+extern int32_t FrameNumber;
+
+struct FrustumPlaneType {
+    double a = 0, b = 0, c = 0, d = 0;
+};
+// Right, left, bottom, top, far, near; positive on the inner side.
+extern std::array<FrustumPlaneType, 6> FrustumPlanes;
+// The matrices the planes were made from, in GL column order.
+extern std::array<double, 16> FrustumProjectionMatrix;
+extern std::array<double, 16> FrustumModelViewMatrix;
+
+void SetFrustumMatrices(const double projection[16], const double modelView[16]);
+double FrustumPointDistance(const ZvPointType& point);
+
+// Node of the bounding-sphere hierarchy used to cull against the view frustum.
+class VisibleClass : public InterfacedObjectClass {
+    ZV_DECLARE_CLASS(VisibleClass)
+public:
+    explicit VisibleClass(TObject* owner);
+
+    int32_t LastVisibleFrame = 0;
+    uint32_t OcclusionQuery = 0;
+    ZvPointType Centre;
+    double Radius = 0;
+    // Place 0 stays empty; the node does not own its children through this array.
+    std::vector<VisibleClass*> Children{nullptr};
+    bool IsVisible = false;
+    double CameraDistance = 0;
+    int32_t NextOcclusionTestFrame = 0;
+
+    virtual void MarkVisible(TZvOpenGL* view);
+    virtual void UpdateBounds();
+    virtual void TestOcclusion() {}
+    virtual void QueryOcclusion() {}
+
+    bool HasChildren() const { return Children.size() > 1; }
+    void CullAndMark(TZvOpenGL* view);
+    // Turns an occlusion query's pixel count into the visibility flag: fewer than 10 hide the object.
+    void ApplyOcclusionPixelCount(uint32_t pixels);
+};

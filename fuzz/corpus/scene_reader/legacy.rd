@@ -1,0 +1,3 @@
+product = "KavroRoad"
+section = PathClass
+end PathClass

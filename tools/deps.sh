@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running need.
+set -euo pipefail
+pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev
+      libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
+      qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
+      libjpeg-dev libcurl4-openssl-dev libopenal-dev xvfb xauth
+      zip unzip lhasa)
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+missing=()
+for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    $SUDO apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
