@@ -170,6 +170,16 @@ struct SceneToken {
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Characters that continue an identifier, looked up once per character of every line.
+struct IdentifierTable {
+    bool continues[256] = {};
+    IdentifierTable() {
+        for (int c = 0; c < 256; ++c)
+            continues[c] = IsLetter(static_cast<unsigned char>(c)) || IsDigit(static_cast<unsigned char>(c)) || c == '.';
+    }
+};
+const IdentifierTable kIdentifier;
+
 // Old files name classes that were renamed since.
 void ReplaceLegacyName(std::string_view& name) {
     static const char* const pairs[][2] = {{"StreetTextureClass", "StreetMapGSIClass"},
@@ -195,15 +205,8 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
     const unsigned char c = static_cast<unsigned char>(line[pos]);
     if (IsLetter(c)) {
         size_t start = pos++;
-        while (pos < n) {
-            unsigned char d = static_cast<unsigned char>(line[pos]);
-            if (IsLetter(d) || IsDigit(d) || d == '.') {
-                ++pos;
-                continue;
-            }
-            if (d == 0xB0) throw EImportError("invalid file");
-            break;
-        }
+        while (pos < n && kIdentifier.continues[static_cast<unsigned char>(line[pos])]) ++pos;
+        if (pos < n && static_cast<unsigned char>(line[pos]) == 0xB0) throw EImportError("invalid file");
         tok.View = std::string_view(line).substr(start, pos - start);
         if (tok.View == "end")
             tok.Kind = SceneTokenKind::tkEnd;
@@ -239,11 +242,14 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
         tok.Kind = SceneTokenKind::tkString;
         tok.Text.clear();
         while (pos < n && line[pos] != '"') {
-            char ch = line[pos++];
-            if (ch != '\\') {
-                tok.Text += ch;
+            size_t run = line.find_first_of("\"\\", pos);
+            if (run == std::string::npos) run = n;
+            if (run > pos) {
+                tok.Text.append(line, pos, run - pos);
+                pos = run;
                 continue;
             }
+            ++pos; // the backslash
             if (pos >= n) break;
             if (IsDigit(static_cast<unsigned char>(line[pos]))) {
                 int code = 0;
