@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class QImage;
+
 // A picture held in memory, 32 bits a pixel. Loads and saves Windows BMP bytes.
 class TBitmap {
 public:
@@ -27,6 +29,9 @@ public:
 
     struct Impl;
     Impl& impl() { return *impl_; }
+    // The picture itself, for the platform's canvas.
+    QImage& Image();
+    const QImage& Image() const;
 
 private:
     std::unique_ptr<Impl> impl_;
