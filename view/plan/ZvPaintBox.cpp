@@ -7,6 +7,8 @@
 
 namespace zvpaintbox {
 
+using WorldWindowType = TZvPaintBox::WorldWindowType;
+
 constexpr int32_t DefaultSize = 105;
 
 // Nearest integer, halves to even, held inside the int range so that far-away

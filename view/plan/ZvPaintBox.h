@@ -13,8 +13,6 @@
 #include "view/plan/Click.h"
 #include "view/plan/PlanGeometryStopgap.h"
 
-using plan_stopgap::WorldWindowType;
-
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = uint32_t;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;
@@ -42,6 +40,7 @@ public:
 // its own (the control's canvas); a window shows them only when one is attached.
 class TZvPaintBox {
 public:
+    using WorldWindowType = plan_stopgap::WorldWindowType;
     using TNotifyEvent = std::function<void(TZvPaintBox& sender)>;
     using TClickedEvent = std::function<void(TZvPaintBox& sender, TMouseButton button, TShiftState shift,
                                              int32_t listIndex, int32_t clickThing)>;
