@@ -116,6 +116,42 @@ std::string LowerExtension(const std::string& name) {
     return ext;
 }
 
+// Qt reads uncompressed true-colour TGA only; run-length coded ones (type 10)
+// are expanded into that form first. Empty when the bytes are not such a
+// file or do not hold all the pixels their header declares.
+std::string ExpandRleTga(const uint8_t* data, size_t size) {
+    if (size < 18 || data[1] != 0 || data[2] != 10) return "";
+    int depth = data[16];
+    if (depth != 16 && depth != 24 && depth != 32) return "";
+    int64_t w = Le16(data + 12), h = Le16(data + 14);
+    if (w < 1 || h < 1 || w * h > TBitmap::MaxPixels) return "";
+    size_t bpp = static_cast<size_t>(depth / 8);
+    const size_t headerLength = 18 + size_t(data[0]);
+    if (headerLength > size) return "";
+    size_t pos = headerLength;
+    std::string out(reinterpret_cast<const char*>(data), headerLength);
+    out[2] = 2;
+    const size_t total = static_cast<size_t>(w * h) * bpp;
+    out.reserve(headerLength + total);
+    while (out.size() - headerLength < total) {
+        if (pos >= size) return "";
+        uint8_t head = data[pos++];
+        size_t n = static_cast<size_t>(head & 0x7F) + 1;
+        // A packet may not run past the declared picture.
+        n = std::min(n, (total - (out.size() - headerLength)) / bpp);
+        if (head & 0x80) {
+            if (bpp > size - pos) return "";
+            for (size_t i = 0; i < n; ++i) out.append(reinterpret_cast<const char*>(data + pos), bpp);
+            pos += bpp;
+        } else {
+            if (n * bpp > size - pos) return "";
+            out.append(reinterpret_cast<const char*>(data + pos), n * bpp);
+            pos += n * bpp;
+        }
+    }
+    return out;
+}
+
 } // namespace bitmapio
 
 bool TBitmap::LoadFromBmpBytes(const uint8_t* data, size_t size) {
@@ -176,11 +212,19 @@ void TBitmap::LoadFromBytes(const uint8_t* data, size_t size, const std::string&
     std::string error;
     std::string withFooter;
     static const char kTgaSignature[] = "TRUEVISION-XFILE.";
+    if (format == "tga") {
+        std::string expanded = bitmapio::ExpandRleTga(data, size);
+        if (!expanded.empty()) {
+            withFooter = std::move(expanded);
+            data = reinterpret_cast<const uint8_t*>(withFooter.data());
+            size = withFooter.size();
+        }
+    }
     if (format == "tga" && (size < 18 || std::memcmp(data + size - 18, kTgaSignature, 18) != 0)) {
         // Qt's TGA reader knows the format only by the footer of version 2.0;
         // a version 1.0 file is the same without it, and the caller already
         // named the format, so it gets an empty footer.
-        withFooter.assign(reinterpret_cast<const char*>(data), size);
+        if (withFooter.empty()) withFooter.assign(reinterpret_cast<const char*>(data), size);
         withFooter.append(8, '\0');
         withFooter.append(kTgaSignature, 18);
         data = reinterpret_cast<const uint8_t*>(withFooter.data());

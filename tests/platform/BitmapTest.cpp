@@ -28,7 +28,7 @@ uint32_t PatternPixel(int x, int y, bool twoColours) {
 TEST(BitmapPictures, EveryLayoutDecodesToThePattern) {
     const char* files[] = {"bits1.bmp", "bits4.bmp", "bits8.bmp",   "bits24.bmp",  "bits24_topdown.bmp",
                            "bits32.bmp", "rle4.bmp", "rle8.bmp",    "pattern.png", "pattern.tga",
-                           "pattern.tif"};
+                           "pattern_rle.tga", "pattern.tif"};
     for (const char* name : files) {
         SCOPED_TRACE(name);
         TBitmap bitmap;
@@ -102,8 +102,8 @@ TEST(BitmapPictures, RefusesWhatItCannotRead) {
         {"", ""},
         {ReadFileBytes(kPictures + "quads.jpg").substr(0, 40), ""},
         {ReadFileBytes(kPictures + "pattern.png").substr(0, 30), ""},
-        // Qt reads uncompressed TGA only.
-        {ReadFileBytes(kPictures + "pattern_rle.tga"), "tga"},
+        // Run-length coded TGA that ends before its last pixel.
+        {ReadFileBytes(kPictures + "pattern_rle.tga").substr(0, 70), "tga"},
         {std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\x18\x20", 18), "TGA"},
     };
     for (const auto& c : cases) {
