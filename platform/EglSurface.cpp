@@ -169,3 +169,8 @@ void TEglSurface::Resize(int width, int height) {
     width_ = width;
     height_ = height;
 }
+
+// Mesa's software rasterizer drops a block when a multisampled context goes
+// away; the leak checker of sanitizer builds is told to let it pass, so that
+// our own leaks still fail the tests.
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
