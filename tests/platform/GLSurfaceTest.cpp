@@ -7,6 +7,7 @@
 
 #include "platform/EglSurface.h"
 #include "platform/GLExtensions.h"
+#include "GLTestDraw.h"
 
 namespace {
 
@@ -37,18 +38,7 @@ TEST_F(EglTest, ClearAndTriangleReadBack) {
     EXPECT_EQ(cleared[0], 0xFF0000FFu);
     EXPECT_EQ(cleared.back(), 0xFF0000FFu);
 
-    // A red triangle over the lower-left half, drawn the fixed-function way.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 64, 0, 48, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3f(1, 0, 0);
-    glBegin(GL_TRIANGLES);
-    glVertex2f(0, 0);
-    glVertex2f(64, 0);
-    glVertex2f(0, 48);
-    glEnd();
+    DrawLowerLeftTriangle(64, 48);
     surface.SwapBuffers();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 

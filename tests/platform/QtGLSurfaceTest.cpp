@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "platform/GLExtensions.h"
+#include "GLTestDraw.h"
 #include "platform/QtGLSurface.h"
 #include "TestApp.h"
 
@@ -54,17 +55,7 @@ TEST_F(QtWindowTest, PaintsAFrameAndReadsAPixel) {
     glViewport(0, 0, surface.Width(), surface.Height());
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 64, 0, 48, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3f(1, 0, 0);
-    glBegin(GL_TRIANGLES);
-    glVertex2f(0, 0);
-    glVertex2f(64, 0);
-    glVertex2f(0, 48);
-    glEnd();
+    DrawLowerLeftTriangle(64, 48);
     glReadBuffer(GL_BACK);
     EXPECT_EQ(surface.ReadPixels(5, 5, 1, 1).at(0) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(surface.ReadPixels(60, 44, 1, 1).at(0) & 0xFFFFFFu, 0x00FF00u);
