@@ -5,6 +5,10 @@
 
 #include "platform/GLPixelFormat.h"
 
+// Pixels of the current read buffer, top row first, 0xAARRGGBB; x and y
+// count from the bottom-left corner as GL does. No range checks.
+std::vector<uint32_t> ReadGLPixels(int x, int y, int width, int height);
+
 // A rendering context with the surface it draws on. Backends: TEglSurface
 // (headless) and TQtGLSurface (a window).
 class TGLSurface {

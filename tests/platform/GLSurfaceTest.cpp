@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/EglSurface.h"
+#include "platform/GLRenderTarget.h"
 #include "platform/GLExtensions.h"
 #include "GLTestDraw.h"
 
@@ -176,6 +177,39 @@ TEST(GLVersion, ParsesTheLeadingNumbers) {
     EXPECT_FALSE(glext::ParseGLVersion("4", major, minor));
     EXPECT_TRUE(glext::ListHasName("GL_A GL_AB ", "GL_AB"));
     EXPECT_FALSE(glext::ListHasName("GL_ABC GL_XAB ", "GL_AB"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EglTest, RenderTargetsDrawOffscreenInTheSameContext) {
+    TEglSurface surface(32, 24);
+    ASSERT_TRUE(surface.MakeCurrent());
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
+        TGLRenderTarget target(surface, 64, 48, samples);
+        target.Bind();
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawLowerLeftTriangle(64, 48);
+        auto pixels = target.ReadPixels();
+        ASSERT_EQ(pixels.size(), 64u * 48u);
+        EXPECT_EQ(pixels[47u * 64u + 2u], 0xFFFF0000u); // bottom left
+        EXPECT_EQ(pixels[63], 0xFF00FF00u);              // top right
+        // The edge pixels of a multisampled triangle blend, a plain one's do not.
+        bool blended = false;
+        for (uint32_t p : pixels) blended = blended || (p != 0xFFFF0000u && p != 0xFF00FF00u);
+        EXPECT_EQ(blended, samples > 0);
+        // The surface's own pixels are untouched.
+        EXPECT_EQ(surface.ReadPixels(31, 23, 1, 1).at(0), 0xFF0000FFu);
+    }
+    EXPECT_THROW(TGLRenderTarget(surface, 0, 10), EGLRenderTargetError);
+    EXPECT_THROW(TGLRenderTarget(surface, 10, 10, 64), EGLRenderTargetError);
+    surface.DoneCurrent();
+    EXPECT_THROW(TGLRenderTarget(surface, 10, 10), EGLRenderTargetError);
 }
 
 } // namespace
