@@ -67,9 +67,11 @@ Display& TheDisplay() {
             f.StencilBits = Attrib(d.display, c, EGL_STENCIL_SIZE);
             f.SampleBuffers = Attrib(d.display, c, EGL_SAMPLE_BUFFERS);
             f.Samples = Attrib(d.display, c, EGL_SAMPLES);
-            // Headless, the pbuffer is the view's drawing surface.
+            // Headless, the pbuffer is the view's drawing surface; EGL pbuffers
+            // draw into a back buffer, which completing the frame shows.
             f.DrawToWindow = true;
             f.DrawToPbuffer = true;
+            f.DoubleBuffer = true;
             formats.push_back(f);
             d.configs.push_back(c);
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/GLSurface.h"
+#include "platform/WglStandIns.h"
 
 namespace glext {
 
@@ -101,6 +102,14 @@ static bool GLExtensionsHas(const std::string& glExtensions, const std::string& 
 
 void* EntryPoint(const TGLSurface& surface, const std::string& glExtensions, const std::string& glVersion,
                  const std::string& name, const std::string& requiredExtension) {
+    if (name.rfind("wgl", 0) == 0) {
+        // Window-system names: the layer's own stand-in, while it offers the capability.
+        const char* wglExtension = nullptr;
+        void* standIn = wgl::StandIn(name.c_str(), &wglExtension);
+        if (!standIn || !ListHasName(PlatformExtensions(surface, glExtensions, glVersion), wglExtension))
+            return nullptr;
+        return standIn;
+    }
     std::string extension = requiredExtension.empty() ? RequiredExtension(name) : requiredExtension;
     if (extension.empty() || !GLExtensionsHas(glExtensions, glVersion, extension)) return nullptr;
     return surface.GetProcAddress(name.c_str());

@@ -17,7 +17,9 @@ std::string RequiredExtension(const std::string& entryPoint);
 // glExtensions (or the context's version is high enough). Mesa hands out
 // non-null stubs for anything asked, so the address alone proves nothing.
 // An empty requiredExtension looks the name up with RequiredExtension;
-// names that need none there and are not listed give nullptr.
+// names that need none there and are not listed give nullptr. Names of WGL
+// functions give the layer's stand-ins (WglStandIns.h) for the capabilities
+// PlatformExtensions names.
 void* EntryPoint(const TGLSurface& surface, const std::string& glExtensions, const std::string& glVersion,
                  const std::string& name, const std::string& requiredExtension = "");
 

@@ -38,19 +38,33 @@ int TGLConfigChooser::ChooseStandard(int colourBits, int depthBits, bool forWind
 
 std::vector<int> TGLConfigChooser::ChooseMultisample(int colourBits, int depthBits, int samples,
                                                      int maxCount) const {
+    TGLFormatRequest request;
+    request.ColourBits = colourBits;
+    request.DepthBits = depthBits;
+    request.SampleBuffers = 1;
+    request.Samples = samples;
+    request.DrawToWindow = 1;
+    return ChooseAtLeast(request, maxCount);
+}
+
+std::vector<int> TGLConfigChooser::ChooseAtLeast(const TGLFormatRequest& r, int maxCount) const {
+    auto flagOk = [](int wanted, bool has) { return wanted < 0 || (wanted != 0) == has; };
     std::vector<const TGLPixelFormat*> found;
     for (const auto& f : formats_) {
-        if (!f.DrawToWindow || f.SampleBuffers < 1 || f.Samples < samples) continue;
-        if (f.ColourBits < colourBits || f.DepthBits < depthBits) continue;
+        if (!flagOk(r.DrawToWindow, f.DrawToWindow) || !flagOk(r.DrawToPbuffer, f.DrawToPbuffer) ||
+            !flagOk(r.DoubleBuffer, f.DoubleBuffer))
+            continue;
+        if (f.ColourBits < r.ColourBits || f.DepthBits < r.DepthBits || f.StencilBits < r.StencilBits ||
+            f.SampleBuffers < r.SampleBuffers || f.Samples < r.Samples)
+            continue;
         found.push_back(&f);
     }
-    std::stable_sort(found.begin(), found.end(), [&](const TGLPixelFormat* a, const TGLPixelFormat* b) {
-        auto key = [&](const TGLPixelFormat* f) {
-            return std::make_tuple(f->Samples - samples, f->ColourBits - colourBits, f->DepthBits - depthBits,
-                                   f->StencilBits);
-        };
-        return key(a) < key(b);
-    });
+    auto key = [&](const TGLPixelFormat* f) {
+        return std::make_tuple(f->Samples - r.Samples, f->ColourBits - r.ColourBits, f->DepthBits - r.DepthBits,
+                               f->StencilBits - r.StencilBits);
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const TGLPixelFormat* a, const TGLPixelFormat* b) { return key(a) < key(b); });
     std::vector<int> ids;
     for (const auto* f : found) {
         if (static_cast<int>(ids.size()) >= maxCount) break;

@@ -19,6 +19,18 @@ struct TGLPixelFormat {
     bool DoubleBuffer = false;
 };
 
+// Minimum counts and required flags (-1: either) for ChooseAtLeast.
+struct TGLFormatRequest {
+    int ColourBits = 0;
+    int DepthBits = 0;
+    int StencilBits = 0;
+    int SampleBuffers = 0;
+    int Samples = 0;
+    int DrawToWindow = -1;
+    int DrawToPbuffer = -1;
+    int DoubleBuffer = -1;
+};
+
 // Chooses among the formats of one backend, in the two ways the view asks:
 // the closest plain format (what a standard pixel-format chooser returns),
 // or every multisampled format meeting minimum counts, best first.
@@ -39,6 +51,9 @@ public:
     // Window formats with sample buffers and at least the given counts,
     // nearest first, at most maxCount of them.
     std::vector<int> ChooseMultisample(int colourBits, int depthBits, int samples, int maxCount = 256) const;
+    // Every format meeting the request, nearest first (fewest extra samples,
+    // then colour, depth and stencil bits), at most maxCount of them.
+    std::vector<int> ChooseAtLeast(const TGLFormatRequest& request, int maxCount = 256) const;
 
 private:
     std::vector<TGLPixelFormat> formats_;

@@ -44,6 +44,8 @@ TGLPixelFormat Describe(const QSurfaceFormat& f) {
     p.Samples = f.samples() > 1 ? f.samples() : 0;
     p.SampleBuffers = p.Samples > 0 ? 1 : 0;
     p.DrawToWindow = true;
+    // Off-screen targets are framebuffer objects in the window's own context.
+    p.DrawToPbuffer = true;
     p.DoubleBuffer = f.swapBehavior() != QSurfaceFormat::SingleBuffer;
     return p;
 }
