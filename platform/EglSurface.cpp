@@ -95,7 +95,9 @@ const TGLConfigChooser& TEglSurface::Formats() {
     return d.chooser;
 }
 
-bool TEglSurface::Available() { return eglsurface::TheDisplay().display != EGL_NO_DISPLAY; }
+bool TEglSurface::Available() {
+    return eglsurface::TheDisplay().display != EGL_NO_DISPLAY;
+}
 
 static EGLSurface EglSurfaceMakePbuffer(EGLDisplay display, EGLConfig config, int width, int height) {
     const EGLint attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
@@ -111,8 +113,8 @@ TEglSurface::TEglSurface(int width, int height, int formatId) : impl_(std::make_
     impl_->display = d.display;
     impl_->config = d.configs[static_cast<size_t>(formatId) - 1];
     if (!eglBindAPI(EGL_OPENGL_API)) throw EGLError(eglsurface::ErrorText("eglBindAPI(OpenGL)"));
-    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                     EGL_NONE};
+    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     impl_->context = eglCreateContext(d.display, impl_->config, EGL_NO_CONTEXT, contextAttribs);
     if (impl_->context == EGL_NO_CONTEXT) throw EGLError(eglsurface::ErrorText("eglCreateContext"));
     impl_->surface = EglSurfaceMakePbuffer(d.display, impl_->config, width, height);
@@ -157,7 +159,9 @@ void* TEglSurface::GetProcAddress(const char* name) const {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
-TGLPixelFormat TEglSurface::PixelFormat() const { return *Formats().Describe(formatId_); }
+TGLPixelFormat TEglSurface::PixelFormat() const {
+    return *Formats().Describe(formatId_);
+}
 
 void TEglSurface::Resize(int width, int height) {
     if (width < 1 || height < 1) throw EGLError("pbuffer size must be positive");
@@ -175,4 +179,6 @@ void TEglSurface::Resize(int width, int height) {
 // Mesa's software rasterizer drops a block when a multisampled context goes
 // away; the leak checker of sanitizer builds is told to let it pass, so that
 // our own leaks still fail the tests.
-extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\n";
+}

@@ -26,7 +26,8 @@ std::string UserTempFolderIn(const std::string& systemTemp) {
     if (lstat(folder.c_str(), &st) != 0)
         throw EFolderError("cannot inspect the temporary folder " + folder + ": " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) throw EFolderError("the temporary folder " + folder + " is not a folder");
-    if (st.st_uid != getuid()) throw EFolderError("the temporary folder " + folder + " belongs to another user");
+    if (st.st_uid != getuid())
+        throw EFolderError("the temporary folder " + folder + " belongs to another user");
     if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
         throw EFolderError("cannot make the temporary folder " + folder + " private");
     return folder + '/';

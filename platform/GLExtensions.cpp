@@ -94,7 +94,8 @@ static bool GLExtensionsHas(const std::string& glExtensions, const std::string& 
         for (char& c : digits)
             if (c == '_') c = '.';
         int major = 0, minor = 0;
-        if (!ParseGLVersion(digits, wantMajor, wantMinor) || !ParseGLVersion(glVersion, major, minor)) return false;
+        if (!ParseGLVersion(digits, wantMajor, wantMinor) || !ParseGLVersion(glVersion, major, minor))
+            return false;
         return major > wantMajor || (major == wantMajor && minor >= wantMinor);
     }
     return ListHasName(glExtensions, extension);

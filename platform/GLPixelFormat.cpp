@@ -5,7 +5,8 @@
 #include <tuple>
 
 TGLConfigChooser::TGLConfigChooser(std::vector<TGLPixelFormat> formats) : formats_(std::move(formats)) {
-    for (size_t i = 0; i < formats_.size(); ++i) formats_[i].Id = static_cast<int>(i) + 1;
+    for (size_t i = 0; i < formats_.size(); ++i)
+        formats_[i].Id = static_cast<int>(i) + 1;
 }
 
 const TGLPixelFormat* TGLConfigChooser::Describe(int id) const {
@@ -14,8 +15,9 @@ const TGLPixelFormat* TGLConfigChooser::Describe(int id) const {
 }
 
 bool TGLConfigChooser::HasMultisample() const {
-    return std::any_of(formats_.begin(), formats_.end(),
-                       [](const TGLPixelFormat& f) { return f.DrawToWindow && f.SampleBuffers > 0 && f.Samples > 1; });
+    return std::any_of(formats_.begin(), formats_.end(), [](const TGLPixelFormat& f) {
+        return f.DrawToWindow && f.SampleBuffers > 0 && f.Samples > 1;
+    });
 }
 
 int TGLConfigChooser::ChooseStandard(int colourBits, int depthBits, bool forWindow) const {
@@ -26,7 +28,8 @@ int TGLConfigChooser::ChooseStandard(int colourBits, int depthBits, bool forWind
     for (const auto& f : formats_) {
         if (f.SampleBuffers != 0) continue;
         if (forWindow ? !f.DrawToWindow : !f.DrawToPbuffer) continue;
-        std::tuple<int, int, int, int> key{std::abs(f.ColourBits - colourBits), f.DepthBits >= depthBits ? 0 : 1,
+        std::tuple<int, int, int, int> key{std::abs(f.ColourBits - colourBits),
+                                           f.DepthBits >= depthBits ? 0 : 1,
                                            std::abs(f.DepthBits - depthBits), f.StencilBits};
         if (!best || key < bestKey) {
             best = &f;
@@ -60,8 +63,8 @@ std::vector<int> TGLConfigChooser::ChooseAtLeast(const TGLFormatRequest& r, int 
         found.push_back(&f);
     }
     auto key = [&](const TGLPixelFormat* f) {
-        return std::make_tuple(f->Samples - r.Samples, f->ColourBits - r.ColourBits, f->DepthBits - r.DepthBits,
-                               f->StencilBits - r.StencilBits);
+        return std::make_tuple(f->Samples - r.Samples, f->ColourBits - r.ColourBits,
+                               f->DepthBits - r.DepthBits, f->StencilBits - r.StencilBits);
     };
     std::stable_sort(found.begin(), found.end(),
                      [&](const TGLPixelFormat* a, const TGLPixelFormat* b) { return key(a) < key(b); });

@@ -26,13 +26,16 @@ struct TGLRenderTarget::Impl {
     GLuint resolveColour = 0;
 
     template <typename F>
-    void Load(F& fn, const TGLSurface& surface, const std::string& ext, const std::string& version, const char* name) {
+    void Load(F& fn, const TGLSurface& surface, const std::string& ext, const std::string& version,
+              const char* name) {
         fn = reinterpret_cast<F>(glext::EntryPoint(surface, ext, version, name, "GL_ARB_framebuffer_object"));
         if (!fn) fn = reinterpret_cast<F>(glext::EntryPoint(surface, ext, version, name, "GL_VERSION_3_0"));
-        if (!fn) throw EGLRenderTargetError(std::string("no framebuffer objects in this context (") + name + ")");
+        if (!fn)
+            throw EGLRenderTargetError(std::string("no framebuffer objects in this context (") + name + ")");
     }
 
-    void MakeBuffers(int width, int height, int samples, GLenum depthFormat, GLuint& fbo, GLuint* rbs, int count) {
+    void MakeBuffers(int width, int height, int samples, GLenum depthFormat, GLuint& fbo, GLuint* rbs,
+                     int count) {
         GenFramebuffers(1, &fbo);
         BindFramebuffer(GL_FRAMEBUFFER, fbo);
         GenRenderbuffers(count, rbs);
@@ -78,8 +81,9 @@ TGLRenderTarget::TGLRenderTarget(TGLSurface& surface, int width, int height, int
     d.Load(d.BindRenderbuffer, surface, e, v, "glBindRenderbuffer");
     d.Load(d.RenderbufferStorageMultisample, surface, e, v, "glRenderbufferStorageMultisample");
     d.Load(d.BlitFramebuffer, surface, e, v, "glBlitFramebuffer");
-    GLenum depthFormat = depthBits > 24 ? GL_DEPTH_COMPONENT32 : depthBits > 16 ? GL_DEPTH_COMPONENT24
-                                                                                : GL_DEPTH_COMPONENT16;
+    GLenum depthFormat = depthBits > 24   ? GL_DEPTH_COMPONENT32
+                         : depthBits > 16 ? GL_DEPTH_COMPONENT24
+                                          : GL_DEPTH_COMPONENT16;
     d.MakeBuffers(width, height, samples, depthFormat, d.framebuffer, d.buffers, 2);
     bool complete = d.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete && samples > 0) {
@@ -105,7 +109,9 @@ void TGLRenderTarget::Bind() {
     glViewport(0, 0, width_, height_);
 }
 
-void TGLRenderTarget::Release() { impl_->BindFramebuffer(GL_FRAMEBUFFER, surface_.DefaultFramebuffer()); }
+void TGLRenderTarget::Release() {
+    impl_->BindFramebuffer(GL_FRAMEBUFFER, surface_.DefaultFramebuffer());
+}
 
 std::vector<uint32_t> TGLRenderTarget::ReadPixels() {
     auto& d = *impl_;

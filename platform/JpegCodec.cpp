@@ -56,7 +56,9 @@ void InstallErrorManager(j_common_ptr cinfo, JpegErrorManager& err) {
     err.message[0] = '\0';
 }
 
-uint8_t JpegClampMul(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+uint8_t JpegClampMul(unsigned a, unsigned b) {
+    return static_cast<uint8_t>((a * b + 127) / 255);
+}
 
 } // namespace
 
@@ -191,7 +193,8 @@ std::string Encode(const TRgbImage& image, int quality) {
     unsigned long length = 0;
     std::string error;
     bool ok = JpegEncodeInto(image, quality, buffer, length, error);
-    std::string out = ok && buffer ? std::string(reinterpret_cast<const char*>(buffer), length) : std::string();
+    std::string out =
+        ok && buffer ? std::string(reinterpret_cast<const char*>(buffer), length) : std::string();
     std::free(buffer);
     if (!ok) throw EJpegError(error);
     return out;

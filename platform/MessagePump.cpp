@@ -11,7 +11,9 @@ TManualPump& Fallback() {
 }
 } // namespace messagepump
 
-TTimerTarget::~TTimerTarget() { TMessagePump::Current().KillTimers(this); }
+TTimerTarget::~TTimerTarget() {
+    TMessagePump::Current().KillTimers(this);
+}
 
 TMessagePump::~TMessagePump() {
     if (messagepump::current == this) messagepump::current = nullptr;
@@ -21,7 +23,9 @@ TMessagePump& TMessagePump::Current() {
     return messagepump::current ? *messagepump::current : messagepump::Fallback();
 }
 
-void TMessagePump::SetCurrent(TMessagePump* pump) { messagepump::current = pump; }
+void TMessagePump::SetCurrent(TMessagePump* pump) {
+    messagepump::current = pump;
+}
 
 uint64_t TMessagePump::SetIdleHandler(TIdleHandler handler) {
     idle_ = std::move(handler);
@@ -60,7 +64,9 @@ void TManualPump::SetTimer(TTimerTarget* target, int id, uint32_t intervalMs) {
     timers_[{target, id}] = t;
 }
 
-bool TManualPump::KillTimer(TTimerTarget* target, int id) { return timers_.erase({target, id}) > 0; }
+bool TManualPump::KillTimer(TTimerTarget* target, int id) {
+    return timers_.erase({target, id}) > 0;
+}
 
 void TManualPump::KillTimers(TTimerTarget* target) {
     for (auto it = timers_.begin(); it != timers_.end();)
@@ -74,8 +80,8 @@ void TManualPump::Advance(uint32_t ms) {
         auto next = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it)
             if (it->second.due <= end &&
-                (next == timers_.end() || std::tie(it->second.due, it->second.order) <
-                                              std::tie(next->second.due, next->second.order)))
+                (next == timers_.end() ||
+                 std::tie(it->second.due, it->second.order) < std::tie(next->second.due, next->second.order)))
                 next = it;
         if (next == timers_.end()) break;
         now_ = next->second.due;
@@ -96,7 +102,9 @@ int TManualPump::RunIdleUntilDone(int maxPasses) {
     return passes;
 }
 
-bool TManualPump::IsTimerSet(TTimerTarget* target, int id) const { return timers_.count({target, id}) > 0; }
+bool TManualPump::IsTimerSet(TTimerTarget* target, int id) const {
+    return timers_.count({target, id}) > 0;
+}
 
 uint32_t TManualPump::TimerInterval(TTimerTarget* target, int id) const {
     auto it = timers_.find({target, id});

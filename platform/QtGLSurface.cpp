@@ -70,8 +70,9 @@ Probed& Formats() {
                     TGLPixelFormat got = Describe(context.format());
                     bool seen = false;
                     for (const auto& f : formats)
-                        seen = seen || std::tie(f.ColourBits, f.DepthBits, f.StencilBits, f.Samples) ==
-                                           std::tie(got.ColourBits, got.DepthBits, got.StencilBits, got.Samples);
+                        seen =
+                            seen || std::tie(f.ColourBits, f.DepthBits, f.StencilBits, f.Samples) ==
+                                        std::tie(got.ColourBits, got.DepthBits, got.StencilBits, got.Samples);
                     if (seen) continue;
                     formats.push_back(got);
                     probed.requests.push_back(request);
@@ -104,7 +105,9 @@ struct TQtGLSurface::Impl {
     bool containerOwnsWindow = false;
 };
 
-const TGLConfigChooser& TQtGLSurface::Formats() { return qtglsurface::Formats().chooser; }
+const TGLConfigChooser& TQtGLSurface::Formats() {
+    return qtglsurface::Formats().chooser;
+}
 
 TQtGLSurface::TQtGLSurface(int formatId, int width, int height) : impl_(std::make_unique<Impl>()) {
     auto& probed = qtglsurface::Formats();
@@ -178,8 +181,12 @@ void TQtGLSurface::Hide() {
 void TQtGLSurface::Resize(int width, int height) {
     if (impl_->window) impl_->window->resize(width, height);
 }
-bool TQtGLSurface::IsExposed() const { return impl_->window && impl_->window->isExposed(); }
-QWindow* TQtGLSurface::Window() const { return impl_->window.data(); }
+bool TQtGLSurface::IsExposed() const {
+    return impl_->window && impl_->window->isExposed();
+}
+QWindow* TQtGLSurface::Window() const {
+    return impl_->window.data();
+}
 
 QWidget* TQtGLSurface::CreateContainer(QWidget* parent) {
     impl_->containerOwnsWindow = true;

@@ -63,8 +63,8 @@ TQtMessagePump::TQtMessagePump() : impl_(std::make_unique<Impl>()) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app) app->installEventFilter(impl_.get());
     if (auto* dispatcher = QAbstractEventDispatcher::instance(impl_->thread()))
-        impl_->aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, impl_.get(),
-                                               [impl = impl_.get()] { impl->LoopRunsDry(); });
+        impl_->aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                               impl_.get(), [impl = impl_.get()] { impl->LoopRunsDry(); });
 }
 
 TQtMessagePump::~TQtMessagePump() {
@@ -101,7 +101,9 @@ void TQtMessagePump::KillTimers(TTimerTarget* target) {
     }
 }
 
-void TQtMessagePump::ProcessMessages() { QCoreApplication::processEvents(); }
+void TQtMessagePump::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
 
 void TQtMessagePump::IdleHandlerChanged() {
     impl_->armed = true;

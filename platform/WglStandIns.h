@@ -56,7 +56,8 @@ enum : int {
 const char* GetExtensionsStringARB(void* dc);
 int ChoosePixelFormatARB(void* dc, const int* intAttribs, const float* floatAttribs, unsigned maxFormats,
                          int* formats, unsigned* numFormats);
-int GetPixelFormatAttribivARB(void* dc, int format, int layer, unsigned count, const int* attributes, int* values);
+int GetPixelFormatAttribivARB(void* dc, int format, int layer, unsigned count, const int* attributes,
+                              int* values);
 int GetPixelFormatAttribfvARB(void* dc, int format, int layer, unsigned count, const int* attributes,
                               float* values);
 void* CreatePbufferARB(void* dc, int format, int width, int height, const int* attribs);

@@ -19,16 +19,17 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 // The colours the fixture generator paints; pixel (x, y) of the 5 x 3 pattern.
-const uint32_t kPalette[16] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF,
-                               0x800000, 0x008000, 0x000080, 0x808000, 0x008080, 0x800080, 0xC0C0C0, 0x404040};
+const uint32_t kPalette[16] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                               0x00FFFF, 0xFF00FF, 0x800000, 0x008000, 0x000080, 0x808000,
+                               0x008080, 0x800080, 0xC0C0C0, 0x404040};
 uint32_t PatternPixel(int x, int y, bool twoColours) {
     return 0xFF000000u | kPalette[twoColours ? (x + y) % 2 : (x + 5 * y) % 16];
 }
 
 TEST(BitmapPictures, EveryLayoutDecodesToThePattern) {
-    const char* files[] = {"bits1.bmp", "bits4.bmp", "bits8.bmp",   "bits24.bmp",  "bits24_topdown.bmp",
-                           "bits32.bmp", "rle4.bmp", "rle8.bmp",    "pattern.png", "pattern.tga",
-                           "pattern_rle.tga", "pattern.tif"};
+    const char* files[] = {"bits1.bmp",          "bits4.bmp",   "bits8.bmp",       "bits24.bmp",
+                           "bits24_topdown.bmp", "bits32.bmp",  "rle4.bmp",        "rle8.bmp",
+                           "pattern.png",        "pattern.tga", "pattern_rle.tga", "pattern.tif"};
     for (const char* name : files) {
         SCOPED_TRACE(name);
         TBitmap bitmap;
@@ -37,7 +38,8 @@ TEST(BitmapPictures, EveryLayoutDecodesToThePattern) {
         ASSERT_EQ(bitmap.Height(), 3);
         bool two = std::string(name) == "bits1.bmp";
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 5; ++x) EXPECT_EQ(bitmap.Pixel(x, y), PatternPixel(x, y, two)) << x << "," << y;
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(bitmap.Pixel(x, y), PatternPixel(x, y, two)) << x << "," << y;
     }
 }
 
@@ -54,8 +56,10 @@ TEST(BitmapPictures, JpegMatchesReferenceDecoder) {
         ASSERT_EQ(bitmap.Height(), 16);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
-                const auto* p = reinterpret_cast<const uint8_t*>(ref.data()) + header + (y * 16 + x) * (gray ? 1 : 3);
-                uint32_t want = gray ? 0xFF000000u | p[0] * 0x010101u : 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
+                const auto* p =
+                    reinterpret_cast<const uint8_t*>(ref.data()) + header + (y * 16 + x) * (gray ? 1 : 3);
+                uint32_t want =
+                    gray ? 0xFF000000u | p[0] * 0x010101u : 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
                 ASSERT_EQ(bitmap.Pixel(x, y), want) << x << "," << y;
             }
     }
@@ -71,7 +75,8 @@ TEST(BitmapPictures, RoundTripThroughEveryWriter) {
         back.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         ASSERT_EQ(back.Width(), 5);
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 5; ++x) EXPECT_EQ(back.Pixel(x, y), source.Pixel(x, y));
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(back.Pixel(x, y), source.Pixel(x, y));
     }
     // JPEG is lossy: flat quadrants come back within a few levels.
     TBitmap quads;
@@ -109,8 +114,9 @@ TEST(BitmapPictures, RefusesWhatItCannotRead) {
     for (const auto& c : cases) {
         TBitmap bitmap;
         bitmap.SetSize(2, 2);
-        EXPECT_THROW(bitmap.LoadFromBytes(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.hint),
-                     EPictureError);
+        EXPECT_THROW(
+            bitmap.LoadFromBytes(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.hint),
+            EPictureError);
         EXPECT_EQ(bitmap.Width(), 2); // unchanged
     }
     TBitmap bitmap;
@@ -131,13 +137,15 @@ TEST(BitmapPictures, JpegSizeCheckedBeforeDecoding) {
     int w = 0, h = 0;
     ASSERT_TRUE(jpegcodec::ReadSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h));
     EXPECT_EQ(w, 60000);
-    EXPECT_THROW(jpegcodec::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), TBitmap::MaxPixels),
-                 EJpegError);
+    EXPECT_THROW(
+        jpegcodec::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), TBitmap::MaxPixels),
+        EJpegError);
     // Truncated data is an error too, never an exit.
     std::string full = ReadFileBytes(kPictures + "quads.jpg");
     std::string cut = full.substr(0, full.size() - 20);
     EXPECT_NO_THROW(jpegcodec::Decode(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), 1 << 20));
-    EXPECT_THROW(jpegcodec::Decode(reinterpret_cast<const uint8_t*>("\xFF\xD8\xFF\xFF"), 4, 1 << 20), EJpegError);
+    EXPECT_THROW(jpegcodec::Decode(reinterpret_cast<const uint8_t*>("\xFF\xD8\xFF\xFF"), 4, 1 << 20),
+                 EJpegError);
 }
 
 TEST(BitmapPictures, BmpFileLengthOfHostileHeaders) {
@@ -148,7 +156,8 @@ TEST(BitmapPictures, BmpFileLengthOfHostileHeaders) {
     EXPECT_EQ(length(bytes), static_cast<int64_t>(bytes.size()));
     std::string huge = bytes;
     // width and height 0x7FFFFFFF, 32 bits, no image size: the sum must not overflow
-    for (int at : {18, 22}) huge[at] = '\xff', huge[at + 1] = '\xff', huge[at + 2] = '\xff', huge[at + 3] = '\x7f';
+    for (int at : {18, 22})
+        huge[at] = '\xff', huge[at + 1] = '\xff', huge[at + 2] = '\xff', huge[at + 3] = '\x7f';
     huge[28] = 32, huge[34] = huge[35] = huge[36] = huge[37] = 0;
     int64_t n = length(huge);
     EXPECT_TRUE(n == 0 || n > int64_t(1) << 40);
@@ -159,14 +168,19 @@ TEST(BitmapPictures, BmpFileLengthOfHostileHeaders) {
 TEST(BitmapPictures, DetectsFormatByContentAndHint) {
     struct Case {
         std::string bytes, hint, want;
-    } cases[] = {{"BM....", "x.png", "bmp"},          {"\xFF\xD8\xFF\xE0", "", "jpeg"},
-                 {"\x89PNG\r\n\x1a\n", "", "png"},    {std::string("II*\0", 4), "", "tiff"},
-                 {std::string("MM\0*", 4), "", "tiff"}, {"\0\0\2", "C:\\Pics\\SKY.TGA", "tga"},
-                 {"\0\0\2", ".tga", "tga"},           {"\0\0\2", "dir.tga\\file", ""},
+    } cases[] = {{"BM....", "x.png", "bmp"},
+                 {"\xFF\xD8\xFF\xE0", "", "jpeg"},
+                 {"\x89PNG\r\n\x1a\n", "", "png"},
+                 {std::string("II*\0", 4), "", "tiff"},
+                 {std::string("MM\0*", 4), "", "tiff"},
+                 {"\0\0\2", "C:\\Pics\\SKY.TGA", "tga"},
+                 {"\0\0\2", ".tga", "tga"},
+                 {"\0\0\2", "dir.tga\\file", ""},
                  {"\0\0\2", "", ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(TBitmap::DetectFormat(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.hint),
-                  c.want)
+        EXPECT_EQ(
+            TBitmap::DetectFormat(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.hint),
+            c.want)
             << c.hint;
 }
 

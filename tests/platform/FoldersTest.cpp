@@ -91,7 +91,8 @@ TEST_F(FoldersTest, ScenePathsResolveRegardlessOfCase) {
         {"textures\\missing\\Asphalt.bmp", base + "/Textures/missing/Asphalt.bmp"},
         {"C:\\Data\\road.bmp", base + "/C:/Data/road.bmp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::ResolveScenePath(c.in, base), c.want) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::ResolveScenePath(c.in, base), c.want) << c.in;
     EXPECT_EQ(platform::ResolveScenePath(base + "\\TEXTURES\\roads\\ASPHALT.bmp"),
               base + "/Textures/Roads/Asphalt.BMP");
     EXPECT_EQ(platform::ResolveScenePath("a\\b.txt"), "a/b.txt");

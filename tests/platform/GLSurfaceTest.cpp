@@ -198,10 +198,11 @@ TEST_F(EglTest, RenderTargetsDrawOffscreenInTheSameContext) {
         auto pixels = target.ReadPixels();
         ASSERT_EQ(pixels.size(), 64u * 48u);
         EXPECT_EQ(pixels[47u * 64u + 2u], 0xFFFF0000u); // bottom left
-        EXPECT_EQ(pixels[63], 0xFF00FF00u);              // top right
+        EXPECT_EQ(pixels[63], 0xFF00FF00u);             // top right
         // The edge pixels of a multisampled triangle blend, a plain one's do not.
         bool blended = false;
-        for (uint32_t p : pixels) blended = blended || (p != 0xFFFF0000u && p != 0xFF00FF00u);
+        for (uint32_t p : pixels)
+            blended = blended || (p != 0xFFFF0000u && p != 0xFF00FF00u);
         EXPECT_EQ(blended, samples > 0);
         // The surface's own pixels are untouched.
         EXPECT_EQ(surface.ReadPixels(31, 23, 1, 1).at(0), 0xFF0000FFu);

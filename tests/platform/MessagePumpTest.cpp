@@ -142,7 +142,8 @@ TEST(QtPump, TimersAndIdleOnTheEventLoop) {
     EXPECT_LE(busy - before, 3);
     before = busy;
     QEventLoop loop;
-    for (int i = 1; i <= 5; ++i) QTimer::singleShot(20 * i, [] {});
+    for (int i = 1; i <= 5; ++i)
+        QTimer::singleShot(20 * i, [] {});
     QTimer::singleShot(150, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_GE(busy - before, 5);

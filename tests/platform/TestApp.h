@@ -3,7 +3,9 @@
 
 // One application object for the whole test program: a real X display when
 // there is one (windows need it), else Qt's off-screen platform.
-inline bool TestHasDisplay() { return qEnvironmentVariableIsSet("DISPLAY"); }
+inline bool TestHasDisplay() {
+    return qEnvironmentVariableIsSet("DISPLAY");
+}
 
 inline QApplication& TestApp() {
     static int argc = 1;

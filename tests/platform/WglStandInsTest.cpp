@@ -30,20 +30,48 @@ protected:
     int ChooseLikeTheView(int colour, int depth, int samples) {
         auto choose = reinterpret_cast<ChooseFn>(Load("wglChoosePixelFormatARB"));
         auto attribs = reinterpret_cast<AttribFn>(Load("wglGetPixelFormatAttribivARB"));
-        const int request[] = {wgl::DRAW_TO_WINDOW_ARB, 1, wgl::ACCELERATION_ARB, wgl::FULL_ACCELERATION_ARB,
-                               wgl::COLOR_BITS_ARB, colour, wgl::DEPTH_BITS_ARB, depth, wgl::DOUBLE_BUFFER_ARB, 1,
-                               wgl::SAMPLE_BUFFERS_ARB, 1, wgl::SAMPLES_ARB, samples, 0};
+        const int request[] = {wgl::DRAW_TO_WINDOW_ARB,
+                               1,
+                               wgl::ACCELERATION_ARB,
+                               wgl::FULL_ACCELERATION_ARB,
+                               wgl::COLOR_BITS_ARB,
+                               colour,
+                               wgl::DEPTH_BITS_ARB,
+                               depth,
+                               wgl::DOUBLE_BUFFER_ARB,
+                               1,
+                               wgl::SAMPLE_BUFFERS_ARB,
+                               1,
+                               wgl::SAMPLES_ARB,
+                               samples,
+                               0};
         int formats[256];
         unsigned count = 0;
         if (!choose(nullptr, request, nullptr, 256, formats, &count) || count == 0) return 0;
-        const int query[25] = {wgl::PIXEL_TYPE_ARB,         wgl::COLOR_BITS_ARB,         wgl::RED_BITS_ARB,
-                               wgl::GREEN_BITS_ARB,         wgl::BLUE_BITS_ARB,          wgl::ALPHA_BITS_ARB,
-                               wgl::DEPTH_BITS_ARB,         wgl::STENCIL_BITS_ARB,       wgl::SAMPLE_BUFFERS_ARB,
-                               wgl::SAMPLES_ARB,            wgl::DRAW_TO_WINDOW_ARB,     wgl::DRAW_TO_BITMAP_ARB,
-                               wgl::DRAW_TO_PBUFFER_ARB,    wgl::DOUBLE_BUFFER_ARB,      wgl::STEREO_ARB,
-                               wgl::ACCELERATION_ARB,       wgl::NEED_PALETTE_ARB,       wgl::NEED_SYSTEM_PALETTE_ARB,
-                               wgl::SWAP_LAYER_BUFFERS_ARB, wgl::SWAP_METHOD_ARB,        wgl::NUMBER_OVERLAYS_ARB,
-                               wgl::NUMBER_UNDERLAYS_ARB,   wgl::TRANSPARENT_ARB,        wgl::SHARE_ACCUM_ARB,
+        const int query[25] = {wgl::PIXEL_TYPE_ARB,
+                               wgl::COLOR_BITS_ARB,
+                               wgl::RED_BITS_ARB,
+                               wgl::GREEN_BITS_ARB,
+                               wgl::BLUE_BITS_ARB,
+                               wgl::ALPHA_BITS_ARB,
+                               wgl::DEPTH_BITS_ARB,
+                               wgl::STENCIL_BITS_ARB,
+                               wgl::SAMPLE_BUFFERS_ARB,
+                               wgl::SAMPLES_ARB,
+                               wgl::DRAW_TO_WINDOW_ARB,
+                               wgl::DRAW_TO_BITMAP_ARB,
+                               wgl::DRAW_TO_PBUFFER_ARB,
+                               wgl::DOUBLE_BUFFER_ARB,
+                               wgl::STEREO_ARB,
+                               wgl::ACCELERATION_ARB,
+                               wgl::NEED_PALETTE_ARB,
+                               wgl::NEED_SYSTEM_PALETTE_ARB,
+                               wgl::SWAP_LAYER_BUFFERS_ARB,
+                               wgl::SWAP_METHOD_ARB,
+                               wgl::NUMBER_OVERLAYS_ARB,
+                               wgl::NUMBER_UNDERLAYS_ARB,
+                               wgl::TRANSPARENT_ARB,
+                               wgl::SHARE_ACCUM_ARB,
                                wgl::SUPPORT_OPENGL_ARB};
         for (unsigned i = 0; i < count; ++i) {
             int values[25] = {};
@@ -58,10 +86,10 @@ protected:
 };
 
 TEST_F(WglStandInsTest, EveryEntryPointThePbufferTestNeeds) {
-    for (const char* name : {"wglGetExtensionsStringARB", "wglGetPixelFormatAttribivARB",
-                             "wglGetPixelFormatAttribfvARB", "wglChoosePixelFormatARB", "wglCreatePbufferARB",
-                             "wglGetPbufferDCARB", "wglReleasePbufferDCARB", "wglDestroyPbufferARB",
-                             "wglQueryPbufferARB"})
+    for (const char* name :
+         {"wglGetExtensionsStringARB", "wglGetPixelFormatAttribivARB", "wglGetPixelFormatAttribfvARB",
+          "wglChoosePixelFormatARB", "wglCreatePbufferARB", "wglGetPbufferDCARB", "wglReleasePbufferDCARB",
+          "wglDestroyPbufferARB", "wglQueryPbufferARB"})
         EXPECT_NE(Load(name), nullptr) << name;
     // Render-to-texture is not offered, so its entry points stay empty.
     EXPECT_EQ(Load("wglBindTexImageARB"), nullptr);
@@ -87,7 +115,8 @@ TEST_F(WglStandInsTest, TheViewsMultisampleChooserRunsUnchanged) {
     ASSERT_TRUE(surface_->MakeCurrent());
     // Mesa has no 2-sample format: the chooser finds 4-sample ones, the view refuses them.
     bool hasTwo = false;
-    for (const auto& f : surface_->Chooser().Formats()) hasTwo = hasTwo || f.Samples == 2;
+    for (const auto& f : surface_->Chooser().Formats())
+        hasTwo = hasTwo || f.Samples == 2;
     if (!hasTwo) {
         EXPECT_EQ(ChooseLikeTheView(32, 24, 2), 0);
     }
