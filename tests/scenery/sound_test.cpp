@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/UserMessage.h"
@@ -206,4 +207,26 @@ TEST(SoundSystem, PlaysThroughTheDevice) {
         std::filesystem::remove(out);
         std::filesystem::remove(conf);
     }
+}
+
+TEST(SoundSystem, SourcesMoveFromAnotherThreadWhileTheListenerCommits) {
+    int rc = InChild([] {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        setenv("ALSOFT_CONF", "/dev/null", 1);
+        SoundSystemClass system;
+        if (!system.Available()) return 0; // no null backend in this build of the library
+        SoundClass::SoundFolderOverride = KAVRO_TEST_DATA "/sounds";
+        SoundClass tone(&system);
+        if (!tone.Load("tone8mono", true)) return 1;
+        std::thread mover([&] {
+            for (int i = 0; i < 2000; ++i) tone.SetPosition({float(i), 0, 0, 1});
+        });
+        for (int i = 0; i < 2000; ++i) {
+            system.SetListener({0, 0, float(i), 1}, {0, 0, -1, 1});
+            system.CommitListener();
+        }
+        mover.join();
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
 }
