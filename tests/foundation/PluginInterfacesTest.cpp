@@ -4,6 +4,7 @@
 
 #include "foundation/objectmodel/InterfacedObject.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "tests/support/FakeInterfaces.h"
 
 namespace plugin_interfaces_test {
 
@@ -13,12 +14,9 @@ public:
     explicit FakeInstanceList(bool* freed) : freed_(freed) {}
     ~FakeInstanceList() override { *freed_ = true; }
     int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        void* found = iid == IZvEnumerator::IID ? static_cast<IZvEnumerator*>(this) : nullptr;
-        if (obj) *obj = found;
-        return found ? S_OK : E_NOINTERFACE;
+        return test_support::AnswerOnly<IZvEnumerator>(this, iid, obj);
     }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
+    TEST_NO_REFERENCE_COUNT
     void Add(IZvInstance* instance) override { items_.push_back(instance); }
     void Clear() override { items_.clear(); }
     void First(IZvInstance*& item) override {
@@ -41,12 +39,9 @@ private:
 class FakeRoute : public IZvPathProbability {
 public:
     int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        void* found = iid == IZvPathProbability::IID ? static_cast<IZvPathProbability*>(this) : nullptr;
-        if (obj) *obj = found;
-        return found ? S_OK : E_NOINTERFACE;
+        return test_support::AnswerOnly<IZvPathProbability>(this, iid, obj);
     }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
+    TEST_NO_REFERENCE_COUNT
     int32_t Weight() override { return 7; }
     int32_t SegmentCount() override { return 1; }
     void GetSegment(int32_t, PathDefinitionType& segment) override { segment.EndDistance = 12.5f; }

@@ -6,6 +6,7 @@
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/plugins/PluginManager.h"
 #include "platform/Module.h"
+#include "tests/support/FakeInterfaces.h"
 #include "tests/support/TempFolder.h"
 
 using test_support::TempFolder;
@@ -15,12 +16,9 @@ namespace plugin_manager_test {
 class FakePlugin : public IupfPlugin {
 public:
     int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        void* found = iid == IupfPlugin::IID ? static_cast<IupfPlugin*>(this) : nullptr;
-        if (obj) *obj = found;
-        return found ? S_OK : E_NOINTERFACE;
+        return test_support::AnswerOnly<IupfPlugin>(this, iid, obj);
     }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
+    TEST_NO_REFERENCE_COUNT
     void GetIdentity(std::string& identity) override { identity = "fake"; }
     std::string GetName() override { return "Fake plug-in"; }
 };
