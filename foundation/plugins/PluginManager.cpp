@@ -150,6 +150,7 @@ void TupfPluginManager::FreeServices() {
     if (appServices_ && GlobalAppServices == appServices_) GlobalAppServices = nullptr;
     appServices_ = nullptr;
     services_.reset();
+    for (auto& item : modules_.items_) HandOverServices(item.Handle);
 }
 
 void TupfPluginManager::Loaded() {
@@ -164,6 +165,15 @@ void TupfPluginManager::Loaded() {
     }
     appServices_ = static_cast<IupfApplicationServices*>(intf);
     GlobalAppServices = appServices_;
+    // Modules already loaded get the new services in place of the freed ones.
+    for (auto& item : modules_.items_)
+        HandOverServices(item.Handle);
+}
+
+void TupfPluginManager::HandOverServices(void* module) {
+    if (auto* slot = static_cast<IupfApplicationServices**>(
+            platform::TModule::Symbol(module, "upfApplicationServices")))
+        *slot = appServices_;
 }
 
 int TupfPluginManager::PluginCount() const {
@@ -243,9 +253,7 @@ void TupfPluginManager::LoadPackageFile(const std::string& fileName) {
     if (!AskConfirmation || !AskConfirmation(SupfConfirm, question)) return;
     try {
         void* module = platform::TModule::Load(fileName);
-        if (auto* slot = static_cast<IupfApplicationServices**>(
-                platform::TModule::Symbol(module, "upfApplicationServices")))
-            *slot = appServices_;
+        HandOverServices(module);
         // A module whose units fail stays loaded: plug-ins it registered may still be listed.
         CallUnitEntries(module, "Register");
         modules_.items_.push_back({FileNameOnly(fileName), module});
@@ -288,4 +296,16 @@ void TupfPluginManager::LoadPlugins() {
         if (name.size() > suffix.size() && SameText(name.substr(name.size() - suffix.size()), suffix))
             LoadPackageFile(folder + name);
     }
+}
+
+void ConfigureControlPluginManager(TupfPluginManager& manager) {
+    manager.PluginFolder = "Plugins";
+    manager.WithConfirm = false;
+    manager.Extension = "bpl";
+    manager.AppServicesClass = "TZvApplicationServices";
+}
+
+void UnloadAllPackages(TupfPluginManager& manager) {
+    for (int i = manager.Modules().Count() - 1; i >= 0; --i)
+        manager.UnloadPackageAt(i);
 }

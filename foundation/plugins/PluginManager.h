@@ -167,6 +167,8 @@ private:
     // Calls the entry (Register or UnRegister) of every unit of a module.
     void CallUnitEntries(void* module, const std::string& entry);
     void ReportError(const std::string& message);
+    // Points the module's services slot at this manager's services.
+    void HandOverServices(void* module);
     void FreeServices();
 
     TObject* owner_;
@@ -175,3 +177,10 @@ private:
     std::unique_ptr<TupfApplicationServices> services_;
     IupfApplicationServices* appServices_ = nullptr;
 };
+
+// The control's plug-in manager: folder "Plugins", extension "bpl", no
+// confirmation asked for by the host, services class "TZvApplicationServices".
+// The control never asks it to load a module.
+void ConfigureControlPluginManager(TupfPluginManager& manager);
+// What the control does when it closes: every module unloaded, the last loaded first.
+void UnloadAllPackages(TupfPluginManager& manager);

@@ -157,6 +157,11 @@ void TEnvironment::WriteBool(const std::string& section, const std::string& key,
     if (store_) store_->WriteBool(section, key, value);
 }
 
+uint8_t PluginLanguageNumber(const TEnvironment& environment) {
+    const int32_t language = environment.Language;
+    return language >= 2 && language <= 4 ? static_cast<uint8_t>(language) : 1;
+}
+
 TEnvironment& Environment() {
     static TEnvironment environment;
     return environment;

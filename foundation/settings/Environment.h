@@ -72,5 +72,9 @@ private:
     std::string key_;
 };
 
+// The language number the control reports to plug-ins: 2, 3 and 4 for
+// "JPN", "KOR" and "CHS", 1 for any other language.
+uint8_t PluginLanguageNumber(const TEnvironment& environment);
+
 // The program's settings object, created on first use and freed at exit.
 TEnvironment& Environment();

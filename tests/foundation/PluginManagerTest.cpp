@@ -277,3 +277,44 @@ TEST(PluginManager, PluginFolderIsTakenBelowTheProgram) {
         programFolder + "/" + std::filesystem::path(KAVRO_TEST_PLUGIN).filename().string();
     EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end());
 }
+
+TEST(PluginManager, TheControlsManagerAndItsClosing) {
+    TupfPluginManager m(nullptr);
+    ConfigureControlPluginManager(m);
+    EXPECT_EQ(m.PluginFolder, "Plugins");
+    EXPECT_FALSE(m.WithConfirm);
+    EXPECT_EQ(m.Extension, "bpl");
+    // The control registers its services class at start-up; without it the form fails to load.
+    EXPECT_THROW(m.Loaded(), EupfAppServicesError);
+
+    TempFolder tmp;
+    Host host;
+    host.Attach(m);
+    m.AppServicesClass = "TupfStandardApplicationServices";
+    m.Loaded();
+    for (const char* name : {"A.bpl", "B.bpl"}) {
+        std::filesystem::copy_file(KAVRO_TEST_PLUGIN, tmp.Path() + "/" + name);
+        m.LoadPackageFile(tmp.Path() + "/" + name);
+    }
+    ASSERT_EQ(m.Modules().Count(), 2);
+    EXPECT_EQ(m.PluginCount(), 2);
+    host.events.clear();
+    UnloadAllPackages(m);
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"unregistered", "unloaded B.bpl", "unregistered", "unloaded A.bpl"}));
+    EXPECT_EQ(m.PluginCount(), 0);
+}
+
+TEST(PluginManager, ModulesFollowNewServices) {
+    TempFolder tmp;
+    std::filesystem::copy_file(KAVRO_TEST_PLUGIN, tmp.Path() + "/Test.bpl");
+    Host host;
+    TupfPluginManager m(nullptr);
+    host.Attach(m);
+    m.Loaded();
+    m.LoadPackageFile(tmp.Path() + "/Test.bpl");
+    ASSERT_EQ(m.PluginCount(), 1);
+    m.Loaded(); // services made anew while the module is held
+    m.UnloadPackageAt(0);
+    EXPECT_EQ(m.PluginCount(), 0);
+}

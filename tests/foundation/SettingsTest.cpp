@@ -70,6 +70,11 @@ TEST(Environment, LanguageAndFontFollowTheUsersLocale) {
         EXPECT_TRUE(env.EditingFont.Style.Empty());
         EXPECT_EQ(env.EditingFont.Charset, DEFAULT_CHARSET);
     }
+    for (const auto& c : cases) {
+        LocaleScope scope(c.locale);
+        EXPECT_EQ(PluginLanguageNumber(TEnvironment("/opt/kavro/kavroroad")),
+                  c.language < 2 ? 1 : c.language);
+    }
     LocaleScope scope("en_US.UTF-8");
     ScopedEnv messages("LC_MESSAGES", "ja_JP.UTF-8");
     EXPECT_EQ(TEnvironment("/opt/kavro/kavroroad").Language, 2);
