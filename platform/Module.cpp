@@ -72,8 +72,4 @@ std::string HostProgramFile() {
     return std::string(buf, static_cast<size_t>(n));
 }
 
-std::string HostProgramFolder() {
-    return ModuleParentFolder(HostProgramFile());
-}
-
 } // namespace platform

@@ -28,10 +28,8 @@ public:
     static std::string WhyFolderUnsafe(const std::string& folder);
 };
 
-// Absolute file name of the running executable; empty when it cannot be found.
-// (Kept here until the platform's program-folder helper lands.)
+// Absolute file name of the running executable; empty when it cannot be found
+// (unlike ProgramFolder, never the current directory: loading code uses it).
 std::string HostProgramFile();
-// Its folder, without a trailing separator.
-std::string HostProgramFolder();
 
 } // namespace platform

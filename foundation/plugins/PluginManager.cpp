@@ -150,7 +150,8 @@ void TupfPluginManager::FreeServices() {
     if (appServices_ && GlobalAppServices == appServices_) GlobalAppServices = nullptr;
     appServices_ = nullptr;
     services_.reset();
-    for (auto& item : modules_.items_) HandOverServices(item.Handle);
+    for (auto& item : modules_.items_)
+        HandOverServices(item.Handle);
 }
 
 void TupfPluginManager::Loaded() {
@@ -281,12 +282,14 @@ void TupfPluginManager::UnloadPackageAt(int index) {
 
 void TupfPluginManager::LoadPlugins() {
     // Relative folders are taken below the program, never below the current directory.
+    const std::string program = platform::HostProgramFile();
     std::string folder = PluginFolder;
-    if (folder.empty())
-        folder = platform::HostProgramFolder();
-    else if (folder[0] != '/')
-        folder = platform::HostProgramFolder() + "/" + folder;
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (folder.empty() || folder[0] != '/') {
+        if (program.empty()) return;
+        const std::string programFolder = program.substr(0, program.find_last_of('/'));
+        folder = folder.empty() ? programFolder : programFolder + "/" + folder;
+    }
+    if (folder.back() != '/') folder += '/';
 
     const std::string suffix = "." + Extension;
     std::error_code ec;

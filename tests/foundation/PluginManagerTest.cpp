@@ -254,7 +254,8 @@ TEST(PluginManager, UnsafeModulesAreReportedAndSkipped) {
 }
 
 TEST(PluginManager, PluginFolderIsTakenBelowTheProgram) {
-    const std::string programFolder = platform::HostProgramFolder();
+    const std::string programFolder =
+        std::filesystem::path(platform::HostProgramFile()).parent_path().string();
     const std::string sub = "plugin-test-" + std::to_string(getpid());
     std::filesystem::create_directory(programFolder + "/" + sub);
     std::filesystem::copy_file(KAVRO_TEST_PLUGIN, programFolder + "/" + sub + "/Test.BPL");

@@ -70,5 +70,4 @@ TEST(Module, HostProgramIsThisExecutable) {
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(exe[0], '/');
     EXPECT_EQ(std::filesystem::path(exe).filename(), "test_platform");
-    EXPECT_EQ(platform::HostProgramFolder(), std::filesystem::path(exe).parent_path().string());
 }
