@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "platform/StringList.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,24 +41,6 @@ std::string UserTempFolder() {
     return UserTempFolderIn("/tmp");
 }
 
-std::string ProgramFolder() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "./";
-    return FoldersWithSlash(exe.parent_path().string());
-}
-
-static bool FoldersSameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string ResolveScenePath(const std::string& path, const std::string& baseFolder) {
     std::string unix = path;
     for (char& c : unix)
@@ -88,7 +72,7 @@ std::string ResolveScenePath(const std::string& path, const std::string& baseFol
                 searching = false;
                 for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
                     std::string candidate = entry.path().filename().string();
-                    if (FoldersSameText(candidate, part) && (!searching || candidate < name)) {
+                    if (SameText(candidate, part) && (!searching || candidate < name)) {
                         name = candidate;
                         searching = true;
                     }

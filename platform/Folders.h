@@ -17,9 +17,6 @@ std::string UserTempFolder();
 // The same with the system temporary directory given (for tests).
 std::string UserTempFolderIn(const std::string& systemTemp);
 
-// The folder of the running executable, ending in '/'.
-std::string ProgramFolder();
-
 // A path from a scene file on this system: '\' becomes '/', and each part of
 // it names the entry of its folder that matches regardless of letter case
 // (an exact match first). Relative paths are taken from baseFolder when it

@@ -67,13 +67,6 @@ TEST_F(FoldersTest, TmpdirWins) {
         unsetenv("TMPDIR");
 }
 
-TEST_F(FoldersTest, ProgramFolderHoldsTheExecutable) {
-    std::string folder = platform::ProgramFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    EXPECT_TRUE(fs::exists(folder + "test_platform"));
-}
-
 TEST_F(FoldersTest, ScenePathsResolveRegardlessOfCase) {
     fs::create_directories(root_ / "Textures" / "Roads");
     std::ofstream((root_ / "Textures" / "Roads" / "Asphalt.BMP").string()) << "x";
