@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/Folders.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,13 +16,8 @@ namespace {
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("kavro_folders_" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    test_support::TempFolder temp_;
+    fs::path root_{temp_.Path()};
 };
 
 mode_t FoldersModeOf(const fs::path& p) {
@@ -57,14 +53,8 @@ TEST_F(FoldersTest, TempFolderOfAnotherUserOrALinkIsRefused) {
 }
 
 TEST_F(FoldersTest, TmpdirWins) {
-    const char* old = std::getenv("TMPDIR");
-    std::string saved = old ? old : "";
-    setenv("TMPDIR", root_.c_str(), 1);
+    test_support::ScopedEnv tmpdir("TMPDIR", root_.c_str());
     EXPECT_EQ(platform::UserTempFolder(), root_.string() + "/");
-    if (old)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 TEST_F(FoldersTest, ScenePathsResolveRegardlessOfCase) {
