@@ -19,9 +19,11 @@ void RunLoopFor(int ms) {
     loop.exec();
 }
 
+// A window that writes "v<id>" into log for every timer message.
 struct Recorder : TTimerTarget {
-    std::string name;
-    std::vector<std::string>* log = nullptr;
+    explicit Recorder(std::vector<std::string>& into) : log(&into) {}
+    std::string name = "v";
+    std::vector<std::string>* log;
     std::function<void(int)> also;
     void TimerFired(int id) override {
         log->push_back(name + std::to_string(id));
@@ -32,9 +34,7 @@ struct Recorder : TTimerTarget {
 TEST(ManualPump, TimersFireInTimeOrder) {
     TManualPump pump;
     std::vector<std::string> log;
-    Recorder view;
-    view.name = "v";
-    view.log = &log;
+    Recorder view(log);
     pump.SetTimer(&view, 1, 10);
     pump.SetTimer(&view, 2, 25);
     pump.Advance(9);
@@ -62,9 +62,7 @@ TEST(ManualPump, TimersFireInTimeOrder) {
 TEST(ManualPump, IntervalsBelowTheMinimumAndKillsFromAHandler) {
     TManualPump pump;
     std::vector<std::string> log;
-    Recorder view;
-    view.name = "v";
-    view.log = &log;
+    Recorder view(log);
     pump.SetTimer(&view, 1, 1); // the camera's 1 ms runs at the minimum
     EXPECT_EQ(pump.TimerInterval(&view, 1), TMessagePump::MinimumInterval);
     int ticks = 0;
@@ -100,9 +98,7 @@ TEST(ManualPump, TargetsTakeTheirTimersAlong) {
     TMessagePump::SetCurrent(&pump);
     std::vector<std::string> log;
     {
-        Recorder view;
-        view.name = "v";
-        view.log = &log;
+        Recorder view(log);
         pump.SetTimer(&view, 1, 10);
         pump.SetTimer(&view, 2, 10);
     }
@@ -116,9 +112,7 @@ TEST(QtPump, TimersAndIdleOnTheEventLoop) {
     TestApp();
     TQtMessagePump pump;
     std::vector<std::string> log;
-    Recorder view;
-    view.name = "v";
-    view.log = &log;
+    Recorder view(log);
     view.also = [&](int id) {
         if (id == 2) pump.KillTimer(&view, 2);
     };
