@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/Folders.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SoundDevice.h"
 #include "platform/UserMessage.h"
@@ -140,11 +141,11 @@ std::string SoundClass::SoundFolderOverride;
 
 std::string SoundClass::SoundFilePath(const std::string& name) {
     std::string folder = SoundFolderOverride.empty() ? platform::ProgramFolder() + "/Sounds" : SoundFolderOverride;
-    std::string bare = name.substr(name.find_last_of("\\/") == std::string::npos ? 0 : name.find_last_of("\\/") + 1);
+    size_t slash = name.find_last_of("\\/");
+    std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
     std::string file = bare + ".WAV";
     if (bare.empty() || bare == "." || bare == "..") return folder + "/" + file;
-    std::string found = platform::FindFileNoCase(folder, file);
-    return found.empty() ? folder + "/" + file : found;
+    return platform::ResolveScenePath(file, folder);
 }
 
 SoundClass::SoundClass(SoundSystemClass* system) : system_(system) {}
