@@ -100,7 +100,7 @@ void FaceCameraMatrix(float (&m)[16]) {
         for (int r = 0; r < 3; ++r) m[c * 4 + r] = c == r ? 1.0f : 0.0f;
 }
 
-double FaceCameraVerticalAngle(const float (&m)[16]) { return -std::atan2(m[8], m[10]) * 180.0 / M_PI; }
+double FaceCameraVerticalAngle(const float (&m)[16]) { return -std::atan2(double(m[8]), double(m[10])) * 180.0 / M_PI; }
 
 void FaceCamera() {
     float m[16];

@@ -227,9 +227,9 @@ bool PointInPolygon(const TIntPoint& point, const std::vector<TIntPoint>& points
 void ParseIntegerList(const std::string& text, const std::string& separator, IntegerArray& list) {
     list.clear();
     std::string rest = zvutils::Trim(text);
+    std::string sep = !separator.empty() && rest.find(separator) != std::string::npos ? separator : " ";
     for (;;) {
-        size_t at = separator.empty() ? std::string::npos : rest.find(separator);
-        if (at == std::string::npos) at = rest.find(' ');
+        size_t at = rest.find(sep);
         if (at == std::string::npos) break;
         zvutils::AddItem(rest.substr(0, at), list);
         rest.erase(0, at + 1);
