@@ -10,9 +10,12 @@ SignalTimeSetType TrafficRulesClass::UsedSignalTimes() const {
     return SignalTimeBit(_stGreen) | SignalTimeBit(_stYellow) | SignalTimeBit(_stRed);
 }
 
-void TrafficRulesClass::DefaultTimes(SignalTimesType& times) const { times = {10, 3, 2, 0, 0}; }
+void TrafficRulesClass::DefaultTimes(SignalTimesType& times) const {
+    times = {10, 3, 2, 0, 0};
+}
 
-TrafficRulesSignalSettingsArray TrafficRulesClass::PlainRule(SignalTimeType state, SignalDirectionType direction,
+TrafficRulesSignalSettingsArray TrafficRulesClass::PlainRule(SignalTimeType state,
+                                                             SignalDirectionType direction,
                                                              SignalCommandType command,
                                                              SignalCommandType nextCommand) {
     TrafficRulesSignalSettingsArray result{{direction, _scOff}};
@@ -23,7 +26,8 @@ TrafficRulesSignalSettingsArray TrafficRulesClass::PlainRule(SignalTimeType stat
     case _stYellow:
     case _stRed:
         if (command == _scGreenOn)
-            result[0].command = nextCommand == _scGreenOn ? _scGreenOn : (state == _stYellow ? _scYellowOn : _scRedOn);
+            result[0].command =
+                nextCommand == _scGreenOn ? _scGreenOn : (state == _stYellow ? _scYellowOn : _scRedOn);
         else
             result[0].command = command;
         break;
@@ -33,10 +37,9 @@ TrafficRulesSignalSettingsArray TrafficRulesClass::PlainRule(SignalTimeType stat
     return result;
 }
 
-TrafficRulesSignalSettingsArray TrafficRulesClass::ArrowRule(SignalTimeType state, SignalDirectionType direction,
-                                                             SignalCommandType command,
-                                                             SignalCommandType nextCommand,
-                                                             SignalCommandType mainLightAfterArrow) {
+TrafficRulesSignalSettingsArray
+TrafficRulesClass::ArrowRule(SignalTimeType state, SignalDirectionType direction, SignalCommandType command,
+                             SignalCommandType nextCommand, SignalCommandType mainLightAfterArrow) {
     if (direction == _sdMainLight) return PlainRule(state, direction, command, nextCommand);
     TrafficRulesSignalSettingsArray result{{direction, _scOff}};
     bool staysGreen = command == _scGreenOn && nextCommand == _scGreenOn;
@@ -66,10 +69,9 @@ TrafficRulesSignalSettingsArray TrafficRulesJapanClass::LightCommands(SignalTime
     return ArrowRule(state, direction, command, nextCommand, _scYellowOn);
 }
 
-TrafficRulesSignalSettingsArray TrafficRulesNewZealandClass::LightCommands(SignalTimeType state,
-                                                                           SignalDirectionType direction,
-                                                                           SignalCommandType command,
-                                                                           SignalCommandType nextCommand) const {
+TrafficRulesSignalSettingsArray
+TrafficRulesNewZealandClass::LightCommands(SignalTimeType state, SignalDirectionType direction,
+                                           SignalCommandType command, SignalCommandType nextCommand) const {
     return PlainRule(state, direction, command, nextCommand);
 }
 
@@ -92,4 +94,6 @@ SignalTimeSetType TrafficRulesChinaClass::UsedSignalTimes() const {
            SignalTimeBit(_stLeadinRedAmber) | SignalTimeBit(_stGreenFlashing);
 }
 
-void TrafficRulesChinaClass::DefaultTimes(SignalTimesType& times) const { times = {10, 3, 2, 2, 2}; }
+void TrafficRulesChinaClass::DefaultTimes(SignalTimesType& times) const {
+    times = {10, 3, 2, 2, 2};
+}

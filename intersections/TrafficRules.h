@@ -10,14 +10,22 @@ constexpr int TrafficControlCountryCount = int(_China) + 1;
 
 enum SignalDirectionType : uint8_t { _sdMainLight, _sdLeftTurn, _sdStraight, _sdRightTurn };
 enum SignalCommandType : uint8_t {
-    _scRedOn, _scRedFlashing, _scYellowOn, _scYellowFlashing, _scGreenOn, _scRedAndYellowOn, _scOff
+    _scRedOn,
+    _scRedFlashing,
+    _scYellowOn,
+    _scYellowFlashing,
+    _scGreenOn,
+    _scRedAndYellowOn,
+    _scOff
 };
 enum SignalTimeType : uint8_t { _stGreen, _stYellow, _stRed, _stLeadinRedAmber, _stGreenFlashing };
 constexpr int SignalTimeCount = int(_stGreenFlashing) + 1;
 
 // A set of SignalTimeType in one byte, bit k for part k.
 using SignalTimeSetType = uint8_t;
-constexpr SignalTimeSetType SignalTimeBit(SignalTimeType t) { return SignalTimeSetType(1u << t); }
+constexpr SignalTimeSetType SignalTimeBit(SignalTimeType t) {
+    return SignalTimeSetType(1u << t);
+}
 using SignalTimesType = std::array<float, SignalTimeCount>;
 
 struct TrafficRulesSignalSetting {
@@ -44,7 +52,8 @@ public:
 
 protected:
     static TrafficRulesSignalSettingsArray PlainRule(SignalTimeType state, SignalDirectionType direction,
-                                                     SignalCommandType command, SignalCommandType nextCommand);
+                                                     SignalCommandType command,
+                                                     SignalCommandType nextCommand);
     static TrafficRulesSignalSettingsArray ArrowRule(SignalTimeType state, SignalDirectionType direction,
                                                      SignalCommandType command, SignalCommandType nextCommand,
                                                      SignalCommandType mainLightAfterArrow);

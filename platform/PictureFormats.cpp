@@ -5,7 +5,8 @@
 namespace platform {
 std::vector<std::string> PictureFileExtensions() {
     std::vector<std::string> result;
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) result.push_back(format.toLower().toStdString());
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        result.push_back(format.toLower().toStdString());
     return result;
 }
 } // namespace platform

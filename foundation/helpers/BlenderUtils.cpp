@@ -10,7 +10,9 @@ double BlendCurve(double t, double s0, double s1) {
     return s0 * t + (3 - 2 * s0 - s1) * t * t + (s0 + s1 - 2) * t * t * t;
 }
 
-double BlendCubic(double endSlope, double startSlope, double t) { return BlendCurve(t, startSlope, endSlope); }
+double BlendCubic(double endSlope, double startSlope, double t) {
+    return BlendCurve(t, startSlope, endSlope);
+}
 
 double InverseBlend(double endSlope, double startSlope, double value) {
     ZV_ASSERT(endSlope >= 0 && startSlope >= 0, "InverseBlend: slopes must not be negative");
@@ -43,7 +45,9 @@ void SetBlend(BlendType& blend, double t, double slopeA, double slopeB, double l
     blend.offsetB = float(BlendCurve(t, slopeB, slopeA) - s);
 }
 
-void SetPlainBlend(BlendType& blend, double t) { SetBlend(blend, t, 0, 0, 0); }
+void SetPlainBlend(BlendType& blend, double t) {
+    SetBlend(blend, t, 0, 0, 0);
+}
 
 void ReverseBlend(const BlendType& source, BlendType& destination) {
     BlendType r = source;

@@ -2,7 +2,7 @@
 
 // Cubic blend curves with end slopes, used to shape transitions between cross-sections.
 struct BlendType {
-    float weight = 0;  // the linear mixing weight, set by the owner
+    float weight = 0; // the linear mixing weight, set by the owner
     float limit = 0;
     float smoothA = 0;
     float offsetA = 0;

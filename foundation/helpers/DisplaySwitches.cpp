@@ -58,6 +58,7 @@ void HelperUnitShutDown() {
     CellSpiralOffsetCount = 0;
     NetworkTexturePath.clear();
     CountryTrafficRules.fill(nullptr);
-    for (auto& rules : ownedRules) rules.reset();
+    for (auto& rules : ownedRules)
+        rules.reset();
     started = false;
 }

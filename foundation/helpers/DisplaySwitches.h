@@ -7,9 +7,35 @@
 #include "intersections/TrafficRules.h"
 
 enum DisplayType : uint8_t {
-    _WireFrame, _TransparentGround, _StreetMap, _Road, _RoadSign, _Trees, _Models, _Backdrops, _FlightPath,
-    _Shoreline, _Shadows, _Fog, _Weather, _Clouds, _Sky, _Moon, _Stars, _Sun, _SunFlare, _SunLight, _EyeLight,
-    _SpotLight, _Compass, _Cockpit, _Dashboard, _PositionMap, _RotatePositionMap, _ShowCurrentDateTime, _Sound,
+    _WireFrame,
+    _TransparentGround,
+    _StreetMap,
+    _Road,
+    _RoadSign,
+    _Trees,
+    _Models,
+    _Backdrops,
+    _FlightPath,
+    _Shoreline,
+    _Shadows,
+    _Fog,
+    _Weather,
+    _Clouds,
+    _Sky,
+    _Moon,
+    _Stars,
+    _Sun,
+    _SunFlare,
+    _SunLight,
+    _EyeLight,
+    _SpotLight,
+    _Compass,
+    _Cockpit,
+    _Dashboard,
+    _PositionMap,
+    _RotatePositionMap,
+    _ShowCurrentDateTime,
+    _Sound,
     _Joystick
 };
 constexpr int DisplayTypeCount = int(_Joystick) + 1;

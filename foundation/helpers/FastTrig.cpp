@@ -9,7 +9,8 @@ struct Tables {
     double cosDeg[3601];
     double sinDeg[3601];
     Tables() {
-        for (int i = 0; i <= 2000; ++i) arcCos[i] = std::acos((i - 1000) / 1000.0);
+        for (int i = 0; i <= 2000; ++i)
+            arcCos[i] = std::acos((i - 1000) / 1000.0);
         for (int i = 0; i <= 3600; ++i) {
             double a = i / 10.0 * M_PI / 180.0;
             cosDeg[i] = std::cos(a);
@@ -34,7 +35,9 @@ int DegreeIndex(double angle) {
 }
 } // namespace fasttrig
 
-void FastTrigStartUp() { fasttrig::Get(); }
+void FastTrigStartUp() {
+    fasttrig::Get();
+}
 
 double FastArcCos(double x) {
     if (std::isnan(x)) x = 0;
@@ -42,5 +45,9 @@ double FastArcCos(double x) {
     return fasttrig::Get().arcCos[index + 1000];
 }
 
-double FastCosDeg(double angle) { return fasttrig::Get().cosDeg[fasttrig::DegreeIndex(angle)]; }
-double FastSinDeg(double angle) { return fasttrig::Get().sinDeg[fasttrig::DegreeIndex(angle)]; }
+double FastCosDeg(double angle) {
+    return fasttrig::Get().cosDeg[fasttrig::DegreeIndex(angle)];
+}
+double FastSinDeg(double angle) {
+    return fasttrig::Get().sinDeg[fasttrig::DegreeIndex(angle)];
+}

@@ -17,13 +17,18 @@ struct TessContext {
     const TTessellationSink* sink;
 };
 
-void GLAPIENTRY OnBegin(GLenum primitive, void* data) { static_cast<TessContext*>(data)->sink->begin(primitive); }
+void GLAPIENTRY OnBegin(GLenum primitive, void* data) {
+    static_cast<TessContext*>(data)->sink->begin(primitive);
+}
 void GLAPIENTRY OnVertex(void* vertex, void* data) {
     static_cast<TessContext*>(data)->sink->vertex(static_cast<const double*>(vertex));
 }
-void GLAPIENTRY OnEnd(void* data) { static_cast<TessContext*>(data)->sink->end(); }
-void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void*) {
-    auto record = std::make_unique<std::array<double, 3>>(std::array<double, 3>{coords[0], coords[1], coords[2]});
+void GLAPIENTRY OnEnd(void* data) {
+    static_cast<TessContext*>(data)->sink->end();
+}
+void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void*) {
+    auto record =
+        std::make_unique<std::array<double, 3>>(std::array<double, 3>{coords[0], coords[1], coords[2]});
     *out = record->data();
     combinedVertices.push_back(std::move(record));
 }
@@ -46,8 +51,12 @@ void DrawQuadricSphere(double radius, GLenum style, int slices, int stacks) {
 }
 } // namespace gldrawing
 
-void EnableGLCap(TGLCap cap) { glEnable(cap); }
-void DisableGLCap(TGLCap cap) { glDisable(cap); }
+void EnableGLCap(TGLCap cap) {
+    glEnable(cap);
+}
+void DisableGLCap(TGLCap cap) {
+    glDisable(cap);
+}
 
 std::array<float, 4> MaterialAmbient(const float (&colour)[4]) {
     return {0.8f * colour[0], 0.8f * colour[1], 0.8f * colour[2], colour[3]};
@@ -59,15 +68,23 @@ void SetMaterialColour(const float (&colour)[4]) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient.data());
 }
 
-void SetMaterialColourOnly(const float (&colour)[4]) { SetMaterialColour(colour); }
+void SetMaterialColourOnly(const float (&colour)[4]) {
+    SetMaterialColour(colour);
+}
 
 void SetColourUB(uint32_t colour) {
     glColor3ub(GLubyte(colour & 0xFF), GLubyte((colour >> 8) & 0xFF), GLubyte((colour >> 16) & 0xFF));
 }
 
-void DrawWireSphere(double radius) { gldrawing::DrawQuadricSphere(radius, GLU_LINE, 20, 20); }
-void DrawSphere(double radius) { gldrawing::DrawQuadricSphere(radius, GLU_FILL, 12, 12); }
-void DrawSmallSphere(double radius) { gldrawing::DrawQuadricSphere(radius, GLU_FILL, 8, 8); }
+void DrawWireSphere(double radius) {
+    gldrawing::DrawQuadricSphere(radius, GLU_LINE, 20, 20);
+}
+void DrawSphere(double radius) {
+    gldrawing::DrawQuadricSphere(radius, GLU_FILL, 12, 12);
+}
+void DrawSmallSphere(double radius) {
+    gldrawing::DrawQuadricSphere(radius, GLU_FILL, 8, 8);
+}
 
 std::array<TCubeFace, 6> CubeFaces(double halfSize) {
     float h = float(halfSize);
@@ -89,7 +106,8 @@ void DrawCube(double halfSize) {
     for (const TCubeFace& face : CubeFaces(halfSize)) {
         glBegin(GL_POLYGON);
         glNormal3f(face.normal.x, face.normal.y, face.normal.z);
-        for (const ZvPointType& c : face.corners) glVertex3f(c.x, c.y, c.z);
+        for (const ZvPointType& c : face.corners)
+            glVertex3f(c.x, c.y, c.z);
         glEnd();
     }
     glPopAttrib();
@@ -97,10 +115,13 @@ void DrawCube(double halfSize) {
 
 void FaceCameraMatrix(float (&m)[16]) {
     for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r) m[c * 4 + r] = c == r ? 1.0f : 0.0f;
+        for (int r = 0; r < 3; ++r)
+            m[c * 4 + r] = c == r ? 1.0f : 0.0f;
 }
 
-double FaceCameraVerticalAngle(const float (&m)[16]) { return -std::atan2(double(m[8]), double(m[10])) * 180.0 / M_PI; }
+double FaceCameraVerticalAngle(const float (&m)[16]) {
+    return -std::atan2(double(m[8]), double(m[10])) * 180.0 / M_PI;
+}
 
 void FaceCamera() {
     float m[16];
@@ -116,16 +137,24 @@ void FaceCameraVertical() {
 }
 
 std::string TessellationErrorText(uint32_t code) {
-    static const char* const names[] = {"MISSING_BEGIN_POLYGON", "MISSING_BEGIN_CONTOUR", "MISSING_END_POLYGON",
-                                        "MISSING_END_CONTOUR",   "COORD_TOO_LARGE",       "NEED_COMBINE_CALLBACK"};
-    if (code >= GLU_TESS_ERROR1 && code <= GLU_TESS_ERROR6) return std::string("Error: ") + names[code - GLU_TESS_ERROR1];
+    static const char* const names[] = {"MISSING_BEGIN_POLYGON", "MISSING_BEGIN_CONTOUR",
+                                        "MISSING_END_POLYGON",   "MISSING_END_CONTOUR",
+                                        "COORD_TOO_LARGE",       "NEED_COMBINE_CALLBACK"};
+    if (code >= GLU_TESS_ERROR1 && code <= GLU_TESS_ERROR6)
+        return std::string("Error: ") + names[code - GLU_TESS_ERROR1];
     return "Error: " + std::to_string(code);
 }
 
-void SetTessellationErrorHandler(TessErrorHandler handler) { gldrawing::errorHandler = std::move(handler); }
+void SetTessellationErrorHandler(TessErrorHandler handler) {
+    gldrawing::errorHandler = std::move(handler);
+}
 
-void FreeCombinedVertices() { gldrawing::combinedVertices.resize(1); }
-size_t CombinedVertexCount() { return gldrawing::combinedVertices.size() - 1; }
+void FreeCombinedVertices() {
+    gldrawing::combinedVertices.resize(1);
+}
+size_t CombinedVertexCount() {
+    return gldrawing::combinedVertices.size() - 1;
+}
 
 void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessellationSink& sink) {
     if (points.size() < 3) return;

@@ -29,7 +29,7 @@ void FaceCameraVertical();
 
 struct TCubeFace {
     ZvPointType normal;
-    ZvPointType corners[4];  // counter-clockwise seen from outside
+    ZvPointType corners[4]; // counter-clockwise seen from outside
 };
 // The six faces DrawCube draws, in its order: +z, +x, -x, -z, -y, +y.
 std::array<TCubeFace, 6> CubeFaces(double halfSize);

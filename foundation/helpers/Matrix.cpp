@@ -8,15 +8,18 @@
 ZV_DEFINE_ABSTRACT_CLASS(TVectorClass, ZvMemoryWatchClass)
 ZV_DEFINE_ABSTRACT_CLASS(TMatrixClass, ZvMemoryWatchClass)
 
-TVectorClass::TVectorClass(int32_t n) : ZvMemoryWatchClass(1), n_(std::max(n, 0)), values_(size_t(n_) + 1, 0.0) {}
+TVectorClass::TVectorClass(int32_t n)
+    : ZvMemoryWatchClass(1), n_(std::max(n, 0)), values_(size_t(n_) + 1, 0.0) {}
 
 void TVectorClass::Add(const TVectorClass& other) {
     if (other.n_ != n_) return;
-    for (int32_t i = 1; i <= n_; ++i) values_[size_t(i)] += other.values_[size_t(i)];
+    for (int32_t i = 1; i <= n_; ++i)
+        values_[size_t(i)] += other.values_[size_t(i)];
 }
 
 void TVectorClass::Scale(double factor) {
-    for (int32_t i = 1; i <= n_; ++i) values_[size_t(i)] *= factor;
+    for (int32_t i = 1; i <= n_; ++i)
+        values_[size_t(i)] *= factor;
 }
 
 void TVectorClass::Assign(const TVectorClass& other) {
@@ -33,11 +36,14 @@ bool TVectorClass::EqualWithin(const TVectorClass& other, double tolerance) cons
 
 double TVectorClass::MaxAbs() const {
     double m = 0;
-    for (int32_t i = 1; i <= n_; ++i) m = std::max(m, std::fabs(values_[size_t(i)]));
+    for (int32_t i = 1; i <= n_; ++i)
+        m = std::max(m, std::fabs(values_[size_t(i)]));
     return m;
 }
 
-int64_t TVectorClass::MemoryUsage() const { return ZvMemoryWatchClass::MemoryUsage() + 8 * int64_t(values_.size()); }
+int64_t TVectorClass::MemoryUsage() const {
+    return ZvMemoryWatchClass::MemoryUsage() + 8 * int64_t(values_.size());
+}
 
 TMatrixClass::TMatrixClass(int32_t rows, int32_t columns)
     : ZvMemoryWatchClass(1), rows_(std::max(rows, 0)), columns_(std::max(columns, 0)),
@@ -64,21 +70,24 @@ bool TMatrixClass::Decompose(bool strict) {
     std::vector<double> scale(size_t(n) + 1, 0.0);
     for (int32_t i = 1; i <= n; ++i) {
         double big = 0;
-        for (int32_t j = 1; j <= n; ++j) big = std::max(big, std::fabs(At(lu_, i, j)));
+        for (int32_t j = 1; j <= n; ++j)
+            big = std::max(big, std::fabs(At(lu_, i, j)));
         if (!(big > PivotTolerance)) return false;
         scale[size_t(i)] = 1.0 / big;
     }
     for (int32_t j = 1; j <= n; ++j) {
         for (int32_t i = 1; i < j; ++i) {
             double sum = At(lu_, i, j);
-            for (int32_t k = 1; k < i; ++k) sum -= At(lu_, i, k) * At(lu_, k, j);
+            for (int32_t k = 1; k < i; ++k)
+                sum -= At(lu_, i, k) * At(lu_, k, j);
             At(lu_, i, j) = sum;
         }
         double big = 0;
         int32_t pivotRow = j;
         for (int32_t i = j; i <= n; ++i) {
             double sum = At(lu_, i, j);
-            for (int32_t k = 1; k < j; ++k) sum -= At(lu_, i, k) * At(lu_, k, j);
+            for (int32_t k = 1; k < j; ++k)
+                sum -= At(lu_, i, k) * At(lu_, k, j);
             At(lu_, i, j) = sum;
             double figure = scale[size_t(i)] * std::fabs(sum);
             if (figure >= big) {
@@ -87,7 +96,8 @@ bool TMatrixClass::Decompose(bool strict) {
             }
         }
         if (pivotRow != j) {
-            for (int32_t k = 1; k <= n; ++k) std::swap(At(lu_, pivotRow, k), At(lu_, j, k));
+            for (int32_t k = 1; k <= n; ++k)
+                std::swap(At(lu_, pivotRow, k), At(lu_, j, k));
             sign_ = -sign_;
             scale[size_t(pivotRow)] = scale[size_t(j)];
         }
@@ -97,7 +107,8 @@ bool TMatrixClass::Decompose(bool strict) {
             At(lu_, j, j) = PivotTolerance;
         }
         double inverse = 1.0 / At(lu_, j, j);
-        for (int32_t i = j + 1; i <= n; ++i) At(lu_, i, j) *= inverse;
+        for (int32_t i = j + 1; i <= n; ++i)
+            At(lu_, i, j) *= inverse;
     }
     decomposed_ = true;
     return true;
@@ -113,14 +124,16 @@ bool TMatrixClass::Solve(std::vector<double>& b, bool strict) {
         double sum = b[size_t(p)];
         b[size_t(p)] = b[size_t(i)];
         if (first)
-            for (int32_t j = first; j < i; ++j) sum -= At(lu_, i, j) * b[size_t(j)];
+            for (int32_t j = first; j < i; ++j)
+                sum -= At(lu_, i, j) * b[size_t(j)];
         else if (std::fabs(sum) > PivotTolerance)
             first = i;
         b[size_t(i)] = sum;
     }
     for (int32_t i = n; i >= 1; --i) {
         double sum = b[size_t(i)];
-        for (int32_t j = i + 1; j <= n; ++j) sum -= At(lu_, i, j) * b[size_t(j)];
+        for (int32_t j = i + 1; j <= n; ++j)
+            sum -= At(lu_, i, j) * b[size_t(j)];
         b[size_t(i)] = sum / At(lu_, i, i);
     }
     return true;

@@ -45,7 +45,9 @@ public:
     int64_t MemoryUsage() const override;
 
 private:
-    double& At(std::vector<double>& m, int32_t r, int32_t c) { return m[size_t(r) * size_t(columns_ + 1) + size_t(c)]; }
+    double& At(std::vector<double>& m, int32_t r, int32_t c) {
+        return m[size_t(r) * size_t(columns_ + 1) + size_t(c)];
+    }
     int32_t rows_, columns_;
     std::vector<double> values_, lu_;
     std::vector<int32_t> permutation_;

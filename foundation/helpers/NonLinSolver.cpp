@@ -13,7 +13,8 @@ bool AllWithin(const TVectorClass& v, const TVectorClass& tolerance) {
 }
 } // namespace nonlinsolver
 
-void NonLinearJacobian(TVectorClass& X, const TVectorClass& F, TMatrixClass& J, const TResidualProc& residual) {
+void NonLinearJacobian(TVectorClass& X, const TVectorClass& F, TMatrixClass& J,
+                       const TResidualProc& residual) {
     const int32_t n = X.Count();
     ZV_ASSERT(F.Count() == n && J.Rows() == n && J.Columns() == n, "NonLinearJacobian: sizes differ");
     TVectorClass fh(n);
@@ -28,7 +29,8 @@ void NonLinearJacobian(TVectorClass& X, const TVectorClass& F, TMatrixClass& J, 
         double xh = X.GetValue(a);
         residual(X, fh);
         X.SetValue(a, xa);
-        for (int32_t e = 1; e <= n; ++e) J.SetValue(e, a, (fh.GetValue(e) - F.GetValue(e)) / (xh - xa));
+        for (int32_t e = 1; e <= n; ++e)
+            J.SetValue(e, a, (fh.GetValue(e) - F.GetValue(e)) / (xh - xa));
     }
 }
 
@@ -71,7 +73,8 @@ bool SolveNonLinear(int32_t maxIterations, TVectorClass& X, const TVectorClass& 
 bool InvertMatrix4(double (&inverse)[16], const double (&m)[16]) {
     double a[4][8];
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 8; ++c) a[r][c] = c < 4 ? m[r * 4 + c] : (c - 4 == r ? 1.0 : 0.0);
+        for (int c = 0; c < 8; ++c)
+            a[r][c] = c < 4 ? m[r * 4 + c] : (c - 4 == r ? 1.0 : 0.0);
     int row[4] = {0, 1, 2, 3};
     for (int c = 0; c < 4; ++c) {
         int best = c;
@@ -82,20 +85,24 @@ bool InvertMatrix4(double (&inverse)[16], const double (&m)[16]) {
         if (pivot == 0.0) return false;
         for (int r = c + 1; r < 4; ++r) {
             double f = a[row[r]][c] / pivot;
-            for (int k = c; k < 8; ++k) a[row[r]][k] -= f * a[row[c]][k];
+            for (int k = c; k < 8; ++k)
+                a[row[r]][k] -= f * a[row[c]][k];
         }
     }
     for (int c = 3; c >= 0; --c) {
         double* pr = a[row[c]];
-        for (int k = 4; k < 8; ++k) pr[k] /= pr[c];
+        for (int k = 4; k < 8; ++k)
+            pr[k] /= pr[c];
         pr[c] = 1;
         for (int r = 0; r < c; ++r) {
             double f = a[row[r]][c];
-            for (int k = 4; k < 8; ++k) a[row[r]][k] -= f * pr[k];
+            for (int k = 4; k < 8; ++k)
+                a[row[r]][k] -= f * pr[k];
             a[row[r]][c] = 0;
         }
     }
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) inverse[r * 4 + c] = a[row[r]][c + 4];
+        for (int c = 0; c < 4; ++c)
+            inverse[r * 4 + c] = a[row[r]][c + 4];
     return true;
 }

@@ -15,7 +15,8 @@ using TNonLinearStepProc =
 bool SolveNonLinear(int32_t maxIterations, TVectorClass& X, const TVectorClass& stepTolerance,
                     const TVectorClass& residualTolerance, const TResidualProc& residual,
                     const TNonLinearStepProc& stepCallback, void* param);
-void NonLinearJacobian(TVectorClass& X, const TVectorClass& F, TMatrixClass& J, const TResidualProc& residual);
+void NonLinearJacobian(TVectorClass& X, const TVectorClass& F, TMatrixClass& J,
+                       const TResidualProc& residual);
 
 // Inverse of a 4 x 4 matrix of doubles (Gauss-Jordan with partial pivoting); False when singular.
 bool InvertMatrix4(double (&inverse)[16], const double (&m)[16]);

@@ -30,4 +30,6 @@ VertexTreeClass& GlobalVertexTree() {
     return *vertextree::globalTree;
 }
 
-void ReplaceGlobalVertexTree() { vertextree::globalTree = std::make_unique<VertexTreeClass>(); }
+void ReplaceGlobalVertexTree() {
+    vertextree::globalTree = std::make_unique<VertexTreeClass>();
+}

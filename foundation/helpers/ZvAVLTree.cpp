@@ -24,7 +24,9 @@ AVLTree::~AVLTree() {
     ZvHeapManagerClass::Clear();
 }
 
-void AVLTree::ReleaseRecord(void*) { --liveCount_; }
+void AVLTree::ReleaseRecord(void*) {
+    --liveCount_;
+}
 
 // Classic recursive insertion; answers whether the subtree grew in height.
 bool AVLTree::InsertNode(Node*& at, Node* node, Node*& found) {
@@ -51,12 +53,12 @@ bool AVLTree::InsertNode(Node*& at, Node* node, Node*& found) {
             return true;
         }
         Node* l = at->left;
-        if (l->balance == 0) {  // single right rotation
+        if (l->balance == 0) { // single right rotation
             at->left = l->right;
             l->right = at;
             at->balance = l->balance = 1;
             at = l;
-        } else {  // double rotation
+        } else { // double rotation
             Node* lr = l->right;
             l->right = lr->left;
             lr->left = l;
@@ -79,7 +81,7 @@ bool AVLTree::InsertNode(Node*& at, Node* node, Node*& found) {
         return true;
     }
     Node* r = at->right;
-    if (r->balance == 2) {  // single left rotation
+    if (r->balance == 2) { // single left rotation
         at->right = r->left;
         r->left = at;
         at->balance = r->balance = 1;
@@ -140,7 +142,8 @@ void AVLTree::Rebuild() {
     };
     std::vector<Links> saved;
     saved.reserve(nodes.size());
-    for (Node* n : nodes) saved.push_back({n->left, n->right, n->balance});
+    for (Node* n : nodes)
+        saved.push_back({n->left, n->right, n->balance});
     Node* oldRoot = root_;
     root_ = nullptr;
     for (Node* n : nodes) {
@@ -159,7 +162,9 @@ void AVLTree::Rebuild() {
     }
 }
 
-int32_t AVLTree::Height() const { return HeightOf(root_); }
+int32_t AVLTree::Height() const {
+    return HeightOf(root_);
+}
 
 int32_t AVLTree::HeightDifference() const {
     if (!root_) return 0;
@@ -186,7 +191,7 @@ void AVLTree::Dump(TStringList& lines) const {
 
 void* AVLTreeEx::GetItem(int32_t i) {
     if (index_.empty()) {
-        index_.push_back(nullptr);  // place 0 unused
+        index_.push_back(nullptr); // place 0 unused
         InOrder(root_, [&](Node* n) { index_.push_back(Data(n)); });
     }
     if (i < 1 || size_t(i) >= index_.size()) return nullptr;

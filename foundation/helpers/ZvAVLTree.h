@@ -38,9 +38,11 @@ protected:
     struct Node {
         Node* left;
         Node* right;
-        uint8_t balance;  // 0 left higher, 1 balanced, 2 right higher
+        uint8_t balance; // 0 left higher, 1 balanced, 2 right higher
     };
-    void* Data(Node* node) const { return node ? const_cast<AVLTree*>(this)->DataOf(reinterpret_cast<uint8_t*>(node)) : nullptr; }
+    void* Data(Node* node) const {
+        return node ? const_cast<AVLTree*>(this)->DataOf(reinterpret_cast<uint8_t*>(node)) : nullptr;
+    }
     template <class F> void InOrder(Node* node, F&& f) const {
         if (!node) return;
         InOrder(node->left, f);

@@ -9,10 +9,14 @@
 ZV_DEFINE_ABSTRACT_CLASS(ZvHeapManagerClass, ZvMemoryWatchClass)
 
 namespace zvheapmanager {
-size_t RoundUp8(size_t n) { return (n + 7) & ~size_t(7); }
+size_t RoundUp8(size_t n) {
+    return (n + 7) & ~size_t(7);
+}
 } // namespace zvheapmanager
 
-ZvHeapManagerClass::~ZvHeapManagerClass() { ZvHeapManagerClass::Clear(); }
+ZvHeapManagerClass::~ZvHeapManagerClass() {
+    ZvHeapManagerClass::Clear();
+}
 
 void ZvHeapManagerClass::SetSizes(size_t nodeHeaderSize, size_t recordSize) {
     ZV_ASSERT(blockCount_ == 0, "ZvHeapManager: sizes change only while empty");

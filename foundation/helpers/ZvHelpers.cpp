@@ -17,8 +17,8 @@
 #include "platform/ZvAssert.h"
 
 namespace zvhelpers {
-template <class P> double SegmentDistance(double px, double py, double pz, const P& a, const P& b, double ay,
-                                          double by) {
+template <class P>
+double SegmentDistance(double px, double py, double pz, const P& a, const P& b, double ay, double by) {
     double ux = b.x - a.x, uy = by - ay, uz = 0, vx = px - a.x, vy = py - ay, vz = pz;
     if constexpr (requires { a.z; }) {
         uz = b.z - a.z;
@@ -37,14 +37,27 @@ template <class P> double SegmentDistance(double px, double py, double pz, const
     return std::sqrt((vx - nx) * (vx - nx) + (vy - ny) * (vy - ny) + (vz - nz) * (vz - nz));
 }
 
-bool InRange(double v, double a, double b) { return v >= std::min(a, b) && v <= std::max(a, b); }
+// A 2D test on the plan (x, z) of view points; the crossing takes a1's height and w = 1.
+using TPlanTest = bool (*)(const TPoint2D&, const TPoint2D&, const TPoint2D&, const TPoint2D&, TPoint2D&);
+bool InPlan(TPlanTest test, const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1,
+            const ZvPointType& b2, ZvPointType& crossing) {
+    TPoint2D c;
+    bool ok = test({a1.x, a1.z}, {a2.x, a2.z}, {b1.x, b1.z}, {b2.x, b2.z}, c);
+    crossing = ZvPointType{float(c.x), a1.y, float(c.y), 1};
+    return ok;
+}
+
+bool InRange(double v, double a, double b) {
+    return v >= std::min(a, b) && v <= std::max(a, b);
+}
 
 const std::array<uint32_t, 256>& CrcTable() {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
         return t;
@@ -55,7 +68,8 @@ const std::array<uint32_t, 256>& CrcTable() {
 uint32_t Crc32(const uint8_t* data, size_t size) {
     const auto& table = CrcTable();
     uint32_t crc = 0;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 } // namespace zvhelpers
@@ -122,7 +136,8 @@ std::string FormatThousands(int64_t n) {
     size_t lead = digits.size() % 3;
     if (lead == 0) lead = 3;
     out = digits.substr(0, lead);
-    for (size_t i = lead; i < digits.size(); i += 3) out += "," + digits.substr(i, 3);
+    for (size_t i = lead; i < digits.size(); i += 3)
+        out += "," + digits.substr(i, 3);
     return n < 0 ? "-" + out : out;
 }
 
@@ -137,7 +152,9 @@ std::string FormatByteSize(int64_t n) {
     return FormatThousands(n) + buf;
 }
 
-int32_t QuietMessageDlg(const std::string&, int32_t, uint32_t, int32_t) { return QuietDialogAnswer; }
+int32_t QuietMessageDlg(const std::string&, int32_t, uint32_t, int32_t) {
+    return QuietDialogAnswer;
+}
 
 bool GetWorkFolder(std::string& path) {
     std::string temp = platform::UserTempFolder();
@@ -148,8 +165,12 @@ bool GetWorkFolder(std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-float GLPointDot(const ZvPointType& a, const ZvPointType& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float GLPointLength(const ZvPointType& p) { return std::sqrt(GLPointDot(p, p)); }
+float GLPointDot(const ZvPointType& a, const ZvPointType& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float GLPointLength(const ZvPointType& p) {
+    return std::sqrt(GLPointDot(p, p));
+}
 
 float GLPointDistance(const ZvPointType& a, const ZvPointType& b) {
     ZvPointType d{a.x - b.x, a.y - b.y, a.z - b.z, 0};
@@ -199,42 +220,40 @@ bool LineIntersectionParam(const TPoint2D& p, const TPoint2D& d, const TPoint2D&
 
 bool LineIntersection2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
                         TPoint2D& crossing) {
-    return LineIntersectionParam(a1, TPoint2D{a2.x - a1.x, a2.y - a1.y}, b1, TPoint2D{b2.x - b1.x, b2.y - b1.y},
-                                 crossing);
+    return LineIntersectionParam(a1, TPoint2D{a2.x - a1.x, a2.y - a1.y}, b1,
+                                 TPoint2D{b2.x - b1.x, b2.y - b1.y}, crossing);
 }
 
-bool LineIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1, const ZvPointType& b2,
-                        ZvPointType& crossing) {
-    TPoint2D c;
-    bool ok = LineIntersection2D({a1.x, a1.z}, {a2.x, a2.z}, {b1.x, b1.z}, {b2.x, b2.z}, c);
-    crossing = ZvPointType{float(c.x), a1.y, float(c.y), 1};
-    return ok;
+bool LineIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1,
+                        const ZvPointType& b2, ZvPointType& crossing) {
+    return zvhelpers::InPlan(LineIntersection2D, a1, a2, b1, b2, crossing);
 }
 
 bool SegmentIntersection2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
                            TPoint2D& crossing) {
     using zvhelpers::InRange;
-    if (std::max(a1.x, a2.x) < std::min(b1.x, b2.x) || std::max(b1.x, b2.x) < std::min(a1.x, a2.x)) return false;
-    if (std::max(a1.y, a2.y) < std::min(b1.y, b2.y) || std::max(b1.y, b2.y) < std::min(a1.y, a2.y)) return false;
+    if (std::max(a1.x, a2.x) < std::min(b1.x, b2.x) || std::max(b1.x, b2.x) < std::min(a1.x, a2.x))
+        return false;
+    if (std::max(a1.y, a2.y) < std::min(b1.y, b2.y) || std::max(b1.y, b2.y) < std::min(a1.y, a2.y))
+        return false;
     if (!LineIntersection2D(a1, a2, b1, b2, crossing)) return false;
-    return InRange(crossing.x, a1.x, a2.x) && InRange(crossing.y, a1.y, a2.y) && InRange(crossing.x, b1.x, b2.x) &&
-           InRange(crossing.y, b1.y, b2.y);
+    return InRange(crossing.x, a1.x, a2.x) && InRange(crossing.y, a1.y, a2.y) &&
+           InRange(crossing.x, b1.x, b2.x) && InRange(crossing.y, b1.y, b2.y);
 }
 
-bool SegmentIntersectionPoints2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
-                                 TPoint2D& crossing) {
+bool SegmentIntersectionPoints2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1,
+                                 const TPoint2D& b2, TPoint2D& crossing) {
     return SegmentIntersection2D(a1, a2, b1, b2, crossing);
 }
 
 bool SegmentIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1,
                            const ZvPointType& b2, ZvPointType& crossing) {
-    TPoint2D c;
-    bool ok = SegmentIntersection2D({a1.x, a1.z}, {a2.x, a2.z}, {b1.x, b1.z}, {b2.x, b2.z}, c);
-    crossing = ZvPointType{float(c.x), a1.y, float(c.y), 1};
-    return ok;
+    return zvhelpers::InPlan(SegmentIntersection2D, a1, a2, b1, b2, crossing);
 }
 
-void Rotate2D(TPoint2D& p, double angle) { p = Rotate2DValue(p, angle); }
+void Rotate2D(TPoint2D& p, double angle) {
+    p = Rotate2DValue(p, angle);
+}
 
 TPoint2D Rotate2DValue(const TPoint2D& p, double angle) {
     double c = std::cos(angle), s = std::sin(angle);
@@ -278,8 +297,10 @@ TPoint2D InterpolateSinglePair(const float (&from)[2], const float (&to)[2], dou
 }
 
 ZvPointType InterpolateGLPoint(const ZvPointType& from, const ZvPointType& to, double part, double total) {
-    ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1), "InterpolateGLPoint: w must be 0 or 1");
-    return ZvPointType{float(Interpolate(from.x, to.x, part, total)), float(Interpolate(from.y, to.y, part, total)),
+    ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
+              "InterpolateGLPoint: w must be 0 or 1");
+    return ZvPointType{float(Interpolate(from.x, to.x, part, total)),
+                       float(Interpolate(from.y, to.y, part, total)),
                        float(Interpolate(from.z, to.z, part, total)), 1};
 }
 
@@ -289,10 +310,12 @@ double InterpolateClamped(double from, double to, double part, double total) {
 }
 
 TPoint2D InterpolateClampedPoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total) {
-    return TPoint2D{InterpolateClamped(from.x, to.x, part, total), InterpolateClamped(from.y, to.y, part, total)};
+    return TPoint2D{InterpolateClamped(from.x, to.x, part, total),
+                    InterpolateClamped(from.y, to.y, part, total)};
 }
 
-ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part, double total) {
+ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part,
+                                      double total) {
     ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
               "InterpolateClampedGLPoint: w must be 0 or 1");
     return ZvPointType{float(InterpolateClamped(from.x, to.x, part, total)),
@@ -302,22 +325,32 @@ ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType
 
 TPoint2D SumPoints2D(const std::vector<TPoint2D>& points) {
     TPoint2D sum;
-    for (const TPoint2D& p : points) sum.x += p.x, sum.y += p.y;
+    for (const TPoint2D& p : points)
+        sum.x += p.x, sum.y += p.y;
     return sum;
 }
 
-TPoint2D FlipToPlan(const TPoint2D& p) { return TPoint2D{p.x, TerrainPlanDepth - p.y}; }
+TPoint2D FlipToPlan(const TPoint2D& p) {
+    return TPoint2D{p.x, TerrainPlanDepth - p.y};
+}
 
-void SwapDoubles(double& a, double& b) { std::swap(a, b); }
+void SwapDoubles(double& a, double& b) {
+    std::swap(a, b);
+}
 
 double Factorial(int32_t n) {
     double r = 1;
-    for (int32_t i = 2; i <= n; ++i) r *= i;
+    for (int32_t i = 2; i <= n; ++i)
+        r *= i;
     return r;
 }
 
-bool SameDouble(double a, double b) { return std::fabs(a - b) < 0.0001; }
-bool SamePoint2D(const TPoint2D& a, const TPoint2D& b) { return SameDouble(a.x, b.x) && SameDouble(a.y, b.y); }
+bool SameDouble(double a, double b) {
+    return std::fabs(a - b) < 0.0001;
+}
+bool SamePoint2D(const TPoint2D& a, const TPoint2D& b) {
+    return SameDouble(a.x, b.x) && SameDouble(a.y, b.y);
+}
 
 bool SameGLPoint(const ZvPointType& a, const ZvPointType& b) {
     return SameDouble(a.x, b.x) && SameDouble(a.y, b.y) && SameDouble(a.z, b.z);
@@ -331,7 +364,9 @@ void AcquireSpinLock(std::atomic<int32_t>& lock) {
     }
 }
 
-void ReleaseSpinLock(std::atomic<int32_t>& lock) { lock.store(0, std::memory_order_release); }
+void ReleaseSpinLock(std::atomic<int32_t>& lock) {
+    lock.store(0, std::memory_order_release);
+}
 
 uint32_t StreamCrc32(const TMemoryStream& stream) {
     return zvhelpers::Crc32(stream.Memory(), size_t(const_cast<TMemoryStream&>(stream).Size()));
@@ -342,7 +377,9 @@ uint32_t BitmapCrc32(const TBitmap& bitmap) {
     return zvhelpers::Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-bool CheckSoundResult(const std::string&, int32_t) { return true; }
+bool CheckSoundResult(const std::string&, int32_t) {
+    return true;
+}
 
 int32_t BuildSpiralOffsets(int32_t n, TableType& table) {
     int32_t count = (2 * n + 1) * (2 * n + 1);
@@ -350,12 +387,14 @@ int32_t BuildSpiralOffsets(int32_t n, TableType& table) {
     size_t at = 1;
     table[at++] = TTablePair{0, 0};
     for (int32_t k = 1; k <= n; ++k) {
-        for (int32_t f = k; f >= -k; --f) table[at++] = TTablePair{f, k};
+        for (int32_t f = k; f >= -k; --f)
+            table[at++] = TTablePair{f, k};
         for (int32_t s = k - 1; s >= -(k - 1); --s) {
             table[at++] = TTablePair{k, s};
             table[at++] = TTablePair{-k, s};
         }
-        for (int32_t f = k; f >= -k; --f) table[at++] = TTablePair{f, -k};
+        for (int32_t f = k; f >= -k; --f)
+            table[at++] = TTablePair{f, -k};
     }
     ZV_ASSERT(int32_t(at - 1) == count, "BuildSpiralOffsets: wrong entry count");
     return count;

@@ -32,7 +32,8 @@ std::string FormatThousands(int64_t n);
 std::string FormatByteSize(int64_t n);
 // Shows nothing; the answer is no button result, so callers take their "not confirmed" path.
 constexpr int32_t QuietDialogAnswer = -1;
-int32_t QuietMessageDlg(const std::string& message, int32_t dialogType, uint32_t buttons, int32_t helpContext);
+int32_t QuietMessageDlg(const std::string& message, int32_t dialogType, uint32_t buttons,
+                        int32_t helpContext);
 bool GetWorkFolder(std::string& path);
 
 // Geometry
@@ -45,18 +46,19 @@ bool PointInTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D& c2
 // A triangle record names its three corners; any corner type with x and z in doubles will do.
 template <class Triangle> bool PointInTriangleRecord(const TPoint2D& p, const Triangle& triangle) {
     auto plan = [](const auto* v) { return TPoint2D{v->x, v->z}; };
-    return PointInTriangle2D(p, plan(triangle.corners[0]), plan(triangle.corners[1]), plan(triangle.corners[2]));
+    return PointInTriangle2D(p, plan(triangle.corners[0]), plan(triangle.corners[1]),
+                             plan(triangle.corners[2]));
 }
 bool LineIntersectionParam(const TPoint2D& p, const TPoint2D& d, const TPoint2D& q, const TPoint2D& e,
                            TPoint2D& crossing);
 bool LineIntersection2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
                         TPoint2D& crossing);
-bool LineIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1, const ZvPointType& b2,
-                        ZvPointType& crossing);
+bool LineIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1,
+                        const ZvPointType& b2, ZvPointType& crossing);
 bool SegmentIntersection2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
                            TPoint2D& crossing);
-bool SegmentIntersectionPoints2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
-                                 TPoint2D& crossing);
+bool SegmentIntersectionPoints2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1,
+                                 const TPoint2D& b2, TPoint2D& crossing);
 bool SegmentIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1,
                            const ZvPointType& b2, ZvPointType& crossing);
 void Rotate2D(TPoint2D& p, double angle);
@@ -71,7 +73,8 @@ TPoint2D InterpolateSinglePair(const float (&from)[2], const float (&to)[2], dou
 ZvPointType InterpolateGLPoint(const ZvPointType& from, const ZvPointType& to, double part, double total);
 double InterpolateClamped(double from, double to, double part, double total);
 TPoint2D InterpolateClampedPoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total);
-ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part, double total);
+ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part,
+                                      double total);
 TPoint2D SumPoints2D(const std::vector<TPoint2D>& points);
 TPoint2D FlipToPlan(const TPoint2D& p);
 void SwapDoubles(double& a, double& b);
@@ -82,7 +85,8 @@ double Factorial(int32_t n);
 template <class T> bool RemoveFromArray(T* object, std::vector<T*>& array) {
     for (size_t i = 0; i < array.size(); ++i)
         if (array[i] == object) {
-            for (size_t j = i; j + 1 < array.size(); ++j) array[j] = array[j + 1];
+            for (size_t j = i; j + 1 < array.size(); ++j)
+                array[j] = array[j + 1];
             array.back() = nullptr;
             return true;
         }
@@ -90,16 +94,23 @@ template <class T> bool RemoveFromArray(T* object, std::vector<T*>& array) {
 }
 template <class T> bool RemoveAndFreeFromArray(T* object, std::vector<T*>& array) {
     bool found = false;
-    for (T* item : array) found = found || item == object;
+    for (T* item : array)
+        found = found || item == object;
     if (!found) return false;
     delete object;
     return RemoveFromArray(object, array);
 }
 
 // Comparisons
-inline bool SameByte(uint8_t a, uint8_t b) { return a == b; }
-inline bool SameInteger(int32_t a, int32_t b) { return a == b; }
-inline bool SameTexture(const void* a, const void* b) { return a == b; }
+inline bool SameByte(uint8_t a, uint8_t b) {
+    return a == b;
+}
+inline bool SameInteger(int32_t a, int32_t b) {
+    return a == b;
+}
+inline bool SameTexture(const void* a, const void* b) {
+    return a == b;
+}
 bool SameDouble(double a, double b);
 bool SamePoint2D(const TPoint2D& a, const TPoint2D& b);
 bool SameGLPoint(const ZvPointType& a, const ZvPointType& b);

@@ -32,8 +32,10 @@ ZvLinkedListClass::Node* ZvLinkedListClass::Append(const void* record) {
 }
 
 ZvLinkedListClass::Node* ZvLinkedListClass::InsertBefore(const void* record, Node* before) {
-    ZV_ASSERT(before || (!first_ && !last_), "ZvLinkedList InsertBefore: no node given for a list that is not empty");
-    ZV_ASSERT((first_ == nullptr) == (last_ == nullptr), "ZvLinkedList InsertBefore: broken first/last links");
+    ZV_ASSERT(before || (!first_ && !last_),
+              "ZvLinkedList InsertBefore: no node given for a list that is not empty");
+    ZV_ASSERT((first_ == nullptr) == (last_ == nullptr),
+              "ZvLinkedList InsertBefore: broken first/last links");
     if (!before) return Append(record);
     auto* node = reinterpret_cast<Node*>(NewRecord());
     std::memcpy(DataOf(node), record, RecordSize());
@@ -90,7 +92,8 @@ void ZvLinkedListClass::RecordAdded(void*) {}
 void* ZvLinkedListExClass::GetItem(int32_t i) {
     if (index_.empty()) {
         index_.push_back(nullptr);
-        for (Node* n = First(); n; n = n->next) index_.push_back(DataOf(n));
+        for (Node* n = First(); n; n = n->next)
+            index_.push_back(DataOf(n));
     }
     if (i < 1 || size_t(i) >= index_.size()) return nullptr;
     return index_[size_t(i)];

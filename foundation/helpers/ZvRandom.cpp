@@ -26,9 +26,15 @@ uint32_t RandSeed() {
     return randSeed;
 }
 
-void Randomize() { SetRandSeed(uint32_t(platform::PerformanceCounter())); }
+void Randomize() {
+    SetRandSeed(uint32_t(platform::PerformanceCounter()));
+}
 } // namespace zvrandom
 
-int32_t Random(int32_t range) { return int32_t((uint64_t(zvrandom::NextSeed()) * uint32_t(range)) >> 32); }
+int32_t Random(int32_t range) {
+    return int32_t((uint64_t(zvrandom::NextSeed()) * uint32_t(range)) >> 32);
+}
 
-double Random() { return double(zvrandom::NextSeed()) * (1.0 / 4294967296.0); }
+double Random() {
+    return double(zvrandom::NextSeed()) * (1.0 / 4294967296.0);
+}

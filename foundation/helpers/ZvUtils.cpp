@@ -15,18 +15,22 @@ constexpr size_t MaxParsedIntegers = 1000000;
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && uint8_t(s[b]) <= ' ') ++b;
-    while (e > b && uint8_t(s[e - 1]) <= ' ') --e;
+    while (b < e && uint8_t(s[b]) <= ' ')
+        ++b;
+    while (e > b && uint8_t(s[e - 1]) <= ' ')
+        --e;
     return s.substr(b, e - b);
 }
 
 int32_t StrToInt(const std::string& item) {
     size_t i = 0;
-    while (i < item.size() && item[i] == ' ') ++i;
+    while (i < item.size() && item[i] == ' ')
+        ++i;
     std::string t = item.substr(i);
     size_t digits = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
     bool ok = t.size() > digits;
-    for (size_t k = digits; ok && k < t.size(); ++k) ok = t[k] >= '0' && t[k] <= '9';
+    for (size_t k = digits; ok && k < t.size(); ++k)
+        ok = t[k] >= '0' && t[k] <= '9';
     long long v = 0;
     if (ok) {
         errno = 0;
@@ -47,7 +51,8 @@ void AddItem(const std::string& item, IntegerArray& list) {
     int64_t from = StrToInt(item.substr(0, dots)), to = StrToInt(item.substr(dots + 2));
     if (to < from) return;
     if (uint64_t(to - from) + 1 > MaxParsedIntegers - list.size()) throw ERangeError("Integer list too long");
-    for (int64_t v = from; v <= to; ++v) list.push_back(int32_t(v));
+    for (int64_t v = from; v <= to; ++v)
+        list.push_back(int32_t(v));
 }
 
 int32_t RoundToInt32(double v) {
@@ -57,15 +62,33 @@ int32_t RoundToInt32(double v) {
 }
 } // namespace zvutils
 
-void SubtractPoint3D(const TPoint3D& a, const TPoint3D& b, TPoint3D& r) { r = {a.x - b.x, a.y - b.y, a.z - b.z}; }
-void AddPoints3D(const TPoint3D& a, const TPoint3D& b, TPoint3D& r) { r = {a.x + b.x, a.y + b.y, a.z + b.z}; }
-void AddPoints2D(const TPoint2D& a, const TPoint2D& b, TPoint2D& r) { r = {a.x + b.x, a.y + b.y}; }
-void ScalePoint3D(const TPoint3D& a, double f, TPoint3D& r) { r = {a.x * f, a.y * f, a.z * f}; }
-void ScalePoint2D(const TPoint2D& a, double f, TPoint2D& r) { r = {a.x * f, a.y * f}; }
-double PointLength3D(const TPoint3D& a) { return std::sqrt(DotProduct3D(a, a)); }
-double PointLength2D(const TPoint2D& a) { return std::sqrt(DotProduct2D(a, a)); }
-double DotProduct3D(const TPoint3D& a, const TPoint3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double DotProduct2D(const TPoint2D& a, const TPoint2D& b) { return a.x * b.x + a.y * b.y; }
+void SubtractPoint3D(const TPoint3D& a, const TPoint3D& b, TPoint3D& r) {
+    r = {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+void AddPoints3D(const TPoint3D& a, const TPoint3D& b, TPoint3D& r) {
+    r = {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+void AddPoints2D(const TPoint2D& a, const TPoint2D& b, TPoint2D& r) {
+    r = {a.x + b.x, a.y + b.y};
+}
+void ScalePoint3D(const TPoint3D& a, double f, TPoint3D& r) {
+    r = {a.x * f, a.y * f, a.z * f};
+}
+void ScalePoint2D(const TPoint2D& a, double f, TPoint2D& r) {
+    r = {a.x * f, a.y * f};
+}
+double PointLength3D(const TPoint3D& a) {
+    return std::sqrt(DotProduct3D(a, a));
+}
+double PointLength2D(const TPoint2D& a) {
+    return std::sqrt(DotProduct2D(a, a));
+}
+double DotProduct3D(const TPoint3D& a, const TPoint3D& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double DotProduct2D(const TPoint2D& a, const TPoint2D& b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 void CrossProduct3D(const TPoint3D& a, const TPoint3D& b, TPoint3D& r) {
     r = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -87,8 +110,12 @@ void NormalisePoint2D(const TPoint2D& a, TPoint2D& r) {
         r = TPoint2D{};
 }
 
-TPoint2D Point2D(double x, double y) { return TPoint2D{x, y}; }
-TPoint3D Point3D(double x, double y, double z) { return TPoint3D{x, y, z}; }
+TPoint2D Point2D(double x, double y) {
+    return TPoint2D{x, y};
+}
+TPoint3D Point3D(double x, double y, double z) {
+    return TPoint3D{x, y, z};
+}
 
 void ColourToRGBBytes(uint32_t colour, uint8_t& red, uint8_t& green, uint8_t& blue) {
     red = uint8_t(colour & 0xFF);
@@ -161,13 +188,15 @@ TPoint3DListType MakeFilletArc(const TPoint3D& previous, const TPoint3D& corner,
     for (int i = 0; i < m; ++i) {
         double nx = cs * x - sn * y, ny = sn * x + cs * y;
         x = nx, y = ny;
-        result.push_back({centre.x + x * e1.x + y * e2.x, centre.y + x * e1.y + y * e2.y, centre.z + x * e1.z + y * e2.z});
+        result.push_back(
+            {centre.x + x * e1.x + y * e2.x, centre.y + x * e1.y + y * e2.y, centre.z + x * e1.z + y * e2.z});
     }
     return result;
 }
 
 double SafeArcTan2(double y, double x, double tolerance) {
-    if (std::fabs(x) <= tolerance && std::fabs(y) <= tolerance) throw EAtan2OfZero("Cannot find ArcTan2 of 0,0");
+    if (std::fabs(x) <= tolerance && std::fabs(y) <= tolerance)
+        throw EAtan2OfZero("Cannot find ArcTan2 of 0,0");
     if (std::fabs(x) < tolerance) return y > 0 ? M_PI / 2 : -M_PI / 2;
     if (std::fabs(y) < tolerance) return x > 0 ? 0.0 : M_PI;
     return std::atan2(y, x);

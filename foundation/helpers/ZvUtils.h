@@ -20,7 +20,7 @@ struct WorldWindowType {
     double Top = 0, Left = 0, Bottom = 0, Right = 0;
 };
 struct TDMSRecord {
-    int32_t degrees = 0;  // carries the sign
+    int32_t degrees = 0; // carries the sign
     int32_t minutes = 0;
     double seconds = 0;
 };

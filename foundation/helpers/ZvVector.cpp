@@ -8,9 +8,19 @@
 #include "platform/ZvAssert.h"
 
 namespace zvvector {
-inline float CommonW(const ZvPointType& a, const ZvPointType& b) { return a.w == b.w ? a.w : 1.0f; }
+inline float CommonW(const ZvPointType& a, const ZvPointType& b) {
+    return a.w == b.w ? a.w : 1.0f;
+}
 inline ZvPointType Pt(double x, double y, double z, double w) {
     return ZvPointType{float(x), float(y), float(z), float(w)};
+}
+// Rotation in the plane of axes i and j: [i][i] = [j][j] = cos, [i][j] = sin, [j][i] = -sin.
+void PlaneRotation(TMatrix4& m, int i, int j, double angle) {
+    IdentityMatrix(m);
+    float c = float(std::cos(angle)), s = float(std::sin(angle));
+    m[i][i] = m[j][j] = c;
+    m[i][j] = s;
+    m[j][i] = -s;
 }
 } // namespace zvvector
 using zvvector::Pt;
@@ -25,7 +35,9 @@ TPoint2D GLPointToPlan(const ZvPointType& p) {
     return TPoint2D{p.x, p.z};
 }
 
-TPoint2D CartesianToPolar(const TPoint2D& p) { return TPoint2D{std::atan2(p.y, p.x), std::hypot(p.x, p.y)}; }
+TPoint2D CartesianToPolar(const TPoint2D& p) {
+    return TPoint2D{std::atan2(p.y, p.x), std::hypot(p.x, p.y)};
+}
 
 TPoint2D PolarToCartesian(double angle, double radius) {
     return TPoint2D{radius * std::cos(angle), radius * std::sin(angle)};
@@ -53,28 +65,50 @@ ZvPointType VectorSubtract(const ZvPointType& a, const ZvPointType& b) {
     return ZvPointType{a.x - b.x, a.y - b.y, a.z - b.z, zvvector::CommonW(a, b)};
 }
 
-TPoint2D VectorAdd2D(const TPoint2D& a, const TPoint2D& b) { return TPoint2D{a.x + b.x, a.y + b.y}; }
-TPoint2D VectorSubtract2D(const TPoint2D& a, const TPoint2D& b) { return TPoint2D{a.x - b.x, a.y - b.y}; }
-ZvPointType VectorScale(const ZvPointType& p, float f) { return ZvPointType{p.x * f, p.y * f, p.z * f, p.w}; }
-TPoint2D VectorScale2D(const TPoint2D& p, double f) { return TPoint2D{p.x * f, p.y * f}; }
-float VectorDot(const ZvPointType& a, const ZvPointType& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double VectorDot2D(const TPoint2D& a, const TPoint2D& b) { return a.x * b.x + a.y * b.y; }
+TPoint2D VectorAdd2D(const TPoint2D& a, const TPoint2D& b) {
+    return TPoint2D{a.x + b.x, a.y + b.y};
+}
+TPoint2D VectorSubtract2D(const TPoint2D& a, const TPoint2D& b) {
+    return TPoint2D{a.x - b.x, a.y - b.y};
+}
+ZvPointType VectorScale(const ZvPointType& p, float f) {
+    return ZvPointType{p.x * f, p.y * f, p.z * f, p.w};
+}
+TPoint2D VectorScale2D(const TPoint2D& p, double f) {
+    return TPoint2D{p.x * f, p.y * f};
+}
+float VectorDot(const ZvPointType& a, const ZvPointType& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double VectorDot2D(const TPoint2D& a, const TPoint2D& b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 ZvPointType VectorCross(const ZvPointType& a, const ZvPointType& b) {
     return ZvPointType{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1};
 }
 
-float VectorCross2D(const TPoint2D& a, const TPoint2D& b) { return float(a.x * b.y - a.y * b.x); }
-float VectorLength(const ZvPointType& p) { return std::sqrt(VectorDot(p, p)); }
-double VectorLength2D(const TPoint2D& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
-float VectorDistance(const ZvPointType& a, const ZvPointType& b) { return std::sqrt(VectorDistanceSquared(a, b)); }
+float VectorCross2D(const TPoint2D& a, const TPoint2D& b) {
+    return float(a.x * b.y - a.y * b.x);
+}
+float VectorLength(const ZvPointType& p) {
+    return std::sqrt(VectorDot(p, p));
+}
+double VectorLength2D(const TPoint2D& p) {
+    return std::sqrt(p.x * p.x + p.y * p.y);
+}
+float VectorDistance(const ZvPointType& a, const ZvPointType& b) {
+    return std::sqrt(VectorDistanceSquared(a, b));
+}
 
 float VectorDistanceSquared(const ZvPointType& a, const ZvPointType& b) {
     float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
 }
 
-double VectorDistance2D(const TPoint2D& a, const TPoint2D& b) { return std::sqrt(VectorDistanceSquared2D(a, b)); }
+double VectorDistance2D(const TPoint2D& a, const TPoint2D& b) {
+    return std::sqrt(VectorDistanceSquared2D(a, b));
+}
 
 double VectorDistanceSquared2D(const TPoint2D& a, const TPoint2D& b) {
     double dx = a.x - b.x, dy = a.y - b.y;
@@ -93,9 +127,13 @@ TPoint2D VectorNormalise2D(const TPoint2D& p) {
     return TPoint2D{p.x / len, p.y / len};
 }
 
-TPoint2D VectorUnit2D(const TPoint2D& p) { return VectorScale2D(p, 1.0 / VectorLength2D(p)); }
+TPoint2D VectorUnit2D(const TPoint2D& p) {
+    return VectorScale2D(p, 1.0 / VectorLength2D(p));
+}
 
-void CopyVector(const ZvPointType& from, ZvPointType& to) { to = from; }
+void CopyVector(const ZvPointType& from, ZvPointType& to) {
+    to = from;
+}
 
 void ExtendBounds(ZvPointType& min, ZvPointType& max, const ZvPointType& p) {
     // Written as "not at least" so that a NaN coordinate still lands in min.
@@ -135,9 +173,11 @@ bool SegmentTriangleIntersection(const ZvPointType& p, const ZvPointType& q, con
     if (s < 0 || s > 1) return false;
     const ZvPointType* corners[3] = {&t1, &t2, &t3};
     ZvPointType u[3];
-    for (int i = 0; i < 3; ++i) u[i] = VectorNormalise(VectorSubtract(*corners[i], point));
+    for (int i = 0; i < 3; ++i)
+        u[i] = VectorNormalise(VectorSubtract(*corners[i], point));
     double sum = 0;
-    for (int i = 0; i < 3; ++i) sum += std::acos(std::clamp(double(VectorDot(u[i], u[(i + 1) % 3])), -1.0, 1.0));
+    for (int i = 0; i < 3; ++i)
+        sum += std::acos(std::clamp(double(VectorDot(u[i], u[(i + 1) % 3])), -1.0, 1.0));
     sum = sum * 180.0 / M_PI;
     if (std::fabs(sum - 360.0) <= 1.0) return true;
     for (const ZvPointType* c : corners)
@@ -157,15 +197,16 @@ TPoint2D RotatePoint2D(const TPoint2D& p, const TPoint2D& centre, double angle) 
     return RotatePoint2DSinCos(p, centre, std::sin(angle), std::cos(angle));
 }
 
-ZvPointType RotateVectorAboutAxisSinCos(const ZvPointType& v, const ZvPointType& axis, double sin, double cos) {
+ZvPointType RotateVectorAboutAxisSinCos(const ZvPointType& v, const ZvPointType& axis, double sin,
+                                        double cos) {
     ZvPointType c = VectorCross(axis, v);
     double k = double(VectorDot(axis, v)) * (1 - cos);
     return Pt(v.x * cos + c.x * sin + axis.x * k, v.y * cos + c.y * sin + axis.y * k,
               v.z * cos + c.z * sin + axis.z * k, 1);
 }
 
-ZvPointType RotatePointAboutAxisSinCos(const ZvPointType& p, const ZvPointType& centre, const ZvPointType& axis,
-                                       double sin, double cos) {
+ZvPointType RotatePointAboutAxisSinCos(const ZvPointType& p, const ZvPointType& centre,
+                                       const ZvPointType& axis, double sin, double cos) {
     ZvPointType r = RotateVectorAboutAxisSinCos(VectorSubtract(p, centre), axis, sin, cos);
     return ZvPointType{r.x + centre.x, r.y + centre.y, r.z + centre.z, 1};
 }
@@ -177,36 +218,24 @@ ZvPointType RotateAboutAxis(const ZvPointType& p, const ZvPointType& centre, con
 
 void ZeroMatrix(TMatrix4& m) {
     for (auto& row : m)
-        for (float& v : row) v = 0;
+        for (float& v : row)
+            v = 0;
 }
 
 void IdentityMatrix(TMatrix4& m) {
     ZeroMatrix(m);
-    for (int i = 0; i < 4; ++i) m[i][i] = 1;
+    for (int i = 0; i < 4; ++i)
+        m[i][i] = 1;
 }
 
 void RotationMatrixX(TMatrix4& m, double angle) {
-    IdentityMatrix(m);
-    float c = float(std::cos(angle)), s = float(std::sin(angle));
-    m[1][1] = m[2][2] = c;
-    m[1][2] = s;
-    m[2][1] = -s;
+    zvvector::PlaneRotation(m, 1, 2, angle);
 }
-
 void RotationMatrixY(TMatrix4& m, double angle) {
-    IdentityMatrix(m);
-    float c = float(std::cos(angle)), s = float(std::sin(angle));
-    m[0][0] = m[2][2] = c;
-    m[0][2] = -s;
-    m[2][0] = s;
+    zvvector::PlaneRotation(m, 2, 0, angle);
 }
-
 void RotationMatrixZ(TMatrix4& m, double angle) {
-    IdentityMatrix(m);
-    float c = float(std::cos(angle)), s = float(std::sin(angle));
-    m[0][0] = m[1][1] = c;
-    m[0][1] = s;
-    m[1][0] = -s;
+    zvvector::PlaneRotation(m, 0, 1, angle);
 }
 
 void MultiplyMatrix(TMatrix4& a, const TMatrix4& b) {
@@ -214,14 +243,18 @@ void MultiplyMatrix(TMatrix4& a, const TMatrix4& b) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[i][k] * b[k][j];
+            for (int k = 0; k < 4; ++k)
+                sum += a[i][k] * b[k][j];
             r[i][j] = sum;
         }
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) a[i][j] = r[i][j];
+        for (int j = 0; j < 4; ++j)
+            a[i][j] = r[i][j];
 }
 
-uint32_t FloorPowerOfTwo(uint32_t n) { return n == 0 ? 0 : std::bit_floor(n); }
+uint32_t FloorPowerOfTwo(uint32_t n) {
+    return n == 0 ? 0 : std::bit_floor(n);
+}
 
 double TimeMs() {
     int64_t freq = platform::PerformanceFrequency();

@@ -8,7 +8,8 @@ namespace trafficrulestest {
 using Pairs = std::vector<std::pair<SignalDirectionType, SignalCommandType>>;
 Pairs AsPairs(const TrafficRulesSignalSettingsArray& a) {
     Pairs p;
-    for (auto& s : a) p.push_back({s.direction, s.command});
+    for (auto& s : a)
+        p.push_back({s.direction, s.command});
     return p;
 }
 } // namespace trafficrulestest
@@ -42,15 +43,20 @@ TEST(TrafficRules, CountryAnswers) {
 TEST(TrafficRules, PlainRule) {
     TrafficRulesNewZealandClass nz(nullptr);
     TrafficRulesChinaClass china(nullptr);
-    for (const TrafficRulesClass* r : {static_cast<const TrafficRulesClass*>(&nz), static_cast<const TrafficRulesClass*>(&china)}) {
+    for (const TrafficRulesClass* r :
+         {static_cast<const TrafficRulesClass*>(&nz), static_cast<const TrafficRulesClass*>(&china)}) {
         for (SignalDirectionType d : {_sdMainLight, _sdRightTurn}) {
-            EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, d, _scGreenOn, _scGreenOn)), (Pairs{{d, _scGreenOn}}));
-            EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, d, _scGreenOn, _scRedOn)), (Pairs{{d, _scYellowOn}}));
+            EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, d, _scGreenOn, _scGreenOn)),
+                      (Pairs{{d, _scGreenOn}}));
+            EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, d, _scGreenOn, _scRedOn)),
+                      (Pairs{{d, _scYellowOn}}));
             EXPECT_EQ(AsPairs(r->LightCommands(_stRed, d, _scGreenOn, _scRedOn)), (Pairs{{d, _scRedOn}}));
             EXPECT_EQ(AsPairs(r->LightCommands(_stRed, d, _scGreenOn, _scGreenOn)), (Pairs{{d, _scGreenOn}}));
             EXPECT_EQ(AsPairs(r->LightCommands(_stGreen, d, _scRedOn, _scOff)), (Pairs{{d, _scRedOn}}));
-            EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, d, _scRedFlashing, _scOff)), (Pairs{{d, _scRedFlashing}}));
-            EXPECT_EQ(AsPairs(r->LightCommands(_stLeadinRedAmber, d, _scGreenOn, _scOff)), (Pairs{{d, _scOff}}));
+            EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, d, _scRedFlashing, _scOff)),
+                      (Pairs{{d, _scRedFlashing}}));
+            EXPECT_EQ(AsPairs(r->LightCommands(_stLeadinRedAmber, d, _scGreenOn, _scOff)),
+                      (Pairs{{d, _scOff}}));
         }
     }
 }
@@ -62,16 +68,26 @@ TEST(TrafficRules, ArrowRule) {
               (Pairs{{_sdRightTurn, _scOff}, {_sdMainLight, _scYellowOn}}));
     EXPECT_EQ(AsPairs(korea.LightCommands(_stYellow, _sdRightTurn, _scGreenOn, _scOff)),
               (Pairs{{_sdRightTurn, _scOff}, {_sdMainLight, _scRedAndYellowOn}}));
-    for (const TrafficRulesClass* r : {static_cast<const TrafficRulesClass*>(&japan), static_cast<const TrafficRulesClass*>(&korea)}) {
-        EXPECT_EQ(AsPairs(r->LightCommands(_stGreen, _sdLeftTurn, _scRedOn, _scOff)), (Pairs{{_sdLeftTurn, _scRedOn}}));
-        EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, _sdLeftTurn, _scRedOn, _scOff)), (Pairs{{_sdLeftTurn, _scOff}}));
-        EXPECT_EQ(AsPairs(r->LightCommands(_stRed, _sdLeftTurn, _scRedOn, _scOff)), (Pairs{{_sdLeftTurn, _scOff}}));
-        EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, _sdStraight, _scGreenOn, _scGreenOn)), (Pairs{{_sdStraight, _scGreenOn}}));
-        EXPECT_EQ(AsPairs(r->LightCommands(_stRed, _sdStraight, _scGreenOn, _scGreenOn)), (Pairs{{_sdStraight, _scGreenOn}}));
-        EXPECT_EQ(AsPairs(r->LightCommands(_stRed, _sdStraight, _scGreenOn, _scRedOn)), (Pairs{{_sdStraight, _scOff}}));
-        EXPECT_EQ(AsPairs(r->LightCommands(_stGreenFlashing, _sdStraight, _scGreenOn, _scGreenOn)), (Pairs{{_sdStraight, _scOff}}));
+    for (const TrafficRulesClass* r :
+         {static_cast<const TrafficRulesClass*>(&japan), static_cast<const TrafficRulesClass*>(&korea)}) {
+        EXPECT_EQ(AsPairs(r->LightCommands(_stGreen, _sdLeftTurn, _scRedOn, _scOff)),
+                  (Pairs{{_sdLeftTurn, _scRedOn}}));
+        EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, _sdLeftTurn, _scRedOn, _scOff)),
+                  (Pairs{{_sdLeftTurn, _scOff}}));
+        EXPECT_EQ(AsPairs(r->LightCommands(_stRed, _sdLeftTurn, _scRedOn, _scOff)),
+                  (Pairs{{_sdLeftTurn, _scOff}}));
+        EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, _sdStraight, _scGreenOn, _scGreenOn)),
+                  (Pairs{{_sdStraight, _scGreenOn}}));
+        EXPECT_EQ(AsPairs(r->LightCommands(_stRed, _sdStraight, _scGreenOn, _scGreenOn)),
+                  (Pairs{{_sdStraight, _scGreenOn}}));
+        EXPECT_EQ(AsPairs(r->LightCommands(_stRed, _sdStraight, _scGreenOn, _scRedOn)),
+                  (Pairs{{_sdStraight, _scOff}}));
+        EXPECT_EQ(AsPairs(r->LightCommands(_stGreenFlashing, _sdStraight, _scGreenOn, _scGreenOn)),
+                  (Pairs{{_sdStraight, _scOff}}));
         // The main light follows the plain rule.
-        EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, _sdMainLight, _scGreenOn, _scRedOn)), (Pairs{{_sdMainLight, _scYellowOn}}));
-        EXPECT_EQ(AsPairs(r->LightCommands(_stLeadinRedAmber, _sdMainLight, _scGreenOn, _scRedOn)), (Pairs{{_sdMainLight, _scOff}}));
+        EXPECT_EQ(AsPairs(r->LightCommands(_stYellow, _sdMainLight, _scGreenOn, _scRedOn)),
+                  (Pairs{{_sdMainLight, _scYellowOn}}));
+        EXPECT_EQ(AsPairs(r->LightCommands(_stLeadinRedAmber, _sdMainLight, _scGreenOn, _scRedOn)),
+                  (Pairs{{_sdMainLight, _scOff}}));
     }
 }

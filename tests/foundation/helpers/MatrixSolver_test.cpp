@@ -12,7 +12,8 @@ namespace matrixsolvertest {
 std::unique_ptr<TMatrixClass> MakeMatrix(int n, const std::vector<double>& rowMajor) {
     auto m = std::make_unique<TMatrixClass>(n, n);
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) m->SetValue(r + 1, c + 1, rowMajor[size_t(r * n + c)]);
+        for (int c = 0; c < n; ++c)
+            m->SetValue(r + 1, c + 1, rowMajor[size_t(r * n + c)]);
     return m;
 }
 } // namespace matrixsolvertest
@@ -23,9 +24,11 @@ TEST(Matrix, SolvesGoldenSystems) {
         auto mp = MakeMatrix(g.n, g.a);
         TMatrixClass& m = *mp;
         std::vector<double> b(size_t(g.n) + 1);
-        for (int i = 0; i < g.n; ++i) b[size_t(i) + 1] = g.b[size_t(i)];
+        for (int i = 0; i < g.n; ++i)
+            b[size_t(i) + 1] = g.b[size_t(i)];
         ASSERT_TRUE(m.Solve(b, true)) << "n=" << g.n;
-        for (int i = 0; i < g.n; ++i) EXPECT_NEAR(b[size_t(i) + 1], g.x[size_t(i)], 1e-9 * (1 + std::fabs(g.x[size_t(i)])));
+        for (int i = 0; i < g.n; ++i)
+            EXPECT_NEAR(b[size_t(i) + 1], g.x[size_t(i)], 1e-9 * (1 + std::fabs(g.x[size_t(i)])));
     }
 }
 
@@ -64,13 +67,13 @@ TEST(Vector, Operations) {
     TVectorClass a(3), b(3), c(2), empty(0), alsoEmpty(-4);
     a.SetValue(1, 1);
     a.SetValue(3, -5);
-    a.SetValue(4, 99);  // ignored
+    a.SetValue(4, 99); // ignored
     EXPECT_EQ(a.GetValue(4), 0);
     EXPECT_EQ(a.GetValue(0), 0);
     b.SetValue(2, 2);
     a.Add(b);
     EXPECT_EQ(a.GetValue(2), 2);
-    a.Add(c);  // sizes differ: nothing
+    a.Add(c); // sizes differ: nothing
     EXPECT_EQ(a.GetValue(1), 1);
     a.Scale(2);
     EXPECT_EQ(a.MaxAbs(), 10);
@@ -88,9 +91,13 @@ TEST(NonLinSolver, GoldenRoots) {
         TResidualProc residual;
         std::vector<double> root;
     } cases[] = {
-        {{2}, [](TVectorClass& x, TVectorClass& f) { f.SetValue(1, std::pow(x.GetValue(1), 3) - 2 * x.GetValue(1) - 5); },
+        {{2},
+         [](TVectorClass& x, TVectorClass& f) {
+             f.SetValue(1, std::pow(x.GetValue(1), 3) - 2 * x.GetValue(1) - 5);
+         },
          {GoldenRootCubic}},
-        {{1}, [](TVectorClass& x, TVectorClass& f) { f.SetValue(1, std::cos(x.GetValue(1)) - x.GetValue(1)); },
+        {{1},
+         [](TVectorClass& x, TVectorClass& f) { f.SetValue(1, std::cos(x.GetValue(1)) - x.GetValue(1)); },
          {GoldenRootCosX}},
         {{2, 0.5},
          [](TVectorClass& x, TVectorClass& f) {
@@ -109,7 +116,8 @@ TEST(NonLinSolver, GoldenRoots) {
             resTol.SetValue(i, 1e-13);
         }
         ASSERT_TRUE(SolveNonLinear(50, x, stepTol, resTol, c.residual, nullptr, nullptr));
-        for (int i = 1; i <= n; ++i) EXPECT_NEAR(x.GetValue(i), c.root[size_t(i) - 1], 1e-9);
+        for (int i = 1; i <= n; ++i)
+            EXPECT_NEAR(x.GetValue(i), c.root[size_t(i) - 1], 1e-9);
     }
 }
 
@@ -137,7 +145,7 @@ TEST(NonLinSolver, JacobianStepAtZero) {
     NonLinearJacobian(x, f, j, residual);
     EXPECT_EQ(seen, 1e-12);
     EXPECT_NEAR(j.GetValue(1, 1), 2, 1e-9);
-    EXPECT_EQ(x.GetValue(1), 0);  // restored
+    EXPECT_EQ(x.GetValue(1), 0); // restored
     TMatrixClass wrong(2, 2);
     EXPECT_THROW(NonLinearJacobian(x, f, wrong, residual), EAssertionFailed);
 }
@@ -166,18 +174,20 @@ TEST(NonLinSolver, StopAndOscillation) {
     EXPECT_EQ(seen[0], 0);
     EXPECT_EQ(seen[1], 2);
     EXPECT_EQ(seen[2], 0);
-    EXPECT_EQ(seen[3], 1);  // (2 + 0) / 2 after iteration 3
+    EXPECT_EQ(seen[3], 1); // (2 + 0) / 2 after iteration 3
 }
 
 TEST(InvertMatrix4, GoldenAndSingular) {
     for (const GoldenInverse& g : GoldenInverses) {
         double inv[16];
         ASSERT_TRUE(InvertMatrix4(inv, g.m));
-        for (int i = 0; i < 16; ++i) EXPECT_NEAR(inv[i], g.inv[i], 1e-9 * (1 + std::fabs(g.inv[i])));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(inv[i], g.inv[i], 1e-9 * (1 + std::fabs(g.inv[i])));
     }
     double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, inv[16];
     ASSERT_TRUE(InvertMatrix4(inv, identity));
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(inv[i], identity[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(inv[i], identity[i]);
     double equalRows[16] = {1, 2, 3, 4, 1, 2, 3, 4, 0, 1, 0, 1, 5, 0, 2, 1};
     EXPECT_FALSE(InvertMatrix4(inv, equalRows));
 }

@@ -45,7 +45,9 @@ public:
         });
         return ok;
     }
-    static int HeightOfNode(const Node* n) { return n ? 1 + std::max(HeightOfNode(n->left), HeightOfNode(n->right)) : 0; }
+    static int HeightOfNode(const Node* n) {
+        return n ? 1 + std::max(HeightOfNode(n->left), HeightOfNode(n->right)) : 0;
+    }
 };
 
 class IntList : public ZvLinkedListExClass {
@@ -59,7 +61,8 @@ public:
     void RecordAdded(void*) override { ++added; }
     std::vector<int32_t> Values() {
         std::vector<int32_t> v;
-        for (Node* n = First(); n; n = n->next) v.push_back(*static_cast<int32_t*>(DataOf(n)));
+        for (Node* n = First(); n; n = n->next)
+            v.push_back(*static_cast<int32_t*>(DataOf(n)));
         return v;
     }
 };
@@ -79,7 +82,7 @@ TEST(ZvAVLTree, StaysBalancedAndOrdered) {
     }
     EXPECT_EQ(tree.Count(), int32_t(keys.size()));
     EXPECT_TRUE(tree.Valid());
-    EXPECT_LE(tree.Height(), 15);  // 1.44 log2(n)
+    EXPECT_LE(tree.Height(), 15); // 1.44 log2(n)
     Rec key{*keys.begin(), 0};
     ASSERT_NE(tree.Find(&key), nullptr);
     Rec missing{-1, 0};
@@ -101,7 +104,7 @@ TEST(ZvAVLTree, AddModes) {
     void* first = tree.Add(&a);
     EXPECT_EQ(tree.Add(&b, 0), first);
     EXPECT_EQ(static_cast<Rec*>(first)->payload, 1);
-    EXPECT_EQ(tree.Add(&b, 1), first);  // same node, new bytes
+    EXPECT_EQ(tree.Add(&b, 1), first); // same node, new bytes
     EXPECT_EQ(static_cast<Rec*>(first)->payload, 2);
     EXPECT_EQ(tree.Count(), 1);
 }
@@ -144,7 +147,7 @@ TEST(ZvAVLTree, DumpAndIndex) {
     EXPECT_EQ(static_cast<Rec*>(tree.GetItem(4))->key, 9);
     EXPECT_EQ(tree.GetItem(0), nullptr);
     tree.Clear();
-    EXPECT_EQ(tree.GetItem(1), nullptr);  // no stale index into freed blocks
+    EXPECT_EQ(tree.GetItem(1), nullptr); // no stale index into freed blocks
 }
 
 TEST(ZvAVLTree, RebuildAfterKeysChanged) {
@@ -174,7 +177,8 @@ TEST(ZvAVLTree, RebuildWithEqualNodesIsReportedAndKeepsRecords) {
         EXPECT_EQ(e.Message(), "ZvAVLTree internalInsertTreeNode: nodes equal!");
     }
     int count = 0;
-    tree.ForEach(nullptr, false, [](void* c, void*, void*) { ++*static_cast<int*>(c); }, &count);
+    tree.ForEach(
+        nullptr, false, [](void* c, void*, void*) { ++*static_cast<int*>(c); }, &count);
     EXPECT_EQ(count, 10);
     tree.Clear();
     EXPECT_EQ(tree.released, 10);
@@ -202,31 +206,41 @@ TEST(VertexTree, RebuildOnToleranceChainIsReported) {
     // chain into "equal" neighbours. Moving every vertex onto one spot through a
     // rebuild reaches the equal-nodes assertion, which must reach the caller.
     VertexTreeClass tree;
-    for (int i = 0; i < 8; ++i) tree.AddVertex({i * 0.02, 0});
-    auto squash = [](void*, void* rec, void*) { static_cast<TPoint2D*>(rec)->x = std::round(static_cast<TPoint2D*>(rec)->x * 10) / 10; };
+    for (int i = 0; i < 8; ++i)
+        tree.AddVertex({i * 0.02, 0});
+    auto squash = [](void*, void* rec, void*) {
+        static_cast<TPoint2D*>(rec)->x = std::round(static_cast<TPoint2D*>(rec)->x * 10) / 10;
+    };
     EXPECT_THROW(tree.ForEach(nullptr, true, squash, nullptr), EAssertionFailed);
     EXPECT_EQ(tree.Count(), 8);
     // Five vertices a few millimetres apart: insertion order lets two records that
     // compare equal both be stored, and a rebuild without any key change meets them.
     VertexTreeClass chain;
-    for (TPoint2D p : {TPoint2D{0.002, 0.007}, {0.024, 0.009}, {0.013, 0.030}, {0.022, 0.014}, {0.030, 0.009}})
+    for (TPoint2D p :
+         {TPoint2D{0.002, 0.007}, {0.024, 0.009}, {0.013, 0.030}, {0.022, 0.014}, {0.030, 0.009}})
         chain.AddVertex(p);
     int32_t before = chain.Count();
-    EXPECT_THROW(chain.ForEach(nullptr, true, [](void*, void*, void*) {}, nullptr), EAssertionFailed);
+    EXPECT_THROW(chain.ForEach(
+                     nullptr, true, [](void*, void*, void*) {}, nullptr),
+                 EAssertionFailed);
     int32_t walked = 0;
-    chain.ForEach(nullptr, false, [](void* c, void*, void*) { ++*static_cast<int32_t*>(c); }, &walked);
+    chain.ForEach(
+        nullptr, false, [](void* c, void*, void*) { ++*static_cast<int32_t*>(c); }, &walked);
     EXPECT_EQ(walked, before);
     TPoint2D probe{0.013, 0.030};
-    EXPECT_NE(chain.Find(&probe), nullptr);  // the tree is still usable afterwards
+    EXPECT_NE(chain.Find(&probe), nullptr); // the tree is still usable afterwards
     // Points a tolerance apart in x but distinct in z survive a plain rebuild.
     VertexTreeClass scene;
-    for (int i = 0; i < 30; ++i) scene.AddVertex({1.0 + (i % 3) * 0.006, i * 0.5});
-    EXPECT_NO_THROW(scene.ForEach(nullptr, true, [](void*, void*, void*) {}, nullptr));
+    for (int i = 0; i < 30; ++i)
+        scene.AddVertex({1.0 + (i % 3) * 0.006, i * 0.5});
+    EXPECT_NO_THROW(scene.ForEach(
+        nullptr, true, [](void*, void*, void*) {}, nullptr));
 }
 
 TEST(ZvLinkedList, AppendInsertSorted) {
     IntList list;
-    for (int v : {5, 1, 9}) list.AddSorted(&v);
+    for (int v : {5, 1, 9})
+        list.AddSorted(&v);
     int three = 3, seven = 7;
     list.AddSorted(&three);
     list.AddSorted(&seven);
@@ -250,6 +264,6 @@ TEST(ZvLinkedList, AppendInsertSorted) {
     list.Clear();
     EXPECT_EQ(list.First(), nullptr);
     EXPECT_EQ(list.GetItem(1), nullptr);
-    list.InsertBefore(&seven, nullptr);  // allowed on an empty list
+    list.InsertBefore(&seven, nullptr); // allowed on an empty list
     EXPECT_EQ(list.Values(), (std::vector<int32_t>{7}));
 }

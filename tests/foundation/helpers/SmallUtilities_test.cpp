@@ -10,7 +10,8 @@
 
 TEST(StringRingBuffer, Wraps) {
     StringRingBufferClass ring(3);
-    for (const char* t : {"a", "b", "c"}) ring.Add(t);
+    for (const char* t : {"a", "b", "c"})
+        ring.Add(t);
     EXPECT_FALSE(ring.FirstPass());
     StringRingBufferClass ring2(3);
     ring2.Add("a");
@@ -22,13 +23,14 @@ TEST(StringRingBuffer, Wraps) {
     EXPECT_EQ(ring2.Item(1), "b");
     EXPECT_EQ(ring2.Position(), 1);
     StringRingBufferClass none(0);
-    none.Add("x");  // must not write past the end
+    none.Add("x"); // must not write past the end
     EXPECT_EQ(none.Item(0), "x");
 }
 
 TEST(BlenderUtils, CubicAgainstGolden) {
     EXPECT_DOUBLE_EQ(BlendCurve(0.5, 0, 0), 0.5);
-    for (double t : {0.0, 0.2, 0.7, 1.0}) EXPECT_NEAR(BlendCurve(t, 1, 1), t, 1e-15);
+    for (double t : {0.0, 0.2, 0.7, 1.0})
+        EXPECT_NEAR(BlendCurve(t, 1, 1), t, 1e-15);
     for (const GoldenBlend& g : GoldenBlends) {
         EXPECT_NEAR(BlendCubic(g.s1, g.s0, g.t), g.value, 1e-12);
         double t = InverseBlend(g.s1, g.s0, 0.5);
@@ -57,9 +59,9 @@ TEST(BlenderUtils, BlendValuesAndReverse) {
     EXPECT_DOUBLE_EQ(BlendValues(b, true, 2, 4), 3);
     SetBlend(b, 0.25, 1, 1, 10);
     EXPECT_FLOAT_EQ(b.offsetA, float(0.25 - BlendCurve(0.25, 0, 0)));
-    EXPECT_EQ(BlendValues(b, true, 2, 4), 2);  // below the positive limit: the smaller value
+    EXPECT_EQ(BlendValues(b, true, 2, 4), 2); // below the positive limit: the smaller value
     b.limit = -10;
-    EXPECT_EQ(BlendValues(b, true, 2, 4), 4);  // above the negative limit: the larger value
+    EXPECT_EQ(BlendValues(b, true, 2, 4), 4); // above the negative limit: the larger value
     BlendType start = b, once, twice;
     start.weight = 0.3f;
     ReverseBlend(start, once);

@@ -15,9 +15,10 @@ TEST(ZvHelpersText, VersionToInt) {
     struct Case {
         const char* text;
         int32_t expected;
-    } cases[] = {{"1.03.28", 10328}, {"1.01.13", 10113}, {"0.00.06", 6},  {"1.3.28", 0},  {"10.03.28", 0},
-                 {"a.bc.de", 0},     {"1-03-28", 0},     {"-.03.28", 0},   {"1.0x.28", 0}, {"", 0}};
-    for (const Case& c : cases) EXPECT_EQ(VersionToInt(c.text), c.expected) << c.text;
+    } cases[] = {{"1.03.28", 10328}, {"1.01.13", 10113}, {"0.00.06", 6}, {"1.3.28", 0},  {"10.03.28", 0},
+                 {"a.bc.de", 0},     {"1-03-28", 0},     {"-.03.28", 0}, {"1.0x.28", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VersionToInt(c.text), c.expected) << c.text;
 }
 
 TEST(ZvHelpersText, FormatThousandsAndByteSize) {
@@ -55,7 +56,7 @@ TEST(ZvHelpersText, FileNames) {
     std::string work;
     ASSERT_TRUE(GetWorkFolder(work));
     EXPECT_TRUE(work.ends_with("KavroWork"));
-    EXPECT_FALSE(FileExistsQuiet(work));  // a folder is not a file
+    EXPECT_FALSE(FileExistsQuiet(work)); // a folder is not a file
     EXPECT_FALSE(FileExistsQuiet(work + "/does-not-exist"));
 }
 
@@ -65,7 +66,8 @@ TEST(ZvHelpersText, FindPictureFiles) {
     std::string dir = work + "/find_pictures_test/";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    for (const char* name : {"roadFT.PNG", "sky.png", "treeFT.jpg", "note.txt"}) TFileStream(dir + name, TFileStream::fmCreate);
+    for (const char* name : {"roadFT.PNG", "sky.png", "treeFT.jpg", "note.txt"})
+        TFileStream(dir + name, TFileStream::fmCreate);
     TStringList all = FindPictureFiles(dir, "*.");
     TStringList ft = FindPictureFiles(dir, "*FT.");
     std::filesystem::remove_all(dir);
@@ -105,9 +107,9 @@ TEST(ZvHelpersGeometry, PointInTriangle) {
     TPoint2D c1{0, 0}, c2{4, 0}, c3{0, 3};
     EXPECT_TRUE(PointInTriangle2D({4.0 / 3, 1}, c1, c2, c3));
     EXPECT_FALSE(PointInTriangle2D({5, 1}, c1, c2, c3));
-    EXPECT_FALSE(PointInTriangle2D({3, 2.5}, c1, c2, c3));  // in the box, outside the triangle
-    EXPECT_TRUE(PointInTriangle2D({2, 0}, c1, c2, c3));     // on an edge
-    EXPECT_FALSE(PointInTriangle2D({0, 0}, c1, c2, c3));    // on a corner
+    EXPECT_FALSE(PointInTriangle2D({3, 2.5}, c1, c2, c3)); // in the box, outside the triangle
+    EXPECT_TRUE(PointInTriangle2D({2, 0}, c1, c2, c3));    // on an edge
+    EXPECT_FALSE(PointInTriangle2D({0, 0}, c1, c2, c3));   // on a corner
     struct V {
         double x, z;
     } v1{0, 0}, v2{4, 0}, v3{0, 3};
@@ -125,9 +127,9 @@ TEST(ZvHelpersGeometry, LinesAndSegments) {
     EXPECT_FALSE(LineIntersection2D({0, 0}, {1, 1}, {0, 1}, {1, 2}, x));
     EXPECT_DOUBLE_EQ(x.x, 0);
     EXPECT_TRUE(SegmentIntersection2D({0, 0}, {2, 2}, {0, 2}, {2, 0}, x));
-    EXPECT_FALSE(SegmentIntersection2D({0, 0}, {1, 1}, {3, 0}, {2, 1.5}, x));  // lines cross outside
+    EXPECT_FALSE(SegmentIntersection2D({0, 0}, {1, 1}, {3, 0}, {2, 1.5}, x)); // lines cross outside
     EXPECT_FALSE(SegmentIntersectionPoints2D({0, 0}, {1, 0}, {0, 1}, {1, 1}, x));
-    EXPECT_TRUE(SegmentIntersectionPoints2D({0, 0}, {2, 0}, {1, -1}, {1, 0}, x));  // end on the other segment
+    EXPECT_TRUE(SegmentIntersectionPoints2D({0, 0}, {2, 0}, {1, -1}, {1, 0}, x)); // end on the other segment
     ZvPointType c;
     EXPECT_TRUE(SegmentIntersectionXZ({0, 5, 0, 1}, {2, 7, 2, 1}, {0, 0, 2, 1}, {2, 0, 0, 1}, c));
     EXPECT_FLOAT_EQ(c.x, 1);
@@ -164,7 +166,7 @@ TEST(ZvHelpersCompare, Tolerances) {
     EXPECT_FALSE(SameDouble(1.0, 1.00011));
     EXPECT_TRUE(SamePoint2D({1, 2}, {1.00005, 1.99995}));
     EXPECT_FALSE(SamePoint2D({1, 2}, {1, 2.001}));
-    EXPECT_TRUE(SameGLPoint({1, 2, 3, 1}, {1, 2, 3.00005f, 0}));  // w is not compared
+    EXPECT_TRUE(SameGLPoint({1, 2, 3, 1}, {1, 2, 3.00005f, 0})); // w is not compared
     EXPECT_FALSE(SameGLPoint({1, 2, 3, 1}, {1, 2, 3.001f, 1}));
 }
 

@@ -21,7 +21,8 @@ TEST(ZvUtils, PolygonAreaCentroid) {
     EXPECT_DOUBLE_EQ(c.x, 0.5);
     EXPECT_DOUBLE_EQ(c.y, 0.5);
     std::vector<TPoint3D> poly;
-    for (size_t i = 0; i + 1 < std::size(GoldenPolygon); i += 2) poly.push_back({GoldenPolygon[i], GoldenPolygon[i + 1], 0});
+    for (size_t i = 0; i + 1 < std::size(GoldenPolygon); i += 2)
+        poly.push_back({GoldenPolygon[i], GoldenPolygon[i + 1], 0});
     PolygonAreaCentroid(poly, area, c);
     EXPECT_NEAR(area, GoldenPolygonArea, 1e-12);
     EXPECT_NEAR(c.x, GoldenPolygonCentroid[0], 1e-12);
@@ -34,14 +35,15 @@ TEST(ZvUtils, PolygonAreaCentroid) {
 TEST(ZvUtils, FilletArc) {
     TPoint3D centre;
     TPoint3DListType arc = MakeFilletArc({-10, 0, 0}, {0, 0, 0}, {0, 10, 0}, 10, 2, true, centre);
-    ASSERT_EQ(arc.size(), 10u);  // 90 degrees in steps of 10: 9 segments
+    ASSERT_EQ(arc.size(), 10u); // 90 degrees in steps of 10: 9 segments
     EXPECT_NEAR(arc.front().x, -2, 1e-12);
     EXPECT_NEAR(arc.front().y, 0, 1e-12);
     EXPECT_NEAR(centre.x, -2, 1e-12);
     EXPECT_NEAR(centre.y, 2, 1e-12);
     EXPECT_NEAR(arc.back().x, 0, 1e-12);
     EXPECT_NEAR(arc.back().y, 2, 1e-12);
-    for (const TPoint3D& p : arc) EXPECT_NEAR(std::hypot(p.x - centre.x, p.y - centre.y), 2, 1e-12);
+    for (const TPoint3D& p : arc)
+        EXPECT_NEAR(std::hypot(p.x - centre.x, p.y - centre.y), 2, 1e-12);
     try {
         MakeFilletArc({-1, 0, 0}, {0, 0, 0}, {0, 10, 0}, 10, 2, true, centre);
         FAIL();
@@ -49,14 +51,14 @@ TEST(ZvUtils, FilletArc) {
         EXPECT_STREQ(e.what(), "The radius  2.000 does not fit");
     }
     arc = MakeFilletArc({-1, 0, 0}, {0, 0, 0}, {0, 10, 0}, 10, 2, false, centre);
-    EXPECT_NEAR(arc.front().x, -2, 1e-12);  // overshoots the first leg
+    EXPECT_NEAR(arc.front().x, -2, 1e-12); // overshoots the first leg
     arc = MakeFilletArc({0, 0, 0}, {0, 0, 0}, {0, 10, 0}, 10, 2, true, centre);
     ASSERT_EQ(arc.size(), 1u);
     arc = MakeFilletArc({-1, 0, 0}, {0, 0, 0}, {3, 0, 0}, 10, 2, true, centre);
-    ASSERT_EQ(arc.size(), 1u);  // straight legs
+    ASSERT_EQ(arc.size(), 1u); // straight legs
     EXPECT_EQ(centre.x, 0);
     arc = MakeFilletArc({-10, 0, 0}, {0, 0, 0}, {10, 0.01, 0}, 45, 2, true, centre);
-    EXPECT_EQ(arc.size(), 3u);  // at least two segments
+    EXPECT_EQ(arc.size(), 3u); // at least two segments
     EXPECT_THROW(MakeFilletArc({-10, 0, 0}, {0, 0, 0}, {0, 10, 0}, 0, 2, true, centre), EAssertionFailed);
 }
 
@@ -86,14 +88,15 @@ TEST(ZvUtils, PointInPolygon) {
         bool inside;
     } cases[] = {{{5, 5}, true},  {{15, 5}, false}, {{0, 0}, true},   {{10, 5}, true},
                  {{5, 10}, true}, {{-1, 5}, false}, {{5, -1}, false}, {{5, 11}, false}};
-    for (const Case& c : cases) EXPECT_EQ(PointInPolygon(c.p, square, 3), c.inside) << c.p.x << "," << c.p.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(PointInPolygon(c.p, square, 3), c.inside) << c.p.x << "," << c.p.y;
     // A diamond whose top vertex touches the ray from (-5, 10): the ray only grazes it.
     std::vector<TIntPoint> diamond{{0, 0}, {10, 10}, {20, 0}, {10, -10}};
     EXPECT_FALSE(PointInPolygon({-5, 10}, diamond, 3));
     EXPECT_TRUE(PointInPolygon({10, 0}, diamond, 3));
-    EXPECT_FALSE(PointInPolygon({-5, 0}, diamond, 3));  // the ray passes through two vertices
+    EXPECT_FALSE(PointInPolygon({-5, 0}, diamond, 3)); // the ray passes through two vertices
     EXPECT_TRUE(PointInPolygon({5, 3}, diamond, 3));
-    EXPECT_TRUE(PointInPolygon({5, 5}, diamond, 3));  // on a slanted edge
+    EXPECT_TRUE(PointInPolygon({5, 5}, diamond, 3)); // on a slanted edge
     // A vertex where the boundary passes through the ray's height counts once.
     std::vector<TIntPoint> arrow{{0, 0}, {10, -10}, {5, 0}, {10, 10}};
     EXPECT_TRUE(PointInPolygon({3, 0}, arrow, 3));
@@ -108,7 +111,7 @@ TEST(ZvUtils, IntegerLists) {
     EXPECT_EQ(list, (IntegerArray{8}));
     ParseIntegerList("4, 5, -6", ", ", list);
     EXPECT_EQ(list, (IntegerArray{4, 5, -6}));
-    ParseIntegerList("1 2", ";", list);  // no separator in the text: blanks
+    ParseIntegerList("1 2", ";", list); // no separator in the text: blanks
     EXPECT_EQ(list, (IntegerArray{1, 2}));
     EXPECT_THROW(ParseIntegerList("1,x", ",", list), EConvertError);
     EXPECT_THROW(ParseIntegerList("99999999999", ",", list), EConvertError);
@@ -117,7 +120,7 @@ TEST(ZvUtils, IntegerLists) {
     FormatIntegerList({1, 2, 3, 5, 6}, 4, false, text, ",");
     EXPECT_EQ(text, "1..3,5,6");
     FormatIntegerList({6, 5, 3, 1, 2, 2}, 5, true, text, ", ");
-    EXPECT_EQ(text, "1, 2, 2, 3, 5, 6");  // a repeated value is written again
+    EXPECT_EQ(text, "1, 2, 2, 3, 5, 6"); // a repeated value is written again
     FormatIntegerList({4, 4}, 1, false, text, ",");
     EXPECT_EQ(text, "4,4");
     FormatIntegerList({1, 2, 3}, 1, false, text, ",");

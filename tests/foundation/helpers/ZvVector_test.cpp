@@ -80,7 +80,7 @@ TEST(ZvVector, BoundsAndRotations) {
     TPoint2D p = RotatePoint2D({2, 1}, {1, 1}, M_PI);
     EXPECT_NEAR(p.x, 0, 1e-12);
     EXPECT_NEAR(p.y, 1, 1e-12);
-    TPoint2D v = RotateVector2D({1, 0}, 1, 0);  // sin first, then cos
+    TPoint2D v = RotateVector2D({1, 0}, 1, 0); // sin first, then cos
     EXPECT_EQ(v.y, 1);
 }
 
@@ -92,7 +92,8 @@ TEST(ZvVector, Matrices) {
     RotationMatrixZ(b, -M_PI / 2);
     MultiplyMatrix(a, b);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(a[i][j], i == j ? 1 : 0, 1e-6);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(a[i][j], i == j ? 1 : 0, 1e-6);
     RotationMatrixX(a, 0.3);
     EXPECT_FLOAT_EQ(a[1][2], std::sin(0.3f));
     RotationMatrixY(a, 0.3);
@@ -100,7 +101,7 @@ TEST(ZvVector, Matrices) {
     TMatrix4 m = {{1, 2, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     TMatrix4 k = {{1, 0, 0, 0}, {3, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     MultiplyMatrix(m, k);
-    EXPECT_EQ(m[0][0], 7);  // 1*1 + 2*3
+    EXPECT_EQ(m[0][0], 7); // 1*1 + 2*3
     EXPECT_EQ(m[0][1], 2);
 }
 
@@ -110,15 +111,17 @@ TEST(ZvVector, SegmentTriangle) {
     EXPECT_NEAR(hit.y, 0, 1e-6);
     // Ending exactly on the plane inside the triangle: s = 1.
     EXPECT_TRUE(SegmentTriangleIntersection({1, 5, 1, 1}, {1, 0, 1, 1}, t1, t2, t3, hit));
-    EXPECT_FALSE(SegmentTriangleIntersection({1, 5, 1, 1}, {1, 1, 1, 1}, t1, t2, t3, hit));   // stops short
-    EXPECT_FALSE(SegmentTriangleIntersection({5, 5, 5, 1}, {5, -5, 5, 1}, t1, t2, t3, hit));  // outside
-    EXPECT_FALSE(SegmentTriangleIntersection({0, 1, 0, 1}, {5, 1, 5, 1}, t1, t2, t3, hit));   // parallel
-    EXPECT_TRUE(SegmentTriangleIntersection({0.005f, 1, 0, 1}, {0.005f, -1, 0, 1}, t1, t2, t3, hit));  // at a corner
+    EXPECT_FALSE(SegmentTriangleIntersection({1, 5, 1, 1}, {1, 1, 1, 1}, t1, t2, t3, hit));  // stops short
+    EXPECT_FALSE(SegmentTriangleIntersection({5, 5, 5, 1}, {5, -5, 5, 1}, t1, t2, t3, hit)); // outside
+    EXPECT_FALSE(SegmentTriangleIntersection({0, 1, 0, 1}, {5, 1, 5, 1}, t1, t2, t3, hit));  // parallel
+    EXPECT_TRUE(
+        SegmentTriangleIntersection({0.005f, 1, 0, 1}, {0.005f, -1, 0, 1}, t1, t2, t3, hit)); // at a corner
 }
 
 TEST(ZvVector, FloorPowerOfTwo) {
     const uint32_t cases[][2] = {{0, 0}, {1, 1}, {5, 4}, {64, 64}, {1000, 512}, {4097, 4096}};
-    for (auto& c : cases) EXPECT_EQ(FloorPowerOfTwo(c[0]), c[1]) << c[0];
+    for (auto& c : cases)
+        EXPECT_EQ(FloorPowerOfTwo(c[0]), c[1]) << c[0];
     double t0 = TimeMs();
     EXPECT_GE(TimeMs(), t0);
 }
@@ -127,7 +130,7 @@ TEST(FastTrig, TablesAndIndices) {
     FastTrigStartUp();
     EXPECT_DOUBLE_EQ(FastCosDeg(-90), FastCosDeg(270));
     EXPECT_DOUBLE_EQ(FastSinDeg(-90), std::sin(270 * M_PI / 180));
-    EXPECT_DOUBLE_EQ(FastCosDeg(359.96), 1.0);  // index 3600 wraps to 0
+    EXPECT_DOUBLE_EQ(FastCosDeg(359.96), 1.0); // index 3600 wraps to 0
     EXPECT_DOUBLE_EQ(FastSinDeg(30), std::sin(M_PI / 6));
     EXPECT_DOUBLE_EQ(FastCosDeg(720.04), 1.0);
     EXPECT_DOUBLE_EQ(FastArcCos(2), 0);
@@ -148,14 +151,15 @@ TEST(FastTrig, ReadersOnManyThreads) {
             for (int i = 0; i < 2000; ++i)
                 if (std::fabs(FastCosDeg(i * 0.1) - std::cos(i * 0.1 * M_PI / 180)) > 1e-12) ++wrong;
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(ZvRandom, BitExactSequence) {
     zvrandom::SetRandSeed(0);
     // RandSeed * 134775813 + 1: 1, 134775814, ...
-    EXPECT_EQ(Random(100), 0);  // seed 1: (1 * 100) >> 32
+    EXPECT_EQ(Random(100), 0); // seed 1: (1 * 100) >> 32
     EXPECT_EQ(zvrandom::RandSeed(), 1u);
     Random(100);
     EXPECT_EQ(zvrandom::RandSeed(), 134775814u);
@@ -176,13 +180,15 @@ TEST(ZvRandom, SameSequenceUnderContention) {
     zvrandom::SetRandSeed(7);
     std::vector<uint32_t> a, b;
     auto draw = [](std::vector<uint32_t>& out) {
-        for (int i = 0; i < 5000; ++i) out.push_back(uint32_t(Random(int32_t(0x7FFFFFFF))));
+        for (int i = 0; i < 5000; ++i)
+            out.push_back(uint32_t(Random(int32_t(0x7FFFFFFF))));
     };
     std::thread t1(draw, std::ref(a)), t2(draw, std::ref(b));
     t1.join();
     t2.join();
     uint32_t seed = 7;
-    for (int i = 0; i < 10000; ++i) seed = seed * 134775813u + 1u;
+    for (int i = 0; i < 10000; ++i)
+        seed = seed * 134775813u + 1u;
     EXPECT_EQ(zvrandom::RandSeed(), seed);
 }
 
@@ -199,7 +205,7 @@ TEST(GLDrawing, CubeFacesPointOutward) {
         EXPECT_GT(VectorDot(winding, face.normal), 0) << "face " << f;
         for (const ZvPointType& c : face.corners) {
             EXPECT_EQ(std::fabs(c.x), 2);
-            EXPECT_FLOAT_EQ(VectorDot(c, face.normal), 2);  // on the face's plane
+            EXPECT_FLOAT_EQ(VectorDot(c, face.normal), 2); // on the face's plane
         }
     }
 }
@@ -209,7 +215,8 @@ TEST(GLDrawing, FaceCameraMatrices) {
     EXPECT_NEAR(FaceCameraVerticalAngle(m), -90, 1e-9);
     FaceCameraMatrix(m);
     for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r) EXPECT_EQ(m[c * 4 + r], c == r ? 1 : 0);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(m[c * 4 + r], c == r ? 1 : 0);
     EXPECT_EQ(m[12], 5);
     float colour[4] = {1, 0.5f, 0, 0.25f};
     auto ambient = MaterialAmbient(colour);
@@ -228,7 +235,10 @@ struct Recorder {
                     primitives.push_back(p);
                     ++open;
                 },
-                [this](const double* v) { vertices.push_back({v[0], v[1], v[2]}); }, [this] { --open; }};
+                [this](const double* v) {
+                    vertices.push_back({v[0], v[1], v[2]});
+                },
+                [this] { --open; }};
     }
 };
 } // namespace zvvectortest
@@ -238,7 +248,8 @@ TEST(GLDrawing, TessellatesWithoutAContext) {
     TessellatePolygonTo({{0, 0, 0, 1}, {1, 0, 0, 1}}, rec.Sink());
     EXPECT_TRUE(rec.primitives.empty());
     // A concave L shape: needs more than one fan.
-    std::vector<ZvPointType> l{{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 1, 1}, {1, 0, 1, 1}, {1, 0, 2, 1}, {0, 0, 2, 1}};
+    std::vector<ZvPointType> l{{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 1, 1},
+                               {1, 0, 1, 1}, {1, 0, 2, 1}, {0, 0, 2, 1}};
     TessellatePolygonTo(l, rec.Sink());
     EXPECT_FALSE(rec.primitives.empty());
     EXPECT_EQ(rec.open, 0);
@@ -254,7 +265,8 @@ TEST(GLDrawing, SelfIntersectingPolygonCombinesVertices) {
     TessellatePolygonTo(bow, rec.Sink());
     EXPECT_EQ(CombinedVertexCount(), 1u);
     bool sawCrossing = false;
-    for (auto& v : rec.vertices) sawCrossing = sawCrossing || (v[0] == 1 && v[2] == 1);
+    for (auto& v : rec.vertices)
+        sawCrossing = sawCrossing || (v[0] == 1 && v[2] == 1);
     EXPECT_TRUE(sawCrossing);
     FreeCombinedVertices();
     EXPECT_EQ(CombinedVertexCount(), 0u);
