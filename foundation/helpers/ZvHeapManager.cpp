@@ -21,11 +21,12 @@ ZvHeapManagerClass::~ZvHeapManagerClass() {
 void ZvHeapManagerClass::SetSizes(size_t nodeHeaderSize, size_t recordSize) {
     ZV_ASSERT(blockCount_ == 0, "ZvHeapManager: sizes change only while empty");
     nodeHeaderSize_ = zvheapmanager::RoundUp8(nodeHeaderSize);
-    recordSize_ = zvheapmanager::RoundUp8(recordSize);
+    // Records copy exactly their own bytes; only the slot they sit in is padded.
+    recordSize_ = recordSize;
 }
 
 uint8_t* ZvHeapManagerClass::NewRecord() {
-    size_t span = nodeHeaderSize_ + recordSize_;
+    size_t span = nodeHeaderSize_ + zvheapmanager::RoundUp8(recordSize_);
     if (!currentBlock_ || usedInBlock_ >= RecordsPerBlock) {
         auto* block = static_cast<uint8_t*>(std::calloc(1, BlockHeaderSize + RecordsPerBlock * span));
         if (!block) throw std::bad_alloc();

@@ -26,7 +26,7 @@ public:
     int32_t BlockCount() const { return blockCount_; }
 
 protected:
-    // Sizes round up to 8 so that every record's doubles and pointers stay aligned.
+    // Slots round up to 8 so that every record's doubles and pointers stay aligned.
     void SetSizes(size_t nodeHeaderSize, size_t recordSize);
     int32_t liveCount_ = 0;
 
