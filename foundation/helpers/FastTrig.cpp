@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace fasttrig {
 struct Tables {
@@ -26,12 +27,11 @@ const Tables& Get() {
 }
 
 int DegreeIndex(double angle) {
-    double r = std::nearbyint(angle * 10.0);
-    // Keep huge or non-finite angles inside the table instead of overflowing the cast.
-    if (!std::isfinite(r)) return 0;
-    int index = int(std::fmod(r, 3600.0));
-    if (index < 0) index += 3600;
-    return index;
+    double scaled = angle * 10.0;
+    // Keep huge or non-finite angles inside the table instead of overflowing the conversion.
+    if (!(std::fabs(scaled) < 1e18)) return 0;
+    int64_t index = std::llrint(scaled) % 3600; // halves to even, as the table was specified
+    return int(index < 0 ? index + 3600 : index);
 }
 } // namespace fasttrig
 
