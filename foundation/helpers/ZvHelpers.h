@@ -43,11 +43,10 @@ float GLPointDistance(const ZvPointType& a, const ZvPointType& b);
 double DistanceToSegment(const ZvPointType& p, const ZvPointType& a, const ZvPointType& b);
 double DistanceToSegment2D(const TPoint2D& p, const TPoint2D& a, const TPoint2D& b);
 bool PointInTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D& c2, const TPoint2D& c3);
-// A triangle record names its three corners; any corner type with x and z in doubles will do.
+// A triangle record names its three corners as plan points of the vertex tree
+// (TPoint2D records: x and plan z in y) in a field `corners`.
 template <class Triangle> bool PointInTriangleRecord(const TPoint2D& p, const Triangle& triangle) {
-    auto plan = [](const auto* v) { return TPoint2D{v->x, v->z}; };
-    return PointInTriangle2D(p, plan(triangle.corners[0]), plan(triangle.corners[1]),
-                             plan(triangle.corners[2]));
+    return PointInTriangle2D(p, *triangle.corners[0], *triangle.corners[1], *triangle.corners[2]);
 }
 bool LineIntersectionParam(const TPoint2D& p, const TPoint2D& d, const TPoint2D& q, const TPoint2D& e,
                            TPoint2D& crossing);

@@ -110,12 +110,9 @@ TEST(ZvHelpersGeometry, PointInTriangle) {
     EXPECT_FALSE(PointInTriangle2D({3, 2.5}, c1, c2, c3)); // in the box, outside the triangle
     EXPECT_TRUE(PointInTriangle2D({2, 0}, c1, c2, c3));    // on an edge
     EXPECT_FALSE(PointInTriangle2D({0, 0}, c1, c2, c3));   // on a corner
-    struct V {
-        double x, z;
-    } v1{0, 0}, v2{4, 0}, v3{0, 3};
     struct Tri {
-        const V* corners[3];
-    } tri{{&v1, &v2, &v3}};
+        const TPoint2D* corners[3];
+    } tri{{&c1, &c2, &c3}};
     EXPECT_TRUE(PointInTriangleRecord(TPoint2D{1, 1}, tri));
 }
 
