@@ -1,5 +1,9 @@
 #include "intersections/TrafficRules.h"
 
+using enum SignalTimeType;
+using enum SignalDirectionType;
+using enum SignalCommandType;
+
 ZV_DEFINE_ABSTRACT_CLASS(TrafficRulesClass, InterfacedObjectClass)
 ZV_DEFINE_CLASS(TrafficRulesJapanClass, TrafficRulesClass)
 ZV_DEFINE_CLASS(TrafficRulesNewZealandClass, TrafficRulesClass)

@@ -4,28 +4,20 @@
 #include <vector>
 
 #include "foundation/objectmodel/InterfacedObject.h"
+#include "foundation/plugins/PluginInterfaces.h"
 
-enum TrafficControlCountryType : uint8_t { _Japan, _NewZealand, _Korea, _China };
-constexpr int TrafficControlCountryCount = int(_China) + 1;
+constexpr int TrafficControlCountryCount = int(TrafficControlCountryType::_China) + 1;
 
-enum SignalDirectionType : uint8_t { _sdMainLight, _sdLeftTurn, _sdStraight, _sdRightTurn };
-enum SignalCommandType : uint8_t {
-    _scRedOn,
-    _scRedFlashing,
-    _scYellowOn,
-    _scYellowFlashing,
-    _scGreenOn,
-    _scRedAndYellowOn,
-    _scOff
-};
-enum SignalTimeType : uint8_t { _stGreen, _stYellow, _stRed, _stLeadinRedAmber, _stGreenFlashing };
-constexpr int SignalTimeCount = int(_stGreenFlashing) + 1;
+// The timed parts of a signal phase; the first three are also the state of a running phase.
+enum class SignalTimeType : uint8_t { _stGreen, _stYellow, _stRed, _stLeadinRedAmber, _stGreenFlashing };
+constexpr int SignalTimeCount = int(SignalTimeType::_stGreenFlashing) + 1;
 
 // A set of SignalTimeType in one byte, bit k for part k.
 using SignalTimeSetType = uint8_t;
 constexpr SignalTimeSetType SignalTimeBit(SignalTimeType t) {
-    return SignalTimeSetType(1u << t);
+    return SignalTimeSetType(1u << unsigned(t));
 }
+// Seconds, indexed by SignalTimeType.
 using SignalTimesType = std::array<float, SignalTimeCount>;
 
 struct TrafficRulesSignalSetting {

@@ -29,8 +29,8 @@ bool started = false;
 std::array<std::unique_ptr<TrafficRulesClass>, TrafficControlCountryCount> ownedRules;
 
 template <class T> void MakeRules(TrafficControlCountryType country) {
-    ownedRules[country] = std::make_unique<T>(nullptr);
-    CountryTrafficRules[country] = ownedRules[country].get();
+    ownedRules[size_t(country)] = std::make_unique<T>(nullptr);
+    CountryTrafficRules[size_t(country)] = ownedRules[size_t(country)].get();
 }
 } // namespace displayswitches
 
@@ -43,10 +43,10 @@ void HelperUnitStartUp() {
     PerformanceFrequency = platform::PerformanceFrequency();
     TerrainPatchIdCounter = 2001;
     CellSpiralOffsetCount = BuildSpiralOffsets(20, CellSpiralOffsets);
-    MakeRules<TrafficRulesNewZealandClass>(_NewZealand);
-    MakeRules<TrafficRulesJapanClass>(_Japan);
-    MakeRules<TrafficRulesKoreaClass>(_Korea);
-    MakeRules<TrafficRulesChinaClass>(_China);
+    MakeRules<TrafficRulesNewZealandClass>(TrafficControlCountryType::_NewZealand);
+    MakeRules<TrafficRulesJapanClass>(TrafficControlCountryType::_Japan);
+    MakeRules<TrafficRulesKoreaClass>(TrafficControlCountryType::_Korea);
+    MakeRules<TrafficRulesChinaClass>(TrafficControlCountryType::_China);
     FastTrigStartUp();
     started = true;
 }

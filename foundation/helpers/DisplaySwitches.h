@@ -47,7 +47,7 @@ extern bool PlanFormPainting;
 extern double TerrainPlanDepth;
 extern TableType CellSpiralOffsets;
 extern int32_t CellSpiralOffsetCount;
-// One rules object per country, without owner, for the whole run.
+// One rules object per country, without owner, for the whole run; index with size_t(country).
 extern std::array<TrafficRulesClass*, TrafficControlCountryCount> CountryTrafficRules;
 extern int64_t PerformanceFrequency;
 extern int32_t TerrainPatchIdCounter;

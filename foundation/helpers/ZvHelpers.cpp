@@ -12,6 +12,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/Bitmap.h"
 #include "platform/PictureFormats.h"
+#include "platform/SoundDevice.h"
 #include "platform/Stream.h"
 #include "platform/TempFolder.h"
 #include "platform/ZvAssert.h"
@@ -375,6 +376,10 @@ uint32_t StreamCrc32(const TMemoryStream& stream) {
 uint32_t BitmapCrc32(const TBitmap& bitmap) {
     std::string bytes = bitmap.SaveToBmpBytes();
     return zvhelpers::Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool SoundDeviceAvailable() {
+    return platform::SoundDevice::OutputDeviceListed();
 }
 
 bool CheckSoundResult(const std::string&, int32_t) {

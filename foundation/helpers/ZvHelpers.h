@@ -120,6 +120,7 @@ void ReleaseSpinLock(std::atomic<int32_t>& lock);
 
 uint32_t StreamCrc32(const TMemoryStream& stream);
 uint32_t BitmapCrc32(const TBitmap& bitmap);
+bool SoundDeviceAvailable();
 bool CheckSoundResult(const std::string& message, int32_t result);
 // Ring-ordered cell offsets around (0, 0) up to radius n; answers (2n + 1)^2.
 int32_t BuildSpiralOffsets(int32_t n, TableType& table);

@@ -4,6 +4,10 @@
 
 #include "intersections/TrafficRules.h"
 
+using enum SignalTimeType;
+using enum SignalDirectionType;
+using enum SignalCommandType;
+
 namespace trafficrulestest {
 using Pairs = std::vector<std::pair<SignalDirectionType, SignalCommandType>>;
 Pairs AsPairs(const TrafficRulesSignalSettingsArray& a) {

@@ -8,6 +8,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "platform/Bitmap.h"
+#include "platform/SoundDevice.h"
 #include "platform/Stream.h"
 #include "platform/ZvAssert.h"
 
@@ -194,6 +195,15 @@ TEST(ZvHelpersOther, Crc32) {
     EXPECT_NE(BitmapCrc32(b1), BitmapCrc32(b2));
 }
 
+TEST(ZvHelpersOther, SoundChecks) {
+    // Whatever this machine has, the answer agrees with whether a device opens.
+    bool listed = SoundDeviceAvailable();
+    if (!listed) {
+        EXPECT_EQ(platform::SoundDevice::Open(), nullptr);
+    }
+    EXPECT_TRUE(CheckSoundResult("alSourcePlay", -1));
+}
+
 TEST(ZvHelpersOther, SpiralOffsets) {
     TableType t;
     EXPECT_EQ(BuildSpiralOffsets(1, t), 9);
@@ -241,12 +251,16 @@ TEST(HelperUnit, StartUp) {
     EXPECT_GE(TerrainPatchIdCounter, 2001);
     EXPECT_FALSE(ImportIntoCurrentProject);
     EXPECT_GT(PerformanceFrequency, 0);
-    ASSERT_NE(CountryTrafficRules[_Japan], nullptr);
-    EXPECT_TRUE(CountryTrafficRules[_Japan]->InheritsFrom(&TrafficRulesJapanClass::Class));
-    EXPECT_TRUE(CountryTrafficRules[_NewZealand]->InheritsFrom(&TrafficRulesNewZealandClass::Class));
-    EXPECT_TRUE(CountryTrafficRules[_Korea]->InheritsFrom(&TrafficRulesKoreaClass::Class));
-    EXPECT_TRUE(CountryTrafficRules[_China]->InheritsFrom(&TrafficRulesChinaClass::Class));
-    EXPECT_EQ(CountryTrafficRules[_China]->Owner(), nullptr);
+    ASSERT_NE(CountryTrafficRules[size_t(TrafficControlCountryType::_Japan)], nullptr);
+    EXPECT_TRUE(CountryTrafficRules[size_t(TrafficControlCountryType::_Japan)]->InheritsFrom(
+        &TrafficRulesJapanClass::Class));
+    EXPECT_TRUE(CountryTrafficRules[size_t(TrafficControlCountryType::_NewZealand)]->InheritsFrom(
+        &TrafficRulesNewZealandClass::Class));
+    EXPECT_TRUE(CountryTrafficRules[size_t(TrafficControlCountryType::_Korea)]->InheritsFrom(
+        &TrafficRulesKoreaClass::Class));
+    EXPECT_TRUE(CountryTrafficRules[size_t(TrafficControlCountryType::_China)]->InheritsFrom(
+        &TrafficRulesChinaClass::Class));
+    EXPECT_EQ(CountryTrafficRules[size_t(TrafficControlCountryType::_China)]->Owner(), nullptr);
     EXPECT_EQ(DisplayTypeCount, 30);
     EXPECT_EQ(int(_Sound), 28);
 }
