@@ -144,4 +144,12 @@ void SoundBuffer::SetDistances(float minimum, float maximum) {
     alSourcef(source_, AL_MAX_DISTANCE, maximum);
 }
 
+bool SoundDevice::OutputDeviceListed() {
+    // A list of NUL-terminated names ending in an empty one; the default name when enumeration is missing.
+    const char* names = alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT")
+                            ? alcGetString(nullptr, ALC_DEVICE_SPECIFIER)
+                            : alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
+    return names && *names;
+}
+
 } // namespace platform

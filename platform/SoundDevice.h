@@ -45,6 +45,8 @@ class SoundDevice {
 public:
     // nullptr when no device opens; failedStep then names the step that failed.
     static std::unique_ptr<SoundDevice> Open(std::string* failedStep = nullptr);
+    // Whether the system lists at least one output device (nothing is opened).
+    static bool OutputDeviceListed();
     ~SoundDevice();
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
