@@ -14,7 +14,7 @@
 #include "platform/PictureFormats.h"
 #include "platform/SoundDevice.h"
 #include "platform/Stream.h"
-#include "platform/TempFolder.h"
+#include "platform/Folders.h"
 #include "platform/ZvAssert.h"
 
 namespace zvhelpers {
@@ -158,8 +158,12 @@ int32_t QuietMessageDlg(const std::string&, int32_t, uint32_t, int32_t) {
 }
 
 bool GetWorkFolder(std::string& path) {
-    std::string temp = platform::UserTempFolder();
-    if (temp.empty()) return false;
+    std::string temp;
+    try {
+        temp = platform::UserTempFolder();
+    } catch (const EFolderError&) {
+        return false; // a temporary folder that belongs to someone else is never used
+    }
     path = temp + "KavroWork";
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
