@@ -4,6 +4,7 @@
 
 #include "SceneTestClasses.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "platform/UserMessage.h"
 
 namespace {
 
@@ -178,12 +179,11 @@ TEST(DBObjectArray, CountItemsAndExtract) {
     EXPECT_EQ(TestNodeClass::Alive, before + 2);
 
     std::string shown;
-    auto old = DBObjectArrayClass::ShowMessage;
     static std::string* sink;
     sink = &shown;
-    DBObjectArrayClass::ShowMessage = [](const std::string& t) { *sink = t; };
+    auto old = platform::SetUserMessageHandler([](const std::string& t) { *sink = t; });
     array.SetItem(3, new TestNodeClass(nullptr));
-    DBObjectArrayClass::ShowMessage = old;
+    platform::SetUserMessageHandler(old);
     EXPECT_EQ(shown, "Sorry - array element must have array as parent");
     EXPECT_EQ(array.GetCount(), 3) << "stored all the same";
 }
