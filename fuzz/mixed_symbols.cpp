@@ -34,8 +34,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DrawMixedSymbolText(canvas, text, calc, flags | DT_CALCRECT);
     return 0;
 }
-
-// Qt keeps the fontconfig patterns of fallback fonts (for characters the named
-// font lacks) past the end of its font engines; that is the library's, not ours.
-// fontconfig has no frame pointers, so the leak is known by its module alone.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

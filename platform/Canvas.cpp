@@ -72,19 +72,21 @@ QString DecodeText(const std::string& text, const TFont& font) {
 QFont MakeFont(const TFont& f) {
     QFont font(QString::fromStdString(f.Name));
     int pixels = 13;
-    if (f.Height < 0) {
-        pixels = -std::max(f.Height, -4096);
-    } else if (f.Height > 0) {
+    int32_t height = f.PixelHeight();
+    if (height < 0) {
+        pixels = -std::max(height, -4096);
+    } else if (height > 0) {
         // A cell height: find the character height whose cell it is.
         font.setPixelSize(100);
         QFontMetrics fm(font);
         int cell = std::max(1, fm.ascent() + fm.descent());
-        pixels = std::max(1, static_cast<int>(std::lround(std::min(f.Height, 4096) * 100.0 / cell)));
+        pixels = std::max(1, static_cast<int>(std::lround(std::min(height, 4096) * 100.0 / cell)));
     }
     font.setPixelSize(pixels);
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(f.Weight == 0 ? 400 : f.Weight, 1, 1000)));
-    font.setItalic(f.Italic);
-    font.setUnderline(f.Underline);
+    font.setBold(f.Style.Contains(TFontStyle::fsBold));
+    font.setItalic(f.Style.Contains(TFontStyle::fsItalic));
+    font.setUnderline(f.Style.Contains(TFontStyle::fsUnderline));
+    font.setStrikeOut(f.Style.Contains(TFontStyle::fsStrikeOut));
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
@@ -137,6 +139,13 @@ TCanvas::Area TCanvas::DrawArea() const {
     return a;
 }
 
+// Pixels are written directly as 32-bit words.
+void TCanvas::EnsureDirectFormat() {
+    QImage& img = target_->Image();
+    if (!img.isNull() && img.format() != QImage::Format_ARGB32 && img.format() != QImage::Format_RGB32)
+        img = img.convertToFormat(QImage::Format_ARGB32);
+}
+
 void TCanvas::Plot(int32_t x, int32_t y, uint32_t argb, TPenMode mode) {
     QImage& img = target_->Image();
     uint32_t* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
@@ -153,6 +162,7 @@ void TCanvas::ThinLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     int64_t phase = dashPhase_;
     dashPhase_ += n;
     if (n == 0 || target_->Image().isNull()) return;
+    EnsureDirectFormat();
     Area a = DrawArea();
     if (a.l >= a.r || a.t >= a.b) return;
     const auto& pattern = DashPattern(Pen.Style);
@@ -185,6 +195,7 @@ void TCanvas::ThinLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 void TCanvas::FillSpan(const TRect& r, TColor color, TPenMode mode) {
     if (target_->Image().isNull()) return;
+    EnsureDirectFormat();
     Area a = DrawArea();
     int32_t l = std::max(a.l, std::min(r.Left, r.Right)), rr = std::min(a.r, std::max(r.Left, r.Right));
     int32_t t = std::max(a.t, std::min(r.Top, r.Bottom)), b = std::min(a.b, std::max(r.Top, r.Bottom));

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Font.h"
+
 class TBitmap;
 
-// Colours as the scene and the dialogs store them: 0x00BBGGRR. Values with
-// the high byte 0xFF name system colours, resolved to fixed tones here.
-using TColor = uint32_t;
+// System colours are resolved to fixed tones here.
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clRed = 0x0000FF;
@@ -52,24 +52,6 @@ struct TPen {
 struct TBrush {
     TColor Color = clWhite;
     TBrushStyle Style = TBrushStyle::bsSolid;
-};
-
-constexpr uint8_t DEFAULT_CHARSET = 1;
-constexpr uint8_t SYMBOL_CHARSET = 2;
-constexpr uint8_t SHIFTJIS_CHARSET = 128;
-
-// A font description: Height below 0 is the character height in pixels,
-// above 0 the cell height; Orientation is in tenths of a degree, counter-clockwise.
-struct TFont {
-    std::string Name = "MS Sans Serif";
-    int32_t Height = -11;
-    int32_t Weight = 400;
-    bool Italic = false;
-    bool Underline = false;
-    TColor Color = clWindowText;
-    uint8_t Charset = DEFAULT_CHARSET;
-    int32_t Orientation = 0;
-    bool operator==(const TFont&) const = default;
 };
 
 struct TTextMetric {
@@ -120,6 +102,7 @@ private:
         int32_t l, t, r, b; // exclusive right and bottom
     };
     Area DrawArea() const;
+    void EnsureDirectFormat();
     void Plot(int32_t x, int32_t y, uint32_t argb, TPenMode mode);
     void ThinLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void FillSpan(const TRect& r, TColor color, TPenMode mode);

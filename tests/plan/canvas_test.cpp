@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <climits>
 
 #include "PixelHelpers.h"
@@ -192,4 +193,14 @@ TEST(CanvasText, SymbolFontUsesItsOwnEncoding) {
     ca.TextOut(0, 0, "p");
     cb.TextOut(0, 0, "p");
     EXPECT_NE(Picture(a, 0, 0, 20, 20), Picture(b, 0, 0, 20, 20)) << "p is pi in the Symbol font";
+}
+
+TEST(CanvasPicture, DrawsOnPicturesOfOtherPixelFormats) {
+    TBitmap bmp;
+    bmp.SetSize(4, 2);
+    bmp.Image() = bmp.Image().convertToFormat(QImage::Format_RGB16);
+    TCanvas c(bmp);
+    c.MoveTo(0, 1);
+    c.LineTo(3, 1);
+    EXPECT_EQ(Picture(bmp, 0, 0, 4, 2), "....|###.");
 }

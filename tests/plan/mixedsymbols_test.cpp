@@ -87,8 +87,8 @@ TEST_F(MixedFixture, MarkersChangeTheFontDescription) {
         EXPECT_EQ(pieces[1].Text, "b") << k.text;
         EXPECT_EQ(f.Name, k.name) << k.text;
         EXPECT_EQ(f.Height, k.height) << k.text;
-        EXPECT_EQ(f.Weight, k.weight) << k.text;
-        EXPECT_EQ(f.Italic, k.italic) << k.text;
+        EXPECT_EQ(f.Style.Contains(TFontStyle::fsBold), k.weight == 700) << k.text;
+        EXPECT_EQ(f.Style.Contains(TFontStyle::fsItalic), k.italic) << k.text;
         EXPECT_EQ(pieces[0].Font, c.Font) << k.text;
     }
     EXPECT_EQ(Layout("ab/").size(), 1u) << "a slash at the end is ignored";
@@ -97,7 +97,7 @@ TEST_F(MixedFixture, MarkersChangeTheFontDescription) {
 TEST_F(MixedFixture, TrailingBoldMarkerLeavesEarlierPiecesAlone) {
     auto pieces = Layout("ab/d");
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0].Font.Weight, 400);
+    EXPECT_FALSE(pieces[0].Font.Style.Contains(TFontStyle::fsBold));
     TRect a{0, 0, 0, 0}, b{0, 0, 0, 0};
     LayoutMixedSymbolText(c, "ab/d", a, DT_CALCRECT);
     LayoutMixedSymbolText(c, "ab", b, DT_CALCRECT);

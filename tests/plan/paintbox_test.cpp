@@ -11,7 +11,6 @@ using namespace planpixels;
 
 namespace paintboxtest {
 
-using WorldWindowType = TZvPaintBox::WorldWindowType;
 const WorldWindowType Square{100, 0, 0, 100}; // Top, Left, Bottom, Right
 
 void ExpectWindow(const WorldWindowType& w, double top, double left, double bottom, double right) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "view/plan/PlanGeometryStopgap.h"
+#include "foundation/helpers/ZvUtils.h"
 
 int32_t JapaneseTopAdjustment(const JapaneseFlags& flags, int32_t d1, int32_t d2, const std::string& piece,
                               bool textStartsWithLetter) {
@@ -122,7 +122,7 @@ private:
     }
 
     void Marker(char m) {
-        int32_t h = base_.Height;
+        int32_t h = base_.PixelHeight();
         switch (m) {
         case 'b':
             offset_ -= h / 5;
@@ -135,14 +135,14 @@ private:
             if (pass_ == 2 && japanese_) jflags_.Raised = true;
             break;
         case 'c': desc_.Name = "Trebuchet MS"; break;
-        case 'd': desc_.Weight = 700; break;
+        case 'd': desc_.Style.Include(TFontStyle::fsBold); break;
         case 'g':
             desc_.Name = "Symbol";
             if (!japanese_) desc_.Height = h * 11 / 10;
             else if (pass_ == 2) jflags_.Symbol = true;
             symbolMode_ = true;
             break;
-        case 'i': desc_.Italic = true; break;
+        case 'i': desc_.Style.Include(TFontStyle::fsItalic); break;
         case 'n':
             offset_ = lineBase_;
             desc_.Height = h;
@@ -183,8 +183,8 @@ private:
         int32_t top = offset_ - size.cy;
         if (japanese_ && std::fabs(angle_) < 1e-7)
             top += JapaneseTopAdjustment(jflags_, offset_ - lineTop_, top - lineTop_, text, startsWithLetter_);
-        plan_stopgap::TIntPoint at{x_, top}, turned;
-        plan_stopgap::RotateIntPoint(at, turned, -angle_);
+        TIntPoint at{x_, top}, turned;
+        RotateIntPoint(at, turned, -angle_);
         pieces_.push_back({text, desc_, {rect_.Left + turned.x, rect_.Top + turned.y}});
         jflags_ = {};
         x_ += size.cx;

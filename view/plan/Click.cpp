@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/ZvAssert.h"
-#include "view/plan/PlanGeometryStopgap.h"
+#include "foundation/helpers/ZvUtils.h"
 
 ZV_DEFINE_ABSTRACT_CLASS(ClickClass, TObject)
 ZV_DEFINE_ABSTRACT_CLASS(ClickRectClass, ClickClass)
@@ -44,10 +44,10 @@ ClickPolyClass::ClickPolyClass(const std::vector<TPoint>& points, DBObjectClass*
 }
 
 bool ClickPolyClass::Hit(int32_t X, int32_t Y) const {
-    std::vector<plan_stopgap::TIntPoint> pts;
+    std::vector<TIntPoint> pts;
     pts.reserve(Points.size());
     for (const TPoint& p : Points) pts.push_back({p.x, p.y});
-    return plan_stopgap::PointInPolygon({X, Y}, pts, PointCount() - 1);
+    return PointInPolygon({X, Y}, pts, PointCount() - 1);
 }
 
 ClickListClass::ClickListClass() : ObjectListClass(true) { ItemClass = &ClickClass::Class; }

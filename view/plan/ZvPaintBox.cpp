@@ -7,8 +7,6 @@
 
 namespace zvpaintbox {
 
-using WorldWindowType = TZvPaintBox::WorldWindowType;
-
 constexpr int32_t DefaultSize = 105;
 
 // Nearest integer, halves to even, held inside the int range so that far-away
@@ -131,7 +129,7 @@ void TZvPaintBox::UpdateMapping() {
 }
 
 void TZvPaintBox::SetWorldWindow(const WorldWindowType& window) {
-    if (plan_stopgap::WorldWindowsEqual(window, requested_) || !IsWindowAllowed(window)) return;
+    if (WorldWindowsEqual(window, requested_) || !IsWindowAllowed(window)) return;
     requested_ = window;
     UpdateMapping();
     AppendZoomHistory(shown_, true, false);

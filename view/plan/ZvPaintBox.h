@@ -11,7 +11,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "view/plan/Click.h"
-#include "view/plan/PlanGeometryStopgap.h"
+#include "foundation/helpers/ZvUtils.h"
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = uint32_t;
@@ -40,7 +40,6 @@ public:
 // its own (the control's canvas); a window shows them only when one is attached.
 class TZvPaintBox {
 public:
-    using WorldWindowType = plan_stopgap::WorldWindowType;
     using TNotifyEvent = std::function<void(TZvPaintBox& sender)>;
     using TClickedEvent = std::function<void(TZvPaintBox& sender, TMouseButton button, TShiftState shift,
                                              int32_t listIndex, int32_t clickThing)>;
