@@ -13,11 +13,16 @@
 
 uint32_t ColorToArgb(TColor color) {
     switch (color) {
-    case clBtnFace: return 0xFFF0F0F0u;
-    case clBtnShadow: return 0xFFA0A0A0u;
-    case clBtnHighlight: return 0xFFFFFFFFu;
-    case clWindowText: return 0xFF000000u;
-    default: break;
+    case clBtnFace:
+        return 0xFFF0F0F0u;
+    case clBtnShadow:
+        return 0xFFA0A0A0u;
+    case clBtnHighlight:
+        return 0xFFFFFFFFu;
+    case clWindowText:
+        return 0xFF000000u;
+    default:
+        break;
     }
     uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
     return 0xFF000000u | (r << 16) | (g << 8) | b;
@@ -27,35 +32,41 @@ namespace canvasimpl {
 
 // The Symbol font's encoding, from 0x20; 0 where the code has no character of its own.
 const char16_t SymbolLow[95] = {
-    u' ',      u'!',      u'\u2200', u'#',      u'\u2203', u'%',      u'&',      u'\u220B', u'(',      u')',
-    u'\u2217', u'+',      u',',      u'\u2212', u'.',      u'/',      u'0',      u'1',      u'2',      u'3',
-    u'4',      u'5',      u'6',      u'7',      u'8',      u'9',      u':',      u';',      u'<',      u'=',
-    u'>',      u'?',      u'\u2245', u'\u0391', u'\u0392', u'\u03A7', u'\u0394', u'\u0395', u'\u03A6', u'\u0393',
-    u'\u0397', u'\u0399', u'\u03D1', u'\u039A', u'\u039B', u'\u039C', u'\u039D', u'\u039F', u'\u03A0', u'\u0398',
-    u'\u03A1', u'\u03A3', u'\u03A4', u'\u03A5', u'\u03C2', u'\u03A9', u'\u039E', u'\u03A8', u'\u0396', u'[',
-    u'\u2234', u']',      u'\u22A5', u'_',      u'\u203E', u'\u03B1', u'\u03B2', u'\u03C7', u'\u03B4', u'\u03B5',
-    u'\u03C6', u'\u03B3', u'\u03B7', u'\u03B9', u'\u03D5', u'\u03BA', u'\u03BB', u'\u03BC', u'\u03BD', u'\u03BF',
-    u'\u03C0', u'\u03B8', u'\u03C1', u'\u03C3', u'\u03C4', u'\u03C5', u'\u03D6', u'\u03C9', u'\u03BE', u'\u03C8',
+    u' ',      u'!',      u'\u2200', u'#',      u'\u2203', u'%',      u'&',      u'\u220B', u'(',
+    u')',      u'\u2217', u'+',      u',',      u'\u2212', u'.',      u'/',      u'0',      u'1',
+    u'2',      u'3',      u'4',      u'5',      u'6',      u'7',      u'8',      u'9',      u':',
+    u';',      u'<',      u'=',      u'>',      u'?',      u'\u2245', u'\u0391', u'\u0392', u'\u03A7',
+    u'\u0394', u'\u0395', u'\u03A6', u'\u0393', u'\u0397', u'\u0399', u'\u03D1', u'\u039A', u'\u039B',
+    u'\u039C', u'\u039D', u'\u039F', u'\u03A0', u'\u0398', u'\u03A1', u'\u03A3', u'\u03A4', u'\u03A5',
+    u'\u03C2', u'\u03A9', u'\u039E', u'\u03A8', u'\u0396', u'[',      u'\u2234', u']',      u'\u22A5',
+    u'_',      u'\u203E', u'\u03B1', u'\u03B2', u'\u03C7', u'\u03B4', u'\u03B5', u'\u03C6', u'\u03B3',
+    u'\u03B7', u'\u03B9', u'\u03D5', u'\u03BA', u'\u03BB', u'\u03BC', u'\u03BD', u'\u03BF', u'\u03C0',
+    u'\u03B8', u'\u03C1', u'\u03C3', u'\u03C4', u'\u03C5', u'\u03D6', u'\u03C9', u'\u03BE', u'\u03C8',
     u'\u03B6', u'{',      u'|',      u'}',      u'\u223C'};
 // From 0xA0.
 const char16_t SymbolHigh[64] = {
-    u'\u20AC', u'\u03D2', u'\u2032', u'\u2264', u'\u2044', u'\u221E', u'\u0192', u'\u2663', u'\u2666', u'\u2665',
-    u'\u2660', u'\u2194', u'\u2190', u'\u2191', u'\u2192', u'\u2193', u'\u00B0', u'\u00B1', u'\u2033', u'\u2265',
-    u'\u00D7', u'\u221D', u'\u2202', u'\u2022', u'\u00F7', u'\u2260', u'\u2261', u'\u2248', u'\u2026', u'\u23D0',
-    u'\u23AF', u'\u21B5', u'\u2135', u'\u2111', u'\u211C', u'\u2118', u'\u2297', u'\u2295', u'\u2205', u'\u2229',
-    u'\u222A', u'\u2283', u'\u2287', u'\u2284', u'\u2282', u'\u2286', u'\u2208', u'\u2209', u'\u2220', u'\u2207',
-    u'\u00AE', u'\u00A9', u'\u2122', u'\u220F', u'\u221A', u'\u22C5', u'\u00AC', u'\u2227', u'\u2228', u'\u21D4',
-    u'\u21D0', u'\u21D1', u'\u21D2', u'\u21D3'};
+    u'\u20AC', u'\u03D2', u'\u2032', u'\u2264', u'\u2044', u'\u221E', u'\u0192', u'\u2663',
+    u'\u2666', u'\u2665', u'\u2660', u'\u2194', u'\u2190', u'\u2191', u'\u2192', u'\u2193',
+    u'\u00B0', u'\u00B1', u'\u2033', u'\u2265', u'\u00D7', u'\u221D', u'\u2202', u'\u2022',
+    u'\u00F7', u'\u2260', u'\u2261', u'\u2248', u'\u2026', u'\u23D0', u'\u23AF', u'\u21B5',
+    u'\u2135', u'\u2111', u'\u211C', u'\u2118', u'\u2297', u'\u2295', u'\u2205', u'\u2229',
+    u'\u222A', u'\u2283', u'\u2287', u'\u2284', u'\u2282', u'\u2286', u'\u2208', u'\u2209',
+    u'\u2220', u'\u2207', u'\u00AE', u'\u00A9', u'\u2122', u'\u220F', u'\u221A', u'\u22C5',
+    u'\u00AC', u'\u2227', u'\u2228', u'\u21D4', u'\u21D0', u'\u21D1', u'\u21D2', u'\u21D3'};
 
 QString DecodeText(const std::string& text, const TFont& font) {
     if (SameText(font.Name, "Symbol")) {
         QString out;
         for (unsigned char c : text) {
             char16_t u = 0;
-            if (c >= 0x20 && c < 0x7F) u = SymbolLow[c - 0x20];
-            else if (c >= 0xA0 && c < 0xE0) u = SymbolHigh[c - 0xA0];
-            else if (c == 0xE5) u = u'\u2211';
-            else if (c == 0xF2) u = u'\u222B';
+            if (c >= 0x20 && c < 0x7F)
+                u = SymbolLow[c - 0x20];
+            else if (c >= 0xA0 && c < 0xE0)
+                u = SymbolHigh[c - 0xA0];
+            else if (c == 0xE5)
+                u = u'\u2211';
+            else if (c == 0xF2)
+                u = u'\u222B';
             out.append(QChar(u ? u : char16_t(c)));
         }
         return out;
@@ -91,24 +102,33 @@ QFont MakeFont(const TFont& f) {
     return font;
 }
 
-QColor ToQColor(TColor c) { return QColor::fromRgba(ColorToArgb(c)); }
+QColor ToQColor(TColor c) {
+    return QColor::fromRgba(ColorToArgb(c));
+}
 
 // GDI's cosmetic dash patterns, in pixels on and off.
 const std::vector<int>& DashPattern(TPenStyle style) {
-    static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+    static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6},
+        dashDotDot{9, 3, 3, 3, 3, 3};
     switch (style) {
-    case TPenStyle::psDash: return dash;
-    case TPenStyle::psDot: return dot;
-    case TPenStyle::psDashDot: return dashDot;
-    case TPenStyle::psDashDotDot: return dashDotDot;
-    default: return solid;
+    case TPenStyle::psDash:
+        return dash;
+    case TPenStyle::psDot:
+        return dot;
+    case TPenStyle::psDashDot:
+        return dashDot;
+    case TPenStyle::psDashDotDot:
+        return dashDotDot;
+    default:
+        return solid;
     }
 }
 
 bool PatternOn(const std::vector<int>& pattern, int64_t step) {
     if (pattern.empty()) return true;
     int total = 0;
-    for (int n : pattern) total += n;
+    for (int n : pattern)
+        total += n;
     int64_t pos = step % total;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pos < pattern[i]) return i % 2 == 0;
@@ -150,9 +170,15 @@ void TCanvas::Plot(int32_t x, int32_t y, uint32_t argb, TPenMode mode) {
     QImage& img = target_->Image();
     uint32_t* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
     switch (mode) {
-    case TPenMode::pmCopy: row[x] = argb; break;
-    case TPenMode::pmNot: row[x] = (row[x] & 0xFF000000u) | (~row[x] & 0x00FFFFFFu); break;
-    case TPenMode::pmXor: row[x] = (row[x] & 0xFF000000u) | ((row[x] ^ argb) & 0x00FFFFFFu); break;
+    case TPenMode::pmCopy:
+        row[x] = argb;
+        break;
+    case TPenMode::pmNot:
+        row[x] = (row[x] & 0xFF000000u) | (~row[x] & 0x00FFFFFFu);
+        break;
+    case TPenMode::pmXor:
+        row[x] = (row[x] & 0xFF000000u) | ((row[x] ^ argb) & 0x00FFFFFFu);
+        break;
     }
 }
 
@@ -201,7 +227,8 @@ void TCanvas::FillSpan(const TRect& r, TColor color, TPenMode mode) {
     int32_t t = std::max(a.t, std::min(r.Top, r.Bottom)), b = std::min(a.b, std::max(r.Top, r.Bottom));
     uint32_t argb = ColorToArgb(color);
     for (int32_t y = t; y < b; ++y)
-        for (int32_t x = l; x < rr; ++x) Plot(x, y, argb, mode);
+        for (int32_t x = l; x < rr; ++x)
+            Plot(x, y, argb, mode);
 }
 
 template <class Fn> void TCanvas::WithPainter(bool usePen, bool useBrush, Fn draw) {
@@ -212,10 +239,12 @@ template <class Fn> void TCanvas::WithPainter(bool usePen, bool useBrush, Fn dra
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setClipRect(QRect(a.l, a.t, a.r - a.l, a.b - a.t));
-    if (Pen.Mode == TPenMode::pmNot) p.setCompositionMode(QPainter::RasterOp_NotDestination);
-    else if (Pen.Mode == TPenMode::pmXor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (Pen.Mode == TPenMode::pmNot)
+        p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    else if (Pen.Mode == TPenMode::pmXor)
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (usePen && Pen.Style != TPenStyle::psClear) {
-        static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+        static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
                                               Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
         QPen pen(ToQColor(Pen.Color), Pen.Width <= 1 ? 0 : Pen.Width, styles[static_cast<int>(Pen.Style)],
                  Qt::RoundCap, Qt::RoundJoin);
@@ -223,8 +252,10 @@ template <class Fn> void TCanvas::WithPainter(bool usePen, bool useBrush, Fn dra
     } else {
         p.setPen(Qt::NoPen);
     }
-    if (useBrush && Brush.Style == TBrushStyle::bsSolid) p.setBrush(ToQColor(Brush.Color));
-    else p.setBrush(Qt::NoBrush);
+    if (useBrush && Brush.Style == TBrushStyle::bsSolid)
+        p.setBrush(ToQColor(Brush.Color));
+    else
+        p.setBrush(Qt::NoBrush);
     draw(p);
 }
 
@@ -281,15 +312,15 @@ void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     int32_t l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
     if (l == r || t == b) return;
     bool pen = Pen.Style != TPenStyle::psClear;
-    WithPainter(true, true, [&](QPainter& p) {
-        p.drawEllipse(FigureBox(l, t, r, b, pen));
-    });
+    WithPainter(true, true, [&](QPainter& p) { p.drawEllipse(FigureBox(l, t, r, b, pen)); });
 }
 
-void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4) {
+void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
+                  int32_t y4) {
     int32_t l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
     if (l == r || t == b || Pen.Style == TPenStyle::psClear) return;
-    double cx = (double(l) + r) / 2, cy = (double(t) + b) / 2, rx = (double(r) - l) / 2, ry = (double(b) - t) / 2;
+    double cx = (double(l) + r) / 2, cy = (double(t) + b) / 2, rx = (double(r) - l) / 2,
+           ry = (double(b) - t) / 2;
     // Qt measures arcs by the ellipse's parameter, GDI by the radial: convert; y grows downwards.
     auto paramAngle = [&](int32_t x, int32_t y) {
         return std::atan2(-(y - cy) / ry, (x - cx) / rx) * 180.0 / std::numbers::pi;
@@ -308,7 +339,8 @@ void TCanvas::FillRect(const TRect& r) {
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
     if (points.empty()) return;
     QPolygon poly;
-    for (const TPoint& pt : points) poly << QPoint(pt.x, pt.y);
+    for (const TPoint& pt : points)
+        poly << QPoint(pt.x, pt.y);
     WithPainter(true, true, [&](QPainter& p) { p.drawPolygon(poly, Qt::OddEvenFill); });
 }
 
@@ -323,7 +355,8 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
         return;
     }
     QPolygon poly;
-    for (const TPoint& pt : points) poly << QPoint(pt.x, pt.y);
+    for (const TPoint& pt : points)
+        poly << QPoint(pt.x, pt.y);
     WithPainter(true, false, [&](QPainter& p) { p.drawPolyline(poly); });
 }
 
@@ -347,7 +380,8 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
             p.setFont(font);
             p.translate(x, y);
             if (Font.Orientation != 0) p.rotate(-Font.Orientation / 10.0);
-            if (Brush.Style == TBrushStyle::bsSolid) p.fillRect(QRect(0, 0, size.cx, size.cy), ToQColor(Brush.Color));
+            if (Brush.Style == TBrushStyle::bsSolid)
+                p.fillRect(QRect(0, 0, size.cx, size.cy), ToQColor(Brush.Color));
             p.setPen(ToQColor(Font.Color));
             p.drawText(QPoint(0, QFontMetrics(font).ascent()), DecodeText(text, Font));
         }

@@ -39,6 +39,8 @@ struct TFont {
     int32_t Height = 0;
     TColor Color = 0xFF000008;
     int32_t Orientation = 0;
-    int32_t PixelHeight() const { return Height != 0 ? Height : -static_cast<int32_t>((Size * 96 + 36) / 72); }
+    int32_t PixelHeight() const {
+        return Height != 0 ? Height : -static_cast<int32_t>((Size * 96 + 36) / 72);
+    }
     bool operator==(const TFont&) const = default;
 };

@@ -25,7 +25,8 @@ inline std::string Picture(const TBitmap& b, int x0, int y0, int x1, int y1) {
 inline int CountNotWhite(const TBitmap& b) {
     int n = 0;
     for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) != White;
+        for (int x = 0; x < b.Width(); ++x)
+            n += b.Pixel(x, y) != White;
     return n;
 }
 

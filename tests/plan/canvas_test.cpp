@@ -31,7 +31,8 @@ TEST_F(CanvasFixture, LinesLeaveOutTheirLastPixel) {
 
 TEST_F(CanvasFixture, DiagonalAndPolylineShareTheRule) {
     c.Polyline({{0, 0}, {3, 3}, {6, 0}});
-    EXPECT_EQ(Picture(bmp, 0, 0, 8, 4), "#.......|.#...#..|..#.#...|...#....") << "the last point is left out too";
+    EXPECT_EQ(Picture(bmp, 0, 0, 8, 4), "#.......|.#...#..|..#.#...|...#....")
+        << "the last point is left out too";
 }
 
 TEST_F(CanvasFixture, RectangleEdgesAreExclusive) {
@@ -62,7 +63,8 @@ TEST_F(CanvasFixture, NotModeDrawnTwiceRestoresThePicture) {
     EXPECT_EQ(bmp.Pixel(3, 1), (~before.Pixel(3, 1) & 0x00FFFFFFu) | 0xFF000000u);
     c.Rectangle(2, 1, 7, 5);
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(bmp.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(bmp.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
 }
 
 TEST_F(CanvasFixture, ClipRectangleBoundsEveryOperation) {
@@ -91,7 +93,8 @@ TEST_F(CanvasFixture, DottedLinesFollowThePattern) {
 TEST_F(CanvasFixture, HugeCoordinatesAreClippedNotWalked) {
     c.MoveTo(INT32_MIN, INT32_MIN);
     c.LineTo(INT32_MAX, INT32_MAX);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(bmp.Pixel(i, i), Black) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bmp.Pixel(i, i), Black) << i;
     c.Brush.Color = clRed;
     c.Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     EXPECT_EQ(bmp.Pixel(3, 3), ColorToArgb(clRed));
@@ -107,7 +110,8 @@ TEST(CanvasArc, RunsCounterClockwiseFromTheStartRadial) {
     auto quadrantInk = [&](bool right, bool top) {
         int n = 0;
         for (int y = top ? 0 : 12; y < (top ? 9 : 21); ++y)
-            for (int x = right ? 12 : 0; x < (right ? 21 : 9); ++x) n += bmp.Pixel(x, y) == Black;
+            for (int x = right ? 12 : 0; x < (right ? 21 : 9); ++x)
+                n += bmp.Pixel(x, y) == Black;
         return n;
     };
     c.Arc(0, 0, 21, 21, 20, 10, 10, 0); // east to north: the top-right quarter
@@ -170,7 +174,8 @@ TEST(CanvasText, OutputSizesAndBackground) {
     c.Brush.Style = TBrushStyle::bsClear;
     c.TextOut(2, 3, "Hg");
     EXPECT_GT(CountNotWhite(bmp), 10);
-    EXPECT_EQ(Picture(bmp, 0, 0, 80, 3).find_first_not_of(".|"), std::string::npos) << "nothing above the cell";
+    EXPECT_EQ(Picture(bmp, 0, 0, 80, 3).find_first_not_of(".|"), std::string::npos)
+        << "nothing above the cell";
     EXPECT_EQ(c.PenPos(), (TPoint{2 + size.cx, 3}));
     c.Brush.Style = TBrushStyle::bsSolid;
     c.Brush.Color = clRed;

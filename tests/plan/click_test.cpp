@@ -11,7 +11,8 @@ struct HitCase {
 };
 
 void ExpectHits(const ClickClass& c, std::initializer_list<HitCase> cases) {
-    for (const HitCase& h : cases) EXPECT_EQ(c.Hit(h.x, h.y), h.hit) << "(" << h.x << ", " << h.y << ")";
+    for (const HitCase& h : cases)
+        EXPECT_EQ(c.Hit(h.x, h.y), h.hit) << "(" << h.x << ", " << h.y << ")";
 }
 
 } // namespace
@@ -28,7 +29,8 @@ TEST(ClickRegions, LineWithinToleranceAndBetweenItsEnds) {
     ClickLineClass l(0, 0, 10, 0, 2, 1, 2);
     EXPECT_FALSE(l.Degenerate);
     EXPECT_DOUBLE_EQ(l.Length, 10);
-    ExpectHits(l, {{5, 2, true}, {0, -2, true}, {10, 0, true}, {5, 3, false}, {11, 0, false}, {-1, 0, false}});
+    ExpectHits(l,
+               {{5, 2, true}, {0, -2, true}, {10, 0, true}, {5, 3, false}, {11, 0, false}, {-1, 0, false}});
     ClickLineClass slanted(0, 0, 30, 40, 1, 0, 0); // length 50, normal (-0.8, 0.6)
     ExpectHits(slanted, {{3, 4, true}, {30, 40, true}, {4, 3, false}, {33, 44, false}});
     ClickLineClass point(4, 5, 4, 5, 3, 0, 0);

@@ -74,9 +74,9 @@ TEST_F(MixedFixture, MarkersChangeTheFontDescription) {
         int32_t height, weight;
         bool italic;
     } cases[] = {
-        {"a/cb", "Trebuchet MS", -16, 400, false}, {"a/db", "DejaVu Sans", -16, 700, false},
-        {"a/gb", "Symbol", -17, 400, false},       {"a/ib", "DejaVu Sans", -16, 400, true},
-        {"a/sb", "DejaVu Sans", -12, 400, false},  {"a/d/i/s/tb", "DejaVu Sans", -16, 400, false},
+        {"a/cb", "Trebuchet MS", -16, 400, false},    {"a/db", "DejaVu Sans", -16, 700, false},
+        {"a/gb", "Symbol", -17, 400, false},          {"a/ib", "DejaVu Sans", -16, 400, true},
+        {"a/sb", "DejaVu Sans", -12, 400, false},     {"a/d/i/s/tb", "DejaVu Sans", -16, 400, false},
         {"a/d/s/nb", "DejaVu Sans", -16, 700, false}, {"a/zb", "DejaVu Sans", -16, 400, false},
         {"a\rdb", "DejaVu Sans", -16, 700, false}, // a CR without LF takes the next letter as a marker
     };
@@ -172,15 +172,15 @@ TEST(JapaneseMetrics, TopAdjustmentRulesInOrder) {
         bool letter;
         int expect;
     } cases[] = {
-        {true, false, false, 19, 5, "x", true, -3},   // lowered, 17 < d1 <= 20
-        {true, false, false, 17, 5, "x", true, -1},   // lowered at 17 falls to rule 5
-        {true, false, false, 21, 5, "x", true, -5},   // rule 5 upper end
+        {true, false, false, 19, 5, "x", true, -3}, // lowered, 17 < d1 <= 20
+        {true, false, false, 17, 5, "x", true, -1}, // lowered at 17 falls to rule 5
+        {true, false, false, 21, 5, "x", true, -5}, // rule 5 upper end
         {true, false, false, 22, 5, "x", true, 0},
-        {false, true, false, 10, 7, "2", true, -2},   // raised digit near the top
+        {false, true, false, 10, 7, "2", true, -2}, // raised digit near the top
         {false, true, false, 10, 8, "2", true, 0},
         {false, true, false, 10, 7, "5", true, 0},
-        {false, false, false, 12, 0, "x", true, 2},   // rule 3
-        {false, false, true, 12, -3, "x", true, 2},   // rule 4
+        {false, false, false, 12, 0, "x", true, 2}, // rule 3
+        {false, false, true, 12, -3, "x", true, 2}, // rule 4
         {false, false, false, 12, -3, "x", true, 0},
         {false, false, true, 18, 5, "x", true, -2},   // symbol uses rule 5
         {false, false, false, 30, 21, "x", false, 2}, // rule 6
@@ -209,7 +209,8 @@ TEST(ZvPanel, MixedCaptionIsDrawnInsideTheBevels) {
     EXPECT_EQ(surface.Pixel(60, 2), ColorToArgb(clBtnFace));
     int ink = 0;
     for (int y = 1; y < 39; ++y)
-        for (int x = 1; x < 119; ++x) ink += surface.Pixel(x, y) == ColorToArgb(clWindowText);
+        for (int x = 1; x < 119; ++x)
+            ink += surface.Pixel(x, y) == ColorToArgb(clWindowText);
     EXPECT_GT(ink, 20);
     int32_t w = 0, h = 0;
     ASSERT_TRUE(panel.CanAutoSize(w, h));

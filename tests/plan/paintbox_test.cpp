@@ -26,11 +26,15 @@ struct Recorder {
         box.OnClicked = [this](TZvPaintBox&, TMouseButton, TShiftState, int32_t list, int32_t thing) {
             events.push_back("clicked " + std::to_string(list) + " " + std::to_string(thing));
         };
-        box.OnNothingClicked = [this](TZvPaintBox&, TMouseButton, TShiftState) { events.push_back("nothing"); };
+        box.OnNothingClicked = [this](TZvPaintBox&, TMouseButton, TShiftState) {
+            events.push_back("nothing");
+        };
         box.OnMouseDown = [this](TZvPaintBox&, TMouseButton, TShiftState, int32_t, int32_t) {
             events.push_back("down");
         };
-        box.OnMouseUp = [this](TZvPaintBox&, TMouseButton, TShiftState, int32_t, int32_t) { events.push_back("up"); };
+        box.OnMouseUp = [this](TZvPaintBox&, TMouseButton, TShiftState, int32_t, int32_t) {
+            events.push_back("up");
+        };
         box.OnWindowZoomed = [this](TZvPaintBox&) { events.push_back("zoomed"); };
         box.OnZoomFull = [this](TZvPaintBox&) { events.push_back("full"); };
         box.OnDynamicZoom = [this](TZvPaintBox&) { events.push_back("dynamic"); };
@@ -39,7 +43,8 @@ struct Recorder {
     }
     std::string Joined() const {
         std::string s;
-        for (const auto& e : events) s += (s.empty() ? "" : ",") + e;
+        for (const auto& e : events)
+            s += (s.empty() ? "" : ",") + e;
         return s;
     }
 };
@@ -107,9 +112,18 @@ TEST(PaintBoxMapping, RoundsHalvesToEvenAndClampsHugeValues) {
     struct {
         double world;
         int32_t pixel;
-    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {1e300, INT32_MAX}, {-1e300, INT32_MIN},
-                 {INFINITY, INT32_MAX}, {NAN, 0}, {2147483647.0, INT32_MAX}};
-    for (const auto& c : cases) EXPECT_EQ(box.WorldXToPixel(c.world), c.pixel) << c.world;
+    } cases[] = {{0.5, 0},
+                 {1.5, 2},
+                 {2.5, 2},
+                 {-0.5, 0},
+                 {-1.5, -2},
+                 {1e300, INT32_MAX},
+                 {-1e300, INT32_MIN},
+                 {INFINITY, INT32_MAX},
+                 {NAN, 0},
+                 {2147483647.0, INT32_MAX}};
+    for (const auto& c : cases)
+        EXPECT_EQ(box.WorldXToPixel(c.world), c.pixel) << c.world;
     EXPECT_EQ(box.WorldYToPixel(-1e300), INT32_MAX) << "the offset must not wrap round";
     EXPECT_EQ(box.WorldYToPixel(2147483000.0), INT32_MIN + 100 + 648);
     // Drawing at such points stays bounded.
@@ -187,7 +201,8 @@ TEST(PaintBoxClicks, PressDispatchesThenRaisesTheMouseEvent) {
     box.MouseDown(TMouseButton::mbLeft, ssDouble, 5, 5);
     box.MouseUp(TMouseButton::mbLeft, 0, 5, 5);
     box.MouseDown(TMouseButton::mbLeft, 0, 50, 50);
-    EXPECT_EQ(rec.Joined(), "clicked 1 1,down,up,nothing,down") << "the double click's press and release are swallowed";
+    EXPECT_EQ(rec.Joined(), "clicked 1 1,down,up,nothing,down")
+        << "the double click's press and release are swallowed";
 }
 
 TEST(PaintBoxDrawing, ClearDrawingFillsAndForgetsRegions) {
@@ -260,7 +275,8 @@ TEST(PaintBoxZoom, HistoryKeepsTwentyNewestFirst) {
     TZvPaintBox box;
     Recorder rec;
     rec.Attach(box);
-    for (int i = 0; i < 25; ++i) box.AppendZoomHistory({double(i), 0, 0, 1}, i == 0, false);
+    for (int i = 0; i < 25; ++i)
+        box.AppendZoomHistory({double(i), 0, 0, 1}, i == 0, false);
     EXPECT_EQ(box.HistoryCurrent(), 0);
     EXPECT_EQ(box.HistoryLast(), 19);
     EXPECT_EQ(box.HistoryEntry(0).Top, 24);

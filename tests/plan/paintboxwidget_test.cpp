@@ -8,7 +8,9 @@
 TEST(PaintBoxWidget, ShowsTheBoxAndPassesSizeAndMouse) {
     TZvPaintBox box;
     std::vector<int32_t> clicked;
-    box.OnClicked = [&](TZvPaintBox&, TMouseButton, TShiftState, int32_t, int32_t thing) { clicked.push_back(thing); };
+    box.OnClicked = [&](TZvPaintBox&, TMouseButton, TShiftState, int32_t, int32_t thing) {
+        clicked.push_back(thing);
+    };
     box.OnPaint = [](TZvPaintBox& b) {
         b.GetCanvas().Brush.Color = clRed;
         b.GetCanvas().FillRect({0, 0, b.Width(), b.Height()});
@@ -25,11 +27,11 @@ TEST(PaintBoxWidget, ShowsTheBoxAndPassesSizeAndMouse) {
         EXPECT_FALSE(box.NeedsPaint());
 
         box.AddClickRegion(1, std::make_unique<ClickRectClass>(TRect{0, 0, 10, 10}, 0, 0));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&widget, &press);
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                        Qt::NoModifier);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&widget, &dbl);
         EXPECT_EQ(clicked, std::vector<int32_t>{1}) << "the double click is not dispatched";
 

@@ -31,14 +31,16 @@ public:
         : c_(canvas), s_(text), rect_(rect), flags_(flags), base_(canvas.Font) {
         angle_ = base_.Orientation / 10.0;
         japanese_ = base_.Charset == SHIFTJIS_CHARSET && canvas.TextMetrics().InternalLeading == 0;
-        startsWithLetter_ = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+        startsWithLetter_ =
+            !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
     }
 
     std::vector<MixedSymbolPiece> Run() {
         Walk(1);
         if (!endedInBreak_ || lines_.empty()) EndLine();
         int32_t sum = 0;
-        for (const LineRecord& l : lines_) sum += l.Height;
+        for (const LineRecord& l : lines_)
+            sum += l.Height;
         if (flags_ & DT_CALCRECT) {
             rect_.Right = rect_.Left + widest_ + 1;
             rect_.Bottom = rect_.Top + 1 + sum;
@@ -48,7 +50,8 @@ public:
         int32_t shift = 0;
         if ((flags_ & (DT_VCENTER | DT_BOTTOM)) && sum < height)
             shift = (flags_ & DT_VCENTER) ? (height - sum) / 2 : height - sum;
-        for (LineRecord& l : lines_) l.Y += shift;
+        for (LineRecord& l : lines_)
+            l.Y += shift;
         lineTop_ = shift;
         Walk(2);
         return std::move(pieces_);
@@ -112,8 +115,10 @@ private:
                 break;
             }
             if (wrap) {
-                if (ch == ' ') sawBlank = true;
-                else if (sawBlank) break;
+                if (ch == ' ')
+                    sawBlank = true;
+                else if (sawBlank)
+                    break;
             }
             piece += ch;
             ++i;
@@ -134,25 +139,36 @@ private:
             desc_.Height = h * 9 / 10;
             if (pass_ == 2 && japanese_) jflags_.Raised = true;
             break;
-        case 'c': desc_.Name = "Trebuchet MS"; break;
-        case 'd': desc_.Style.Include(TFontStyle::fsBold); break;
+        case 'c':
+            desc_.Name = "Trebuchet MS";
+            break;
+        case 'd':
+            desc_.Style.Include(TFontStyle::fsBold);
+            break;
         case 'g':
             desc_.Name = "Symbol";
-            if (!japanese_) desc_.Height = h * 11 / 10;
-            else if (pass_ == 2) jflags_.Symbol = true;
+            if (!japanese_)
+                desc_.Height = h * 11 / 10;
+            else if (pass_ == 2)
+                jflags_.Symbol = true;
             symbolMode_ = true;
             break;
-        case 'i': desc_.Style.Include(TFontStyle::fsItalic); break;
+        case 'i':
+            desc_.Style.Include(TFontStyle::fsItalic);
+            break;
         case 'n':
             offset_ = lineBase_;
             desc_.Height = h;
             break;
-        case 's': desc_.Height = h * 4 / 5; break;
+        case 's':
+            desc_.Height = h * 4 / 5;
+            break;
         case 't':
             desc_ = base_;
             symbolMode_ = false;
             break;
-        default: return;
+        default:
+            return;
         }
         c_.Font = desc_;
     }
@@ -182,7 +198,8 @@ private:
         }
         int32_t top = offset_ - size.cy;
         if (japanese_ && std::fabs(angle_) < 1e-7)
-            top += JapaneseTopAdjustment(jflags_, offset_ - lineTop_, top - lineTop_, text, startsWithLetter_);
+            top +=
+                JapaneseTopAdjustment(jflags_, offset_ - lineTop_, top - lineTop_, text, startsWithLetter_);
         TIntPoint at{x_, top}, turned;
         RotateIntPoint(at, turned, -angle_);
         pieces_.push_back({text, desc_, {rect_.Left + turned.x, rect_.Top + turned.y}});
@@ -219,9 +236,12 @@ private:
     }
     void StartLine(size_t index) {
         const LineRecord& l = lines_[index];
-        if (flags_ & DT_RIGHT) x_ = rect_.Width() - l.Width - 1;
-        else if (flags_ & DT_CENTER) x_ = (rect_.Width() - l.Width) / 2;
-        else x_ = 0;
+        if (flags_ & DT_RIGHT)
+            x_ = rect_.Width() - l.Width - 1;
+        else if (flags_ & DT_CENTER)
+            x_ = (rect_.Width() - l.Width) / 2;
+        else
+            x_ = 0;
         lineBase_ = offset_ = l.Y;
     }
 

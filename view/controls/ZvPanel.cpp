@@ -47,7 +47,8 @@ void TZvPanel::DrawBevels(TCanvas& canvas) {
     auto bevel = [&](TBevelCut cut) {
         if (cut == TBevelCut::bvNone) return;
         bool raised = cut == TBevelCut::bvRaised;
-        Frame3D(canvas, r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, BevelWidth);
+        Frame3D(canvas, r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight,
+                BevelWidth);
     };
     bevel(BevelOuter);
     Frame3D(canvas, r, Color, Color, BorderWidth);
@@ -72,9 +73,12 @@ void TZvPanel::PaintTo(TCanvas& canvas) {
         canvas.FillRect(r);
         canvas.Brush.Style = TBrushStyle::bsClear;
         uint32_t flags = DT_VCENTER;
-        if (Alignment == TAlignment::taLeftJustify) r.Left += 2;
-        else if (Alignment == TAlignment::taRightJustify) r.Right -= 2, flags |= DT_RIGHT;
-        else flags |= DT_CENTER;
+        if (Alignment == TAlignment::taLeftJustify)
+            r.Left += 2;
+        else if (Alignment == TAlignment::taRightJustify)
+            r.Right -= 2, flags |= DT_RIGHT;
+        else
+            flags |= DT_CENTER;
         DrawMixedSymbolText(canvas, Caption, r, flags);
         DrawBevels(canvas);
         return;

@@ -12,9 +12,12 @@ ZV_DEFINE_ABSTRACT_CLASS(ClickPolyClass, ClickClass)
 ZV_DEFINE_ABSTRACT_CLASS(ClickListClass, ObjectListClass)
 
 ClickRectClass::ClickRectClass(const TRect& rect, DBObjectClass* owner, int32_t tag, int32_t subTag)
-    : ClickClass(owner, tag, subTag), Left(rect.Left), Top(rect.Top), Right(rect.Right), Bottom(rect.Bottom) {}
+    : ClickClass(owner, tag, subTag), Left(rect.Left), Top(rect.Top), Right(rect.Right), Bottom(rect.Bottom) {
+}
 
-bool ClickRectClass::Hit(int32_t X, int32_t Y) const { return Left <= X && X < Right && Top <= Y && Y < Bottom; }
+bool ClickRectClass::Hit(int32_t X, int32_t Y) const {
+    return Left <= X && X < Right && Top <= Y && Y < Bottom;
+}
 
 ClickLineClass::ClickLineClass(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t tolerance,
                                DBObjectClass* owner, int32_t tag, int32_t subTag)
@@ -38,7 +41,8 @@ bool ClickLineClass::Hit(int32_t X, int32_t Y) const {
     return along >= 0 && along <= Length;
 }
 
-ClickPolyClass::ClickPolyClass(const std::vector<TPoint>& points, DBObjectClass* owner, int32_t tag, int32_t subTag)
+ClickPolyClass::ClickPolyClass(const std::vector<TPoint>& points, DBObjectClass* owner, int32_t tag,
+                               int32_t subTag)
     : ClickClass(owner, tag, subTag), Points(points) {
     ZV_ASSERT(!points.empty(), "polygon with no points???  clicked() will explode");
 }
@@ -46,11 +50,14 @@ ClickPolyClass::ClickPolyClass(const std::vector<TPoint>& points, DBObjectClass*
 bool ClickPolyClass::Hit(int32_t X, int32_t Y) const {
     std::vector<TIntPoint> pts;
     pts.reserve(Points.size());
-    for (const TPoint& p : Points) pts.push_back({p.x, p.y});
+    for (const TPoint& p : Points)
+        pts.push_back({p.x, p.y});
     return PointInPolygon({X, Y}, pts, PointCount() - 1);
 }
 
-ClickListClass::ClickListClass() : ObjectListClass(true) { ItemClass = &ClickClass::Class; }
+ClickListClass::ClickListClass() : ObjectListClass(true) {
+    ItemClass = &ClickClass::Class;
+}
 
 int32_t ClickListClass::Find(int32_t X, int32_t Y) const {
     for (int32_t i = 1; i <= Count(); ++i)

@@ -25,7 +25,8 @@ protected:
 class ClickRectClass : public ClickClass {
     ZV_DECLARE_CLASS(ClickRectClass)
 public:
-    ClickRectClass(const TRect& rect, int32_t tag, int32_t subTag) : ClickRectClass(rect, nullptr, tag, subTag) {}
+    ClickRectClass(const TRect& rect, int32_t tag, int32_t subTag)
+        : ClickRectClass(rect, nullptr, tag, subTag) {}
     ClickRectClass(const TRect& rect, DBObjectClass* owner, int32_t tag, int32_t subTag);
 
     int32_t Left, Top, Right, Bottom;
@@ -35,7 +36,8 @@ public:
 class ClickLineClass : public ClickClass {
     ZV_DECLARE_CLASS(ClickLineClass)
 public:
-    ClickLineClass(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t tolerance, int32_t tag, int32_t subTag)
+    ClickLineClass(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t tolerance, int32_t tag,
+                   int32_t subTag)
         : ClickLineClass(x1, y1, x2, y2, tolerance, nullptr, tag, subTag) {}
     ClickLineClass(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t tolerance, DBObjectClass* owner,
                    int32_t tag, int32_t subTag);

@@ -8,8 +8,9 @@
 namespace paintboxwidget {
 
 TMouseButton ButtonOf(Qt::MouseButton b) {
-    return b == Qt::RightButton ? TMouseButton::mbRight : b == Qt::MiddleButton ? TMouseButton::mbMiddle
-                                                                                  : TMouseButton::mbLeft;
+    return b == Qt::RightButton    ? TMouseButton::mbRight
+           : b == Qt::MiddleButton ? TMouseButton::mbMiddle
+                                   : TMouseButton::mbLeft;
 }
 
 TShiftState ShiftOf(const QMouseEvent* e) {
@@ -68,8 +69,10 @@ QCursor ZoomCursor(int32_t cursor) {
                        out = DrawZoomCursor(crZoomOut);
         return cursor == crZoomWindow ? window : cursor == crZoomIn ? in : out;
     }
-    case crHandPoint: return QCursor(Qt::PointingHandCursor);
-    default: return QCursor(Qt::ArrowCursor);
+    case crHandPoint:
+        return QCursor(Qt::PointingHandCursor);
+    default:
+        return QCursor(Qt::ArrowCursor);
     }
 }
 
@@ -82,13 +85,19 @@ TZvPaintBoxWidget::TZvPaintBoxWidget(TZvPaintBox& box, QWidget* parent)
     box_.SetFront(this);
 }
 
-TZvPaintBoxWidget::~TZvPaintBoxWidget() { box_.SetFront(nullptr); }
+TZvPaintBoxWidget::~TZvPaintBoxWidget() {
+    box_.SetFront(nullptr);
+}
 
-void TZvPaintBoxWidget::CursorChanged(int32_t cursor) { setCursor(ZoomCursor(cursor)); }
+void TZvPaintBoxWidget::CursorChanged(int32_t cursor) {
+    setCursor(ZoomCursor(cursor));
+}
 
 void TZvPaintBoxWidget::ZoomTimerChanged(bool enabled) {
-    if (enabled) timer_->start();
-    else timer_->stop();
+    if (enabled)
+        timer_->start();
+    else
+        timer_->stop();
 }
 
 void TZvPaintBoxWidget::paintEvent(QPaintEvent*) {
@@ -97,7 +106,9 @@ void TZvPaintBoxWidget::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, box_.ControlSurface().Image());
 }
 
-void TZvPaintBoxWidget::resizeEvent(QResizeEvent*) { box_.SetSize(width(), height()); }
+void TZvPaintBoxWidget::resizeEvent(QResizeEvent*) {
+    box_.SetSize(width(), height());
+}
 
 void TZvPaintBoxWidget::mousePressEvent(QMouseEvent* e) {
     QPoint pos = e->position().toPoint();

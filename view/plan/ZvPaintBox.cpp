@@ -17,7 +17,9 @@ int32_t ClampToInt(double v) {
     if (v <= double(INT32_MIN)) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
-int32_t RoundClamp(double v) { return ClampToInt(std::nearbyint(v)); }
+int32_t RoundClamp(double v) {
+    return ClampToInt(std::nearbyint(v));
+}
 int32_t AddClamp(int64_t a, int64_t b) {
     return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
 }
@@ -27,7 +29,9 @@ bool SameWindowExactly(const WorldWindowType& a, const WorldWindowType& b) {
            std::fabs(a.Bottom - b.Bottom) < 1e-50 && std::fabs(a.Right - b.Right) < 1e-50;
 }
 
-double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+double Sign(double v) {
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
 
 } // namespace zvpaintbox
 
@@ -112,7 +116,8 @@ void TZvPaintBox::UpdateMapping() {
             scaleX_ = sx;
             scaleY_ = Sign(sy) * std::fabs(sx);
             double cy = (r.Top + r.Bottom) / 2;
-            shown_ = {cy + (height / 2) * (-1 / scaleY_), r.Left, cy - (height / 2) * (-1 / scaleY_), r.Right};
+            shown_ = {cy + (height / 2) * (-1 / scaleY_), r.Left, cy - (height / 2) * (-1 / scaleY_),
+                      r.Right};
         } else {
             scaleY_ = sy;
             scaleX_ = Sign(sx) * std::fabs(sy);
@@ -145,10 +150,18 @@ void TZvPaintBox::WorldToPixel(double X, double Y, int32_t& PX, int32_t& PY) con
     PX = WorldXToPixel(X);
     PY = WorldYToPixel(Y);
 }
-TPoint TZvPaintBox::PointToPixel(const TPoint2D& p) const { return {WorldXToPixel(p.x), WorldYToPixel(p.y)}; }
-int32_t TZvPaintBox::WorldXToPixel(double X) const { return AddClamp(RoundClamp(X * scaleX_), offsetX_); }
-int32_t TZvPaintBox::WorldYToPixel(double Y) const { return AddClamp(RoundClamp(Y * scaleY_), offsetY_); }
-int32_t TZvPaintBox::WorldToPixelLength(double length) const { return RoundClamp(length * scaleX_); }
+TPoint TZvPaintBox::PointToPixel(const TPoint2D& p) const {
+    return {WorldXToPixel(p.x), WorldYToPixel(p.y)};
+}
+int32_t TZvPaintBox::WorldXToPixel(double X) const {
+    return AddClamp(RoundClamp(X * scaleX_), offsetX_);
+}
+int32_t TZvPaintBox::WorldYToPixel(double Y) const {
+    return AddClamp(RoundClamp(Y * scaleY_), offsetY_);
+}
+int32_t TZvPaintBox::WorldToPixelLength(double length) const {
+    return RoundClamp(length * scaleX_);
+}
 
 void TZvPaintBox::PixelToWorld(int32_t PX, int32_t PY, double& X, double& Y) const {
     X = (double(PX) - offsetX_) / scaleX_;
@@ -157,8 +170,12 @@ void TZvPaintBox::PixelToWorld(int32_t PX, int32_t PY, double& X, double& Y) con
 
 // ---- drawing in world coordinates
 
-void TZvPaintBox::MoveTo(double X, double Y) { GetCanvas().MoveTo(WorldXToPixel(X), WorldYToPixel(Y)); }
-void TZvPaintBox::LineTo(double X, double Y) { GetCanvas().LineTo(WorldXToPixel(X), WorldYToPixel(Y)); }
+void TZvPaintBox::MoveTo(double X, double Y) {
+    GetCanvas().MoveTo(WorldXToPixel(X), WorldYToPixel(Y));
+}
+void TZvPaintBox::LineTo(double X, double Y) {
+    GetCanvas().LineTo(WorldXToPixel(X), WorldYToPixel(Y));
+}
 
 void TZvPaintBox::Rectangle(const TPoint2D& corner1, const TPoint2D& corner2) {
     TPoint a = PointToPixel(corner1), b = PointToPixel(corner2);
@@ -170,35 +187,43 @@ void TZvPaintBox::Ellipse(const TPoint2D& corner1, const TPoint2D& corner2) {
     GetCanvas().Ellipse(a.x, a.y, b.x, b.y);
 }
 
-void TZvPaintBox::Arc(const TPoint2D& corner1, const TPoint2D& corner2, const TPoint2D& start, const TPoint2D& end) {
-    TPoint a = PointToPixel(corner1), b = PointToPixel(corner2), s = PointToPixel(start), e = PointToPixel(end);
+void TZvPaintBox::Arc(const TPoint2D& corner1, const TPoint2D& corner2, const TPoint2D& start,
+                      const TPoint2D& end) {
+    TPoint a = PointToPixel(corner1), b = PointToPixel(corner2), s = PointToPixel(start),
+           e = PointToPixel(end);
     GetCanvas().Arc(a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
 }
 
 void TZvPaintBox::FillRect(const WorldWindowType& window) {
-    GetCanvas().FillRect(
-        {WorldXToPixel(window.Left), WorldYToPixel(window.Top), WorldXToPixel(window.Right), WorldYToPixel(window.Bottom)});
+    GetCanvas().FillRect({WorldXToPixel(window.Left), WorldYToPixel(window.Top), WorldXToPixel(window.Right),
+                          WorldYToPixel(window.Bottom)});
 }
 
 void TZvPaintBox::Polygon(const std::vector<TPoint2D>& points) {
     std::vector<TPoint> pixels;
     pixels.reserve(points.size());
-    for (const TPoint2D& p : points) pixels.push_back(PointToPixel(p));
+    for (const TPoint2D& p : points)
+        pixels.push_back(PointToPixel(p));
     GetCanvas().Polygon(pixels);
 }
 
 void TZvPaintBox::Polyline(const std::vector<TPoint2D>& points) {
     std::vector<TPoint> pixels;
     pixels.reserve(points.size());
-    for (const TPoint2D& p : points) pixels.push_back(PointToPixel(p));
+    for (const TPoint2D& p : points)
+        pixels.push_back(PointToPixel(p));
     GetCanvas().Polyline(pixels);
 }
 
 // ---- canvases
 
-TCanvas& TZvPaintBox::GetCanvas() { return buffered_ ? backCanvas_ : controlCanvas_; }
+TCanvas& TZvPaintBox::GetCanvas() {
+    return buffered_ ? backCanvas_ : controlCanvas_;
+}
 
-void TZvPaintBox::ResizeBack() { back_.SetSize(width_, height_); }
+void TZvPaintBox::ResizeBack() {
+    back_.SetSize(width_, height_);
+}
 
 void TZvPaintBox::SetBuffered(bool value) {
     if (value == buffered_) return;
@@ -246,7 +271,9 @@ int32_t TZvPaintBox::AddClickRegion(int32_t listIndex, std::unique_ptr<ClickClas
     return list->Add(click.release());
 }
 
-void TZvPaintBox::ClearClickRegions() { clickLists_.Clear(); }
+void TZvPaintBox::ClearClickRegions() {
+    clickLists_.Clear();
+}
 
 ClickListClass* TZvPaintBox::ClickList(int32_t listIndex) const {
     if (listIndex < 1 || listIndex > clickLists_.Count()) return nullptr;
@@ -269,8 +296,10 @@ void TZvPaintBox::DispatchClick(TMouseButton button, TShiftState shift, int32_t 
 // ---- painting and resizing
 
 void TZvPaintBox::RebuildInnerClip() {
-    if (borderStyle_ == TBorderStyle::bsSingle) innerClip_ = TRect{1, 1, width_ - 1, height_ - 1};
-    else innerClip_.reset();
+    if (borderStyle_ == TBorderStyle::bsSingle)
+        innerClip_ = TRect{1, 1, width_ - 1, height_ - 1};
+    else
+        innerClip_.reset();
 }
 
 void TZvPaintBox::Resize(int32_t oldWidth, int32_t oldHeight) {
@@ -322,8 +351,10 @@ void TZvPaintBox::Paint() {
 
 void TZvPaintBox::Repaint() {
     needsPaint_ = true;
-    if (front_) front_->SurfaceChanged();
-    else Paint();
+    if (front_)
+        front_->SurfaceChanged();
+    else
+        Paint();
 }
 
 // ---- mouse and zooming
@@ -383,8 +414,11 @@ void TZvPaintBox::MouseDown(TMouseButton button, TShiftState shift, int32_t X, i
         if (OnZoomFull) OnZoomFull(*this);
         break;
     case 3:
-    case 4: StartContinuousZoom(zoomMode_); break;
-    default: break;
+    case 4:
+        StartContinuousZoom(zoomMode_);
+        break;
+    default:
+        break;
     }
 }
 
@@ -434,8 +468,11 @@ void TZvPaintBox::MouseUp(TMouseButton button, TShiftState shift, int32_t X, int
         bandState_ = 0;
         break;
     case 3:
-    case 4: StopContinuousZoom(); break;
-    default: break;
+    case 4:
+        StopContinuousZoom();
+        break;
+    default:
+        break;
     }
 }
 
@@ -457,10 +494,18 @@ void TZvPaintBox::SetZoomMode(int32_t mode) {
         Repaint();
         break;
     case 1:
-    case 5: SetCursor(crZoomWindow); break;
-    case 2: SetCursor(crHandPoint); break;
-    case 3: SetCursor(crZoomIn); break;
-    case 4: SetCursor(crZoomOut); break;
+    case 5:
+        SetCursor(crZoomWindow);
+        break;
+    case 2:
+        SetCursor(crHandPoint);
+        break;
+    case 3:
+        SetCursor(crZoomIn);
+        break;
+    case 4:
+        SetCursor(crZoomOut);
+        break;
     }
     if (changed && OnZoomModeChanged) OnZoomModeChanged(*this);
 }
@@ -494,8 +539,10 @@ void TZvPaintBox::StopContinuousZoom() {
 
 void TZvPaintBox::ZoomTimerTick() {
     if (!timerEnabled_) return;
-    if (timerStep_ == 3) ZoomIn();
-    else ZoomOut();
+    if (timerStep_ == 3)
+        ZoomIn();
+    else
+        ZoomOut();
     if (OnDynamicZoom) OnDynamicZoom(*this);
 }
 
@@ -505,7 +552,8 @@ void TZvPaintBox::AppendZoomHistory(const WorldWindowType& window, bool notify, 
     std::array<WorldWindowType, HistorySize> next{};
     next[0] = window;
     int32_t n = 1;
-    for (int32_t i = std::max(historyCurrent_, 0); historyCurrent_ >= 0 && i <= historyLast_ && n < HistorySize; ++i)
+    for (int32_t i = std::max(historyCurrent_, 0);
+         historyCurrent_ >= 0 && i <= historyLast_ && n < HistorySize; ++i)
         next[n++] = history_[i];
     history_ = next;
     historyCurrent_ = 0;

@@ -15,7 +15,8 @@
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = uint32_t;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
+                      ssDouble = 64;
 enum class TBorderStyle { bsNone, bsSingle };
 
 // Cursors of the zoom modes: the library's own and the program's three pictures.
@@ -43,9 +44,10 @@ public:
     using TNotifyEvent = std::function<void(TZvPaintBox& sender)>;
     using TClickedEvent = std::function<void(TZvPaintBox& sender, TMouseButton button, TShiftState shift,
                                              int32_t listIndex, int32_t clickThing)>;
-    using TNothingClickedEvent = std::function<void(TZvPaintBox& sender, TMouseButton button, TShiftState shift)>;
-    using TMouseEvent =
-        std::function<void(TZvPaintBox& sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y)>;
+    using TNothingClickedEvent =
+        std::function<void(TZvPaintBox& sender, TMouseButton button, TShiftState shift)>;
+    using TMouseEvent = std::function<void(TZvPaintBox& sender, TMouseButton button, TShiftState shift,
+                                           int32_t x, int32_t y)>;
     using TMouseMoveEvent = std::function<void(TZvPaintBox& sender, TShiftState shift, int32_t x, int32_t y)>;
 
     static constexpr double MinExtent = 1e-50;
