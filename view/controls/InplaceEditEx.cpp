@@ -60,7 +60,13 @@ TInplaceEditEx::TInplaceEditEx(TStringGridEx* grid) : QLineEdit(grid ? grid->vie
     hide();
 }
 
-TInplaceEditEx::~TInplaceEditEx() = default;
+TInplaceEditEx::~TInplaceEditEx() {
+    focused_ = false;
+    activeCoverup_ = nullptr;
+    for (QWidget* w : {static_cast<QWidget*>(dateCoverup_), static_cast<QWidget*>(timeCoverup_),
+                       static_cast<QWidget*>(checkCoverup_), static_cast<QWidget*>(tristateCoverup_)})
+        delete w;
+}
 
 bool TInplaceEditEx::NonTyping() const { return IsNonTypingStyle(style_); }
 

@@ -72,7 +72,19 @@ TStringGridEx::TStringGridEx(QWidget* parent)
     setRowCount(5);
 }
 
-TStringGridEx::~TStringGridEx() = default;
+TStringGridEx::~TStringGridEx() {
+    // Nothing reaches the owner while the grid goes away.
+    OnPopulatePicklist = nullptr;
+    OnDrawDataCell = nullptr;
+    OnDrawPicklistItem = nullptr;
+    OnClickedEllipsisButton = nullptr;
+    OnSelectCell = nullptr;
+    OnInplaceEditorLoading = nullptr;
+    OnInplaceEditorEdited = nullptr;
+    OnInplaceEditorRetiring = nullptr;
+    delete editor_;
+    editor_ = nullptr;
+}
 
 void TStringGridEx::SetColCount(int n) { setColumnCount(n); }
 void TStringGridEx::SetRowCount(int n) { setRowCount(n); }
@@ -295,6 +307,7 @@ void TStringGridEx::ShowEditor() {
 void TStringGridEx::HideEditor() { editor_->hide(); }
 
 void TStringGridEx::PlaceEditor() {
+    if (!editor_) return;
     if (!editor_->isVisible() && !IsDataCell(Col(), Row())) return;
     QRect r = visualRect(currentIndex());
     editor_->setGeometry(r.isValid() ? r : QRect());
@@ -305,8 +318,11 @@ void TStringGridEx::EditorKey(QKeyEvent* e) { QTableWidget::keyPressEvent(e); }
 
 void TStringGridEx::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableWidget::currentChanged(current, previous);
+    if (!editor_) return;
     bool hadFocus = editor_->Focused() || hasFocus();
+    changingCell_ = true;
     editor_->Retire();
+    changingCell_ = false;
     if (CanEditShow()) {
         ShowEditor();
         if (hadFocus) editor_->setFocus();
@@ -339,6 +355,7 @@ void TStringGridEx::scrollContentsBy(int dx, int dy) {
 
 void TStringGridEx::focusInEvent(QFocusEvent* e) {
     QTableWidget::focusInEvent(e);
+    if (changingCell_) return;
     if (!editor_->isVisible() && CanEditShow()) ShowEditor();
     if (editor_->isVisible()) editor_->setFocus();
 }
