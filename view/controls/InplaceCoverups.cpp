@@ -38,6 +38,7 @@ TInplaceDateTime::TInplaceDateTime(QWidget* parent, TDateTimeKind kind, CoverupC
     setCalendarPopup(false);
     setDisplayFormat(kind == TDateTimeKind::dtkDate ? CellDateFormat() : CellTimeFormat());
     setFocusPolicy(Qt::NoFocus);
+    lineEdit()->setFocusPolicy(Qt::NoFocus);
     setMinimumDate(QDate(100, 1, 1));
     QObject::connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime&) {
         if (onChange_) onChange_(this);
@@ -64,10 +65,14 @@ void TInplaceDateTime::SetText(const std::string& text) {
 }
 
 void TInplaceDateTime::Reset() {
+    // A click at the start of the text brings the first field back; it goes to
+    // the text itself so that it cannot fall through to the grid below.
+    QWidget* text = lineEdit();
+    QPoint at = text->mapFrom(this, QPoint(2, 2));
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, QPointF(2, 2), QPointF(mapToGlobal(QPoint(2, 2))), Qt::LeftButton,
+        QMouseEvent e(type, QPointF(at), QPointF(text->mapToGlobal(at)), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(this, &e);
+        QApplication::sendEvent(text, &e);
     }
 }
 
