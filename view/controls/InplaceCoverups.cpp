@@ -13,14 +13,14 @@ namespace {
 // The last day before the date part starts counting: a pure time of day keeps it.
 const QDate CoverupTimeDay(1899, 12, 31);
 
-QString WithoutZone(QString format) {
+QString CoverupFormatWithoutZone(QString format) {
     format.remove('t');
     return format.trimmed();
 }
 } // namespace
 
 QString CellDateFormat() { return QLocale().dateFormat(QLocale::ShortFormat); }
-QString CellTimeFormat() { return WithoutZone(QLocale().timeFormat(QLocale::LongFormat)); }
+QString CellTimeFormat() { return CoverupFormatWithoutZone(QLocale().timeFormat(QLocale::LongFormat)); }
 
 const char* CheckStateText(Qt::CheckState state) {
     switch (state) {

@@ -15,15 +15,15 @@
 
 namespace {
 
-bool IsCharacterKey(const QKeyEvent* e) {
+bool InplaceIsCharacterKey(const QKeyEvent* e) {
     const QString t = e->text();
     return t.size() == 1 && t[0].unicode() >= 0x20 && t[0].unicode() != 0x7f &&
            !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
 }
 
-bool IsAltKey(const QKeyEvent* e) { return e->modifiers() & Qt::AltModifier; }
+bool InplaceIsAltKey(const QKeyEvent* e) { return e->modifiers() & Qt::AltModifier; }
 
-void ForwardKey(QWidget* to, const QKeyEvent* e, Qt::KeyboardModifiers modifiers) {
+void InplaceForwardKey(QWidget* to, const QKeyEvent* e, Qt::KeyboardModifiers modifiers) {
     QKeyEvent copy(e->type(), e->key(), modifiers, e->text(), e->isAutoRepeat(), e->count());
     QApplication::sendEvent(to, &copy);
 }
@@ -384,7 +384,7 @@ void TInplaceEditEx::EllipsisClick() {
 
 bool TInplaceEditEx::HandleListKey(QKeyEvent* e) {
     int key = e->key();
-    bool toggle = (IsAltKey(e) && (key == Qt::Key_Down || key == Qt::Key_Up)) || key == Qt::Key_F4;
+    bool toggle = (InplaceIsAltKey(e) && (key == Qt::Key_Down || key == Qt::Key_Up)) || key == Qt::Key_F4;
     if (toggle) {
         if (listVisible_)
             CloseUp(true);
@@ -402,11 +402,11 @@ bool TInplaceEditEx::HandleListKey(QKeyEvent* e) {
             return true;
         }
         QWidget* list = ActiveList();
-        if (list) ForwardKey(list, e, e->modifiers());
+        if (list) InplaceForwardKey(list, e, e->modifiers());
         return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
-    if (IsCharacterKey(e) || key == Qt::Key_Delete) {
+    if (InplaceIsCharacterKey(e) || key == Qt::Key_Delete) {
         ControlBeep();
         return true;
     }
@@ -435,20 +435,20 @@ void TInplaceEditEx::keyPressEvent(QKeyEvent* e) {
     if (!readonly_) {
         if (ListStyle() && HandleListKey(e)) return;
         if (activeCoverup_) {
-            if (IsCharacterKey(e) || key == Qt::Key_Delete) {
-                ForwardKey(activeCoverup_->GetHandle(), e, e->modifiers());
+            if (InplaceIsCharacterKey(e) || key == Qt::Key_Delete) {
+                InplaceForwardKey(activeCoverup_->GetHandle(), e, e->modifiers());
                 return;
             }
-            if (IsAltKey(e)) {
-                ForwardKey(activeCoverup_->GetHandle(), e, e->modifiers() & ~Qt::AltModifier);
+            if (InplaceIsAltKey(e)) {
+                InplaceForwardKey(activeCoverup_->GetHandle(), e, e->modifiers() & ~Qt::AltModifier);
                 return;
             }
         }
-        if (IsEllipsisStyle(style_) && IsAltKey(e) && key == Qt::Key_Right) {
+        if (IsEllipsisStyle(style_) && InplaceIsAltKey(e) && key == Qt::Key_Right) {
             EllipsisClick();
             return;
         }
-        if (style_ == TEditStyleEx::esTextNumeric && IsAltKey(e) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        if (style_ == TEditStyleEx::esTextNumeric && InplaceIsAltKey(e) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
             if (!e->isAutoRepeat()) spin_->KeyToButton(QEvent::KeyPress, key);
             return;
         }
@@ -487,8 +487,8 @@ void TInplaceEditEx::keyPressEvent(QKeyEvent* e) {
 }
 
 void TInplaceEditEx::keyReleaseEvent(QKeyEvent* e) {
-    if (!readonly_ && activeCoverup_ && (IsCharacterKey(e) || e->key() == Qt::Key_Delete)) {
-        ForwardKey(activeCoverup_->GetHandle(), e, e->modifiers());
+    if (!readonly_ && activeCoverup_ && (InplaceIsCharacterKey(e) || e->key() == Qt::Key_Delete)) {
+        InplaceForwardKey(activeCoverup_->GetHandle(), e, e->modifiers());
         return;
     }
     if (!readonly_ && style_ == TEditStyleEx::esTextNumeric && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) &&

@@ -22,7 +22,7 @@ private:
     TStringGridEx* grid_;
 };
 
-void DrawCellText(QPainter& painter, const QRect& rect, const QString& text, const QColor& colour) {
+void GridDrawCellText(QPainter& painter, const QRect& rect, const QString& text, const QColor& colour) {
     painter.save();
     painter.setPen(colour);
     painter.setClipRect(rect);
@@ -262,7 +262,7 @@ void TStringGridEx::DrawCell(QPainter& painter, const QRect& rect, int col, int 
     QString text = QString::fromStdString(Cells(col, row));
     if (!IsDataCell(col, row)) {
         painter.fillRect(rect, FixedColor);
-        DrawCellText(painter, rect, text, palette().color(QPalette::WindowText));
+        GridDrawCellText(painter, rect, text, palette().color(QPalette::WindowText));
         return;
     }
     TEditStyleEx style = CellEditStyle(col, row);
@@ -290,7 +290,7 @@ void TStringGridEx::DrawCell(QPainter& painter, const QRect& rect, int col, int 
                           rect.top() + (rect.height() - image.height()) / 2, image);
         return;
     }
-    if (!blank) DrawCellText(painter, rect, text, fore);
+    if (!blank) GridDrawCellText(painter, rect, text, fore);
 }
 
 void TStringGridEx::ShowEditor() {

@@ -32,7 +32,7 @@ private:
     TZvCheckListBoxClass* list_;
 };
 
-QImage MakeCheckImage(bool checked) {
+QImage CheckListMakeCheckImage(bool checked) {
     int cell = TZvCheckListBoxClass::CheckCell();
     QImage pix(cell, cell, QImage::Format_RGB32);
     pix.fill(Qt::white);
@@ -79,7 +79,7 @@ int TZvCheckListBoxClass::CheckCell() {
 }
 
 const QImage& TZvCheckListBoxClass::CheckImage(bool checked) {
-    static const QImage images[2] = {MakeCheckImage(false), MakeCheckImage(true)};
+    static const QImage images[2] = {CheckListMakeCheckImage(false), CheckListMakeCheckImage(true)};
     return images[checked ? 1 : 0];
 }
 

@@ -19,7 +19,7 @@ QFont ProgressTitleFont() {
     return f;
 }
 
-void SetLabelColour(QLabel* label, const QColor& colour) {
+void ProgressSetLabelColour(QLabel* label, const QColor& colour) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);
@@ -99,10 +99,10 @@ TZvProgress::TZvProgress(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
     shadow_ = new QLabel("Title...", this);
     shadow_->setFont(ProgressTitleFont());
-    SetLabelColour(shadow_, Qt::gray);
+    ProgressSetLabelColour(shadow_, Qt::gray);
     title_ = new QLabel("Title...", this);
     title_->setFont(ProgressTitleFont());
-    SetLabelColour(title_, Qt::blue);
+    ProgressSetLabelColour(title_, Qt::blue);
     title_->setAttribute(Qt::WA_TranslucentBackground);
     title_->setFixedHeight(QFontMetrics(title_->font()).height());
     shadow_->setFixedHeight(title_->height());
@@ -112,7 +112,7 @@ TZvProgress::TZvProgress(QWidget* parent) : QFrame(parent) {
     QFont sectionFont("MS Sans Serif");
     sectionFont.setPointSize(8);
     section_->setFont(sectionFont);
-    SetLabelColour(section_, Qt::blue);
+    ProgressSetLabelColour(section_, Qt::blue);
     section_->setFixedHeight(QFontMetrics(sectionFont).height());
     sectionRow_ = MakeRow(sectionBox_);
     sectionBar_ = new QProgressBar(this);
