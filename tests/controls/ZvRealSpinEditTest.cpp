@@ -166,6 +166,25 @@ TEST_F(SpinEditFixture, EmptiedTextStaysRedUntilTheEditIsLeft) {
     EXPECT_EQ(edit.Value(), 0.0f);
 }
 
+TEST_F(SpinEditFixture, DisablingAFocusedEditNormalisesItsText) {
+    edit.SetMaxValue(100);
+    edit.SetDecimalPlaces(1);
+    edit.SetValue(4);
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    edit.setFocus();
+    edit.end(false);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "4");
+    edit.setEnabled(false);
+    EXPECT_EQ(Text(), "4.0");
+    EXPECT_TRUE(edit.Helper().UpButton().Disabled() && edit.Helper().DownButton().Disabled());
+    edit.setEnabled(true);
+    EXPECT_FALSE(edit.Helper().UpButton().Disabled());
+}
+
 TEST_F(SpinEditFixture, PreventReplacesRuleBreakingTextAndBeeps) {
     edit.SetMaxValue(12);
     edit.SetNaughtyNumbersAction(TNaughtyNumbersAction::nnaPrevent);

@@ -263,6 +263,27 @@ TEST_F(GridFixture, DropButtonClosesAcceptingOnlyOnTheButton) {
     EXPECT_EQ(outer.Cells(1, 1), "South");
 }
 
+TEST_F(GridFixture, DragFromTheDropButtonIntoTheListSelectsThere) {
+    ShowActive();
+    outer.SetColumnEditStyle(1, TEditStyleEx::esTextPickList);
+    outer.OnPopulatePicklist() = [](int, int, TStringListEx& items) {
+        for (const char* s : {"North", "South", "East"}) items.Add(s);
+    };
+    outer.FocusCell(1, 1);
+    QPoint button = Editor()->ListButton().ButtonRect().center();
+    controls_test::SendMouse(Editor(), QEvent::MouseButtonPress, button);
+    ASSERT_TRUE(Editor()->ListVisible());
+    TOwnerDrawnPicklist* list = Editor()->GetOwnerDrawnPicklist();
+    QRect third = list->visualItemRect(list->item(2));
+    QPoint inEditor = Editor()->mapFromGlobal(list->viewport()->mapToGlobal(third.center()));
+    controls_test::SendMouse(Editor(), QEvent::MouseMove, inEditor);
+    EXPECT_FALSE(Editor()->ListButton().Pressed()); // the press moved into the list
+    EXPECT_EQ(list->currentRow(), 2);
+    controls_test::SendMouse(list->viewport(), QEvent::MouseButtonRelease, third.center());
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(outer.Cells(1, 1), "East");
+}
+
 TEST_F(GridFixture, TwelveItemPicklistShowsSevenRows) {
     ShowActive();
     outer.SetColumnEditStyle(1, TEditStyleEx::esOwnerDrawnPicklist);
