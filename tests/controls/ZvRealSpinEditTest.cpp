@@ -225,6 +225,15 @@ TEST_F(SpinEditFixture, HandlerExceptionIsLoggedNotPassedOn) {
     EXPECT_NE(logged.find("OnChange handler for TZvRealSpinEdit \"Speed\" threw an exception"), std::string::npos);
 }
 
+TEST(SpinbuttonHelperTest, RetiredFontNameIsReplaced) {
+    TZvRealSpinEdit edit;
+    EXPECT_EQ(edit.font().family(), "Microsoft Sans Serif");
+    QFont f = edit.font();
+    f.setFamily("ms sans serif");
+    edit.setFont(f);
+    EXPECT_EQ(edit.font().family(), "Microsoft Sans Serif");
+}
+
 TEST(SpinbuttonHelperTest, IValueRoundsHalvesToEven) {
     TZvRealSpinEdit edit;
     edit.SetMaxValue(100);

@@ -1,6 +1,7 @@
 #include "view/controls/InplaceCoverups.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,7 @@
 #include "view/controls/StringGridEx.h"
 
 #include "platform/ZvAssert.h"
+#include "view/controls/ControlFonts.h"
 #include "view/controls/InplaceCoverups.h"
 #include "view/controls/InplaceEditEx.h"
 
@@ -367,5 +368,6 @@ void TStringGridEx::resizeEvent(QResizeEvent* e) {
 
 void TStringGridEx::changeEvent(QEvent* e) {
     QTableWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange) ReplaceRetiredFontName(this);
     if (e->type() == QEvent::EnabledChange && editor_->isVisible()) editor_->UpdateContents();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
+#include "view/controls/ControlFonts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -99,6 +100,7 @@ void TZvRealSpinEdit::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void TZvRealSpinEdit::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) ReplaceRetiredFontName(this);
     if (e->type() == QEvent::EnabledChange) {
         // Qt moves the focus away before this arrives, so the text is already normalised.
         helper_->UpdateButtonStates(isEnabled());

@@ -1,6 +1,7 @@
 #include "view/controls/ZvStringGridEx.h"
 
 #include "platform/ZvAssert.h"
+#include "view/controls/InplaceEditEx.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
