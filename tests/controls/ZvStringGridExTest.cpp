@@ -194,6 +194,23 @@ TEST_F(GridFixture, RefusesToEmptyACellThatMustKeepText) {
     EXPECT_EQ(Editor()->text().toStdString(), "ab");
 }
 
+TEST_F(GridFixture, ReadonlyNumericCellTakesNoTyping) {
+    ShowActive();
+    outer.SetColumnEditStyle(1, TEditStyleEx::esTextNumeric);
+    outer.SetColumnReadonly(1, true);
+    outer.SetCellConstraints(1, 1, Numeric(0, 100, 0, ""));
+    outer.SetCellText(1, 1, "5");
+    outer.FocusCell(1, 1);
+    QTest::keyClick(Editor(), '7');
+    QTest::keyClick(Editor(), Qt::Key_Backspace);
+    EXPECT_EQ(Editor()->text().toStdString(), "5");
+    EXPECT_EQ(outer.Cells(1, 1), "5");
+    EXPECT_TRUE(Editor()->SpinHelper().UpButton().Disabled());
+    EXPECT_TRUE(Editor()->SpinHelper().DownButton().Disabled());
+    QTest::keyClick(Editor(), Qt::Key_Right);
+    EXPECT_EQ(grid->Col(), 2);
+}
+
 TEST_F(GridFixture, OwnerDrawnReadonlyDropsLettersAndMovesSideways) {
     ShowActive();
     outer.SetColumnEditStyle(2, TEditStyleEx::esOwnerDrawnReadonly);

@@ -180,7 +180,8 @@ void TSpinbuttonHelper::TextSet(QString& text) {
 }
 
 bool TSpinbuttonHelper::KeyInput(QKeyEvent* e) {
-    if (hidden_ || !window_) return false;
+    // The rules set the text directly, which would get round a read-only edit.
+    if (hidden_ || !window_ || window_->isReadOnly()) return false;
     int key;
     const QString t = e->text();
     if (e->key() == Qt::Key_Backspace)

@@ -85,6 +85,10 @@ void TZvRealSpinEdit::resizeEvent(QResizeEvent* e) {
 }
 
 void TZvRealSpinEdit::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Cut) && isReadOnly()) {
+        copy();
+        return;
+    }
     // A held key presses the button once; the release steps.
     bool arrow = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
     if (arrow && e->isAutoRepeat()) return;
