@@ -6,6 +6,7 @@
 #include "view/controls/SpinbuttonHelper.h"
 #include "view/controls/ZvStringGridEx.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -357,6 +358,25 @@ TEST_F(GridFixture, FixedCellsFocusWithoutAnEditor) {
     EXPECT_FALSE(Editor()->isVisible());
     EXPECT_FALSE(grid->IsDataCell(0, 3));
     EXPECT_THROW(outer.SetFixedCells(static_cast<TGridFixedCells>(7)), EAssertionFailed);
+}
+
+TEST_F(GridFixture, FixedCellsStayInTheHeadersWhenTheLayoutChanges) {
+    outer.SetCellText(2, 0, "Speed");
+    outer.SetCellText(0, 3, "Leg 3");
+    outer.SetCellText(2, 3, "12");
+    EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), "Speed");
+    EXPECT_TRUE(grid->IsDataCell(0, 3));
+    outer.SetFixedCells(TGridFixedCells::gfcTopRowAndLeftColumn);
+    EXPECT_EQ(outer.Cells(2, 0), "Speed");
+    EXPECT_EQ(outer.Cells(0, 3), "Leg 3");
+    EXPECT_EQ(outer.Cells(2, 3), "12");
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Speed");
+    EXPECT_EQ(grid->verticalHeaderItem(2)->text(), "Leg 3");
+    EXPECT_FALSE(grid->verticalHeader()->isHidden());
+    outer.SetFixedCells(TGridFixedCells::gfcLeftColumn);
+    EXPECT_TRUE(grid->horizontalHeader()->isHidden());
+    EXPECT_TRUE(grid->IsDataCell(2, 0));
+    EXPECT_EQ(outer.Cells(2, 0), "Speed");
 }
 
 TEST_F(GridFixture, DefaultEditStyleOnlyBeforeShowing) {

@@ -16,7 +16,8 @@ class StringGridCellDelegate : public QStyledItemDelegate {
 public:
     explicit StringGridCellDelegate(TStringGridEx* grid) : QStyledItemDelegate(grid), grid_(grid) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        grid_->DrawCell(*painter, option.rect, index.column(), index.row(), option.state & QStyle::State_Selected);
+        grid_->DrawCell(*painter, option.rect, index.column() + grid_->FixedCols(), index.row() + grid_->FixedRows(),
+                        option.state & QStyle::State_Selected);
     }
 
 private:
@@ -57,9 +58,11 @@ TEditorInfoHolder TEditorInfoHolder::CopyOf(const TEditorInfoHolder* source) {
 TStringGridEx::TStringGridEx(QWidget* parent)
     : QTableWidget(parent), CurrentConstraints(GridDefaultConstraints()),
       defaultInfo_(TEditorInfoHolder::CopyOf(nullptr)) {
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
     horizontalHeader()->setDefaultSectionSize(40);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionsClickable(false);
+    verticalHeader()->setSectionsClickable(false);
     verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -69,8 +72,8 @@ TStringGridEx::TStringGridEx(QWidget* parent)
     FixedColor = palette().color(QPalette::Button);
     editor_ = new TInplaceEditEx(this);
     editor_->DropDownRows = MaxDropdownRows;
-    setColumnCount(5);
-    setRowCount(5);
+    SetColCount(5);
+    SetRowCount(5);
 }
 
 TStringGridEx::~TStringGridEx() {
@@ -87,36 +90,96 @@ TStringGridEx::~TStringGridEx() {
     editor_ = nullptr;
 }
 
-void TStringGridEx::SetColCount(int n) { setColumnCount(n); }
-void TStringGridEx::SetRowCount(int n) { setRowCount(n); }
+void TStringGridEx::SetColCount(int n) {
+    colCount_ = std::max(n, 0);
+    setColumnCount(std::max(0, colCount_ - fixedCols_));
+    RefreshHeaders();
+}
+
+void TStringGridEx::SetRowCount(int n) {
+    rowCount_ = std::max(n, 0);
+    setRowCount(std::max(0, rowCount_ - fixedRows_));
+    RefreshHeaders();
+}
+
+int TStringGridEx::Col() const {
+    if (fixedFocused_) return fixedFocusCol_;
+    return currentIndex().isValid() ? currentColumn() + fixedCols_ : -1;
+}
+
+int TStringGridEx::Row() const {
+    if (fixedFocused_) return fixedFocusRow_;
+    return currentIndex().isValid() ? currentRow() + fixedRows_ : -1;
+}
 
 void TStringGridEx::SetFixed(int rows, int cols) {
     ZV_ASSERT(rows > 0 || cols > 0, "Assertion failure");
+    if (rows == fixedRows_ && cols == fixedCols_) return;
+    std::vector<std::vector<std::string>> texts(rowCount_, std::vector<std::string>(colCount_));
+    for (int r = 0; r < rowCount_; ++r)
+        for (int c = 0; c < colCount_; ++c) texts[r][c] = Cells(c, r);
+    fixedFocused_ = false;
+    HideEditor();
+    clearContents();
+    fixedTexts_.clear();
     fixedRows_ = rows;
     fixedCols_ = cols;
-    viewport()->update();
+    setColumnCount(std::max(0, colCount_ - fixedCols_));
+    setRowCount(std::max(0, rowCount_ - fixedRows_));
+    for (int r = 0; r < rowCount_; ++r)
+        for (int c = 0; c < colCount_; ++c)
+            if (!texts[r][c].empty()) SetCells(c, r, texts[r][c]);
+    RefreshHeaders();
+}
+
+void TStringGridEx::RefreshHeaders() {
+    horizontalHeader()->setVisible(fixedRows_ > 0);
+    verticalHeader()->setVisible(fixedCols_ > 0);
+    horizontalHeader()->setFixedHeight(DefaultRowHeight);
+    verticalHeader()->setFixedWidth(horizontalHeader()->defaultSectionSize());
+    QPalette pal = horizontalHeader()->palette();
+    pal.setColor(QPalette::Button, FixedColor);
+    pal.setColor(QPalette::Window, FixedColor);
+    horizontalHeader()->setPalette(pal);
+    verticalHeader()->setPalette(pal);
+    QStringList top, left;
+    for (int c = fixedCols_; c < colCount_; ++c) top << QString::fromStdString(Cells(c, 0));
+    for (int r = fixedRows_; r < rowCount_; ++r) left << QString::fromStdString(Cells(0, r));
+    if (fixedRows_ > 0) setHorizontalHeaderLabels(top);
+    if (fixedCols_ > 0) setVerticalHeaderLabels(left);
 }
 
 bool TStringGridEx::IsDataCell(int col, int row) const {
-    return col >= fixedCols_ && row >= fixedRows_ && col < columnCount() && row < rowCount();
+    return col >= fixedCols_ && row >= fixedRows_ && col < colCount_ && row < rowCount_;
 }
 
 QTableWidgetItem* TStringGridEx::CellItem(int col, int row, bool create) {
-    QTableWidgetItem* it = item(row, col);
-    if (!it && create && col >= 0 && row >= 0 && col < columnCount() && row < rowCount()) {
+    if (!IsDataCell(col, row)) return nullptr;
+    QTableWidgetItem* it = item(row - fixedRows_, col - fixedCols_);
+    if (!it && create) {
         it = new QTableWidgetItem();
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        setItem(row, col, it);
+        setItem(row - fixedRows_, col - fixedCols_, it);
     }
     return it;
 }
 
 std::string TStringGridEx::Cells(int col, int row) const {
-    QTableWidgetItem* it = item(row, col);
+    if (!IsDataCell(col, row)) {
+        auto found = fixedTexts_.find({col, row});
+        return found == fixedTexts_.end() ? std::string() : found->second;
+    }
+    QTableWidgetItem* it = item(row - fixedRows_, col - fixedCols_);
     return it ? it->text().toStdString() : std::string();
 }
 
 void TStringGridEx::SetCells(int col, int row, const std::string& text) {
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return;
+    if (!IsDataCell(col, row)) {
+        fixedTexts_[{col, row}] = text;
+        RefreshHeaders();
+        return;
+    }
     if (QTableWidgetItem* it = CellItem(col, row, true)) it->setText(QString::fromStdString(text));
 }
 
@@ -129,12 +192,12 @@ const TEditorInfoHolder* TStringGridEx::GetEditorInfo(int col, int row) const {
 }
 
 TEditStyleEx TStringGridEx::CellEditStyle(int col, int row) const {
-    if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return TEditStyleEx::esTextEdit;
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return TEditStyleEx::esTextEdit;
     return GetEditorInfo(col, row)->EditStyle;
 }
 
 bool TStringGridEx::CellReadonly(int col, int row) const {
-    if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return false;
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return false;
     return GetEditorInfo(col, row)->Readonly;
 }
 
@@ -201,10 +264,20 @@ bool TStringGridEx::SelectCell(int col, int row) {
 
 bool TStringGridEx::FocusCell(int col, int row) {
     bool answer = SelectCell(col, row);
-    setCurrentCell(row, col);
     if (IsDataCell(col, row)) {
+        fixedFocused_ = false;
+        setCurrentCell(row - fixedRows_, col - fixedCols_);
         if (!editor_->isVisible()) ShowEditor();
         editor_->setFocus();
+    } else {
+        // A fixed cell lives in a header: it is remembered as current, without an editor.
+        fixedFocused_ = true;
+        fixedFocusCol_ = col;
+        fixedFocusRow_ = row;
+        editor_->Retire();
+        HideEditor();
+        clearSelection();
+        setCurrentIndex(QModelIndex());
     }
     return answer;
 }
@@ -311,7 +384,8 @@ void TStringGridEx::PlaceEditor() {
     if (!editor_) return;
     if (!editor_->isVisible() && !IsDataCell(Col(), Row())) return;
     QRect r = visualRect(currentIndex());
-    editor_->setGeometry(r.isValid() ? r : QRect());
+    // A cell scrolled out of view leaves the editor nowhere.
+    editor_->setGeometry(r.isValid() && viewport()->rect().intersects(r) ? r : QRect());
     editor_->UpdateBounds();
 }
 
@@ -320,6 +394,7 @@ void TStringGridEx::EditorKey(QKeyEvent* e) { QTableWidget::keyPressEvent(e); }
 void TStringGridEx::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableWidget::currentChanged(current, previous);
     if (!editor_) return;
+    if (current.isValid()) fixedFocused_ = false;
     bool hadFocus = editor_->Focused() || hasFocus();
     changingCell_ = true;
     editor_->Retire();
@@ -335,16 +410,14 @@ void TStringGridEx::currentChanged(const QModelIndex& current, const QModelIndex
 QModelIndex TStringGridEx::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     QModelIndex idx = QTableWidget::moveCursor(action, modifiers);
     if (!idx.isValid()) return currentIndex();
-    int row = std::max(idx.row(), fixedRows_), col = std::max(idx.column(), fixedCols_);
-    if (row >= rowCount() || col >= columnCount()) return currentIndex();
-    if (!SelectCell(col, row)) return currentIndex();
-    return model()->index(row, col);
+    if (!SelectCell(idx.column() + fixedCols_, idx.row() + fixedRows_)) return currentIndex();
+    return idx;
 }
 
 void TStringGridEx::mousePressEvent(QMouseEvent* e) {
     if (Readonly) return;
     QModelIndex idx = indexAt(e->position().toPoint());
-    if (idx.isValid() && (!IsDataCell(idx.column(), idx.row()) || !SelectCell(idx.column(), idx.row()))) return;
+    if (idx.isValid() && !SelectCell(idx.column() + fixedCols_, idx.row() + fixedRows_)) return;
     QTableWidget::mousePressEvent(e);
     if (editor_->isVisible()) editor_->setFocus();
 }

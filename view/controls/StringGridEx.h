@@ -76,16 +76,19 @@ public:
     explicit TStringGridEx(QWidget* parent = nullptr);
     ~TStringGridEx() override;
 
-    int ColCount() const { return columnCount(); }
-    int RowCount() const { return rowCount(); }
+    int ColCount() const { return colCount_; }
+    int RowCount() const { return rowCount_; }
     void SetColCount(int n);
     void SetRowCount(int n);
     int FixedRows() const { return fixedRows_; }
     int FixedCols() const { return fixedCols_; }
     void SetFixed(int rows, int cols);
-    int Col() const { return currentColumn(); }
-    int Row() const { return currentRow(); }
+    // The current cell; a fixed cell when one was focused.
+    int Col() const;
+    int Row() const;
     bool IsDataCell(int col, int row) const;
+    // The fixed row and column live in the headers, so that they stay in view.
+    void RefreshHeaders();
 
     std::string Cells(int col, int row) const;
     void SetCells(int col, int row, const std::string& text);
@@ -160,6 +163,12 @@ private:
     std::map<std::pair<int, int>, TEditorInfoHolder> cellInfos_;
     int fixedRows_ = 1;
     int fixedCols_ = 0;
+    int colCount_ = 0;
+    int rowCount_ = 0;
+    std::map<std::pair<int, int>, std::string> fixedTexts_;
+    bool fixedFocused_ = false;
+    int fixedFocusCol_ = 0;
+    int fixedFocusRow_ = 0;
     TInplaceEditEx* editor_;
     QImage checkImages_[3][2];
     bool checkImagesMade_ = false;

@@ -35,11 +35,15 @@ void TZvStringGridEx::SetCellText(int col, int row, const std::string& text) {
 }
 
 int TZvStringGridEx::DefaultColWidth() const { return grid_->horizontalHeader()->defaultSectionSize(); }
-void TZvStringGridEx::SetDefaultColWidth(int w) { grid_->horizontalHeader()->setDefaultSectionSize(w); }
+void TZvStringGridEx::SetDefaultColWidth(int w) {
+    grid_->horizontalHeader()->setDefaultSectionSize(w);
+    grid_->RefreshHeaders();
+}
 
 void TZvStringGridEx::SetDefaultRowHeight(int h) {
     grid_->DefaultRowHeight = h;
     grid_->verticalHeader()->setDefaultSectionSize(h);
+    grid_->RefreshHeaders();
 }
 
 void TZvStringGridEx::SetFixedCells(TGridFixedCells value) {
