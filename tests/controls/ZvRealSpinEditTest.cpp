@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -109,6 +110,30 @@ TEST_F(SpinEditFixture, PressOnADisabledButtonIsSwallowed) {
     EXPECT_EQ(edit.cursorPosition(), 0); // the edit never saw the press
     SendMouse(&edit, QEvent::MouseButtonRelease, UpCentre());
     EXPECT_EQ(edit.Value(), 12.0f);
+}
+
+TEST(SpinEditFocusTest, OnlyAPressThatIsNotSwallowedTakesTheFocus) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* other = new QLineEdit(&form);
+    auto* edit = new TZvRealSpinEdit(&form);
+    layout->addWidget(other);
+    layout->addWidget(edit);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit->SetMaxValue(12);
+    edit->SetValue(12);
+    other->setFocus();
+    QPoint up = edit->Helper().UpButton().ButtonRect().center();
+    QTest::mousePress(edit, Qt::LeftButton, {}, up); // disabled at the maximum
+    EXPECT_TRUE(other->hasFocus());
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, up);
+    QPoint down = edit->Helper().DownButton().ButtonRect().center();
+    QTest::mousePress(edit, Qt::LeftButton, {}, down);
+    EXPECT_TRUE(edit->hasFocus());
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, down);
+    EXPECT_EQ(edit->Value(), 11.0f);
 }
 
 TEST_F(SpinEditFixture, ArrowKeysPressTheButtons) {

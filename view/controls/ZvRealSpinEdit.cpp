@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
@@ -25,6 +26,9 @@ TZvRealSpinEdit::TZvRealSpinEdit(QWidget* parent)
     helper_->SetOnChange([this](TSpinbuttonHelper*, float) { NotifyChange(); });
     setMinimumHeight(GetMinHeight());
     PlaceButtons();
+    // Qt would focus on any press before the helper sees it; a press the
+    // helper swallows (a disabled button) must leave the focus where it is.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 TZvRealSpinEdit::~TZvRealSpinEdit() = default;
@@ -111,6 +115,11 @@ void TZvRealSpinEdit::changeEvent(QEvent* e) {
         update();
     }
     QLineEdit::changeEvent(e);
+}
+
+void TZvRealSpinEdit::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    QLineEdit::mousePressEvent(e);
 }
 
 void TZvRealSpinEdit::focusInEvent(QFocusEvent* e) {
