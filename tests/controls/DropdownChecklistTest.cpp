@@ -11,7 +11,8 @@ TEST(DropdownListsTest, FindListSeparatorTriesTheSeparatorsInOrder) {
         const char* text;
         int expected;
     } cases[] = {{"a b, c", 3}, {"a.b c", 1}, {"a b;c", 1}, {"a;b:c", 1}, {"a:b", 1}, {"abc", -1}, {"", -1}};
-    for (const auto& c : cases) EXPECT_EQ(FindListSeparator(c.text), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(FindListSeparator(c.text), c.expected) << c.text;
 }
 
 TEST(DropdownListsTest, CellTextNamesWholeItems) {
@@ -30,10 +31,11 @@ TEST(DropdownListsTest, CellTextNamesWholeItems) {
         {&cars, "Blue, Red Car", {"Blue", "Red Car"}},
         {&cars, "St. James Park, Blue", {"St. James Park", "Blue"}},
         {&cars, "Red Carpet", {"Red", "Carpet"}}, // not an item: split as before
-        {&colours, "a.b, c", {"a.b", "c"}},     // the first separator present wins
+        {&colours, "a.b, c", {"a.b", "c"}},       // the first separator present wins
         {&colours, ",,Red", {"Red"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitCheckListText(c.text, *c.items), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCheckListText(c.text, *c.items), c.expected) << c.text;
 }
 
 TEST(DropdownListsTest, CheckedItemsJoinInListOrder) {

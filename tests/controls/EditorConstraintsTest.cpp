@@ -21,12 +21,13 @@ TEST(EditRulesTest, StrToSingleClampedReadsLenientlyAndClamps) {
         const char* text;
         float expected;
     } cases[] = {
-        {"12", 12.0f},       {" 1.5 ", 1.5f},   {"+3", 3.0f},    {"-0.25", -0.25f}, {".5", 0.5f},
-        {"5.", 5.0f},        {"1e3", 1000.0f},  {"", 7.0f},      {"-", 7.0f},       {"1,5", 7.0f},
-        {"abc", 7.0f},       {"1e", 7.0f},      {"inf", 7.0f},   {"1e39", 3.4e38f}, {"-1e39", -3.4e38f},
-        {"1e-50", 0.0f},     {"1e999", 3.4e38f}, {"1 2", 7.0f},
+        {"12", 12.0f},   {" 1.5 ", 1.5f},    {"+3", 3.0f},  {"-0.25", -0.25f}, {".5", 0.5f},
+        {"5.", 5.0f},    {"1e3", 1000.0f},   {"", 7.0f},    {"-", 7.0f},       {"1,5", 7.0f},
+        {"abc", 7.0f},   {"1e", 7.0f},       {"inf", 7.0f}, {"1e39", 3.4e38f}, {"-1e39", -3.4e38f},
+        {"1e-50", 0.0f}, {"1e999", 3.4e38f}, {"1 2", 7.0f},
     };
-    for (const auto& c : cases) EXPECT_EQ(StrToSingleClamped(c.text, 7.0f), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(StrToSingleClamped(c.text, 7.0f), c.expected) << c.text;
 }
 
 TEST(EditRulesTest, FormatFixedRoundsHalvesAwayFromZero) {
@@ -35,11 +36,13 @@ TEST(EditRulesTest, FormatFixedRoundsHalvesAwayFromZero) {
         int d;
         const char* expected;
     } cases[] = {
-        {2.5, 0, "3"},      {3.5, 0, "4"},     {0.125, 2, "0.13"}, {0.2f, 2, "0.20"}, {0.006, 2, "0.01"},
-        {0.004, 2, "0.00"}, {99.999, 2, "100.00"}, {0, 3, "0.000"}, {-1.25, 1, "-1.3"}, {-0.001, 2, "0.00"},
-        {123456789, 0, "123456789"}, {0.5, 0, "1"}, {0.4, 0, "0"},
+        {2.5, 0, "3"},      {3.5, 0, "4"},       {0.125, 2, "0.13"},          {0.2f, 2, "0.20"},
+        {0.006, 2, "0.01"}, {0.004, 2, "0.00"},  {99.999, 2, "100.00"},       {0, 3, "0.000"},
+        {-1.25, 1, "-1.3"}, {-0.001, 2, "0.00"}, {123456789, 0, "123456789"}, {0.5, 0, "1"},
+        {0.4, 0, "0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.v, c.d), c.expected) << c.v << " " << c.d;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFixed(c.v, c.d), c.expected) << c.v << " " << c.d;
 }
 
 TEST(EditRulesTest, TextBeforeAndStripTail) {
@@ -60,15 +63,13 @@ TEST(EditRulesTest, FormatValue) {
         float x;
         const char* expected;
     } cases[] = {
-        {Constraints(0, 1, 2, " m"), 0.2f, "0.20 m"},
-        {Constraints(0, 100, 0, "", true, 3), 7, "007"},
-        {Constraints(0, 100, 1, "", true, 3), 7, "007.0"},
-        {Constraints(0, 12, 0, ""), 15, "12"},
-        {Constraints(0, 12, 0, "", false), 15, "15"},
-        {Constraints(-5, 5, 1, " km/h"), -7, "-5.0 km/h"},
+        {Constraints(0, 1, 2, " m"), 0.2f, "0.20 m"},      {Constraints(0, 100, 0, "", true, 3), 7, "007"},
+        {Constraints(0, 100, 1, "", true, 3), 7, "007.0"}, {Constraints(0, 12, 0, ""), 15, "12"},
+        {Constraints(0, 12, 0, "", false), 15, "15"},      {Constraints(-5, 5, 1, " km/h"), -7, "-5.0 km/h"},
         {Constraints(0, 100, 0, "%", true, 2), 5, "05%"},
     };
-    for (const auto& c : cases) EXPECT_EQ(EditRules::FormatValue(c.c, c.x), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(EditRules::FormatValue(c.c, c.x), c.expected);
 }
 
 TEST(EditRulesTest, NormalizeTextTypingAndFullForms) {
@@ -146,11 +147,11 @@ TEST(EditRulesTest, TypingRules) {
         {&twoPlaces, "1 m", 1, 1, '.', true, "1.", 2},
         {&twoPlaces, "1.5 m", 1, 1, '.', true, "1.5", 2}, // replaces the separator in front of it
         {&twoPlaces, "1.5 m", 3, 3, '.', false, "", 0},
-        {&whole, "1", 1, 1, '.', false, "", 0},            // no decimals allowed
-        {&whole, "12", 0, 0, '-', false, "", 0},           // MinValue 0 enforced
+        {&whole, "1", 1, 1, '.', false, "", 0},  // no decimals allowed
+        {&whole, "12", 0, 0, '-', false, "", 0}, // MinValue 0 enforced
         {&negative, "12", 0, 0, '-', true, "-12", 1},
         {&unenforced, "12", 0, 0, '+', true, "+12", 1},
-        {&negative, "12", 1, 1, '-', false, "", 0},        // only at position 0
+        {&negative, "12", 1, 1, '-', false, "", 0}, // only at position 0
         {&whole, "12", 1, 1, 'a', false, "", 0},
         {&whole, "12", 0, 2, '7', true, "7", 1},
         {&shortBody, "123", 3, 3, '4', false, "", 0},
@@ -160,7 +161,7 @@ TEST(EditRulesTest, TypingRules) {
         {&whole, "12", 2, 2, KeyDelete, true, "12", 2},
         {&whole, "12", 0, 0, KeyDelete, true, "2", 0},
         {&whole, "123", 0, 2, KeyDelete, true, "3", 0},
-        {&twoPlaces, "12 m", 2, 5, '\b', true, "1", 1},      // selection clamped to the body
+        {&twoPlaces, "12 m", 2, 5, '\b', true, "1", 1}, // selection clamped to the body
     };
     for (const auto& k : cases) {
         auto r = EditRules::ApplyNumericKey(*k.c, k.text, k.selStart, k.selEnd, k.key);

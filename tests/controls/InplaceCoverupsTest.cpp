@@ -32,7 +32,8 @@ TEST(CoverupsTest, CheckboxTextsAreCaseSensitive) {
     struct Case {
         const char* text;
         const char* expected;
-    } cases[] = {{"yes", "yes"}, {"YES", "yes"}, {"maybe", "maybe"}, {"No", "maybe"}, {"no", "no"}, {"", "no"}};
+    } cases[] = {{"yes", "yes"},  {"YES", "yes"}, {"maybe", "maybe"},
+                 {"No", "maybe"}, {"no", "no"},   {"", "no"}};
     for (const auto& c : cases) {
         box.SetText(c.text);
         EXPECT_EQ(box.GetText(), c.expected) << c.text;

@@ -15,7 +15,8 @@ struct CheckListFixture : ::testing::Test {
     bool allow = true;
     void SetUp() override {
         list.resize(160, 120);
-        for (const char* s : {"Generator 1", "Generator 2", "Generator 3", "Generator 4"}) list.addItem(s);
+        for (const char* s : {"Generator 1", "Generator 2", "Generator 3", "Generator 4"})
+            list.addItem(s);
         list.SetExStyle(TZvListBoxExStyle::flbChecks);
         list.OnCheckClick = [this](TZvCheckListBoxClass*, int i) { clicks.push_back(i); };
         list.setCurrentRow(0);
@@ -36,10 +37,10 @@ TEST(CheckListKeyTargetTest, NavigationKeys) {
     struct Case {
         int key, index, count, page, expected;
     } cases[] = {
-        {Qt::Key_PageUp, 5, 20, 4, 2},   {Qt::Key_PageUp, 1, 20, 4, 0},    {Qt::Key_PageDown, 5, 20, 4, 8},
-        {Qt::Key_PageDown, 18, 20, 4, 19}, {Qt::Key_End, 3, 20, 4, 19},    {Qt::Key_Home, 3, 20, 4, 0},
-        {Qt::Key_Up, 0, 20, 4, -1},      {Qt::Key_Left, 3, 20, 4, 2},      {Qt::Key_Down, 19, 20, 4, 20},
-        {Qt::Key_Right, 3, 20, 4, 4},    {Qt::Key_A, 3, 20, 4, -1},
+        {Qt::Key_PageUp, 5, 20, 4, 2},     {Qt::Key_PageUp, 1, 20, 4, 0}, {Qt::Key_PageDown, 5, 20, 4, 8},
+        {Qt::Key_PageDown, 18, 20, 4, 19}, {Qt::Key_End, 3, 20, 4, 19},   {Qt::Key_Home, 3, 20, 4, 0},
+        {Qt::Key_Up, 0, 20, 4, -1},        {Qt::Key_Left, 3, 20, 4, 2},   {Qt::Key_Down, 19, 20, 4, 20},
+        {Qt::Key_Right, 3, 20, 4, 4},      {Qt::Key_A, 3, 20, 4, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckListKeyTarget(c.key, c.index, c.count, c.page), c.expected) << c.key << " " << c.index;
@@ -105,7 +106,8 @@ TEST_F(CheckListFixture, EveryItemShowsCheckedWithoutAnOwnerAnswer) {
         QRect r = list.visualItemRect(list.item(row));
         return shot.copy(2, r.top() + 1, checked.width(), checked.height());
     };
-    for (int row = 0; row < 4; ++row) EXPECT_EQ(boxAt(row), checked.convertToFormat(QImage::Format_RGB32)) << row;
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(boxAt(row), checked.convertToFormat(QImage::Format_RGB32)) << row;
     list.OnGetCheckState = [](TZvCheckListBoxClass*, int i, bool& c) { c = i != 2; };
     shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(boxAt(2), unchecked.convertToFormat(QImage::Format_RGB32));

@@ -83,7 +83,8 @@ TEST_F(ProgressFixture, BarsTakeThePlacesOfThePictureRowsWithoutAPicture) {
     EXPECT_EQ(panel.OverallBar()->geometry(), panel.OverallRow()->geometry());
     EXPECT_EQ(panel.SectionBar()->geometry(), panel.SectionRow()->geometry());
     int rowHeight = (120 - panel.TitleLabel()->height() - panel.SectionLabel()->height() - 16) / 2;
-    EXPECT_EQ(panel.OverallBar()->geometry(), QRect(12, 4 + panel.TitleLabel()->height() + 2, 441 - 24, rowHeight));
+    EXPECT_EQ(panel.OverallBar()->geometry(),
+              QRect(12, 4 + panel.TitleLabel()->height() + 2, 441 - 24, rowHeight));
 }
 
 TEST_F(ProgressFixture, PictureRowsShowTheDonePartInColourAndTheRestAsANegative) {
@@ -140,8 +141,9 @@ TEST(ProgressRecorderTest, KeepsTheCallsAndTheCounters) {
     EXPECT_TRUE(rec.Showing());
     rec.Finish();
     EXPECT_FALSE(rec.Showing());
-    std::vector<std::string> want = {"Start Finding Road Intersection 2", "NextSection Finding Intersection For Road 1",
-                                     "SetPercent 42", "AddSection extra", "Finish"};
+    std::vector<std::string> want = {"Start Finding Road Intersection 2",
+                                     "NextSection Finding Intersection For Road 1", "SetPercent 42",
+                                     "AddSection extra", "Finish"};
     EXPECT_EQ(rec.Calls, want);
     EXPECT_EQ(rec.State.Total, 3);
     EXPECT_EQ(rec.State.Current, 2);

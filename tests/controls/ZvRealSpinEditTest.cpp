@@ -247,7 +247,8 @@ TEST_F(SpinEditFixture, HandlerExceptionIsLoggedNotPassedOn) {
     edit.OnChange = [](TZvRealSpinEdit*) { throw std::runtime_error("boom"); };
     EXPECT_NO_THROW(edit.SetValue(3));
     platform::SetDebugSink(nullptr);
-    EXPECT_NE(logged.find("OnChange handler for TZvRealSpinEdit \"Speed\" threw an exception"), std::string::npos);
+    EXPECT_NE(logged.find("OnChange handler for TZvRealSpinEdit \"Speed\" threw an exception"),
+              std::string::npos);
 }
 
 TEST(SpinbuttonHelperTest, RetiredFontNameIsReplaced) {

@@ -26,7 +26,8 @@ struct GridFixture : ::testing::Test {
         outer.OnInplaceEditorLoading() = [this](int c, int r, std::string& s, TEditorConstraintsInfo&) {
             events.push_back("Loading " + std::to_string(c) + "," + std::to_string(r) + " " + s);
         };
-        outer.OnInplaceEditorEdited() = [this](int c, int r, const std::string& s, const TEditorConstraintsInfo&) {
+        outer.OnInplaceEditorEdited() = [this](int c, int r, const std::string& s,
+                                               const TEditorConstraintsInfo&) {
             events.push_back("Edited " + std::to_string(c) + "," + std::to_string(r) + " " + s);
         };
         outer.OnInplaceEditorRetiring() = [this](int c, int r, const std::string& s,
@@ -116,7 +117,8 @@ TEST_F(GridFixture, CheckboxCellsDrawTheImageOfTheirExactText) {
     struct Case {
         const char* text;
         Qt::CheckState state;
-    } cases[] = {{"yes", Qt::Checked}, {"Yes", Qt::Unchecked}, {"maybe", Qt::PartiallyChecked}, {"", Qt::Unchecked}};
+    } cases[] = {
+        {"yes", Qt::Checked}, {"Yes", Qt::Unchecked}, {"maybe", Qt::PartiallyChecked}, {"", Qt::Unchecked}};
     for (const auto& c : cases) {
         outer.SetCellText(1, 1, c.text);
         EXPECT_EQ(grid->CheckStateOf(1, 1), c.state) << c.text;
@@ -146,8 +148,8 @@ TEST_F(GridFixture, EditorEventsComeInOrderLoadingEditedRetiring) {
     QTest::keyClicks(Editor(), "ab");
     QTest::keyClick(Editor(), Qt::Key_Down);
     EXPECT_EQ(grid->Row(), 2);
-    std::vector<std::string> want = {"Retiring 0,1 ",    "Loading 1,1 ",    "Edited 1,1 a",
-                                     "Edited 1,1 ab",    "Retiring 1,1 ab", "Loading 1,2 "};
+    std::vector<std::string> want = {"Retiring 0,1 ", "Loading 1,1 ",    "Edited 1,1 a",
+                                     "Edited 1,1 ab", "Retiring 1,1 ab", "Loading 1,2 "};
     EXPECT_EQ(events, want);
     EXPECT_EQ(outer.Cells(1, 1), "ab");
     EXPECT_EQ(grid->CurrentConstraints, GridDefaultConstraints());
@@ -239,7 +241,8 @@ TEST_F(GridFixture, ChecklistOpensCheckedAndEscapeCommitsInListOrder) {
     ShowActive();
     outer.SetColumnEditStyle(1, TEditStyleEx::esTextChecklist);
     outer.OnPopulatePicklist() = [](int, int, TStringListEx& items) {
-        for (const char* s : {"Red", "Green", "Blue", "Red Car"}) items.Add(s);
+        for (const char* s : {"Red", "Green", "Blue", "Red Car"})
+            items.Add(s);
     };
     outer.SetCellText(1, 1, "Blue, Red Car, Red");
     outer.FocusCell(1, 1);
@@ -261,7 +264,8 @@ TEST_F(GridFixture, DropButtonClosesAcceptingOnlyOnTheButton) {
     ShowActive();
     outer.SetColumnEditStyle(1, TEditStyleEx::esTextPickList);
     outer.OnPopulatePicklist() = [](int, int, TStringListEx& items) {
-        for (const char* s : {"North", "South"}) items.Add(s);
+        for (const char* s : {"North", "South"})
+            items.Add(s);
     };
     outer.FocusCell(1, 1);
     QPoint button = Editor()->ListButton().ButtonRect().center();
@@ -285,7 +289,8 @@ TEST_F(GridFixture, DragFromTheDropButtonIntoTheListSelectsThere) {
     ShowActive();
     outer.SetColumnEditStyle(1, TEditStyleEx::esTextPickList);
     outer.OnPopulatePicklist() = [](int, int, TStringListEx& items) {
-        for (const char* s : {"North", "South", "East"}) items.Add(s);
+        for (const char* s : {"North", "South", "East"})
+            items.Add(s);
     };
     outer.FocusCell(1, 1);
     QPoint button = Editor()->ListButton().ButtonRect().center();
@@ -306,7 +311,8 @@ TEST_F(GridFixture, TwelveItemPicklistShowsSevenRows) {
     ShowActive();
     outer.SetColumnEditStyle(1, TEditStyleEx::esOwnerDrawnPicklist);
     outer.OnPopulatePicklist() = [](int, int, TStringListEx& items) {
-        for (int i = 1; i <= 12; ++i) items.Add("Item " + std::to_string(i));
+        for (int i = 1; i <= 12; ++i)
+            items.Add("Item " + std::to_string(i));
     };
     outer.FocusCell(1, 1);
     QPoint pos;

@@ -21,7 +21,9 @@ void ControlBeep() {
     QApplication::beep();
 }
 
-int ControlBeepCount() { return g_controlBeeps.load(); }
+int ControlBeepCount() {
+    return g_controlBeeps.load();
+}
 
 TButtonHelper::TButtonHelper(ISupportButtonHelpers* host) : host_(host), control_(nullptr) {
     ZV_ASSERT(host != nullptr, "Assertion failure");
@@ -45,9 +47,13 @@ int TButtonHelper::PlaceButton(int right, int width) {
     return rect_.left();
 }
 
-bool TButtonHelper::HitTest(const QPoint& p) const { return !hidden_ && rect_.contains(p); }
+bool TButtonHelper::HitTest(const QPoint& p) const {
+    return !hidden_ && rect_.contains(p);
+}
 
-bool TButtonHelper::IsDisabledHit(const QPoint& p) const { return !hidden_ && rect_.contains(p) && disabled_; }
+bool TButtonHelper::IsDisabledHit(const QPoint& p) const {
+    return !hidden_ && rect_.contains(p) && disabled_;
+}
 
 void TButtonHelper::InvalidateButton() {
     if (window_) window_->update(rect_);
@@ -98,7 +104,9 @@ bool TButtonHelper::MouseUp(const QPoint&) {
 }
 
 void TButtonHelper::TextSet(QString&) {}
-bool TButtonHelper::KeyInput(QKeyEvent*) { return false; }
+bool TButtonHelper::KeyInput(QKeyEvent*) {
+    return false;
+}
 void TButtonHelper::FocusLost() {}
 void TButtonHelper::Paint(QPainter&, bool) {}
 
@@ -250,6 +258,6 @@ void TDropbuttonHelper::Paint(QPainter& painter, bool draw) {
     if (!ArrowLook || !(opt.state & QStyle::State_Sunken)) opt.state |= QStyle::State_Raised;
     style->drawPrimitive(QStyle::PE_PanelButtonTool, &opt, &painter, window_);
     style->drawPrimitive(ArrowLook && (opt.state & QStyle::State_Sunken) ? QStyle::PE_IndicatorArrowUp
-                                                                          : QStyle::PE_IndicatorArrowDown,
+                                                                         : QStyle::PE_IndicatorArrowDown,
                          &opt, &painter, window_);
 }

@@ -16,7 +16,8 @@ bool IsDropdownSeparator(char c) {
 class PicklistDelegate : public QStyledItemDelegate {
 public:
     explicit PicklistDelegate(TOwnerDrawnPicklist* list) : QStyledItemDelegate(list), list_(list) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (!list_->ItemDrawer()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -46,7 +47,8 @@ std::vector<std::string> SplitCheckListText(const std::string& text, const std::
     std::vector<std::string> pieces;
     size_t pos = 0;
     while (pos < text.size()) {
-        while (pos < text.size() && text[pos] == ' ') ++pos;
+        while (pos < text.size() && text[pos] == ' ')
+            ++pos;
         if (pos >= text.size()) break;
         // The longest item that stands here as a whole.
         const std::string* best = nullptr;
@@ -103,7 +105,8 @@ TDropdownChecklist::TDropdownChecklist(QWidget* parent) : QListWidget(parent) {
 }
 
 void TDropdownChecklist::UncheckAll() {
-    for (int i = 0; i < count(); ++i) item(i)->setCheckState(Qt::Unchecked);
+    for (int i = 0; i < count(); ++i)
+        item(i)->setCheckState(Qt::Unchecked);
 }
 
 void TDropdownChecklist::CheckItem(const std::string& text) {
@@ -113,18 +116,21 @@ void TDropdownChecklist::CheckItem(const std::string& text) {
 }
 
 void TDropdownChecklist::CheckFromText(const std::string& text) {
-    for (const std::string& piece : SplitCheckListText(text, ItemTexts())) CheckItem(piece);
+    for (const std::string& piece : SplitCheckListText(text, ItemTexts()))
+        CheckItem(piece);
 }
 
 std::string TDropdownChecklist::CheckedText() const {
     std::vector<bool> checked;
-    for (int i = 0; i < count(); ++i) checked.push_back(item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < count(); ++i)
+        checked.push_back(item(i)->checkState() == Qt::Checked);
     return JoinCheckedItems(ItemTexts(), checked);
 }
 
 std::vector<std::string> TDropdownChecklist::ItemTexts() const {
     std::vector<std::string> out;
-    for (int i = 0; i < count(); ++i) out.push_back(item(i)->text().toStdString());
+    for (int i = 0; i < count(); ++i)
+        out.push_back(item(i)->text().toStdString());
     return out;
 }
 

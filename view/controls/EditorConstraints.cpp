@@ -14,22 +14,28 @@ TEditorConstraintsInfo SpinEditDefaultConstraints() {
     return c;
 }
 
-TEditorConstraintsInfo GridDefaultConstraints() { return TEditorConstraintsInfo{}; }
+TEditorConstraintsInfo GridDefaultConstraints() {
+    return TEditorConstraintsInfo{};
+}
 
 double StrToFloatDef(const std::string& text, double def) {
     size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ') ++b;
-    while (e > b && text[e - 1] == ' ') --e;
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
     std::string s = text.substr(b, e - b);
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     size_t mantissaStart = i;
     int digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i, ++digits;
     if (i < s.size() && s[i] == ZvDecimalSeparator) {
         ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i, ++digits;
     }
     if (digits == 0) return def;
     bool negativeExponent = false;
@@ -37,7 +43,8 @@ double StrToFloatDef(const std::string& text, double def) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
         int expDigits = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++expDigits;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i, ++expDigits;
         if (expDigits == 0) return def;
     }
     if (i != s.size()) return def;
@@ -100,11 +107,13 @@ std::string FormatFixed(double value, int decimals) {
         kept = "";
     } else {
         kept = digits.substr(0, std::min<size_t>(keep, digits.size()));
-        while (static_cast<int>(kept.size()) < keep) kept += '0';
+        while (static_cast<int>(kept.size()) < keep)
+            kept += '0';
         bool roundUp = keep < static_cast<int>(digits.size()) && digits[keep] >= '5';
         if (roundUp) {
             int k = static_cast<int>(kept.size()) - 1;
-            while (k >= 0 && kept[k] == '9') kept[k--] = '0';
+            while (k >= 0 && kept[k] == '9')
+                kept[k--] = '0';
             if (k >= 0)
                 ++kept[k];
             else
@@ -136,9 +145,13 @@ float ClampToRange(const TEditorConstraintsInfo& c, float v) {
     return v;
 }
 
-std::string StripTail(const TEditorConstraintsInfo& c, const std::string& text) { return TextBefore(text, c.Tail); }
+std::string StripTail(const TEditorConstraintsInfo& c, const std::string& text) {
+    return TextBefore(text, c.Tail);
+}
 
-std::string AppendTail(const TEditorConstraintsInfo& c, const std::string& body) { return body + c.Tail; }
+std::string AppendTail(const TEditorConstraintsInfo& c, const std::string& body) {
+    return body + c.Tail;
+}
 
 std::string FormatValue(const TEditorConstraintsInfo& c, float x) {
     float v = c.EnforceNumericRange ? ClampToRange(c, x) : x;
@@ -150,8 +163,8 @@ std::string FormatValue(const TEditorConstraintsInfo& c, float x) {
             ++sep;
         }
     } else {
-        for (int guard = 0; guard < c.WholePlaces && static_cast<int>(StripTail(c, text).size()) < c.WholePlaces;
-             ++guard)
+        for (int guard = 0;
+             guard < c.WholePlaces && static_cast<int>(StripTail(c, text).size()) < c.WholePlaces; ++guard)
             text.insert(text.begin(), '0');
     }
     return text;
@@ -173,7 +186,8 @@ bool NormalizeText(const TEditorConstraintsInfo& c, std::string& text, float& va
     } else {
         int i = 0;
         if (!body.empty() && (body[0] == '-' || body[0] == '+')) prefix += body[i++];
-        while (i < static_cast<int>(body.size()) && body[i] == '0' && IsDigitAt(body, i + 1)) prefix += body[i++];
+        while (i < static_cast<int>(body.size()) && body[i] == '0' && IsDigitAt(body, i + 1))
+            prefix += body[i++];
         size_t sep = body.find(ZvDecimalSeparator);
         if (sep == std::string::npos)
             number = FormatFixed(magnitude, 0) + c.Tail;
@@ -225,11 +239,11 @@ KeyEdit ApplyNumericKey(const TEditorConstraintsInfo& c, const std::string& text
     }
     char ch = static_cast<char>(key);
     bool allowed = key >= '0' && key <= '9';
-    if (key == '+' || key == '-')
-        allowed = selStart == 0 && (!c.EnforceNumericRange || c.MinValue < 0);
+    if (key == '+' || key == '-') allowed = selStart == 0 && (!c.EnforceNumericRange || c.MinValue < 0);
     if (key == ZvDecimalSeparator) {
         if (selStart == selEnd && selStart < len && body[selStart] == ZvDecimalSeparator) ++selEnd;
-        allowed = c.DecimalPlaces > 0 && body.substr(0, selStart).find(ZvDecimalSeparator) == std::string::npos &&
+        allowed = c.DecimalPlaces > 0 &&
+                  body.substr(0, selStart).find(ZvDecimalSeparator) == std::string::npos &&
                   body.substr(selEnd).find(ZvDecimalSeparator) == std::string::npos;
     }
     if (!allowed) return r;

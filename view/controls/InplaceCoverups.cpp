@@ -20,8 +20,12 @@ QString CoverupFormatWithoutZone(QString format) {
 }
 } // namespace
 
-QString CellDateFormat() { return QLocale().dateFormat(QLocale::ShortFormat); }
-QString CellTimeFormat() { return CoverupFormatWithoutZone(QLocale().timeFormat(QLocale::LongFormat)); }
+QString CellDateFormat() {
+    return QLocale().dateFormat(QLocale::ShortFormat);
+}
+QString CellTimeFormat() {
+    return CoverupFormatWithoutZone(QLocale().timeFormat(QLocale::LongFormat));
+}
 
 const char* CheckStateText(Qt::CheckState state) {
     switch (state) {
@@ -100,7 +104,9 @@ TInplaceCheckbox::TInplaceCheckbox(QWidget* parent, CoverupChangeProc onChange)
     hide();
 }
 
-std::string TInplaceCheckbox::GetText() { return CheckStateText(box_->checkState()); }
+std::string TInplaceCheckbox::GetText() {
+    return CheckStateText(box_->checkState());
+}
 
 void TInplaceCheckbox::SetText(const std::string& text) {
     for (Qt::CheckState s : {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked})

@@ -21,7 +21,9 @@ bool InplaceIsCharacterKey(const QKeyEvent* e) {
            !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
 }
 
-bool InplaceIsAltKey(const QKeyEvent* e) { return e->modifiers() & Qt::AltModifier; }
+bool InplaceIsAltKey(const QKeyEvent* e) {
+    return e->modifiers() & Qt::AltModifier;
+}
 
 void InplaceForwardKey(QWidget* to, const QKeyEvent* e, Qt::KeyboardModifiers modifiers) {
     QKeyEvent copy(e->type(), e->key(), modifiers, e->text(), e->isAutoRepeat(), e->count());
@@ -30,7 +32,8 @@ void InplaceForwardKey(QWidget* to, const QKeyEvent* e, Qt::KeyboardModifiers mo
 
 } // namespace
 
-TInplaceEditEx::TInplaceEditEx(TStringGridEx* grid) : QLineEdit(grid ? grid->viewport() : nullptr), grid_(grid) {
+TInplaceEditEx::TInplaceEditEx(TStringGridEx* grid)
+    : QLineEdit(grid ? grid->viewport() : nullptr), grid_(grid) {
     ZV_ASSERT(grid != nullptr, "Assertion failure");
     setFrame(false);
     constraints_ = GridDefaultConstraints();
@@ -39,12 +42,14 @@ TInplaceEditEx::TInplaceEditEx(TStringGridEx* grid) : QLineEdit(grid ? grid->vie
     spin_->SetOnChange([this](TSpinbuttonHelper*, float) { SpinValueChanged(); });
     listButton_ = std::make_unique<TDropbuttonHelper>(this);
     listButton_->ArrowLook = false;
-    listButton_->Setup(&listVisible_, [this](bool accept) { CloseUp(accept); },
-                       [this](QPoint& pos) { return GetPicklistDropDown(pos); });
+    listButton_->Setup(
+        &listVisible_, [this](bool accept) { CloseUp(accept); },
+        [this](QPoint& pos) { return GetPicklistDropDown(pos); });
     checkButton_ = std::make_unique<TDropbuttonHelper>(this);
     checkButton_->ArrowLook = true;
-    checkButton_->Setup(&listVisible_, [this](bool accept) { CloseUp(accept); },
-                        [this](QPoint& pos) { return GetChecklistDropDown(pos); });
+    checkButton_->Setup(
+        &listVisible_, [this](bool accept) { CloseUp(accept); },
+        [this](QPoint& pos) { return GetChecklistDropDown(pos); });
     ellipsisButton_ = std::make_unique<TButtonHelper>(this);
     ellipsisButton_->SetOnClick([this](TButtonHelper*) { EllipsisClick(); });
     spin_->Attach(this, nullptr);
@@ -68,11 +73,14 @@ TInplaceEditEx::~TInplaceEditEx() {
         delete w;
 }
 
-bool TInplaceEditEx::NonTyping() const { return IsNonTypingStyle(style_); }
+bool TInplaceEditEx::NonTyping() const {
+    return IsNonTypingStyle(style_);
+}
 
 QWidget* TInplaceEditEx::ActiveList() const {
     if (style_ == TEditStyleEx::esTextChecklist) return checklist_;
-    if (style_ == TEditStyleEx::esOwnerDrawnPicklist || style_ == TEditStyleEx::esTextPickList) return picklist_;
+    if (style_ == TEditStyleEx::esOwnerDrawnPicklist || style_ == TEditStyleEx::esTextPickList)
+        return picklist_;
     return nullptr;
 }
 
@@ -83,7 +91,9 @@ void TInplaceEditEx::SetColours(const QColor& back, const QColor& text) {
     setPalette(pal);
 }
 
-void TInplaceEditEx::StoreText(const std::string& text) { grid_->SetEditText(col_, row_, text); }
+void TInplaceEditEx::StoreText(const std::string& text) {
+    grid_->SetEditText(col_, row_, text);
+}
 
 void TInplaceEditEx::UpdateContents() {
     loading_ = true;
@@ -140,7 +150,8 @@ void TInplaceEditEx::UpdateContents() {
 
     bool disabled = readonly_ || !grid_->isEnabled();
     checkButton_->SetHidden(style_ != TEditStyleEx::esTextChecklist);
-    listButton_->SetHidden(style_ != TEditStyleEx::esOwnerDrawnPicklist && style_ != TEditStyleEx::esTextPickList);
+    listButton_->SetHidden(style_ != TEditStyleEx::esOwnerDrawnPicklist &&
+                           style_ != TEditStyleEx::esTextPickList);
     spin_->SetHidden(style_ != TEditStyleEx::esTextNumeric);
     ellipsisButton_->SetHidden(!IsEllipsisStyle(style_));
     for (TButtonHelper* b : {static_cast<TButtonHelper*>(listButton_.get()),
@@ -155,9 +166,10 @@ void TInplaceEditEx::UpdateContents() {
 
 void TInplaceEditEx::UpdateBounds() {
     int bw = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    bool button = style_ == TEditStyleEx::esOwnerDrawnPicklist || style_ == TEditStyleEx::esOwnerDrawnEllipsis ||
-                  style_ == TEditStyleEx::esTextNumeric || style_ == TEditStyleEx::esTextChecklist ||
-                  style_ == TEditStyleEx::esTextPickList || style_ == TEditStyleEx::esTextEllipsis;
+    bool button = style_ == TEditStyleEx::esOwnerDrawnPicklist ||
+                  style_ == TEditStyleEx::esOwnerDrawnEllipsis || style_ == TEditStyleEx::esTextNumeric ||
+                  style_ == TEditStyleEx::esTextChecklist || style_ == TEditStyleEx::esTextPickList ||
+                  style_ == TEditStyleEx::esTextEllipsis;
     if (button) {
         bool rtl = layoutDirection() == Qt::RightToLeft;
         setTextMargins(rtl ? bw : 2, 2, rtl ? 2 : bw, 0);
@@ -254,9 +266,8 @@ TOwnerDrawnPicklist* TInplaceEditEx::GetOwnerDrawnPicklist() {
     }
     // Only the owner-drawn style draws its items through the grid.
     if (style_ == TEditStyleEx::esOwnerDrawnPicklist)
-        picklist_->SetItemDrawer([this](QPainter& p, const QRect& r, int i, bool sel) {
-            grid_->DrawPickListItem(p, r, i, sel);
-        });
+        picklist_->SetItemDrawer(
+            [this](QPainter& p, const QRect& r, int i, bool sel) { grid_->DrawPickListItem(p, r, i, sel); });
     else
         picklist_->SetItemDrawer(nullptr);
     return picklist_;
@@ -266,7 +277,8 @@ TInplaceDateTime* TInplaceEditEx::GetDateTimeCoverup(TEditStyleEx kind) {
     TInplaceDateTime*& slot = kind == TEditStyleEx::esTextDate ? dateCoverup_ : timeCoverup_;
     if (!slot)
         slot = new TInplaceDateTime(grid_->viewport(),
-                                    kind == TEditStyleEx::esTextDate ? TDateTimeKind::dtkDate : TDateTimeKind::dtkTime,
+                                    kind == TEditStyleEx::esTextDate ? TDateTimeKind::dtkDate
+                                                                     : TDateTimeKind::dtkTime,
                                     [this](ISupportZvStringGridEx* s) { CoverupChanged(s); });
     return slot;
 }
@@ -274,7 +286,8 @@ TInplaceDateTime* TInplaceEditEx::GetDateTimeCoverup(TEditStyleEx kind) {
 TInplaceCheckbox* TInplaceEditEx::GetCheckboxCoverup(TEditStyleEx kind) {
     TInplaceCheckbox*& slot = kind == TEditStyleEx::esCheckbox ? checkCoverup_ : tristateCoverup_;
     if (!slot) {
-        slot = new TInplaceCheckbox(grid_->viewport(), [this](ISupportZvStringGridEx* s) { CoverupChanged(s); });
+        slot =
+            new TInplaceCheckbox(grid_->viewport(), [this](ISupportZvStringGridEx* s) { CoverupChanged(s); });
         slot->OwnerFocused = [this] { return hasFocus(); };
         slot->SetAllowGrayed(kind == TEditStyleEx::esTristateCheckbox);
     }
@@ -302,7 +315,8 @@ QWidget* TInplaceEditEx::GetPicklistDropDown(QPoint& pos) {
         TStringListEx items;
         grid_->PopulatePickList(col_, row_, items);
         list->clear();
-        for (const std::string& s : items.Strings) list->addItem(QString::fromStdString(s));
+        for (const std::string& s : items.Strings)
+            list->addItem(QString::fromStdString(s));
         listLoaded_ = items.Count() > 0;
     }
     QList<QListWidgetItem*> same = list->findItems(text(), Qt::MatchExactly);
@@ -448,7 +462,8 @@ void TInplaceEditEx::keyPressEvent(QKeyEvent* e) {
             EllipsisClick();
             return;
         }
-        if (style_ == TEditStyleEx::esTextNumeric && InplaceIsAltKey(e) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        if (style_ == TEditStyleEx::esTextNumeric && InplaceIsAltKey(e) &&
+            (key == Qt::Key_Up || key == Qt::Key_Down)) {
             if (!e->isAutoRepeat()) spin_->KeyToButton(QEvent::KeyPress, key);
             return;
         }
@@ -491,8 +506,9 @@ void TInplaceEditEx::keyReleaseEvent(QKeyEvent* e) {
         InplaceForwardKey(activeCoverup_->GetHandle(), e, e->modifiers());
         return;
     }
-    if (!readonly_ && style_ == TEditStyleEx::esTextNumeric && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) &&
-        !e->isAutoRepeat() && spin_->UpButton().Pressed() + spin_->DownButton().Pressed() > 0) {
+    if (!readonly_ && style_ == TEditStyleEx::esTextNumeric &&
+        (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && !e->isAutoRepeat() &&
+        spin_->UpButton().Pressed() + spin_->DownButton().Pressed() > 0) {
         spin_->KeyToButton(QEvent::KeyRelease, e->key());
         return;
     }
@@ -518,7 +534,9 @@ void TInplaceEditEx::focusOutEvent(QFocusEvent* e) {
     LoseFocus();
 }
 
-void TInplaceEditEx::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+void TInplaceEditEx::contextMenuEvent(QContextMenuEvent* e) {
+    e->accept();
+}
 
 void TInplaceEditEx::resizeEvent(QResizeEvent* e) {
     QLineEdit::resizeEvent(e);
@@ -535,9 +553,11 @@ void TInplaceEditEx::paintEvent(QPaintEvent* e) {
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         return;
     }
-    QColor textColour = style_ == TEditStyleEx::esTextNumeric && !spin_->Valid() ? QColor(Qt::red)
-                                                                                  : grid_->palette().color(QPalette::Text);
-    if (palette().color(QPalette::Text) != textColour) SetColours(palette().color(QPalette::Base), textColour);
+    QColor textColour = style_ == TEditStyleEx::esTextNumeric && !spin_->Valid()
+                            ? QColor(Qt::red)
+                            : grid_->palette().color(QPalette::Text);
+    if (palette().color(QPalette::Text) != textColour)
+        SetColours(palette().color(QPalette::Base), textColour);
     if (IsOwnerDrawnStyle(style_)) {
         painter.fillRect(rect(), palette().color(QPalette::Base));
         grid_->DrawEditorCell(painter, rect());
@@ -560,6 +580,7 @@ void TInplaceEditEx::paintEvent(QPaintEvent* e) {
         style()->drawControl(QStyle::CE_PushButtonBevel, &opt, &painter, this);
         int w = r.width(), h = r.height(), s = w < 8 ? 1 : w / 8, p = pressed ? 1 : 0;
         int cx = r.left() + w / 2 - 1 + p, cy = r.top() + h / 2 - 1 + p;
-        for (int dx : {-2 * s, 0, 2 * s}) painter.fillRect(cx + dx, cy, s, s, Qt::black);
+        for (int dx : {-2 * s, 0, 2 * s})
+            painter.fillRect(cx + dx, cy, s, s, Qt::black);
     }
 }

@@ -50,7 +50,9 @@ int TSpinbuttonHelper::PlaceButton(int right, int width) {
     return right - width;
 }
 
-bool TSpinbuttonHelper::HitTest(const QPoint& p) const { return !hidden_ && (up_->HitTest(p) || down_->HitTest(p)); }
+bool TSpinbuttonHelper::HitTest(const QPoint& p) const {
+    return !hidden_ && (up_->HitTest(p) || down_->HitTest(p));
+}
 
 bool TSpinbuttonHelper::IsDisabledHit(const QPoint& p) const {
     return !hidden_ && (up_->IsDisabledHit(p) || down_->IsDisabledHit(p));
@@ -105,8 +107,9 @@ bool TSpinbuttonHelper::KeyToButton(QEvent::Type message, int key) {
     if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
     const QRect& r = (key == Qt::Key_Up ? up_ : down_)->ButtonRect();
     QPoint centre((r.left() + r.right() + 1) / 2, (r.top() + r.bottom() + 1) / 2);
-    if (!hidden_) DispatchMouse(message == QEvent::KeyPress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
-                                centre);
+    if (!hidden_)
+        DispatchMouse(message == QEvent::KeyPress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                      centre);
     return true;
 }
 
@@ -164,8 +167,12 @@ void TSpinbuttonHelper::SetValue(float x) {
     host_->PaintWindow();
 }
 
-void TSpinbuttonHelper::StepUp() { SetValue(value_ + constraints_.Increment); }
-void TSpinbuttonHelper::StepDown() { SetValue(value_ - constraints_.Increment); }
+void TSpinbuttonHelper::StepUp() {
+    SetValue(value_ + constraints_.Increment);
+}
+void TSpinbuttonHelper::StepDown() {
+    SetValue(value_ - constraints_.Increment);
+}
 
 void TSpinbuttonHelper::TextSet(QString& text) {
     std::string s = text.toStdString();
@@ -238,8 +245,8 @@ void TSpinbuttonHelper::Paint(QPainter& painter, bool draw) {
             if (!child->Disabled() && hot_) opt.state |= QStyle::State_MouseOver;
         }
         style->drawPrimitive(QStyle::PE_PanelButtonTool, &opt, &painter, window_);
-        style->drawPrimitive(child == up_.get() ? QStyle::PE_IndicatorSpinUp : QStyle::PE_IndicatorSpinDown, &opt,
-                             &painter, window_);
+        style->drawPrimitive(child == up_.get() ? QStyle::PE_IndicatorSpinUp : QStyle::PE_IndicatorSpinDown,
+                             &opt, &painter, window_);
     }
 }
 
@@ -256,11 +263,11 @@ void TSpinbuttonHelper::SetConstraints(const TEditorConstraintsInfo& c) {
     Refresh();
 }
 
-#define ZV_SPIN_SETTER(Name, Type)                                                                               \
-    void TSpinbuttonHelper::Set##Name(Type v) {                                                                  \
-        if (constraints_.Name == v) return;                                                                      \
-        constraints_.Name = v;                                                                                   \
-        Refresh();                                                                                               \
+#define ZV_SPIN_SETTER(Name, Type)                                                                           \
+    void TSpinbuttonHelper::Set##Name(Type v) {                                                              \
+        if (constraints_.Name == v) return;                                                                  \
+        constraints_.Name = v;                                                                               \
+        Refresh();                                                                                           \
     }
 ZV_SPIN_SETTER(MaxNumericCharacters, int32_t)
 ZV_SPIN_SETTER(MinValue, float)

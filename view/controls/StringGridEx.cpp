@@ -15,9 +15,10 @@ namespace {
 class StringGridCellDelegate : public QStyledItemDelegate {
 public:
     explicit StringGridCellDelegate(TStringGridEx* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        grid_->DrawCell(*painter, option.rect, index.column() + grid_->FixedCols(), index.row() + grid_->FixedRows(),
-                        option.state & QStyle::State_Selected);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        grid_->DrawCell(*painter, option.rect, index.column() + grid_->FixedCols(),
+                        index.row() + grid_->FixedRows(), option.state & QStyle::State_Selected);
     }
 
 private:
@@ -38,7 +39,9 @@ bool IsOwnerDrawnStyle(TEditStyleEx s) {
     return s == TEditStyleEx::esOwnerDrawnReadonly || s == TEditStyleEx::esOwnerDrawnPicklist ||
            s == TEditStyleEx::esOwnerDrawnEllipsis;
 }
-bool IsCheckboxStyle(TEditStyleEx s) { return s == TEditStyleEx::esCheckbox || s == TEditStyleEx::esTristateCheckbox; }
+bool IsCheckboxStyle(TEditStyleEx s) {
+    return s == TEditStyleEx::esCheckbox || s == TEditStyleEx::esTristateCheckbox;
+}
 bool IsListStyle(TEditStyleEx s) {
     return s == TEditStyleEx::esTextPickList || s == TEditStyleEx::esOwnerDrawnPicklist ||
            s == TEditStyleEx::esTextChecklist;
@@ -117,7 +120,8 @@ void TStringGridEx::SetFixed(int rows, int cols) {
     if (rows == fixedRows_ && cols == fixedCols_) return;
     std::vector<std::vector<std::string>> texts(rowCount_, std::vector<std::string>(colCount_));
     for (int r = 0; r < rowCount_; ++r)
-        for (int c = 0; c < colCount_; ++c) texts[r][c] = Cells(c, r);
+        for (int c = 0; c < colCount_; ++c)
+            texts[r][c] = Cells(c, r);
     fixedFocused_ = false;
     HideEditor();
     clearContents();
@@ -143,8 +147,10 @@ void TStringGridEx::RefreshHeaders() {
     horizontalHeader()->setPalette(pal);
     verticalHeader()->setPalette(pal);
     QStringList top, left;
-    for (int c = fixedCols_; c < colCount_; ++c) top << QString::fromStdString(Cells(c, 0));
-    for (int r = fixedRows_; r < rowCount_; ++r) left << QString::fromStdString(Cells(0, r));
+    for (int c = fixedCols_; c < colCount_; ++c)
+        top << QString::fromStdString(Cells(c, 0));
+    for (int r = fixedRows_; r < rowCount_; ++r)
+        left << QString::fromStdString(Cells(0, r));
     if (fixedRows_ > 0) setHorizontalHeaderLabels(top);
     if (fixedCols_ > 0) setVerticalHeaderLabels(left);
 }
@@ -202,13 +208,15 @@ bool TStringGridEx::CellReadonly(int col, int row) const {
 }
 
 void TStringGridEx::SetColumnReadonly(int col, bool value) {
-    while (columnInfos_.size() <= static_cast<size_t>(col)) columnInfos_.push_back(defaultInfo_);
+    while (columnInfos_.size() <= static_cast<size_t>(col))
+        columnInfos_.push_back(defaultInfo_);
     columnInfos_[col].Readonly = value;
     viewport()->update();
 }
 
 void TStringGridEx::SetColumnEditStyle(int col, TEditStyleEx style) {
-    while (columnInfos_.size() <= static_cast<size_t>(col)) columnInfos_.push_back(defaultInfo_);
+    while (columnInfos_.size() <= static_cast<size_t>(col))
+        columnInfos_.push_back(defaultInfo_);
     columnInfos_[col].EditStyle = style;
     viewport()->update();
 }
@@ -238,7 +246,8 @@ std::string TStringGridEx::GetEditText(int col, int row) {
     const TEditorInfoHolder* info = GetEditorInfo(col, row);
     CurrentConstraints = info->Constraints;
     if (CurrentConstraints.EnforceNumericRange && text.empty())
-        text = FormatFixed(CurrentConstraints.MinValue, CurrentConstraints.DecimalPlaces) + CurrentConstraints.Tail;
+        text = FormatFixed(CurrentConstraints.MinValue, CurrentConstraints.DecimalPlaces) +
+               CurrentConstraints.Tail;
     if (OnInplaceEditorLoading) {
         std::string edit = EditRules::StripTail(CurrentConstraints, text);
         OnInplaceEditorLoading(col, row, edit, CurrentConstraints);
@@ -253,7 +262,8 @@ void TStringGridEx::SetEditText(int col, int row, const std::string& text) {
     std::string old = Cells(col, row);
     SetCells(col, row, accepted);
     if (OnInplaceEditorEdited && !editor_->SameEditValue(old, accepted))
-        OnInplaceEditorEdited(col, row, EditRules::StripTail(CurrentConstraints, accepted), CurrentConstraints);
+        OnInplaceEditorEdited(col, row, EditRules::StripTail(CurrentConstraints, accepted),
+                              CurrentConstraints);
 }
 
 bool TStringGridEx::SelectCell(int col, int row) {
@@ -282,7 +292,9 @@ bool TStringGridEx::FocusCell(int col, int row) {
     return answer;
 }
 
-bool TStringGridEx::CanEditShow() const { return isEnabled() && IsDataCell(Col(), Row()); }
+bool TStringGridEx::CanEditShow() const {
+    return isEnabled() && IsDataCell(Col(), Row());
+}
 
 void TStringGridEx::EllipsisClicked() {
     if (OnClickedEllipsisButton) OnClickedEllipsisButton(Col(), Row());
@@ -301,7 +313,8 @@ void TStringGridEx::EditorRetiring(int col, int row, const std::string& text) {
     CurrentConstraints = GridDefaultConstraints();
 }
 
-void TStringGridEx::DrawOwnerDrawnCell(QPainter& painter, const QRect& rect, int col, int row, bool selected) {
+void TStringGridEx::DrawOwnerDrawnCell(QPainter& painter, const QRect& rect, int col, int row,
+                                       bool selected) {
     TEditStyleEx style = CellEditStyle(col, row);
     ZV_ASSERT(IsOwnerDrawnStyle(style), "how did we get here?");
     bool readonly = Readonly || CellReadonly(col, row) || style == TEditStyleEx::esOwnerDrawnReadonly;
@@ -313,7 +326,8 @@ void TStringGridEx::DrawEditorCell(QPainter& painter, const QRect& rect) {
 }
 
 void TStringGridEx::DrawPickListItem(QPainter& painter, const QRect& rect, int index, bool selected) {
-    if (OnDrawPicklistItem) OnDrawPicklistItem(editor_->EditCol(), editor_->EditRow(), painter, rect, index, selected);
+    if (OnDrawPicklistItem)
+        OnDrawPicklistItem(editor_->EditCol(), editor_->EditRow(), painter, rect, index, selected);
 }
 
 const QImage& TStringGridEx::CheckboxImage(Qt::CheckState state, bool disabled) {
@@ -378,7 +392,9 @@ void TStringGridEx::ShowEditor() {
     editor_->show();
 }
 
-void TStringGridEx::HideEditor() { editor_->hide(); }
+void TStringGridEx::HideEditor() {
+    editor_->hide();
+}
 
 void TStringGridEx::PlaceEditor() {
     if (!editor_) return;
@@ -389,7 +405,9 @@ void TStringGridEx::PlaceEditor() {
     editor_->UpdateBounds();
 }
 
-void TStringGridEx::EditorKey(QKeyEvent* e) { QTableWidget::keyPressEvent(e); }
+void TStringGridEx::EditorKey(QKeyEvent* e) {
+    QTableWidget::keyPressEvent(e);
+}
 
 void TStringGridEx::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableWidget::currentChanged(current, previous);

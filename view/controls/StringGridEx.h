@@ -33,9 +33,17 @@ bool IsListStyle(TEditStyleEx s);
 bool IsEllipsisStyle(TEditStyleEx s);
 bool IsNonTypingStyle(TEditStyleEx s);
 
-enum class TGridOptionEx : uint8_t { gxRowSizing, gxColSizing, gxThumbTracking, gxSelectReadonlyCell, gxBlankReadonlyCell };
+enum class TGridOptionEx : uint8_t {
+    gxRowSizing,
+    gxColSizing,
+    gxThumbTracking,
+    gxSelectReadonlyCell,
+    gxBlankReadonlyCell
+};
 using TGridOptionsEx = uint32_t;
-constexpr TGridOptionsEx GridOption(TGridOptionEx o) { return 1u << static_cast<unsigned>(o); }
+constexpr TGridOptionsEx GridOption(TGridOptionEx o) {
+    return 1u << static_cast<unsigned>(o);
+}
 
 using TStringListEx = TStringList;
 
@@ -58,8 +66,8 @@ public:
 using TOnPopulateStringListEx = std::function<void(int ACol, int ARow, TStringListEx& Items)>;
 using TOnDrawDataCell = std::function<void(int ACol, int ARow, QPainter& ACanvas, const QRect& ARect,
                                            bool CellSelected, bool CellReadonly)>;
-using TOnDrawPicklistItem =
-    std::function<void(int ACol, int ARow, QPainter& ACanvas, const QRect& ARect, int itemIndex, bool selected)>;
+using TOnDrawPicklistItem = std::function<void(int ACol, int ARow, QPainter& ACanvas, const QRect& ARect,
+                                               int itemIndex, bool selected)>;
 using TOnClickedEllipsisButton = std::function<void(int ACol, int ARow)>;
 using TSelectCellEvent = std::function<void(int ACol, int ARow, bool& CanSelect)>;
 using TOnInplaceEditorLoading =

@@ -14,7 +14,8 @@ class CheckListDelegate : public QStyledItemDelegate {
 public:
     explicit CheckListDelegate(TZvCheckListBoxClass* list) : QStyledItemDelegate(list), list_(list) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (!list_->OwnDrawing()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -115,7 +116,8 @@ void TZvCheckListBoxClass::DrawItem(QPainter& painter, const QRect& rect, int in
     if (OnGetItemFont) OnGetItemFont(this, index, font);
     QRect fill = rect;
     if (checks && selected) {
-        painter.fillRect(QRect(rect.left(), rect.top(), cell + 6, rect.height()), palette().color(QPalette::Base));
+        painter.fillRect(QRect(rect.left(), rect.top(), cell + 6, rect.height()),
+                         palette().color(QPalette::Base));
         fill.setLeft(cell + 6);
     }
     painter.fillRect(fill, brush);
@@ -143,8 +145,8 @@ void TZvCheckListBoxClass::RepaintItem(int index) {
 void TZvCheckListBoxClass::mousePressEvent(QMouseEvent* e) {
     QPoint pos = e->position().toPoint();
     int index = indexAt(pos).row();
-    if (e->button() == Qt::LeftButton && exStyle_ == TZvListBoxExStyle::flbChecks && pos.x() < CheckCell() + 6 &&
-        index >= 0) {
+    if (e->button() == Qt::LeftButton && exStyle_ == TZvListBoxExStyle::flbChecks &&
+        pos.x() < CheckCell() + 6 && index >= 0) {
         if (OnCheckClick) OnCheckClick(this, index);
         RepaintItem(index);
         return;

@@ -10,7 +10,8 @@ class TZvCheckListBoxClass;
 using TListCheckClickEvent = std::function<void(TZvCheckListBoxClass* sender, int newIndex)>;
 using TListChangingEvent = std::function<void(TZvCheckListBoxClass* sender, int newIndex, bool& canChange)>;
 using TGetCheckStateEvent = std::function<void(TZvCheckListBoxClass* sender, int index, bool& checked)>;
-using TZvCheckListGetItemFontEvent = std::function<void(TZvCheckListBoxClass* sender, int index, QFont& font)>;
+using TZvCheckListGetItemFontEvent =
+    std::function<void(TZvCheckListBoxClass* sender, int index, QFont& font)>;
 
 // The index a navigation key would move the selection to; -1 for keys that do not navigate.
 int CheckListKeyTarget(int key, int index, int count, int pageRows);

@@ -38,10 +38,14 @@ QImage LoadProgressPicture(ProgressImageSet image) {
         QColor skyTop, skyBottom, ground, road, marking;
     };
     static const Look looks[] = {
-        {QColor(40, 90, 200), QColor(170, 210, 250), QColor(70, 140, 60), QColor(70, 70, 75), QColor(250, 250, 250)},
-        {QColor(230, 120, 40), QColor(250, 220, 130), QColor(120, 110, 50), QColor(60, 55, 55), QColor(250, 230, 90)},
-        {QColor(10, 15, 50), QColor(60, 60, 120), QColor(25, 45, 30), QColor(35, 35, 40), QColor(230, 230, 160)},
-        {QColor(150, 160, 170), QColor(220, 225, 230), QColor(230, 235, 240), QColor(90, 90, 95), QColor(255, 200, 0)},
+        {QColor(40, 90, 200), QColor(170, 210, 250), QColor(70, 140, 60), QColor(70, 70, 75),
+         QColor(250, 250, 250)},
+        {QColor(230, 120, 40), QColor(250, 220, 130), QColor(120, 110, 50), QColor(60, 55, 55),
+         QColor(250, 230, 90)},
+        {QColor(10, 15, 50), QColor(60, 60, 120), QColor(25, 45, 30), QColor(35, 35, 40),
+         QColor(230, 230, 160)},
+        {QColor(150, 160, 170), QColor(220, 225, 230), QColor(230, 235, 240), QColor(90, 90, 95),
+         QColor(255, 200, 0)},
     };
     const Look& look = looks[static_cast<int>(image) - 1];
     QImage pic(256, 64, QImage::Format_RGB32);
@@ -64,7 +68,8 @@ QImage LoadProgressPicture(ProgressImageSet image) {
     return pic;
 }
 
-QImage RenderProgressRow(const QImage& picture, int firstSourceRow, int lastSourceRow, QSize size, double done) {
+QImage RenderProgressRow(const QImage& picture, int firstSourceRow, int lastSourceRow, QSize size,
+                         double done) {
     if (size.isEmpty() || picture.isNull()) return QImage();
     firstSourceRow = std::clamp(firstSourceRow, 0, picture.height() - 1);
     lastSourceRow = std::clamp(lastSourceRow, firstSourceRow + 1, picture.height());
@@ -152,7 +157,8 @@ void TZvProgress::Resize() {
     int clientWidth = width();
     title_->setGeometry(ProgressMargin, 4, clientWidth - ProgressMargin, title_->height());
     shadow_->setGeometry(ProgressMargin + 2, 6, clientWidth - ProgressMargin - 2, shadow_->height());
-    QRect overall(ProgressMargin, title_->y() + title_->height() + 2, width() - 2 * ProgressMargin, rowHeight);
+    QRect overall(ProgressMargin, title_->y() + title_->height() + 2, width() - 2 * ProgressMargin,
+                  rowHeight);
     section_->setGeometry(ProgressMargin, overall.y() + overall.height() + 2, clientWidth - ProgressMargin,
                           section_->height());
     QRect sectionRect(ProgressMargin, section_->y() + section_->height() + 2, width() - 2 * ProgressMargin,
@@ -173,7 +179,8 @@ void TZvProgress::DrawOverallRow() {
     int span = sectionRow_->y() + sectionRow_->height() - overallRow_->y();
     if (span <= 0 || picture_.isNull()) return;
     int last = static_cast<int>(static_cast<double>(picture_.height()) * overallRow_->height() / span);
-    overallBox_->SetBuffer(RenderProgressRow(picture_, 0, last, overallBox_->size(), state_.OverallFraction()));
+    overallBox_->SetBuffer(
+        RenderProgressRow(picture_, 0, last, overallBox_->size(), state_.OverallFraction()));
 }
 
 void TZvProgress::DrawSectionRow() {
@@ -218,9 +225,13 @@ void TZvProgress::AddSection(const std::string& caption) {
     section_->repaint();
 }
 
-void TZvProgress::SetPercent(double percent) { SetiProgress(RoundHalfEven(percent)); }
+void TZvProgress::SetPercent(double percent) {
+    SetiProgress(RoundHalfEven(percent));
+}
 
-void TZvProgress::Finish() { hide(); }
+void TZvProgress::Finish() {
+    hide();
+}
 
 void TZvProgress::resizeEvent(QResizeEvent* e) {
     QFrame::resizeEvent(e);

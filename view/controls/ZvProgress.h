@@ -18,7 +18,8 @@ QImage LoadProgressPicture(ProgressImageSet image);
 // One row of the panel in picture mode: the given source rows of the picture
 // stretched over size, shown as a negative, and the done part (the left
 // fraction done, when 0 <= done <= 1) in its own colours.
-QImage RenderProgressRow(const QImage& picture, int firstSourceRow, int lastSourceRow, QSize size, double done);
+QImage RenderProgressRow(const QImage& picture, int firstSourceRow, int lastSourceRow, QSize size,
+                         double done);
 
 // A buffered surface that shows the last picture rendered for it.
 class TProgressRowBox : public QWidget {

@@ -23,7 +23,9 @@ void TZvProgressState::AddSection() {
     NextSection();
 }
 
-bool TZvProgressState::SetPercent(double percent) { return SetProgress(RoundHalfEven(percent)); }
+bool TZvProgressState::SetPercent(double percent) {
+    return SetProgress(RoundHalfEven(percent));
+}
 
 bool TZvProgressState::SetProgress(int32_t value) {
     if (value == iProgress) return false;

@@ -34,7 +34,9 @@ void TZvStringGridEx::SetCellText(int col, int row, const std::string& text) {
     grid_->SetCells(col, row, stored);
 }
 
-int TZvStringGridEx::DefaultColWidth() const { return grid_->horizontalHeader()->defaultSectionSize(); }
+int TZvStringGridEx::DefaultColWidth() const {
+    return grid_->horizontalHeader()->defaultSectionSize();
+}
 void TZvStringGridEx::SetDefaultColWidth(int w) {
     grid_->horizontalHeader()->setDefaultSectionSize(w);
     grid_->RefreshHeaders();
@@ -86,15 +88,17 @@ void TZvStringGridEx::SetReadonlyFontColour(const QColor& c) {
     grid_->viewport()->update();
 }
 
-TGridOptionsEx TZvStringGridEx::OptionsEx() const { return options_; }
+TGridOptionsEx TZvStringGridEx::OptionsEx() const {
+    return options_;
+}
 
 void TZvStringGridEx::SetOptionsEx(TGridOptionsEx options) {
     options_ = options;
     auto has = [&](TGridOptionEx o) { return (options & GridOption(o)) != 0; };
     grid_->verticalHeader()->setSectionResizeMode(has(TGridOptionEx::gxRowSizing) ? QHeaderView::Interactive
-                                                                                   : QHeaderView::Fixed);
+                                                                                  : QHeaderView::Fixed);
     grid_->horizontalHeader()->setSectionResizeMode(has(TGridOptionEx::gxColSizing) ? QHeaderView::Interactive
-                                                                                     : QHeaderView::Fixed);
+                                                                                    : QHeaderView::Fixed);
     grid_->verticalScrollBar()->setTracking(has(TGridOptionEx::gxThumbTracking));
     grid_->horizontalScrollBar()->setTracking(has(TGridOptionEx::gxThumbTracking));
     grid_->SelectReadonlyCell = has(TGridOptionEx::gxSelectReadonlyCell);
