@@ -7,6 +7,7 @@
 #include "view/controls/ZvStringGridEx.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -305,6 +306,45 @@ TEST_F(GridFixture, DragFromTheDropButtonIntoTheListSelectsThere) {
     controls_test::SendMouse(list->viewport(), QEvent::MouseButtonRelease, third.center());
     EXPECT_FALSE(Editor()->ListVisible());
     EXPECT_EQ(outer.Cells(1, 1), "East");
+}
+
+TEST_F(GridFixture, EllipsisButtonAndAltRightReachTheOwner) {
+    ShowActive();
+    outer.SetColumnEditStyle(1, TEditStyleEx::esTextEllipsis);
+    std::vector<std::pair<int, int>> clicked;
+    outer.OnClickedEllipsisButton() = [&](int c, int r) { clicked.push_back({c, r}); };
+    outer.FocusCell(1, 2);
+    QPoint button = Editor()->EllipsisButton().ButtonRect().center();
+    controls_test::SendMouse(Editor(), QEvent::MouseButtonPress, button);
+    controls_test::SendMouse(Editor(), QEvent::MouseButtonRelease, button);
+    QTest::keyClick(Editor(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(clicked, (std::vector<std::pair<int, int>>{{1, 2}, {1, 2}}));
+    QTest::keyClick(Editor(), 'z'); // no typing in an ellipsis cell
+    EXPECT_EQ(outer.Cells(1, 2), "");
+}
+
+TEST_F(GridFixture, OwnerDrawnPicklistDrawsItsItemsThroughTheOwner) {
+    ShowActive();
+    outer.SetColumnEditStyle(1, TEditStyleEx::esOwnerDrawnPicklist);
+    outer.OnPopulatePicklist() = [](int, int, TStringListEx& items) {
+        for (const char* s : {"Oak", "Pine"})
+            items.Add(s);
+    };
+    std::vector<int> drawnItems;
+    outer.OnDrawPicklistItem() = [&](int c, int r, QPainter&, const QRect&, int index, bool) {
+        EXPECT_EQ(c, 1);
+        EXPECT_EQ(r, 1);
+        drawnItems.push_back(index);
+    };
+    outer.FocusCell(1, 1);
+    QTest::keyClick(Editor(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Editor()->ListVisible());
+    Editor()->GetOwnerDrawnPicklist()->grab();
+    EXPECT_NE(std::find(drawnItems.begin(), drawnItems.end(), 1), drawnItems.end());
+    QTest::keyClick(Editor(), Qt::Key_Down); // moves in the open list
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(outer.Cells(1, 1), "Oak");
 }
 
 TEST_F(GridFixture, TwelveItemPicklistShowsSevenRows) {
