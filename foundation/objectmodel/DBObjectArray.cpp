@@ -2,13 +2,10 @@
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
-#include "platform/DebugLog.h"
+#include "platform/UserMessage.h"
 #include "platform/ZvAssert.h"
 
 ZV_DEFINE_CLASS(DBObjectArrayClass, DBObjectClass)
-
-static void DefaultShowMessage(const std::string& text) { DebugLog(text); }
-void (*DBObjectArrayClass::ShowMessage)(const std::string& text) = DefaultShowMessage;
 
 DBObjectArrayClass::DBObjectArrayClass(TObject* owner) : DBObjectClass(owner) {}
 
@@ -45,7 +42,7 @@ DBObjectClass* DBObjectArrayClass::GetItem(int32_t index) const {
 
 void DBObjectArrayClass::SetItem(int32_t index, DBObjectClass* element) {
     if (index < 0) throw ERangeError();
-    if (element && element->Owner() != this) ShowMessage("Sorry - array element must have array as parent");
+    if (element && element->Owner() != this) platform::ShowUserMessage("Sorry - array element must have array as parent");
     if (GetCount() < index) SetCount(index);
     if (Elements[index] != element) {
         delete Elements[index];

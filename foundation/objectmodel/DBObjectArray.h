@@ -31,9 +31,6 @@ public:
     // Place 0 stays empty; the array owns places 1..n.
     DBObjectArray Elements{nullptr};
 
-    // Shown when an element is stored whose owner is not the array; tests replace it.
-    static void (*ShowMessage)(const std::string& text);
-
     // Largest "arrayCount" accepted from a file.
     static constexpr int32_t MaxFileCount = 1 << 18;
 

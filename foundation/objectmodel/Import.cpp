@@ -1,6 +1,7 @@
 #include "foundation/objectmodel/Import.h"
 
 #include <charconv>
+#include <string_view>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,7 +68,13 @@ void ImportVariantClass::SetStringList(std::unique_ptr<TStringList> list) {
 }
 
 // Halves go to even, as the stored numbers were written by a program that rounds so.
-static long double RoundHalfEven(long double v) { return std::nearbyintl(v); }
+static long double RoundHalfEven(long double v) {
+    if (v > -4e18L && v < 4e18L) {
+        auto i = static_cast<int64_t>(v);
+        if (static_cast<long double>(i) == v) return v; // already whole: the common case
+    }
+    return std::nearbyintl(v);
+}
 
 int32_t ImportVariantClass::AsInteger() const {
     if (Kind == ImportValueKind::ivBinary) return bytes_.Size;
@@ -156,20 +163,31 @@ enum class SceneTokenKind {
 
 struct SceneToken {
     SceneTokenKind Kind = SceneTokenKind::tkEndOfLine;
-    std::string Text; // identifier, number text or unescaped string
+    std::string_view View; // the token's characters; for a string, its unescaped text
+    std::string Text;      // storage of an unescaped string
 };
 
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Characters that continue an identifier, looked up once per character of every line.
+struct IdentifierTable {
+    bool continues[256] = {};
+    IdentifierTable() {
+        for (int c = 0; c < 256; ++c)
+            continues[c] = IsLetter(static_cast<unsigned char>(c)) || IsDigit(static_cast<unsigned char>(c)) || c == '.';
+    }
+};
+const IdentifierTable kIdentifier;
+
 // Old files name classes that were renamed since.
-void ReplaceLegacyName(std::string& name) {
+void ReplaceLegacyName(std::string_view& name) {
     static const char* const pairs[][2] = {{"StreetTextureClass", "StreetMapGSIClass"},
                                            {"PathClass", "FlightPathClass"},
                                            {"DxfClass", "ThreeDeeStudioClass"},
                                            {"BezierG1Class", "IntersectionContourClass"},
                                            {"CurveClass", "BezierControlpointsClass"}};
-    if (name.size() < 8 || name.compare(name.size() - 5, 5, "Class") != 0) return;
+    if (name.size() < 8 || name.size() > 18 || name.substr(name.size() - 5) != "Class") return;
     for (const auto& p : pairs)
         if (name == p[0]) {
             name = p[1];
@@ -180,7 +198,6 @@ void ReplaceLegacyName(std::string& name) {
 void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
     const size_t n = line.size();
     while (pos < n && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    tok.Text.clear();
     if (pos >= n) {
         tok.Kind = SceneTokenKind::tkEndOfLine;
         return;
@@ -188,23 +205,16 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
     const unsigned char c = static_cast<unsigned char>(line[pos]);
     if (IsLetter(c)) {
         size_t start = pos++;
-        while (pos < n) {
-            unsigned char d = static_cast<unsigned char>(line[pos]);
-            if (IsLetter(d) || IsDigit(d) || d == '.') {
-                ++pos;
-                continue;
-            }
-            if (d == 0xB0) throw EImportError("invalid file");
-            break;
-        }
-        tok.Text.assign(line, start, pos - start);
-        if (tok.Text == "end")
+        while (pos < n && kIdentifier.continues[static_cast<unsigned char>(line[pos])]) ++pos;
+        if (pos < n && static_cast<unsigned char>(line[pos]) == 0xB0) throw EImportError("invalid file");
+        tok.View = std::string_view(line).substr(start, pos - start);
+        if (tok.View == "end")
             tok.Kind = SceneTokenKind::tkEnd;
-        else if (tok.Text == "NAN")
+        else if (tok.View == "NAN")
             tok.Kind = SceneTokenKind::tkNaN;
         else {
             tok.Kind = SceneTokenKind::tkIdentifier;
-            ReplaceLegacyName(tok.Text);
+            ReplaceLegacyName(tok.View);
         }
         return;
     }
@@ -223,19 +233,23 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
             if (pos < n && (line[pos] == '+' || line[pos] == '-')) ++pos;
             while (pos < n && IsDigit(static_cast<unsigned char>(line[pos]))) ++pos;
         }
-        tok.Text.assign(line, start, pos - start);
+        tok.View = std::string_view(line).substr(start, pos - start);
         tok.Kind = real ? SceneTokenKind::tkReal : SceneTokenKind::tkInteger;
         return;
     }
     if (c == '"') {
         ++pos;
         tok.Kind = SceneTokenKind::tkString;
+        tok.Text.clear();
         while (pos < n && line[pos] != '"') {
-            char ch = line[pos++];
-            if (ch != '\\') {
-                tok.Text += ch;
+            size_t run = line.find_first_of("\"\\", pos);
+            if (run == std::string::npos) run = n;
+            if (run > pos) {
+                tok.Text.append(line, pos, run - pos);
+                pos = run;
                 continue;
             }
+            ++pos; // the backslash
             if (pos >= n) break;
             if (IsDigit(static_cast<unsigned char>(line[pos]))) {
                 int code = 0;
@@ -247,6 +261,7 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
             }
         }
         if (pos < n) ++pos; // closing quote
+        tok.View = tok.Text;
         return;
     }
     ++pos;
@@ -263,26 +278,74 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
     case '$': tok.Kind = SceneTokenKind::tkDollar; break;
     default: throw EImportError("invalid file");
     }
-    tok.Text.assign(1, static_cast<char>(c));
+    tok.View = std::string_view(line).substr(pos - 1, 1);
 }
 
 // The text of a token as the conversion routines would be shown it.
-std::string TokenText(const SceneToken& tok) { return tok.Kind == SceneTokenKind::tkEndOfLine ? "" : tok.Text; }
+std::string TokenText(const SceneToken& tok) {
+    return tok.Kind == SceneTokenKind::tkEndOfLine ? std::string() : std::string(tok.View);
+}
+
+// Exact in extended precision up to 10^27, so one multiplication or division
+// by it rounds correctly.
+const long double kPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// Most numbers in scene files have few digits: those need no library conversion.
+bool FastDecimal(const char* p, const char* last, long double& out) {
+    uint64_t significand = 0;
+    int digits = 0, exp10 = 0;
+    auto addDigit = [&](char c) {
+        if (significand == 0 && c == '0') return;
+        significand = significand * 10 + static_cast<uint64_t>(c - '0');
+        ++digits;
+    };
+    while (p < last && IsDigit(static_cast<unsigned char>(*p))) addDigit(*p++);
+    if (p < last && *p == '.') {
+        ++p;
+        while (p < last && IsDigit(static_cast<unsigned char>(*p))) {
+            addDigit(*p++);
+            --exp10;
+        }
+    }
+    if (digits > 19) return false;
+    if (p < last) {
+        if (*p != 'e' && *p != 'E') return false;
+        ++p;
+        bool neg = false;
+        if (p < last && (*p == '+' || *p == '-')) neg = *p++ == '-';
+        if (p == last) return false;
+        int e = 0;
+        while (p < last && IsDigit(static_cast<unsigned char>(*p))) {
+            if (e > 10000) return false;
+            e = e * 10 + (*p++ - '0');
+        }
+        if (p != last) return false;
+        exp10 += neg ? -e : e;
+    }
+    if (significand == 0) {
+        out = 0;
+        return true;
+    }
+    if (exp10 < -27 || exp10 > 27) return false;
+    long double v = static_cast<long double>(significand);
+    out = exp10 >= 0 ? v * kPowersOfTen[exp10] : v / kPowersOfTen[-exp10];
+    return true;
+}
 
 long double ToFloat(const SceneToken& tok) {
     if (tok.Kind == SceneTokenKind::tkNaN) return std::numeric_limits<long double>::quiet_NaN();
     if (tok.Kind == SceneTokenKind::tkInteger || tok.Kind == SceneTokenKind::tkReal) {
-        const char* first = tok.Text.data();
-        const char* last = first + tok.Text.size();
+        const char* first = tok.View.data();
+        const char* last = first + tok.View.size();
         bool negative = false;
         if (first < last && (*first == '+' || *first == '-')) negative = *first++ == '-';
-        if (tok.Kind == SceneTokenKind::tkInteger && first < last && last - first <= 18) {
-            int64_t v = 0;
-            for (const char* p = first; p < last; ++p) v = v * 10 + (*p - '0');
-            return negative ? -static_cast<long double>(v) : static_cast<long double>(v);
-        }
-        long double v = 0;
-        if (first < last && *first != '+' && *first != '-') {
+        bool hasDigit = first < last && (IsDigit(static_cast<unsigned char>(*first)) ||
+                                         (*first == '.' && first + 1 < last && IsDigit(static_cast<unsigned char>(first[1]))));
+        if (hasDigit) {
+            long double v = 0;
+            if (FastDecimal(first, last, v)) return negative ? -v : v;
             auto r = std::from_chars(first, last, v);
             if (r.ec == std::errc() && r.ptr == last) return negative ? -v : v;
         }
@@ -381,12 +444,14 @@ struct Reader {
     }
 
     void AppendWithoutCR(const char* p, size_t len) {
-        if (!std::memchr(p, '\r', len)) {
-            line.append(p, len);
-            return;
+        while (len > 0) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', len));
+            size_t part = cr ? static_cast<size_t>(cr - p) : len;
+            line.append(p, part);
+            if (!cr) return;
+            p += part + 1;
+            len -= part + 1;
         }
-        for (size_t i = 0; i < len; ++i)
-            if (p[i] != '\r') line += p[i];
     }
 
     int32_t ReadPayloadLength() {
@@ -436,11 +501,11 @@ struct Reader {
             name = "end";
             ScanSceneToken(line, pos, tok);
             if (tok.Kind != SceneTokenKind::tkIdentifier) throw EImportError("Invalid file");
-            value.Text = tok.Text;
+            value.Text.assign(tok.View);
             return;
         }
         if (tok.Kind != SceneTokenKind::tkIdentifier) throw EImportError("Invalid file");
-        name = tok.Text;
+        name.assign(tok.View);
         ScanSceneToken(line, pos, tok);
         while (tok.Kind == SceneTokenKind::tkOpenBracket) {
             for (;;) {
@@ -460,10 +525,13 @@ struct Reader {
         case SceneTokenKind::tkInteger:
         case SceneTokenKind::tkReal:
         case SceneTokenKind::tkNaN: value.SetNumber(ToFloat(tok)); break;
-        case SceneTokenKind::tkString: value.SetString(tok.Text); break;
+        case SceneTokenKind::tkString:
+            value.Kind = ImportValueKind::ivString;
+            value.Text.swap(tok.Text);
+            break;
         case SceneTokenKind::tkIdentifier:
             value.Kind = ImportValueKind::ivObject;
-            value.Text = tok.Text;
+            value.Text.assign(tok.View);
             break;
         case SceneTokenKind::tkLess: {
             ImportBlockType block{0.0};

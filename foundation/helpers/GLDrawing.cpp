@@ -1,0 +1,193 @@
+#include "foundation/helpers/GLDrawing.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/DebugLog.h"
+
+namespace gldrawing {
+// Place 0 stays empty, as callers index the records from 1.
+std::vector<std::unique_ptr<std::array<double, 3>>> combinedVertices(1);
+TessErrorHandler errorHandler;
+
+struct TessContext {
+    const TTessellationSink* sink;
+};
+
+void GLAPIENTRY OnBegin(GLenum primitive, void* data) {
+    static_cast<TessContext*>(data)->sink->begin(primitive);
+}
+void GLAPIENTRY OnVertex(void* vertex, void* data) {
+    static_cast<TessContext*>(data)->sink->vertex(static_cast<const double*>(vertex));
+}
+void GLAPIENTRY OnEnd(void* data) {
+    static_cast<TessContext*>(data)->sink->end();
+}
+void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void*) {
+    auto record =
+        std::make_unique<std::array<double, 3>>(std::array<double, 3>{coords[0], coords[1], coords[2]});
+    *out = record->data();
+    combinedVertices.push_back(std::move(record));
+}
+void GLAPIENTRY OnError(GLenum code, void*) {
+    std::string text = TessellationErrorText(code);
+    if (errorHandler)
+        errorHandler(text);
+    else
+        DebugLog(text);
+}
+
+void DrawQuadricSphere(double radius, GLenum style, int slices, int stacks) {
+    GLUquadric* q = gluNewQuadric();
+    if (!q) return;
+    gluQuadricDrawStyle(q, style);
+    gluQuadricNormals(q, GLU_SMOOTH);
+    gluQuadricTexture(q, GL_TRUE);
+    gluSphere(q, radius, slices, stacks);
+    gluDeleteQuadric(q);
+}
+} // namespace gldrawing
+
+void EnableGLCap(TGLCap cap) {
+    glEnable(cap);
+}
+void DisableGLCap(TGLCap cap) {
+    glDisable(cap);
+}
+
+std::array<float, 4> MaterialAmbient(const float (&colour)[4]) {
+    return {0.8f * colour[0], 0.8f * colour[1], 0.8f * colour[2], colour[3]};
+}
+
+void SetMaterialColour(const float (&colour)[4]) {
+    std::array<float, 4> ambient = MaterialAmbient(colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient.data());
+}
+
+void SetMaterialColourOnly(const float (&colour)[4]) {
+    SetMaterialColour(colour);
+}
+
+void SetColourUB(uint32_t colour) {
+    glColor3ub(GLubyte(colour & 0xFF), GLubyte((colour >> 8) & 0xFF), GLubyte((colour >> 16) & 0xFF));
+}
+
+void DrawWireSphere(double radius) {
+    gldrawing::DrawQuadricSphere(radius, GLU_LINE, 20, 20);
+}
+void DrawSphere(double radius) {
+    gldrawing::DrawQuadricSphere(radius, GLU_FILL, 12, 12);
+}
+void DrawSmallSphere(double radius) {
+    gldrawing::DrawQuadricSphere(radius, GLU_FILL, 8, 8);
+}
+
+std::array<TCubeFace, 6> CubeFaces(double halfSize) {
+    float h = float(halfSize);
+    auto P = [](float x, float y, float z) { return ZvPointType{x, y, z, 1}; };
+    return {{
+        {P(0, 0, 1), {P(-h, -h, h), P(h, -h, h), P(h, h, h), P(-h, h, h)}},
+        {P(1, 0, 0), {P(h, -h, h), P(h, -h, -h), P(h, h, -h), P(h, h, h)}},
+        {P(-1, 0, 0), {P(-h, -h, -h), P(-h, -h, h), P(-h, h, h), P(-h, h, -h)}},
+        {P(0, 0, -1), {P(h, -h, -h), P(-h, -h, -h), P(-h, h, -h), P(h, h, -h)}},
+        {P(0, -1, 0), {P(-h, -h, -h), P(h, -h, -h), P(h, -h, h), P(-h, -h, h)}},
+        {P(0, 1, 0), {P(-h, h, h), P(h, h, h), P(h, h, -h), P(-h, h, -h)}},
+    }};
+}
+
+void DrawCube(double halfSize) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (const TCubeFace& face : CubeFaces(halfSize)) {
+        glBegin(GL_POLYGON);
+        glNormal3f(face.normal.x, face.normal.y, face.normal.z);
+        for (const ZvPointType& c : face.corners)
+            glVertex3f(c.x, c.y, c.z);
+        glEnd();
+    }
+    glPopAttrib();
+}
+
+void FaceCameraMatrix(float (&m)[16]) {
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            m[c * 4 + r] = c == r ? 1.0f : 0.0f;
+}
+
+double FaceCameraVerticalAngle(const float (&m)[16]) {
+    return -std::atan2(double(m[8]), double(m[10])) * 180.0 / M_PI;
+}
+
+void FaceCamera() {
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    FaceCameraMatrix(m);
+    glLoadMatrixf(m);
+}
+
+void FaceCameraVertical() {
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    glRotated(FaceCameraVerticalAngle(m), 0, 1, 0);
+}
+
+std::string TessellationErrorText(uint32_t code) {
+    static const char* const names[] = {"MISSING_BEGIN_POLYGON", "MISSING_BEGIN_CONTOUR",
+                                        "MISSING_END_POLYGON",   "MISSING_END_CONTOUR",
+                                        "COORD_TOO_LARGE",       "NEED_COMBINE_CALLBACK"};
+    if (code >= GLU_TESS_ERROR1 && code <= GLU_TESS_ERROR6)
+        return std::string("Error: ") + names[code - GLU_TESS_ERROR1];
+    return "Error: " + std::to_string(code);
+}
+
+void SetTessellationErrorHandler(TessErrorHandler handler) {
+    gldrawing::errorHandler = std::move(handler);
+}
+
+void FreeCombinedVertices() {
+    gldrawing::combinedVertices.resize(1);
+}
+size_t CombinedVertexCount() {
+    return gldrawing::combinedVertices.size() - 1;
+}
+
+void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessellationSink& sink) {
+    if (points.size() < 3) return;
+    GLUtesselator* tess = gluNewTess();
+    if (!tess) return;
+    using Proc = void(GLAPIENTRY*)();
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<Proc>(&gldrawing::OnBegin));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Proc>(&gldrawing::OnVertex));
+    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<Proc>(&gldrawing::OnEnd));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Proc>(&gldrawing::OnCombine));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Proc>(&gldrawing::OnError));
+    // Sized to the outline, so a long outline cannot overrun a fixed buffer.
+    std::vector<std::array<double, 3>> records(points.size());
+    gldrawing::TessContext context{&sink};
+    gluTessBeginPolygon(tess, &context);
+    gluTessBeginContour(tess);
+    for (size_t i = 0; i < points.size(); ++i) {
+        records[i] = {points[i].x, points[i].y, points[i].z};
+        gluTessVertex(tess, records[i].data(), records[i].data());
+    }
+    gluTessEndContour(tess);
+    gluTessEndPolygon(tess);
+    gluDeleteTess(tess);
+}
+
+void TessellatePolygon(const std::vector<ZvPointType>& points, TessVertexProc vertexProc) {
+    TTessellationSink sink{[](uint32_t primitive) { glBegin(primitive); },
+                           [vertexProc](const double* xyz) {
+                               if (vertexProc)
+                                   vertexProc(xyz);
+                               else
+                                   glVertex3dv(xyz);
+                           },
+                           [] { glEnd(); }};
+    TessellatePolygonTo(points, sink);
+}

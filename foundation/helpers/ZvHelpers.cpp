@@ -1,0 +1,410 @@
+#include "foundation/helpers/ZvHelpers.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "platform/Bitmap.h"
+#include "platform/PictureFormats.h"
+#include "platform/SoundDevice.h"
+#include "platform/Stream.h"
+#include "platform/Folders.h"
+#include "platform/ZvAssert.h"
+
+namespace zvhelpers {
+template <class P>
+double SegmentDistance(double px, double py, double pz, const P& a, const P& b, double ay, double by) {
+    double ux = b.x - a.x, uy = by - ay, uz = 0, vx = px - a.x, vy = py - ay, vz = pz;
+    if constexpr (requires { a.z; }) {
+        uz = b.z - a.z;
+        vz = pz - a.z;
+    }
+    double g = ux * vx + uy * vy + uz * vz;
+    double uu = ux * ux + uy * uy + uz * uz;
+    double nx, ny, nz;
+    if (g <= 0) {
+        nx = 0, ny = 0, nz = 0;
+    } else if (g < uu) {
+        nx = ux * g / uu, ny = uy * g / uu, nz = uz * g / uu;
+    } else {
+        nx = ux, ny = uy, nz = uz;
+    }
+    return std::sqrt((vx - nx) * (vx - nx) + (vy - ny) * (vy - ny) + (vz - nz) * (vz - nz));
+}
+
+// A 2D test on the plan (x, z) of view points; the crossing takes a1's height and w = 1.
+using TPlanTest = bool (*)(const TPoint2D&, const TPoint2D&, const TPoint2D&, const TPoint2D&, TPoint2D&);
+bool InPlan(TPlanTest test, const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1,
+            const ZvPointType& b2, ZvPointType& crossing) {
+    TPoint2D c;
+    bool ok = test({a1.x, a1.z}, {a2.x, a2.z}, {b1.x, b1.z}, {b2.x, b2.z}, c);
+    crossing = ZvPointType{float(c.x), a1.y, float(c.y), 1};
+    return ok;
+}
+
+bool InRange(double v, double a, double b) {
+    return v >= std::min(a, b) && v <= std::max(a, b);
+}
+
+const std::array<uint32_t, 256>& CrcTable() {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+    const auto& table = CrcTable();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+} // namespace zvhelpers
+
+bool FileExistsQuiet(const std::string& path) {
+    // No critical-error boxes exist here; the plain test is already quiet.
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string FileNameWithoutExtension(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
+TStringList FindPictureFiles(const std::string& folder, const std::string& prefix) {
+    TStringList result;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    // Directory order is arbitrary on Linux; sort so that results repeat.
+    std::sort(names.begin(), names.end());
+    for (const std::string& ext : platform::PictureFileExtensions()) {
+        std::string pattern = prefix + ext;
+        for (const std::string& name : names)
+            if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) result.Add(name);
+    }
+    return result;
+}
+
+void ReadStreamLine(TStream* stream, std::string& line) {
+    line.clear();
+    if (!stream) return;
+    char c;
+    while (stream->Read(&c, 1) == 1) {
+        if (c == '\n') return;
+        if (c == '\r') {
+            // Only an LF belongs to the line break; a CR-only file keeps its next character.
+            if (stream->Read(&c, 1) == 1 && c != '\n') stream->Seek(-1, TSeekOrigin::soCurrent);
+            return;
+        }
+        line += c;
+    }
+}
+
+int32_t VersionToInt(const std::string& text) {
+    if (text.size() != 7 || text[1] != '.' || text[4] != '.') return 0;
+    std::string digits{text[0], text[2], text[3], text[5], text[6]};
+    int32_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string FormatThousands(int64_t n) {
+    uint64_t v = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    std::string digits = std::to_string(v);
+    std::string out;
+    size_t lead = digits.size() % 3;
+    if (lead == 0) lead = 3;
+    out = digits.substr(0, lead);
+    for (size_t i = lead; i < digits.size(); i += 3)
+        out += "," + digits.substr(i, 3);
+    return n < 0 ? "-" + out : out;
+}
+
+std::string FormatByteSize(int64_t n) {
+    char buf[64];
+    if (n < 900000)
+        std::snprintf(buf, sizeof buf, "    [%0.2f K]", double(n) / 1024.0);
+    else if (n < 900000000)
+        std::snprintf(buf, sizeof buf, "    [%0.2f MB]", double(n) / 1048576.0);
+    else
+        std::snprintf(buf, sizeof buf, "    [%0.2f GB]", double(n) / 1073741824.0);
+    return FormatThousands(n) + buf;
+}
+
+int32_t QuietMessageDlg(const std::string&, int32_t, uint32_t, int32_t) {
+    return QuietDialogAnswer;
+}
+
+bool GetWorkFolder(std::string& path) {
+    std::string temp;
+    try {
+        temp = platform::UserTempFolder();
+    } catch (const EFolderError&) {
+        return false; // a temporary folder that belongs to someone else is never used
+    }
+    path = temp + "KavroWork";
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+float GLPointDot(const ZvPointType& a, const ZvPointType& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float GLPointLength(const ZvPointType& p) {
+    return std::sqrt(GLPointDot(p, p));
+}
+
+float GLPointDistance(const ZvPointType& a, const ZvPointType& b) {
+    ZvPointType d{a.x - b.x, a.y - b.y, a.z - b.z, 0};
+    return GLPointLength(d);
+}
+
+double DistanceToSegment(const ZvPointType& p, const ZvPointType& a, const ZvPointType& b) {
+    return zvhelpers::SegmentDistance(p.x, p.y, p.z, a, b, a.y, b.y);
+}
+
+double DistanceToSegment2D(const TPoint2D& p, const TPoint2D& a, const TPoint2D& b) {
+    // Taken as (x, 0, y): the plan distance.
+    return zvhelpers::SegmentDistance(p.x, p.y, 0.0, a, b, a.y, b.y);
+}
+
+bool PointInTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D& c2, const TPoint2D& c3) {
+    double minX = std::min({c1.x, c2.x, c3.x}), maxX = std::max({c1.x, c2.x, c3.x});
+    double minY = std::min({c1.y, c2.y, c3.y}), maxY = std::max({c1.y, c2.y, c3.y});
+    if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) return false;
+    TPoint2D u[3];
+    const TPoint2D* c[3] = {&c1, &c2, &c3};
+    for (int i = 0; i < 3; ++i) {
+        TPoint2D d{c[i]->x - p.x, c[i]->y - p.y};
+        double len = std::sqrt(d.x * d.x + d.y * d.y);
+        u[i] = len == 0 ? TPoint2D{} : TPoint2D{d.x / len, d.y / len};
+    }
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TPoint2D& a = u[i];
+        const TPoint2D& b = u[(i + 1) % 3];
+        sum += std::acos(std::clamp(a.x * b.x + a.y * b.y, -1.0, 1.0));
+    }
+    return std::fabs(sum * 180.0 / M_PI - 360.0) <= 0.0000001;
+}
+
+bool LineIntersectionParam(const TPoint2D& p, const TPoint2D& d, const TPoint2D& q, const TPoint2D& e,
+                           TPoint2D& crossing) {
+    double det = d.x * e.y - d.y * e.x;
+    if (std::fabs(det) < 0.00000001) {
+        crossing = TPoint2D{0, 0};
+        return false;
+    }
+    double s = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / det;
+    crossing = TPoint2D{p.x + s * d.x, p.y + s * d.y};
+    return true;
+}
+
+bool LineIntersection2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
+                        TPoint2D& crossing) {
+    return LineIntersectionParam(a1, TPoint2D{a2.x - a1.x, a2.y - a1.y}, b1,
+                                 TPoint2D{b2.x - b1.x, b2.y - b1.y}, crossing);
+}
+
+bool LineIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1,
+                        const ZvPointType& b2, ZvPointType& crossing) {
+    return zvhelpers::InPlan(LineIntersection2D, a1, a2, b1, b2, crossing);
+}
+
+bool SegmentIntersection2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
+                           TPoint2D& crossing) {
+    using zvhelpers::InRange;
+    if (std::max(a1.x, a2.x) < std::min(b1.x, b2.x) || std::max(b1.x, b2.x) < std::min(a1.x, a2.x))
+        return false;
+    if (std::max(a1.y, a2.y) < std::min(b1.y, b2.y) || std::max(b1.y, b2.y) < std::min(a1.y, a2.y))
+        return false;
+    if (!LineIntersection2D(a1, a2, b1, b2, crossing)) return false;
+    return InRange(crossing.x, a1.x, a2.x) && InRange(crossing.y, a1.y, a2.y) &&
+           InRange(crossing.x, b1.x, b2.x) && InRange(crossing.y, b1.y, b2.y);
+}
+
+bool SegmentIntersectionPoints2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1,
+                                 const TPoint2D& b2, TPoint2D& crossing) {
+    return SegmentIntersection2D(a1, a2, b1, b2, crossing);
+}
+
+bool SegmentIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPointType& b1,
+                           const ZvPointType& b2, ZvPointType& crossing) {
+    return zvhelpers::InPlan(SegmentIntersection2D, a1, a2, b1, b2, crossing);
+}
+
+void Rotate2D(TPoint2D& p, double angle) {
+    p = Rotate2DValue(p, angle);
+}
+
+TPoint2D Rotate2DValue(const TPoint2D& p, double angle) {
+    double c = std::cos(angle), s = std::sin(angle);
+    return TPoint2D{p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+void RotateGLPointXZ(ZvPointType& p, double angle) {
+    TPoint2D r = Rotate2DValue(TPoint2D{p.x, p.z}, angle);
+    p.x = float(r.x);
+    p.z = float(r.y);
+}
+
+ZvPointType RotateQuarterY(const ZvPointType& p) {
+    ZV_ASSERT(p.w == 1, "RotateQuarterY: w must be 1");
+    return ZvPointType{p.z, p.y, -p.x, 1};
+}
+
+ZvPointType OffsetPointY(const ZvPointType& p, float dy) {
+    ZV_ASSERT(p.w == 1, "OffsetPointY: w must be 1");
+    return ZvPointType{p.x, p.y + dy, p.z, 1};
+}
+
+double GuardedArcTan2(double y, double x) {
+    if (std::fabs(x) * 1000000.0 > std::fabs(y)) return std::atan2(y, x);
+    if (y == 0) return 0;
+    double r = y > 0 ? M_PI / 2 : -M_PI / 2;
+    return x < 0 ? -r : r;
+}
+
+double Interpolate(double from, double to, double part, double total) {
+    if (part == 0 || total == 0) return from;
+    return from + part * (to - from) / total;
+}
+
+TPoint2D InterpolatePoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total) {
+    return TPoint2D{Interpolate(from.x, to.x, part, total), Interpolate(from.y, to.y, part, total)};
+}
+
+TPoint2D InterpolateSinglePair(const float (&from)[2], const float (&to)[2], double part, double total) {
+    return TPoint2D{Interpolate(from[0], to[0], part, total), Interpolate(from[1], to[1], part, total)};
+}
+
+ZvPointType InterpolateGLPoint(const ZvPointType& from, const ZvPointType& to, double part, double total) {
+    ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
+              "InterpolateGLPoint: w must be 0 or 1");
+    return ZvPointType{float(Interpolate(from.x, to.x, part, total)),
+                       float(Interpolate(from.y, to.y, part, total)),
+                       float(Interpolate(from.z, to.z, part, total)), 1};
+}
+
+double InterpolateClamped(double from, double to, double part, double total) {
+    double t = total == 0 ? 0 : std::clamp(part / total, 0.0, 1.0);
+    return from + t * (to - from);
+}
+
+TPoint2D InterpolateClampedPoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total) {
+    return TPoint2D{InterpolateClamped(from.x, to.x, part, total),
+                    InterpolateClamped(from.y, to.y, part, total)};
+}
+
+ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part,
+                                      double total) {
+    ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
+              "InterpolateClampedGLPoint: w must be 0 or 1");
+    return ZvPointType{float(InterpolateClamped(from.x, to.x, part, total)),
+                       float(InterpolateClamped(from.y, to.y, part, total)),
+                       float(InterpolateClamped(from.z, to.z, part, total)), 1};
+}
+
+TPoint2D SumPoints2D(const std::vector<TPoint2D>& points) {
+    TPoint2D sum;
+    for (const TPoint2D& p : points)
+        sum.x += p.x, sum.y += p.y;
+    return sum;
+}
+
+TPoint2D FlipToPlan(const TPoint2D& p) {
+    return TPoint2D{p.x, TerrainPlanDepth - p.y};
+}
+
+void SwapDoubles(double& a, double& b) {
+    std::swap(a, b);
+}
+
+double Factorial(int32_t n) {
+    double r = 1;
+    for (int32_t i = 2; i <= n; ++i)
+        r *= i;
+    return r;
+}
+
+bool SameDouble(double a, double b) {
+    return std::fabs(a - b) < 0.0001;
+}
+bool SamePoint2D(const TPoint2D& a, const TPoint2D& b) {
+    return SameDouble(a.x, b.x) && SameDouble(a.y, b.y);
+}
+
+bool SameGLPoint(const ZvPointType& a, const ZvPointType& b) {
+    return SameDouble(a.x, b.x) && SameDouble(a.y, b.y) && SameDouble(a.z, b.z);
+}
+
+void AcquireSpinLock(std::atomic<int32_t>& lock) {
+    for (;;) {
+        int32_t expected = 0;
+        if (lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
+        if (ProcessorCount <= 1) std::this_thread::yield();
+    }
+}
+
+void ReleaseSpinLock(std::atomic<int32_t>& lock) {
+    lock.store(0, std::memory_order_release);
+}
+
+uint32_t StreamCrc32(const TMemoryStream& stream) {
+    return zvhelpers::Crc32(stream.Memory(), size_t(const_cast<TMemoryStream&>(stream).Size()));
+}
+
+uint32_t BitmapCrc32(const TBitmap& bitmap) {
+    std::string bytes = bitmap.SaveToBmpBytes();
+    return zvhelpers::Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool SoundDeviceAvailable() {
+    return platform::SoundDevice::OutputDeviceListed();
+}
+
+bool CheckSoundResult(const std::string&, int32_t) {
+    return true;
+}
+
+int32_t BuildSpiralOffsets(int32_t n, TableType& table) {
+    int32_t count = (2 * n + 1) * (2 * n + 1);
+    table.assign(size_t(count) + 1, TTablePair{});
+    size_t at = 1;
+    table[at++] = TTablePair{0, 0};
+    for (int32_t k = 1; k <= n; ++k) {
+        for (int32_t f = k; f >= -k; --f)
+            table[at++] = TTablePair{f, k};
+        for (int32_t s = k - 1; s >= -(k - 1); --s) {
+            table[at++] = TTablePair{k, s};
+            table[at++] = TTablePair{-k, s};
+        }
+        for (int32_t f = k; f >= -k; --f)
+            table[at++] = TTablePair{f, -k};
+    }
+    ZV_ASSERT(int32_t(at - 1) == count, "BuildSpiralOffsets: wrong entry count");
+    return count;
+}

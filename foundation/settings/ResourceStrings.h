@@ -1,0 +1,19 @@
+#pragma once
+
+// The program's user-visible texts, in one table. Texts with "%s" are
+// formats; some keep their original spelling because users and plug-ins
+// know them by it.
+
+// Plug-in manager
+inline constexpr const char* SupfLoadingPackage = "Loading %s...";
+inline constexpr const char* SupfLoadPackage = "Load package";
+inline constexpr const char* SupfConfirm = "Confirm";
+inline constexpr const char* SupfError = "Error";
+inline constexpr const char* SupfNotAPlugin = "The object you have tried to register is not a plugin.";
+inline constexpr const char* SupfServicesWithoutInterface =
+    "Specified Application Services do not support IupfApplicationServices";
+inline constexpr const char* SupfServicesClassNotFound = "Specified Application Services class not found.";
+inline constexpr const char* SupfServicesOwner = "Applications Services owner must be plugin manager";
+
+// Version caption: internal name, program version, build number.
+inline constexpr const char* SVersionCaption = "%s Ver.%s (Build %d)";

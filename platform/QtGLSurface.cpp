@@ -1,0 +1,194 @@
+#include "platform/QtGLSurface.h"
+
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <mutex>
+#include <stdexcept>
+#include <tuple>
+
+namespace qtglsurface {
+
+QSurfaceFormat RequestFormat(int colourBits, int depthBits, int samples) {
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    if (colourBits <= 16) {
+        f.setRedBufferSize(5), f.setGreenBufferSize(6), f.setBlueBufferSize(5), f.setAlphaBufferSize(0);
+    } else {
+        f.setRedBufferSize(8), f.setGreenBufferSize(8), f.setBlueBufferSize(8);
+        f.setAlphaBufferSize(colourBits >= 32 ? 8 : 0);
+    }
+    f.setDepthBufferSize(depthBits);
+    f.setStencilBufferSize(0);
+    f.setSamples(samples);
+    return f;
+}
+
+TGLPixelFormat Describe(const QSurfaceFormat& f) {
+    TGLPixelFormat p;
+    p.RedBits = std::max(f.redBufferSize(), 0);
+    p.GreenBits = std::max(f.greenBufferSize(), 0);
+    p.BlueBits = std::max(f.blueBufferSize(), 0);
+    p.AlphaBits = std::max(f.alphaBufferSize(), 0);
+    p.ColourBits = p.RedBits + p.GreenBits + p.BlueBits + p.AlphaBits;
+    p.DepthBits = std::max(f.depthBufferSize(), 0);
+    p.StencilBits = std::max(f.stencilBufferSize(), 0);
+    p.Samples = f.samples() > 1 ? f.samples() : 0;
+    p.SampleBuffers = p.Samples > 0 ? 1 : 0;
+    p.DrawToWindow = true;
+    // Off-screen targets are framebuffer objects in the window's own context.
+    p.DrawToPbuffer = true;
+    p.DoubleBuffer = f.swapBehavior() != QSurfaceFormat::SingleBuffer;
+    return p;
+}
+
+struct Probed {
+    TGLConfigChooser chooser;
+    std::vector<QSurfaceFormat> requests; // what to ask for to get each format again
+};
+
+Probed& Formats() {
+    static Probed probed;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::vector<TGLPixelFormat> formats;
+        for (int samples : {0, 2, 4})
+            for (int colour : {32, 24, 16})
+                for (int depth : {32, 24, 16}) {
+                    QSurfaceFormat request = RequestFormat(colour, depth, samples);
+                    QOpenGLContext context;
+                    context.setFormat(request);
+                    if (!context.create()) continue;
+                    TGLPixelFormat got = Describe(context.format());
+                    bool seen = false;
+                    for (const auto& f : formats)
+                        seen =
+                            seen || std::tie(f.ColourBits, f.DepthBits, f.StencilBits, f.Samples) ==
+                                        std::tie(got.ColourBits, got.DepthBits, got.StencilBits, got.Samples);
+                    if (seen) continue;
+                    formats.push_back(got);
+                    probed.requests.push_back(request);
+                }
+        probed.chooser = TGLConfigChooser(std::move(formats));
+    });
+    return probed;
+}
+
+class Window : public QWindow {
+public:
+    TQtGLSurface* owner = nullptr;
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (owner && isExposed() && owner->OnPaintRequest) owner->OnPaintRequest();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        if (owner && owner->OnResize) owner->OnResize(e->size().width(), e->size().height());
+    }
+};
+
+} // namespace qtglsurface
+
+struct TQtGLSurface::Impl {
+    // A container, once made, owns the window and may delete it first.
+    QPointer<qtglsurface::Window> window;
+    std::unique_ptr<QOpenGLContext> context;
+    int formatId = 0;
+    bool containerOwnsWindow = false;
+};
+
+const TGLConfigChooser& TQtGLSurface::Formats() {
+    return qtglsurface::Formats().chooser;
+}
+
+TQtGLSurface::TQtGLSurface(int formatId, int width, int height) : impl_(std::make_unique<Impl>()) {
+    auto& probed = qtglsurface::Formats();
+    if (formatId == 0) formatId = probed.chooser.ChooseStandard(32, 24, true);
+    if (!probed.chooser.Describe(formatId)) throw std::runtime_error("no such pixel format");
+    QSurfaceFormat request = probed.requests[static_cast<size_t>(formatId) - 1];
+    impl_->formatId = formatId;
+    impl_->window = new qtglsurface::Window;
+    impl_->window->owner = this;
+    impl_->window->setSurfaceType(QSurface::OpenGLSurface);
+    impl_->window->setFormat(request);
+    impl_->window->resize(width, height);
+    impl_->window->create();
+    impl_->context = std::make_unique<QOpenGLContext>();
+    impl_->context->setFormat(request);
+    if (!impl_->context->create()) throw std::runtime_error("cannot create an OpenGL context for the window");
+}
+
+TQtGLSurface::~TQtGLSurface() {
+    if (IsCurrent()) DoneCurrent();
+    impl_->context.reset();
+    if (!impl_->containerOwnsWindow)
+        delete impl_->window.data();
+    else if (impl_->window)
+        impl_->window->owner = nullptr;
+}
+
+bool TQtGLSurface::MakeCurrent() {
+    if (!impl_->window || !impl_->context->makeCurrent(impl_->window.data())) return false;
+    SetCurrent(this);
+    return true;
+}
+
+void TQtGLSurface::DoneCurrent() {
+    impl_->context->doneCurrent();
+    if (Current() == this) SetCurrent(nullptr);
+}
+
+bool TQtGLSurface::IsCurrent() const {
+    return QOpenGLContext::currentContext() == impl_->context.get() &&
+           impl_->context->surface() == impl_->window.data();
+}
+
+void TQtGLSurface::SwapBuffers() {
+    if (impl_->window) impl_->context->swapBuffers(impl_->window.data());
+}
+
+void* TQtGLSurface::GetProcAddress(const char* name) const {
+    return reinterpret_cast<void*>(impl_->context->getProcAddress(name));
+}
+
+int TQtGLSurface::Width() const {
+    return impl_->window ? static_cast<int>(impl_->window->width() * impl_->window->devicePixelRatio()) : 0;
+}
+int TQtGLSurface::Height() const {
+    return impl_->window ? static_cast<int>(impl_->window->height() * impl_->window->devicePixelRatio()) : 0;
+}
+
+TGLPixelFormat TQtGLSurface::PixelFormat() const {
+    TGLPixelFormat f = qtglsurface::Describe(impl_->context->format());
+    f.Id = impl_->formatId;
+    return f;
+}
+
+void TQtGLSurface::Show() {
+    if (impl_->window) impl_->window->show();
+}
+void TQtGLSurface::Hide() {
+    if (impl_->window) impl_->window->hide();
+}
+void TQtGLSurface::Resize(int width, int height) {
+    if (impl_->window) impl_->window->resize(width, height);
+}
+bool TQtGLSurface::IsExposed() const {
+    return impl_->window && impl_->window->isExposed();
+}
+QWindow* TQtGLSurface::Window() const {
+    return impl_->window.data();
+}
+
+QWidget* TQtGLSurface::CreateContainer(QWidget* parent) {
+    impl_->containerOwnsWindow = true;
+    return QWidget::createWindowContainer(impl_->window.data(), parent);
+}

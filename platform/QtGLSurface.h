@@ -1,0 +1,50 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "platform/GLSurface.h"
+
+class QWidget;
+class QWindow;
+
+// A window with its own rendering context (Qt's QWindow and QOpenGLContext),
+// desktop GL of the compatibility profile, double-buffered.
+class TQtGLSurface : public TGLSurface {
+public:
+    // The formats the window system gives, found by asking it for each of
+    // the colour, depth and sample counts the view chooses among. Needs a
+    // QGuiApplication.
+    static const TGLConfigChooser& Formats();
+
+    // formatId: an id of Formats(); 0 takes the standard choice for 32-bit
+    // colour and 24-bit depth. Throws std::runtime_error when no context can
+    // be made. The window is created hidden.
+    explicit TQtGLSurface(int formatId = 0, int width = 640, int height = 480);
+    ~TQtGLSurface() override;
+
+    bool MakeCurrent() override;
+    void DoneCurrent() override;
+    bool IsCurrent() const override;
+    void SwapBuffers() override;
+    void* GetProcAddress(const char* name) const override;
+    int Width() const override;
+    int Height() const override;
+    TGLPixelFormat PixelFormat() const override;
+    const TGLConfigChooser& Chooser() const override { return Formats(); }
+
+    void Show();
+    void Hide();
+    void Resize(int width, int height);
+    bool IsExposed() const;
+    // Called when the window needs painting (shown, uncovered, resized).
+    std::function<void()> OnPaintRequest;
+    std::function<void(int width, int height)> OnResize;
+
+    QWindow* Window() const;
+    // A widget holding the window, for hosts built of widgets.
+    QWidget* CreateContainer(QWidget* parent);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

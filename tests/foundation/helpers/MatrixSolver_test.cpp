@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "foundation/helpers/Matrix.h"
+#include "foundation/helpers/NonLinSolver.h"
+#include "platform/ZvAssert.h"
+#include "tests/foundation/golden/golden_values.inc"
+
+namespace matrixsolvertest {
+std::unique_ptr<TMatrixClass> MakeMatrix(int n, const std::vector<double>& rowMajor) {
+    auto m = std::make_unique<TMatrixClass>(n, n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            m->SetValue(r + 1, c + 1, rowMajor[size_t(r * n + c)]);
+    return m;
+}
+} // namespace matrixsolvertest
+using matrixsolvertest::MakeMatrix;
+
+TEST(Matrix, SolvesGoldenSystems) {
+    for (const GoldenSystem& g : GoldenSystems) {
+        auto mp = MakeMatrix(g.n, g.a);
+        TMatrixClass& m = *mp;
+        std::vector<double> b(size_t(g.n) + 1);
+        for (int i = 0; i < g.n; ++i)
+            b[size_t(i) + 1] = g.b[size_t(i)];
+        ASSERT_TRUE(m.Solve(b, true)) << "n=" << g.n;
+        for (int i = 0; i < g.n; ++i)
+            EXPECT_NEAR(b[size_t(i) + 1], g.x[size_t(i)], 1e-9 * (1 + std::fabs(g.x[size_t(i)])));
+    }
+}
+
+TEST(Matrix, OneByOneAndSizeChecks) {
+    TMatrixClass m(1, 1);
+    m.SetValue(1, 1, 2);
+    std::vector<double> b{0, 4};
+    ASSERT_TRUE(m.Solve(b, true));
+    EXPECT_DOUBLE_EQ(b[1], 2);
+    std::vector<double> wrong{0, 1, 2};
+    EXPECT_FALSE(m.Solve(wrong, true));
+    TMatrixClass rect(2, 3);
+    EXPECT_FALSE(rect.Decompose(true));
+    // Writes outside the matrix are ignored and a write clears the decomposition.
+    m.SetValue(0, 1, 9);
+    m.SetValue(2, 2, 9);
+    EXPECT_TRUE(m.Decomposed());
+    m.SetValue(1, 1, 4);
+    EXPECT_FALSE(m.Decomposed());
+    EXPECT_EQ(m.GetValue(5, 5), 0);
+}
+
+TEST(Matrix, ZeroRowAndZeroPivot) {
+    auto zeroRow = MakeMatrix(2, {1, 2, 0, 0});
+    EXPECT_FALSE(zeroRow->Decompose(true));
+    EXPECT_FALSE(zeroRow->Decompose(false));
+    // Rank 2 of 3: the last column becomes 0 during elimination.
+    auto singular = MakeMatrix(3, {1, 2, 3, 2, 4, 7, 1, 2, 5});
+    EXPECT_FALSE(singular->Decompose(true));
+    EXPECT_TRUE(singular->Decompose(false));
+    std::vector<double> b{0, 1, 1, 1};
+    EXPECT_TRUE(singular->Solve(b, false));
+}
+
+TEST(Vector, Operations) {
+    TVectorClass a(3), b(3), c(2), empty(0), alsoEmpty(-4);
+    a.SetValue(1, 1);
+    a.SetValue(3, -5);
+    a.SetValue(4, 99); // ignored
+    EXPECT_EQ(a.GetValue(4), 0);
+    EXPECT_EQ(a.GetValue(0), 0);
+    b.SetValue(2, 2);
+    a.Add(b);
+    EXPECT_EQ(a.GetValue(2), 2);
+    a.Add(c); // sizes differ: nothing
+    EXPECT_EQ(a.GetValue(1), 1);
+    a.Scale(2);
+    EXPECT_EQ(a.MaxAbs(), 10);
+    EXPECT_TRUE(empty.EqualWithin(alsoEmpty, 0));
+    EXPECT_FALSE(a.EqualWithin(c, 1e9));
+    b.Assign(a);
+    EXPECT_TRUE(b.EqualWithin(a, 0));
+    EXPECT_THROW(c.Assign(a), EAssertionFailed);
+    EXPECT_EQ(empty.MaxAbs(), 0);
+}
+
+TEST(NonLinSolver, GoldenRoots) {
+    struct Case {
+        std::vector<double> start;
+        TResidualProc residual;
+        std::vector<double> root;
+    } cases[] = {
+        {{2},
+         [](TVectorClass& x, TVectorClass& f) {
+             f.SetValue(1, std::pow(x.GetValue(1), 3) - 2 * x.GetValue(1) - 5);
+         },
+         {GoldenRootCubic}},
+        {{1},
+         [](TVectorClass& x, TVectorClass& f) { f.SetValue(1, std::cos(x.GetValue(1)) - x.GetValue(1)); },
+         {GoldenRootCosX}},
+        {{2, 0.5},
+         [](TVectorClass& x, TVectorClass& f) {
+             double a = x.GetValue(1), b = x.GetValue(2);
+             f.SetValue(1, a * a + b * b - 4);
+             f.SetValue(2, a * b - 1);
+         },
+         {GoldenRootCircleHyperbola[0], GoldenRootCircleHyperbola[1]}},
+    };
+    for (const Case& c : cases) {
+        int n = int(c.start.size());
+        TVectorClass x(n), stepTol(n), resTol(n);
+        for (int i = 1; i <= n; ++i) {
+            x.SetValue(i, c.start[size_t(i) - 1]);
+            stepTol.SetValue(i, 1e-13);
+            resTol.SetValue(i, 1e-13);
+        }
+        ASSERT_TRUE(SolveNonLinear(50, x, stepTol, resTol, c.residual, nullptr, nullptr));
+        for (int i = 1; i <= n; ++i)
+            EXPECT_NEAR(x.GetValue(i), c.root[size_t(i) - 1], 1e-9);
+    }
+}
+
+TEST(NonLinSolver, ConvergedAtStartBuildsNoJacobian) {
+    int calls = 0;
+    TVectorClass x(1), tol(1);
+    x.SetValue(1, 3);
+    tol.SetValue(1, 0.5);
+    auto residual = [&](TVectorClass& v, TVectorClass& f) {
+        ++calls;
+        f.SetValue(1, v.GetValue(1) - 3.1);
+    };
+    EXPECT_TRUE(SolveNonLinear(50, x, tol, tol, residual, nullptr, nullptr));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(NonLinSolver, JacobianStepAtZero) {
+    TVectorClass x(1), f(1);
+    TMatrixClass j(1, 1);
+    double seen = -1;
+    auto residual = [&](TVectorClass& v, TVectorClass& out) {
+        seen = v.GetValue(1);
+        out.SetValue(1, 2 * v.GetValue(1));
+    };
+    NonLinearJacobian(x, f, j, residual);
+    EXPECT_EQ(seen, 1e-12);
+    EXPECT_NEAR(j.GetValue(1, 1), 2, 1e-9);
+    EXPECT_EQ(x.GetValue(1), 0); // restored
+    TMatrixClass wrong(2, 2);
+    EXPECT_THROW(NonLinearJacobian(x, f, wrong, residual), EAssertionFailed);
+}
+
+TEST(NonLinSolver, StopAndOscillation) {
+    // A callback that always stops: X never moves and nothing converges.
+    TVectorClass x(1), tol(1);
+    x.SetValue(1, 5);
+    tol.SetValue(1, 1e-9);
+    auto residual = [](TVectorClass& v, TVectorClass& f) { f.SetValue(1, v.GetValue(1) - 1); };
+    auto stopper = [](TVectorClass&, void*&, TVectorClass&, TVectorClass&, bool& stop) { stop = true; };
+    EXPECT_FALSE(SolveNonLinear(5, x, tol, tol, residual, stopper, nullptr));
+    EXPECT_EQ(x.GetValue(1), 5);
+    // A step that jumps between 0 and 2 is pulled to the midpoint from iteration 3 on.
+    TVectorClass y(1);
+    int iteration = 0;
+    std::vector<double> seen;
+    auto jumper = [&](TVectorClass& step, void*&, TVectorClass& v, TVectorClass&, bool&) {
+        ++iteration;
+        seen.push_back(v.GetValue(1));
+        step.SetValue(1, v.GetValue(1) == 0 ? 2 : -2);
+    };
+    auto farRoot = [](TVectorClass& v, TVectorClass& f) { f.SetValue(1, v.GetValue(1) - 10); };
+    EXPECT_FALSE(SolveNonLinear(4, y, tol, tol, farRoot, jumper, nullptr));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 2);
+    EXPECT_EQ(seen[2], 0);
+    EXPECT_EQ(seen[3], 1); // (2 + 0) / 2 after iteration 3
+}
+
+TEST(InvertMatrix4, GoldenAndSingular) {
+    for (const GoldenInverse& g : GoldenInverses) {
+        double inv[16];
+        ASSERT_TRUE(InvertMatrix4(inv, g.m));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(inv[i], g.inv[i], 1e-9 * (1 + std::fabs(g.inv[i])));
+    }
+    double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, inv[16];
+    ASSERT_TRUE(InvertMatrix4(inv, identity));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(inv[i], identity[i]);
+    double equalRows[16] = {1, 2, 3, 4, 1, 2, 3, 4, 0, 1, 0, 1, 5, 0, 2, 1};
+    EXPECT_FALSE(InvertMatrix4(inv, equalRows));
+}

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SceneTestClasses.h"
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Export.h"
+#include "platform/ZvAssert.h"
+#include "platform/Bitmap.h"
+#include "project/ProjectClass.h"
+
+namespace {
+
+const std::string kHead = "product = \"KavroRoad\"\nversion = \"1.03.28\"\n";
+
+std::string Payload(const std::string& bytes) {
+    uint32_t n = static_cast<uint32_t>(bytes.size());
+    std::string s{char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    return s + bytes;
+}
+
+TestNodeClass* Node(const std::unique_ptr<DBObjectClass>& obj) { return ZvAs<TestNodeClass>(obj.get()); }
+
+struct ErrorCase {
+    const char* what;
+    std::string text;
+    const char* message; // nullptr: any conversion error
+};
+
+} // namespace
+
+TEST(SceneReader, ProductAndVersionOnly) {
+    ImportFileVersion = "9.99.99";
+    auto top = ReadScene(kHead);
+    EXPECT_EQ(top, nullptr);
+    EXPECT_EQ(ImportFileVersion, "1.03.28");
+    ReadScene("product = \"KavroRoad\"\n");
+    EXPECT_EQ(ImportFileVersion, "0.00.00") << "every read starts from 0.00.00";
+}
+
+TEST(SceneReader, ReportsItsErrors) {
+    const std::vector<ErrorCase> cases = {
+        {"version before product", "version = \"1.00.00\"\n", "no product"},
+        {"project before product", "project = TestNodeClass\nend TestNodeClass\n", "no project"},
+        {"section before product", "section = TestNodeClass\nend TestNodeClass\n", "no section"},
+        {"section list before product", "sectionList = TestNodeClass\nend TestNodeClass\n", "no section list"},
+        {"model before product", "model = TestNodeClass\nend TestNodeClass\n", "no model"},
+        {"tree before product", "tree = TestNodeClass\nend TestNodeClass\n", "no tree"},
+        {"wrong product", "product = \"Other\"\n", "wrong product"},
+        {"product not a string", "product = 1\n", "invalid string"},
+        {"empty line", kHead + "\nproject = TestNodeClass\nend TestNodeClass\n", "Invalid file"},
+        {"empty line inside", kHead + "project = TestNodeClass\n\nend TestNodeClass\n", "Invalid file"},
+        {"no equals", kHead + "project TestNodeClass\n", "invaid file"},
+        {"no equals after indices", kHead + "project = TestNodeClass\n a[1] 5\nend TestNodeClass\n", "invaid file"},
+        {"bad value token", kHead + "project = TestNodeClass\n a = ]\nend TestNodeClass\n", "Invalid file"},
+        {"missing value", kHead + "project = TestNodeClass\n a =\nend TestNodeClass\n", "Invalid file"},
+        {"end without class", kHead + "project = TestNodeClass\nend\n", "Invalid file"},
+        {"line starts with a number", kHead + "5 = 1\n", "Invalid file"},
+        {"character outside the grammar", kHead + "project = TestNodeClass\n a = ?\n", "invalid file"},
+        {"0xB0 in an identifier", kHead + "ab\xB0 = 1\n", "invalid file"},
+        {"bad index separator", kHead + "project = TestNodeClass\n a[1;2] = 1\n", "invalid file"},
+        {"bad block separator", kHead + "project = TestNodeClass\n a = <1;2>\n", "invalid file"},
+        {"ends inside an object", kHead + "project = TestNodeClass\n number = 1\n", "invalid file"},
+        {"last line without LF", kHead + "project = TestNodeClass\nend TestNodeClass", "invalid file"},
+        {"wrong end class", kHead + "project = TestRoadClass\nend TestSkyClass\n", "invalid file"},
+        {"end with no object open", kHead + "end TestNodeClass\n", "invalid file"},
+        {"getter on another kind", kHead + "project = TestNodeClass\n number = \"x\"\nend TestNodeClass\n",
+         "invalid double"},
+        {"root value not an object", kHead + "project = 5\n", "invalid object"},
+        {"payload longer than the file", kHead + "project = TestNodeClass\n a = #\n" + Payload("abc").substr(0, 4),
+         "invalid file"},
+        {"negative payload length", kHead + "project = TestNodeClass\n a = *\n\xff\xff\xff\xff", "invalid file"},
+        {"payload length cut short", kHead + "project = TestNodeClass\n a = $\n\x01", "invalid file"},
+        {"bitmap longer than the file", kHead + "project = TestNodeClass\n a = @\nBM\x00\x10\x00\x00", "invalid file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadScene(c.text);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EImportError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(TestNodeClass::Alive, 0) << "a failed read frees what it built";
+}
+
+TEST(SceneReader, ConversionAndRangeErrors) {
+    const std::vector<std::string> conversion = {
+        "a[x] = 1", "a[1.5] = 1", "a[] = 1", "a = <>", "a = <1,>", "a = -", "a = 1e",
+    };
+    for (const auto& line : conversion)
+        EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n " + line + "\nend TestNodeClass\n"), EConvertError)
+            << line;
+    const std::vector<std::string> range = {
+        "a[1,2,3,4,5,6,7,8,9,10,11] = 1",
+        "a[1][2][3][4][5][6][7][8][9][10][11] = 1",
+        "a[99999999999] = 1",
+        "visibilityGroup = 3000000000",
+    };
+    for (const auto& line : range)
+        EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n " + line + "\nend TestNodeClass\n"), ERangeError)
+            << line;
+    EXPECT_EQ(TestNodeClass::Alive, 0);
+}
+
+TEST(SceneReader, BuildsTheTreeAndHandsFieldsToTheirObjects) {
+    auto top = ReadScene(kHead +
+                         "project = TestNodeClass\r\n"
+                         "  number = 2.5\r\n"
+                         "  child = TestRoadClass\r\n"
+                         "    text = \"inner\"\r\n"
+                         "    child = TestSkyClass\r\n"
+                         "    end TestSkyClass\r\n"
+                         "  END = 1\r\n"
+                         "  unknownName[1][2] = 7\r\n"
+                         "  end TESTROADCLASS\r\n"
+                         "  visibilityGroup = 4\r\n"
+                         "end TestNodeClass\r\n");
+    auto* root = Node(top);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->ClassType(), &TestNodeClass::Class);
+    EXPECT_EQ(root->Owner(), nullptr);
+    EXPECT_EQ(root->Number, 2.5);
+    EXPECT_EQ(root->VisibilityGroup, 4);
+    ASSERT_EQ(root->Kids.size(), 1u);
+    auto* road = ZvAs<TestRoadClass>(root->Kids[0].get());
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(road->Owner(), root);
+    EXPECT_EQ(road->Text, "inner");
+    ASSERT_EQ(road->Kids.size(), 1u);
+    EXPECT_EQ(road->Kids[0]->ClassType(), &TestSkyClass::Class);
+    EXPECT_EQ(road->Kids[0]->Owner(), road);
+}
+
+TEST(SceneReader, ObjectsNobodyTakesAreFreed) {
+    {
+        auto top = ReadScene(kHead + "project = TestNodeClass\n"
+                                     "  notAChildKey = TestNodeClass\n"
+                                     "  end TestNodeClass\n"
+                                     "end TestNodeClass\n"
+                                     "stray = TestNodeClass\n"
+                                     "end TestNodeClass\n");
+        ASSERT_NE(top, nullptr);
+        EXPECT_TRUE(Node(top)->Kids.empty());
+        EXPECT_EQ(TestNodeClass::Alive, 1);
+    }
+    EXPECT_EQ(TestNodeClass::Alive, 0);
+    // A later root line replaces the earlier one.
+    auto top = ReadScene(kHead + "project = TestRoadClass\nend TestRoadClass\nproject = TestSkyClass\nend TestSkyClass\n");
+    EXPECT_EQ(top->ClassType(), &TestSkyClass::Class);
+    EXPECT_EQ(TestNodeClass::Alive, 1);
+}
+
+TEST(SceneReader, SkipsObjectsOfUnregisteredClasses) {
+    auto top = ReadScene(kHead + "project = TestNodeClass\n"
+                                 "  child = CurveBasicsClass\n"
+                                 "    number = \"not even a number\"\n"
+                                 "    child = TestRoadClass\n"
+                                 "      blob = #\n" +
+                         Payload("end CurveBasicsClass\n") +
+                         "    end TestRoadClass\n"
+                         "  end curvebasicsclass\n" // not the exact name: still skipping
+                         "  end CurveBasicsClass\n"
+                         "  number = 3\n"
+                         "end TestNodeClass\n");
+    auto* root = Node(top);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->Kids.empty());
+    EXPECT_EQ(root->Number, 3);
+    EXPECT_EQ(TestNodeClass::Alive, 1);
+}
+
+TEST(SceneReader, LegacyClassNamesAreRewritten) {
+    // "PathClass" is read as "FlightPathClass" wherever it stands, object and end lines alike.
+    RegisterTestSceneClasses();
+    ClassRef flightPath = DBObjectClass::FindClass("FlightPathClass");
+    ASSERT_NE(flightPath, nullptr);
+    auto top = ReadScene(kHead + "section = PathClass\nend PathClass\n");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->ClassType(), flightPath);
+    // An end line with the new name closes it too, without regard to case.
+    EXPECT_NO_THROW(ReadScene(kHead + "section = PathClass\nend FLIGHTPATHCLASS\n"));
+    // Other legacy names are rewritten even when nothing is registered under them.
+    EXPECT_NO_THROW(ReadScene(kHead + "project = TestNodeClass\n child = DxfClass\n end ThreeDeeStudioClass\nend TestNodeClass\n"));
+}
+
+TEST(SceneReader, CurveBackupNeedsNoProductAndEndOfDumpFileEndsTheObject) {
+    auto top = ReadScene("curveBackup = TestNodeClass\nend TestNodeClass\n");
+    EXPECT_NE(top, nullptr);
+
+    top = ReadScene(kHead + "project = TestNodeClass\n number = 1\n EndOfDumpFile = 1\n");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(Node(top)->Number, 1);
+    // Only while no enclosing object is open.
+    EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n child = TestNodeClass\n EndOfDumpFile = 1\n"),
+                 EImportError);
+    // After it, an end line has no object to close.
+    EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n EndOfDumpFile = 1\nend TestNodeClass\n"), EImportError);
+    EXPECT_EQ(TestNodeClass::Alive, 1);
+}
+
+TEST(SceneReader, ValueKinds) {
+    auto top = ReadScene(kHead + "project = TestNodeClass\n"
+                                 "  text = \"a\\\"b\\\\c\\009d\\q\"\n"
+                                 "end TestNodeClass\n");
+    EXPECT_EQ(Node(top)->Text, std::string("a\"b\\c\td") + "q");
+
+    top = ReadScene(kHead + "project = ValueProbeClass\n"
+                            "\tblock = < 1 , 2.5,-3e2 >\n"
+                            "  n = 2.5\n  n = 3.5\n  n = -2.5\n  n=+7\n"
+                            "  nan = NAN\n"
+                            "  big = 256\n"
+                            "  bin = #\n" +
+                    Payload("0123456789AB") + "  raw = *\n" + Payload("") + "  list = $\n" +
+                    Payload("one\r\ntwo\nthree") + "  idx[1][-2, 3] = 0 trailing words are ignored\n" +
+                    std::string(1500, ' ') + "n = 1\n"
+                                             "end ValueProbeClass\n");
+    auto* p = ZvAs<ValueProbeClass>(top.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->block, (ImportBlockType{0, 1, 2.5, -300}));
+    EXPECT_EQ(p->ints, (std::vector<int>{2, 4, -2, 7, 1}));
+    EXPECT_EQ(p->bools, (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_TRUE(std::isnan(p->nan));
+    EXPECT_FALSE(p->bigBool);
+    EXPECT_EQ(p->binCount, 12);
+    EXPECT_EQ(p->bin, "0123456789AB");
+    EXPECT_EQ(p->raw, "");
+    EXPECT_EQ(p->list, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(p->idx, (ImportIndexList{1, -2, 3}));
+    EXPECT_EQ(p->seen.back(), "end");
+}
+
+TEST(SceneReader, ProgressReachesOneHundredAtTheLastLine) {
+    std::vector<double> seen;
+    ReadScene(kHead + "project = TestNodeClass\n number = 1\nend TestNodeClass\n", [&](double p) { seen.push_back(p); });
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_DOUBLE_EQ(seen.back(), 100.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST(SceneReader, DeepNestingIsRefusedNotACrash) {
+    std::string text = kHead + "project = TestNodeClass\n";
+    for (int i = 0; i < 5000; ++i) text += "child = TestNodeClass\n";
+    EXPECT_THROW(ReadScene(text), EImportError);
+    EXPECT_EQ(TestNodeClass::Alive, 0);
+}
+
+TEST(SceneReader, EmbeddedBitmaps) {
+    TBitmap picture;
+    picture.SetSize(3, 2);
+    picture.SetPixel(2, 1, 0xFF102030u);
+    TMemoryStream out;
+    ExportClass writer(out);
+    writer.WriteString("product", "KavroRoad");
+    writer.WriteObject("project", *std::make_unique<TestNodeClass>(nullptr));
+    std::string text = out.AsString();
+    // Put a bitmap line and a field after it inside the object.
+    TMemoryStream bmp;
+    ExportClass bw(bmp);
+    bw.WriteBitmap("pic", picture);
+    bw.WriteNumber("number", 5);
+    std::string inner = bmp.AsString();
+    text.insert(text.find("end TestNodeClass"), inner);
+
+    auto replace = [](std::string s, const std::string& from, const std::string& to) {
+        for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+        return s;
+    };
+    text = replace(text, "TestNodeClass", "ValueProbeClass");
+
+    auto top = ReadScene(text);
+    auto* p = ZvAs<ValueProbeClass>(top.get());
+    ASSERT_NE(p->pic, nullptr);
+    EXPECT_EQ(p->pic->Width(), 3);
+    EXPECT_EQ(p->pic->Height(), 2);
+    EXPECT_EQ(p->pic->Pixel(2, 1) & 0xFFFFFFu, 0x102030u);
+    EXPECT_EQ(p->Number, 5) << "the next line starts right after the bitmap";
+
+    // Something that is not a BMP becomes a 2 x 2 picture and reading goes on.
+    std::string notBmp = kHead + "project = ValueProbeClass\n pic = @\nXX345678901234 number = 6\nend ValueProbeClass\n";
+    top = ReadScene(notBmp);
+    p = ZvAs<ValueProbeClass>(top.get());
+    ASSERT_NE(p->pic, nullptr);
+    EXPECT_EQ(p->pic->Width(), 2);
+    EXPECT_EQ(p->pic->Height(), 2);
+}
+
+TEST(SceneWriter, LinesReadBackThroughTheReader) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const std::vector<Case> numbers = {
+        {0, "0"},          {2.5, "2.5"},     {-300, "-300"},           {0.1, "0.1"},
+        {1e20, "1E20"},    {1.5e-7, "1.5E-7"}, {0.0001, "0.0001"},     {0.00001, "1E-5"},
+        {123456789012345.0, "123456789012345"}, {1234567890123456.0, "1.23456789012346E15"},
+        {1.0 / 3, "0.333333333333333"},
+    };
+    for (const auto& c : numbers) EXPECT_EQ(FormatSceneNumber(c.value), c.text);
+    EXPECT_EQ(FormatSceneNumber(std::nan("")), "NAN");
+
+    TMemoryStream out;
+    ExportClass w(out);
+    w.WriteString("product", "KavroRoad");
+    w.WriteRawValue("project", "TestNodeClass");
+    w.IndentLevel = 1;
+    w.WriteNumber("number", 1.0 / 3);
+    w.WriteString("text", std::string("q\"b\\s\x01\t") + "end");
+    w.WriteBoolean("displayedIn[4]", false);
+    w.BeginBinary("binary");
+    w.WriteInt32(-2);
+    w.WriteSingle(1.5f);
+    w.EndBinary(2);
+    w.BeginBinary("measured");
+    w.WriteInt32(1);
+    w.EndBinary(-1);
+    w.IndentLevel = 0;
+    w.WriteRawValue("end", "x");
+    std::string text = out.AsString();
+    EXPECT_NE(text.find("\n number = 0.333333333333333\r\n"), std::string::npos);
+    EXPECT_NE(text.find("text = \"q\\\"b\\\\s\\001\\009end\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("displayedIn[4] = 0\r\n"), std::string::npos);
+    text.replace(text.find("end = x"), 7, "end TestNodeClass");
+
+    auto top = ReadScene(text);
+    auto* node = Node(top);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->Number, 1.0 / 3, 1e-15) << "15 significant digits are stored";
+    EXPECT_EQ(node->Text, std::string("q\"b\\s\x01\t") + "end");
+    EXPECT_FALSE(node->IsDisplayedIn(4));
+
+    // A count that does not match what was written is a programming error.
+    TMemoryStream bad;
+    ExportClass bw(bad);
+    bw.BeginBinary("b");
+    bw.WriteInt32(1);
+    EXPECT_THROW(bw.EndBinary(2), EAssertionFailed);
+}
+
+TEST(SceneWriter, NestedObjectsIndentAndClose) {
+    RegisterTestSceneClasses();
+    TMemoryStream out;
+    ExportClass w(out);
+    TestNodeClass node(nullptr);
+    w.WriteObject("project", node);
+    EXPECT_EQ(out.AsString(), "project = TestNodeClass\r\n end TestNodeClass\r\n");
+}
+
+TEST(SceneReader, NumbersConvertLikeTheLibrary) {
+    const std::vector<std::string> numbers = {
+        "0",     "-0.0",  "5.",   "0.1",   "1e-5",  "1.5E+3", "-3e2",  "123456789.987654321", "1e27", "1e28",
+        "1e-28", "2.5e-300", "9007199254740993", "123456789012345678901234", "0.000000000000000000000000000001",
+        "+7.25", "1E0",  "4294967295.5",
+    };
+    for (const auto& text : numbers) {
+        auto top = ReadScene(kHead + "project = TestNodeClass\n number = " + text + "\nend TestNodeClass\n");
+        EXPECT_EQ(Node(top)->Number, static_cast<double>(std::strtold(text.c_str(), nullptr))) << text;
+    }
+}
