@@ -108,12 +108,15 @@ void TZvOpenGL::WMCreate() {
         anisotropicFiltering_ = registry.ReadBool(kZvOpenGLSection, "anisotropicFiltering", false);
         antialiasing_ = registry.ReadBool(kZvOpenGLSection, "antialiasing", false);
     }
+    bool wasShown = false;
     if (surface_) {
+        wasShown = WindowShown();
         if (surface_->IsCurrent()) surface_->DoneCurrent();
         surface_.reset();
     }
     chosenFormat_ = SetupPixelFormat(true);
     surface_ = source_.Create(chosenFormat_, width_, height_);
+    ConnectWindow(wasShown);
     surface_->MakeCurrent();
 
     GLVendor = ZvOpenGLString(GL_VENDOR);
@@ -228,7 +231,10 @@ bool TZvOpenGL::DetectPBufferSupport() {
 
 void TZvOpenGL::Invalidate() {
     ++InvalidateCount;
-    if (OnInvalidate) OnInvalidate();
+    if (OnInvalidate)
+        OnInvalidate();
+    else
+        RequestWindowPaint();
 }
 
 int TZvOpenGL::LogGLErrors() {

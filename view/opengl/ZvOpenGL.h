@@ -77,6 +77,9 @@ public:
     TSetupCameraEvent OnSetupCamera;
     TSelectEvent OnSelect;
     TNotifyEvent OnDblClick;
+    // Keys of the view's window (virtual-key codes), for the host.
+    std::function<void(int key, TShiftState shift)> OnKeyDown;
+    std::function<void(int key, TShiftState shift)> OnKeyUp;
     TClickEvent OnClick;
     TMoveEvent OnMove;
     TRotateEvent OnRotate;
@@ -211,6 +214,9 @@ public:
 private:
     void RunHandler(const char* name, const std::function<void()>& call);
     void ContinuousMove();
+    void ConnectWindow(bool showWindow);
+    void RequestWindowPaint();
+    bool WindowShown() const;
 
     TZvGLSurfaceSource source_;
     std::unique_ptr<TGLSurface> surface_;
@@ -231,3 +237,8 @@ bool ArePointsCollinear(const TPoint2D& A, const TPoint2D& B, const TPoint2D& C)
 // Rotation by angle (radians) about (x, y, z), GL column order.
 void RotationMatrixAboutAxis(float (&matrix)[16], float x, float y, float z, float angle);
 uint32_t FogModeToGL(int32_t mode);
+
+// Surfaces in Qt windows (needs a QGuiApplication). A view on them takes the
+// window's mouse, resize and paint requests; a new format means a new window,
+// shown where the old one was.
+TZvGLSurfaceSource WindowSurfaceSource();
