@@ -87,6 +87,19 @@ TEST(ZvOpenGLWindowTest, PaintsAFrameAndTakesTheMouse) {
         WindowTestSendMouse(window, QEvent::MouseButtonRelease, QPointF(40, 30), Qt::NoButton);
         EXPECT_NE(view.Camera()->ViewPoint.x, 0);
         EXPECT_TRUE(WindowTestWaitUntil([&] { return frames > before; }, 3000));
+
+        // A second creation makes a new window in place of the shown one; it is shown and paints.
+        view.WMCreate();
+        view.MakeCurrent(false);
+        auto* second = dynamic_cast<TQtGLSurface*>(view.Surface());
+        ASSERT_NE(second, nullptr);
+        before = frames;
+        pixel = 0;
+        EXPECT_TRUE(WindowTestWaitUntil([&] { return second->IsExposed() && frames > before; }, 3000));
+        EXPECT_EQ(pixel & 0xFFFFFF, 0x00FF00u);
+        view.SetBounds(120, 80);
+        EXPECT_TRUE(WindowTestWaitUntil([&] { return second->Width() >= 120; }, 3000));
+        EXPECT_EQ(view.Width(), 120);
     }
     TMessagePump::SetCurrent(nullptr);
 }
