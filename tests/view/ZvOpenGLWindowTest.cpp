@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -78,6 +79,19 @@ TEST(ZvOpenGLWindowTest, PaintsAFrameAndTakesTheMouse) {
         WindowTestSendMouse(window, QEvent::MouseButtonRelease, QPointF(20, 30), Qt::NoButton);
         EXPECT_EQ(clicks, 1);
         EXPECT_EQ(selections, 1);
+
+        std::vector<std::pair<int, TShiftState>> keys;
+        view.OnKeyDown = [&](int key, TShiftState shift) { keys.push_back({key, shift}); };
+        view.OnKeyUp = [&](int key, TShiftState) { keys.push_back({-key, 0}); };
+        for (auto [type, key, modifiers] : {std::tuple{QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier},
+                                            std::tuple{QEvent::KeyPress, Qt::Key_W, Qt::NoModifier},
+                                            std::tuple{QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier},
+                                            std::tuple{QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier}}) {
+            QKeyEvent event(type, key, modifiers);
+            QCoreApplication::sendEvent(window, &event);
+        }
+        EXPECT_EQ(keys, (std::vector<std::pair<int, TShiftState>>{
+                            {0x25, ssShift}, {'W', 0}, {-'W', 0}, {0x71, 0}}));
 
         // A drag in the look mode turns the view and asks the window for a paint.
         view.Camera()->SetMoveMode(mLook);
