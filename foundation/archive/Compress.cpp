@@ -108,6 +108,26 @@ void TZvCompress::WriteExactly(const void* buffer, int64_t count) {
     bytesWritten_ += count;
 }
 
+int TZvCompress::LzhRead(uint8_t& b) {
+    if (lzhInPos_ == lzhInEnd_) {
+        lzhInEnd_ = ReadSome(inBuf_.data(), kBlockSize, " (LZH)");
+        lzhInPos_ = 0;
+        NotifyIfChanged(_Get);
+        if (lzhInEnd_ == 0) return 0;
+    }
+    b = inBuf_[static_cast<size_t>(lzhInPos_++)];
+    return 1;
+}
+
+void TZvCompress::LzhWrite(uint8_t b) {
+    if (lzhOutFill_ == kBlockSize) {
+        WriteExactly(outBuf_.data(), lzhOutFill_);
+        lzhOutFill_ = 0;
+        NotifyIfChanged(_Put);
+    }
+    outBuf_[static_cast<size_t>(lzhOutFill_++)] = b;
+}
+
 int64_t TZvCompress::CodingFailed(const std::exception_ptr& failure) {
     if (UseStream) {
         // Stream mode ends quietly; the caller sees the short count.
@@ -156,27 +176,11 @@ int64_t TZvCompress::Decompress() {
             if (bytesWritten_ != size)
                 throw ELzrw1Exception("Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !");
         } else {
-            int64_t inPos = 0, inEnd = 0, outFill = 0;
-            auto reader = [&](uint8_t& b) {
-                if (inPos == inEnd) {
-                    inEnd = ReadSome(inBuf_.data(), kBlockSize, " (LZH)");
-                    inPos = 0;
-                    NotifyIfChanged(_Get);
-                    if (inEnd == 0) return 0;
-                }
-                b = inBuf_[static_cast<size_t>(inPos++)];
-                return 1;
-            };
-            auto writer = [&](uint8_t b) {
-                if (outFill == kBlockSize) {
-                    WriteExactly(outBuf_.data(), outFill);
-                    outFill = 0;
-                    NotifyIfChanged(_Put);
-                }
-                outBuf_[static_cast<size_t>(outFill++)] = b;
-            };
+            lzhInPos_ = lzhInEnd_ = lzhOutFill_ = 0;
+            auto reader = [this](uint8_t& b) { return LzhRead(b); };
+            auto writer = [this](uint8_t b) { LzhWrite(b); };
             lzh_->Decode(size, writer, reader);
-            WriteExactly(outBuf_.data(), outFill);
+            WriteExactly(outBuf_.data(), lzhOutFill_);
             if (bytesWritten_ != size)
                 throw ELzrw1Exception("Lzrw1 (LZH decompression) : Original and compressed sizes do not match !");
         }
@@ -213,28 +217,12 @@ int64_t TZvCompress::Compress() {
                 if (n < kBlockSize) break;
             }
         } else {
-            int64_t inPos = 0, inEnd = 0, outFill = 0;
-            auto reader = [&](uint8_t& b) {
-                if (inPos == inEnd) {
-                    inEnd = ReadSome(inBuf_.data(), kBlockSize, " (LZH)");
-                    inPos = 0;
-                    NotifyIfChanged(_Get);
-                    if (inEnd == 0) return 0;
-                }
-                b = inBuf_[static_cast<size_t>(inPos++)];
-                return 1;
-            };
-            auto writer = [&](uint8_t b) {
-                if (outFill == kBlockSize) {
-                    WriteExactly(outBuf_.data(), outFill);
-                    outFill = 0;
-                    NotifyIfChanged(_Put);
-                }
-                outBuf_[static_cast<size_t>(outFill++)] = b;
-            };
+            lzhInPos_ = lzhInEnd_ = lzhOutFill_ = 0;
+            auto reader = [this](uint8_t& b) { return LzhRead(b); };
+            auto writer = [this](uint8_t b) { LzhWrite(b); };
             int64_t count = 0;
             lzh_->Encode(count, writer, reader);
-            WriteExactly(outBuf_.data(), outFill);
+            WriteExactly(outBuf_.data(), lzhOutFill_);
         }
     } catch (const std::exception&) {
         return CodingFailed(std::current_exception());

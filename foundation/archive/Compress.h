@@ -55,6 +55,9 @@ private:
     int64_t ReadSome(void* buffer, int64_t count, const std::string& suffix);
     [[noreturn]] void FailRead(const std::string& suffix);
     int64_t CodingFailed(const std::exception_ptr& failure);
+    // The LZH coder's byte reader and writer over the two buffers.
+    int LzhRead(uint8_t& b);
+    void LzhWrite(uint8_t b);
 
     std::unique_ptr<TLZR> lzr_;
     std::unique_ptr<TLZH> lzh_;
@@ -64,4 +67,5 @@ private:
     TStream* out_ = nullptr;
     int64_t bytesRead_ = 0, bytesWritten_ = 0, inputSize_ = 0;
     int32_t lastPercent_ = 0;
+    int64_t lzhInPos_ = 0, lzhInEnd_ = 0, lzhOutFill_ = 0;
 };

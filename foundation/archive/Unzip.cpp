@@ -91,6 +91,31 @@ uint8_t Ratio(int64_t size, int64_t compressed) {
     return static_cast<uint8_t>(100 - compressed * 100 / size);
 }
 
+void FillFromEntry(ReportRec& rec, const ZipDirectory& entry) {
+    rec.Time = entry.Time;
+    rec.Size = entry.UncompressedSize;
+    rec.CompressedSize = entry.CompressedSize;
+    rec.Attributes = entry.Attributes;
+    rec.Method = entry.Method;
+    rec.Ratio = Ratio(entry.UncompressedSize, entry.CompressedSize);
+}
+
+// The closing report of a walk: the archive with the totals of its members.
+void ReportTotals(const TUnzipReport& report, int32_t retcode, const std::string& zip, int64_t size,
+                  int64_t compressed) {
+    if (!report) return;
+    ReportRec rec;
+    rec.FileName = zip;
+    rec.Time = -1;
+    rec.Attributes = -1;
+    rec.Method = 0;
+    rec.Size = size;
+    rec.CompressedSize = compressed;
+    rec.Ratio = Ratio(size, compressed);
+    rec.Status = kUnzipZipDone;
+    report(retcode, &rec);
+}
+
 void SetDosTime(int fd, uint32_t dos) {
     std::tm t{};
     t.tm_sec = static_cast<int>((dos & 31) * 2);
@@ -433,12 +458,7 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
         }
         const bool quiet = isFolder && noRecurse;
         rec.FileName = target + member;
-        rec.Time = walker.Time;
-        rec.Size = walker.UncompressedSize;
-        rec.CompressedSize = walker.CompressedSize;
-        rec.Attributes = walker.Attributes;
-        rec.Method = walker.Method;
-        rec.Ratio = Ratio(walker.UncompressedSize, walker.CompressedSize);
+        FillFromEntry(rec, walker);
         rec.IsDirectory = isFolder;
         rec.Status = kUnzipBegin;
         if (Report && !quiet) Report(kUnzipBegin, &rec);
@@ -495,18 +515,7 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
         break;
     }
     CloseZipDirectory(walker);
-    if (Report) {
-        rec = ReportRec{};
-        rec.FileName = ZipFile;
-        rec.Time = -1;
-        rec.Attributes = -1;
-        rec.Method = 0;
-        rec.Size = totalSize;
-        rec.CompressedSize = totalCompressed;
-        rec.Ratio = Ratio(totalSize, totalCompressed);
-        rec.Status = kUnzipZipDone;
-        Report(kUnzipZipDone, &rec);
-    }
+    ReportTotals(Report, kUnzipZipDone, ZipFile, totalSize, totalCompressed);
     // An incomplete package is never reported as a success.
     return failure != kZipOk ? failure : handled;
 }
@@ -534,29 +543,14 @@ int32_t ViewZipEntries(const std::string& ZipFile, const std::string& FileSpec, 
         totalSize += walker.UncompressedSize;
         totalCompressed += walker.CompressedSize;
         rec.FileName = walker.Name;
-        rec.Time = walker.Time;
-        rec.Size = walker.UncompressedSize;
-        rec.CompressedSize = walker.CompressedSize;
-        rec.Attributes = walker.Attributes;
-        rec.Method = walker.Method;
-        rec.Ratio = Ratio(walker.UncompressedSize, walker.CompressedSize);
+        FillFromEntry(rec, walker);
         rec.IsDirectory = !walker.Name.empty() && (walker.Name.back() == '/' || walker.Name.back() == '\\');
         rec.Status = kUnzipContinue;
         ++count;
         if (Report) Report(0, &rec);
     }
     CloseZipDirectory(walker);
-    if (Report) {
-        rec = ReportRec{};
-        rec.FileName = ZipFile;
-        rec.Time = -1;
-        rec.Attributes = -1;
-        rec.Size = totalSize;
-        rec.CompressedSize = totalCompressed;
-        rec.Ratio = Ratio(totalSize, totalCompressed);
-        rec.Status = kUnzipZipDone;
-        Report(count, &rec);
-    }
+    ReportTotals(Report, count, ZipFile, totalSize, totalCompressed);
     return count;
 }
 

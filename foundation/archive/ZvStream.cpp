@@ -29,28 +29,10 @@ TZvHandleStream::TZvHandleStream(const std::string& FileName, uint32_t Mode) {
     if (handle_ < 0) throw EStreamError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
 }
 
-int64_t TZvHandleStream::Read(void* Buffer, int64_t Count) {
-    int64_t total = 0;
-    auto* p = static_cast<char*>(Buffer);
-    while (total < Count) {
-        ssize_t n = ::read(handle_, p + total, static_cast<size_t>(Count - total));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        total += n;
-    }
-    return total;
-}
+int64_t TZvHandleStream::Read(void* Buffer, int64_t Count) { return platform::ReadFully(handle_, Buffer, Count); }
 
 int64_t TZvHandleStream::Write(const void* Buffer, int64_t Count) {
-    int64_t total = 0;
-    auto* p = static_cast<const char*>(Buffer);
-    while (total < Count) {
-        ssize_t n = ::write(handle_, p + total, static_cast<size_t>(Count - total));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        total += n;
-    }
-    return total;
+    return platform::WriteFully(handle_, Buffer, Count);
 }
 
 int64_t TZvHandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {

@@ -130,3 +130,21 @@ inline std::string MakeZip(const std::vector<CraftedMember>& members, const std:
 }
 
 } // namespace archive_test
+
+#include "foundation/archive/Compress.h"
+
+namespace archive_test {
+
+// The container of the given bytes, made in memory.
+inline std::string PackContainer(const std::string& data, TCompressMode mode) {
+    TMemoryStream in(data), out;
+    TZvCompress c;
+    c.UseStream = true;
+    c.CompressMode = mode;
+    c.InputStream = &in;
+    c.OutputStream = &out;
+    int64_t n = c.Compress();
+    return n == out.Size() ? out.AsString() : std::string();
+}
+
+} // namespace archive_test

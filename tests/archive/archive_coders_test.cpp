@@ -196,17 +196,7 @@ int64_t Expand(const std::string& container, std::string& out, std::string* erro
     return n;
 }
 
-std::string Pack(const std::string& data, TCompressMode mode) {
-    TMemoryStream in(data), out;
-    TZvCompress c;
-    c.UseStream = true;
-    c.CompressMode = mode;
-    c.InputStream = &in;
-    c.OutputStream = &out;
-    int64_t n = c.Compress();
-    EXPECT_EQ(n, out.Size());
-    return out.AsString();
-}
+std::string Pack(const std::string& data, TCompressMode mode) { return PackContainer(data, mode); }
 
 } // namespace
 

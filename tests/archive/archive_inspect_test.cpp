@@ -52,19 +52,13 @@ TEST(ArchiveInspect, ExpandWritesTheOriginal) {
     fs::create_directories(dir);
     std::string text = SampleText(100000);
     for (auto mode : {TCompressMode::Fast, TCompressMode::Good}) {
-        TMemoryStream in(text), packed;
-        TZvCompress c;
-        c.UseStream = true;
-        c.CompressMode = mode;
-        c.InputStream = &in;
-        c.OutputStream = &packed;
-        c.Compress();
-        packed.SaveToFile((dir / "scene.rdc").string());
+        std::string packed = PackContainer(text, mode);
+        WriteFileBytes((dir / "scene.rdc").string(), packed);
         RunResult r = RunInspect("expand " + (dir / "scene.rdc").string() + " " + (dir / "out.rd").string());
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(ReadFileBytes((dir / "out.rd").string()) == text);
         // A truncated container fails.
-        std::string cut = packed.AsString().substr(0, 500);
+        std::string cut = packed.substr(0, 500);
         WriteFileBytes((dir / "cut.RSC").string(), cut);
         r = RunInspect("expand " + (dir / "cut.RSC").string() + " " + (dir / "out2.rd").string());
         EXPECT_EQ(r.status, 1);

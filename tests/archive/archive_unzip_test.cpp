@@ -335,3 +335,14 @@ TEST_F(ArchiveUnzip, ViewListsMembersAndSizes) {
     EXPECT_EQ(ZipContentSizes(plain, compressed), 10);
     EXPECT_EQ(compressed, 10);
 }
+
+TEST_F(ArchiveUnzip, SecondExtractionWhileOneRunsIsRefused) {
+    std::string zip = Write("busy.zip", MakeZip({{"big.bin", SampleRandom(200000)}}));
+    int32_t inner = 0;
+    EXPECT_EQ(UnzipMember(zip, out, "big.bin", 0, [&](int32_t&) {
+                  if (!inner) inner = UnzipMember(zip, out, "again.bin", 0);
+              }),
+              kZipOk);
+    EXPECT_EQ(inner, kZipInUse);
+    EXPECT_EQ(ReadFileBytes(out + "/big.bin"), SampleRandom(200000));
+}
