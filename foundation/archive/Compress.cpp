@@ -12,7 +12,6 @@ void PutLe32(uint8_t* p, uint32_t v) {
 }
 } // namespace compress_impl
 
-using namespace compress_impl;
 
 TZvCompress::TZvCompress() : lzr_(std::make_unique<TLZR>()), lzh_(std::make_unique<TLZH>()) {}
 
@@ -150,13 +149,13 @@ int64_t TZvCompress::Decompress() {
     try {
         uint8_t head[4];
         ReadExactly(head, 4, "");
-        uint32_t id = Le32(head);
+        uint32_t id = compress_impl::Le32(head);
         if (id != kLzrw1Id && id != kLzhId) {
             if (UseStream) throw ELzrw1Exception("Lzrw1 decompression : input stream contains no valid header !");
             throw ELzrw1Exception(InputFile + " : Lzrw1 decompression : this file has no valid header !");
         }
         ReadExactly(head, 4, "");
-        const int64_t size = static_cast<int32_t>(Le32(head));
+        const int64_t size = static_cast<int32_t>(compress_impl::Le32(head));
         if (id == kLzrw1Id) {
             int64_t last = kBlockSize;
             while (last == kBlockSize) {
@@ -203,8 +202,8 @@ int64_t TZvCompress::Compress() {
     }
     try {
         uint8_t head[8];
-        PutLe32(head, mode == TCompressMode::Fast ? kLzrw1Id : kLzhId);
-        PutLe32(head + 4, static_cast<uint32_t>(inputSize_));
+        compress_impl::PutLe32(head, mode == TCompressMode::Fast ? kLzrw1Id : kLzhId);
+        compress_impl::PutLe32(head + 4, static_cast<uint32_t>(inputSize_));
         WriteExactly(head, 8);
         if (mode == TCompressMode::Fast) {
             for (;;) {

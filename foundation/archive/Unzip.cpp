@@ -160,21 +160,23 @@ thread_local MatchingContext* tContext = nullptr;
 
 } // namespace unzip_impl
 
-using namespace unzip_impl;
 
 TUnzipLimits GetUnzipLimits() {
+    using namespace unzip_impl;
     std::lock_guard<std::mutex> lock(gStateLock);
     return gLimits;
 }
 
 void SetUnzipLimits(const TUnzipLimits& limits) {
+    using namespace unzip_impl;
     std::lock_guard<std::mutex> lock(gStateLock);
     gLimits = limits;
 }
 
-bool SetNoRecurse(bool Value) { return gNoRecurse.exchange(Value); }
+bool SetNoRecurse(bool Value) { return unzip_impl::gNoRecurse.exchange(Value); }
 
 bool SafeMemberPath(const std::string& Name, std::string& Clean, bool& IsFolder) {
+    using namespace unzip_impl;
     std::string s = Name;
     std::replace(s.begin(), s.end(), '\\', '/');
     IsFolder = false;
@@ -200,6 +202,7 @@ bool SafeMemberPath(const std::string& Name, std::string& Clean, bool& IsFolder)
 }
 
 bool IsZipFile(const std::string& Name) {
+    using namespace unzip_impl;
     if (Name.find('.') == std::string::npos || Name.find(".exe") != std::string::npos) return false;
     std::string path = Name;
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -212,6 +215,7 @@ bool IsZipFile(const std::string& Name) {
 }
 
 bool MatchesFileSpec(const std::string& Spec, const std::string& Name) {
+    using namespace unzip_impl;
     if (Spec.empty() || Spec == "*.*") return true;
     std::string spec = UpperCase(Spec), name = UpperCase(Name);
     // Iterative form of the recursive rule: '*' matches any run, '?' one character.
@@ -235,6 +239,7 @@ bool MatchesFileSpec(const std::string& Spec, const std::string& Name) {
 }
 
 int32_t OpenZipDirectory(const std::string& Name, ZipDirectory& Walker) {
+    using namespace unzip_impl;
     CloseZipDirectory(Walker);
     try {
         Walker.File = std::make_unique<TFileStream>(Name, TFileStream::fmOpenRead);
@@ -278,6 +283,7 @@ int32_t OpenZipDirectory(const std::string& Name, ZipDirectory& Walker) {
 }
 
 int32_t NextZipEntry(ZipDirectory& Walker) {
+    using namespace unzip_impl;
     const auto* d = reinterpret_cast<const uint8_t*>(Walker.Directory.data());
     size_t left = Walker.Directory.size() - std::min(Walker.Position, Walker.Directory.size());
     const uint8_t* p = d + (Walker.Directory.size() - left);
@@ -299,6 +305,7 @@ int32_t NextZipEntry(ZipDirectory& Walker) {
 }
 
 void CloseZipDirectory(ZipDirectory& Walker) {
+    using namespace unzip_impl;
     Walker.File.reset();
     Walker.Directory.clear();
     Walker.Position = 0;
@@ -307,6 +314,7 @@ void CloseZipDirectory(ZipDirectory& Walker) {
 int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirectory, const std::string& MemberName,
                     int64_t LocalHeaderOffset, const TUnzipProgress& Progress, const std::atomic<bool>* Cancel,
                     TStream* TargetStream, const TZipKnownSizes* Known) {
+    using namespace unzip_impl;
     InUseGuard guard;
     if (!guard.owned) return kZipInUse;
     const TUnzipLimits limits = GetUnzipLimits();
@@ -415,6 +423,7 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
 int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirectory, const std::string& FileSpec,
                       const TUnzipQuestion& Question, const TUnzipReport& Report, TStream* TargetStream,
                       const std::atomic<bool>* Cancel) {
+    using namespace unzip_impl;
     if (ZipFile.empty() || (TargetDirectory.empty() && !TargetStream)) return kZipMissingParameter;
     std::string target = TargetDirectory;
     std::replace(target.begin(), target.end(), '\\', '/');
@@ -522,6 +531,7 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
 
 int32_t UnzipWithGlobalCallbacks(const std::string& ZipFile, const std::string& TargetDirectory,
                                  const std::string& FileSpec) {
+    using namespace unzip_impl;
     TUnzipReport report;
     {
         std::lock_guard<std::mutex> lock(gStateLock);
@@ -531,6 +541,7 @@ int32_t UnzipWithGlobalCallbacks(const std::string& ZipFile, const std::string& 
 }
 
 int32_t ViewZipEntries(const std::string& ZipFile, const std::string& FileSpec, const TUnzipReport& Report) {
+    using namespace unzip_impl;
     if (ZipFile.empty()) return kZipMissingParameter;
     if (!IsZipFile(ZipFile)) return kZipNotZip;
     ZipDirectory walker;
@@ -555,6 +566,7 @@ int32_t ViewZipEntries(const std::string& ZipFile, const std::string& FileSpec, 
 }
 
 int64_t ZipContentSizes(const std::string& ZipFile, int64_t& CompressedTotal) {
+    using namespace unzip_impl;
     CompressedTotal = 0;
     struct stat st;
     if (::stat(ZipFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;

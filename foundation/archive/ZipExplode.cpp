@@ -4,9 +4,9 @@
 
 #include "foundation/archive/ZipDecoder.h"
 
-using namespace zip_huffman;
-
 namespace zip_explode {
+
+using namespace zip_huffman;
 
 const SymbolInfo* Values() {
     static const auto table = [] {
@@ -34,8 +34,6 @@ constexpr uint16_t kShrinkMask = 0x1FFF;
 
 } // namespace zip_explode
 
-using namespace zip_explode;
-
 int32_t TZipDecoder::PutBytes(const uint8_t* p, size_t n) {
     if (op_ + n > 2 * kWindow)
         if (int32_t r = FlushFull()) return r;
@@ -46,7 +44,8 @@ int32_t TZipDecoder::PutBytes(const uint8_t* p, size_t n) {
     return kZipOk;
 }
 
-int32_t TZipDecoder::ExplodeTree(THuffmanTable& table, int count, int rootBits) {
+int32_t TZipDecoder::ExplodeTree(zip_huffman::THuffmanTable& table, int count, int rootBits) {
+    using namespace zip_explode;
     if (!ZipNeedBits(8)) return InputFailure();
     int bytes = static_cast<int>(Bits(8)) + 1;
     ZipDropBits(8);
@@ -67,6 +66,7 @@ int32_t TZipDecoder::ExplodeTree(THuffmanTable& table, int count, int rootBits) 
 }
 
 int32_t TZipDecoder::ZipDecodeImploded() {
+    using namespace zip_explode;
     chunk_ = kWindow;
     const bool literalTree = (Flags & 4) != 0;
     const unsigned lowBits = (Flags & 2) ? 7 : 6;
@@ -124,6 +124,7 @@ int32_t TZipDecoder::ZipDecodeImploded() {
 }
 
 int32_t TZipDecoder::ZipDecodeShrunk() {
+    using namespace zip_explode;
     if (CompressedSize == kZipUnknownSize) return kZipUnsupported;
     chunk_ = 767;
     std::vector<uint16_t> parent(kShrinkCodes);

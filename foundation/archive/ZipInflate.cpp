@@ -67,8 +67,6 @@ inline uint32_t Lookup(const uint32_t* table, int rootBits, uint64_t bits) {
 
 } // namespace zip_inflate
 
-using namespace zip_inflate;
-
 int32_t TZipDecoder::InflateStored() {
     ZipDropBits(bitCount_ & 7);
     if (!ZipNeedBits(32)) return InputFailure();
@@ -101,6 +99,7 @@ int32_t TZipDecoder::InflateStored() {
 }
 
 int32_t TZipDecoder::InflateCodes(const uint32_t* lit, int litBits, const uint32_t* dist, int distBits) {
+    using namespace zip_inflate;
     uint8_t* out = out_.data();
     for (;;) {
         if (op_ >= 2 * kWindow) {
@@ -149,6 +148,7 @@ int32_t TZipDecoder::InflateCodes(const uint32_t* lit, int litBits, const uint32
 }
 
 int32_t TZipDecoder::ZipDecodeDeflated() {
+    using namespace zip_inflate;
     chunk_ = kWindow;
     THuffmanTable litTable, distTable, clenTable;
     for (;;) {
