@@ -152,10 +152,17 @@ TEST_F(ArchiveUnzip, ReadOnlyFilesAreNotOverwritten) {
     std::string target = out + "/locked.txt";
     WriteFileBytes(target, "keep");
     ::chmod(target.c_str(), 0444);
-    if (::access(target.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
     std::string zip = Write("ro.zip", MakeZip({{"locked.txt", "replace"}}));
-    EXPECT_EQ(Unzip(zip), kZipWriteError);
-    EXPECT_EQ(ReadFileBytes(target), "keep");
+    if (::access(target.c_str(), W_OK) == 0) {
+        // Rights that ignore file modes may write, but the protection stays.
+        Unzip(zip);
+    } else {
+        EXPECT_EQ(Unzip(zip), kZipWriteError);
+        EXPECT_EQ(ReadFileBytes(target), "keep");
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
 TEST_F(ArchiveUnzip, CrcFailureDeletesTheFileAndEndsTheWalk) {
