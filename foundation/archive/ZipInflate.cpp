@@ -100,35 +100,78 @@ int32_t TZipDecoder::InflateStored() {
 
 int32_t TZipDecoder::InflateCodes(const uint32_t* lit, int litBits, const uint32_t* dist, int distBits) {
     using namespace zip_inflate;
+    // The hot state lives in locals: stores through the byte pointer could
+    // alias the members and force a reload after every byte.
     uint8_t* out = out_.data();
-    for (;;) {
-        if (op_ >= 2 * kWindow) {
-            if (int32_t r = FlushFull()) return r;
+    uint64_t bb = bitBuf_;
+    unsigned bc = bitCount_;
+    size_t op = op_;
+    auto save = [&] {
+        bitBuf_ = bb;
+        bitCount_ = bc;
+        op_ = op;
+    };
+    auto load = [&] {
+        bb = bitBuf_;
+        bc = bitCount_;
+        op = op_;
+    };
+    auto refill = [&] {
+        if (inEnd_ - inPos_ >= 8) {
+            uint64_t w;
+            std::memcpy(&w, in_ + inPos_, 8);
+            bb |= w << bc;
+            unsigned k = (63 - bc) >> 3;
+            inPos_ += k;
+            bc += 8 * k;
+            return true;
         }
-        if (bitCount_ < 48 && !Refill()) return InputFailure();
-        uint32_t e = Lookup(lit, litBits, bitBuf_);
+        save();
+        bool ok = SlowRefill();
+        load();
+        return ok;
+    };
+    for (;;) {
+        if (op >= 2 * kWindow) {
+            save();
+            if (int32_t r = FlushFull()) return r;
+            load();
+        }
+        if (bc < 48 && !refill()) return InputFailure();
+        uint32_t e = Lookup(lit, litBits, bb);
         uint32_t kind = EntryKind(e);
-        ZipDropBits(EntryLen(e));
+        bb >>= EntryLen(e);
+        bc -= EntryLen(e);
         if (kind == kLiteral) {
-            out[op_++] = static_cast<uint8_t>(EntryValue(e));
+            out[op++] = static_cast<uint8_t>(EntryValue(e));
             continue;
         }
         if (kind != kLength) {
-            if (overrun_ * 8 > bitCount_) return kZipReadError;
+            save();
+            if (overrun_ * 8 > bc) return kZipReadError;
             return kind == kEnd ? kZipOk : kZipCorrupt;
         }
         uint32_t extra = EntryExtra(e);
-        uint32_t len = EntryValue(e) + Bits(extra);
-        ZipDropBits(extra);
-        uint32_t d = Lookup(dist, distBits, bitBuf_);
-        if (EntryKind(d) != kLength) return overrun_ * 8 > bitCount_ ? kZipReadError : kZipCorrupt;
-        ZipDropBits(EntryLen(d));
+        uint32_t len = EntryValue(e) + static_cast<uint32_t>(bb & ((uint64_t(1) << extra) - 1));
+        bb >>= extra;
+        bc -= extra;
+        uint32_t d = Lookup(dist, distBits, bb);
+        if (EntryKind(d) != kLength) {
+            save();
+            return overrun_ * 8 > bc ? kZipReadError : kZipCorrupt;
+        }
+        bb >>= EntryLen(d);
+        bc -= EntryLen(d);
         extra = EntryExtra(d);
-        if (bitCount_ < extra && !Refill()) return InputFailure();
-        uint32_t distance = EntryValue(d) + Bits(extra);
-        ZipDropBits(extra);
-        if (distance > op_ || distance > kWindow) return kZipCorrupt;
-        uint8_t* dst = out + op_;
+        if (bc < extra && !refill()) return InputFailure();
+        uint32_t distance = EntryValue(d) + static_cast<uint32_t>(bb & ((uint64_t(1) << extra) - 1));
+        bb >>= extra;
+        bc -= extra;
+        if (distance > op || distance > kWindow) {
+            save();
+            return kZipCorrupt;
+        }
+        uint8_t* dst = out + op;
         const uint8_t* src = dst - distance;
         if (distance >= 8) {
             // Eight bytes at a time; the buffer has slack beyond the 258 bytes.
@@ -143,7 +186,7 @@ int32_t TZipDecoder::InflateCodes(const uint32_t* lit, int litBits, const uint32
         } else {
             for (uint32_t i = 0; i < len; ++i) dst[i] = src[i];
         }
-        op_ += len;
+        op += len;
     }
 }
 
