@@ -8,6 +8,8 @@ pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev
       zip unzip lhasa sox)
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+# zlib: the reference inflate of the benchmarks only.
+pkgs+=(zlib1g-dev)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
