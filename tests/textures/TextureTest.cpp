@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <QGuiApplication>
 #include <filesystem>
 #include <fstream>
 
@@ -225,13 +224,7 @@ TEST_F(TextureTest, TemporaryFilesArePrivateAndNeverOverwritten) {
 }
 
 TEST_F(TextureTest, MissingTemporaryFileGivesThePlaceholder) {
-    static int argc = 1;
-    static char name[] = "test_textures";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
+    texture_test::EnsureGuiApp();
     auto t = TextureClass::CreateFromBitmap(nullptr, Filled(64, 64, 0xFF0000FFu));
     std::filesystem::remove(t->TempFileName());
     TBitmap copy;
