@@ -243,4 +243,23 @@ TEST_F(GLContextTest, DeleteTextureOutsideAFrame) {
     EXPECT_FALSE(glIsTexture(name));
 }
 
+// Texture names are per context; another view's context being current must
+// not make the deletion hit that view's texture of the same number.
+TEST_F(GLContextTest, DeleteTextureInItsOwnContext) {
+    TZvTextureUploader up(surface.get());
+    uint32_t mine = 0;
+    up.UploadRGBTexture(mine, Filled(2, 2, 0xFFFFFFFFu));
+    TEglSurface other(8, 8);
+    ASSERT_TRUE(other.MakeCurrent());
+    TZvTextureUploader otherUp(&other);
+    uint32_t theirs = 0;
+    otherUp.UploadRGBTexture(theirs, Filled(2, 2, 0xFFFFFFFFu));
+    ASSERT_EQ(theirs, mine) << "both contexts hand out the same first name";
+    up.DeleteTexture(mine);
+    EXPECT_EQ(TGLSurface::Current(), &other);
+    EXPECT_TRUE(glIsTexture(theirs));
+    ASSERT_TRUE(surface->MakeCurrent());
+    EXPECT_FALSE(glIsTexture(mine));
+}
+
 } // namespace

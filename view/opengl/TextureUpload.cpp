@@ -173,9 +173,16 @@ void TZvTextureUploader::UploadTexture(int32_t kind, uint32_t& name, const TBitm
 }
 
 void TZvTextureUploader::DeleteTexture(uint32_t name) {
+    // Names belong to one context: with another view's context current the
+    // name would delete that view's texture, so ours is made current for the call.
     TGLSurface* surface = TextureSurface();
-    const bool madeCurrent = surface && TGLSurface::Current() == nullptr && surface->MakeCurrent();
+    TGLSurface* previous = TGLSurface::Current();
+    const bool switched = surface && previous != surface && surface->MakeCurrent();
     GLuint n = name;
-    glDeleteTextures(1, &n);
-    if (madeCurrent) surface->DoneCurrent();
+    if (!surface || switched || previous == surface) glDeleteTextures(1, &n);
+    if (!switched) return;
+    if (previous)
+        previous->MakeCurrent();
+    else
+        surface->DoneCurrent();
 }

@@ -94,7 +94,8 @@ public:
         UploadTexture(tuTransparentLinear, name, b);
     }
 
-    // Makes the context current for the call when none is.
+    // Deletes the name in this uploader's context, making it current for the
+    // call when it is not and restoring the context that was.
     void DeleteTexture(uint32_t name);
 
 private:
