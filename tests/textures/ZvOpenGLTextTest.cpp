@@ -95,8 +95,12 @@ TEST_F(ViewTextureTest, RenderToBitmapLeavesTheWindowInPlace) {
     ASSERT_EQ(shot.Width(), 64);
     ASSERT_EQ(shot.Height(), 48);
     EXPECT_EQ(shot.Pixel(32, 24), 0xFF00FF00u);
-    // The offscreen picture stays as it was.
+    // The offscreen picture stays as it was, also when no buffer of the size can be had.
+    view->RenderToBitmap(1 << 20, 8, false);
+    EXPECT_FALSE(view->Offscreen);
+    EXPECT_EQ(view->OffscreenBitmap->Width(), 40);
     EXPECT_EQ(view->OffscreenBitmap->Pixel(20, 15), 0xFFFF0000u);
+    EXPECT_EQ(TGLSurface::Current(), nullptr);
 }
 
 TEST_F(ViewTextureTest, FlareOfTheSunAfterTheScene) {
