@@ -101,6 +101,8 @@ void TZvOpenGL::SetBounds(int width, int height) {
     height_ = height;
     if (auto* egl = dynamic_cast<TEglSurface*>(surface_.get()); egl && width > 0 && height > 0)
         egl->Resize(width, height);
+    else
+        ResizeWindow(width, height);
 }
 
 void TZvOpenGL::WMCreate() {

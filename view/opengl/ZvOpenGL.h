@@ -240,6 +240,7 @@ private:
     void ConnectWindow(bool showWindow);
     void RequestWindowPaint();
     bool WindowShown() const;
+    void ResizeWindow(int width, int height);
 
     TZvGLSurfaceSource source_;
     std::unique_ptr<TGLSurface> surface_;
