@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QGuiApplication>
-#include <QPainter>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -40,6 +38,8 @@ void TBitmap::SetSize(int width, int height) {
 
 uint32_t TBitmap::Pixel(int x, int y) const { return impl_->image.pixel(x, y); }
 void TBitmap::SetPixel(int x, int y, uint32_t argb) { impl_->image.setPixel(x, y, argb); }
+QImage& TBitmap::Image() { return impl_->image; }
+const QImage& TBitmap::Image() const { return impl_->image; }
 
 static uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 static uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -293,17 +293,6 @@ void TBitmap::StretchDraw(const TBitmap& source) {
                        .scaled(impl_->image.width(), impl_->image.height(), Qt::IgnoreAspectRatio,
                                Qt::FastTransformation)
                        .convertToFormat(QImage::Format_ARGB32);
-}
-
-void TBitmap::TextOut(int x, int y, const std::string& text, const std::string& fontName, int pointSize,
-                      bool bold) {
-    // Fonts need the application object; without one Qt would end the process.
-    if (impl_->image.isNull() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    QPainter painter(&impl_->image);
-    QFont font(QString::fromStdString(fontName), pointSize, bold ? QFont::Bold : QFont::Normal);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(x, y + QFontMetrics(font).ascent(), QString::fromStdString(text));
 }
 
 const uint32_t* TBitmap::ScanLine(int y) const {

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+class QImage;
+
 // A picture that cannot be read or written.
 class EPictureError : public std::runtime_error {
 public:
@@ -45,10 +47,6 @@ public:
     // The whole source drawn over the whole picture, nearest pixel, so that
     // pure colours stay pure.
     void StretchDraw(const TBitmap& source);
-    // Text in the named font (size in points, bold or not) with its top-left
-    // corner at (x, y), black, the background left as it is. Draws nothing
-    // before the program has its application object.
-    void TextOut(int x, int y, const std::string& text, const std::string& fontName, int pointSize, bool bold);
 
     // Row y (0 at the top) as Width() pixels 0xAARRGGBB.
     const uint32_t* ScanLine(int y) const;
@@ -58,6 +56,9 @@ public:
 
     struct Impl;
     Impl& impl() { return *impl_; }
+    // The picture itself, for the platform's canvas.
+    QImage& Image();
+    const QImage& Image() const;
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -1,6 +1,7 @@
 #include "project/ProjectClass.h"
 
 #include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 #include "platform/ZvAssert.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
@@ -23,9 +24,14 @@ ProjectClass::~ProjectClass() {
 void ProjectClass::DrawNoTextureThumbnail(TBitmap* bitmap) {
     ZV_ASSERT(bitmap, "DrawNoTextureThumbnail: no bitmap");
     bitmap->SetSize(TextureClass::ThumbnailSize, TextureClass::ThumbnailSize);
-    bitmap->TextOut(22, 2, "No", "Arial", 10, true);
-    bitmap->TextOut(4, 18, "Texture", "Arial", 10, true);
-    bitmap->TextOut(4, 34, "Applied", "Arial", 10, true);
+    TCanvas canvas(*bitmap);
+    canvas.Font.Name = "Arial";
+    canvas.Font.Size = 10;
+    canvas.Font.Style.Include(TFontStyle::fsBold);
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.TextOut(22, 2, "No");
+    canvas.TextOut(4, 18, "Texture");
+    canvas.TextOut(4, 34, "Applied");
 }
 
 void* ProjectClass::GetInterface(const TGUID& iid) {
