@@ -1,5 +1,6 @@
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "project/ProjectClass.h"
 
 // Every scene class of the program, registered in one place so that static
@@ -7,4 +8,5 @@
 void RegisterSceneClasses() {
     DBObjectClass::RegisterClass(&DBObjectArrayClass::Class);
     DBObjectClass::RegisterClass(&ProjectClass::Class);
+    DBObjectClass::RegisterClass(&ThreeDeeStudioClass::Class);
 }
