@@ -11,9 +11,15 @@
 #include "models/store/MeshStore.h"
 #include "models/store/TransparentPolygons.h"
 
+#include <functional>
+
 class TBitmap;
 class TextureClass;
 class SoundClass;
+class TZvTextureUploader;
+
+// Terrain height at a plan position, set by the terrain; none: the ground is at 0.
+extern double (*ModelTerrainHeightAt)(double x, double z);
 
 // One group: a mesh with one material.
 struct MeshGroupType {
@@ -217,6 +223,15 @@ public:
     void CopyInstanceState(GroupHierarchyArrayType& hierarchy, CommandArrayType& commands,
                            KeyCommandType& keyCommands) const;
 
+    // Drawing. The view is the texture side of the view being drawn in, its context current.
+    void Draw(TZvTextureUploader& view, bool uploadTextures, uint16_t lampMask, const std::function<void()>& callback,
+              const ZvPointType& reference, bool flat, TransparentPolygonArrayType& transparent, bool nodeLists,
+              GroupHierarchyArrayType* hierarchy, const MeshGroupType* singleGroup);
+    void CompileDisplayList(TZvTextureUploader& view);
+    void LoadTextures(TZvTextureUploader& view);
+    void DrawAt(TZvTextureUploader& view, bool uploadTextures, const ZvPointType& point);
+    void DrawGroup(TZvTextureUploader& view, int32_t group);
+
     // Meshes changed while this model's block was read; checked at its end.
     std::set<int32_t> TouchedMeshes;
 
@@ -230,4 +245,13 @@ private:
     void ConvertLegacyPolygons();
     void ValidateLoadedModel();
     template <class F> void ForEachVertex(F f);
+
+    struct DrawState;
+    void DrawMeshGroup(DrawState& st, const MeshGroupType& group);
+    void DrawGroupTriangles(DrawState& st, const MeshGroupType& group, bool secondTexture, bool collecting);
+    void DrawPolygon(DrawState& st, const MeshGroupType& group, bool secondTexture, bool collecting, int32_t n,
+                     int32_t j);
+    void DrawSecondTexture(DrawState& st, const MeshGroupType& group);
+    void DrawHierarchyNode(DrawState& st, int32_t r, int depth);
+    void GroupColour(DrawState& st, const MeshGroupType& group, bool textured, float (&colour)[4]);
 };

@@ -1,10 +1,17 @@
 #include "models/store/TransparentPolygons.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
 #include <utility>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvVector.h"
 #include "platform/ZvAssert.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/TextureUpload.h"
 
 void TransparentPolygonRecorder::BeginTriangles(int32_t shininess, int32_t colour, TextureClass* texture,
                                                 int32_t transparentness, const double (&modelView)[16]) {
@@ -77,4 +84,72 @@ void SortTransparentPolygons(int32_t lo, int32_t hi, TransparentPolygonArrayType
         if (lo < j) SortTransparentPolygons(lo, j, list);
         lo = i;
     }
+}
+
+void DrawTransparentPolygons(TZvTextureUploader& view, TransparentPolygonArrayType& list) {
+    const auto n = static_cast<int32_t>(list.empty() ? 0 : list.size() - 1);
+    double projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int32_t i = 1; i <= n; ++i) {
+        auto& r = list[static_cast<size_t>(i)];
+        double wx, wy, wz;
+        if (gluProject(r.ReferencePoint.x, r.ReferencePoint.y, r.ReferencePoint.z, r.ModelViewMatrix, projection,
+                       viewport, &wx, &wy, &wz) == GL_TRUE)
+            r.WindowDepth = wz;
+    }
+    SortTransparentPolygons(1, n, list);
+    if (view.GLVersionAtLeast12) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLoadName(0);
+    TextureClass* bound = nullptr;
+    bool anyBound = false;
+    int32_t name = 0;
+    for (int32_t i = n; i >= 1; --i) {
+        auto& r = list[static_cast<size_t>(i)];
+        const float e = r.Shininess / 100.0f;
+        const float emission[4] = {e, e, e, 1};
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<float>(r.Shininess));
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
+        if (r.Texture) r.Colour[0] = r.Colour[1] = r.Colour[2] = 1;
+        r.Colour[3] = static_cast<float>(r.Transparency);
+        SetMaterialColour(r.Colour);
+        if (r.Texture != bound || i == n) {
+            if (r.Texture) {
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, r.Texture->GetGLName(view));
+                anyBound = true;
+            } else {
+                glDisable(GL_TEXTURE_2D);
+            }
+            bound = r.Texture;
+        }
+        glPushMatrix();
+        glLoadMatrixd(r.ModelViewMatrix);
+        if (r.PickName != name) {
+            glLoadName(static_cast<GLuint>(r.PickName));
+            name = r.PickName;
+        }
+        glBegin(GL_TRIANGLES);
+        for (int k = 0; k < 3; ++k) {
+            glNormal3f(r.Normal[k].x, r.Normal[k].y, r.Normal[k].z);
+            if (r.Texture) glTexCoord2f(r.TextureCoordinate[k][0], r.TextureCoordinate[k][1]);
+            glVertex3f(r.Vertex[k].x, r.Vertex[k].y, r.Vertex[k].z);
+        }
+        glEnd();
+        glPopMatrix();
+    }
+    glLoadName(0);
+    if (anyBound) glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    if (view.GLVersionAtLeast12) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+    const float none[4] = {0, 0, 0, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
 }

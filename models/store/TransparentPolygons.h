@@ -5,6 +5,7 @@
 #include "foundation/objectmodel/ZvPoint.h"
 
 class TextureClass;
+class TZvTextureUploader;
 
 // One triangle of a transparent group, kept to be drawn after all opaque geometry.
 struct TransparentPolygonType {
@@ -45,3 +46,7 @@ private:
 
 // Sorts places lo..hi ascending by window depth (records are swapped whole).
 void SortTransparentPolygons(int32_t lo, int32_t hi, TransparentPolygonArrayType& list);
+
+// Projects each triangle's reference point to its window depth with the current projection and
+// viewport, sorts the list and draws it farthest first. The list keeps its records.
+void DrawTransparentPolygons(TZvTextureUploader& view, TransparentPolygonArrayType& list);
