@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "ModelTestScenes.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/Bitmap.h"
@@ -220,4 +222,43 @@ TEST_F(ModelDrawingTest, WireFrameDrawsLineLoops) {
     DisplaySwitches[_WireFrame] = false;
     EXPECT_EQ(PixelAt(1.2f, -0.1f), 0u) << "the inside of the lamp stays empty";
     EXPECT_EQ(PixelAt(0.5f, -0.5f), 0xFF0000u);
+}
+
+TEST_F(ModelDrawingTest, GeneratedTextureCoordinatesOfAWall) {
+    // A vertical wall whose normal lies 30 degrees off the x axis.
+    auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
+                           " polygonList.vertex[1][1] = <0,0,0,0,1,0,-1,0,1.7320508>\n"
+                           " group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
+                           " group.textureScaleX[1] = 1\n group.textureScaleY[1] = 2\n");
+    model->ComputeNormals();
+    ASSERT_NEAR(std::fabs(MeshPolygons(1)[1].Normal.z), 0.5, 1e-6);
+    TBitmap picture;
+    picture.SetSize(4, 4);
+    auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
+    model->Groups[1].Texture = texture.get();
+    struct Case {
+        int32_t rotate;
+        double dx;
+        float s[3], t[3];
+    } cases[] = {
+        {0, 0, {2, 2, 0}, {0, 0.5f, 0}},
+        {2, 0.5, {-1.5f, -1.5f, 0.5f}, {0, -0.5f, 0}},
+    };
+    for (const auto& c : cases) {
+        model->Groups[1].TextureRotate = c.rotate;
+        model->Groups[1].Dx = c.dx;
+        model->DrawAt(*view, false, {});
+        ASSERT_EQ(model->TransparentPolygons.size(), 2u);
+        const auto& r = model->TransparentPolygons[1];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(r.TextureCoordinate[k][0], c.s[k], 1e-5) << "rotate " << c.rotate << " corner " << k;
+            EXPECT_NEAR(r.TextureCoordinate[k][1], c.t[k], 1e-5) << "rotate " << c.rotate << " corner " << k;
+        }
+        EXPECT_EQ(r.Texture, texture.get());
+    }
+    // Collected only in passes 0 and 3.
+    CurrentRenderPass = 1;
+    model->DrawAt(*view, false, {});
+    EXPECT_LE(model->TransparentPolygons.size(), 2u);
+    CurrentRenderPass = 0;
 }
