@@ -178,7 +178,8 @@ void TEglSurface::Resize(int width, int height) {
 
 // Mesa's software rasterizer drops a block when a multisampled context goes
 // away; the leak checker of sanitizer builds is told to let it pass, so that
-// our own leaks still fail the tests.
+// our own leaks still fail the tests. Fontconfig keeps its configuration for
+// the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\n";
+    return "leak:swrast_dri.so\nleak:libfontconfig.so\n";
 }

@@ -19,7 +19,7 @@ protected:
         texture_test::GLContextTest::SetUp();
         if (IsSkipped()) return;
         flares.FlareFolder = FlareData;
-        uploader.Surface = surface.get();
+        uploader.SetTextureSurface(surface.get());
         camera.Eye = {0, 0, 0};
         camera.LookAt = {0, 0, -1};
         camera.ViewAngle = 45;

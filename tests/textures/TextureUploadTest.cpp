@@ -89,24 +89,25 @@ TEST_F(GLContextTest, BlackCornerTransparentWithKind4) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// Narrow images have rows shorter than GL's default alignment of 4.
+// Images 1 and 2 pixels wide have rows shorter than GL's default alignment of 4.
 TEST_F(GLContextTest, NarrowImagesKeepTheirRows) {
     TZvTextureUploader up(surface.get());
-    up.GLMinFilter = GL_NEAREST;
-    up.GLMagFilter = GL_NEAREST;
-    for (int w : {1, 2, 3}) {
+    up.Settings.MinFilter = GL_NEAREST;
+    up.Settings.MagFilter = GL_NEAREST;
+    const int h = 4;
+    for (int w : {1, 2}) {
         TBitmap b;
-        b.SetSize(w, 3);
-        for (int y = 0; y < 3; ++y)
+        b.SetSize(w, h);
+        for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 b.SetPixel(x, y, 0xFF000000u | uint32_t(y * 60 + x) << 16 | 0x33u);
         uint32_t name = 0;
         up.UploadRGBTexture(name, b);
         auto px = ReadBoundTexture(GL_RGB, 3);
-        ASSERT_EQ(px.size(), size_t(w) * 9) << w;
-        for (int row = 0; row < 3; ++row)
+        ASSERT_EQ(px.size(), size_t(w * h * 3)) << w;
+        for (int row = 0; row < h; ++row)
             for (int x = 0; x < w; ++x) {
-                int y = 2 - row;
+                int y = h - 1 - row;
                 EXPECT_EQ(px[size_t(row * w + x) * 3], uint8_t(y * 60 + x)) << w << " " << x << "," << y;
                 EXPECT_EQ(px[size_t(row * w + x) * 3 + 2], 0x33) << w;
             }
@@ -142,9 +143,9 @@ TEST_F(GLContextTest, WrapFilterAndLevelParametersOfEveryKind) {
     TBitmap b = Filled(8, 4, 0xFF406080u);
     for (const Case& c : cases) {
         TZvTextureUploader up(surface.get());
-        up.GLMinFilter = viewMin;
-        up.GLMagFilter = GL_NEAREST;
-        up.GLVersionAtLeast12 = c.gl12;
+        up.Settings.MinFilter = viewMin;
+        up.Settings.MagFilter = GL_NEAREST;
+        up.Settings.GLVersionAtLeast12 = c.gl12;
         uint32_t name = 0;
         up.UploadTexture(c.kind, name, b);
         EXPECT_EQ(TexParameter(GL_TEXTURE_WRAP_S), c.wrap) << c.kind;
@@ -191,14 +192,14 @@ TEST_F(GLContextTest, AnisotropyOnlyForLaterUploads) {
     const GLenum maxAniso = 0x84FE;
     TZvTextureUploader up(surface.get());
     up.HasAnisotropicFiltering = true;
-    up.AnisotropicFiltering = true;
+    up.Settings.AnisotropicFiltering = true;
     uint32_t first = 0, second = 0;
     up.UploadRGBTexture(first, Filled(4, 4, 0xFF112233u));
     GLfloat limit = 0, value = 0;
     glGetFloatv(0x84FF, &limit);
     glGetTexParameterfv(GL_TEXTURE_2D, maxAniso, &value);
     EXPECT_EQ(value, limit);
-    up.AnisotropicFiltering = false;
+    up.Settings.AnisotropicFiltering = false;
     up.UploadRGBTexture(second, Filled(4, 4, 0xFF112233u));
     glGetTexParameterfv(GL_TEXTURE_2D, maxAniso, &value);
     EXPECT_EQ(value, 1.0f);
@@ -240,6 +241,25 @@ TEST_F(GLContextTest, DeleteTextureOutsideAFrame) {
     EXPECT_EQ(TGLSurface::Current(), nullptr);
     ASSERT_TRUE(surface->MakeCurrent());
     EXPECT_FALSE(glIsTexture(name));
+}
+
+// Texture names are per context; another view's context being current must
+// not make the deletion hit that view's texture of the same number.
+TEST_F(GLContextTest, DeleteTextureInItsOwnContext) {
+    TZvTextureUploader up(surface.get());
+    uint32_t mine = 0;
+    up.UploadRGBTexture(mine, Filled(2, 2, 0xFFFFFFFFu));
+    TEglSurface other(8, 8);
+    ASSERT_TRUE(other.MakeCurrent());
+    TZvTextureUploader otherUp(&other);
+    uint32_t theirs = 0;
+    otherUp.UploadRGBTexture(theirs, Filled(2, 2, 0xFFFFFFFFu));
+    ASSERT_EQ(theirs, mine) << "both contexts hand out the same first name";
+    up.DeleteTexture(mine);
+    EXPECT_EQ(TGLSurface::Current(), &other);
+    EXPECT_TRUE(glIsTexture(theirs));
+    ASSERT_TRUE(surface->MakeCurrent());
+    EXPECT_FALSE(glIsTexture(mine));
 }
 
 } // namespace

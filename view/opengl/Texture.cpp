@@ -13,6 +13,7 @@
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/Bitmap.h"
+#include "platform/Cursors.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "platform/StringList.h"
@@ -233,6 +234,11 @@ bool TextureClass::FindContextEntry(const TZvTextureUploader& view, TTextureCont
 void TextureClass::UploadWithMode(TZvTextureUploader& view, int32_t mode) {
     TTextureContextEntry* entry = nullptr;
     if (FindContextEntry(view, entry)) return;
+    struct HourglassShown {
+        int32_t previous = platform::ScreenCursor();
+        HourglassShown() { platform::SetScreenCursor(platform::crHourGlass); }
+        ~HourglassShown() { platform::SetScreenCursor(previous); }
+    } hourglass;
     if (!working_) {
         TBitmap picture;
         LoadTempPicture(picture);

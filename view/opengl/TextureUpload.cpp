@@ -95,7 +95,8 @@ TPixelBuffer BitmapToBGRBuffer(const TBitmap& bitmap) {
 }
 
 uint64_t TZvTextureUploader::ContextId() const {
-    return Surface ? Surface->ContextId() : 0;
+    TGLSurface* surface = TextureSurface();
+    return surface ? surface->ContextId() : 0;
 }
 
 void TZvTextureUploader::UploadTexture(int32_t kind, uint32_t& name, const TBitmap& bitmap) {
@@ -137,22 +138,22 @@ void TZvTextureUploader::UploadTexture(int32_t kind, uint32_t& name, const TBitm
     GLuint generated = 0;
     glGenTextures(1, &generated);
     name = generated;
-    if (static_cast<int32_t>(name) < 0) name = uint32_t(++FallbackTextureName);
+    if (static_cast<int32_t>(name) < 0) name = ++FallbackTextureName;
     glBindTexture(GL_TEXTURE_2D, name);
 
     const bool clamped = kind == tuRGBClamped || kind == tuCompressedClamped ||
                          kind == tuTransparentClamped || kind == tuLuminance;
-    const GLint wrap = clamped ? (GLVersionAtLeast12 ? GL_CLAMP_TO_EDGE : GL_CLAMP) : GL_REPEAT;
+    const GLint wrap = clamped ? (GLVersionAtLeast12() ? GL_CLAMP_TO_EDGE : GL_CLAMP) : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (kind == tuTransparentLinear) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(GLMinFilter));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(GLMagFilter));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(TextureMinFilter()));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(TextureMagFilter()));
     }
-    if (kind == tuTransparentMaxLevel4 && GLVersionAtLeast12)
+    if (kind == tuTransparentMaxLevel4 && GLVersionAtLeast12())
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 4);
 
     // Rows are packed: GL's default alignment of 4 would read past the end of
@@ -164,7 +165,7 @@ void TZvTextureUploader::UploadTexture(int32_t kind, uint32_t& name, const TBitm
         gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, w, h, format, GL_UNSIGNED_BYTE, buffer.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, oldAlignment);
 
-    if (HasAnisotropicFiltering && AnisotropicFiltering) {
+    if (UseAnisotropicFiltering()) {
         GLfloat maxAnisotropy = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
@@ -172,8 +173,16 @@ void TZvTextureUploader::UploadTexture(int32_t kind, uint32_t& name, const TBitm
 }
 
 void TZvTextureUploader::DeleteTexture(uint32_t name) {
-    const bool madeCurrent = Surface && TGLSurface::Current() == nullptr && Surface->MakeCurrent();
+    // Names belong to one context: with another view's context current the
+    // name would delete that view's texture, so ours is made current for the call.
+    TGLSurface* surface = TextureSurface();
+    TGLSurface* previous = TGLSurface::Current();
+    const bool switched = surface && previous != surface && surface->MakeCurrent();
     GLuint n = name;
-    glDeleteTextures(1, &n);
-    if (madeCurrent) Surface->DoneCurrent();
+    if (!surface || switched || previous == surface) glDeleteTextures(1, &n);
+    if (!switched) return;
+    if (previous)
+        previous->MakeCurrent();
+    else
+        surface->DoneCurrent();
 }

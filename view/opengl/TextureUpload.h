@@ -33,23 +33,36 @@ void MakeLuminance(TPixelBuffer& buffer, int32_t pixelCount);
 TPixelBuffer BitmapToBGRBuffer(const TBitmap& bitmap);
 
 // The texture side of a view: its context, the upload settings it keeps and
-// its texture names. The view owns one; headless users make their own.
+// its texture names. The view derives from it and answers the settings from
+// its own state; headless users set Settings.
 class TZvTextureUploader {
 public:
-    explicit TZvTextureUploader(TGLSurface* surface = nullptr) : Surface(surface) {}
+    explicit TZvTextureUploader(TGLSurface* surface = nullptr) : uploadSurface_(surface) {}
     virtual ~TZvTextureUploader() = default;
 
-    TGLSurface* Surface;
-    // GL values of the view's filters.
-    uint32_t GLMinFilter = 0x2702; // GL_NEAREST_MIPMAP_LINEAR
-    uint32_t GLMagFilter = 0x2601; // GL_LINEAR
-    bool HasAnisotropicFiltering = false;
-    bool AnisotropicFiltering = false;
+    struct TUploadSettings {
+        uint32_t MinFilter = 0x2702; // GL_NEAREST_MIPMAP_LINEAR
+        uint32_t MagFilter = 0x2601; // GL_LINEAR
+        bool AnisotropicFiltering = false;
+        bool GLVersionAtLeast12 = true;
+    };
+    TUploadSettings Settings;
     bool HasTextureCompression = false;
-    // IsGLVersionAtLeast(1.2) of the context.
-    bool GLVersionAtLeast12 = true;
+    bool HasAnisotropicFiltering = false;
     double ConstantOpacity = 1.0;
-    int32_t FallbackTextureName = 0;
+    uint32_t FallbackTextureName = 0;
+
+    // The context the textures go into.
+    virtual TGLSurface* TextureSurface() const { return uploadSurface_; }
+    void SetTextureSurface(TGLSurface* surface) { uploadSurface_ = surface; }
+    // GL values of the filters.
+    virtual uint32_t TextureMinFilter() const { return Settings.MinFilter; }
+    virtual uint32_t TextureMagFilter() const { return Settings.MagFilter; }
+    virtual bool UseAnisotropicFiltering() const {
+        return HasAnisotropicFiltering && Settings.AnisotropicFiltering;
+    }
+    // IsGLVersionAtLeast(1.2): clamping to the edge and the maximum mipmap level.
+    virtual bool GLVersionAtLeast12() const { return Settings.GLVersionAtLeast12; }
 
     // Never reused for another context: textures key their uploads by it.
     uint64_t ContextId() const;
@@ -81,6 +94,10 @@ public:
         UploadTexture(tuTransparentLinear, name, b);
     }
 
-    // Makes the context current for the call when none is.
+    // Deletes the name in this uploader's context, making it current for the
+    // call when it is not and restoring the context that was.
     void DeleteTexture(uint32_t name);
+
+private:
+    TGLSurface* uploadSurface_;
 };
