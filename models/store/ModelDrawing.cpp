@@ -391,7 +391,7 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
             listOpened = true;
         }
     }
-    if (view.GLVersionAtLeast12) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    if (view.GLVersionAtLeast12()) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     if (DrawBothSides) {
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
         glDisable(GL_CULL_FACE);
@@ -415,7 +415,7 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
     MaterialReset();
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
     glEnable(GL_CULL_FACE);
-    if (view.GLVersionAtLeast12) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    if (view.GLVersionAtLeast12()) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
     if (listOpened) glEndList();
 }
 

@@ -100,7 +100,7 @@ void DrawTransparentPolygons(TZvTextureUploader& view, TransparentPolygonArrayTy
             r.WindowDepth = wz;
     }
     SortTransparentPolygons(1, n, list);
-    if (view.GLVersionAtLeast12) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    if (view.GLVersionAtLeast12()) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -147,7 +147,7 @@ void DrawTransparentPolygons(TZvTextureUploader& view, TransparentPolygonArrayTy
     if (anyBound) glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
-    if (view.GLVersionAtLeast12) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    if (view.GLVersionAtLeast12()) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
     const float none[4] = {0, 0, 0, 1};
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
