@@ -147,9 +147,9 @@ constexpr int32_t MaxLegacyPolygons = 1000000;
 } // namespace ModelLimits
 
 // Display names of the enumerations, as models are edited and described.
-const char* ModelGroupName(ModelGroupType g);         // singular
+const char* ModelGroupName(ModelGroupType g); // singular
 const char* ModelGroupPluralName(ModelGroupType g);
-const char* MovementActionName(uint8_t action);      // empty for other values
+const char* MovementActionName(uint8_t action); // empty for other values
 const char* MovementAxisName(uint8_t axis);
 const char* ActionStartName(uint8_t start);
 // Amount-type names; rotations name the endless kinds clockwise and anticlockwise.
@@ -201,8 +201,10 @@ public:
     // Nested texture blocks of a stand-alone model, until the project takes them.
     std::vector<std::unique_ptr<DBObjectClass>> Textures;
 
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
 
     void AssignNewID();
     int32_t GetGroupPolygonCount(int32_t group) const;
@@ -224,9 +226,10 @@ public:
                            KeyCommandType& keyCommands) const;
 
     // Drawing. The view is the texture side of the view being drawn in, its context current.
-    void Draw(TZvTextureUploader& view, bool uploadTextures, uint16_t lampMask, const std::function<void()>& callback,
-              const ZvPointType& reference, bool flat, TransparentPolygonArrayType& transparent, bool nodeLists,
-              GroupHierarchyArrayType* hierarchy, const MeshGroupType* singleGroup);
+    void Draw(TZvTextureUploader& view, bool uploadTextures, uint16_t lampMask,
+              const std::function<void()>& callback, const ZvPointType& reference, bool flat,
+              TransparentPolygonArrayType& transparent, bool nodeLists, GroupHierarchyArrayType* hierarchy,
+              const MeshGroupType* singleGroup);
     void CompileDisplayList(TZvTextureUploader& view);
     void LoadTextures(TZvTextureUploader& view);
     void DrawAt(TZvTextureUploader& view, bool uploadTextures, const ZvPointType& point);
@@ -237,10 +240,13 @@ public:
 
 private:
     bool ImportMeshField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
-    bool ImportLegacyField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
+    bool ImportLegacyField(const std::string& name, const ImportIndexList& indices,
+                           ImportVariantClass& value);
     bool ImportGroupField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
-    bool ImportHierarchyField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
-    bool ImportCommandField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
+    bool ImportHierarchyField(const std::string& name, const ImportIndexList& indices,
+                              ImportVariantClass& value);
+    bool ImportCommandField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value);
     void EndOfBlock();
     void ConvertLegacyPolygons();
     void ValidateLoadedModel();
@@ -249,8 +255,8 @@ private:
     struct DrawState;
     void DrawMeshGroup(DrawState& st, const MeshGroupType& group);
     void DrawGroupTriangles(DrawState& st, const MeshGroupType& group, bool secondTexture, bool collecting);
-    void DrawPolygon(DrawState& st, const MeshGroupType& group, bool secondTexture, bool collecting, int32_t n,
-                     int32_t j);
+    void DrawPolygon(DrawState& st, const MeshGroupType& group, bool secondTexture, bool collecting,
+                     int32_t n, int32_t j);
     void DrawSecondTexture(DrawState& st, const MeshGroupType& group);
     void DrawHierarchyNode(DrawState& st, int32_t r, int depth);
     void GroupColour(DrawState& st, const MeshGroupType& group, bool textured, float (&colour)[4]);

@@ -58,7 +58,7 @@ TEST(ModelStore, GeometryServices) {
     model->PlaceOriginAtBase();
     EXPECT_EQ(MeshVertices(1)[3].Position.x, before.x);
     EXPECT_EQ(MeshVertices(1)[3].Position.y, before.y);
-    model->ScaleGeometry(3) ;
+    model->ScaleGeometry(3);
     EXPECT_FLOAT_EQ(MeshVertices(1)[3].Position.x, 3 * before.x) << "scaling does not look at the group";
 }
 
