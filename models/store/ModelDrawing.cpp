@@ -15,6 +15,7 @@
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/TextureUpload.h"
+#include "view/opengl/ZvOpenGL.h"
 
 double (*ModelTerrainHeightAt)(double x, double z) = nullptr;
 
@@ -500,4 +501,16 @@ void ThreeDeeStudioClass::DrawGroup(TZvTextureUploader& view, int32_t group) {
     else if (g.CarLightType == CarLightModels::_BrakeLightModel)
         mask = 0x4000;
     Draw(view, false, mask, {}, {0, 0, 0, 1}, true, TransparentPolygons, false, nullptr, &g);
+}
+
+void ThreeDeeStudioClass::LoadTextures(TZvOpenGL* view) {
+    if (view) LoadTextures(static_cast<TZvTextureUploader&>(*view));
+}
+
+void ThreeDeeStudioClass::DrawAt(TZvOpenGL* view, bool uploadTextures, const ZvPointType& point) {
+    if (view) DrawAt(static_cast<TZvTextureUploader&>(*view), uploadTextures, point);
+}
+
+void ThreeDeeStudioClass::DrawGroup(TZvOpenGL* view, int32_t group) {
+    if (view) DrawGroup(static_cast<TZvTextureUploader&>(*view), group);
 }

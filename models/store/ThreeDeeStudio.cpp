@@ -7,6 +7,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/Bitmap.h"
+#include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 
 ZV_DEFINE_CLASS(ThreeDeeStudioClass, DBObjectClass)
@@ -352,4 +353,34 @@ void ThreeDeeStudioClass::MoveGeometry(const ZvPointType& point) {
         p.y -= point.y;
         p.z -= point.z;
     });
+}
+
+void* ThreeDeeStudioClass::GetInterface(const TGUID& iid) {
+    if (iid == IZvModel::IID) return static_cast<IZvModel*>(this);
+    return DBObjectClass::GetInterface(iid);
+}
+
+MeshGroupType& ThreeDeeStudioClass::GroupAt(int32_t group) {
+    if (group < 1 || static_cast<size_t>(group) >= Groups.size()) throw ERangeError();
+    return Groups[static_cast<size_t>(group)];
+}
+
+void ThreeDeeStudioClass::GetGroupName(int32_t group, std::string& name) {
+    name = GroupAt(group).Name;
+}
+SignalModels ThreeDeeStudioClass::GetGroupSignalType(int32_t group) {
+    return GroupAt(group).SignalType;
+}
+void ThreeDeeStudioClass::SetGroupSignalType(int32_t group, SignalModels value) {
+    GroupAt(group).SignalType = value;
+}
+CarLightModels ThreeDeeStudioClass::GetGroupCarLightType(int32_t group) {
+    return GroupAt(group).CarLightType;
+}
+void ThreeDeeStudioClass::SetGroupCarLightType(int32_t group, CarLightModels value) {
+    GroupAt(group).CarLightType = value;
+}
+
+void ThreeDeeStudioClass::ExportTo3DS() {
+    DebugLog("3DS export of a model is not available");
 }
