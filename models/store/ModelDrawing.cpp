@@ -423,9 +423,13 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
                  CurrentProject ? CurrentProject->DayFlag : true};
     bool listOpened = false;
     if (uploadTextures) {
-        for (size_t gi = 1; gi < Groups.size(); ++gi)
-            for (TextureClass* t : {Groups[gi].Texture, Groups[gi].Texture2})
-                if (t && t->IsUsedIn(view) && !t->IsUploadedTo(view)) t->UploadAutoTransparent(view);
+        if (CurrentProject)
+            for (int c : {ProjectClass::ModelTextureCategory, ProjectClass::BuildingTextureCategory,
+                          ProjectClass::LightingTextureCategory}) {
+                const auto& textures = CurrentProject->TextureCategories[static_cast<size_t>(c)].Textures;
+                for (size_t i = 1; i < textures.size(); ++i)
+                    if (textures[i] && textures[i]->IsUsedIn(view)) textures[i]->UploadAutoTransparent(view);
+            }
         if (!nodeLists) {
             glNewList(1, GL_COMPILE);
             listOpened = true;

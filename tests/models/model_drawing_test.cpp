@@ -8,6 +8,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/Bitmap.h"
 #include "platform/EglSurface.h"
+#include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/TextureUpload.h"
 
@@ -270,4 +271,51 @@ TEST_F(ModelDrawingTest, GeneratedTextureCoordinatesOfAWall) {
     model->DrawAt(*view, false, {});
     EXPECT_LE(model->TransparentPolygons.size(), 2u);
     CurrentRenderPass = 0;
+}
+
+TEST_F(ModelDrawingTest, NightOnlySecondTextureRebuildsItsNodeList) {
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    auto model = ReadModel(CubeAndLamp() + " hierarchy.size = 1\n group.hierarchyIndex[1] = 1\n"
+                                           " group.hierarchyIndex[2] = 1\n group.blend[1] = 1\n"
+                                           " group.onlyAtNight[1] = 1\n");
+    model->ComputeNormals();
+    auto filled = [](uint32_t argb) {
+        TBitmap b;
+        b.SetSize(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                b.SetPixel(x, y, argb);
+        return b;
+    };
+    // The project's categories own the textures; the drawing uploads those marked used.
+    TextureClass* blue = TextureClass::CreateFromBitmap(nullptr, filled(0xFF0000FF)).release();
+    TextureClass* red = TextureClass::CreateFromBitmap(nullptr, filled(0xFFFF0000)).release();
+    project.TextureCategories[ProjectClass::ModelTextureCategory].Textures.push_back(blue);
+    project.TextureCategories[ProjectClass::LightingTextureCategory].Textures.push_back(red);
+    blue->MarkUsed(*view);
+    red->MarkUsed(*view);
+    model->Groups[1].Texture = blue;
+    model->Groups[1].Texture2 = red;
+    GroupHierarchyArrayType h;
+    CommandArrayType commands;
+    KeyCommandType keys;
+    model->CopyInstanceState(h, commands, keys);
+    const auto draw = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model->Draw(*view, true, 1, {}, {}, false, model->TransparentPolygons, true, &h, nullptr);
+        return PixelAt(-1, 0);
+    };
+    EXPECT_EQ(draw(), 0x0000FFu) << "by day the second texture stays away";
+    EXPECT_TRUE(blue->IsUploadedTo(*view));
+    EXPECT_TRUE(red->IsUploadedTo(*view));
+    const int32_t list = h[1].DisplayList;
+    ASSERT_GT(list, 0);
+    project.DayFlag = false;
+    EXPECT_EQ(draw(), 0xFF00FFu) << "at night it is added";
+    EXPECT_TRUE(h[1].NightState);
+    EXPECT_EQ(h[1].DisplayList, list) << "the stale list is rebuilt under its own number";
+    project.DayFlag = true;
+    EXPECT_EQ(draw(), 0x0000FFu);
+    CurrentProject = nullptr;
 }
