@@ -478,9 +478,10 @@ void ThreeDeeStudioClass::ConvertLegacyPolygons() {
         const auto& list = g.LegacyPolygonIndices;
         for (size_t j = 1; j < list.size(); ++j)
             if (list[j] < 1 || list[j] > legacyCount) throw EImportError("invalid polygon index");
-        const auto m = static_cast<int32_t>(PolygonStore.size());
+        // A new mesh of both stores, even when one of them has grown past the other.
+        const auto m = static_cast<int32_t>(std::max(PolygonStore.size(), VertexStore.size()));
         SizePolygonStore(m);
-        SizeVertexStore(std::max(m, static_cast<int32_t>(VertexStore.size())));
+        SizeVertexStore(m);
         VertexStore[static_cast<size_t>(m)].assign(1, {});
         const auto n = static_cast<int32_t>(list.empty() ? 0 : list.size() - 1);
         SizeMeshPolygons(m, n);

@@ -247,3 +247,15 @@ TEST(ModelFields, ResourceModelsAppendTheirMeshes) {
     EXPECT_EQ(MeshVertexCount(3), 1);
     EXPECT_THROW(ReadModel(" vertexList.add = 1\n"), EAssertionFailed);
 }
+
+TEST(ModelFields, LegacyMeshesFollowTheLongerStore) {
+    auto model =
+        ReadModel(" vertexList.size = 3\n vertexList.array.size[1] = 1\n vertexList.vertex[1][1] = <7,7,7>\n"
+                  " polygon.size = 1\n polygon.vertex[1] = <0,0,0,1,0,0,1,1,0>\n group.size = 1\n "
+                  "group.index[1] = <1>\n");
+    EXPECT_EQ(model->Groups[1].PolygonIndexOf, 4);
+    EXPECT_EQ(VertexStore.size(), 5u);
+    EXPECT_EQ(PolygonStore.size(), 5u);
+    EXPECT_EQ(MeshVertices(1)[1].Position.x, 7) << "an earlier mesh keeps its vertices";
+    EXPECT_EQ(MeshVertexCount(4), 3);
+}
