@@ -19,17 +19,18 @@ TPoint2D Weighted(const HermiteSegmentType& s, double w0, double w1, double w2, 
 } // namespace road_vertex
 
 void RoadVertexClass::HermitePoint(const HermiteSegmentType& s, TPoint2D& point, float t) {
-    float t2 = t * t, t3 = t2 * t;
+    double T = t, t2 = T * T, t3 = t2 * T;
     point = road_vertex::Weighted(s, 2 * t3 - 3 * t2 + 1, -2 * t3 + 3 * t2, t3 - 2 * t2 + t, t3 - t2);
 }
 
 void RoadVertexClass::HermiteFirstDerivative(const HermiteSegmentType& s, TPoint2D& vector, float t) {
-    float t2 = t * t;
-    vector = road_vertex::Weighted(s, 6 * t2 - 6 * t, -6 * t2 + 6 * t, 3 * t2 - 4 * t + 1, 3 * t2 - 2 * t);
+    double T = t, t2 = T * T;
+    vector = road_vertex::Weighted(s, 6 * t2 - 6 * T, -6 * t2 + 6 * T, 3 * t2 - 4 * T + 1, 3 * t2 - 2 * T);
 }
 
 void RoadVertexClass::HermiteSecondDerivative(const HermiteSegmentType& s, TPoint2D& vector, float t) {
-    vector = road_vertex::Weighted(s, 12 * t - 6, -12 * t + 6, 6 * t - 4, 6 * t - 2);
+    double T = t;
+    vector = road_vertex::Weighted(s, 12 * T - 6, -12 * T + 6, 6 * T - 4, 6 * T - 2);
 }
 
 void RoadVertexClass::HermiteThirdDerivative(const HermiteSegmentType& s, TPoint2D& vector, float) {
