@@ -121,6 +121,8 @@ float RoadVertexClass::NextChordParameter(float t, const TPoint2D& q) {
 void RoadVertexClass::AppendDrawpoints(CurveArrayType& drawpoints, double& runningDistance) {
     startDistance = runningDistance;
     ComputeCurve();
+    // Computed now, so later queries need not walk back along the path.
+    recomputeMark = false;
     samples.clear();
     if (previous) {
         TDrawpoint2D first;
@@ -129,6 +131,7 @@ void RoadVertexClass::AppendDrawpoints(CurveArrayType& drawpoints, double& runni
         for (;;) {
             float t = NextChordParameter(samples.back().t, samples.back().point);
             if (t >= 1) break;
+            if (samples.size() >= size_t(MaxCurveSamples)) throw ERangeError();
             TDrawpoint2D s;
             s.t = t;
             s.distance = double(samples.size());

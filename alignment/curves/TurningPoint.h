@@ -35,6 +35,8 @@ using CurveArrayType = std::vector<CurvePointType>;
 class TurningPointClass : public DBObjectClass {
     ZV_DECLARE_CLASS(TurningPointClass)
 public:
+    // Curves read from files are sampled at most this many times (10,000 km of clothoid or arc).
+    static constexpr int32_t MaxCurveSamples = 1000000;
     explicit TurningPointClass(TObject* owner);
     // For ramp alignments: no owner, smaller default curve.
     static std::unique_ptr<TurningPointClass> CreateDetached(ClassRef shape);

@@ -6,6 +6,7 @@
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvVector.h"
+#include "foundation/objectmodel/Errors.h"
 #include "platform/ZvAssert.h"
 
 ZV_DEFINE_CLASS(TurningPointTCTClass, TurningPointClass)
@@ -123,6 +124,7 @@ struct PartType {
 void AppendParts(TurningPointClass& p, CurveArrayType& drawpoints, double& running, uint8_t startKind,
                  const std::vector<PartType>& parts, double curveLength, const LocalPointFn& local) {
     std::vector<std::pair<double, uint8_t>> offsets;
+    if (!(curveLength / 10 < TurningPointClass::MaxCurveSamples)) throw ERangeError();
     for (const PartType& part : parts)
         for (int k = 0; part.from + 10.0 * k < part.to; ++k)
             offsets.push_back({part.from + 10.0 * k, part.kind});
