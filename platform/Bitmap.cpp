@@ -38,6 +38,8 @@ void TBitmap::SetSize(int width, int height) {
 
 uint32_t TBitmap::Pixel(int x, int y) const { return impl_->image.pixel(x, y); }
 void TBitmap::SetPixel(int x, int y, uint32_t argb) { impl_->image.setPixel(x, y, argb); }
+QImage& TBitmap::Image() { return impl_->image; }
+const QImage& TBitmap::Image() const { return impl_->image; }
 
 static uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 static uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+class QImage;
+
 // A picture that cannot be read or written.
 class EPictureError : public std::runtime_error {
 public:
@@ -50,6 +52,9 @@ public:
 
     struct Impl;
     Impl& impl() { return *impl_; }
+    // The picture itself, for the platform's canvas.
+    QImage& Image();
+    const QImage& Image() const;
 
 private:
     std::unique_ptr<Impl> impl_;

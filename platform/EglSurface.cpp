@@ -177,8 +177,9 @@ void TEglSurface::Resize(int width, int height) {
 }
 
 // Mesa's software rasterizer drops a block when a multisampled context goes
-// away; the leak checker of sanitizer builds is told to let it pass, so that
-// our own leaks still fail the tests.
+// away, and Qt keeps fontconfig's patterns of fallback fonts (for characters a
+// named font lacks) past its font engines; the leak checker of sanitizer builds
+// is told to let them pass, so that our own leaks still fail the tests.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\n";
+    return "leak:swrast_dri.so\nleak:libfontconfig.so\n";
 }

@@ -18,6 +18,12 @@ private:
 };
 
 constexpr int32_t DEFAULT_CHARSET = 1;
+constexpr int32_t SYMBOL_CHARSET = 2;
+constexpr int32_t SHIFTJIS_CHARSET = 128;
+
+// Colours as the scene and the dialogs store them: 0x00BBGGRR; values with the
+// high byte 0xFF name system colours (platform/Canvas.h).
+using TColor = uint32_t;
 
 // A font as the program describes one: the name as stored bytes (Japanese
 // names are Shift-JIS), the size in points, the character set and the style.
@@ -27,5 +33,14 @@ struct TFont {
     int32_t Size = 8;
     int32_t Charset = DEFAULT_CHARSET;
     TFontStyles Style;
+    // For drawing: the height in pixels (below 0 the character height, above 0
+    // the cell height; 0 follows Size at 96 pixels an inch), the colour
+    // (clWindowText) and the angle in tenths of a degree, counter-clockwise.
+    int32_t Height = 0;
+    TColor Color = 0xFF000008;
+    int32_t Orientation = 0;
+    int32_t PixelHeight() const {
+        return Height != 0 ? Height : -static_cast<int32_t>((Size * 96 + 36) / 72);
+    }
     bool operator==(const TFont&) const = default;
 };

@@ -1,0 +1,307 @@
+#include "ControlsTestUtil.h"
+#include "platform/DebugLog.h"
+#include "platform/ZvAssert.h"
+#include "view/controls/ZvRealSpinEdit.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using controls_test::SendFocusOut;
+using controls_test::SendMouse;
+
+namespace {
+
+struct SpinEditFixture : ::testing::Test {
+    TZvRealSpinEdit edit;
+    int changes = 0;
+    void SetUp() override {
+        edit.resize(120, 24);
+        edit.OnChange = [this](TZvRealSpinEdit*) { ++changes; };
+    }
+    QPoint UpCentre() { return edit.Helper().UpButton().ButtonRect().center(); }
+    QPoint DownCentre() { return edit.Helper().DownButton().ButtonRect().center(); }
+    std::string Text() { return edit.text().toStdString(); }
+};
+
+TEST_F(SpinEditFixture, UpButtonDisabledAtMaximumAndDownStepsOnRelease) {
+    edit.SetMaxValue(12);
+    edit.SetValue(12);
+    EXPECT_EQ(Text(), "12");
+    EXPECT_TRUE(edit.Helper().UpButton().Disabled());
+    EXPECT_FALSE(edit.Helper().DownButton().Disabled());
+    changes = 0;
+    SendMouse(&edit, QEvent::MouseButtonPress, DownCentre());
+    EXPECT_EQ(edit.Value(), 12.0f); // no step on the press
+    SendMouse(&edit, QEvent::MouseButtonRelease, DownCentre());
+    EXPECT_EQ(edit.Value(), 11.0f);
+    EXPECT_EQ(Text(), "11");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(edit.Helper().UpButton().Disabled());
+}
+
+TEST_F(SpinEditFixture, HoldingRepeatsAfter500ThenEvery100AndStepsOnRelease) {
+    edit.SetMaxValue(12);
+    edit.SetValue(12);
+    QTimer* timer = edit.Helper().Timer();
+    SendMouse(&edit, QEvent::MouseButtonPress, DownCentre());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 500);
+    edit.Helper().RepeatTimer();
+    EXPECT_EQ(timer->interval(), 100);
+    EXPECT_EQ(edit.Value(), 11.0f);
+    edit.Helper().RepeatTimer();
+    EXPECT_EQ(edit.Value(), 10.0f);
+    // Off the button the repeat pauses.
+    SendMouse(&edit, QEvent::MouseMove, QPoint(2, 2));
+    edit.Helper().RepeatTimer();
+    EXPECT_EQ(edit.Value(), 10.0f);
+    SendMouse(&edit, QEvent::MouseMove, DownCentre());
+    SendMouse(&edit, QEvent::MouseButtonRelease, DownCentre());
+    EXPECT_EQ(edit.Value(), 9.0f);
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(SpinEditFixture, RepeatStopsWhenTheButtonReachesItsBound) {
+    edit.SetMaxValue(12);
+    edit.SetValue(1);
+    SendMouse(&edit, QEvent::MouseButtonPress, DownCentre());
+    edit.Helper().RepeatTimer();
+    EXPECT_EQ(edit.Value(), 0.0f);
+    EXPECT_TRUE(edit.Helper().DownButton().Disabled());
+    edit.Helper().RepeatTimer();
+    EXPECT_FALSE(edit.Helper().Timer()->isActive());
+    EXPECT_EQ(edit.Value(), 0.0f);
+}
+
+TEST_F(SpinEditFixture, ReleaseOffTheButtonDoesNotStepButMovingBackDoes) {
+    edit.SetMaxValue(12);
+    edit.SetValue(5);
+    SendMouse(&edit, QEvent::MouseButtonPress, UpCentre());
+    SendMouse(&edit, QEvent::MouseMove, QPoint(2, 2));
+    SendMouse(&edit, QEvent::MouseButtonRelease, QPoint(2, 2));
+    EXPECT_EQ(edit.Value(), 5.0f);
+    SendMouse(&edit, QEvent::MouseButtonPress, UpCentre());
+    SendMouse(&edit, QEvent::MouseMove, QPoint(2, 2));
+    SendMouse(&edit, QEvent::MouseMove, UpCentre());
+    SendMouse(&edit, QEvent::MouseButtonRelease, UpCentre());
+    EXPECT_EQ(edit.Value(), 6.0f);
+}
+
+TEST_F(SpinEditFixture, DoubleClickOnTheButtonIsASecondPress) {
+    edit.SetMaxValue(12);
+    edit.SetValue(5);
+    SendMouse(&edit, QEvent::MouseButtonPress, UpCentre());
+    SendMouse(&edit, QEvent::MouseButtonRelease, UpCentre());
+    SendMouse(&edit, QEvent::MouseButtonDblClick, UpCentre());
+    SendMouse(&edit, QEvent::MouseButtonRelease, UpCentre());
+    EXPECT_EQ(edit.Value(), 7.0f);
+}
+
+TEST_F(SpinEditFixture, PressOnADisabledButtonIsSwallowed) {
+    edit.SetMaxValue(12);
+    edit.SetValue(12);
+    edit.setCursorPosition(0);
+    SendMouse(&edit, QEvent::MouseButtonPress, UpCentre());
+    EXPECT_FALSE(edit.Helper().UpButton().Pressed());
+    EXPECT_FALSE(edit.Helper().Timer()->isActive());
+    EXPECT_EQ(edit.cursorPosition(), 0); // the edit never saw the press
+    SendMouse(&edit, QEvent::MouseButtonRelease, UpCentre());
+    EXPECT_EQ(edit.Value(), 12.0f);
+}
+
+TEST(SpinEditFocusTest, OnlyAPressThatIsNotSwallowedTakesTheFocus) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* other = new QLineEdit(&form);
+    auto* edit = new TZvRealSpinEdit(&form);
+    layout->addWidget(other);
+    layout->addWidget(edit);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit->SetMaxValue(12);
+    edit->SetValue(12);
+    other->setFocus();
+    QPoint up = edit->Helper().UpButton().ButtonRect().center();
+    QTest::mousePress(edit, Qt::LeftButton, {}, up); // disabled at the maximum
+    EXPECT_TRUE(other->hasFocus());
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, up);
+    QPoint down = edit->Helper().DownButton().ButtonRect().center();
+    QTest::mousePress(edit, Qt::LeftButton, {}, down);
+    EXPECT_TRUE(edit->hasFocus());
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, down);
+    EXPECT_EQ(edit->Value(), 11.0f);
+}
+
+TEST_F(SpinEditFixture, ArrowKeysPressTheButtons) {
+    edit.SetMaxValue(12);
+    edit.SetValue(5);
+    QTest::keyPress(&edit, Qt::Key_Up);
+    QTest::keyRelease(&edit, Qt::Key_Up);
+    EXPECT_EQ(edit.Value(), 6.0f);
+    QTest::keyClick(&edit, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(edit.Value(), 5.0f);
+    EXPECT_THROW(edit.Helper().KeyToButton(QEvent::MouseButtonPress, Qt::Key_Up), EAssertionFailed);
+}
+
+TEST_F(SpinEditFixture, ThirdDecimalBeforeATrailingZeroDropsIt) {
+    edit.SetMaxValue(100);
+    edit.SetDecimalPlaces(2);
+    edit.SetTail(" m");
+    edit.SetValue(0.2f);
+    EXPECT_EQ(Text(), "0.20 m");
+    edit.setCursorPosition(3);
+    QTest::keyClick(&edit, '5');
+    EXPECT_EQ(Text(), "0.25 m");
+    EXPECT_EQ(edit.cursorPosition(), 4);
+    EXPECT_FLOAT_EQ(edit.Value(), 0.25f);
+}
+
+TEST_F(SpinEditFixture, MinusAtStartDependsOnTheLowerBound) {
+    edit.SetMaxValue(100);
+    edit.SetValue(5);
+    edit.setCursorPosition(0);
+    int beeps = ControlBeepCount();
+    QTest::keyClick(&edit, '-');
+    EXPECT_EQ(ControlBeepCount(), beeps + 1);
+    EXPECT_EQ(Text(), "5");
+    edit.SetMinValue(-1);
+    edit.setCursorPosition(0);
+    QTest::keyClick(&edit, '-');
+    EXPECT_EQ(Text(), "-5");
+    EXPECT_EQ(edit.Value(), -1.0f); // clamped reading: the text breaks the range and shows red
+    EXPECT_FALSE(edit.Helper().Valid());
+}
+
+TEST_F(SpinEditFixture, EmptiedTextStaysRedUntilTheEditIsLeft) {
+    edit.SetMaxValue(100);
+    edit.SetValue(42);
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "");
+    EXPECT_FALSE(edit.Helper().Valid());
+    edit.grab(); // paint once
+    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::red));
+    SendFocusOut(&edit);
+    EXPECT_EQ(Text(), "0");
+    EXPECT_TRUE(edit.Helper().Valid());
+    EXPECT_EQ(edit.Value(), 0.0f);
+}
+
+TEST_F(SpinEditFixture, DisablingAFocusedEditNormalisesItsText) {
+    edit.SetMaxValue(100);
+    edit.SetDecimalPlaces(1);
+    edit.SetValue(4);
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    edit.setFocus();
+    edit.end(false);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "4");
+    edit.setEnabled(false);
+    EXPECT_EQ(Text(), "4.0");
+    EXPECT_TRUE(edit.Helper().UpButton().Disabled() && edit.Helper().DownButton().Disabled());
+    edit.setEnabled(true);
+    EXPECT_FALSE(edit.Helper().UpButton().Disabled());
+}
+
+TEST_F(SpinEditFixture, PreventReplacesRuleBreakingTextAndBeeps) {
+    edit.SetMaxValue(12);
+    edit.SetNaughtyNumbersAction(TNaughtyNumbersAction::nnaPrevent);
+    edit.SetValue(1);
+    edit.end(false);
+    int beeps = ControlBeepCount();
+    QTest::keyClick(&edit, '5');
+    EXPECT_EQ(Text(), "12");
+    EXPECT_GE(ControlBeepCount(), beeps + 1);
+    EXPECT_TRUE(edit.Helper().Valid());
+}
+
+TEST_F(SpinEditFixture, WholePlacesPadWithZeros) {
+    edit.SetMaxValue(100);
+    edit.SetWholePlaces(3);
+    edit.SetValue(7);
+    EXPECT_EQ(Text(), "007");
+    EXPECT_EQ(edit.iValue(), 7);
+}
+
+TEST_F(SpinEditFixture, TextWithoutItsTailReadsAsZero) {
+    edit.SetMaxValue(100);
+    edit.SetTail(" m");
+    edit.SetValue(5);
+    EXPECT_EQ(Text(), "5 m");
+    edit.Helper().SetText("8");
+    EXPECT_EQ(edit.Value(), 0.0f);
+}
+
+TEST_F(SpinEditFixture, HandlerExceptionIsLoggedNotPassedOn) {
+    static std::string logged;
+    platform::SetDebugSink([](const std::string& line) { logged = line; });
+    edit.setObjectName("Speed");
+    edit.SetMaxValue(100);
+    edit.OnChange = [](TZvRealSpinEdit*) { throw std::runtime_error("boom"); };
+    EXPECT_NO_THROW(edit.SetValue(3));
+    platform::SetDebugSink(nullptr);
+    EXPECT_NE(logged.find("OnChange handler for TZvRealSpinEdit \"Speed\" threw an exception"),
+              std::string::npos);
+}
+
+TEST(SpinbuttonHelperTest, RetiredFontNameIsReplaced) {
+    TZvRealSpinEdit edit;
+    EXPECT_EQ(edit.font().family(), "Microsoft Sans Serif");
+    QFont f = edit.font();
+    f.setFamily("ms sans serif");
+    edit.setFont(f);
+    EXPECT_EQ(edit.font().family(), "Microsoft Sans Serif");
+}
+
+TEST(SpinbuttonHelperTest, IValueRoundsHalvesToEven) {
+    TZvRealSpinEdit edit;
+    edit.SetMaxValue(100);
+    edit.SetDecimalPlaces(1);
+    edit.SetValue(2.5f);
+    EXPECT_EQ(edit.iValue(), 2);
+    edit.SetValue(3.5f);
+    EXPECT_EQ(edit.iValue(), 4);
+}
+
+// A host with a plain line edit, for the base helper on its own.
+struct LineEditHost : ISupportButtonHelpers {
+    QLineEdit edit;
+    int captures = 0;
+    void SetMouseCapture(bool v) override { captures += v ? 1 : 0; }
+    void PaintWindow() override {}
+    QWidget* HostControl() override { return &edit; }
+};
+
+TEST(ButtonHelperTest, HiddenHelperLeavesEveryMessageToTheEdit) {
+    LineEditHost host;
+    host.edit.resize(100, 20);
+    host.edit.setText("abc");
+    TButtonHelper helper(&host);
+    helper.Attach(&host.edit, nullptr);
+    helper.PlaceButton(100, 16);
+    int clicks = 0;
+    helper.SetOnClick([&](TButtonHelper*) { ++clicks; });
+    helper.SetHidden(true);
+    EXPECT_FALSE(helper.HitTest(QPoint(95, 10)));
+    SendMouse(&host.edit, QEvent::MouseButtonPress, QPoint(95, 10));
+    SendMouse(&host.edit, QEvent::MouseButtonRelease, QPoint(95, 10));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(host.captures, 0);
+    helper.SetHidden(false);
+    SendMouse(&host.edit, QEvent::MouseButtonPress, QPoint(95, 10));
+    SendMouse(&host.edit, QEvent::MouseButtonRelease, QPoint(95, 10));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(ButtonHelperTest, CreationRequiresAHostControl) {
+    EXPECT_THROW(TButtonHelper helper(nullptr), EAssertionFailed);
+}
+
+} // namespace

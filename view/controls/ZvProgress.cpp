@@ -1,0 +1,246 @@
+#include "view/controls/ZvProgress.h"
+
+#include "view/controls/EditorConstraints.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <cmath>
+
+namespace {
+constexpr int ProgressMargin = 12;
+
+QFont ProgressTitleFont() {
+    QFont f("Arial");
+    f.setPointSize(18);
+    f.setBold(true);
+    return f;
+}
+
+void ProgressSetLabelColour(QLabel* label, const QColor& colour) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+}
+} // namespace
+
+const char* ProgressImageName(ProgressImageSet image) {
+    static const char* const names[] = {"None", "Progress_1", "Progress_2", "Progress_3", "Progress_4"};
+    return names[static_cast<int>(image)];
+}
+
+QImage LoadProgressPicture(ProgressImageSet image) {
+    if (image == ProgressImageSet::_NoImage) return QImage();
+    // A road running into the distance under a sky; each picture has its own time of day.
+    struct Look {
+        QColor skyTop, skyBottom, ground, road, marking;
+    };
+    static const Look looks[] = {
+        {QColor(40, 90, 200), QColor(170, 210, 250), QColor(70, 140, 60), QColor(70, 70, 75),
+         QColor(250, 250, 250)},
+        {QColor(230, 120, 40), QColor(250, 220, 130), QColor(120, 110, 50), QColor(60, 55, 55),
+         QColor(250, 230, 90)},
+        {QColor(10, 15, 50), QColor(60, 60, 120), QColor(25, 45, 30), QColor(35, 35, 40),
+         QColor(230, 230, 160)},
+        {QColor(150, 160, 170), QColor(220, 225, 230), QColor(230, 235, 240), QColor(90, 90, 95),
+         QColor(255, 200, 0)},
+    };
+    const Look& look = looks[static_cast<int>(image) - 1];
+    QImage pic(256, 64, QImage::Format_RGB32);
+    QPainter p(&pic);
+    QLinearGradient sky(0, 0, 0, 28);
+    sky.setColorAt(0, look.skyTop);
+    sky.setColorAt(1, look.skyBottom);
+    p.fillRect(0, 0, 256, 28, sky);
+    p.fillRect(0, 28, 256, 36, look.ground);
+    p.setPen(Qt::NoPen);
+    p.setBrush(look.road);
+    p.drawPolygon(QPolygon({QPoint(120, 28), QPoint(136, 28), QPoint(256, 64), QPoint(0, 64)}));
+    p.setBrush(look.marking);
+    for (int k = 0; k < 4; ++k) {
+        int top = 30 + k * 9, bottom = top + 5;
+        int halfTop = 1 + k, halfBottom = 2 + k;
+        p.drawPolygon(QPolygon({QPoint(128 - halfTop, top), QPoint(128 + halfTop, top),
+                                QPoint(128 + halfBottom, bottom), QPoint(128 - halfBottom, bottom)}));
+    }
+    return pic;
+}
+
+QImage RenderProgressRow(const QImage& picture, int firstSourceRow, int lastSourceRow, QSize size,
+                         double done) {
+    if (size.isEmpty() || picture.isNull()) return QImage();
+    firstSourceRow = std::clamp(firstSourceRow, 0, picture.height() - 1);
+    lastSourceRow = std::clamp(lastSourceRow, firstSourceRow + 1, picture.height());
+    QImage source = picture.copy(QRect(0, firstSourceRow, picture.width(), lastSourceRow - firstSourceRow));
+    QImage normal = source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                        .convertToFormat(QImage::Format_RGB32);
+    QImage result = normal;
+    result.invertPixels();
+    if (done >= 0.0 && done <= 1.0) {
+        int w = RoundHalfEven(done * size.width());
+        if (w > 0) {
+            QPainter p(&result);
+            p.drawImage(QRect(0, 0, w, size.height()), normal, QRect(0, 0, w, size.height()));
+        }
+    }
+    return result;
+}
+
+void TProgressRowBox::SetBuffer(QImage image) {
+    buffer_ = std::move(image);
+    update();
+}
+
+void TProgressRowBox::paintEvent(QPaintEvent*) {
+    if (buffer_.isNull()) return;
+    QPainter p(this);
+    p.drawImage(0, 0, buffer_);
+}
+
+TZvProgress::TZvProgress(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    shadow_ = new QLabel("Title...", this);
+    shadow_->setFont(ProgressTitleFont());
+    ProgressSetLabelColour(shadow_, Qt::gray);
+    title_ = new QLabel("Title...", this);
+    title_->setFont(ProgressTitleFont());
+    ProgressSetLabelColour(title_, Qt::blue);
+    title_->setAttribute(Qt::WA_TranslucentBackground);
+    title_->setFixedHeight(QFontMetrics(title_->font()).height());
+    shadow_->setFixedHeight(title_->height());
+    overallRow_ = MakeRow(overallBox_);
+    overallBar_ = new QProgressBar(this);
+    section_ = new QLabel("Section", this);
+    QFont sectionFont("MS Sans Serif");
+    sectionFont.setPointSize(8);
+    section_->setFont(sectionFont);
+    ProgressSetLabelColour(section_, Qt::blue);
+    section_->setFixedHeight(QFontMetrics(sectionFont).height());
+    sectionRow_ = MakeRow(sectionBox_);
+    sectionBar_ = new QProgressBar(this);
+    for (QProgressBar* bar : {overallBar_, sectionBar_}) {
+        bar->setRange(0, 100);
+        bar->setTextVisible(false);
+        bar->hide();
+    }
+    hide();
+}
+
+TZvProgress::~TZvProgress() = default;
+
+QFrame* TZvProgress::MakeRow(TProgressRowBox*& box) {
+    auto* row = new QFrame(this);
+    row->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    row->setLineWidth(1);
+    box = new TProgressRowBox(row);
+    row->hide();
+    return row;
+}
+
+void TZvProgress::SetProgressImage(ProgressImageSet image) {
+    progressImage_ = image;
+    Resize();
+}
+
+void TZvProgress::Resize() {
+    bool pictures = progressImage_ != ProgressImageSet::_NoImage;
+    if (pictures && picture_.isNull()) picture_ = LoadProgressPicture(progressImage_);
+    overallRow_->setVisible(pictures);
+    sectionRow_->setVisible(pictures);
+    overallBar_->setVisible(!pictures);
+    sectionBar_->setVisible(!pictures);
+
+    int rowHeight = std::max(0, (height() - title_->height() - section_->height() - 16) / 2);
+    int clientWidth = width();
+    title_->setGeometry(ProgressMargin, 4, clientWidth - ProgressMargin, title_->height());
+    shadow_->setGeometry(ProgressMargin + 2, 6, clientWidth - ProgressMargin - 2, shadow_->height());
+    QRect overall(ProgressMargin, title_->y() + title_->height() + 2, width() - 2 * ProgressMargin,
+                  rowHeight);
+    section_->setGeometry(ProgressMargin, overall.y() + overall.height() + 2, clientWidth - ProgressMargin,
+                          section_->height());
+    QRect sectionRect(ProgressMargin, section_->y() + section_->height() + 2, width() - 2 * ProgressMargin,
+                      rowHeight);
+    overallRow_->setGeometry(overall);
+    overallBar_->setGeometry(overall);
+    sectionRow_->setGeometry(sectionRect);
+    sectionBar_->setGeometry(sectionRect);
+    overallBox_->setGeometry(overallRow_->contentsRect());
+    sectionBox_->setGeometry(sectionRow_->contentsRect());
+}
+
+void TZvProgress::DrawOverallRow() {
+    if (progressImage_ == ProgressImageSet::_NoImage) {
+        overallBar_->setValue(state_.OverallBarPosition());
+        return;
+    }
+    int span = sectionRow_->y() + sectionRow_->height() - overallRow_->y();
+    if (span <= 0 || picture_.isNull()) return;
+    int last = static_cast<int>(static_cast<double>(picture_.height()) * overallRow_->height() / span);
+    overallBox_->SetBuffer(
+        RenderProgressRow(picture_, 0, last, overallBox_->size(), state_.OverallFraction()));
+}
+
+void TZvProgress::DrawSectionRow() {
+    if (!state_.SectionDrawable()) return;
+    if (progressImage_ == ProgressImageSet::_NoImage) {
+        sectionBar_->setValue(state_.iProgress);
+        return;
+    }
+    int d = sectionRow_->y() - overallRow_->y();
+    if (d + sectionRow_->height() <= 0 || picture_.isNull()) return;
+    int first = static_cast<int>(static_cast<double>(picture_.height()) * d / (d + sectionRow_->height()));
+    sectionBox_->SetBuffer(
+        RenderProgressRow(picture_, first, picture_.height(), sectionBox_->size(), state_.iProgress / 100.0));
+}
+
+void TZvProgress::SetiProgress(int32_t value) {
+    if (!state_.SetProgress(value)) return;
+    ++redraws_;
+    DrawOverallRow();
+    DrawSectionRow();
+}
+
+void TZvProgress::Start(const std::string& title, int32_t sections) {
+    raise();
+    state_.Start(sections);
+    title_->setText(QString::fromStdString(title));
+    shadow_->setText(QString::fromStdString(title));
+    show();
+    section_->setText(" ");
+    QCoreApplication::processEvents();
+}
+
+void TZvProgress::NextSection(const std::string& caption) {
+    state_.NextSection();
+    section_->setText(QString::fromStdString(caption));
+    section_->repaint();
+}
+
+void TZvProgress::AddSection(const std::string& caption) {
+    state_.AddSection();
+    section_->setText(QString::fromStdString(caption));
+    section_->repaint();
+}
+
+void TZvProgress::SetPercent(double percent) {
+    SetiProgress(RoundHalfEven(percent));
+}
+
+void TZvProgress::Finish() {
+    hide();
+}
+
+void TZvProgress::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    Resize();
+    DrawOverallRow();
+    DrawSectionRow();
+}
+
+void TZvProgress::paintEvent(QPaintEvent* e) {
+    Resize();
+    QFrame::paintEvent(e);
+}

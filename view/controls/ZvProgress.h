@@ -1,0 +1,96 @@
+#pragma once
+#include "view/controls/ZvProgressState.h"
+
+#include <QFrame>
+#include <QImage>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+enum class ProgressImageSet : uint8_t { _NoImage, _KavroRoad1, _KavroRoad2, _KavroRoad3, _KavroRoad4 };
+
+// Resource name of each picture; "None" is never loaded.
+const char* ProgressImageName(ProgressImageSet image);
+// Our own pictures for the progress rows, drawn in code.
+QImage LoadProgressPicture(ProgressImageSet image);
+
+// One row of the panel in picture mode: the given source rows of the picture
+// stretched over size, shown as a negative, and the done part (the left
+// fraction done, when 0 <= done <= 1) in its own colours.
+QImage RenderProgressRow(const QImage& picture, int firstSourceRow, int lastSourceRow, QSize size,
+                         double done);
+
+// A buffered surface that shows the last picture rendered for it.
+class TProgressRowBox : public QWidget {
+public:
+    explicit TProgressRowBox(QWidget* parent) : QWidget(parent) {}
+    void SetBuffer(QImage image);
+    const QImage& Buffer() const { return buffer_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QImage buffer_;
+};
+
+// The panel that long operations show in front of the control: a title with
+// a drop shadow, an overall row, the current section's caption and a section
+// row, each row a picture that fills from the left or a plain progress bar.
+class TZvProgress : public QFrame, public IZvProgress {
+public:
+    explicit TZvProgress(QWidget* parent = nullptr);
+    ~TZvProgress() override;
+
+    void Start(const std::string& title, int32_t sections) override;
+    void NextSection(const std::string& caption) override;
+    void AddSection(const std::string& caption) override;
+    void SetPercent(double percent) override;
+    void Finish() override;
+    bool Showing() const override { return isVisible(); }
+
+    ProgressImageSet ProgressImage() const { return progressImage_; }
+    void SetProgressImage(ProgressImageSet image);
+    int32_t iProgress() const { return state_.iProgress; }
+    void SetiProgress(int32_t value);
+    const TZvProgressState& State() const { return state_; }
+
+    // The layout and row drawing, public for the host and for tests.
+    void Resize();
+    void DrawOverallRow();
+    void DrawSectionRow();
+    int RedrawCount() const { return redraws_; }
+    bool PictureLoaded() const { return !picture_.isNull(); }
+
+    QLabel* TitleLabel() const { return title_; }
+    QLabel* ShadowLabel() const { return shadow_; }
+    QLabel* SectionLabel() const { return section_; }
+    QFrame* OverallRow() const { return overallRow_; }
+    QFrame* SectionRow() const { return sectionRow_; }
+    TProgressRowBox* OverallBox() const { return overallBox_; }
+    TProgressRowBox* SectionBox() const { return sectionBox_; }
+    QProgressBar* OverallBar() const { return overallBar_; }
+    QProgressBar* SectionBar() const { return sectionBar_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QFrame* MakeRow(TProgressRowBox*& box);
+
+    ProgressImageSet progressImage_ = ProgressImageSet::_NoImage;
+    TZvProgressState state_;
+    QLabel* shadow_;
+    QLabel* title_;
+    QFrame* overallRow_;
+    TProgressRowBox* overallBox_;
+    QProgressBar* overallBar_;
+    QLabel* section_;
+    QFrame* sectionRow_;
+    TProgressRowBox* sectionBox_;
+    QProgressBar* sectionBar_;
+    QImage picture_;
+    int redraws_ = 0;
+};
