@@ -1,6 +1,8 @@
 #include "platform/QtGLSurface.h"
 
 #include <QExposeEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -82,11 +84,119 @@ Probed& Formats() {
     return probed;
 }
 
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    TShiftState s = 0;
+    if (modifiers & Qt::ShiftModifier) s |= ssShift;
+    if (modifiers & Qt::AltModifier) s |= ssAlt;
+    if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton button) {
+    return button == Qt::RightButton    ? TMouseButton::mbRight
+           : button == Qt::MiddleButton ? TMouseButton::mbMiddle
+                                        : TMouseButton::mbLeft;
+}
+
+int VirtualKeyOf(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace:
+        return 0x08;
+    case Qt::Key_Tab:
+        return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 0x0D;
+    case Qt::Key_Shift:
+        return 0x10;
+    case Qt::Key_Control:
+        return 0x11;
+    case Qt::Key_Alt:
+        return 0x12;
+    case Qt::Key_Pause:
+        return 0x13;
+    case Qt::Key_Escape:
+        return 0x1B;
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_PageUp:
+        return 0x21;
+    case Qt::Key_PageDown:
+        return 0x22;
+    case Qt::Key_End:
+        return 0x23;
+    case Qt::Key_Home:
+        return 0x24;
+    case Qt::Key_Left:
+        return 0x25;
+    case Qt::Key_Up:
+        return 0x26;
+    case Qt::Key_Right:
+        return 0x27;
+    case Qt::Key_Down:
+        return 0x28;
+    case Qt::Key_Insert:
+        return 0x2D;
+    case Qt::Key_Delete:
+        return 0x2E;
+    case Qt::Key_Plus:
+        return 0xBB;
+    case Qt::Key_Comma:
+        return 0xBC;
+    case Qt::Key_Minus:
+        return 0xBD;
+    case Qt::Key_Period:
+        return 0xBE;
+    default:
+        return 0;
+    }
+}
+
 class Window : public QWindow {
 public:
     TQtGLSurface* owner = nullptr;
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::UpdateRequest && owner && owner->OnPaintRequest) {
+            owner->OnPaintRequest();
+            return true;
+        }
+        return QWindow::event(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (owner && owner->OnMouseDown)
+            owner->OnMouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()),
+                               int(e->position().x()), int(e->position().y()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (owner && owner->OnMouseMove)
+            owner->OnMouseMove(ShiftOf(e->modifiers(), e->buttons()), int(e->position().x()),
+                               int(e->position().y()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (owner && owner->OnMouseUp)
+            owner->OnMouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()),
+                             int(e->position().x()), int(e->position().y()));
+    }
+    // Qt 6 windows get the second press as a press of its own first.
+    void mouseDoubleClickEvent(QMouseEvent*) override {
+        if (owner && owner->OnDoubleClick) owner->OnDoubleClick();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        int key = VirtualKeyOf(e->key());
+        if (owner && owner->OnKeyDown && key) owner->OnKeyDown(key, ShiftOf(e->modifiers(), {}));
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        int key = VirtualKeyOf(e->key());
+        if (owner && owner->OnKeyUp && key && !e->isAutoRepeat())
+            owner->OnKeyUp(key, ShiftOf(e->modifiers(), {}));
+    }
     void exposeEvent(QExposeEvent*) override {
         if (owner && isExposed() && owner->OnPaintRequest) owner->OnPaintRequest();
     }
@@ -180,6 +290,9 @@ void TQtGLSurface::Hide() {
 }
 void TQtGLSurface::Resize(int width, int height) {
     if (impl_->window) impl_->window->resize(width, height);
+}
+void TQtGLSurface::RequestPaint() {
+    if (impl_->window) impl_->window->requestUpdate();
 }
 bool TQtGLSurface::IsExposed() const {
     return impl_->window && impl_->window->isExposed();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/GLSurface.h"
+#include "platform/InputEvents.h"
 
 class QWidget;
 class QWindow;
@@ -39,6 +40,17 @@ public:
     // Called when the window needs painting (shown, uncovered, resized).
     std::function<void()> OnPaintRequest;
     std::function<void(int width, int height)> OnResize;
+    // Mouse and keys of the window; x and y in pixels from the top-left
+    // corner. Keys are virtual-key codes (letters and digits as their capital
+    // ASCII code, VK_LEFT 0x25 and so on); keys without one are not passed on.
+    std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseDown;
+    std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
+    std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseUp;
+    std::function<void()> OnDoubleClick;
+    std::function<void(int key, TShiftState shift)> OnKeyDown;
+    std::function<void(int key, TShiftState shift)> OnKeyUp;
+    // Asks for a paint request soon (invalidate without erasing).
+    void RequestPaint();
 
     QWindow* Window() const;
     // A widget holding the window, for hosts built of widgets.

@@ -22,6 +22,10 @@ extern std::array<double, 16> FrustumModelViewMatrix;
 void SetFrustumMatrices(const double projection[16], const double modelView[16]);
 double FrustumPointDistance(const ZvPointType& point);
 
+// Colour and depth writes off before occlusion tests, and on again.
+void DisableColourDepthWrites();
+void EnableColourDepthWrites();
+
 // Node of the bounding-sphere hierarchy used to cull against the view frustum.
 class VisibleClass : public InterfacedObjectClass {
     ZV_DECLARE_CLASS(VisibleClass)
@@ -44,6 +48,15 @@ public:
     virtual void QueryOcclusion() {}
 
     bool HasChildren() const { return Children.size() > 1; }
+    // The axis-aligned box between two corners as one batch of quads, outward
+    // faces counter-clockwise when cornerA is the lower corner.
+    static void DrawBoundingBox(const ZvPointType& cornerA, const ZvPointType& cornerB);
+    // Whether any pixel of the box passes the depth test, into IsVisible.
+    // Drivers without the HP test use the ARB occlusion query.
+    void TestOcclusionHP(const ZvPointType& cornerA, const ZvPointType& cornerB);
+    // Pixel count of the box through the object's own query (made on first
+    // use); fewer than 10 clear IsVisible. Drivers without the NV query use the ARB one.
+    void QueryOcclusionNV(const ZvPointType& cornerA, const ZvPointType& cornerB);
     void CullAndMark(TZvOpenGL* view);
     // Turns an occlusion query's pixel count into the visibility flag: fewer than 10 hide the object.
     void ApplyOcclusionPixelCount(uint32_t pixels);

@@ -1,0 +1,46 @@
+// The view in a window: the window's events reach the view's handlers.
+#include "platform/QtGLSurface.h"
+#include "view/opengl/ZvOpenGL.h"
+
+TZvGLSurfaceSource WindowSurfaceSource() {
+    TZvGLSurfaceSource source;
+    source.Formats = []() -> const TGLConfigChooser& { return TQtGLSurface::Formats(); };
+    source.Create = [](int formatId, int width, int height) -> std::unique_ptr<TGLSurface> {
+        return std::make_unique<TQtGLSurface>(formatId, std::max(width, 1), std::max(height, 1));
+    };
+    return source;
+}
+
+void TZvOpenGL::ConnectWindow(bool showWindow) {
+    auto* window = dynamic_cast<TQtGLSurface*>(surface_.get());
+    if (!window) return;
+    window->OnPaintRequest = [this] { Paint(); };
+    window->OnResize = [this](int width, int height) {
+        width_ = width;
+        height_ = height;
+    };
+    window->OnMouseDown = [this](TMouseButton button, TShiftState shift, int x, int y) {
+        MouseDown(button, shift, x, y);
+    };
+    window->OnMouseMove = [this](TShiftState shift, int x, int y) { MouseMove(shift, x, y); };
+    window->OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y) {
+        MouseUp(button, shift, x, y);
+    };
+    window->OnDoubleClick = [this] { DblClick(); };
+    window->OnKeyDown = [this](int key, TShiftState shift) {
+        if (OnKeyDown) OnKeyDown(key, shift);
+    };
+    window->OnKeyUp = [this](int key, TShiftState shift) {
+        if (OnKeyUp) OnKeyUp(key, shift);
+    };
+    if (showWindow) window->Show();
+}
+
+void TZvOpenGL::RequestWindowPaint() {
+    if (auto* window = dynamic_cast<TQtGLSurface*>(surface_.get())) window->RequestPaint();
+}
+
+bool TZvOpenGL::WindowShown() const {
+    auto* window = dynamic_cast<TQtGLSurface*>(surface_.get());
+    return window && window->IsExposed();
+}

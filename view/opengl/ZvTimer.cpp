@@ -1,0 +1,18 @@
+#include "view/opengl/ZvTimer.h"
+
+#include "platform/MessagePump.h"
+
+ZvTimerClass::ZvTimerClass(TMethod idleEvent, TMethod tick)
+    : idleEvent_(std::move(idleEvent)), tick_(std::move(tick)) {
+    token_ = TMessagePump::Current().SetIdleHandler([this] { return AppIdle(); });
+}
+
+ZvTimerClass::~ZvTimerClass() {
+    TMessagePump::Current().RemoveIdleHandler(token_);
+}
+
+bool ZvTimerClass::AppIdle() {
+    if (idleEvent_) idleEvent_();
+    if ((ContinuousAnimation || CameraAnimation) && tick_) tick_();
+    return false;
+}
