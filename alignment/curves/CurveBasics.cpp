@@ -87,3 +87,10 @@ void CurveSelectableClass::Select(uint8_t curveKind, CurveBasicsClass* curve, ui
     partIndex_ = partIndex;
     if (changed && onChange_ && !insideConstructor_) onChange_(*this);
 }
+
+void CurveBasicsClass::Draw2DSelectingCurve(TZvPaintBox* canvas, int32_t mode, int32_t drawMode,
+                                           CurveBasicsClass* curve) {
+    CurveSelectableClass selectable;
+    selectable.Select(curve->CurveKind(), curve, 0, 0);
+    Draw2D(canvas, mode, drawMode, &selectable);
+}

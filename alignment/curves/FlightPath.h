@@ -12,6 +12,10 @@ public:
     using PathClass::PathClass;
     // Distances of the drawn line and its markers: 0, 50, 100, ... below Length.
     std::vector<double> MarkerDistances() const;
+    // Click list of the draw-point segments; turning points go to list 2.
+    static constexpr int32_t SegmentClickList = 62, TurningPointClickList = 2;
+    void DrawPlan(TZvPaintBox& canvas, TurningPointClass* selected) override;
+    int32_t Draw3D(TZvOpenGL& view, int32_t firstName) override;
 };
 
 class FlightPathListClass : public ObjectListClass {

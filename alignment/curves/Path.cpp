@@ -5,9 +5,11 @@
 #include "alignment/curves/TurningPointTCT.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvVector.h"
+#include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/ZvAssert.h"
 #include "terrain/TerrainHeight.h"
+#include "view/plan/ZvPaintBox.h"
 
 ZV_DEFINE_ABSTRACT_CLASS(PathClass, CurveBasicsClass)
 
@@ -407,4 +409,34 @@ std::unique_ptr<DBObjectClass> PathClass::Clone(TObject* newOwner, bool referenc
     path->things = things;
     path->RecalculateAlignment();
     return copy;
+}
+
+void PathClass::Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t, const ReadonlyCurveSelectableClass* selection) {
+    ZV_ASSERT(canvas && mode == 0, "Draw2D called with unsupported arguments");
+    ZV_ASSERT(selection, "Draw2D needs a selection");
+    if (selection->Curve() == this && selection->PartKind() == 1)
+        DrawPlan(*canvas, TurningPoints(selection->PartIndex()));
+    else
+        DrawPlan(*canvas, nullptr);
+}
+
+void PathClass::QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode, const TPoint2D& position, int32_t i) {
+    ZV_ASSERT(canvas && mode == 0, "QuickDrawWithNudgedVertex called with unsupported arguments");
+    int32_t n = TurningPointCount();
+    if (n < 2) return;
+    TurningPointClass* nudged = TurningPoints(i);
+    for (int32_t k = 2; k <= n; ++k)
+        TurningPoints(k)->DrawPlanTangent(*canvas, nudged, position);
+}
+
+void PathClass::DrawTangentPolygon(TZvPaintBox& canvas) {
+    int32_t n = TurningPointCount();
+    if (n < 2) return;
+    TCanvas& c = canvas.GetCanvas();
+    c.Pen.Color = clBlack;
+    c.Pen.Width = 0;
+    std::vector<TPoint2D> points;
+    for (int32_t i = 1; i <= n; ++i)
+        points.push_back(TurningPoints(i)->position);
+    canvas.Polyline(points);
 }

@@ -86,6 +86,7 @@ public:
     virtual void FindRoadCrossings(const std::vector<PathClass*>& roads);
     virtual void FindSelfCrossings();
     virtual void AlignmentChanged() {}
+    virtual void DrawPlan(TZvPaintBox&, TurningPointClass*) { throw EAbstractError(); }
 
     void RecalculateAlignment();
     // The point whose curve holds distance d, or null.
@@ -95,6 +96,8 @@ public:
     ZvPointType PointAtDistance(double d) const;
     void RemoveTurningPoint(TurningPointClass* point);
     void BuildFootprintBatches();
+    // The tangent polygon in a world window whose second axis runs with z (no plan flip).
+    void DrawTangentPolygon(TZvPaintBox& canvas);
 
     int32_t VertexCount() override { return TurningPointCount(); }
     ZvPointType GetVertex(int32_t i) override;
@@ -108,6 +111,9 @@ public:
     ZvPointType GetDirectionAt(double d) override;
     double CurvatureAt(double d) override;
     double CurvatureRateAt(double d) override;
+    void Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t drawMode, const ReadonlyCurveSelectableClass* selection) override;
+    int32_t Draw3D(TZvOpenGL&, int32_t firstName) override { return firstName; }
+    void QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode, const TPoint2D& position, int32_t i) override;
 
     bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;

@@ -6,6 +6,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/ZvAssert.h"
+#include "view/plan/ZvPaintBox.h"
 
 ZV_DEFINE_CLASS(RoadVertexClass, TurningPointClass)
 
@@ -193,4 +194,30 @@ void RoadVertexClass::GetCurvatureRate(float& rate, double d) {
     TPoint2D d1 = EvaluateAt(&RoadVertexClass::HermiteFirstDerivative, d);
     TPoint2D d3 = EvaluateAt(&RoadVertexClass::HermiteThirdDerivative, d);
     rate = float(d1.x * d3.y - d1.y * d3.x);
+}
+
+void RoadVertexClass::DrawPlanTangent(TZvPaintBox& canvas, TurningPointClass* nudgedPoint,
+                                      const TPoint2D& nudgedPosition) {
+    auto* prev = ZvAs<RoadVertexClass>(previous);
+    if (!previous) return;
+    if (!prev) throw EInvalidCast();
+    auto* nudged = ZvAs<RoadVertexClass>(nudgedPoint);
+    auto tangentOf = [&](RoadVertexClass* v) {
+        TPoint2D t = v->fixedTangent;
+        if (!v->tangentFixed) v->DefaultTangent(nudged, nudgedPosition, t);
+        return t;
+    };
+    HermiteSegmentType seg;
+    seg.P0 = prev == nudgedPoint ? nudgedPosition : prev->position;
+    seg.P1 = this == nudgedPoint ? nudgedPosition : position;
+    seg.T0 = tangentOf(prev);
+    seg.T1 = tangentOf(this);
+    canvas.GetCanvas().Pen.Color = clBlack;
+    TPoint2D p;
+    HermitePoint(seg, p, 0);
+    canvas.MoveToPoint(FlipToPlan(p));
+    for (int i = 1; i <= 100; ++i) {
+        HermitePoint(seg, p, float(i) / 100);
+        canvas.LineToPoint(FlipToPlan(p));
+    }
 }

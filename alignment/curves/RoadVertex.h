@@ -44,6 +44,8 @@ public:
     void GetDirectionAt(float& x, float& z, double distance) override;
     void GetCurvature(float& curvature, int8_t& sideSign, double distance) override;
     void GetCurvatureRate(float& rate, double distance) override;
+    void DrawPlanTangent(TZvPaintBox& canvas, TurningPointClass* nudgedPoint, const TPoint2D& nudgedPosition) override;
+    void DrawPlanLabels(TZvPaintBox&) override {}
 
     // Parameter of the next 1 m chord point after parameter t, whose point is q.
     float NextChordParameter(float t, const TPoint2D& q);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "alignment/curves/RoadVertex.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Export.h"
+#include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/ZvAssert.h"
+#include "view/plan/ZvPaintBox.h"
 
 ZV_DEFINE_ABSTRACT_CLASS(TurningPointClass, DBObjectClass)
 
@@ -319,4 +322,77 @@ std::unique_ptr<DBObjectClass> TurningPointClass::Clone(TObject* newOwner, bool 
         p->p_locked = p_locked;
     }
     return copy;
+}
+
+void TurningPointClass::DrawPlan(TZvPaintBox& canvas, int32_t clickList, bool selected, DBObjectClass* owner) {
+    TCanvas& c = canvas.GetCanvas();
+    TPoint px = canvas.PointToPixel(PlanPosition());
+    if (failed) {
+        c.Pen.Color = clRed;
+        c.Pen.Width = 3;
+        c.MoveTo(px.x - 4, px.y - 4);
+        c.LineTo(px.x + 4, px.y + 4);
+        c.MoveTo(px.x - 4, px.y + 4);
+        c.LineTo(px.x + 4, px.y - 4);
+        c.Pen.Color = clBlack;
+        c.Pen.Width = 0;
+    } else {
+        c.Pen.Color = clBlue;
+        if (selected) c.Brush.Color = clRed;
+        if (p_locked)
+            c.Rectangle(px.x - 4, px.y - 4, px.x + 4, px.y + 4);
+        else
+            c.Ellipse(px.x - 4, px.y - 4, px.x + 4, px.y + 4);
+        c.Brush.Color = clWhite;
+    }
+    canvas.AddClickRegion(clickList, std::make_unique<ClickRectClass>(
+                                         TRect{px.x - 4, px.y - 4, px.x + 4, px.y + 4}, owner, p_number, 0));
+    if (!failed && previous && next) {
+        c.Pen.Color = clBlue;
+        for (const TPoint2D& end : {curveStart, curveEnd}) {
+            TPoint e = canvas.PointToPixel(FlipToPlan(end));
+            c.Ellipse(e.x - 2, e.y - 2, e.x + 2, e.y + 2);
+        }
+        c.Pen.Color = clBlack;
+    }
+}
+
+void TurningPointClass::DrawPlanTangent(TZvPaintBox& canvas, TurningPointClass* nudgedPoint,
+                                        const TPoint2D& nudgedPosition) {
+    if (!previous) return;
+    canvas.MoveToPoint(FlipToPlan(previous == nudgedPoint ? nudgedPosition : previous->position));
+    canvas.LineToPoint(FlipToPlan(this == nudgedPoint ? nudgedPosition : position));
+}
+
+namespace turning_point {
+
+constexpr TColor kBandGreen = 0x008000;
+
+void DrawBand(TZvPaintBox& canvas, double from, double to, double bottom, TColor colour, const char* label,
+              double value) {
+    TCanvas& c = canvas.GetCanvas();
+    c.Pen.Color = colour;
+    c.Brush.Color = colour;
+    canvas.Rectangle(TPoint2D{from, bottom}, TPoint2D{to, bottom + 50});
+    char number[64], text[96];
+    std::snprintf(number, sizeof number, "%0.1f", value);
+    std::snprintf(text, sizeof text, "%s%s", label, number);
+    int32_t band = std::abs(canvas.WorldToPixelLength(to - from));
+    TPoint centre = canvas.PointToPixel(TPoint2D{(from + to) / 2, bottom + 25});
+    const char* shown = c.TextWidth(std::string(text) + " ") < band ? text : c.TextWidth(number) < band ? number : nullptr;
+    if (shown) {
+        TSize size = c.TextExtent(shown);
+        c.TextOut(centre.x - size.cx / 2, centre.y - size.cy / 2, shown);
+    }
+    c.Brush.Color = clWhite;
+    c.Pen.Color = clBlack;
+}
+
+} // namespace turning_point
+
+void TurningPointClass::DrawPlanLabels(TZvPaintBox& canvas) {
+    double v = side == 1 ? 50 : 0;
+    turning_point::DrawBand(canvas, curveStartDistance, arcStartDistance, v, clRed, "Aa = ", entryParameter);
+    turning_point::DrawBand(canvas, arcStartDistance, arcEndDistance, v, turning_point::kBandGreen, "R = ", p_R0);
+    turning_point::DrawBand(canvas, arcEndDistance, endDistance, v, clBlue, "Ab = ", exitParameter);
 }

@@ -6,6 +6,8 @@
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ZvPoint.h"
 
+class TZvPaintBox;
+
 // Numeric failures of the alignment geometry, raised where a value cannot be
 // computed (negative square root, division by zero) instead of letting NaN through.
 class EMathError : public std::runtime_error {
@@ -79,6 +81,10 @@ public:
     virtual void GetCurvature(float& curvature, int8_t& sideSign, double distance);
     virtual void GetCurvatureRate(float& rate, double distance);
     virtual bool ShrinkStep();
+    // A plan line from the previous point to this one; the nudged point's end at the nudged (x, z).
+    virtual void DrawPlanTangent(TZvPaintBox& canvas, TurningPointClass* nudgedPoint, const TPoint2D& nudgedPosition);
+    // Bands of the curvature diagram in a canvas whose horizontal world axis is the stationing.
+    virtual void DrawPlanLabels(TZvPaintBox& canvas);
 
     static double ClothoidX(double A, double L);
     static double ClothoidY(double A, double L);
@@ -93,6 +99,8 @@ public:
     double EndDistance();
     float CurvatureAt(double distance);
     TPoint2D PlanPosition() const;
+    // The plan marker, with a click rectangle owned by `owner` in click list `clickList`.
+    void DrawPlan(TZvPaintBox& canvas, int32_t clickList, bool selected, DBObjectClass* owner);
 
     bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
     void Export(ExportClass& writer) override;

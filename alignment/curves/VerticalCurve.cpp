@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/objectmodel/Export.h"
+#include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/ZvAssert.h"
 

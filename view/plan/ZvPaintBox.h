@@ -10,13 +10,10 @@
 #include "foundation/objectmodel/ZvPoint.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
+#include "platform/InputEvents.h"
 #include "view/plan/Click.h"
 #include "foundation/helpers/ZvUtils.h"
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-using TShiftState = uint32_t;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
-                      ssDouble = 64;
 enum class TBorderStyle { bsNone, bsSingle };
 
 // Cursors of the zoom modes: the library's own and the program's three pictures.
