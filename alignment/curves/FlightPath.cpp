@@ -47,6 +47,8 @@ int32_t FlightPathClass::Draw3D(TZvOpenGL&, int32_t firstName) {
     SetMaterialColour(yellow);
     try {
         glDisable(GL_LIGHTING);
+        // Unlit lines take the current colour, not the material.
+        glColor4fv(yellow);
         glLineWidth(1);
         std::vector<ZvPointType> points;
         for (double d : MarkerDistances())
