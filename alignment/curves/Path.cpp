@@ -43,7 +43,10 @@ PathClass::~PathClass() = default;
 
 TurningPointClass* PathClass::TurningPoints(int32_t i) const {
     if (i < 0 || i > TurningPointCount()) throw ERangeError();
-    return turningPoints[size_t(i)].get();
+    TurningPointClass* p = turningPoints[size_t(i)].get();
+    // A file may declare places it never fills, or end the path before linking it.
+    ZV_ASSERT(p || i == 0, "turning point missing from its declared place");
+    return p;
 }
 
 std::unique_ptr<TurningPointClass> PathClass::NewTurningPoint() {
@@ -63,7 +66,6 @@ void PathClass::LinkTurningPoints() {
     if (n < 1) throw ERangeError();
     for (int32_t i = 1; i <= n; ++i) {
         TurningPointClass* p = TurningPoints(i);
-        ZV_ASSERT(p, "turning point missing from its declared place");
         p->SetPrevious(i > 1 ? TurningPoints(i - 1) : nullptr);
         p->SetNext(i < n ? TurningPoints(i + 1) : nullptr);
     }
@@ -207,7 +209,7 @@ void PathClass::RemoveTurningPoint(TurningPointClass* point) {
     if (found) {
         turningPoints.erase(turningPoints.begin() + found);
         for (int32_t i = found; i <= n - 1; ++i)
-            turningPoints[size_t(i)]->p_number -= 1;
+            TurningPoints(i)->p_number -= 1;
         n -= 1;
         if (n > 0) {
             if (found > n) {

@@ -267,3 +267,13 @@ TEST(FlightPath, DefaultProfileFiftyMetresAboveTheTerrain) {
     path->EnsureVerticalCurve();
     EXPECT_EQ(path->verticalCurve.get(), first);
 }
+
+TEST(Path, DeclaredPlacesLeftEmptyAreReportedNotFollowed) {
+    // The dump-file marker ends the path before its end line links the points.
+    auto top = ReadSceneText("project = FlightPathClass\n turningPoint.size = 2\n"
+                             " turningPoint[1] = TurningPointCClass\n end TurningPointCClass\n EndOfDumpFile = 0\n");
+    auto* path = ZvAs<FlightPathClass>(top.get());
+    ASSERT_NE(path, nullptr);
+    EXPECT_THROW(path->RecalculateAlignment(), EAssertionFailed);
+    EXPECT_THROW(path->PlanPointAtDistance(5), EAssertionFailed);
+}
