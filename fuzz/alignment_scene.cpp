@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DBObjectClass* top = reader.TopObject();
         if (auto* path = ZvAs<PathClass>(top)) Exercise(*path);
         if (auto* profile = ZvAs<VerticalCurveClass>(top))
-            for (double d : {-10.0, 0.0, 55.5, 1e4}) profile->ElevationAt(d);
+            for (double d : {-10.0, 0.0, 55.5, 1e4})
+                profile->ElevationAt(d);
     } catch (const std::exception&) {
     }
     return 0;

@@ -79,8 +79,10 @@ void CurveSelectableClass::Clear(uint8_t partKind) {
     Select(0, nullptr, 0, 0);
 }
 
-void CurveSelectableClass::Select(uint8_t curveKind, CurveBasicsClass* curve, uint8_t partKind, int32_t partIndex) {
-    bool changed = curveKind != curveKind_ || curve != curve_ || partKind != partKind_ || partIndex != partIndex_;
+void CurveSelectableClass::Select(uint8_t curveKind, CurveBasicsClass* curve, uint8_t partKind,
+                                  int32_t partIndex) {
+    bool changed =
+        curveKind != curveKind_ || curve != curve_ || partKind != partKind_ || partIndex != partIndex_;
     curveKind_ = curveKind;
     curve_ = curve;
     partKind_ = partKind;
@@ -89,7 +91,7 @@ void CurveSelectableClass::Select(uint8_t curveKind, CurveBasicsClass* curve, ui
 }
 
 void CurveBasicsClass::Draw2DSelectingCurve(TZvPaintBox* canvas, int32_t mode, int32_t drawMode,
-                                           CurveBasicsClass* curve) {
+                                            CurveBasicsClass* curve) {
     CurveSelectableClass selectable;
     selectable.Select(curve->CurveKind(), curve, 0, 0);
     Draw2D(canvas, mode, drawMode, &selectable);

@@ -46,17 +46,23 @@ public:
     virtual double CurvatureAt(double) { throw EAbstractError(); }
     virtual double CurvatureRateAt(double) { throw EAbstractError(); }
     // Plan drawing; only a paint box in mode 0 is supported.
-    virtual void Draw2D(TZvPaintBox*, int32_t, int32_t, const ReadonlyCurveSelectableClass*) { throw EAbstractError(); }
+    virtual void Draw2D(TZvPaintBox*, int32_t, int32_t, const ReadonlyCurveSelectableClass*) {
+        throw EAbstractError();
+    }
     // 3D drawing; takes the first free pick name and answers the next free one.
     virtual int32_t Draw3D(TZvOpenGL&, int32_t) { throw EAbstractError(); }
     // Fast plan redraw while vertex i is dragged to the plan position (x, z).
-    virtual void QuickDrawWithNudgedVertex(TZvPaintBox*, int32_t, const TPoint2D&, int32_t) { throw EAbstractError(); }
+    virtual void QuickDrawWithNudgedVertex(TZvPaintBox*, int32_t, const TPoint2D&, int32_t) {
+        throw EAbstractError();
+    }
 
     // Draws this curve as if `curve` were selected as a whole.
     void Draw2DSelectingCurve(TZvPaintBox* canvas, int32_t mode, int32_t drawMode, CurveBasicsClass* curve);
 
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
     // Curves of this family are read, never written.
     void Export(ExportClass&) override {}
 };

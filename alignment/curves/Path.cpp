@@ -156,7 +156,8 @@ double PathClass::NearestDistance(const TPoint2D& point) {
     int32_t best = 0;
     double bestDistance = 2147483647.0;
     for (int32_t i = 1; i < count; ++i) {
-        double dist = DistanceToSegment2D(point, drawpoints[size_t(i)].position, drawpoints[size_t(i + 1)].position);
+        double dist =
+            DistanceToSegment2D(point, drawpoints[size_t(i)].position, drawpoints[size_t(i + 1)].position);
         if (dist < bestDistance) {
             bestDistance = dist;
             best = i;
@@ -239,11 +240,13 @@ void PathClass::FindRoadCrossings(const std::vector<PathClass*>& roads) {
             int32_t roadCount = int32_t(road->drawpoints.size()) - 1;
             for (int32_t j = 2; j <= roadCount; ++j) {
                 TPoint2D point;
-                if (!SegmentIntersectionPoints2D(drawpoints[size_t(i - 1)].position, drawpoints[size_t(i)].position,
+                if (!SegmentIntersectionPoints2D(drawpoints[size_t(i - 1)].position,
+                                                 drawpoints[size_t(i)].position,
                                                  road->drawpoints[size_t(j - 1)].position,
                                                  road->drawpoints[size_t(j)].position, point))
                     continue;
-                double here = DrawpointDistanceTo(i - 1, point), there = road->DrawpointDistanceTo(j - 1, point);
+                double here = DrawpointDistanceTo(i - 1, point),
+                       there = road->DrawpointDistanceTo(j - 1, point);
                 crossings.push_back({point, this, here, verticalCurve->ElevationAt(here), road, there,
                                      road->verticalCurve->ElevationAt(there)});
                 CheckLastCrossing();
@@ -259,9 +262,9 @@ void PathClass::FindSelfCrossings() {
         for (int32_t j = 2; j <= count; ++j) {
             if (std::abs(i - j) <= 2) continue;
             TPoint2D point;
-            if (!SegmentIntersectionPoints2D(drawpoints[size_t(i - 1)].position, drawpoints[size_t(i)].position,
-                                             drawpoints[size_t(j - 1)].position, drawpoints[size_t(j)].position,
-                                             point))
+            if (!SegmentIntersectionPoints2D(
+                    drawpoints[size_t(i - 1)].position, drawpoints[size_t(i)].position,
+                    drawpoints[size_t(j - 1)].position, drawpoints[size_t(j)].position, point))
                 continue;
             selfCrossing = true;
             double a = DrawpointDistanceTo(i - 1, point), b = DrawpointDistanceTo(j - 1, point);
@@ -281,7 +284,8 @@ void DropRepeatedCrossing(PathCrossingArray& crossings) {
     for (size_t i = 1; i + 1 < crossings.size(); ++i) {
         const PathCrossingType& c = crossings[i];
         if (c.thisPath == last.otherPath && c.otherPath == last.thisPath &&
-            std::fabs(c.thisDistance - last.otherDistance) < 1 && std::fabs(c.otherDistance - last.thisDistance) < 1) {
+            std::fabs(c.thisDistance - last.otherDistance) < 1 &&
+            std::fabs(c.otherDistance - last.thisDistance) < 1) {
             crossings.pop_back();
             return;
         }
@@ -319,7 +323,8 @@ RoadThingType& PathClass::Thing(const ImportIndexList& indices) {
     return things[size_t(path_class::CheckedIndex(indices, things.size()))];
 }
 
-bool PathClass::ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) {
+bool PathClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value) {
     if (name.rfind("thing.", 0) == 0) {
         if (name == "thing.size") {
             things.assign(size_t(path_class::CheckedSize(value)) + 1, RoadThingType{});
@@ -351,10 +356,11 @@ bool PathClass::ImportField(const std::string& name, const ImportIndexList& indi
             const char* key;
             double RoadThingType::*field;
         };
-        static const DoubleKey doubles[] = {{"thing.startAngle", &RoadThingType::startAngle},
-                                            {"thing.endAngle", &RoadThingType::endAngle},
-                                            {"thing.distanceToLastTurningPoint", &RoadThingType::distanceToLastTurningPoint},
-                                            {"thing.bendDistance", &RoadThingType::bendDistance}};
+        static const DoubleKey doubles[] = {
+            {"thing.startAngle", &RoadThingType::startAngle},
+            {"thing.endAngle", &RoadThingType::endAngle},
+            {"thing.distanceToLastTurningPoint", &RoadThingType::distanceToLastTurningPoint},
+            {"thing.bendDistance", &RoadThingType::bendDistance}};
         for (const auto& k : doubles)
             if (name == k.key) {
                 Thing(indices).*k.field = value.AsDouble();
@@ -390,7 +396,8 @@ bool PathClass::ImportField(const std::string& name, const ImportIndexList& indi
     return CurveBasicsClass::ImportField(name, indices, value);
 }
 
-std::unique_ptr<DBObjectClass> PathClass::Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) {
+std::unique_ptr<DBObjectClass> PathClass::Clone(TObject* newOwner, bool referencesAsIndices,
+                                                ClassRef classRef) {
     auto copy = CurveBasicsClass::Clone(newOwner, referencesAsIndices, classRef);
     auto* path = ZvAs<PathClass>(copy.get());
     if (!path) return copy;
@@ -413,7 +420,8 @@ std::unique_ptr<DBObjectClass> PathClass::Clone(TObject* newOwner, bool referenc
     return copy;
 }
 
-void PathClass::Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t, const ReadonlyCurveSelectableClass* selection) {
+void PathClass::Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t,
+                       const ReadonlyCurveSelectableClass* selection) {
     ZV_ASSERT(canvas && mode == 0, "Draw2D called with unsupported arguments");
     ZV_ASSERT(selection, "Draw2D needs a selection");
     if (selection->Curve() == this && selection->PartKind() == 1)
@@ -422,7 +430,8 @@ void PathClass::Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t, const Readonl
         DrawPlan(*canvas, nullptr);
 }
 
-void PathClass::QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode, const TPoint2D& position, int32_t i) {
+void PathClass::QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode, const TPoint2D& position,
+                                          int32_t i) {
     ZV_ASSERT(canvas && mode == 0, "QuickDrawWithNudgedVertex called with unsupported arguments");
     int32_t n = TurningPointCount();
     if (n < 2) return;

@@ -67,7 +67,7 @@ public:
     ~PathClass() override;
 
     std::vector<PathFootprintTriangle> footprint;
-    std::vector<FootprintBatchType> footprintBatches; // 1-based
+    std::vector<FootprintBatchType> footprintBatches;              // 1-based
     std::vector<std::unique_ptr<TurningPointClass>> turningPoints; // 1-based, owned
     CurveArrayType drawpoints;
     double Length = 0;
@@ -111,12 +111,16 @@ public:
     ZvPointType GetDirectionAt(double d) override;
     double CurvatureAt(double d) override;
     double CurvatureRateAt(double d) override;
-    void Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t drawMode, const ReadonlyCurveSelectableClass* selection) override;
+    void Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t drawMode,
+                const ReadonlyCurveSelectableClass* selection) override;
     int32_t Draw3D(TZvOpenGL&, int32_t firstName) override { return firstName; }
-    void QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode, const TPoint2D& position, int32_t i) override;
+    void QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode, const TPoint2D& position,
+                                   int32_t i) override;
 
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
 
 private:
     RoadThingType& Thing(const ImportIndexList& indices);

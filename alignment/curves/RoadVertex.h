@@ -31,7 +31,8 @@ public:
     virtual void HermiteFirstDerivative(const HermiteSegmentType& s, TPoint2D& vector, float t);
     virtual void HermiteSecondDerivative(const HermiteSegmentType& s, TPoint2D& vector, float t);
     virtual void HermiteThirdDerivative(const HermiteSegmentType& s, TPoint2D& vector, float t);
-    virtual void DefaultTangent(RoadVertexClass* nudgedVertex, const TPoint2D& nudgedPosition, TPoint2D& tangent);
+    virtual void DefaultTangent(RoadVertexClass* nudgedVertex, const TPoint2D& nudgedPosition,
+                                TPoint2D& tangent);
 
     TPoint2D GetTangent();
 
@@ -44,7 +45,8 @@ public:
     void GetDirectionAt(float& x, float& z, double distance) override;
     void GetCurvature(float& curvature, int8_t& sideSign, double distance) override;
     void GetCurvatureRate(float& rate, double distance) override;
-    void DrawPlanTangent(TZvPaintBox& canvas, TurningPointClass* nudgedPoint, const TPoint2D& nudgedPosition) override;
+    void DrawPlanTangent(TZvPaintBox& canvas, TurningPointClass* nudgedPoint,
+                         const TPoint2D& nudgedPosition) override;
     void DrawPlanLabels(TZvPaintBox&) override {}
 
     // Parameter of the next 1 m chord point after parameter t, whose point is q.

@@ -51,8 +51,8 @@ namespace turning_point {
 // angle of about 3 rad; egg-shaped transitions go far beyond that.
 double ClothoidSeries(double L, double tau, bool forY) {
     double sum = 0;
-    double fact = 1;   // (2n)! or (2n + 1)!
-    double power = 1;  // tau^(2n) or tau^(2n + 1)
+    double fact = 1;  // (2n)! or (2n + 1)!
+    double power = 1; // tau^(2n) or tau^(2n + 1)
     if (forY) power = tau;
     const int kTerms = 11, kMaxTerms = 400;
     for (int n = 0; n < kMaxTerms; ++n) {
@@ -79,7 +79,8 @@ double Tau(double A, double L) {
 TurningPointClass::TurningPointClass(TObject* owner) : DBObjectClass(owner) {}
 
 std::unique_ptr<TurningPointClass> TurningPointClass::CreateDetached(ClassRef shape) {
-    ZV_ASSERT(shape && shape->Create && shape->InheritsFrom(&TurningPointClass::Class), "not a turning point class");
+    ZV_ASSERT(shape && shape->Create && shape->InheritsFrom(&TurningPointClass::Class),
+              "not a turning point class");
     std::unique_ptr<TurningPointClass> p(static_cast<TurningPointClass*>(shape->Create(nullptr)));
     p->p_R0 = 40;
     p->p_Lr = 10;
@@ -258,8 +259,9 @@ bool TurningPointClass::ImportField(const std::string& name, const ImportIndexLi
         double TurningPointClass::*field;
     };
     static const DoubleKey doubles[] = {
-        {"p_R0", &TurningPointClass::p_R0}, {"p_R1", &TurningPointClass::p_R1}, {"p_R4", &TurningPointClass::p_R4},
-        {"p_Lr", &TurningPointClass::p_Lr}, {"p_La", &TurningPointClass::p_La}, {"p_Lb", &TurningPointClass::p_Lb},
+        {"p_R0", &TurningPointClass::p_R0}, {"p_R1", &TurningPointClass::p_R1},
+        {"p_R4", &TurningPointClass::p_R4}, {"p_Lr", &TurningPointClass::p_Lr},
+        {"p_La", &TurningPointClass::p_La}, {"p_Lb", &TurningPointClass::p_Lb},
         {"p_Aa", &TurningPointClass::p_Aa}, {"p_Ab", &TurningPointClass::p_Ab}};
     for (const auto& k : doubles)
         if (name == k.key) {
@@ -324,7 +326,8 @@ std::unique_ptr<DBObjectClass> TurningPointClass::Clone(TObject* newOwner, bool 
     return copy;
 }
 
-void TurningPointClass::DrawPlan(TZvPaintBox& canvas, int32_t clickList, bool selected, DBObjectClass* owner) {
+void TurningPointClass::DrawPlan(TZvPaintBox& canvas, int32_t clickList, bool selected,
+                                 DBObjectClass* owner) {
     TCanvas& c = canvas.GetCanvas();
     TPoint px = canvas.PointToPixel(PlanPosition());
     if (failed) {
@@ -379,7 +382,9 @@ void DrawBand(TZvPaintBox& canvas, double from, double to, double bottom, TColor
     std::snprintf(text, sizeof text, "%s%s", label, number);
     int32_t band = std::abs(canvas.WorldToPixelLength(to - from));
     TPoint centre = canvas.PointToPixel(TPoint2D{(from + to) / 2, bottom + 25});
-    const char* shown = c.TextWidth(std::string(text) + " ") < band ? text : c.TextWidth(number) < band ? number : nullptr;
+    const char* shown = c.TextWidth(std::string(text) + " ") < band ? text
+                        : c.TextWidth(number) < band                ? number
+                                                                    : nullptr;
     if (shown) {
         TSize size = c.TextExtent(shown);
         c.TextOut(centre.x - size.cx / 2, centre.y - size.cy / 2, shown);
@@ -393,6 +398,7 @@ void DrawBand(TZvPaintBox& canvas, double from, double to, double bottom, TColor
 void TurningPointClass::DrawPlanLabels(TZvPaintBox& canvas) {
     double v = side == 1 ? 50 : 0;
     turning_point::DrawBand(canvas, curveStartDistance, arcStartDistance, v, clRed, "Aa = ", entryParameter);
-    turning_point::DrawBand(canvas, arcStartDistance, arcEndDistance, v, turning_point::kBandGreen, "R = ", p_R0);
+    turning_point::DrawBand(canvas, arcStartDistance, arcEndDistance, v, turning_point::kBandGreen,
+                            "R = ", p_R0);
     turning_point::DrawBand(canvas, arcEndDistance, endDistance, v, clBlue, "Ab = ", exitParameter);
 }

@@ -82,7 +82,8 @@ public:
     virtual void GetCurvatureRate(float& rate, double distance);
     virtual bool ShrinkStep();
     // A plan line from the previous point to this one; the nudged point's end at the nudged (x, z).
-    virtual void DrawPlanTangent(TZvPaintBox& canvas, TurningPointClass* nudgedPoint, const TPoint2D& nudgedPosition);
+    virtual void DrawPlanTangent(TZvPaintBox& canvas, TurningPointClass* nudgedPoint,
+                                 const TPoint2D& nudgedPosition);
     // Bands of the curvature diagram in a canvas whose horizontal world axis is the stationing.
     virtual void DrawPlanLabels(TZvPaintBox& canvas);
 
@@ -102,9 +103,11 @@ public:
     // The plan marker, with a click rectangle owned by `owner` in click list `clickList`.
     void DrawPlan(TZvPaintBox& canvas, int32_t clickList, bool selected, DBObjectClass* owner);
 
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
     void Export(ExportClass& writer) override;
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
 
 protected:
     // Position on the straight of a first or last point.

@@ -93,7 +93,8 @@ TPoint2D LocalToPlan(const TurningPointClass& p, TPoint2D local) {
     return VectorAdd2D(Rotate2DValue(local, p.heading), p.curveStart);
 }
 
-void PositionAt(TurningPointClass& p, double& x, double& z, double d, double curveLength, const LocalPointFn& local) {
+void PositionAt(TurningPointClass& p, double& x, double& z, double d, double curveLength,
+                const LocalPointFn& local) {
     if (!p.previous || !p.next) {
         p.TurningPointClass::GetPositionAt(x, z, d);
         return;
@@ -189,7 +190,9 @@ void TurningPointTCTClass::ComputeCurve() {
     double turn = 2 * (deflection - thetaC);
     double a1 = 0, a2 = 0;
     switch (TPParam) {
-    case 0: a1 = a2 = Divide(turn, B1 + B4); break;
+    case 0:
+        a1 = a2 = Divide(turn, B1 + B4);
+        break;
     case 1:
         a1 = p_Aa * p_Aa;
         a2 = Divide(turn - a1 * B1, B4);
@@ -198,7 +201,8 @@ void TurningPointTCTClass::ComputeCurve() {
         a2 = p_Ab * p_Ab;
         a1 = Divide(turn - a2 * B4, B1);
         break;
-    default: ZV_ASSERT(false, "unknown TPParam");
+    default:
+        ZV_ASSERT(false, "unknown TPParam");
     }
     entryParameter = Sqrt(a1);
     exitParameter = Sqrt(a2);

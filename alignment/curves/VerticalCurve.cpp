@@ -44,17 +44,28 @@ double VCTurningPointClass::HeightAt(double d) const {
 
 bool VCTurningPointClass::ImportField(const std::string& key, const ImportIndexList& indices,
                                       ImportVariantClass& value) {
-    if (key == "point.x") point.x = value.AsDouble();
-    else if (key == "point.y") point.y = value.AsDouble();
-    else if (key == "R") R = value.AsDouble();
-    else if (key == "index") index = value.AsInteger();
-    else if (key == "totalNumber") totalNumber = value.AsInteger();
-    else if (key == "leftSlope") leftSlope = value.AsDouble();
-    else if (key == "rightSlope") rightSlope = value.AsDouble();
-    else if (key == "leftL") leftL = value.AsDouble();
-    else if (key == "rightL") rightL = value.AsDouble();
-    else if (key == "locked") locked = uint8_t(value.AsInteger());
-    else return DBObjectClass::ImportField(key, indices, value);
+    if (key == "point.x")
+        point.x = value.AsDouble();
+    else if (key == "point.y")
+        point.y = value.AsDouble();
+    else if (key == "R")
+        R = value.AsDouble();
+    else if (key == "index")
+        index = value.AsInteger();
+    else if (key == "totalNumber")
+        totalNumber = value.AsInteger();
+    else if (key == "leftSlope")
+        leftSlope = value.AsDouble();
+    else if (key == "rightSlope")
+        rightSlope = value.AsDouble();
+    else if (key == "leftL")
+        leftL = value.AsDouble();
+    else if (key == "rightL")
+        rightL = value.AsDouble();
+    else if (key == "locked")
+        locked = uint8_t(value.AsInteger());
+    else
+        return DBObjectClass::ImportField(key, indices, value);
     return true;
 }
 

@@ -28,9 +28,11 @@ public:
     double ParabolaC() const;
     double HeightAt(double d) const;
 
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
     void Export(ExportClass& writer) override;
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
 };
 
 class TurningPointListClass : public ObjectListClass {
@@ -59,7 +61,9 @@ public:
     double ElevationAt(double d) const;
     void GetElevation(double& height, double d) const { height = ElevationAt(d); }
 
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
     void Export(ExportClass& writer) override;
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
 };

@@ -15,7 +15,9 @@ namespace alignment_test {
 // Far from the origin, as real scenes are.
 constexpr double kEast = 41250.0, kNorth = -27830.0;
 
-inline TPoint2D Far(double x, double z) { return {kEast + x, kNorth + z}; }
+inline TPoint2D Far(double x, double z) {
+    return {kEast + x, kNorth + z};
+}
 
 struct PointSpec {
     TPoint2D position;
@@ -52,9 +54,12 @@ inline std::vector<PointSpec> Points(const std::vector<TPoint2D>& positions) {
     return specs;
 }
 
-inline double Dist(const TPoint2D& a, const TPoint2D& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+inline double Dist(const TPoint2D& a, const TPoint2D& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
-inline std::unique_ptr<DBObjectClass> ReadSceneText(const std::string& body, const std::string& version = "2.00.43") {
+inline std::unique_ptr<DBObjectClass> ReadSceneText(const std::string& body,
+                                                    const std::string& version = "2.00.43") {
     EnsureSceneClassesRegistered();
     std::string text = "product = \"KavroRoad\"\nversion = \"" + version + "\"\n" + body;
     TMemoryStream stream(text);

@@ -58,8 +58,10 @@ TEST(Clothoid, MatchesFresnelIntegralsUpToTangentAngleTwelve) {
 TEST(Clothoid, KeepsTheElevenTermsWhereTheyAreExact) {
     for (const auto& r : ReadGolden()) {
         if (r.tau > 3) continue;
-        EXPECT_NEAR(TurningPointClass::ClothoidX(r.A, r.L), ElevenTerms(r.A, r.L, false), 1e-9 * std::max(1.0, r.L));
-        EXPECT_NEAR(TurningPointClass::ClothoidY(r.A, r.L), ElevenTerms(r.A, r.L, true), 1e-9 * std::max(1.0, r.L));
+        EXPECT_NEAR(TurningPointClass::ClothoidX(r.A, r.L), ElevenTerms(r.A, r.L, false),
+                    1e-9 * std::max(1.0, r.L));
+        EXPECT_NEAR(TurningPointClass::ClothoidY(r.A, r.L), ElevenTerms(r.A, r.L, true),
+                    1e-9 * std::max(1.0, r.L));
         // and those are exact to well below a micrometre there
         EXPECT_NEAR(ElevenTerms(r.A, r.L, false), r.x, 1e-6);
     }

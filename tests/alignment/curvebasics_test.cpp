@@ -62,10 +62,11 @@ TEST(TurningPoint, DefaultsAndDetached) {
 }
 
 TEST(TurningPoint, SceneFieldsAndClone) {
-    auto top = ReadSceneText("project = TurningPointTClass\n TPParam = 258\n p_number = 7\n p_point[1] = 41250.5\n"
-                             " p_point[2] = -27830.25\n p_velocity = 80\n p_R0 = 1\n p_R1 = 2\n p_R4 = 3\n"
-                             " p_Lr = 4\n p_La = 5\n p_Lb = 6\n p_Aa = 7\n p_Ab = 8\n p_locked = 1\n"
-                             " p_start = 9\n p_intersection = 10\nend TurningPointTClass\n");
+    auto top =
+        ReadSceneText("project = TurningPointTClass\n TPParam = 258\n p_number = 7\n p_point[1] = 41250.5\n"
+                      " p_point[2] = -27830.25\n p_velocity = 80\n p_R0 = 1\n p_R1 = 2\n p_R4 = 3\n"
+                      " p_Lr = 4\n p_La = 5\n p_Lb = 6\n p_Aa = 7\n p_Ab = 8\n p_locked = 1\n"
+                      " p_start = 9\n p_intersection = 10\nend TurningPointTClass\n");
     auto* p = ZvAs<TurningPointClass>(top.get());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->TPParam, 2);

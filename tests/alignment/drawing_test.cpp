@@ -19,7 +19,8 @@ struct PlanView {
     explicit PlanView(double side) {
         box.SetSize(200, 200);
         TPoint2D corner = FlipToPlan(Far(0, 0));
-        box.SetWorldWindow(WorldWindowType{corner.y + side / 2, corner.x - side / 2, corner.y - side, corner.x + side});
+        box.SetWorldWindow(
+            WorldWindowType{corner.y + side / 2, corner.x - side / 2, corner.y - side, corner.x + side});
         box.ClearDrawing(true);
     }
     TPoint Pixel(const TPoint2D& scene) const { return box.PointToPixel(FlipToPlan(scene)); }
@@ -86,7 +87,8 @@ TEST(PlanDrawing, NudgedRoadVertexBendsItsSegments) {
     auto path = MakePath<RoadVertexClass>(Points({Far(0, 0), Far(40, 0), Far(80, 0)}));
     path->QuickDrawWithNudgedVertex(&v.box, 0, Far(40, 30), 2);
     EXPECT_EQ(v.At(v.Pixel(Far(40, 30))), ColorToArgb(clBlack));
-    EXPECT_NE(v.At(v.Pixel(Far(40, 0))), ColorToArgb(clBlack)) << "the vertex itself is not on the curve any more";
+    EXPECT_NE(v.At(v.Pixel(Far(40, 0))), ColorToArgb(clBlack))
+        << "the vertex itself is not on the curve any more";
 }
 
 TEST(PlanDrawing, CurvatureBandsAlongTheStationing) {
@@ -99,7 +101,9 @@ TEST(PlanDrawing, CurvatureBandsAlongTheStationing) {
     box.ClearDrawing(true);
     p->DrawPlanLabels(box);
     double v = p->side == 1 ? 50 : 0;
-    auto at = [&](double d) { return box.ControlSurface().Pixel(box.WorldXToPixel(d), box.WorldYToPixel(v + 5)); };
+    auto at = [&](double d) {
+        return box.ControlSurface().Pixel(box.WorldXToPixel(d), box.WorldYToPixel(v + 5));
+    };
     EXPECT_EQ(at((p->curveStartDistance + p->arcStartDistance) / 2), ColorToArgb(clRed));
     EXPECT_EQ(at((p->arcStartDistance + p->arcEndDistance) / 2), ColorToArgb(TColor(0x008000)));
     EXPECT_EQ(at((p->arcEndDistance + p->endDistance) / 2), ColorToArgb(clBlue));

@@ -175,9 +175,11 @@ std::string PathScene(const std::string& className, const std::string& extra) {
     std::string s = "project = " + className + "\n name = \"Over the hills\"\n turningPoint.size = 3\n";
     const double xs[] = {0, 700, 700}, zs[] = {0, 0, 700};
     for (int i = 1; i <= 3; ++i)
-        s += " turningPoint[" + std::to_string(i) + "] = TurningPointTCTClass\n  p_number = " + std::to_string(i) +
-             "\n  p_point[1] = " + std::to_string(kEast + xs[i - 1]) + "\n  p_point[2] = " +
-             std::to_string(kNorth + zs[i - 1]) + "\n  p_R0 = 150\n  p_Lr = 40\n end TurningPointTCTClass\n";
+        s += " turningPoint[" + std::to_string(i) +
+             "] = TurningPointTCTClass\n  p_number = " + std::to_string(i) +
+             "\n  p_point[1] = " + std::to_string(kEast + xs[i - 1]) +
+             "\n  p_point[2] = " + std::to_string(kNorth + zs[i - 1]) +
+             "\n  p_R0 = 150\n  p_Lr = 40\n end TurningPointTCTClass\n";
     return s + extra + "end " + className + "\n";
 }
 
@@ -205,9 +207,10 @@ TEST(Path, SceneFileWithTheOldClassName) {
 }
 
 TEST(Path, ThingsAndTheirMillimetreFiles) {
-    const std::string things = " thing.size = 2\n thing.what = 3\n thing.position[1] = 12500\n"
-                               " thing.length[2] = 250\n thing.mergeRight[2] = 1\n thing.rampLeftAngle[1] = 5\n"
-                               " thing.bendDistance[1] = 7.5\n";
+    const std::string things =
+        " thing.size = 2\n thing.what = 3\n thing.position[1] = 12500\n"
+        " thing.length[2] = 250\n thing.mergeRight[2] = 1\n thing.rampLeftAngle[1] = 5\n"
+        " thing.bendDistance[1] = 7.5\n";
     // The index goes in brackets after the key.
     std::string fixed = things;
     fixed.replace(fixed.find("thing.what = 3"), 14, "thing.what[1] = 3");
@@ -226,8 +229,9 @@ TEST(Path, ThingsAndTheirMillimetreFiles) {
 TEST(Path, SceneFileErrors) {
     const std::pair<const char*, std::string> cases[] = {
         {"no turning points at end", "project = FlightPathClass\nend FlightPathClass\n"},
-        {"turning point beyond the size", PathScene("FlightPathClass", "").replace(
-                                              PathScene("FlightPathClass", "").find("size = 3"), 8, "size = 2")},
+        {"turning point beyond the size",
+         PathScene("FlightPathClass", "")
+             .replace(PathScene("FlightPathClass", "").find("size = 3"), 8, "size = 2")},
         {"thing beyond the size", PathScene("FlightPathClass", " thing.size = 1\n thing.what[2] = 1\n")},
         {"thing before any size", PathScene("FlightPathClass", " thing.what[1] = 1\n")},
         {"negative size", PathScene("FlightPathClass", " thing.size = -1\n")},
@@ -270,8 +274,9 @@ TEST(FlightPath, DefaultProfileFiftyMetresAboveTheTerrain) {
 
 TEST(Path, DeclaredPlacesLeftEmptyAreReportedNotFollowed) {
     // The dump-file marker ends the path before its end line links the points.
-    auto top = ReadSceneText("project = FlightPathClass\n turningPoint.size = 2\n"
-                             " turningPoint[1] = TurningPointCClass\n end TurningPointCClass\n EndOfDumpFile = 0\n");
+    auto top =
+        ReadSceneText("project = FlightPathClass\n turningPoint.size = 2\n"
+                      " turningPoint[1] = TurningPointCClass\n end TurningPointCClass\n EndOfDumpFile = 0\n");
     auto* path = ZvAs<FlightPathClass>(top.get());
     ASSERT_NE(path, nullptr);
     EXPECT_THROW(path->RecalculateAlignment(), EAssertionFailed);

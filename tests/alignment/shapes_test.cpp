@@ -69,7 +69,8 @@ TEST(CurveShapes, GeometricInvariants) {
         // Continuity at the part boundaries and at both ends.
         const double d = 1e-4;
         for (double at : {start, p->arcStartDistance, p->arcEndDistance, end})
-            EXPECT_LT(Dist(path->PlanPointAtDistance(at - d), path->PlanPointAtDistance(at + d)), 2 * d + 1e-6)
+            EXPECT_LT(Dist(path->PlanPointAtDistance(at - d), path->PlanPointAtDistance(at + d)),
+                      2 * d + 1e-6)
                 << "at " << at - start;
         // The curve itself reaches the computed curve end.
         double x = 0, z = 0;
@@ -227,7 +228,10 @@ TEST(CurveShapes, PointsThatCannotBeComputedAreMarkedFailed) {
         {"T with a zero radius", &MakePath<TurningPointTClass>, 0.5, {{}, 0, 300, 0, 0}},
         {"T with both radii zero", &MakePath<TurningPointTClass>, 0.5, {{}, 0, 0, 0, 0}},
         {"unknown fitting", &MakePath<TurningPointTCTClass>, 0.8, {{}, 200, 0, 0, 50, 3}},
-        {"exit parameter leaves no room", &MakePath<TurningPointTCTClass>, 0.5, {{}, 200, 0, 0, 20, 2, 0, 400}},
+        {"exit parameter leaves no room",
+         &MakePath<TurningPointTCTClass>,
+         0.5,
+         {{}, 200, 0, 0, 20, 2, 0, 400}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,7 +262,8 @@ TEST(CurveShapes, CoincidentPointsFailInsteadOfMakingNaN) {
     EXPECT_TRUE(path->TurningPoints(2)->failed);
     EXPECT_TRUE(path->TurningPoints(3)->failed);
     for (size_t i = 1; i < path->drawpoints.size(); ++i)
-        EXPECT_TRUE(std::isfinite(path->drawpoints[i].position.x) && std::isfinite(path->drawpoints[i].distance));
+        EXPECT_TRUE(std::isfinite(path->drawpoints[i].position.x) &&
+                    std::isfinite(path->drawpoints[i].distance));
 }
 
 TEST(CurveShapes, CurveThatDoesNotFitIsFailedButDrawn) {

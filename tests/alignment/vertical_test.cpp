@@ -31,7 +31,7 @@ std::unique_ptr<VerticalCurveClass> Profile(const std::vector<Vip>& vips) {
 
 TEST(VerticalCurve, CrestCurveOfThePartsExample) {
     auto vc = Profile({{0, 100}, {500, 110, 0.02, -0.02, 100, 100}, {1000, 100}});
-    const std::pair<double, double> cases[] = {{400, 108}, {600, 108}, {500, 109}, {200, 104},
+    const std::pair<double, double> cases[] = {{400, 108},  {600, 108}, {500, 109}, {200, 104},
                                                {1000, 100}, {1050, 99}, {-100, 98}, {0, 100}};
     for (auto [d, h] : cases)
         EXPECT_NEAR(vc->ElevationAt(d), h, 1e-9) << "d = " << d;
@@ -42,17 +42,16 @@ TEST(VerticalCurve, CrestCurveOfThePartsExample) {
 
 TEST(VerticalCurve, ParabolasMatchTheirClosedFormFarAlongTheStationing) {
     // Sag and crest curves tens of kilometres along a road.
-    const std::vector<Vip> vips = {{0, 350},
-                                   {12000, 470, 0.01, -0.025, 300, 300},
-                                   {25000, 145, -0.025, 0.03, 350, 350},
-                                   {40000, 595}};
+    const std::vector<Vip> vips = {
+        {0, 350}, {12000, 470, 0.01, -0.025, 300, 300}, {25000, 145, -0.025, 0.03, 350, 350}, {40000, 595}};
     auto vc = Profile(vips);
     for (size_t i = 1; i + 1 < vips.size(); ++i) {
         const Vip& v = vips[i];
         double s = v.x - v.leftL, ys = v.y - v.leftL * v.leftSlope, L = v.leftL + v.rightL;
         for (double t : {0.01, 0.25, 0.5, 0.77, 0.99}) {
             double d = s + t * L;
-            double closed = ys + v.leftSlope * (d - s) + (v.rightSlope - v.leftSlope) / (2 * L) * (d - s) * (d - s);
+            double closed =
+                ys + v.leftSlope * (d - s) + (v.rightSlope - v.leftSlope) / (2 * L) * (d - s) * (d - s);
             EXPECT_NEAR(vc->ElevationAt(d), closed, 1e-6) << "d = " << d;
         }
         // The parabola leaves the VIP's tangent points with their grades.
@@ -97,7 +96,8 @@ TEST(VerticalCurve, SceneFieldsNameAndPoints) {
         " point = VCTurningPointClass\n  point.x = 1\n end VCTurningPointClass\n"
         " name = \"A profile name longer than twenty\"\n"
         " point = VCTurningPointClass\n  point.x = 0\n  point.y = 12.5\n  R = 0.6\n  index = 1\n"
-        "  totalNumber = 2\n  leftSlope = 0.1\n  rightSlope = 0.2\n  leftL = 3\n  rightL = 4\n  locked = 257\n"
+        "  totalNumber = 2\n  leftSlope = 0.1\n  rightSlope = 0.2\n  leftL = 3\n  rightL = 4\n  locked = "
+        "257\n"
         " end VCTurningPointClass\n"
         " point = VCTurningPointClass\n  point.x = 300\n  point.y = 18.5\n  index = 2\n  totalNumber = 2\n"
         " end VCTurningPointClass\n"
@@ -119,7 +119,8 @@ TEST(VerticalCurve, SceneFieldsNameAndPoints) {
 }
 
 TEST(VerticalCurve, PointOfAnotherClassIsAnInvalidCast) {
-    EXPECT_THROW(ReadSceneText("project = VerticalCurveClass\n point = VerticalCurveClass\n end VerticalCurveClass\n"
-                               "end VerticalCurveClass\n"),
-                 EInvalidCast);
+    EXPECT_THROW(
+        ReadSceneText("project = VerticalCurveClass\n point = VerticalCurveClass\n end VerticalCurveClass\n"
+                      "end VerticalCurveClass\n"),
+        EInvalidCast);
 }
