@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -56,6 +57,7 @@ public:
     TPoint2D backDirection, aheadDirection;
     double heading = 0;
     TPoint2D entryStart, entryEnd, arcEnd, exitFarEnd, exitSample;
+    std::mutex exitSampleLock; // guards exitSample, which position queries write
     TPoint2D curveSpan;
     double deflection = 0;
     int32_t p_velocity = 50;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "foundation/helpers/ZvHelpers.h"
@@ -68,6 +69,16 @@ TPoint2D ExitUV(const TurningPointClass& p, const TPoint2D& P) {
 TPoint2D PlaceExitUV(const TurningPointClass& p, const TPoint2D& uv) {
     double b = Beta(p), cb = std::cos(b), sb = std::sin(b);
     return {cb * uv.x + sb * uv.y + p.curveSpan.x, cb * uv.y + p.curveSpan.y - sb * uv.x};
+}
+
+// Keeps the working point, as queries always have; planes flying a path query it
+// from the traffic thread while the view draws it.
+TPoint2D PlaceExitSample(TurningPointClass& p, const TPoint2D& uv) {
+    {
+        std::lock_guard<std::mutex> lock(p.exitSampleLock);
+        p.exitSample = uv;
+    }
+    return PlaceExitUV(p, uv);
 }
 
 // The span that makes the exit clothoid's near point land on the given local point.
@@ -229,8 +240,7 @@ TPoint2D TurningPointTCTClass::LocalPointAt(double s) {
     if (s < entry) return PlaceEntry(*this, Clothoid(entryParameter, entryStartLength + s));
     if (s < entry + p_Lr)
         return PlaceEntry(*this, VectorAdd2D(entryEnd, ArcOffset(p_R0, (s - entry) / p_R0, entryEndAngle)));
-    exitSample = ExitUV(*this, Clothoid(exitParameter, entry + p_Lr + exitNearLength - s));
-    return PlaceExitUV(*this, exitSample);
+    return PlaceExitSample(*this, ExitUV(*this, Clothoid(exitParameter, entry + p_Lr + exitNearLength - s)));
 }
 
 void TurningPointTCTClass::AppendCurveDrawpoints(CurveArrayType& drawpoints, double& runningDistance) {
@@ -422,8 +432,7 @@ void TurningPointCTClass::ComputeCurve() {
 
 TPoint2D TurningPointCTClass::LocalPointAt(double s) {
     if (s < p_Lr) return ArcOffset(p_R0, s / p_R0, 0);
-    exitSample = ExitUV(*this, Clothoid(p_Aa, p_Lr + exitNearLength - s));
-    return PlaceExitUV(*this, exitSample);
+    return PlaceExitSample(*this, ExitUV(*this, Clothoid(p_Aa, p_Lr + exitNearLength - s)));
 }
 
 void TurningPointCTClass::AppendCurveDrawpoints(CurveArrayType& drawpoints, double& runningDistance) {
@@ -494,8 +503,7 @@ void TurningPointTClass::ComputeCurve() {
 
 TPoint2D TurningPointTClass::LocalPointAt(double s) {
     if (p_R1 > p_R4) return PlaceEntry(*this, Clothoid(entryParameter, entryStartLength + s));
-    exitSample = ExitUV(*this, Clothoid(entryParameter, entryStartLength - s));
-    return PlaceExitUV(*this, exitSample);
+    return PlaceExitSample(*this, ExitUV(*this, Clothoid(entryParameter, entryStartLength - s)));
 }
 
 void TurningPointTClass::AppendCurveDrawpoints(CurveArrayType& drawpoints, double& runningDistance) {
