@@ -1,3 +1,7 @@
+#include "alignment/curves/FlightPath.h"
+#include "alignment/curves/RoadVertex.h"
+#include "alignment/curves/TurningPointTCT.h"
+#include "alignment/curves/VerticalCurve.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
 #include "project/ProjectClass.h"
@@ -7,4 +11,8 @@
 void RegisterSceneClasses() {
     DBObjectClass::RegisterClass(&DBObjectArrayClass::Class);
     DBObjectClass::RegisterClass(&ProjectClass::Class);
+    for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class, &TurningPointCClass::Class,
+                         &TurningPointCTClass::Class, &TurningPointTClass::Class, &RoadVertexClass::Class,
+                         &VerticalCurveClass::Class, &VCTurningPointClass::Class, &FlightPathClass::Class})
+        DBObjectClass::RegisterClass(cls);
 }
