@@ -1,0 +1,555 @@
+#include "alignment/lanes/RoadLaneCurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "alignment/lanes/RoadLanePathfinder.h"
+#include "foundation/helpers/Matrix.h"
+#include "foundation/helpers/NonLinSolver.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvUtils.h"
+#include "foundation/helpers/ZvVector.h"
+#include "platform/ZvAssert.h"
+#include "roads/RoadClass.h"
+#include "traffic/WaypointClass.h"
+
+ZV_DEFINE_CLASS(RoadLaneCurveClass, InterfacedObjectClass)
+ZV_DEFINE_ABSTRACT_CLASS(RoadLaneCurveListClass, DBObjectListClass)
+
+RoadLaneCurveListClass::RoadLaneCurveListClass() {
+    ItemClass = &RoadLaneCurveClass::Class;
+}
+
+RoadLaneCurveClass* RoadLaneCurveListClass::Item(int32_t index) const {
+    return static_cast<RoadLaneCurveClass*>(GetItem(index));
+}
+
+namespace roadlanecurve {
+constexpr float PointTolerance = 0.001f;
+constexpr int32_t GrowStep = 1000;
+
+// Side friction allowed at a speed: 0.17 at 30 km/h, falling to 0.05 at 165 km/h.
+double SideFriction(double v) {
+    return v >= 45.8333333 ? 0.05 : 0.17 - 0.0032 * (v - 8.3333333);
+}
+} // namespace roadlanecurve
+
+RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner) : InterfacedObjectClass(owner), points_(1) {}
+
+RoadLaneCurveClass::~RoadLaneCurveClass() = default;
+
+std::unique_ptr<RoadLaneCurveClass> RoadLaneCurveClass::CreateOnRoad(RoadClass* road, uint8_t forwards) {
+    auto curve = std::make_unique<RoadLaneCurveClass>(road);
+    curve->forwards_ = forwards;
+    return curve;
+}
+
+void* RoadLaneCurveClass::GetInterface(const TGUID& iid) {
+    if (iid == IZvDrivableCurve::IID) return static_cast<IZvDrivableCurve*>(this);
+    if (iid == IZvObject::IID) return static_cast<IZvObject*>(static_cast<InterfacedObjectClass*>(this));
+    return InterfacedObjectClass::GetInterface(iid);
+}
+
+const RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) const {
+    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
+              "lane curve point index out of range");
+    return points_[size_t(index)];
+}
+
+RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) {
+    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
+              "lane curve point index out of range");
+    return points_[size_t(index)];
+}
+
+RoadClass* RoadLaneCurveClass::Road() const {
+    if (auto* road = ZvAs<RoadClass>(Owner())) return road;
+    return FindOwner<RoadClass>();
+}
+
+// ---------------------------------------------------------------------------
+// Road-related answers
+
+std::string RoadLaneCurveClass::RoadName() {
+    RoadClass* road = Road();
+    return road ? road->FriendlyName : std::string();
+}
+
+int32_t RoadLaneCurveClass::LaneAt(float distance) {
+    int32_t lower, upper;
+    FindInterval(distance, lower, upper);
+    return At(lower).Lane;
+}
+
+float RoadLaneCurveClass::RoadDistanceAt(float distance) {
+    RoadClass* road = Road();
+    ZV_ASSERT(road, "lane curve has no road");
+    int32_t lower, upper;
+    FindInterval(distance, lower, upper);
+    if (upper == -1 && At(lower).RoadModelIndex == 0 && lower < last_) upper = lower + 1;
+    while (lower >= first_ && At(lower).RoadModelIndex == 0)
+        --lower;
+    ZV_ASSERT(lower >= first_, "no road model station before this lane distance");
+    if (upper != -1) {
+        while (upper <= last_ && At(upper).RoadModelIndex == 0)
+            ++upper;
+        ZV_ASSERT(upper <= last_, "no road model station after this lane distance");
+    }
+    auto stationDistance = [road](int32_t modelIndex) {
+        ZV_ASSERT(modelIndex >= 1 && modelIndex <= road->ModelCount(), "road model index out of range");
+        return road->models[size_t(modelIndex)].distance;
+    };
+    const double lowerRoad = stationDistance(At(lower).RoadModelIndex);
+    if (upper == -1) return static_cast<float>(lowerRoad);
+    return static_cast<float>(InterpolateClamped(lowerRoad, stationDistance(At(upper).RoadModelIndex),
+                                                 distance - At(lower).Distance,
+                                                 At(upper).Distance - At(lower).Distance));
+}
+
+bool RoadLaneCurveClass::RoadFlagAt(float distance) {
+    RoadClass* road = Road();
+    return road && road->IsInTunnelAt(RoadDistanceAt(distance));
+}
+
+float RoadLaneCurveClass::RoadLength() {
+    RoadClass* road = Road();
+    return road ? static_cast<float>(road->Length) : 0.0f;
+}
+
+float RoadLaneCurveClass::CurveDistanceAtRoadDistance(float roadDistance) {
+    RoadClass* road = Road();
+    if (!road) return 0;
+    const int32_t k = road->FindNeighbourModels(roadDistance).index;
+    auto before = [k](int32_t m) { return m > 0 && m <= k - 1; };
+    auto beyond = [k](int32_t m) { return m >= k; };
+    auto isA = forwards_ ? std::function<bool(int32_t)>(before) : std::function<bool(int32_t)>(beyond);
+    auto isB = forwards_ ? std::function<bool(int32_t)>(beyond) : std::function<bool(int32_t)>(before);
+    int32_t a = last_;
+    while (a >= first_ && !isA(At(a).RoadModelIndex))
+        --a;
+    if (a < first_) return 0;
+    int32_t b = a;
+    while (b <= last_ && !isB(At(b).RoadModelIndex))
+        ++b;
+    if (b > last_) return 0;
+    const int32_t ma = At(a).RoadModelIndex, mb = At(b).RoadModelIndex;
+    if (ma > road->ModelCount() || mb > road->ModelCount()) return 0;
+    const double da = road->models[size_t(ma)].distance, db = road->models[size_t(mb)].distance;
+    return static_cast<float>(InterpolateClamped(At(a).Distance, At(b).Distance, roadDistance - da, db - da));
+}
+
+std::unique_ptr<RoadLaneCurveClass> RoadLaneCurveClass::Clone() {
+    auto copy = std::make_unique<RoadLaneCurveClass>(Owner());
+    CopyInto(*copy);
+    return copy;
+}
+
+void RoadLaneCurveClass::CopyInto(RoadLaneCurveClass& target) const {
+    target.points_.assign(points_.size(), RoadLaneCurveDataType{});
+    for (int32_t i = first_; i <= last_; ++i)
+        target.points_[size_t(i)] = points_[size_t(i)];
+    target.firstDriver_ = firstDriver_;
+    target.forwards_ = forwards_;
+    target.first_ = first_;
+    target.last_ = last_;
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float bankAngle,
+                                  int32_t roadModelIndex) {
+    if (last_ >= 1 && VectorDistanceSquared(At(last_).Position, point) < 1e-6f) return;
+    ++last_;
+    if (last_ >= static_cast<int32_t>(points_.size()))
+        points_.resize(points_.size() + roadlanecurve::GrowStep);
+    RoadLaneCurveDataType& p = points_[size_t(last_)];
+    p = RoadLaneCurveDataType{};
+    p.Position = point;
+    p.Lane = lane;
+    p.BankAngle = bankAngle;
+    p.RoadModelIndex = roadModelIndex;
+    p.CurveSpeed = LaneCurveNoSpeedLimit;
+    p.Distance = last_ == 1 ? 0.0f : At(last_ - 1).Distance + VectorDistance(At(last_ - 1).Position, point);
+    if (last_ - 1 > first_) ComputeCurvature(last_ - 1);
+}
+
+void RoadLaneCurveClass::AppendPointOf(const RoadLaneCurveClass& other, int32_t index) {
+    const RoadLaneCurveDataType& p = other.At(index);
+    AddPoint(p.Position, p.Lane, p.BankAngle, p.RoadModelIndex);
+}
+
+void RoadLaneCurveClass::PrependPointFrom(const RoadLaneCurveClass& other, int32_t index) {
+    ZV_ASSERT(first_ == 1, "lane curve already has a lead-in point");
+    ZV_ASSERT(last_ >= 1, "lead-in point for an empty lane curve");
+    RoadLaneCurveDataType lead = other.At(index);
+    lead.Pathfinder = nullptr;
+    lead.Waypoints.clear();
+    lead.Distance = -VectorDistance(lead.Position, At(1).Position);
+    points_[0] = lead;
+    first_ = 0;
+    if (last_ >= 2) ComputeCurvature(1);
+}
+
+void RoadLaneCurveClass::MergePoint(int32_t index, const ZvPointType& point, int32_t lane) {
+    RoadLaneCurveDataType& p = At(index);
+    p.Lane = lane;
+    p.Position = VectorScale(VectorAdd(p.Position, point), 0.5f);
+    for (int32_t j = std::max(index, 1); j <= last_; ++j)
+        points_[size_t(j)].Distance =
+            j == 1 ? 0.0f : At(j - 1).Distance + VectorDistance(At(j - 1).Position, At(j).Position);
+    if (index == 0 && last_ >= 1) points_[0].Distance = -VectorDistance(At(0).Position, At(1).Position);
+}
+
+void RoadLaneCurveClass::SetPointHeight(int32_t index, float height) {
+    At(index).Position.y = height;
+}
+
+void RoadLaneCurveClass::SetPointBankAngle(int32_t index, float bankAngle) {
+    At(index).BankAngle = bankAngle;
+}
+
+void RoadLaneCurveClass::Clear() {
+    points_.assign(points_.size(), RoadLaneCurveDataType{});
+    first_ = 1;
+    last_ = 0;
+}
+
+void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
+    RoadLaneCurveDataType& p = At(i);
+    const ZvPointType pts[3] = {At(i - 1).Position, p.Position, At(i + 1).Position};
+    TMatrixClass m(3, 3);
+    std::vector<double> b(4);
+    for (int32_t k = 0; k < 3; ++k) {
+        const double x = pts[k].x, z = pts[k].z;
+        m.SetValue(k + 1, 1, 2 * x);
+        m.SetValue(k + 1, 2, 2 * z);
+        m.SetValue(k + 1, 3, 1);
+        b[size_t(k + 1)] = -(x * x + z * z);
+    }
+    double curvature = 0;
+    if (m.Solve(b, true)) {
+        const double r2 = b[1] * b[1] + b[2] * b[2] - b[3];
+        curvature = r2 > 0 ? 1.0 / std::sqrt(r2) : 0.0;
+    }
+    p.Curvature = static_cast<float>(curvature);
+    if (!(curvature >= 1e-4)) {
+        p.Curvature = 0;
+        p.CurveSpeed = LaneCurveNoSpeedLimit;
+        return;
+    }
+    const double radius = 1.0 / curvature;
+    double bank = std::tan(static_cast<double>(p.BankAngle));
+    const TPoint3D a{pts[0].x, -pts[0].z, 0}, c{pts[1].x, -pts[1].z, 0}, n{pts[2].x, -pts[2].z, 0};
+    const TPoint3D line[2] = {a, c};
+    if (std::hypot(c.x - a.x, c.y - a.y) >= 1e-6 && SideOfLine(n, line, 1e-6) == 0) {
+        bank = -bank;
+        p.Curvature = -p.Curvature;
+    }
+    solveRadius_ = radius;
+    solveBankTerm_ = bank;
+    TVectorClass x(1), stepTolerance(1), residualTolerance(1);
+    stepTolerance.SetValue(1, 0.001);
+    residualTolerance.SetValue(1, 0.001);
+    auto residual = [this](TVectorClass& X, TVectorClass& F) {
+        const double v = X.GetValue(1);
+        const double grip = roadlanecurve::SideFriction(v) + solveBankTerm_;
+        F.SetValue(1, grip > 0 ? v - std::sqrt(grip * 9.80665 * solveRadius_) : v);
+    };
+    if (SolveNonLinear(50, x, stepTolerance, residualTolerance, residual, nullptr, nullptr))
+        p.CurveSpeed = static_cast<float>(std::min(138.8888889, x.GetValue(1)));
+    else
+        p.CurveSpeed = LaneCurveNoSpeedLimit;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+float RoadLaneCurveClass::PointDistance(int32_t index) const {
+    return At(index).Distance;
+}
+
+RoadLaneCurveDataType RoadLaneCurveClass::GetPointData(int32_t index) const {
+    return At(index);
+}
+
+ZvPointType RoadLaneCurveClass::LastPoint() const {
+    return At(last_).Position;
+}
+
+void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& upper) const {
+    lower = first_;
+    upper = last_;
+    ZV_ASSERT(last_ >= first_, "distance query on an empty lane curve");
+    ZV_ASSERT(distance >= At(lower).Distance && distance <= At(upper).Distance,
+              "distance lies outside the lane curve");
+    if (distance < At(lower).Distance + roadlanecurve::PointTolerance) {
+        upper = -1;
+        return;
+    }
+    if (!(distance <= At(upper).Distance - roadlanecurve::PointTolerance)) {
+        lower = upper;
+        upper = -1;
+        return;
+    }
+    int32_t mid = (lower + upper) / 2;
+    while (mid > lower) {
+        if (std::fabs(distance - At(mid).Distance) < roadlanecurve::PointTolerance) {
+            lower = mid;
+            upper = -1;
+            return;
+        }
+        if (At(mid).Distance > distance)
+            upper = mid;
+        else
+            lower = mid;
+        mid = (lower + upper) / 2;
+    }
+}
+
+float RoadLaneCurveClass::InterpolatedValue(double distance, float RoadLaneCurveDataType::*field) const {
+    int32_t lower, upper;
+    FindInterval(distance, lower, upper);
+    if (upper == -1) return At(lower).*field;
+    ZV_ASSERT(upper == lower + 1, "lane curve interval is not one segment");
+    return static_cast<float>(InterpolateClamped(At(lower).*field, At(upper).*field,
+                                                 distance - At(lower).Distance,
+                                                 At(upper).Distance - At(lower).Distance));
+}
+
+float RoadLaneCurveClass::CurvatureAt(double distance) {
+    return InterpolatedValue(distance, &RoadLaneCurveDataType::Curvature);
+}
+
+float RoadLaneCurveClass::CurveSpeedAt(float distance) {
+    return InterpolatedValue(distance, &RoadLaneCurveDataType::CurveSpeed);
+}
+
+float RoadLaneCurveClass::BankAngleAt(float distance) {
+    return InterpolatedValue(distance, &RoadLaneCurveDataType::BankAngle);
+}
+
+float RoadLaneCurveClass::Length() {
+    return At(last_).Distance;
+}
+
+int32_t RoadLaneCurveClass::StartLane() {
+    return At(first_).Lane;
+}
+
+int32_t RoadLaneCurveClass::EndLane() {
+    return At(last_).Lane;
+}
+
+void RoadLaneCurveClass::PositionAt(ZvPointType& position, double distance) {
+    int32_t lower, upper;
+    FindInterval(distance, lower, upper);
+    if (upper == -1) {
+        position = At(lower).Position;
+        return;
+    }
+    ZV_ASSERT(upper == lower + 1, "lane curve interval is not one segment");
+    position =
+        InterpolateClampedGLPoint(At(lower).Position, At(upper).Position, distance - At(lower).Distance,
+                                  At(upper).Distance - At(lower).Distance);
+}
+
+void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
+    // A single point has no direction; the difference would read outside the curve.
+    if (last_ - first_ < 1) {
+        direction = ZvPointType{};
+        return;
+    }
+    distance = std::clamp(distance, static_cast<double>(At(first_).Distance),
+                          static_cast<double>(At(last_).Distance));
+    int32_t lower, upper;
+    FindInterval(distance, lower, upper);
+    if (upper != -1)
+        direction = VectorSubtract(At(upper).Position, At(lower).Position);
+    else if (lower == last_)
+        direction = VectorSubtract(At(last_).Position, At(last_ - 1).Position);
+    else if (lower == first_)
+        direction = VectorSubtract(At(lower + 1).Position, At(lower).Position);
+    else
+        direction = VectorSubtract(At(lower + 1).Position, At(lower - 1).Position);
+}
+
+// ---------------------------------------------------------------------------
+// Pathfinders
+
+void RoadLaneCurveClass::GetFirstPathfinder(float& distance, IZvPathfinder*& pathfinder) {
+    for (int32_t i = first_; i <= last_; ++i)
+        if (At(i).Pathfinder) {
+            distance = At(i).Distance;
+            pathfinder = At(i).Pathfinder;
+            return;
+        }
+    distance = At(last_).Distance;
+    pathfinder = nullptr;
+}
+
+void RoadLaneCurveClass::NextPathfinder(float& foundDistance, IZvPathfinder*& pathfinder, float distance) {
+    int32_t lower, upper;
+    FindInterval(distance, lower, upper);
+    for (int32_t i = upper == -1 ? lower + 1 : upper; i <= last_; ++i)
+        if (At(i).Pathfinder) {
+            foundDistance = At(i).Distance;
+            pathfinder = At(i).Pathfinder;
+            return;
+        }
+    foundDistance = At(last_).Distance;
+    pathfinder = nullptr;
+}
+
+void RoadLaneCurveClass::PreviousPathfinder(float& foundDistance, IZvPathfinder*& pathfinder,
+                                            float distance) {
+    int32_t lower, upper;
+    FindInterval(distance, lower, upper);
+    int32_t start = lower;
+    if (upper == -1 && distance < At(lower).Distance) start = lower - 1;
+    for (int32_t i = start; i >= first_; --i)
+        if (At(i).Pathfinder) {
+            foundDistance = At(i).Distance;
+            pathfinder = At(i).Pathfinder;
+            return;
+        }
+    foundDistance = At(last_).Distance;
+    pathfinder = nullptr;
+}
+
+void RoadLaneCurveClass::SetPathfinderAt(int32_t index, IZvPathfinder* pathfinder, bool link) {
+    At(index).Pathfinder = pathfinder;
+    if (link && pathfinder)
+        if (auto* located = ZvQuery<IZvRoadLanePathfinder>(pathfinder)) located->SetLocation(this, index);
+}
+
+void RoadLaneCurveClass::SetEndPathfinder(IZvPathfinder* pathfinder) {
+    SetPathfinderAt(last_, pathfinder, true);
+}
+
+IZvPathfinder* RoadLaneCurveClass::StartPathfinder() const {
+    return At(first_).Pathfinder;
+}
+
+IZvPathfinder* RoadLaneCurveClass::LastPathfinder() const {
+    for (int32_t i = last_; i >= first_; --i)
+        if (At(i).Pathfinder) return At(i).Pathfinder;
+    return nullptr;
+}
+
+TObject* RoadLaneCurveClass::DetachLastPathfinder() {
+    for (int32_t i = last_; i >= first_; --i)
+        if (IZvPathfinder* found = At(i).Pathfinder) {
+            At(i).Pathfinder = nullptr;
+            return found->GetObject();
+        }
+    return nullptr;
+}
+
+void RoadLaneCurveClass::MovePathfinder(int32_t fromIndex, int32_t toIndex, IZvPathfinder* pathfinder) {
+    if (fromIndex == toIndex) return;
+    ZV_ASSERT(At(fromIndex).Pathfinder == pathfinder, "pathfinder is not on the point it is moved from");
+    At(toIndex).Pathfinder = pathfinder;
+    At(fromIndex).Pathfinder = nullptr;
+}
+
+void RoadLaneCurveClass::MovePathfinderToPrevious(int32_t index, IZvPathfinder* pathfinder) {
+    MovePathfinder(index, index - 1, pathfinder);
+}
+
+void RoadLaneCurveClass::MovePathfinderTo(int32_t index, IZvPathfinder* pathfinder) {
+    for (int32_t i = std::min(index, last_); i >= first_; --i)
+        if (At(i).Pathfinder == pathfinder) {
+            MovePathfinder(i, index, pathfinder);
+            return;
+        }
+}
+
+int32_t RoadLaneCurveClass::PullPathfinderBack(int32_t index, IZvPathfinder* pathfinder,
+                                               float maximumDistance) {
+    RoadClass* road = Road();
+    auto isIntersectionStation = [road](int32_t modelIndex) {
+        return road && modelIndex >= 1 && modelIndex <= road->ModelCount() &&
+               (road->models[size_t(modelIndex)].flags & _rmIntersection) != 0;
+    };
+    int32_t i = index - 1;
+    int32_t result = i;
+    if (i >= first_) {
+        float previousDistance;
+        IZvPathfinder* previous;
+        PreviousPathfinder(previousDistance, previous, At(i).Distance);
+        const float limit = At(index).Distance - maximumDistance;
+        for (; i >= first_; --i) {
+            if ((previous && previous->CoversDistance(this, At(i).Distance)) ||
+                isIntersectionStation(At(i).RoadModelIndex)) {
+                result = i + 1;
+                break;
+            }
+            if (At(i).Distance <= limit) {
+                result = i;
+                break;
+            }
+            result = i - 1;
+        }
+    }
+    result = std::max(result, first_);
+    MovePathfinder(index, result, pathfinder);
+    return result;
+}
+
+void RoadLaneCurveClass::RemoveForeignPathfinders() {
+    for (int32_t i = first_; i <= last_; ++i)
+        if (IZvPathfinder* p = At(i).Pathfinder) {
+            auto* object = ZvAs<InterfacedObjectClass>(p->GetObject());
+            if (!object || object->Owner() != Owner()) At(i).Pathfinder = nullptr;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Waypoints and crossings
+
+void RoadLaneCurveClass::AddWaypoint(WaypointClass* waypoint, float distance) {
+    int32_t lower, upper;
+    FindInterval(distance, lower, upper);
+    auto& list = At(lower).Waypoints;
+    for (const auto& entry : list)
+        if (entry.Waypoint == waypoint) return;
+    auto place = std::find_if(list.begin(), list.end(),
+                              [distance](const auto& entry) { return entry.WaypointDistance > distance; });
+    list.insert(place, RoadLaneCurveWaypointDataType{distance, waypoint});
+}
+
+void RoadLaneCurveClass::TriggerWaypoints(ISupportWaypointCommands* instance, float fromDistance,
+                                          float toDistance) {
+    int32_t lower, upper;
+    FindInterval(fromDistance, lower, upper);
+    for (int32_t i = lower; i <= last_ && At(i).Distance <= toDistance; ++i)
+        for (const auto& entry : At(i).Waypoints)
+            if (fromDistance < entry.WaypointDistance && entry.WaypointDistance <= toDistance)
+                entry.Waypoint->ExecuteCommands(forwards_ != 0, At(i).Lane, false, instance);
+}
+
+bool RoadLaneCurveClass::CrossesLineAfter(const ZvPointType& linePoint1, const ZvPointType& linePoint2,
+                                          int32_t startIndex, bool wholeLine, ZvPointType& crossing) const {
+    for (int32_t i = std::max(startIndex + 1, first_ + 1); i <= last_; ++i) {
+        const bool hit =
+            wholeLine
+                ? LineIntersectionXZ(At(i - 1).Position, At(i).Position, linePoint1, linePoint2, crossing)
+                : SegmentIntersectionXZ(At(i - 1).Position, At(i).Position, linePoint1, linePoint2, crossing);
+        if (hit) return true;
+    }
+    return false;
+}
+
+bool RoadLaneCurveClass::CrossesLineBefore(const ZvPointType& linePoint1, const ZvPointType& linePoint2,
+                                           int32_t startIndex, bool wholeLine, ZvPointType& crossing) const {
+    for (int32_t i = std::min(startIndex - 1, last_ - 1); i >= 1; --i) {
+        const bool hit =
+            wholeLine
+                ? LineIntersectionXZ(At(i + 1).Position, At(i).Position, linePoint1, linePoint2, crossing)
+                : SegmentIntersectionXZ(At(i + 1).Position, At(i).Position, linePoint1, linePoint2, crossing);
+        if (hit) return true;
+    }
+    return false;
+}

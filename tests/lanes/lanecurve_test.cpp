@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include "LaneFixtures.h"
+#include "platform/ZvAssert.h"
+
+using namespace lanetest;
+
+TEST(LaneCurve, RepeatedPointIsIgnoredAndDistancesAreChords) {
+    RoadLaneCurveClass curve(nullptr);
+    curve.AddPoint(P(0, 0, 0), 1, 0, 0);
+    curve.AddPoint(P(0.0005f, 0, 0), 1, 0, 0);
+    EXPECT_EQ(curve.LastPointIndex(), 1);
+    curve.AddPoint(P(3, 4, 0), 1, 0, 0);
+    curve.AddPoint(P(3, 4, 12), 2, 0, 0);
+    EXPECT_EQ(curve.LastPointIndex(), 3);
+    EXPECT_FLOAT_EQ(curve.PointDistance(2), 5);
+    EXPECT_FLOAT_EQ(curve.Length(), 17);
+    EXPECT_EQ(curve.StartLane(), 1);
+    EXPECT_EQ(curve.EndLane(), 2);
+}
+
+TEST(LaneCurve, LongLaneGrowsPastItsFirstBlock) {
+    RoadLaneCurveClass curve(nullptr);
+    for (int i = 0; i < 2500; ++i)
+        curve.AddPoint(P(float(i), 0, 0), 1, 0, 0);
+    EXPECT_EQ(curve.LastPointIndex(), 2500);
+    EXPECT_FLOAT_EQ(curve.Length(), 2499);
+    ZvPointType p;
+    curve.PositionAt(p, 1234.25);
+    EXPECT_NEAR(p.x, 1234.25, 1e-3);
+}
+
+TEST(LaneCurve, ShortAndStraightCurvesHaveNoLimit) {
+    RoadLaneCurveClass two(nullptr);
+    two.AddPoint(P(0, 0, 0), 1, 0, 0);
+    two.AddPoint(P(10, 0, 5), 1, 0, 0);
+    EXPECT_EQ(two.CurvatureAt(4), 0);
+    EXPECT_FLOAT_EQ(two.CurveSpeedAt(4), LaneCurveNoSpeedLimit);
+
+    RoadLaneCurveClass straight(nullptr);
+    for (int i = 0; i < 3; ++i)
+        straight.AddPoint(P(float(10 * i), 0, float(5 * i)), 1, 0, 0);
+    EXPECT_EQ(straight.GetPointData(2).Curvature, 0);
+    EXPECT_FLOAT_EQ(straight.GetPointData(2).CurveSpeed, LaneCurveNoSpeedLimit);
+}
+
+TEST(LaneCurve, CurvatureFromThreePointsMatchesCircumradius) {
+    for (const auto& row : Golden("curvature")) {
+        RoadLaneCurveClass curve(nullptr);
+        for (int k = 0; k < 3; ++k)
+            curve.AddPoint(P(float(row[2 * k]), 0, float(row[2 * k + 1])), 1, 0, 0);
+        EXPECT_NEAR(std::fabs(curve.GetPointData(2).Curvature), row[6], 2e-6 * row[6] + 1e-7);
+        // End points keep 0 until they have two neighbours.
+        EXPECT_EQ(curve.GetPointData(1).Curvature, 0);
+        EXPECT_EQ(curve.GetPointData(3).Curvature, 0);
+    }
+}
+
+TEST(LaneCurve, CurveSpeedIsTheRootOfItsQuadratic) {
+    const auto rows = Golden("speed");
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        for (bool left : {false, true}) {
+            RoadLaneCurveClass curve(nullptr);
+            // A bank that leans into the turn: positive on right turns, negative on left ones.
+            BuildArc(curve, row[0], left ? -row[1] : row[1], left);
+            const auto mid = curve.GetPointData(5);
+            EXPECT_NEAR(mid.CurveSpeed, row[2], 0.005)
+                << "R " << row[0] << " bank " << row[1] << " left " << left;
+            EXPECT_NEAR(mid.Curvature, (left ? -1 : 1) / row[0], 1e-5);
+        }
+    }
+    RoadLaneCurveClass r50(nullptr);
+    BuildArc(r50, 50, 0, true);
+    EXPECT_NEAR(r50.CurveSpeedAt(r50.PointDistance(4)), 9.067, 0.002);
+    EXPECT_NEAR(r50.CurvatureAt(r50.PointDistance(4)), -0.02, 1e-5);
+}
+
+TEST(LaneCurve, BankAgainstTheTurnGivesZeroSpeed) {
+    // Clockwise turn: a negative bank falls away to the outside of the curve.
+    RoadLaneCurveClass against(nullptr);
+    BuildArc(against, 50, -0.2, false);
+    EXPECT_EQ(against.GetPointData(5).CurveSpeed, 0);
+    // The same bank on a left turn leans into it and raises the speed.
+    RoadLaneCurveClass into(nullptr);
+    BuildArc(into, 50, -0.2, true);
+    EXPECT_GT(into.GetPointData(5).CurveSpeed, 10);
+}
+
+TEST(LaneCurve, DistanceWithinAMillimetreAnswersThePointExactly) {
+    RoadLaneCurveClass curve(nullptr);
+    curve.AddPoint(P(0, 0, 0), 1, 0.0f, 0);
+    curve.AddPoint(P(10, 0, 0), 2, 0.1f, 0);
+    curve.AddPoint(P(20, 2, 0), 3, 0.3f, 0);
+    EXPECT_FLOAT_EQ(curve.BankAngleAt(9.9995f), 0.1f);
+    EXPECT_EQ(curve.LaneAt(9.9995f), 2);
+    EXPECT_FLOAT_EQ(curve.BankAngleAt(5), 0.05f);
+    EXPECT_EQ(curve.LaneAt(5), 1);
+    ZvPointType p;
+    curve.PositionAt(p, 9.9995);
+    EXPECT_EQ(p.x, 10);
+    curve.PositionAt(p, 15.0 + 0.5 * (curve.Length() - 10 - 10));
+    EXPECT_NEAR(p.y, 1.0, 1e-4);
+}
+
+TEST(LaneCurve, DistanceOutsideTheCurveFailsButDirectionClamps) {
+    RoadLaneCurveClass curve(nullptr);
+    curve.AddPoint(P(0, 0, 0), 1, 0, 0);
+    curve.AddPoint(P(10, 0, 0), 1, 0, 0);
+    curve.AddPoint(P(10, 0, 10), 1, 0, 0);
+    EXPECT_THROW(curve.CurveSpeedAt(-1), EAssertionFailed);
+    EXPECT_THROW(curve.CurvatureAt(21), EAssertionFailed);
+    ZvPointType d;
+    curve.DirectionAt(d, 50);
+    EXPECT_FLOAT_EQ(d.z, 10);
+    EXPECT_FLOAT_EQ(d.x, 0);
+    curve.DirectionAt(d, -5);
+    EXPECT_FLOAT_EQ(d.x, 10);
+    curve.DirectionAt(d, 10);
+    EXPECT_FLOAT_EQ(d.x, 10);
+    EXPECT_FLOAT_EQ(d.z, 10);
+    RoadLaneCurveClass empty(nullptr);
+    EXPECT_THROW(empty.CurveSpeedAt(0), EAssertionFailed);
+    empty.DirectionAt(d, 0);
+    EXPECT_EQ(d.x, 0);
+}
+
+struct PathfinderFixture : ::testing::Test {
+    PathfinderFixture() {
+        for (int i = 0; i < 6; ++i)
+            curve.AddPoint(P(float(10 * i), 0, 0), i + 1, 0, 0);
+        curve.SetPathfinderAt(2, &a, true);
+        curve.SetPathfinderAt(4, &b, false);
+    }
+    RoadLaneCurveClass curve{nullptr};
+    RoadLanePathfinderClass a{nullptr, 0}, b{nullptr, 1};
+};
+
+TEST_F(PathfinderFixture, SearchesAroundAPathfinderPoint) {
+    float d;
+    IZvPathfinder* p;
+    curve.GetFirstPathfinder(d, p);
+    EXPECT_EQ(p, static_cast<IZvPathfinder*>(&a));
+    EXPECT_FLOAT_EQ(d, 10);
+    curve.NextPathfinder(d, p, 10);
+    EXPECT_EQ(p, static_cast<IZvPathfinder*>(&b));
+    EXPECT_FLOAT_EQ(d, 30);
+    curve.PreviousPathfinder(d, p, 10);
+    EXPECT_EQ(p, static_cast<IZvPathfinder*>(&a));
+    curve.PreviousPathfinder(d, p, 9.9995f);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_FLOAT_EQ(d, 50);
+    curve.NextPathfinder(d, p, 30);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_FLOAT_EQ(d, 50);
+    // Only the linked placement told the pathfinder where it is.
+    EXPECT_EQ(a.LocationCurve(), &curve);
+    EXPECT_EQ(a.LocationIndex(), 2);
+    EXPECT_EQ(b.LocationCurve(), nullptr);
+}
+
+TEST_F(PathfinderFixture, MovingAndDetaching) {
+    EXPECT_THROW(curve.MovePathfinder(3, 1, &a), EAssertionFailed);
+    curve.MovePathfinderTo(5, &a);
+    EXPECT_EQ(curve.GetPointData(2).Pathfinder, nullptr);
+    EXPECT_EQ(curve.GetPointData(5).Pathfinder, static_cast<IZvPathfinder*>(&a));
+    EXPECT_EQ(curve.LastPathfinder(), static_cast<IZvPathfinder*>(&a));
+    EXPECT_EQ(curve.DetachLastPathfinder(), &a);
+    EXPECT_EQ(curve.LastPathfinder(), static_cast<IZvPathfinder*>(&b));
+    curve.MovePathfinderTo(3, &a); // on none of points 1..3: nothing
+    EXPECT_EQ(curve.GetPointData(3).Pathfinder, nullptr);
+}
+
+TEST_F(PathfinderFixture, LeadInPointBecomesTheStart) {
+    RoadLaneCurveClass other(nullptr);
+    other.AddPoint(P(-8, 0, 6), 7, 0, 0);
+    other.SetPathfinderAt(1, &b, false);
+    curve.PrependPointFrom(other, 1);
+    EXPECT_EQ(curve.FirstPointIndex(), 0);
+    EXPECT_FLOAT_EQ(curve.PointDistance(0), -10);
+    EXPECT_EQ(curve.StartLane(), 7);
+    EXPECT_EQ(curve.StartPathfinder(), nullptr);
+    EXPECT_NE(curve.GetPointData(1).Curvature, 0);
+    EXPECT_THROW(curve.PrependPointFrom(other, 1), EAssertionFailed);
+    EXPECT_EQ(curve.LaneAt(-5), 7);
+}
+
+TEST_F(PathfinderFixture, PullBackStopsAtTheDistanceOrACoveredPoint) {
+    RoadLanePathfinderClass c(nullptr, 0);
+    curve.SetPathfinderAt(6, &c, false);
+    // b at point 4 covers nothing (it has no routes): the pull stops at the first point 25 m back.
+    EXPECT_EQ(curve.PullPathfinderBack(6, &c, 25), 3);
+    EXPECT_EQ(curve.GetPointData(3).Pathfinder, static_cast<IZvPathfinder*>(&c));
+    EXPECT_EQ(curve.GetPointData(6).Pathfinder, nullptr);
+    // A previous pathfinder that covers points 1..3 stops the pull behind them.
+    RoadLaneCurveClass fresh(nullptr);
+    for (int i = 0; i < 6; ++i)
+        fresh.AddPoint(P(float(10 * i), 0, 0), 1, 0, 0);
+    RoadLanePathfinderClass prev(nullptr, 0), moving(nullptr, 0);
+    prev.AddRouteToPathfinder(&fresh, nullptr, 0, 20, 1, 0);
+    fresh.SetPathfinderAt(1, &prev, false);
+    fresh.SetPathfinderAt(6, &moving, false);
+    EXPECT_EQ(fresh.PullPathfinderBack(6, &moving, 100), 4);
+}
+
+TEST(LaneCurve, WaypointsAreSortedOnceAndFireInsideTheHalfOpenRange) {
+    std::vector<Fired> log;
+    FakeWaypoint w1("w1", &log), w2("w2", &log), w3("w3", &log);
+    auto curve = RoadLaneCurveClass::CreateOnRoad(nullptr, 1);
+    for (int i = 0; i < 4; ++i)
+        curve->AddPoint(P(float(10 * i), 0, 0), i, 0, 0);
+    curve->AddWaypoint(&w2, 15);
+    curve->AddWaypoint(&w1, 12);
+    curve->AddWaypoint(&w1, 12);
+    curve->AddWaypoint(&w3, 20);
+    const auto list = curve->GetPointData(2).Waypoints;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].Waypoint, &w1);
+    EXPECT_EQ(list[1].Waypoint, &w2);
+    curve->TriggerWaypoints(nullptr, 12, 20);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].name, "w2");
+    EXPECT_EQ(log[1].name, "w3");
+    EXPECT_TRUE(log[1].forward);
+    EXPECT_EQ(log[1].lane, 2);
+    EXPECT_FALSE(log[1].lookAt);
+}
+
+TEST(LaneCurve, RoadDistancesFollowTheStations) {
+    FakeRoad road;
+    road.SetStations(100, 10);
+    road.FriendlyName = "Main St";
+    road.tunnelFrom = 40;
+    road.tunnelTo = 60;
+    auto fwd = RoadLaneCurveClass::CreateOnRoad(&road, 1);
+    // Lane points at stations 1, 3 and 5 (0, 20, 40 m) with an unstationed point between.
+    fwd->AddPoint(P(0, 0, 3), 1, 0, 1);
+    fwd->AddPoint(P(10, 0, 3), 1, 0, 0);
+    fwd->AddPoint(P(20, 0, 3), 1, 0, 3);
+    fwd->AddPoint(P(40, 0, 3), 1, 0, 5);
+    std::string name;
+    fwd->RoadName(name);
+    EXPECT_EQ(name, "Main St");
+    EXPECT_FLOAT_EQ(fwd->RoadLength(), 100);
+    EXPECT_FLOAT_EQ(fwd->RoadDistanceAt(10), 10);
+    EXPECT_FLOAT_EQ(fwd->RoadDistanceAt(30), 30);
+    EXPECT_FALSE(fwd->RoadFlagAt(30));
+    EXPECT_TRUE(fwd->RoadFlagAt(40));
+    EXPECT_FLOAT_EQ(fwd->CurveDistanceAtRoadDistance(25), 25);
+
+    auto back = RoadLaneCurveClass::CreateOnRoad(&road, 0);
+    back->AddPoint(P(40, 0, -3), 1, 0, 5);
+    back->AddPoint(P(20, 0, -3), 1, 0, 3);
+    back->AddPoint(P(0, 0, -3), 1, 0, 1);
+    EXPECT_FLOAT_EQ(back->RoadDistanceAt(5), 35);
+    EXPECT_FLOAT_EQ(back->CurveDistanceAtRoadDistance(35), 5);
+
+    RoadLaneCurveClass unstationed(&road);
+    unstationed.AddPoint(P(0, 0, 0), 1, 0, 0);
+    unstationed.AddPoint(P(5, 0, 0), 1, 0, 0);
+    EXPECT_THROW(unstationed.RoadDistanceAt(2), EAssertionFailed);
+    EXPECT_EQ(unstationed.CurveDistanceAtRoadDistance(2), 0);
+}
+
+TEST(LaneCurve, CloneCopiesPointsAndReferences) {
+    FakeRoad road;
+    RoadLanePathfinderClass pf(&road, 0);
+    auto curve = RoadLaneCurveClass::CreateOnRoad(&road, 1);
+    for (int i = 0; i < 4; ++i)
+        curve->AddPoint(P(float(10 * i), 0, float(i * i)), 1, 0, 0);
+    curve->SetEndPathfinder(&pf);
+    int driver = 0;
+    curve->SetFirstDriver(&driver);
+    auto copy = curve->Clone();
+    EXPECT_EQ(copy->Owner(), &road);
+    EXPECT_EQ(copy->LastPointIndex(), 4);
+    EXPECT_EQ(copy->LastPathfinder(), static_cast<IZvPathfinder*>(&pf));
+    EXPECT_EQ(copy->FirstDriver(), &driver);
+    EXPECT_TRUE(copy->IsForwards());
+    EXPECT_FLOAT_EQ(copy->GetPointData(3).Curvature, curve->GetPointData(3).Curvature);
+    copy->Clear();
+    EXPECT_EQ(copy->LastPointIndex(), 0);
+    EXPECT_EQ(curve->LastPointIndex(), 4);
+}
+
+TEST(LaneCurve, ForeignPathfindersAreRemoved) {
+    FakeRoad road, other;
+    RoadLanePathfinderClass own(&road, 0), foreign(&other, 0);
+    auto curve = RoadLaneCurveClass::CreateOnRoad(&road, 1);
+    for (int i = 0; i < 3; ++i)
+        curve->AddPoint(P(float(10 * i), 0, 0), 1, 0, 0);
+    curve->SetPathfinderAt(1, &own, false);
+    curve->SetPathfinderAt(3, &foreign, false);
+    curve->RemoveForeignPathfinders();
+    EXPECT_EQ(curve->StartPathfinder(), static_cast<IZvPathfinder*>(&own));
+    EXPECT_EQ(curve->GetPointData(3).Pathfinder, nullptr);
+}
+
+TEST(LaneCurve, MergeAndCrossings) {
+    RoadLaneCurveClass curve(nullptr);
+    for (int i = 0; i < 4; ++i)
+        curve.AddPoint(P(float(10 * i), 0, 0), 1, 0, 0);
+    curve.MergePoint(2, P(10, 0, 4), 5);
+    EXPECT_FLOAT_EQ(curve.GetPointData(2).Position.z, 2);
+    EXPECT_EQ(curve.GetPointData(2).Lane, 5);
+    EXPECT_NEAR(curve.PointDistance(2), std::sqrt(104.0), 1e-4);
+    EXPECT_NEAR(curve.Length(), 2 * std::sqrt(104.0) + 10, 1e-4);
+
+    ZvPointType hit;
+    EXPECT_TRUE(curve.CrossesLineAfter(P(25, 0, -5), P(25, 0, 5), 1, false, hit));
+    EXPECT_NEAR(hit.x, 25, 1e-4);
+    EXPECT_FALSE(curve.CrossesLineAfter(P(25, 0, 1), P(25, 0, 5), 1, false, hit));
+    EXPECT_TRUE(curve.CrossesLineAfter(P(25, 0, 1), P(25, 0, 5), 1, true, hit));
+    EXPECT_TRUE(curve.CrossesLineBefore(P(5, 0, -5), P(5, 0, 5), 4, false, hit));
+    EXPECT_NEAR(hit.x, 5, 1e-4);
+    EXPECT_FALSE(curve.CrossesLineBefore(P(25, 0, -5), P(25, 0, 5), 3, false, hit));
+}
+
+TEST(LaneCurve, ListOwnsItsCurvesAndRefusesOtherClasses) {
+    RoadLaneCurveListClass list;
+    auto* curve = new RoadLaneCurveClass(nullptr);
+    list.Add(curve);
+    EXPECT_EQ(list.Item(1), curve);
+    RoadLanePathfinderClass notACurve(nullptr, 0);
+    EXPECT_ANY_THROW(list.Add(&notACurve));
+}
+
+TEST(LaneCurve, PullBackStopsBehindAnIntersectionStation) {
+    FakeRoad road;
+    road.SetStations(50, 10);
+    road.models[3].flags = _rmIntersection;
+    auto curve = RoadLaneCurveClass::CreateOnRoad(&road, 1);
+    for (int i = 0; i < 6; ++i)
+        curve->AddPoint(P(float(10 * i), 0, 0), 1, 0, i + 1);
+    RoadLanePathfinderClass pf(&road, 0);
+    curve->SetPathfinderAt(6, &pf, false);
+    EXPECT_EQ(curve->PullPathfinderBack(6, &pf, 100), 4);
+}

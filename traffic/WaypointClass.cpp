@@ -1,0 +1,7 @@
+#include "traffic/WaypointClass.h"
+
+ZV_DEFINE_ABSTRACT_CLASS(WaypointClass, DBObjectClass)
+
+WaypointClass::WaypointClass(TObject* owner) : DBObjectClass(owner) {}
+
+void WaypointClass::ExecuteCommands(bool, int32_t, bool, ISupportWaypointCommands*) {}
