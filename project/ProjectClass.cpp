@@ -8,6 +8,22 @@
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
 ProjectClass* CurrentProject = nullptr;
+int32_t CurrentViewSet = 0;
+
+CurveBasicsClass* ProjectClass::GetCurve(int32_t kind, int32_t number) const {
+    if (kind < 1 || kind >= static_cast<int32_t>(CurveFamilies.size())) return nullptr;
+    const auto& family = CurveFamilies[static_cast<size_t>(kind)];
+    if (number < 1 || static_cast<size_t>(number) >= family.size()) return nullptr;
+    return family[static_cast<size_t>(number)];
+}
+
+void ProjectClass::RemoveFromArray(DBObjectArray& array, DBObjectClass* object) {
+    for (size_t i = 1; i < array.size(); ++i)
+        if (array[i] == object) {
+            array.erase(array.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
 
 ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
     ResetMeshStores();

@@ -5,6 +5,7 @@
 #include "view/opengl/Texture.h"
 
 class TBitmap;
+class CurveBasicsClass;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
@@ -30,6 +31,27 @@ public:
     static constexpr int LightingTextureCategory = 20;
     std::array<TextureListType, TextureCategoryCount> TextureCategories;
 
+    // What the placed objects ask of the project.
+    bool RightHandTraffic = false;
+    bool DrivesOnRight() const { return RightHandTraffic; }
+    // Culling of small instances: skipped when they subtend no more than VisibilityAngle (radians).
+    bool PerformanceSwitch = false;
+    double VisibilityAngle = 0;
+    bool ShowSignalStates = false;
+    bool NightSwitch = false;
+    // The sun's altitude in degrees, as the environment last computed it.
+    double SunAltitude = 45;
+    // Curves by attachment kind (1 road .. 7 shoreline), each family 1-based; not owned.
+    std::array<std::vector<CurveBasicsClass*>, 8> CurveFamilies;
+    // Curve number of a family; nullptr for an unknown kind or a number out of range.
+    CurveBasicsClass* GetCurve(int32_t kind, int32_t number) const;
+    // Placed objects by kind, 1-based; not owned. A destroyed instance takes itself out.
+    DBObjectArray SignInstances{nullptr};
+    DBObjectArray ModelInstances{nullptr};
+    DBObjectArray TreeInstances{nullptr};
+    DBObjectArray RoadTreeInstances{nullptr};
+    static void RemoveFromArray(DBObjectArray& array, DBObjectClass* object);
+
     // The "No Texture Applied" placeholder, 58 x 58; the bitmap must exist.
     static void DrawNoTextureThumbnail(TBitmap* bitmap);
     static void DrawNoTextureThumbnail(TBitmap& bitmap) { DrawNoTextureThumbnail(&bitmap); }
@@ -48,3 +70,5 @@ protected:
 
 // The open scene's project, or nullptr.
 extern ProjectClass* CurrentProject;
+// The view set the user chose on the main form; 0 shows objects of every set.
+extern int32_t CurrentViewSet;

@@ -4,6 +4,9 @@
 #include "alignment/curves/VerticalCurve.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
+#include "models/instances/ModelInstance.h"
+#include "models/instances/SignInstance.h"
+#include "models/instances/TreeInstance.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
@@ -18,5 +21,8 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class, &TurningPointCClass::Class,
                          &TurningPointCTClass::Class, &TurningPointTClass::Class, &RoadVertexClass::Class,
                          &VerticalCurveClass::Class, &VCTurningPointClass::Class, &FlightPathClass::Class})
+        DBObjectClass::RegisterClass(cls);
+    for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
+                         &RoadTreeInstanceClass::Class})
         DBObjectClass::RegisterClass(cls);
 }
