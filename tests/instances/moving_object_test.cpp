@@ -24,7 +24,9 @@ public:
             times.push_back(dT);
         }
         StepCommands(dT.Seconds());
+        ++moves;
     }
+    std::atomic<int> moves{0};
     bool record = true;
     std::vector<int32_t> passes;
     std::vector<MoveTime> times;
@@ -127,7 +129,7 @@ TEST(MovingObject, TrafficWorkerMovesWhileTheInterfaceSendsCommands) {
     std::thread worker([&] {
         while (!stop) m.MoveInTrafficStep(0, 5ms);
     });
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 2000 || m.moves < 2000; ++i) {
         m.ExecuteKeyCommand(i % 3 == 0 ? 'L' : (i % 3 == 1 ? 'D' : 'R'));
         (void)m.IsCommandRunning();
         (void)m.HasCommands();
