@@ -270,3 +270,48 @@ TEST_F(InstanceDrawing, RoadTreeOnTheRightIsTurnedAround) {
     tree.Draw(view.get(), false);
     EXPECT_TRUE(Near(PixelAt(-0.5, 0), 0xFF0000)) << std::hex << PixelAt(-0.5, 0);
 }
+
+TEST_F(InstanceDrawing, SmallDistantInstancesAreSkippedWithThePerformanceSwitch) {
+    ModelInstanceClass m(project.get());
+    m.Centre = {0, 0, 0, 0};
+    m.Radius = 1;
+    view->Camera()->Eye = GLPointClass(0, 0, 100);
+    FrameNumber = 42;
+    struct Case {
+        bool performance;
+        double angle;
+        bool visible;
+    } cases[] = {{false, 1.0, true}, {true, 0.02, false}, {true, 0.005, true}};
+    for (const auto& c : cases) {
+        m.IsVisible = false;
+        m.LastVisibleFrame = 0;
+        project->PerformanceSwitch = c.performance;
+        project->VisibilityAngle = c.angle;
+        m.MarkVisible(view.get());
+        EXPECT_EQ(m.IsVisible, c.visible) << c.angle;
+        EXPECT_EQ(m.LastVisibleFrame, c.visible ? 42 : 0) << c.angle;
+    }
+    FrameNumber = 0;
+}
+
+TEST_F(InstanceDrawing, OcclusionTestOfTheTransformedModelBox) {
+    if (!view->HasARBOcclusionQuery) GTEST_SKIP() << "no GL_ARB_occlusion_query";
+    ThreeDeeStudioClass model(nullptr);
+    model.Minimum = {-0.5f, 0, -0.5f, 0};
+    model.Maximum = {0.5f, 1, 0.5f, 0};
+    ModelInstanceClass m(project.get());
+    m.Model = &model;
+    struct Case {
+        float x;
+        bool visible;
+    } cases[] = {{0, true}, {5, false}, {-2.25f, true}};
+    for (const auto& c : cases) {
+        m.Position = {c.x, 0, 0, 0};
+        m.IsVisible = !c.visible;
+        m.TestOcclusion();
+        EXPECT_EQ(m.IsVisible, c.visible) << c.x;
+        m.IsVisible = true;
+        m.QueryOcclusion();
+        EXPECT_EQ(m.IsVisible, c.visible) << c.x;
+    }
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "models/instances/ModelInstance.h"
+#include "models/instances/TreeInstance.h"
+#include "platform/Bitmap.h"
+#include "view/plan/Click.h"
+#include "view/plan/ZvPaintBox.h"
+
+namespace {
+
+// A 200 x 200 plan of the world square 0..100: two pixels a metre, y up.
+struct Plan {
+    Plan() {
+        box.SetSize(200, 200);
+        box.SetWorldWindow({100, 0, 0, 100});
+        TerrainPlanDepth = 100;
+    }
+    ~Plan() { TerrainPlanDepth = 0; }
+    TZvPaintBox box;
+};
+
+} // namespace
+
+TEST(InstancePlan, FootprintIsTheTurnedModelBoxAndAClickPolygon) {
+    Plan plan;
+    ThreeDeeStudioClass model(nullptr);
+    model.Minimum = {-1, 0, -2, 0};
+    model.Maximum = {1, 3, 2, 0};
+    ModelInstanceClass m(nullptr);
+    m.Model = &model;
+    m.Scale = 2;
+    m.Position = {50, 0, 50, 0};
+    m.SelectNumber = 17;
+    struct Case {
+        double angle;
+        int32_t minX, maxX, minY, maxY;
+    } cases[] = {{0, 96, 104, 92, 108}, {90, 92, 108, 96, 104}};
+    for (const auto& c : cases) {
+        plan.box.ClearClickRegions();
+        m.SetAngle(c.angle);
+        m.DrawPlan(&plan.box, false, 0);
+        ASSERT_GE(plan.box.ClickListCount(), ModelInstanceClass::DefaultClickList) << c.angle;
+        auto* list = plan.box.ClickList(ModelInstanceClass::DefaultClickList);
+        ASSERT_TRUE(list);
+        auto* poly = ZvAs<ClickPolyClass>(list->GetClick(1));
+        ASSERT_TRUE(poly) << c.angle;
+        EXPECT_EQ(poly->Tag, 17);
+        ASSERT_EQ(poly->PointCount(), 4);
+        auto xs = std::minmax({poly->Points[0].x, poly->Points[1].x, poly->Points[2].x, poly->Points[3].x});
+        auto ys = std::minmax({poly->Points[0].y, poly->Points[1].y, poly->Points[2].y, poly->Points[3].y});
+        EXPECT_NEAR(xs.first, c.minX, 1) << c.angle;
+        EXPECT_NEAR(xs.second, c.maxX, 1) << c.angle;
+        EXPECT_NEAR(ys.first, c.minY, 1) << c.angle;
+        EXPECT_NEAR(ys.second, c.maxY, 1) << c.angle;
+    }
+    TCanvas& canvas = plan.box.GetCanvas();
+    EXPECT_EQ(canvas.Pen.Color, clBlack);
+    EXPECT_EQ(canvas.Brush.Color, clWhite);
+    EXPECT_EQ(canvas.Brush.Style, TBrushStyle::bsSolid);
+    // A given click list is used as given; without a model nothing is drawn.
+    m.DrawPlan(&plan.box, true, 3);
+    EXPECT_TRUE(plan.box.ClickList(3));
+    m.Model = nullptr;
+    plan.box.ClearClickRegions();
+    m.DrawPlan(&plan.box, false, 0);
+    EXPECT_EQ(plan.box.ClickListCount(), 0);
+}
+
+TEST(InstancePlan, TreeIsASquareOfItsScaledHeight) {
+    Plan plan;
+    TreeInstanceClass t(nullptr);
+    t.Height = 10;
+    t.Scale = 2;
+    t.Position = {50, 0, 50, 0};
+    t.SelectNumber = 4;
+    t.DrawPlan(&plan.box, true, 0);
+    auto* list = plan.box.ClickList(TreeInstanceClass::DefaultClickList);
+    ASSERT_TRUE(list);
+    auto* rect = ZvAs<ClickRectClass>(list->GetClick(1));
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->Tag, 4);
+    EXPECT_NEAR(rect->Left, 80, 1);
+    EXPECT_NEAR(rect->Right, 120, 1);
+    EXPECT_NEAR(rect->Top, 80, 1);
+    EXPECT_NEAR(rect->Bottom, 120, 1);
+    EXPECT_EQ(plan.box.GetCanvas().Pen.Color, clBlack);
+}
