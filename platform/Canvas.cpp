@@ -254,6 +254,8 @@ template <class Fn> void TCanvas::WithPainter(bool usePen, bool useBrush, Fn dra
     }
     if (useBrush && Brush.Style == TBrushStyle::bsSolid)
         p.setBrush(ToQColor(Brush.Color));
+    else if (useBrush && Brush.Style == TBrushStyle::bsDiagCross)
+        p.setBrush(QBrush(ToQColor(Brush.Color), Qt::DiagCrossPattern));
     else
         p.setBrush(Qt::NoBrush);
     draw(p);

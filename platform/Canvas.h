@@ -41,7 +41,8 @@ struct TSize {
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 // Not inverts what lies under the pen, so drawing the same figure twice restores it.
 enum class TPenMode { pmCopy, pmNot, pmXor };
-enum class TBrushStyle { bsSolid, bsClear };
+// bsDiagCross hatches the figures drawn through the painter (polygons, ellipses).
+enum class TBrushStyle { bsSolid, bsClear, bsDiagCross };
 
 struct TPen {
     TColor Color = clBlack;

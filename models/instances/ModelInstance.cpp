@@ -166,8 +166,7 @@ void ModelInstanceClass::DrawFootprint(TZvPaintBox* paintBox, uint32_t colour, i
     TCanvas& canvas = paintBox->GetCanvas();
     canvas.Pen.Color = colour;
     canvas.Brush.Color = colour;
-    // The canvas has no hatched brushes: the footprint is outlined only.
-    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.Brush.Style = TBrushStyle::bsDiagCross;
     paintBox->Polygon(plan);
     paintBox->AddClickRegion(clickList, std::make_unique<ClickPolyClass>(pixels, SelectNumber, 0));
     canvas.Brush.Style = TBrushStyle::bsSolid;

@@ -56,6 +56,17 @@ TEST(InstancePlan, FootprintIsTheTurnedModelBoxAndAClickPolygon) {
         EXPECT_NEAR(ys.second, c.maxY, 1) << c.angle;
     }
     TCanvas& canvas = plan.box.GetCanvas();
+    // Inside, the diagonal-cross hatch leaves some pixels in the canvas's own colour.
+    Plan fresh;
+    m.SetAngle(0);
+    m.DrawPlan(&fresh.box, false, 0);
+    const TBitmap& surface = fresh.box.ControlSurface();
+    int blue = 0, other = 0;
+    for (int y = 94; y < 106; ++y)
+        for (int x = 98; x < 103; ++x)
+            ((surface.Pixel(x, y) & 0xFFFFFFu) == 0x0000FFu ? blue : other)++;
+    EXPECT_GT(blue, 0);
+    EXPECT_GT(other, 0);
     EXPECT_EQ(canvas.Pen.Color, clBlack);
     EXPECT_EQ(canvas.Brush.Color, clWhite);
     EXPECT_EQ(canvas.Brush.Style, TBrushStyle::bsSolid);
