@@ -91,10 +91,7 @@ std::string ModelInstanceClass::GetDescription() {
     if (!d.empty()) return d;
     std::string name;
     if (Model) name = Model->Name.empty() ? std::string(ModelGroupName(Model->ModelGroup)) : Model->Name;
-    char buf[128];
-    std::snprintf(buf, sizeof buf, " At (%0.2f, %0.2f)", static_cast<double>(Position.x),
-                  TerrainPlanDepth - Position.z);
-    return name + buf;
+    return DescribeAtPlanPosition(name);
 }
 
 AttachmentPointType& ModelInstanceClass::AttachmentAt(const ImportIndexList& indices) {
@@ -183,21 +180,7 @@ void ModelInstanceClass::DrawSelectionBox() {
     glLineWidth(3);
     glColor3f(1, 1, 0);
     const ZvPointType m = Model->Minimum, M = Model->Maximum;
-    for (float y : {M.y, m.y}) {
-        glBegin(GL_LINE_LOOP);
-        glVertex3f(m.x, y, m.z);
-        glVertex3f(M.x, y, m.z);
-        glVertex3f(M.x, y, M.z);
-        glVertex3f(m.x, y, M.z);
-        glEnd();
-    }
-    glBegin(GL_LINES);
-    for (float x : {m.x, M.x})
-        for (float z : {m.z, M.z}) {
-            glVertex3f(x, m.y, z);
-            glVertex3f(x, M.y, z);
-        }
-    glEnd();
+    DrawBoxEdges(m.x, m.y, m.z, M.x, M.y, M.z);
     glLineWidth(1);
     glColor4f(1, 1, 1, 1);
     const float white[4] = {1, 1, 1, 1};

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "alignment/curves/CurveBasics.h"
 #include "foundation/helpers/DisplaySwitches.h"
@@ -111,6 +112,32 @@ void ObjectInstanceClass::CheckSelectNumber() const {
 std::string ObjectInstanceClass::TrimmedDescription() const {
     const auto first = Description.find_first_not_of(" \t\r\n");
     return first == std::string::npos ? std::string() : Description;
+}
+
+void ObjectInstanceClass::DrawBoxEdges(double x0, double y0, double z0, double x1, double y1, double z1) {
+    for (double y : {y1, y0}) {
+        glBegin(GL_LINE_LOOP);
+        glVertex3d(x0, y, z0), glVertex3d(x1, y, z0), glVertex3d(x1, y, z1), glVertex3d(x0, y, z1);
+        glEnd();
+    }
+    glBegin(GL_LINES);
+    for (double x : {x0, x1})
+        for (double z : {z0, z1})
+            glVertex3d(x, y0, z), glVertex3d(x, y1, z);
+    glEnd();
+}
+
+std::string ObjectInstanceClass::DescribeAtPlanPosition(const std::string& name) const {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, " At (%0.2f, %0.2f)", static_cast<double>(Position.x),
+                  TerrainPlanDepth - Position.z);
+    return name + buf;
+}
+
+std::string ObjectInstanceClass::DescribeAlongCurve(const std::string& name) const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %0.2fm along ", Distance);
+    return name + buf + InstanceCurveName(AttachedCurve);
 }
 
 bool ObjectInstanceClass::HasCommands() {

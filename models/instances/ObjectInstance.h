@@ -154,6 +154,11 @@ protected:
     void CheckSelectNumber() const;
     // The description when it is not blank, else an empty string.
     std::string TrimmedDescription() const;
+    // The twelve edges of the box between two corners, in the current colour and line width.
+    static void DrawBoxEdges(double x0, double y0, double z0, double x1, double y1, double z1);
+    // The generated descriptions: "name At (x, plan y)" and "name 12.50m along road".
+    std::string DescribeAtPlanPosition(const std::string& name) const;
+    std::string DescribeAlongCurve(const std::string& name) const;
 };
 
 // The instance-ID counter and its saved copy.

@@ -89,10 +89,7 @@ void SignInstanceClass::UpdateBounds() {
 std::string SignInstanceClass::GetDescription() {
     std::string d = TrimmedDescription();
     if (!d.empty()) return d;
-    const std::string face = Texture ? FileNameWithoutExtension(Texture->fileName) : std::string();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %0.2fm along ", Distance);
-    return face + buf + InstanceCurveName(AttachedCurve);
+    return DescribeAlongCurve(Texture ? FileNameWithoutExtension(Texture->fileName) : std::string());
 }
 
 bool SignInstanceClass::ImportField(const std::string& name, const ImportIndexList& indices,
@@ -291,16 +288,7 @@ void SignInstanceClass::Draw(TZvOpenGL* view, bool selected) {
         glColor3f(1, 1, 0);
         glLineWidth(3);
         const double za = std::min({z1, z2, 0.0}), zb = std::max({z1, z2, 0.0});
-        for (double x : {-0.2, 0.2}) {
-            glBegin(GL_LINE_LOOP);
-            glVertex3d(x, 0, za), glVertex3d(x, 0, zb), glVertex3d(x, top, zb), glVertex3d(x, top, za);
-            glEnd();
-        }
-        glBegin(GL_LINES);
-        for (double y : {0.0, top})
-            for (double z : {za, zb})
-                glVertex3d(-0.2, y, z), glVertex3d(0.2, y, z);
-        glEnd();
+        DrawBoxEdges(-0.2, 0, za, 0.2, top, zb);
         glLineWidth(1);
         glEnable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);

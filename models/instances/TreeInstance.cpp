@@ -67,10 +67,7 @@ std::string TreeInstanceClass::TextureBaseName() const {
 std::string TreeInstanceClass::GetDescription() {
     std::string d = TrimmedDescription();
     if (!d.empty()) return d;
-    char buf[128];
-    std::snprintf(buf, sizeof buf, " At (%0.2f, %0.2f)", static_cast<double>(Position.x),
-                  TerrainPlanDepth - Position.z);
-    return TextureBaseName() + buf;
+    return DescribeAtPlanPosition(TextureBaseName());
 }
 
 double TreeInstanceClass::DuskLevel(double s) {
@@ -160,16 +157,7 @@ void TreeInstanceClass::Draw(TZvOpenGL* view, bool selected) {
         if (selected && CurrentRenderPass != 1) {
             glLineWidth(3);
             glColor3d(1, 1, 0);
-            for (double y : {0.0, Height}) {
-                glBegin(GL_LINE_LOOP);
-                glVertex3d(-w, y, -w), glVertex3d(w, y, -w), glVertex3d(w, y, w), glVertex3d(-w, y, w);
-                glEnd();
-            }
-            glBegin(GL_LINES);
-            for (double x : {-w, w})
-                for (double z : {-w, w})
-                    glVertex3d(x, 0, z), glVertex3d(x, Height, z);
-            glEnd();
+            DrawBoxEdges(-w, 0, -w, w, Height, w);
             glLineWidth(1);
         }
     }
@@ -225,7 +213,5 @@ bool RoadTreeInstanceClass::ImportField(const std::string& name, const ImportInd
 std::string RoadTreeInstanceClass::GetDescription() {
     std::string d = TrimmedDescription();
     if (!d.empty()) return d;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %0.2fm along ", Distance);
-    return TextureBaseName() + buf + InstanceCurveName(AttachedCurve);
+    return DescribeAlongCurve(TextureBaseName());
 }
