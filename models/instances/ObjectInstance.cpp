@@ -158,6 +158,23 @@ void ObjectInstanceClass::PrepareModelState() {
     if (Model) Animation.Bind(*Model);
 }
 
+bool ObjectInstanceClass::BindModel(const std::vector<ThreeDeeStudioClass*>& models) {
+    for (size_t i = 1; i < models.size(); ++i) {
+        ThreeDeeStudioClass* m = models[i];
+        if (!m || (ModelNumber != 0 ? m->ID != ModelNumber : m->Name != ModelName)) continue;
+        Model = m;
+        UpdateBounds();
+        PrepareModelState();
+        return true;
+    }
+    return false;
+}
+
+void ObjectInstanceClass::BindTexture(const std::vector<TextureClass*>& textures) {
+    const bool inside = TextureIndex >= 1 && static_cast<size_t>(TextureIndex) < textures.size();
+    Texture = inside ? textures[static_cast<size_t>(TextureIndex)] : nullptr;
+}
+
 void ObjectInstanceClass::StepCommands(double dT) {
     Animation.Step(this, Centre, dT);
 }

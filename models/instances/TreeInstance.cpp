@@ -162,7 +162,7 @@ void TreeInstanceClass::Draw(TZvOpenGL* view, bool selected) {
         }
     }
     glPopMatrix();
-    if (!wire && !PlanFormPainting) {
+    if (!wire) {
         glEnable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
     }

@@ -347,3 +347,44 @@ TEST(TreeInstance, Descriptions) {
     EXPECT_EQ(r.GetDescription(), "Oak 7.13m along Lane");
     TerrainPlanDepth = 0;
 }
+
+TEST(ObjectInstanceBinding, ModelByNumberOrNameAndTextureByCheckedIndex) {
+    auto door = DoorModel();
+    door->ID = 7;
+    door->Name = "Shed";
+    ThreeDeeStudioClass other(nullptr);
+    other.ID = 3;
+    other.Name = "Barn";
+    const std::vector<ThreeDeeStudioClass*> models = {nullptr, &other, nullptr, door.get()};
+    struct Case {
+        int32_t number;
+        const char* name;
+        ThreeDeeStudioClass* expected;
+    } cases[] = {{7, "", door.get()}, {3, "Shed", &other}, {0, "Shed", door.get()}, {0, "Barn", &other},
+                 {9, "Barn", nullptr}, {0, "", nullptr}};
+    for (const auto& c : cases) {
+        ModelInstanceClass m(nullptr);
+        m.ModelNumber = c.number;
+        m.ModelName = c.name;
+        EXPECT_EQ(m.BindModel(models), c.expected != nullptr) << c.number << c.name;
+        EXPECT_EQ(m.Model, c.expected) << c.number << c.name;
+    }
+    ModelInstanceClass m(nullptr);
+    m.ModelNumber = 7;
+    m.Scale = 1;
+    m.BindModel(models);
+    EXPECT_TRUE(m.HasCommands()) << "the animation state is prepared";
+    EXPECT_DOUBLE_EQ(m.Radius, std::sqrt(3.0)) << "and the bounds updated";
+
+    TextureClass a(nullptr), b(nullptr);
+    const std::vector<TextureClass*> textures = {nullptr, &a, &b};
+    TreeInstanceClass t(nullptr);
+    for (int32_t index : {-1, 0, 3, 1000000}) {
+        t.TextureIndex = index;
+        t.BindTexture(textures);
+        EXPECT_EQ(t.Texture, nullptr) << index;
+    }
+    t.TextureIndex = 2;
+    t.BindTexture(textures);
+    EXPECT_EQ(t.Texture, &b);
+}
