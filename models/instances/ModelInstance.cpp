@@ -30,7 +30,6 @@ constexpr double DegToRad = 3.14159265358979323846 / 180.0;
 
 } // namespace modelinstance
 
-
 ModelInstanceClass::ModelInstanceClass(TObject* owner) : ObjectInstanceClass(owner) {
     AttachmentPoints = {AttachmentPointType{}, modelinstance::DefaultAttachment()};
 }
@@ -121,7 +120,8 @@ bool ModelInstanceClass::ImportField(const std::string& name, const ImportIndexL
     } else if (name == "isOrientated") {
         Oriented = value.AsBoolean();
     } else if (name == "end") {
-        if (AttachmentPoints.size() < 2) AttachmentPoints = {AttachmentPointType{}, modelinstance::DefaultAttachment()};
+        if (AttachmentPoints.size() < 2)
+            AttachmentPoints = {AttachmentPointType{}, modelinstance::DefaultAttachment()};
         Loaded = true;
         return ObjectInstanceClass::ImportField(name, indices, value);
     } else {
@@ -206,8 +206,8 @@ void ModelInstanceClass::Draw(TZvOpenGL* view, bool selected) {
         std::lock_guard<std::recursive_mutex> guard(Animation.Lock);
         const ZvPointType none{};
         if (lampMask != 0) {
-            Model->Draw(*view, false, lampMask, {}, none, false, TransparentPolygons, false, &Animation.Hierarchy,
-                        nullptr);
+            Model->Draw(*view, false, lampMask, {}, none, false, TransparentPolygons, false,
+                        &Animation.Hierarchy, nullptr);
         } else if (running) {
             ZvPointType reference = Position;
             reference.y = static_cast<float>(Position.y + Dy);

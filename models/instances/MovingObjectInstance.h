@@ -64,9 +64,13 @@ public:
         Move(pass, MoveTime{dT, MoveTime::Source::FrameUpdate});
     }
 
-    void PositionChanged(const ZvPointType& position) override { ObjectInstanceClass::PositionChanged(position); }
+    void PositionChanged(const ZvPointType& position) override {
+        ObjectInstanceClass::PositionChanged(position);
+    }
     void Export(ExportClass&) override {}
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
     bool IsMovingObject() const override { return true; }
 };

@@ -47,7 +47,6 @@ void RotateAbout(double (&p)[3], const double (&centre)[3], const double (&axis)
 
 } // namespace objectinstance
 
-
 int32_t InstanceIDCounter() {
     return objectinstance::IDCounter;
 }
@@ -358,10 +357,18 @@ bool ObjectInstanceClass::ImportField(const std::string& name, const ImportIndex
         if (indices.empty() || indices[0] < 1 || indices[0] > 4) throw ERangeError();
         const auto v = static_cast<float>(value.AsDouble());
         switch (indices[0]) {
-        case 1: Position.x = v; break;
-        case 2: Position.y = v; break;
-        case 3: Position.z = v; break;
-        default: Position.w = v; break;
+        case 1:
+            Position.x = v;
+            break;
+        case 2:
+            Position.y = v;
+            break;
+        case 3:
+            Position.z = v;
+            break;
+        default:
+            Position.w = v;
+            break;
         }
     } else if (name == "road" || name == "curveID") {
         AttachedCurveNumber = value.AsInteger();

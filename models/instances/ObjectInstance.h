@@ -97,8 +97,10 @@ public:
 
     void MarkVisible(TZvOpenGL* view) override;
     void Export(ExportClass&) override {}
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
     void AfterLoad() override;
 
     void AssignNewID();
@@ -143,7 +145,9 @@ public:
     TObject* GetObject() override { return DBObjectClass::GetObject(); }
     IZvProject* GetProject() override { return DBObjectClass::GetProject(); }
     TObject* GetOwner() override { return DBObjectClass::GetOwner(); }
-    int32_t QueryInterface(const TGUID& iid, void** obj) override { return DBObjectClass::QueryInterface(iid, obj); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return DBObjectClass::QueryInterface(iid, obj);
+    }
     int32_t _AddRef() override { return 1; }
     int32_t _Release() override { return 1; }
     std::string GetPlugInData(int32_t key, const std::string& name) override {

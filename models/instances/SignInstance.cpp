@@ -25,13 +25,13 @@ constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
 constexpr double DegToRad = 3.14159265358979323846 / 180.0;
 
 void SetWindowsColour(uint32_t colour) {
-    const float c[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+    const float c[4] = {static_cast<float>(colour & 0xFF) / 255.0f,
+                        static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
                         static_cast<float>((colour >> 16) & 0xFF) / 255.0f, 1.0f};
     SetMaterialColour(c);
 }
 
 } // namespace signinstance
-
 
 SignInstanceClass::SignInstanceClass(TObject* owner) : ObjectInstanceClass(owner) {
     Placement = CurrentProject && CurrentProject->DrivesOnRight() ? 3 : 0;
@@ -94,25 +94,44 @@ std::string SignInstanceClass::GetDescription() {
 
 bool SignInstanceClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                     ImportVariantClass& value) {
-    if (name == "placement") Placement = static_cast<uint8_t>(value.AsInteger());
-    else if (name == "keepSquare") KeepSquare = value.AsBoolean();
-    else if (name == "alpha") Alpha = value.AsBoolean();
-    else if (name == "grayBack") GreyBack = value.AsBoolean();
-    else if (name == "leftX") LeftX = value.AsDouble();
-    else if (name == "rightX") RightX = value.AsDouble();
-    else if (name == "poleHeight") PoleHeight = value.AsDouble();
-    else if (name == "poleWidth") PoleWidth = value.AsDouble();
-    else if (name == "boardHeight") BoardHeight = value.AsDouble();
-    else if (name == "boardWidth") BoardWidth = value.AsDouble();
-    else if (name == "rotate") Rotate = value.AsDouble();
-    else if (name == "offset") Offset = value.AsDouble();
-    else if (name == "boardOffset") BoardOffset = value.AsDouble();
-    else if (name == "leftOffset") LeftOffset = value.AsDouble();
-    else if (name == "rightOffset") RightOffset = value.AsDouble();
-    else if (name == "backColour") BackColour = static_cast<uint32_t>(value.AsInteger());
-    else if (name == "poleColour") PoleColour = static_cast<uint32_t>(value.AsInteger());
-    else if (name == "poleShape") PoleShape = static_cast<uint8_t>(value.AsInteger());
-    else if (name == "left") Left = value.AsBoolean();
+    if (name == "placement")
+        Placement = static_cast<uint8_t>(value.AsInteger());
+    else if (name == "keepSquare")
+        KeepSquare = value.AsBoolean();
+    else if (name == "alpha")
+        Alpha = value.AsBoolean();
+    else if (name == "grayBack")
+        GreyBack = value.AsBoolean();
+    else if (name == "leftX")
+        LeftX = value.AsDouble();
+    else if (name == "rightX")
+        RightX = value.AsDouble();
+    else if (name == "poleHeight")
+        PoleHeight = value.AsDouble();
+    else if (name == "poleWidth")
+        PoleWidth = value.AsDouble();
+    else if (name == "boardHeight")
+        BoardHeight = value.AsDouble();
+    else if (name == "boardWidth")
+        BoardWidth = value.AsDouble();
+    else if (name == "rotate")
+        Rotate = value.AsDouble();
+    else if (name == "offset")
+        Offset = value.AsDouble();
+    else if (name == "boardOffset")
+        BoardOffset = value.AsDouble();
+    else if (name == "leftOffset")
+        LeftOffset = value.AsDouble();
+    else if (name == "rightOffset")
+        RightOffset = value.AsDouble();
+    else if (name == "backColour")
+        BackColour = static_cast<uint32_t>(value.AsInteger());
+    else if (name == "poleColour")
+        PoleColour = static_cast<uint32_t>(value.AsInteger());
+    else if (name == "poleShape")
+        PoleShape = static_cast<uint8_t>(value.AsInteger());
+    else if (name == "left")
+        Left = value.AsBoolean();
     else if (name == "overhead") {
         const bool overhead = value.AsBoolean();
         Placement = overhead ? (Left ? 1 : 4) : (Left ? 0 : 3);
@@ -234,7 +253,8 @@ void SignInstanceClass::Draw(TZvOpenGL* view, bool selected) {
         }
     }
     const bool right = CurrentProject && CurrentProject->DrivesOnRight();
-    const bool firstShowsSign = (Placement == 0 || Placement == 1 || Placement == 2 || Placement == 6) == right;
+    const bool firstShowsSign =
+        (Placement == 0 || Placement == 1 || Placement == 2 || Placement == 6) == right;
     const bool wire = DisplaySwitches[_WireFrame];
     if (view->ReflectionPass) glFrontFace(GL_CW);
     for (int face = 0; face < 2; ++face) {

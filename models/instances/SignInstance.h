@@ -38,8 +38,10 @@ public:
 
     void UpdateBounds() override;
     void Export(ExportClass&) override {}
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
     std::string GetDescription() override;
     void Draw(TZvOpenGL* view, bool selected) override;
     int32_t GetAttachmentKind() const override { return akRoad; }

@@ -17,8 +17,10 @@ public:
 
     void UpdateBounds() override;
     void Export(ExportClass& writer) override;
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
     std::string GetDescription() override;
     void Draw(TZvOpenGL* view, bool selected) override;
     void DrawPlan(TZvPaintBox* paintBox, bool selected, int32_t clickList) override;
@@ -44,8 +46,10 @@ public:
     double Rotate = 0;
 
     void Export(ExportClass&) override {}
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
     std::string GetDescription() override;
     int32_t GetAttachmentKind() const override { return akRoad; }
     void ApplyTransform() override;

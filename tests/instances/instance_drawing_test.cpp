@@ -107,7 +107,8 @@ TEST_F(InstanceDrawing, SignShowsItsFaceOnOneSideAndAGreySilhouetteOnTheOther) {
     sign.SetAngle(HalfPi);
     sign.Draw(view.get(), false);
     EXPECT_TRUE(Near(PixelAt(0, 0.5), 0xFF0000)) << std::hex << PixelAt(0, 0.5);
-    EXPECT_TRUE(Near(PixelAt(0, -0.75), 0x00FF00)) << "the pole, in its colour: " << std::hex << PixelAt(0, -0.75);
+    EXPECT_TRUE(Near(PixelAt(0, -0.75), 0x00FF00))
+        << "the pole, in its colour: " << std::hex << PixelAt(0, -0.75);
     EXPECT_EQ(PixelAt(-1.5, 0.5), 0x0000FFu) << "nothing beside the board";
     EXPECT_EQ(PixelAt(0, 1.75), 0x0000FFu) << "nothing above it";
     ASSERT_TRUE(face->MaskTexture) << "the grey back's silhouette is built on first use";
@@ -164,9 +165,9 @@ TEST_F(InstanceDrawing, RoadsideSignWithoutPoleWidthHasNoPole) {
 }
 
 TEST_F(InstanceDrawing, ModelInstanceThroughTheDisplayListAndWithLamps) {
-    auto model = modeltest::ReadModel(modeltest::SquareMesh() +
-                                      " group.size = 1\n group.polygonIndexOf[1] = 1\n group.colour[1] = 255\n"
-                                      " group.useColour[1] = 1\n");
+    auto model = modeltest::ReadModel(
+        modeltest::SquareMesh() + " group.size = 1\n group.polygonIndexOf[1] = 1\n group.colour[1] = 255\n"
+                                  " group.useColour[1] = 1\n");
     ASSERT_TRUE(model);
     model->ComputeNormals();
     model->ComputeBounds();
@@ -188,9 +189,9 @@ TEST_F(InstanceDrawing, ModelInstanceThroughTheDisplayListAndWithLamps) {
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
 
     // With signal states shown, a lit lamp mask draws without the display list.
-    auto fresh = modeltest::ReadModel(modeltest::SquareMesh() +
-                                      " group.size = 1\n group.polygonIndexOf[1] = 1\n group.colour[1] = 255\n"
-                                      " group.useColour[1] = 1\n");
+    auto fresh = modeltest::ReadModel(
+        modeltest::SquareMesh() + " group.size = 1\n group.polygonIndexOf[1] = 1\n group.colour[1] = 255\n"
+                                  " group.useColour[1] = 1\n");
     fresh->ComputeNormals();
     fresh->ComputeBounds();
     instance.Model = fresh.get();
@@ -204,9 +205,9 @@ TEST_F(InstanceDrawing, ModelInstanceThroughTheDisplayListAndWithLamps) {
 }
 
 TEST_F(InstanceDrawing, ModelInstanceTurnsAndScales) {
-    auto model = modeltest::ReadModel(modeltest::SquareMesh() +
-                                      " group.size = 1\n group.polygonIndexOf[1] = 1\n group.colour[1] = 65280\n"
-                                      " group.useColour[1] = 1\n drawBothSidesOfPolygon = 1\n");
+    auto model = modeltest::ReadModel(
+        modeltest::SquareMesh() + " group.size = 1\n group.polygonIndexOf[1] = 1\n group.colour[1] = 65280\n"
+                                  " group.useColour[1] = 1\n drawBothSidesOfPolygon = 1\n");
     model->ComputeNormals();
     model->ComputeBounds();
     ModelInstanceClass instance(project.get());
@@ -243,7 +244,8 @@ TEST_F(InstanceDrawing, BillboardTreeWithAlphaTestAndDuskColour) {
         project->SunAltitude = c.sun;
         project->NightSwitch = c.night;
         tree.Draw(view.get(), false);
-        EXPECT_TRUE(Near(PixelAt(0.5, 0), c.green << 8)) << c.sun << " " << c.night << " " << std::hex << PixelAt(0.5, 0);
+        EXPECT_TRUE(Near(PixelAt(0.5, 0), c.green << 8))
+            << c.sun << " " << c.night << " " << std::hex << PixelAt(0.5, 0);
     }
     project->NightSwitch = false;
 

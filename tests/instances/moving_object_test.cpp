@@ -127,7 +127,8 @@ TEST(MovingObject, TrafficWorkerMovesWhileTheInterfaceSendsCommands) {
     m.PrepareModelState();
     std::atomic<bool> stop{false};
     std::thread worker([&] {
-        while (!stop) m.MoveInTrafficStep(0, 5ms);
+        while (!stop)
+            m.MoveInTrafficStep(0, 5ms);
     });
     for (int i = 0; i < 2000 || m.moves < 2000; ++i) {
         m.ExecuteKeyCommand(i % 3 == 0 ? 'L' : (i % 3 == 1 ? 'D' : 'R'));

@@ -95,8 +95,9 @@ TEST(ObjectInstance, CurvesAttachOnlyForClassesWithAnAttachmentKind) {
     Feed(model, "road", 2);
     Feed(sign, "curveID", 2);
     Feed(farSign, "road", 3);
-    for (ObjectInstanceClass* i : {static_cast<ObjectInstanceClass*>(&model), static_cast<ObjectInstanceClass*>(&sign),
-                                   static_cast<ObjectInstanceClass*>(&farSign)})
+    for (ObjectInstanceClass* i :
+         {static_cast<ObjectInstanceClass*>(&model), static_cast<ObjectInstanceClass*>(&sign),
+          static_cast<ObjectInstanceClass*>(&farSign)})
         i->AfterLoad();
     EXPECT_EQ(model.GetAttachedCurve(), nullptr);
     EXPECT_EQ(sign.GetRoad(), &road2);

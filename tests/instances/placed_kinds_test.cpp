@@ -28,7 +28,8 @@ TEST(ModelInstance, AttachmentPointsFromTheFile) {
         {"no keys keep the default record", "", 1, 2.0, 1},
         {"size 0 gives the default again at the end", " powerLines.size = 0\n", 1, 2.0, 1},
         {"size 2 gives two zeroed records", " powerLines.size = 2\n", 2, 0, 0},
-        {"records filled by index", " powerLines.size = 2\n lines.droop[1] = 3.5\n lines.size[1] = 258\n", 2, 3.5, 2},
+        {"records filled by index", " powerLines.size = 2\n lines.droop[1] = 3.5\n lines.size[1] = 258\n", 2,
+         3.5, 2},
     };
     for (const auto& c : cases) {
         auto m = ReadInstance<ModelInstanceClass>(c.body);
@@ -39,8 +40,8 @@ TEST(ModelInstance, AttachmentPointsFromTheFile) {
         EXPECT_EQ(m->AttachmentPoints[1].Point[0], 0) << c.what;
         EXPECT_TRUE(m->Loaded) << c.what;
     }
-    auto m = ReadInstance<ModelInstanceClass>(
-        " powerLines = 1\n powerLines.size = 3\n lines.point[3,1] = -1.5\n lines.point[3,2] = 7\n isOrientated = 1\n");
+    auto m = ReadInstance<ModelInstanceClass>(" powerLines = 1\n powerLines.size = 3\n lines.point[3,1] = "
+                                              "-1.5\n lines.point[3,2] = 7\n isOrientated = 1\n");
     EXPECT_TRUE(m->PowerLines);
     EXPECT_TRUE(m->Oriented);
     EXPECT_EQ(m->AttachmentPoints[3].Point[0], -1.5);
@@ -52,7 +53,7 @@ TEST(ModelInstance, AttachmentSizesAndIndicesAreChecked) {
              " powerLines.size = -1\n",
              " powerLines.size = 10001\n",
              " powerLines.size = 2000000000\n",
-             " lines.point[2,1] = 1\n",           // past the one default record
+             " lines.point[2,1] = 1\n", // past the one default record
              " lines.point[0,1] = 1\n",
              " powerLines.size = 2\n lines.point[1,3] = 1\n",
              " powerLines.size = 2\n lines.point[1,0] = 1\n",
@@ -94,7 +95,8 @@ TEST(ModelInstance, DescriptionNamesTheModelOrItsGroup) {
     ModelInstanceClass m(nullptr);
     m.Model = &model;
     m.Position = {12.345f, 0, 400, 0};
-    EXPECT_EQ(m.GetDescription(), std::string(ModelGroupName(ModelGroupType::_BuildingModel)) + " At (12.35, 600.00)");
+    EXPECT_EQ(m.GetDescription(),
+              std::string(ModelGroupName(ModelGroupType::_BuildingModel)) + " At (12.35, 600.00)");
     model.Name = "Barn";
     EXPECT_EQ(m.GetDescription(), "Barn At (12.35, 600.00)");
     m.Description = "   ";
@@ -185,7 +187,8 @@ TEST(SignInstance, LegacySideAndOverheadKeys) {
 
 TEST(SignInstance, ReadsItsShapeKeys) {
     auto s = ReadInstance<SignInstanceClass>(
-        " keepSquare = 1\n alpha = 1\n grayBack = 0\n leftX = -1\n rightX = 2\n poleHeight = 3\n poleWidth = 0.2\n"
+        " keepSquare = 1\n alpha = 1\n grayBack = 0\n leftX = -1\n rightX = 2\n poleHeight = 3\n poleWidth = "
+        "0.2\n"
         " boardHeight = 1.5\n boardWidth = 2.5\n rotate = 15\n offset = 0.5\n boardOffset = 0.25\n"
         " leftOffset = 0.1\n rightOffset = 0.2\n backColour = 255\n poleColour = 65280\n poleShape = 2\n"
         " road = 4\n distance = 10\n angle = 1.5\n");
@@ -291,7 +294,8 @@ TEST(TreeInstance, BoundsFromHeightAndScale) {
 TEST(TreeInstance, DuskLevelRunsFromNightToDay) {
     struct Case {
         double sun, level;
-    } cases[] = {{-10, 1.0}, {-5, 1.0}, {-4.5, 0.24}, {0, 0.6}, {2.5, 0.8}, {4.9, 0.992}, {5, 1.0}, {30, 1.0}};
+    } cases[] = {{-10, 1.0}, {-5, 1.0},    {-4.5, 0.24}, {0, 0.6},
+                 {2.5, 0.8}, {4.9, 0.992}, {5, 1.0},     {30, 1.0}};
     for (const auto& c : cases)
         EXPECT_NEAR(TreeInstanceClass::DuskLevel(c.sun), c.level, 1e-9) << c.sun;
 }
@@ -301,7 +305,8 @@ TEST(TreeInstance, ReadsTreeAndRoadTreeKeys) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->Height, 12);
     EXPECT_EQ(t->ForestID, 3);
-    auto r = ReadInstance<RoadTreeInstanceClass>(" height = 6\n placement = 1\n offset = 2.5\n rotate = 30\n");
+    auto r =
+        ReadInstance<RoadTreeInstanceClass>(" height = 6\n placement = 1\n offset = 2.5\n rotate = 30\n");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Height, 6);
     EXPECT_EQ(r->Placement, 1);
@@ -360,8 +365,8 @@ TEST(ObjectInstanceBinding, ModelByNumberOrNameAndTextureByCheckedIndex) {
         int32_t number;
         const char* name;
         ThreeDeeStudioClass* expected;
-    } cases[] = {{7, "", door.get()}, {3, "Shed", &other}, {0, "Shed", door.get()}, {0, "Barn", &other},
-                 {9, "Barn", nullptr}, {0, "", nullptr}};
+    } cases[] = {{7, "", door.get()}, {3, "Shed", &other},  {0, "Shed", door.get()},
+                 {0, "Barn", &other}, {9, "Barn", nullptr}, {0, "", nullptr}};
     for (const auto& c : cases) {
         ModelInstanceClass m(nullptr);
         m.ModelNumber = c.number;
