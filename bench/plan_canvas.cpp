@@ -1,10 +1,9 @@
 // Plan drawing: world polylines through the paint box, and laying out marker captions.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cmath>
-#include <memory>
 
+#include "tests/support/OffscreenApp.h"
 #include "view/controls/ZvMixedSymbols.h"
 #include "view/plan/ZvPaintBox.h"
 
@@ -26,13 +25,7 @@ void BM_WorldPolyline(benchmark::State& state) {
 BENCHMARK(BM_WorldPolyline)->Arg(1000)->Arg(10000);
 
 void BM_LayoutCaption(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench_plan_canvas";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
+    OffscreenApp();
     TBitmap bmp;
     bmp.SetSize(200, 40);
     TCanvas canvas(bmp);

@@ -1,22 +1,14 @@
 // Fuzz target: laying out and drawing captions with symbol markers (list items
 // may carry names from scene files).
-#include <QGuiApplication>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/Bitmap.h"
+#include "tests/support/OffscreenApp.h"
 #include "view/controls/ZvMixedSymbols.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_mixed_symbols";
-    static char* argv[] = {name, nullptr};
-    // Ended at exit, before the leak check, so that the font caches go with it.
-    static std::unique_ptr<QGuiApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
+    OffscreenApp();
     if (size < 4) return 0;
     // Head: flags, font height, orientation choice, rectangle width.
     uint32_t flags = data[0] & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_WORDBREAK);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -40,7 +41,9 @@ struct TFont {
     TColor Color = 0xFF000008;
     int32_t Orientation = 0;
     int32_t PixelHeight() const {
-        return Height != 0 ? Height : -static_cast<int32_t>((Size * 96 + 36) / 72);
+        // Size may come from a settings file: no overflow for any value.
+        int64_t pixels = (int64_t(Size) * 96 + (Size < 0 ? -36 : 36)) / 72;
+        return Height != 0 ? Height : -static_cast<int32_t>(std::clamp<int64_t>(pixels, -4096, 4096));
     }
     bool operator==(const TFont&) const = default;
 };

@@ -209,3 +209,16 @@ TEST(CanvasPicture, DrawsOnPicturesOfOtherPixelFormats) {
     c.LineTo(3, 1);
     EXPECT_EQ(Picture(bmp, 0, 0, 4, 2), "....|###.");
 }
+
+TEST(CanvasText, FontHeightFollowsSizeUnlessGiven) {
+    struct {
+        int32_t size, height, pixels;
+    } cases[] = {{8, 0, -11},  {9, 0, -12},           {12, 0, -16},        {12, -20, -20},
+                 {12, 15, 15}, {INT32_MAX, 0, -4096}, {INT32_MIN, 0, 4096}};
+    for (const auto& k : cases) {
+        TFont f;
+        f.Size = k.size;
+        f.Height = k.height;
+        EXPECT_EQ(f.PixelHeight(), k.pixels) << k.size << " " << k.height;
+    }
+}

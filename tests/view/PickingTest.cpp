@@ -99,6 +99,9 @@ TEST_F(PickingTest, RestoresStateAndSkipsWhenSelectionIsOff) {
     EXPECT_FALSE(view->HiddenSurfaceRemoval);
     EXPECT_TRUE(view->PBufferSupport);
     EXPECT_FALSE(view->Surface()->IsCurrent());
+    view->OnPaint = [&](int32_t) { glEnable(0xFFFF); };
+    view->PickObject(0, 50, 50);
+    EXPECT_TRUE(Logged("Detected Errors in 'OnSelect' handler"));
     view->SelectObjects = false;
     int selects = 0;
     view->OnSelect = [&](TShiftState, int32_t) { ++selects; };

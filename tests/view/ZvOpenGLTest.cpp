@@ -211,3 +211,48 @@ TEST_F(ViewTest, LogGLErrorsReportsEachErrorAndHandlerNames) {
     EXPECT_TRUE(Logged("Detected Errors in 'OnSetupCamera' handler"));
     EXPECT_FALSE(Logged("Detected Errors in 'OnPaint' handler"));
 }
+
+namespace {
+TGLPixelFormat ViewTestFormat(int id, int colour, int depth, int samples) {
+    TGLPixelFormat f;
+    f.Id = id;
+    f.ColourBits = colour;
+    f.RedBits = f.GreenBits = f.BlueBits = colour >= 24 ? 8 : 5;
+    f.AlphaBits = colour == 32 ? 8 : 0;
+    f.DepthBits = depth;
+    f.Samples = samples;
+    f.SampleBuffers = samples > 0;
+    f.DrawToWindow = f.DoubleBuffer = true;
+    return f;
+}
+} // namespace
+
+TEST_F(ViewTest, PixelFormatChoiceAmongTheBackendsFormats) {
+    struct Case {
+        std::vector<TGLPixelFormat> formats;
+        bool antialiasing;
+        int expected;
+    } cases[] = {
+        // Standard formats: the first colour and depth pair that gives the depth asked for.
+        {{ViewTestFormat(1, 32, 16, 0), ViewTestFormat(2, 32, 24, 0)}, false, 2},
+        {{ViewTestFormat(1, 32, 24, 0), ViewTestFormat(2, 32, 24, 4)}, false, 1},
+        // Four samples first, then two; the depth must suffice.
+        {{ViewTestFormat(1, 32, 24, 0), ViewTestFormat(2, 32, 24, 2), ViewTestFormat(3, 32, 24, 4)}, true, 3},
+        {{ViewTestFormat(1, 32, 24, 0), ViewTestFormat(2, 32, 24, 2), ViewTestFormat(3, 32, 16, 4)}, true, 2},
+        // No multisampled format at all: the standard choice for (32, 32).
+        {{ViewTestFormat(1, 32, 24, 0)}, true, 1},
+    };
+    for (const auto& k : cases) {
+        TGLConfigChooser chooser(k.formats);
+        TZvGLSurfaceSource source;
+        source.Formats = [&]() -> const TGLConfigChooser& { return chooser; };
+        TZvOpenGL v(source);
+        v.HasMultisample = true;
+        v.SetAntialiasing(k.antialiasing);
+        EXPECT_EQ(v.SetupPixelFormat(true), k.expected);
+        // Off-screen buffers never take a multisampled format.
+        if (k.antialiasing) {
+            EXPECT_EQ(chooser.Describe(v.SetupPixelFormat(false))->Samples, 0);
+        }
+    }
+}

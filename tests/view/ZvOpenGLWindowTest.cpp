@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -79,6 +80,19 @@ TEST(ZvOpenGLWindowTest, PaintsAFrameAndTakesTheMouse) {
         EXPECT_EQ(clicks, 1);
         EXPECT_EQ(selections, 1);
 
+        std::vector<std::pair<int, TShiftState>> keys;
+        view.OnKeyDown = [&](int key, TShiftState shift) { keys.push_back({key, shift}); };
+        view.OnKeyUp = [&](int key, TShiftState) { keys.push_back({-key, 0}); };
+        for (auto [type, key, modifiers] : {std::tuple{QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier},
+                                            std::tuple{QEvent::KeyPress, Qt::Key_W, Qt::NoModifier},
+                                            std::tuple{QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier},
+                                            std::tuple{QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier}}) {
+            QKeyEvent event(type, key, modifiers);
+            QCoreApplication::sendEvent(window, &event);
+        }
+        EXPECT_EQ(keys, (std::vector<std::pair<int, TShiftState>>{
+                            {0x25, ssShift}, {'W', 0}, {-'W', 0}, {0x71, 0}}));
+
         // A drag in the look mode turns the view and asks the window for a paint.
         view.Camera()->SetMoveMode(mLook);
         int before = frames;
@@ -87,6 +101,19 @@ TEST(ZvOpenGLWindowTest, PaintsAFrameAndTakesTheMouse) {
         WindowTestSendMouse(window, QEvent::MouseButtonRelease, QPointF(40, 30), Qt::NoButton);
         EXPECT_NE(view.Camera()->ViewPoint.x, 0);
         EXPECT_TRUE(WindowTestWaitUntil([&] { return frames > before; }, 3000));
+
+        // A second creation makes a new window in place of the shown one; it is shown and paints.
+        view.WMCreate();
+        view.MakeCurrent(false);
+        auto* second = dynamic_cast<TQtGLSurface*>(view.Surface());
+        ASSERT_NE(second, nullptr);
+        before = frames;
+        pixel = 0;
+        EXPECT_TRUE(WindowTestWaitUntil([&] { return second->IsExposed() && frames > before; }, 3000));
+        EXPECT_EQ(pixel & 0xFFFFFF, 0x00FF00u);
+        view.SetBounds(120, 80);
+        EXPECT_TRUE(WindowTestWaitUntil([&] { return second->Width() >= 120; }, 3000));
+        EXPECT_EQ(view.Width(), 120);
     }
     TMessagePump::SetCurrent(nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/helpers/ZvVector.h"
 #include "platform/Cursors.h"
+#include "platform/DebugLog.h"
 #include "platform/GLSurface.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -237,6 +238,7 @@ void TZvOpenGL::PickObject(TShiftState shift, int32_t X, int32_t Y) {
     bool savedHsr = HiddenSurfaceRemoval, savedPBuffers = PBufferSupport;
     HiddenSurfaceRemoval = true;
     PBufferSupport = false;
+    ClearGLErrors();
     if (OnPaint) {
         try {
             OnPaint(GL_SELECT);
@@ -253,7 +255,9 @@ void TZvOpenGL::PickObject(TShiftState shift, int32_t X, int32_t Y) {
     PBufferSupport = savedPBuffers;
     GLint hits = glRenderMode(GL_RENDER);
     int32_t result = NearestHit(selectBuffer, SelectBufferSize, hits);
-    if (OnSelect) RunHandler("OnSelect", [&] { OnSelect(shift, result); });
+    if (OnSelect) OnSelect(shift, result);
+    // The selection pass and the handler are reported together.
+    if (LogGLErrors() > 0) DebugLog("Detected Errors in 'OnSelect' handler");
     platform::SetScreenCursor(savedCursor);
     surface_->DoneCurrent();
 }

@@ -44,3 +44,8 @@ bool TZvOpenGL::WindowShown() const {
     auto* window = dynamic_cast<TQtGLSurface*>(surface_.get());
     return window && window->IsExposed();
 }
+
+void TZvOpenGL::ResizeWindow(int width, int height) {
+    if (auto* window = dynamic_cast<TQtGLSurface*>(surface_.get()); window && width > 0 && height > 0)
+        window->Resize(width, height);
+}
