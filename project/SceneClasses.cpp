@@ -1,5 +1,6 @@
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 
@@ -8,5 +9,6 @@
 void RegisterSceneClasses() {
     DBObjectClass::RegisterClass(&DBObjectArrayClass::Class);
     DBObjectClass::RegisterClass(&ProjectClass::Class);
+    DBObjectClass::RegisterClass(&ThreeDeeStudioClass::Class);
     DBObjectClass::RegisterClass(&TextureClass::Class);
 }
