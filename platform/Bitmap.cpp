@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QGuiApplication>
+#include <QPainter>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -285,6 +287,25 @@ void TBitmap::SaveToFile(const std::string& fileName, int jpegQuality) const {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw EPictureError("Cannot write file \"" + fileName + "\"");
+}
+
+void TBitmap::StretchDraw(const TBitmap& source) {
+    if (impl_->image.isNull() || source.impl_->image.isNull()) return;
+    impl_->image = source.impl_->image
+                       .scaled(impl_->image.width(), impl_->image.height(), Qt::IgnoreAspectRatio,
+                               Qt::FastTransformation)
+                       .convertToFormat(QImage::Format_ARGB32);
+}
+
+void TBitmap::TextOut(int x, int y, const std::string& text, const std::string& fontName, int pointSize,
+                      bool bold) {
+    // Fonts need the application object; without one Qt would end the process.
+    if (impl_->image.isNull() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QPainter painter(&impl_->image);
+    QFont font(QString::fromStdString(fontName), pointSize, bold ? QFont::Bold : QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(x, y + QFontMetrics(font).ascent(), QString::fromStdString(text));
 }
 
 const uint32_t* TBitmap::ScanLine(int y) const {

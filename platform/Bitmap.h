@@ -44,6 +44,14 @@ public:
     // "bmp", "jpeg", "png", "tga", "tiff" or "" for what the bytes (and hint) hold.
     static std::string DetectFormat(const uint8_t* data, size_t size, const std::string& formatHint = "");
 
+    // The whole source drawn over the whole picture, nearest pixel, so that
+    // pure colours stay pure.
+    void StretchDraw(const TBitmap& source);
+    // Text in the named font (size in points, bold or not) with its top-left
+    // corner at (x, y), black, the background left as it is. Draws nothing
+    // before the program has its application object.
+    void TextOut(int x, int y, const std::string& text, const std::string& fontName, int pointSize, bool bold);
+
     // Row y (0 at the top) as Width() pixels 0xAARRGGBB.
     const uint32_t* ScanLine(int y) const;
 

@@ -5,7 +5,7 @@ pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev
       libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
       qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
       libjpeg-dev libcurl4-openssl-dev libopenal-dev xvfb xauth
-      zip unzip lhasa sox)
+      zip unzip lhasa sox fonts-dejavu-core)
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 missing=()
