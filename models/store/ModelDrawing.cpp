@@ -75,7 +75,7 @@ ZvPointType CreaseNormal(const ZvPointType& n, const MeshVertexType& vertex, con
 using namespace modeldrawing;
 
 // Texture coordinates of a corner, before dx and dy.
-static void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g, const MeshPolygonType& tri,
+void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g, const MeshPolygonType& tri,
                                 const MeshVertexArrayType& verts, int k, double& s, double& t) {
     const ZvPointType& p = verts[static_cast<size_t>(tri.VertexIndex[k])].Position;
     if (g.Use3DSTextureCoordinates) {

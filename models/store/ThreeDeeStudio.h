@@ -162,6 +162,11 @@ std::string PivotName(int32_t code, uint8_t axis);
 void SetSignalLampBits(uint16_t& mask, int32_t head, SignalCommandType state);
 void SetCarLightBits(uint16_t& mask, int32_t command);
 
+class ThreeDeeStudioClass;
+// Texture coordinates of corner k (0..2) of a triangle of group g, before dx and dy.
+void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g, const MeshPolygonType& tri,
+                         const MeshVertexArrayType& verts, int k, double& s, double& t);
+
 // One 3D model of the project.
 class ThreeDeeStudioClass : public DBObjectClass {
     ZV_DECLARE_CLASS(ThreeDeeStudioClass)
@@ -231,6 +236,8 @@ public:
     void LoadTextures(TZvTextureUploader& view);
     void DrawAt(TZvTextureUploader& view, bool uploadTextures, const ZvPointType& point);
     void DrawGroup(TZvTextureUploader& view, int32_t group);
+    // Writes the model with its textures into a new numbered folder of the work folder.
+    void ExportTo3DS();
 
     // Meshes changed while this model's block was read; checked at its end.
     std::set<int32_t> TouchedMeshes;
