@@ -367,7 +367,7 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
                                const std::function<void()>& callback, const ZvPointType& reference, bool flat,
                                TransparentPolygonArrayType& transparent, bool nodeLists,
                                GroupHierarchyArrayType* hierarchy, const MeshGroupType* singleGroup) {
-    // The export to 3DS files is not part of this program.
+    // ExportTo3DS walks the groups itself; in export mode nothing is drawn.
     if (ExportMode) return;
     if (CurrentRenderPass == 0 || CurrentRenderPass == 3) transparent.clear();
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));

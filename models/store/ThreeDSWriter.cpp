@@ -60,6 +60,19 @@ uint16_t CheckedWord(size_t value, const char* what) {
     return static_cast<uint16_t>(value);
 }
 
+void AppendWord(std::string& bytes, uint16_t value) { bytes += {char(value & 0xFF), char(value >> 8)}; }
+
+void AppendFloat(std::string& bytes, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    bytes += {char(bits & 0xFF), char((bits >> 8) & 0xFF), char((bits >> 16) & 0xFF), char(bits >> 24)};
+}
+
+void FlushBytes(T3dsFileStream& stream, std::string& bytes) {
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    bytes.clear();
+}
+
 } // namespace threedswriter
 
 using namespace threedswriter;
@@ -261,29 +274,34 @@ void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {
     stream.BeginChunk(0x4000);
     stream.WriteString(Name);
     stream.BeginChunk(0x4100);
+    // The arrays go out in one write each: a word at a time is a system call at a time.
+    std::string bytes;
     stream.BeginChunk(0x4110);
     stream.WriteWord(vertexCount);
     for (auto& [key, v] : vertexOrder_) {
-        stream.WriteFloat(static_cast<float>(v->x));
-        stream.WriteFloat(static_cast<float>(v->y));
-        stream.WriteFloat(static_cast<float>(v->z));
+        AppendFloat(bytes, static_cast<float>(v->x));
+        AppendFloat(bytes, static_cast<float>(v->y));
+        AppendFloat(bytes, static_cast<float>(v->z));
     }
+    FlushBytes(stream, bytes);
     stream.EndChunk(0x4110);
     if (withTextureCoordinates_) {
         stream.BeginChunk(0x4140);
         stream.WriteWord(vertexCount);
         for (auto& [key, v] : vertexOrder_) {
-            stream.WriteFloat(static_cast<float>(v->u));
-            stream.WriteFloat(static_cast<float>(v->v));
+            AppendFloat(bytes, static_cast<float>(v->u));
+            AppendFloat(bytes, static_cast<float>(v->v));
         }
+        FlushBytes(stream, bytes);
         stream.EndChunk(0x4140);
     }
     stream.BeginChunk(0x4120);
     stream.WriteWord(triangleCount);
     for (auto& [key, t] : triangles_) {
-        for (WeldedVertexRecord* v : t->Vertex) stream.WriteWord(CheckedWord(static_cast<size_t>(v->Number), "vertex"));
-        stream.WriteWord(6);
+        for (WeldedVertexRecord* v : t->Vertex) AppendWord(bytes, CheckedWord(static_cast<size_t>(v->Number), "vertex"));
+        AppendWord(bytes, 6);
     }
+    FlushBytes(stream, bytes);
     for (MaterialRecord* m : Model()->Materials()) {
         Model()->ResetMaterialUse();
         for (auto& [key, t] : triangles_)
@@ -293,7 +311,8 @@ void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {
         stream.WriteString(m->Name);
         stream.WriteWord(CheckedWord(static_cast<size_t>(m->UseCount), "material group"));
         for (auto& [key, t] : triangles_)
-            if (t->Material == m) stream.WriteWord(static_cast<uint16_t>(t->Number));
+            if (t->Material == m) AppendWord(bytes, static_cast<uint16_t>(t->Number));
+        FlushBytes(stream, bytes);
         stream.EndChunk(0x4130);
     }
     stream.EndChunk(0x4120);
