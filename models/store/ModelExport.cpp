@@ -20,6 +20,7 @@
 namespace modelexport {
 
 constexpr size_t MaxObjectName = 15;
+constexpr size_t MaxTextureName = 120;
 constexpr int JpegQuality = 90; // what the picture class writes by default
 
 std::string NewModelExportFolder() {
@@ -86,10 +87,14 @@ std::string TExportedTextures::Export(TextureClass& texture) {
         byTexture_[&texture] = it->second;
         return it->second;
     }
+    // Materials keep at most 120 characters of a texture name; the file must carry the same name.
     const std::string base = JpegNameOf(texture.fileName);
-    std::string name = base;
     const std::string stem = base.substr(0, base.size() - 4);
-    for (int n = 2; usedUpper_.count(UpperCase(name)); ++n) name = stem + "_" + std::to_string(n) + ".JPG";
+    std::string name = stem.substr(0, MaxTextureName - 4) + ".JPG";
+    for (int n = 2; usedUpper_.count(UpperCase(name)); ++n) {
+        const std::string tail = "_" + std::to_string(n) + ".JPG";
+        name = stem.substr(0, MaxTextureName - tail.size()) + tail;
+    }
     const std::string path = folder_ + name;
     if (!FileExistsQuiet(path)) WriteTextureJpeg(texture, path);
     usedUpper_.insert(UpperCase(name));

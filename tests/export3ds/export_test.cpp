@@ -139,13 +139,24 @@ TEST_F(ModelExportTest, TexturesWithTheSameNameGetTheirOwnFiles) {
     auto model = BuildModel({{"A", {FlatTriangle(0)}, 0, false, false, red.get(), overlay.get()},
                              {"B", {FlatTriangle(2)}, 0, false, false, blue.get()},
                              {"C", {FlatTriangle(4)}, 0, false, false, red.get()}});
+    const std::string longStem(130, 'x');
+    auto long1 = SolidTexture(0xFF000000, "a/" + longStem + ".bmp");
+    auto long2 = SolidTexture(0xFF000000, "b/" + longStem + ".bmp");
+    model->Groups.push_back(model->Groups[3]);
+    model->Groups.push_back(model->Groups[3]);
+    model->Groups[4].Texture = long1.get();
+    model->Groups[5].Texture = long2.get();
     model->ExportTo3DS();
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(Folder(1))) files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"KavroRoad.3ds", "Overlay.JPG", "Road.JPG", "road_2.JPG"}));
+    // Names the material can hold whole: 120 characters at most.
+    EXPECT_EQ(files, (std::vector<std::string>{"KavroRoad.3ds", "Overlay.JPG", "Road.JPG", "road_2.JPG",
+                                               longStem.substr(0, 114) + "_2.JPG", longStem.substr(0, 116) + ".JPG"}));
     // Materials sort by texture name; the second texture has none.
-    EXPECT_EQ(TextureNames(Editor(1)), (std::vector<std::string>{"Road.JPG", "road_2.JPG"}));
+    EXPECT_EQ(TextureNames(Editor(1)), (std::vector<std::string>{"Road.JPG", "road_2.JPG",
+                                                                 longStem.substr(0, 114) + "_2.JPG",
+                                                                 longStem.substr(0, 116) + ".JPG"}));
     const std::string jpeg = ReadFileBytes(Folder(1) + "road_2.JPG");
     const auto image = jpegcodec::Decode(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), 1 << 20);
     EXPECT_GT(image.Rgb[2], 240) << "the blue one";
