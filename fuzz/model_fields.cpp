@@ -26,11 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* model = ZvAs<ThreeDeeStudioClass>(reader.TopObject());
         if (model) {
             model->ComputeBounds();
-            for (int32_t g = 1; g < static_cast<int32_t>(model->Groups.size()); ++g) model->GetGroupPolygonCount(g);
+            for (int32_t g = 1; g < static_cast<int32_t>(model->Groups.size()); ++g)
+                model->GetGroupPolygonCount(g);
             ModelAnimationState state;
             state.Bind(*model);
-            for (size_t c = 1; c < state.Commands.size(); ++c) state.Start(state.Commands[c].Name, 1);
-            for (int i = 0; i < 4; ++i) state.Step(nullptr, {}, 0.5);
+            for (size_t c = 1; c < state.Commands.size(); ++c)
+                state.Start(state.Commands[c].Name, 1);
+            for (int i = 0; i < 4; ++i)
+                state.Step(nullptr, {}, 0.5);
             model->ComputeNormals();
         }
     } catch (const std::exception&) {

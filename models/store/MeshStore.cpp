@@ -21,7 +21,8 @@ namespace meshstore {
 
 template <class Store> int64_t ElementTotal(const Store& store) {
     int64_t total = 0;
-    for (const auto& mesh : store) total += static_cast<int64_t>(mesh.size());
+    for (const auto& mesh : store)
+        total += static_cast<int64_t>(mesh.size());
     return total;
 }
 
@@ -88,7 +89,9 @@ void BeginNewMeshStore() {
     PolygonStore.assign(1, {});
 }
 
-void ResetModelIDCounter() { ModelIDCounter = 0; }
+void ResetModelIDCounter() {
+    ModelIDCounter = 0;
+}
 
 const MeshVertexArrayType& MeshVertices(int32_t m) {
     if (m < 0 || static_cast<size_t>(m) >= VertexStore.size()) return meshstore::EmptyVertices;
@@ -127,7 +130,8 @@ bool SamePosition(const ZvPointType& a, const ZvPointType& b) {
 }
 
 void AddPolygonCorner(int32_t m, int32_t p, int k, const ZvPointType& q) {
-    if (m < 1 || static_cast<size_t>(m) >= VertexStore.size() || static_cast<size_t>(m) >= PolygonStore.size())
+    if (m < 1 || static_cast<size_t>(m) >= VertexStore.size() ||
+        static_cast<size_t>(m) >= PolygonStore.size())
         throw ERangeError();
     auto& verts = VertexStore[static_cast<size_t>(m)];
     auto& tris = PolygonStore[static_cast<size_t>(m)];
@@ -150,16 +154,25 @@ void AddPolygonCorner(int32_t m, int32_t p, int k, const ZvPointType& q) {
         found = verts.size() - 1;
     }
     auto& faces = verts[found].FaceIndex;
-    if (faces.size() > static_cast<size_t>(MeshStoreLimits::MaxFacesPerVertex)) throw EImportError("invalid mesh size");
+    if (faces.size() > static_cast<size_t>(MeshStoreLimits::MaxFacesPerVertex))
+        throw EImportError("invalid mesh size");
     if (faces.empty()) faces.resize(1);
     faces.push_back(p);
     tris[static_cast<size_t>(p)].VertexIndex[k - 1] = static_cast<int32_t>(found);
 }
 
-void SizeMeshVertices(int32_t m, int32_t n) { meshstore::SizeMesh(VertexStore, m, n); }
-void SizeMeshPolygons(int32_t m, int32_t n) { meshstore::SizeMesh(PolygonStore, m, n); }
-void SizeVertexStore(int32_t n) { meshstore::SizeStore(VertexStore, n); }
-void SizePolygonStore(int32_t n) { meshstore::SizeStore(PolygonStore, n); }
+void SizeMeshVertices(int32_t m, int32_t n) {
+    meshstore::SizeMesh(VertexStore, m, n);
+}
+void SizeMeshPolygons(int32_t m, int32_t n) {
+    meshstore::SizeMesh(PolygonStore, m, n);
+}
+void SizeVertexStore(int32_t n) {
+    meshstore::SizeStore(VertexStore, n);
+}
+void SizePolygonStore(int32_t n) {
+    meshstore::SizeStore(PolygonStore, n);
+}
 
 void ReadVertexListPayload(int32_t m, const uint8_t* data, int32_t size) {
     if (m < 0 || static_cast<size_t>(m) >= VertexStore.size()) throw ERangeError();
@@ -173,9 +186,11 @@ void ReadVertexListPayload(int32_t m, const uint8_t* data, int32_t size) {
         v.Smooth = in.Integer() != 0;
         const int32_t c = in.Integer();
         // Each face takes four more bytes: a count the payload cannot hold is refused before allocating.
-        if (c < 0 || c > MeshStoreLimits::MaxFacesPerVertex || c > (size / 4)) throw EImportError("invalid binary");
+        if (c < 0 || c > MeshStoreLimits::MaxFacesPerVertex || c > (size / 4))
+            throw EImportError("invalid binary");
         v.FaceIndex.assign(static_cast<size_t>(c) + 1, 0);
-        for (int32_t f = 1; f <= c; ++f) v.FaceIndex[static_cast<size_t>(f)] = in.Integer();
+        for (int32_t f = 1; f <= c; ++f)
+            v.FaceIndex[static_cast<size_t>(f)] = in.Integer();
     }
     in.ExpectEnd();
 }
@@ -183,7 +198,8 @@ void ReadVertexListPayload(int32_t m, const uint8_t* data, int32_t size) {
 void ReadPolygonListPayload(int32_t m, const uint8_t* data, int32_t size) {
     if (m < 0 || static_cast<size_t>(m) >= PolygonStore.size()) throw ERangeError();
     auto& tris = PolygonStore[static_cast<size_t>(m)];
-    if (size < 0 || static_cast<int64_t>(size) != 48 * (static_cast<int64_t>(tris.size()) - (tris.empty() ? 0 : 1)))
+    if (size < 0 ||
+        static_cast<int64_t>(size) != 48 * (static_cast<int64_t>(tris.size()) - (tris.empty() ? 0 : 1)))
         throw EImportError("invalid binary");
     meshstore::PayloadReader in(data, size);
     for (size_t i = 1; i < tris.size(); ++i) {
@@ -193,7 +209,8 @@ void ReadPolygonListPayload(int32_t m, const uint8_t* data, int32_t size) {
             st[0] = in.Single();
             st[1] = in.Single();
         }
-        for (int k = 0; k < 3; ++k) t.VertexIndex[k] = in.Integer();
+        for (int k = 0; k < 3; ++k)
+            t.VertexIndex[k] = in.Integer();
     }
     in.ExpectEnd();
 }

@@ -43,8 +43,8 @@ extern bool WriteMeshStores;
 // Scene files come from the network: whatever they size is held to these.
 namespace MeshStoreLimits {
 constexpr int32_t MaxMeshes = 100000;
-constexpr int32_t MaxMeshElements = 1000000;    // vertices or triangles of one mesh
-constexpr int64_t MaxStoreElements = 4000000;   // vertices or triangles of all meshes together
+constexpr int32_t MaxMeshElements = 1000000;  // vertices or triangles of one mesh
+constexpr int64_t MaxStoreElements = 4000000; // vertices or triangles of all meshes together
 constexpr int32_t MaxFacesPerVertex = 65536;
 } // namespace MeshStoreLimits
 

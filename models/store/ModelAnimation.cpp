@@ -21,7 +21,9 @@ void Finish(CommandActionType& a) {
 
 } // namespace modelanimation
 
-bool IsSpecialMovementID(int32_t id) { return id >= -5 && id <= -1; }
+bool IsSpecialMovementID(int32_t id) {
+    return id >= -5 && id <= -1;
+}
 
 void ThreeDeeStudioClass::CopyInstanceState(GroupHierarchyArrayType& hierarchy, CommandArrayType& commands,
                                             KeyCommandType& keyCommands) const {
@@ -66,7 +68,8 @@ void LinkCommandActions(GroupHierarchyArrayType& hierarchy, CommandArrayType& co
                         a.Movement = &hierarchy[n].Movements[m];
                         break;
                     }
-            ZV_ASSERT(a.Movement || IsSpecialMovementID(a.MovementID), "ThreeDeeStudio: action without movement");
+            ZV_ASSERT(a.Movement || IsSpecialMovementID(a.MovementID),
+                      "ThreeDeeStudio: action without movement");
         }
 }
 
@@ -75,7 +78,8 @@ void StartCommand(CommandArrayType& commands, const std::string& name, double ar
         CommandType& cmd = commands[c];
         if (cmd.Name != name || cmd.Running) continue;
         bool anyActive = false;
-        for (size_t j = 1; j < cmd.Actions.size(); ++j) anyActive = anyActive || cmd.Actions[j].Active;
+        for (size_t j = 1; j < cmd.Actions.size(); ++j)
+            anyActive = anyActive || cmd.Actions[j].Active;
         if (!anyActive)
             for (size_t j = 1; j < cmd.Actions.size(); ++j) {
                 cmd.Actions[j].Finished = false;
@@ -106,7 +110,8 @@ void ResetCommandStates(CommandArrayType& commands, GroupHierarchyArrayType& hie
         }
     }
     for (size_t n = 1; n < hierarchy.size(); ++n)
-        for (size_t m = 1; m < hierarchy[n].Movements.size(); ++m) hierarchy[n].Movements[m].CurrentAmount = 0;
+        for (size_t m = 1; m < hierarchy[n].Movements.size(); ++m)
+            hierarchy[n].Movements[m].CurrentAmount = 0;
 }
 
 namespace modelanimation {
@@ -137,14 +142,19 @@ void StepMovement(CommandActionType& a, double dT) {
         }
         break;
     }
-    case 2: m->CurrentAmount += a.Speed * dT; break;
-    case 3: m->CurrentAmount -= a.Speed * dT; break;
-    default: ZV_ASSERT(false, "ThreeDeeStudio: amount type");
+    case 2:
+        m->CurrentAmount += a.Speed * dT;
+        break;
+    case 3:
+        m->CurrentAmount -= a.Speed * dT;
+        break;
+    default:
+        ZV_ASSERT(false, "ThreeDeeStudio: amount type");
     }
 }
 
-void StepSpecial(CommandArrayType& commands, CommandType& cmd, CommandActionType& a, AnimatedInstance* instance,
-                 const ZvPointType& point, double dT) {
+void StepSpecial(CommandArrayType& commands, CommandType& cmd, CommandActionType& a,
+                 AnimatedInstance* instance, const ZvPointType& point, double dT) {
     switch (a.MovementID) {
     case -5: {
         const double r = std::nearbyint(a.Amount);
@@ -161,7 +171,8 @@ void StepSpecial(CommandArrayType& commands, CommandType& cmd, CommandActionType
         if (k >= 1 && k <= static_cast<double>(commands.size()) - 1) {
             CommandType& other = commands[static_cast<size_t>(k)];
             other.Running = false;
-            for (size_t j = 1; j < other.Actions.size(); ++j) other.Actions[j].Sound.reset();
+            for (size_t j = 1; j < other.Actions.size(); ++j)
+                other.Actions[j].Sound.reset();
         }
         Finish(a);
         break;
@@ -195,7 +206,8 @@ void StepSpecial(CommandArrayType& commands, CommandType& cmd, CommandActionType
             Finish(a);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -234,7 +246,8 @@ void StepCommandAnimation(CommandArrayType& commands, AnimatedInstance* instance
         CommandType& cmd = commands[c];
         if (!cmd.Running) continue;
         bool any = false;
-        for (size_t j = 1; j < cmd.Actions.size(); ++j) any = any || cmd.Actions[j].Active;
+        for (size_t j = 1; j < cmd.Actions.size(); ++j)
+            any = any || cmd.Actions[j].Active;
         cmd.Running = any;
         if (any) continue;
         if (cmd.AutoRepeat)

@@ -23,7 +23,8 @@ void LinkCommandActions(GroupHierarchyArrayType& hierarchy, CommandArrayType& co
 void StartCommand(CommandArrayType& commands, const std::string& name, double argument);
 void StopCommandByName(CommandArrayType& commands, const std::string& name);
 void ResetCommandStates(CommandArrayType& commands, GroupHierarchyArrayType& hierarchy);
-void StepCommandAnimation(CommandArrayType& commands, AnimatedInstance* instance, const ZvPointType& point, double dT);
+void StepCommandAnimation(CommandArrayType& commands, AnimatedInstance* instance, const ZvPointType& point,
+                          double dT);
 
 // One owner's animation state. The traffic worker steps it while the user-interface
 // thread draws from it, so every use goes through its lock.

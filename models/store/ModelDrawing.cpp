@@ -15,6 +15,7 @@
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/TextureUpload.h"
+#include "view/opengl/ZvOpenGL.h"
 
 double (*ModelTerrainHeightAt)(double x, double z) = nullptr;
 
@@ -41,7 +42,9 @@ const float kLit[3][4] = {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}};
 const float kDark[3][4] = {{0.25f, 0, 0, 1}, {0.25f, 0.25f, 0, 1}, {0, 0.25f, 0, 1}};
 const float kGrey[4] = {0.1f, 0.1f, 0.1f, 1};
 
-void Copy(const float (&from)[4], float (&to)[4]) { std::memcpy(to, from, sizeof to); }
+void Copy(const float (&from)[4], float (&to)[4]) {
+    std::memcpy(to, from, sizeof to);
+}
 
 // Colour of a head's three lamps by its mask bits: the first lit of red, yellow, green; -1 for none.
 int HeadLamp(uint16_t mask, int firstBit) {
@@ -75,8 +78,9 @@ ZvPointType CreaseNormal(const ZvPointType& n, const MeshVertexType& vertex, con
 using namespace modeldrawing;
 
 // Texture coordinates of a corner, before dx and dy.
-void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g, const MeshPolygonType& tri,
-                                const MeshVertexArrayType& verts, int k, double& s, double& t) {
+void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g,
+                                const MeshPolygonType& tri, const MeshVertexArrayType& verts, int k,
+                                double& s, double& t) {
     const ZvPointType& p = verts[static_cast<size_t>(tri.VertexIndex[k])].Position;
     if (g.Use3DSTextureCoordinates) {
         const auto& uv = verts[static_cast<size_t>(tri.VertexIndex[k])].TextureCoordinate3DS;
@@ -95,13 +99,19 @@ void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& 
         if (el < 1) {
             double minX = p.x, minZ = p.z;
             for (int c = 0; c < 3; ++c) {
-                minX = std::min(minX, static_cast<double>(verts[static_cast<size_t>(tri.VertexIndex[c])].Position.x));
-                minZ = std::min(minZ, static_cast<double>(verts[static_cast<size_t>(tri.VertexIndex[c])].Position.z));
+                minX = std::min(
+                    minX, static_cast<double>(verts[static_cast<size_t>(tri.VertexIndex[c])].Position.x));
+                minZ = std::min(
+                    minZ, static_cast<double>(verts[static_cast<size_t>(tri.VertexIndex[c])].Position.z));
             }
-            if (az < 1) s = p.z;
-            else if (az < 45) s = (p.x - minX) / std::sin(sph.x);
-            else if (az <= 89) s = (p.z - minZ) / std::cos(sph.x);
-            else s = p.x;
+            if (az < 1)
+                s = p.z;
+            else if (az < 45)
+                s = (p.x - minX) / std::sin(sph.x);
+            else if (az <= 89)
+                s = (p.z - minZ) / std::cos(sph.x);
+            else
+                s = p.x;
             s /= sx;
             t = p.y / sy;
         } else if (a.x > a.y && a.x > a.z) {
@@ -117,14 +127,25 @@ void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& 
     }
     const double s0 = s, t0 = t;
     switch (g.TextureRotate) {
-    case 1: s = -t0; t = s0; break;
-    case 2: s = -s0; t = -t0; break;
-    case 3: s = t0; t = -s0; break;
-    default: break;
+    case 1:
+        s = -t0;
+        t = s0;
+        break;
+    case 2:
+        s = -s0;
+        t = -t0;
+        break;
+    case 3:
+        s = t0;
+        t = -s0;
+        break;
+    default:
+        break;
     }
 }
 
-void ThreeDeeStudioClass::GroupColour(DrawState& st, const MeshGroupType& g, bool textured, float (&colour)[4]) {
+void ThreeDeeStudioClass::GroupColour(DrawState& st, const MeshGroupType& g, bool textured,
+                                      float (&colour)[4]) {
     auto plain = [&] {
         if (textured) {
             Copy(kWhite, colour);
@@ -170,18 +191,21 @@ void ThreeDeeStudioClass::GroupColour(DrawState& st, const MeshGroupType& g, boo
         if (c == CarLightModels::_BrakeLightModel && (mask & 0x4000)) return Copy(kLit[0], colour);
         return plain();
     }
-    default: return plain();
+    default:
+        return plain();
     }
 }
 
-void ThreeDeeStudioClass::DrawPolygon(DrawState& st, const MeshGroupType& g, bool secondTexture, bool collecting,
-                                      int32_t n, int32_t j) {
+void ThreeDeeStudioClass::DrawPolygon(DrawState& st, const MeshGroupType& g, bool secondTexture,
+                                      bool collecting, int32_t n, int32_t j) {
     if (CurrentRenderPass == 6 && !g.Texture) return;
     TextureClass* texture = secondTexture ? g.Texture2 : g.Texture;
     const bool textured = texture && (CurrentRenderPass == 0 || CurrentRenderPass == 6);
-    auto applyColour = [&](const float (&c)[4]) {
-        if (UnlitColour) glColor3f(c[0], c[1], c[2]);
-        else SetMaterialColour(c);
+    auto applyColour = [&](const float(&c)[4]) {
+        if (UnlitColour)
+            glColor3f(c[0], c[1], c[2]);
+        else
+            SetMaterialColour(c);
     };
     if (j == 1) {
         ZV_ASSERT(!BatchOpen, "ThreeDeeStudio: batch open at a group's first triangle");
@@ -197,8 +221,10 @@ void ThreeDeeStudioClass::DrawPolygon(DrawState& st, const MeshGroupType& g, boo
         if (!collecting) {
             if (textured) {
                 glEnable(GL_TEXTURE_2D);
-                if (secondTexture) glColor3f(st.colour[0], st.colour[1], st.colour[2]);
-                else applyColour(st.colour);
+                if (secondTexture)
+                    glColor3f(st.colour[0], st.colour[1], st.colour[2]);
+                else
+                    applyColour(st.colour);
                 glBindTexture(GL_TEXTURE_2D, texture->GetGLName(st.view));
             } else {
                 applyColour(st.colour);
@@ -210,7 +236,8 @@ void ThreeDeeStudioClass::DrawPolygon(DrawState& st, const MeshGroupType& g, boo
     const MeshPolygonType* tri =
         j >= 1 && static_cast<size_t>(j) < tris.size() ? &tris[static_cast<size_t>(j)] : nullptr;
     for (int k = 0; tri && k < 3; ++k)
-        if (tri->VertexIndex[k] < 1 || static_cast<size_t>(tri->VertexIndex[k]) >= verts.size()) tri = nullptr;
+        if (tri->VertexIndex[k] < 1 || static_cast<size_t>(tri->VertexIndex[k]) >= verts.size())
+            tri = nullptr;
     if (tri) {
         // Start of the triangle.
         if (collecting) {
@@ -222,8 +249,10 @@ void ThreeDeeStudioClass::DrawPolygon(DrawState& st, const MeshGroupType& g, boo
             BatchOpen = true;
         }
         auto normal = [&](const ZvPointType& nn) {
-            if (collecting) st.recorder.EmitNormal(nn.x, nn.y, nn.z);
-            else glNormal3f(nn.x, nn.y, nn.z);
+            if (collecting)
+                st.recorder.EmitNormal(nn.x, nn.y, nn.z);
+            else
+                glNormal3f(nn.x, nn.y, nn.z);
         };
         if (!g.Smooth) normal(tri->Normal);
         for (int k = 0; k < 3; ++k) {
@@ -234,11 +263,15 @@ void ThreeDeeStudioClass::DrawPolygon(DrawState& st, const MeshGroupType& g, boo
                 ModelCornerTexCoord(*this, g, *tri, verts, k, s, t);
                 s += g.Dx;
                 t += g.Dy;
-                if (collecting) st.recorder.EmitTexCoord(static_cast<float>(s), static_cast<float>(t));
-                else glTexCoord2d(s, t);
+                if (collecting)
+                    st.recorder.EmitTexCoord(static_cast<float>(s), static_cast<float>(t));
+                else
+                    glTexCoord2d(s, t);
             }
-            if (collecting) st.recorder.EmitVertex(v.Position.x, v.Position.y, v.Position.z);
-            else glVertex3f(v.Position.x, v.Position.y, v.Position.z);
+            if (collecting)
+                st.recorder.EmitVertex(v.Position.x, v.Position.y, v.Position.z);
+            else
+                glVertex3f(v.Position.x, v.Position.y, v.Position.z);
         }
         // End of the triangle.
         if (collecting) {
@@ -262,7 +295,8 @@ void ThreeDeeStudioClass::DrawPolygon(DrawState& st, const MeshGroupType& g, boo
 void ThreeDeeStudioClass::DrawGroupTriangles(DrawState& st, const MeshGroupType& g, bool secondTexture,
                                              bool collecting) {
     const int32_t n = MeshPolygonCount(g.PolygonIndexOf);
-    for (int32_t j = 1; j <= n; ++j) DrawPolygon(st, g, secondTexture, collecting, n, j);
+    for (int32_t j = 1; j <= n; ++j)
+        DrawPolygon(st, g, secondTexture, collecting, n, j);
 }
 
 void ThreeDeeStudioClass::DrawSecondTexture(DrawState& st, const MeshGroupType& g) {
@@ -273,8 +307,10 @@ void ThreeDeeStudioClass::DrawSecondTexture(DrawState& st, const MeshGroupType& 
     glDisable(GL_LIGHTING);
     glDepthFunc(GL_EQUAL);
     glEnable(GL_BLEND);
-    if (g.Blend) glBlendFunc(GL_ONE, GL_ONE);
-    else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (g.Blend)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawGroupTriangles(st, g, true, false);
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
@@ -306,7 +342,8 @@ void ThreeDeeStudioClass::DrawHierarchyNode(DrawState& st, int32_t r, int depth)
         ZvPointType o{0, 0, 0, 0};
         for (size_t m = 1; m < node.Movements.size(); ++m)
             if (node.Movements[m].Action == 1)
-                o = VectorAdd(o, VectorScale(node.Movements[m].UnitAxis, static_cast<float>(node.Movements[m].CurrentAmount)));
+                o = VectorAdd(o, VectorScale(node.Movements[m].UnitAxis,
+                                             static_cast<float>(node.Movements[m].CurrentAmount)));
         const double g =
             ModelTerrainHeightAt ? ModelTerrainHeightAt(st.reference.x + o.x, st.reference.z + o.z) : 0.0;
         glTranslated(0, g - (st.reference.y + o.y), 0);
@@ -323,9 +360,12 @@ void ThreeDeeStudioClass::DrawHierarchyNode(DrawState& st, int32_t r, int depth)
             glTranslatef(-pivot.x, -pivot.y, -pivot.z);
         }
     }
-    for (size_t k = 1; k < node.Children.size(); ++k) DrawHierarchyNode(st, node.Children[k], depth + 1);
+    for (size_t k = 1; k < node.Children.size(); ++k)
+        DrawHierarchyNode(st, node.Children[k], depth + 1);
 
-    auto ownOpaque = [&](const MeshGroupType& g) { return g.HierarchyIndex == r && !g.Invisible && !g.Transparent; };
+    auto ownOpaque = [&](const MeshGroupType& g) {
+        return g.HierarchyIndex == r && !g.Invisible && !g.Transparent;
+    };
     auto drawOpaque = [&] {
         for (size_t gi = 1; gi < Groups.size(); ++gi)
             if (ownOpaque(Groups[gi])) {
@@ -383,9 +423,13 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
                  CurrentProject ? CurrentProject->DayFlag : true};
     bool listOpened = false;
     if (uploadTextures) {
-        for (size_t gi = 1; gi < Groups.size(); ++gi)
-            for (TextureClass* t : {Groups[gi].Texture, Groups[gi].Texture2})
-                if (t && t->IsUsedIn(view) && !t->IsUploadedTo(view)) t->UploadAutoTransparent(view);
+        if (CurrentProject)
+            for (int c : {ProjectClass::ModelTextureCategory, ProjectClass::BuildingTextureCategory,
+                          ProjectClass::LightingTextureCategory}) {
+                const auto& textures = CurrentProject->TextureCategories[static_cast<size_t>(c)].Textures;
+                for (size_t i = 1; i < textures.size(); ++i)
+                    if (textures[i] && textures[i]->IsUsedIn(view)) textures[i]->UploadAutoTransparent(view);
+            }
         if (!nodeLists) {
             glNewList(1, GL_COMPILE);
             listOpened = true;
@@ -403,7 +447,8 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
     BatchOpen = false;
     if (singleGroup) {
         bool found = false;
-        for (size_t gi = 1; gi < Groups.size(); ++gi) found = found || &Groups[gi] == singleGroup;
+        for (size_t gi = 1; gi < Groups.size(); ++gi)
+            found = found || &Groups[gi] == singleGroup;
         ZV_ASSERT(found, "ThreeDeeStudio: the group is not one of the model's");
         if (!singleGroup->Invisible) DrawMeshGroup(st, *singleGroup);
     } else if (!hierarchy || hierarchy->size() <= 1 || flat) {
@@ -420,8 +465,10 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
 }
 
 void ThreeDeeStudioClass::CompileDisplayList(TZvTextureUploader& view) {
-    for (size_t n = 1; n < Hierarchy.size(); ++n) Hierarchy[n].DisplayList = -std::abs(Hierarchy[n].DisplayList);
-    DisplayList = DisplayList < 0 ? -DisplayList : (DisplayList == 0 ? static_cast<int32_t>(glGenLists(1)) : DisplayList);
+    for (size_t n = 1; n < Hierarchy.size(); ++n)
+        Hierarchy[n].DisplayList = -std::abs(Hierarchy[n].DisplayList);
+    DisplayList = DisplayList < 0 ? -DisplayList
+                                  : (DisplayList == 0 ? static_cast<int32_t>(glGenLists(1)) : DisplayList);
     glNewList(static_cast<GLuint>(DisplayList), GL_COMPILE);
     Draw(view, false, LampMask, {}, {0, 0, 0, 0}, false, TransparentPolygons, false, nullptr, nullptr);
     glEndList();
@@ -451,8 +498,23 @@ void ThreeDeeStudioClass::DrawGroup(TZvTextureUploader& view, int32_t group) {
     uint16_t mask = 0;
     const auto t = static_cast<int>(g.SignalType);
     if (t >= 1 && t <= 12) mask = static_cast<uint16_t>(1u << (t - 1));
-    if (g.CarLightType == CarLightModels::_LeftIndicatorModel) mask = 0x1000;
-    else if (g.CarLightType == CarLightModels::_RightIndicatorModel) mask = 0x2000;
-    else if (g.CarLightType == CarLightModels::_BrakeLightModel) mask = 0x4000;
+    if (g.CarLightType == CarLightModels::_LeftIndicatorModel)
+        mask = 0x1000;
+    else if (g.CarLightType == CarLightModels::_RightIndicatorModel)
+        mask = 0x2000;
+    else if (g.CarLightType == CarLightModels::_BrakeLightModel)
+        mask = 0x4000;
     Draw(view, false, mask, {}, {0, 0, 0, 1}, true, TransparentPolygons, false, nullptr, &g);
+}
+
+void ThreeDeeStudioClass::LoadTextures(TZvOpenGL* view) {
+    if (view) LoadTextures(static_cast<TZvTextureUploader&>(*view));
+}
+
+void ThreeDeeStudioClass::DrawAt(TZvOpenGL* view, bool uploadTextures, const ZvPointType& point) {
+    if (view) DrawAt(static_cast<TZvTextureUploader&>(*view), uploadTextures, point);
+}
+
+void ThreeDeeStudioClass::DrawGroup(TZvOpenGL* view, int32_t group) {
+    if (view) DrawGroup(static_cast<TZvTextureUploader&>(*view), group);
 }

@@ -7,6 +7,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/Bitmap.h"
+#include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 
 ZV_DEFINE_CLASS(ThreeDeeStudioClass, DBObjectClass)
@@ -16,14 +17,25 @@ std::vector<LegacyPolygonType> LegacyPolygons;
 namespace threedeestudio {
 
 constexpr const char* GroupNames[][2] = {
-    {"All", "All Models"},        {"General", "General Models"}, {"Vehicle", "Vehicles"},
-    {"Railroad", "Railroads"},    {"Aircraft", "Aircraft"},      {"Boat", "Boats"},
-    {"Cab", "Cabs"},              {"Trailer", "Trailers"},       {"Traffic Lights", "Traffic Lights"},
-    {"Building", "Buildings"},    {"Structure", "Structures"},   {"Plant", "Plants"},
-    {"Animal", "Animals"},        {"Replacement", "Replacement Models"},
+    {"All", "All Models"},
+    {"General", "General Models"},
+    {"Vehicle", "Vehicles"},
+    {"Railroad", "Railroads"},
+    {"Aircraft", "Aircraft"},
+    {"Boat", "Boats"},
+    {"Cab", "Cabs"},
+    {"Trailer", "Trailers"},
+    {"Traffic Lights", "Traffic Lights"},
+    {"Building", "Buildings"},
+    {"Structure", "Structures"},
+    {"Plant", "Plants"},
+    {"Animal", "Animals"},
+    {"Replacement", "Replacement Models"},
 };
 
-template <size_t N> const char* NameAt(const char* const (&names)[N], size_t i) { return i < N ? names[i] : ""; }
+template <size_t N> const char* NameAt(const char* const (&names)[N], size_t i) {
+    return i < N ? names[i] : "";
+}
 
 } // namespace threedeestudio
 
@@ -59,8 +71,8 @@ const char* AmountTypeName(uint8_t amountType, bool rotation) {
 }
 
 const char* SpecialActionName(int32_t movementID) {
-    static const char* const names[] = {"* STOP ACTION *", "* DEACTIVATE *", "* STOP SOUND *", "* START SOUND *",
-                                        "* WAIT *"};
+    static const char* const names[] = {"* STOP ACTION *", "* DEACTIVATE *", "* STOP SOUND *",
+                                        "* START SOUND *", "* WAIT *"};
     return movementID >= -5 && movementID <= -1 ? names[movementID + 5] : "";
 }
 
@@ -86,12 +98,23 @@ void SetSignalLampBits(uint16_t& mask, int32_t head, SignalCommandType state) {
     if (head < 0 || head > 3) return;
     uint16_t bits;
     switch (state) {
-    case SignalCommandType::_scRedOn: bits = 1; break;
-    case SignalCommandType::_scYellowOn: bits = 2; break;
-    case SignalCommandType::_scGreenOn: bits = 4; break;
-    case SignalCommandType::_scRedAndYellowOn: bits = 3; break;
-    case SignalCommandType::_scOff: bits = 0; break;
-    default: return;
+    case SignalCommandType::_scRedOn:
+        bits = 1;
+        break;
+    case SignalCommandType::_scYellowOn:
+        bits = 2;
+        break;
+    case SignalCommandType::_scGreenOn:
+        bits = 4;
+        break;
+    case SignalCommandType::_scRedAndYellowOn:
+        bits = 3;
+        break;
+    case SignalCommandType::_scOff:
+        bits = 0;
+        break;
+    default:
+        return;
     }
     const int s = shift[head];
     mask = static_cast<uint16_t>((mask & ~(7u << s)) | (bits << s));
@@ -99,13 +122,26 @@ void SetSignalLampBits(uint16_t& mask, int32_t head, SignalCommandType state) {
 
 void SetCarLightBits(uint16_t& mask, int32_t command) {
     switch (command) {
-    case 0: mask = static_cast<uint16_t>((mask & ~0x3000u) | 0x1000u); break;
-    case 1: mask = static_cast<uint16_t>((mask & ~0x3000u) | 0x2000u); break;
-    case 2: mask |= 0x3000u; break;
-    case 3: mask &= static_cast<uint16_t>(~0x3000u); break;
-    case 4: mask |= 0x4000u; break;
-    case 5: mask &= static_cast<uint16_t>(~0x4000u); break;
-    default: break;
+    case 0:
+        mask = static_cast<uint16_t>((mask & ~0x3000u) | 0x1000u);
+        break;
+    case 1:
+        mask = static_cast<uint16_t>((mask & ~0x3000u) | 0x2000u);
+        break;
+    case 2:
+        mask |= 0x3000u;
+        break;
+    case 3:
+        mask &= static_cast<uint16_t>(~0x3000u);
+        break;
+    case 4:
+        mask |= 0x4000u;
+        break;
+    case 5:
+        mask &= static_cast<uint16_t>(~0x4000u);
+        break;
+    default:
+        break;
     }
 }
 
@@ -114,7 +150,7 @@ ThreeDeeStudioClass::ThreeDeeStudioClass(TObject* owner) : DBObjectClass(owner) 
 ThreeDeeStudioClass::~ThreeDeeStudioClass() = default;
 
 std::unique_ptr<DBObjectClass> ThreeDeeStudioClass::Clone(TObject* newOwner, bool referencesAsIndices,
-                                                           ClassRef classRef) {
+                                                          ClassRef classRef) {
     auto copy = DBObjectClass::Clone(newOwner, referencesAsIndices, classRef);
     auto* model = ZvAs<ThreeDeeStudioClass>(copy.get());
     if (!model) return copy;
@@ -136,7 +172,9 @@ std::unique_ptr<DBObjectClass> ThreeDeeStudioClass::Clone(TObject* newOwner, boo
     return copy;
 }
 
-void ThreeDeeStudioClass::AssignNewID() { ID = ++ModelIDCounter; }
+void ThreeDeeStudioClass::AssignNewID() {
+    ID = ++ModelIDCounter;
+}
 
 int32_t ThreeDeeStudioClass::GetGroupPolygonCount(int32_t group) const {
     if (group < 0 || static_cast<size_t>(group) >= Groups.size()) throw ERangeError();
@@ -162,7 +200,8 @@ void ThreeDeeStudioClass::AddHierarchyNode(const std::string* parentName, const 
     node.Children.resize(1);
     node.Movements.resize(1);
     Hierarchy.push_back(std::move(node));
-    if (parent != 0) Hierarchy[static_cast<size_t>(parent)].Children.push_back(static_cast<int32_t>(Hierarchy.size() - 1));
+    if (parent != 0)
+        Hierarchy[static_cast<size_t>(parent)].Children.push_back(static_cast<int32_t>(Hierarchy.size() - 1));
 }
 
 void ThreeDeeStudioClass::ComputeNormals() {
@@ -247,11 +286,13 @@ bool ThreeDeeStudioClass::HasVisibleGroup() const {
 // Every vertex of the model's meshes, each mesh once however many groups share it.
 template <class F> void ThreeDeeStudioClass::ForEachVertex(F f) {
     std::set<int32_t> meshes;
-    for (size_t g = 1; g < Groups.size(); ++g) meshes.insert(Groups[g].PolygonIndexOf);
+    for (size_t g = 1; g < Groups.size(); ++g)
+        meshes.insert(Groups[g].PolygonIndexOf);
     for (int32_t m : meshes) {
         if (m < 1 || static_cast<size_t>(m) >= VertexStore.size()) continue;
         auto& verts = VertexStore[static_cast<size_t>(m)];
-        for (size_t v = 1; v < verts.size(); ++v) f(verts[v].Position);
+        for (size_t v = 1; v < verts.size(); ++v)
+            f(verts[v].Position);
     }
     ComputeNormals();
     ComputeBounds();
@@ -312,4 +353,30 @@ void ThreeDeeStudioClass::MoveGeometry(const ZvPointType& point) {
         p.y -= point.y;
         p.z -= point.z;
     });
+}
+
+void* ThreeDeeStudioClass::GetInterface(const TGUID& iid) {
+    if (iid == IZvModel::IID) return static_cast<IZvModel*>(this);
+    return DBObjectClass::GetInterface(iid);
+}
+
+MeshGroupType& ThreeDeeStudioClass::GroupAt(int32_t group) {
+    if (group < 1 || static_cast<size_t>(group) >= Groups.size()) throw ERangeError();
+    return Groups[static_cast<size_t>(group)];
+}
+
+void ThreeDeeStudioClass::GetGroupName(int32_t group, std::string& name) {
+    name = GroupAt(group).Name;
+}
+SignalModels ThreeDeeStudioClass::GetGroupSignalType(int32_t group) {
+    return GroupAt(group).SignalType;
+}
+void ThreeDeeStudioClass::SetGroupSignalType(int32_t group, SignalModels value) {
+    GroupAt(group).SignalType = value;
+}
+CarLightModels ThreeDeeStudioClass::GetGroupCarLightType(int32_t group) {
+    return GroupAt(group).CarLightType;
+}
+void ThreeDeeStudioClass::SetGroupCarLightType(int32_t group, CarLightModels value) {
+    GroupAt(group).CarLightType = value;
 }

@@ -17,6 +17,7 @@ class TBitmap;
 class TextureClass;
 class SoundClass;
 class TZvTextureUploader;
+class TZvOpenGL;
 
 // Terrain height at a plan position, set by the terrain; none: the ground is at 0.
 extern double (*ModelTerrainHeightAt)(double x, double z);
@@ -147,9 +148,9 @@ constexpr int32_t MaxLegacyPolygons = 1000000;
 } // namespace ModelLimits
 
 // Display names of the enumerations, as models are edited and described.
-const char* ModelGroupName(ModelGroupType g);         // singular
+const char* ModelGroupName(ModelGroupType g); // singular
 const char* ModelGroupPluralName(ModelGroupType g);
-const char* MovementActionName(uint8_t action);      // empty for other values
+const char* MovementActionName(uint8_t action); // empty for other values
 const char* MovementAxisName(uint8_t axis);
 const char* ActionStartName(uint8_t start);
 // Amount-type names; rotations name the endless kinds clockwise and anticlockwise.
@@ -167,8 +168,42 @@ class ThreeDeeStudioClass;
 void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g, const MeshPolygonType& tri,
                          const MeshVertexArrayType& verts, int k, double& s, double& t);
 
+// The model as plug-ins see it. The order of the operations is part of the interface.
+class IZvModel : public IZvDBObject {
+public:
+    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x13, 0x01}};
+    virtual TBitmap* GetBitmap() = 0;
+    virtual void GetName(std::string& name) = 0;
+    virtual void GetMinimum(ZvPointType& point) = 0;
+    virtual void GetMaximum(ZvPointType& point) = 0;
+    virtual ModelGroupType GetModelGroup() = 0;
+    virtual int32_t GetGroupCount() = 0;
+    virtual void LoadTextures(TZvOpenGL* view) = 0;
+    virtual void DrawAt(TZvOpenGL* view, bool uploadTextures, const ZvPointType& point) = 0;
+    virtual void DrawGroup(TZvOpenGL* view, int32_t group) = 0;
+    virtual void PlaceOriginAtBase() = 0;
+    virtual void PlaceOriginAtCentre() = 0;
+    virtual void ScaleGeometry(double factor) = 0;
+    virtual void RotateAboutX(double angle) = 0;
+    virtual void RotateAboutY(double angle) = 0;
+    virtual void RotateAboutZ(double angle) = 0;
+    virtual void MoveGeometry(const ZvPointType& point) = 0;
+    virtual void GetGroupName(int32_t group, std::string& name) = 0;
+    virtual SignalModels GetGroupSignalType(int32_t group) = 0;
+    virtual void SetGroupSignalType(int32_t group, SignalModels value) = 0;
+    virtual void SetSignalLight(int32_t head, SignalCommandType state) = 0;
+    virtual CarLightModels GetGroupCarLightType(int32_t group) = 0;
+    virtual void SetGroupCarLightType(int32_t group, CarLightModels value) = 0;
+    virtual void SetCarLight(int32_t command) = 0;
+    virtual void ClearLamps() = 0;
+    virtual void ExportTo3DS() = 0;
+
+protected:
+    ~IZvModel() = default;
+};
+
 // One 3D model of the project.
-class ThreeDeeStudioClass : public DBObjectClass {
+class ThreeDeeStudioClass : public DBObjectClass, public IZvModel {
     ZV_DECLARE_CLASS(ThreeDeeStudioClass)
 public:
     explicit ThreeDeeStudioClass(TObject* owner);
@@ -206,8 +241,55 @@ public:
     // Nested texture blocks of a stand-alone model, until the project takes them.
     std::vector<std::unique_ptr<DBObjectClass>> Textures;
 
-    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) override;
-    bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+
+    // IZvModel
+    TBitmap* GetBitmap() override { return Bitmap.get(); }
+    void GetName(std::string& name) override { name = Name; }
+    void GetMinimum(ZvPointType& point) override { point = Minimum; }
+    void GetMaximum(ZvPointType& point) override { point = Maximum; }
+    ModelGroupType GetModelGroup() override { return ModelGroup; }
+    int32_t GetGroupCount() override { return Groups.empty() ? 0 : static_cast<int32_t>(Groups.size()) - 1; }
+    void LoadTextures(TZvOpenGL* view) override;
+    void DrawAt(TZvOpenGL* view, bool uploadTextures, const ZvPointType& point) override;
+    void DrawGroup(TZvOpenGL* view, int32_t group) override;
+    void PlaceOriginAtBase() override;
+    void PlaceOriginAtCentre() override;
+    void ScaleGeometry(double factor) override;
+    void RotateAboutX(double angle) override;
+    void RotateAboutY(double angle) override;
+    void RotateAboutZ(double angle) override;
+    void MoveGeometry(const ZvPointType& point) override;
+    void GetGroupName(int32_t group, std::string& name) override;
+    SignalModels GetGroupSignalType(int32_t group) override;
+    void SetGroupSignalType(int32_t group, SignalModels value) override;
+    void SetSignalLight(int32_t head, SignalCommandType state) override {
+        SetSignalLampBits(LampMask, head, state);
+    }
+    CarLightModels GetGroupCarLightType(int32_t group) override;
+    void SetGroupCarLightType(int32_t group, CarLightModels value) override;
+    void SetCarLight(int32_t command) override { SetCarLightBits(LampMask, command); }
+    void ClearLamps() override { LampMask = 0; }
+    void ExportTo3DS() override;
+    // IZvObject and IZvDBObject, answered once for both bases
+    TObject* GetObject() override { return DBObjectClass::GetObject(); }
+    IZvProject* GetProject() override { return DBObjectClass::GetProject(); }
+    TObject* GetOwner() override { return DBObjectClass::GetOwner(); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return DBObjectClass::QueryInterface(iid, obj);
+    }
+    int32_t _AddRef() override { return 1; }
+    int32_t _Release() override { return 1; }
+    std::string GetPlugInData(int32_t key, const std::string& name) override {
+        return DBObjectClass::GetPlugInData(key, name);
+    }
+    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override {
+        DBObjectClass::SetPlugInData(key, name, value);
+    }
+    ZvPointType GetCentre() override { return DBObjectClass::GetCentre(); }
 
     void AssignNewID();
     int32_t GetGroupPolygonCount(int32_t group) const;
@@ -216,48 +298,48 @@ public:
     void ComputeNormals();
     void ComputeBounds();
     bool HasVisibleGroup() const;
-    void PlaceOriginAtBase();
-    void PlaceOriginAtCentre();
-    void ScaleGeometry(double factor);
-    void RotateAboutX(double angle);
-    void RotateAboutY(double angle);
-    void RotateAboutZ(double angle);
-    void MoveGeometry(const ZvPointType& point);
 
     // The owner's own copy of the hierarchy, commands and key bindings, linked.
     void CopyInstanceState(GroupHierarchyArrayType& hierarchy, CommandArrayType& commands,
                            KeyCommandType& keyCommands) const;
 
     // Drawing. The view is the texture side of the view being drawn in, its context current.
-    void Draw(TZvTextureUploader& view, bool uploadTextures, uint16_t lampMask, const std::function<void()>& callback,
-              const ZvPointType& reference, bool flat, TransparentPolygonArrayType& transparent, bool nodeLists,
-              GroupHierarchyArrayType* hierarchy, const MeshGroupType* singleGroup);
+    void Draw(TZvTextureUploader& view, bool uploadTextures, uint16_t lampMask,
+              const std::function<void()>& callback, const ZvPointType& reference, bool flat,
+              TransparentPolygonArrayType& transparent, bool nodeLists, GroupHierarchyArrayType* hierarchy,
+              const MeshGroupType* singleGroup);
     void CompileDisplayList(TZvTextureUploader& view);
     void LoadTextures(TZvTextureUploader& view);
     void DrawAt(TZvTextureUploader& view, bool uploadTextures, const ZvPointType& point);
     void DrawGroup(TZvTextureUploader& view, int32_t group);
-    // Writes the model with its textures into a new numbered folder of the work folder.
-    void ExportTo3DS();
 
     // Meshes changed while this model's block was read; checked at its end.
     std::set<int32_t> TouchedMeshes;
 
 private:
     bool ImportMeshField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
-    bool ImportLegacyField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
+    bool ImportLegacyField(const std::string& name, const ImportIndexList& indices,
+                           ImportVariantClass& value);
     bool ImportGroupField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
-    bool ImportHierarchyField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
-    bool ImportCommandField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
+    bool ImportHierarchyField(const std::string& name, const ImportIndexList& indices,
+                              ImportVariantClass& value);
+    bool ImportCommandField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value);
     void EndOfBlock();
     void ConvertLegacyPolygons();
     void ValidateLoadedModel();
     template <class F> void ForEachVertex(F f);
+    MeshGroupType& GroupAt(int32_t group);
 
+protected:
+    void* GetInterface(const TGUID& iid) override;
+
+private:
     struct DrawState;
     void DrawMeshGroup(DrawState& st, const MeshGroupType& group);
     void DrawGroupTriangles(DrawState& st, const MeshGroupType& group, bool secondTexture, bool collecting);
-    void DrawPolygon(DrawState& st, const MeshGroupType& group, bool secondTexture, bool collecting, int32_t n,
-                     int32_t j);
+    void DrawPolygon(DrawState& st, const MeshGroupType& group, bool secondTexture, bool collecting,
+                     int32_t n, int32_t j);
     void DrawSecondTexture(DrawState& st, const MeshGroupType& group);
     void DrawHierarchyNode(DrawState& st, int32_t r, int depth);
     void GroupColour(DrawState& st, const MeshGroupType& group, bool textured, float (&colour)[4]);

@@ -55,14 +55,22 @@ uint8_t ByteValue(ImportVariantClass& value) {
     return static_cast<uint8_t>(n);
 }
 
-
 void SetComponent(ZvPointType& p, int32_t k, double v) {
     switch (k) {
-    case 1: p.x = static_cast<float>(v); break;
-    case 2: p.y = static_cast<float>(v); break;
-    case 3: p.z = static_cast<float>(v); break;
-    case 4: p.w = static_cast<float>(v); break;
-    default: throw ERangeError();
+    case 1:
+        p.x = static_cast<float>(v);
+        break;
+    case 2:
+        p.y = static_cast<float>(v);
+        break;
+    case 3:
+        p.z = static_cast<float>(v);
+        break;
+    case 4:
+        p.w = static_cast<float>(v);
+        break;
+    default:
+        throw ERangeError();
     }
 }
 
@@ -207,7 +215,8 @@ bool ThreeDeeStudioClass::ImportMeshField(const std::string& name, const ImportI
             Slot(PolygonStore[static_cast<size_t>(m)], IndexAt(indices, 1));
             const ZvPointType corners[3] = {BlockPoint(block, 1), BlockPoint(block, 4), BlockPoint(block, 7)};
             if (VertexStore.size() <= static_cast<size_t>(m)) SizeVertexStore(m);
-            for (int k = 1; k <= 3; ++k) AddPolygonCorner(m, IndexAt(indices, 1), k, corners[k - 1]);
+            for (int k = 1; k <= 3; ++k)
+                AddPolygonCorner(m, IndexAt(indices, 1), k, corners[k - 1]);
             touch(m);
             return true;
         }
@@ -217,7 +226,8 @@ bool ThreeDeeStudioClass::ImportMeshField(const std::string& name, const ImportI
             tri.Normal = BlockPoint(value.AsBlock(), 1);
         } else if (name == "polygonList.textureCoordinate") {
             const ImportBlockType& block = value.AsBlock();
-            for (int k = 0; k < 6; ++k) tri.TextureCoordinate[k / 2][k % 2] = BlockAt(block, k + 1);
+            for (int k = 0; k < 6; ++k)
+                tri.TextureCoordinate[k / 2][k % 2] = BlockAt(block, k + 1);
         } else if (name == "polygonList.vertexIndex") {
             const int32_t k = IndexAt(indices, 2);
             if (k < 1 || k > 3) throw ERangeError();
@@ -236,7 +246,8 @@ bool ThreeDeeStudioClass::ImportLegacyField(const std::string& name, const Impor
         auto& group = Slot(Groups, IndexAt(indices, 0));
         const ImportBlockType& block = value.AsBlock();
         group.LegacyPolygonIndices.assign(block.size(), 0);
-        for (size_t i = 1; i < block.size(); ++i) group.LegacyPolygonIndices[i] = RoundToInteger(block[i]);
+        for (size_t i = 1; i < block.size(); ++i)
+            group.LegacyPolygonIndices[i] = RoundToInteger(block[i]);
         return true;
     }
     if (name.rfind("polygon.", 0) != 0) return false;
@@ -246,27 +257,42 @@ bool ThreeDeeStudioClass::ImportLegacyField(const std::string& name, const Impor
         return true;
     }
     auto& p = Slot(LegacyPolygons, IndexAt(indices, 0));
-    if (name == "polygon.colourIndex") p.ColourIndex = value.AsInteger();
-    else if (name == "polygon.colour") p.Colour = value.AsInteger();
+    if (name == "polygon.colourIndex")
+        p.ColourIndex = value.AsInteger();
+    else if (name == "polygon.colour")
+        p.Colour = value.AsInteger();
     else if (name == "polygon.normal") {
         const ImportBlockType& block = value.AsBlock();
-        for (int k = 0; k < 3; ++k) p.Normal[k] = static_cast<float>(BlockAt(block, k + 1));
-    } else if (name == "polygon.useColour") p.UseColour = value.AsBoolean();
-    else if (name == "polygon.invisible") p.Invisible = value.AsBoolean();
-    else if (name == "polygon.shininess") p.Shininess = value.AsInteger();
+        for (int k = 0; k < 3; ++k)
+            p.Normal[k] = static_cast<float>(BlockAt(block, k + 1));
+    } else if (name == "polygon.useColour")
+        p.UseColour = value.AsBoolean();
+    else if (name == "polygon.invisible")
+        p.Invisible = value.AsBoolean();
+    else if (name == "polygon.shininess")
+        p.Shininess = value.AsInteger();
     else if (name == "polygon.vertex") {
         const ImportBlockType& block = value.AsBlock();
-        for (int k = 0; k < 3; ++k) p.Vertex[k] = BlockPoint(block, 1 + 3 * k);
-    } else if (name == "polygon.textureScale") p.TextureScale = value.AsDouble();
-    else if (name == "polygon.textureRotate") p.TextureRotate = value.AsInteger();
+        for (int k = 0; k < 3; ++k)
+            p.Vertex[k] = BlockPoint(block, 1 + 3 * k);
+    } else if (name == "polygon.textureScale")
+        p.TextureScale = value.AsDouble();
+    else if (name == "polygon.textureRotate")
+        p.TextureRotate = value.AsInteger();
     else if (name == "polygon.textureCoordinate") {
         const ImportBlockType& block = value.AsBlock();
-        for (int k = 0; k < 6; ++k) p.TextureCoordinate[k / 2][k % 2] = BlockAt(block, k + 1);
-    } else if (name == "polygon.textureStretch") p.TextureStretch = value.AsBoolean();
-    else if (name == "polygon.texture.indexOf") p.TextureIndexOf = value.AsInteger();
-    else if (name == "polygon.dx") p.Dx = value.AsDouble();
-    else if (name == "polygon.dy") p.Dy = value.AsDouble();
-    else return false;
+        for (int k = 0; k < 6; ++k)
+            p.TextureCoordinate[k / 2][k % 2] = BlockAt(block, k + 1);
+    } else if (name == "polygon.textureStretch")
+        p.TextureStretch = value.AsBoolean();
+    else if (name == "polygon.texture.indexOf")
+        p.TextureIndexOf = value.AsInteger();
+    else if (name == "polygon.dx")
+        p.Dx = value.AsDouble();
+    else if (name == "polygon.dy")
+        p.Dy = value.AsDouble();
+    else
+        return false;
     return true;
 }
 
@@ -279,7 +305,8 @@ bool ThreeDeeStudioClass::ImportGroupField(const std::string& name, const Import
     }
     if (name == "group.index" || name == "group.polygonIndex") return false;
     auto& g = Slot(Groups, IndexAt(indices, 0));
-    if (name == "group.name") g.Name = value.AsString();
+    if (name == "group.name")
+        g.Name = value.AsString();
     else if (name == "group.polygonIndexOf") {
         const int32_t m = value.AsInteger();
         if (ReadingResourceModel) {
@@ -287,38 +314,67 @@ bool ThreeDeeStudioClass::ImportGroupField(const std::string& name, const Import
         } else {
             g.PolygonIndexOf = m;
         }
-    } else if (name == "group.colour") g.Colour = value.AsInteger();
-    else if (name == "group.useColour") g.UseColour = value.AsBoolean();
-    else if (name == "group.invisible") g.Invisible = value.AsBoolean();
-    else if (name == "group.shininess") g.Shininess = value.AsInteger();
-    else if (name == "group.transparent") g.Transparent = value.AsBoolean();
-    else if (name == "group.transparentness") g.Transparentness = value.AsInteger();
-    else if (name == "group.texture3DS") g.Texture3DS = value.AsBoolean();
-    else if (name == "group.use3DSTextureCoordinates") g.Use3DSTextureCoordinates = value.AsBoolean();
-    else if (name == "group.textureScale") g.TextureScaleX = g.TextureScaleY = value.AsDouble();
-    else if (name == "group.textureScaleX") g.TextureScaleX = value.AsDouble();
-    else if (name == "group.textureScaleY") g.TextureScaleY = value.AsDouble();
-    else if (name == "group.textureRotate") g.TextureRotate = value.AsInteger();
-    else if (name == "group.textureStretch") g.TextureStretch = value.AsBoolean();
-    else if (name == "group.texture.indexOf") g.TextureIndexOf = value.AsInteger();
-    else if (name == "group.texture2.indexOf") g.Texture2IndexOf = value.AsInteger();
-    else if (name == "group.texture.index") g.TextureIndex = value.AsInteger();
-    else if (name == "group.texture2.index") g.Texture2Index = value.AsInteger();
-    else if (name == "group.blend") g.Blend = value.AsBoolean();
-    else if (name == "group.blackIsTranparent") g.BlackIsTransparent = value.AsBoolean();
-    else if (name == "group.onlyAtNight") g.OnlyAtNight = value.AsBoolean();
-    else if (name == "group.dx") g.Dx = value.AsDouble();
-    else if (name == "group.dy") g.Dy = value.AsDouble();
-    else if (name == "group.smoothAngle") g.SmoothAngle = value.AsInteger();
-    else if (name == "group.smooth") g.Smooth = value.AsBoolean();
-    else if (name == "group.hierarchyIndex") g.HierarchyIndex = value.AsInteger();
-    else if (name == "group.minimum") SetTriple(g.Minimum, IndexAt(indices, 1), value.AsDouble());
-    else if (name == "group.maximum") SetTriple(g.Maximum, IndexAt(indices, 1), value.AsDouble());
-    else if (name == "group.signalType") g.SignalType = SignalModelByName(value.AsString());
+    } else if (name == "group.colour")
+        g.Colour = value.AsInteger();
+    else if (name == "group.useColour")
+        g.UseColour = value.AsBoolean();
+    else if (name == "group.invisible")
+        g.Invisible = value.AsBoolean();
+    else if (name == "group.shininess")
+        g.Shininess = value.AsInteger();
+    else if (name == "group.transparent")
+        g.Transparent = value.AsBoolean();
+    else if (name == "group.transparentness")
+        g.Transparentness = value.AsInteger();
+    else if (name == "group.texture3DS")
+        g.Texture3DS = value.AsBoolean();
+    else if (name == "group.use3DSTextureCoordinates")
+        g.Use3DSTextureCoordinates = value.AsBoolean();
+    else if (name == "group.textureScale")
+        g.TextureScaleX = g.TextureScaleY = value.AsDouble();
+    else if (name == "group.textureScaleX")
+        g.TextureScaleX = value.AsDouble();
+    else if (name == "group.textureScaleY")
+        g.TextureScaleY = value.AsDouble();
+    else if (name == "group.textureRotate")
+        g.TextureRotate = value.AsInteger();
+    else if (name == "group.textureStretch")
+        g.TextureStretch = value.AsBoolean();
+    else if (name == "group.texture.indexOf")
+        g.TextureIndexOf = value.AsInteger();
+    else if (name == "group.texture2.indexOf")
+        g.Texture2IndexOf = value.AsInteger();
+    else if (name == "group.texture.index")
+        g.TextureIndex = value.AsInteger();
+    else if (name == "group.texture2.index")
+        g.Texture2Index = value.AsInteger();
+    else if (name == "group.blend")
+        g.Blend = value.AsBoolean();
+    else if (name == "group.blackIsTranparent")
+        g.BlackIsTransparent = value.AsBoolean();
+    else if (name == "group.onlyAtNight")
+        g.OnlyAtNight = value.AsBoolean();
+    else if (name == "group.dx")
+        g.Dx = value.AsDouble();
+    else if (name == "group.dy")
+        g.Dy = value.AsDouble();
+    else if (name == "group.smoothAngle")
+        g.SmoothAngle = value.AsInteger();
+    else if (name == "group.smooth")
+        g.Smooth = value.AsBoolean();
+    else if (name == "group.hierarchyIndex")
+        g.HierarchyIndex = value.AsInteger();
+    else if (name == "group.minimum")
+        SetTriple(g.Minimum, IndexAt(indices, 1), value.AsDouble());
+    else if (name == "group.maximum")
+        SetTriple(g.Maximum, IndexAt(indices, 1), value.AsDouble());
+    else if (name == "group.signalType")
+        g.SignalType = SignalModelByName(value.AsString());
     else if (name == "group.carLightType") {
         CarLightModels c;
         g.CarLightType = ZvNameToEnum(value.AsString(), c) ? c : static_cast<CarLightModels>(255);
-    } else return false;
+    } else
+        return false;
     return true;
 }
 
@@ -330,24 +386,40 @@ bool ThreeDeeStudioClass::ImportHierarchyField(const std::string& name, const Im
         return true;
     }
     auto& node = Slot(Hierarchy, IndexAt(indices, 0));
-    if (name == "hierarchy.name") node.Name = value.AsString();
-    else if (name == "hierarchy.parent") node.Parent = value.AsInteger();
-    else if (name == "hierarchy.child.size") SizeList(node.Children, value, ModelLimits::MaxListSize);
-    else if (name == "hierarchy.child") Slot(node.Children, IndexAt(indices, 1)) = value.AsInteger();
-    else if (name == "hierarchy.minimum") SetTriple(node.Minimum, IndexAt(indices, 1), value.AsDouble());
-    else if (name == "hierarchy.maximum") SetTriple(node.Maximum, IndexAt(indices, 1), value.AsDouble());
-    else if (name == "hierarchy.movement.size") SizeList(node.Movements, value, ModelLimits::MaxListSize);
+    if (name == "hierarchy.name")
+        node.Name = value.AsString();
+    else if (name == "hierarchy.parent")
+        node.Parent = value.AsInteger();
+    else if (name == "hierarchy.child.size")
+        SizeList(node.Children, value, ModelLimits::MaxListSize);
+    else if (name == "hierarchy.child")
+        Slot(node.Children, IndexAt(indices, 1)) = value.AsInteger();
+    else if (name == "hierarchy.minimum")
+        SetTriple(node.Minimum, IndexAt(indices, 1), value.AsDouble());
+    else if (name == "hierarchy.maximum")
+        SetTriple(node.Maximum, IndexAt(indices, 1), value.AsDouble());
+    else if (name == "hierarchy.movement.size")
+        SizeList(node.Movements, value, ModelLimits::MaxListSize);
     else if (name.rfind("hierarchy.movement.", 0) == 0) {
         auto& mv = Slot(node.Movements, IndexAt(indices, 1));
-        if (name == "hierarchy.movement.name") mv.Name = value.AsString();
-        else if (name == "hierarchy.movement.ID") mv.ID = value.AsInteger();
-        else if (name == "hierarchy.movement.action") mv.Action = ByteValue(value);
-        else if (name == "hierarchy.movement.axis") mv.Axis = ByteValue(value);
-        else if (name == "hierarchy.movement.axisVector") SetComponent(mv.AxisVector, IndexAt(indices, 2), value.AsDouble());
-        else if (name == "hierarchy.movement.about") mv.About = ByteValue(value);
-        else if (name == "hierarchy.movement.aboutPoint") SetComponent(mv.AboutPoint, IndexAt(indices, 2), value.AsDouble());
-        else return false;
-    } else return false;
+        if (name == "hierarchy.movement.name")
+            mv.Name = value.AsString();
+        else if (name == "hierarchy.movement.ID")
+            mv.ID = value.AsInteger();
+        else if (name == "hierarchy.movement.action")
+            mv.Action = ByteValue(value);
+        else if (name == "hierarchy.movement.axis")
+            mv.Axis = ByteValue(value);
+        else if (name == "hierarchy.movement.axisVector")
+            SetComponent(mv.AxisVector, IndexAt(indices, 2), value.AsDouble());
+        else if (name == "hierarchy.movement.about")
+            mv.About = ByteValue(value);
+        else if (name == "hierarchy.movement.aboutPoint")
+            SetComponent(mv.AboutPoint, IndexAt(indices, 2), value.AsDouble());
+        else
+            return false;
+    } else
+        return false;
     return true;
 }
 
@@ -359,25 +431,42 @@ bool ThreeDeeStudioClass::ImportCommandField(const std::string& name, const Impo
         return true;
     }
     auto& cmd = Slot(Commands, IndexAt(indices, 0));
-    if (name == "command.ID") cmd.ID = value.AsInteger();
-    else if (name == "command.name") cmd.Name = value.AsString();
-    else if (name == "command.maxActionID" || name == "command.maxCommandID") cmd.MaxActionID = value.AsInteger();
-    else if (name == "command.autoRepeat") cmd.AutoRepeat = value.AsBoolean();
-    else if (name == "command.action.size") SizeList(cmd.Actions, value, ModelLimits::MaxListSize);
+    if (name == "command.ID")
+        cmd.ID = value.AsInteger();
+    else if (name == "command.name")
+        cmd.Name = value.AsString();
+    else if (name == "command.maxActionID" || name == "command.maxCommandID")
+        cmd.MaxActionID = value.AsInteger();
+    else if (name == "command.autoRepeat")
+        cmd.AutoRepeat = value.AsBoolean();
+    else if (name == "command.action.size")
+        SizeList(cmd.Actions, value, ModelLimits::MaxListSize);
     else if (name.rfind("command.action.", 0) == 0) {
         auto& a = Slot(cmd.Actions, IndexAt(indices, 1));
-        if (name == "command.action.ID") a.ID = value.AsInteger();
-        else if (name == "command.action.movementID") a.MovementID = value.AsInteger();
-        else if (name == "command.action.start") a.Start = ByteValue(value);
-        else if (name == "command.action.IDsString") a.IDsString = value.AsString();
-        else if (name == "command.action.IDs.size") SizeList(a.IDs, value, ModelLimits::MaxListSize);
-        else if (name == "command.action.IDs") Slot(a.IDs, IndexAt(indices, 2)) = value.AsInteger();
-        else if (name == "command.action.amountType") a.AmountType = ByteValue(value);
-        else if (name == "command.action.amount") a.Amount = value.AsDouble();
-        else if (name == "command.action.speed") a.Speed = value.AsDouble();
-        else if (name == "command.action.soundFile") a.SoundFile = value.AsString();
-        else return false;
-    } else return false;
+        if (name == "command.action.ID")
+            a.ID = value.AsInteger();
+        else if (name == "command.action.movementID")
+            a.MovementID = value.AsInteger();
+        else if (name == "command.action.start")
+            a.Start = ByteValue(value);
+        else if (name == "command.action.IDsString")
+            a.IDsString = value.AsString();
+        else if (name == "command.action.IDs.size")
+            SizeList(a.IDs, value, ModelLimits::MaxListSize);
+        else if (name == "command.action.IDs")
+            Slot(a.IDs, IndexAt(indices, 2)) = value.AsInteger();
+        else if (name == "command.action.amountType")
+            a.AmountType = ByteValue(value);
+        else if (name == "command.action.amount")
+            a.Amount = value.AsDouble();
+        else if (name == "command.action.speed")
+            a.Speed = value.AsDouble();
+        else if (name == "command.action.soundFile")
+            a.SoundFile = value.AsString();
+        else
+            return false;
+    } else
+        return false;
     return true;
 }
 
@@ -389,9 +478,10 @@ void ThreeDeeStudioClass::ConvertLegacyPolygons() {
         const auto& list = g.LegacyPolygonIndices;
         for (size_t j = 1; j < list.size(); ++j)
             if (list[j] < 1 || list[j] > legacyCount) throw EImportError("invalid polygon index");
-        const auto m = static_cast<int32_t>(PolygonStore.size());
+        // A new mesh of both stores, even when one of them has grown past the other.
+        const auto m = static_cast<int32_t>(std::max(PolygonStore.size(), VertexStore.size()));
         SizePolygonStore(m);
-        SizeVertexStore(std::max(m, static_cast<int32_t>(VertexStore.size())));
+        SizeVertexStore(m);
         VertexStore[static_cast<size_t>(m)].assign(1, {});
         const auto n = static_cast<int32_t>(list.empty() ? 0 : list.size() - 1);
         SizeMeshPolygons(m, n);
@@ -434,7 +524,8 @@ void ThreeDeeStudioClass::ValidateLoadedModel() {
     if (meshes.count(AllMeshes)) {
         meshes.erase(AllMeshes);
         const size_t n = std::max(VertexStore.size(), PolygonStore.size());
-        for (size_t m = 1; m < n; ++m) meshes.insert(static_cast<int32_t>(m));
+        for (size_t m = 1; m < n; ++m)
+            meshes.insert(static_cast<int32_t>(m));
     }
     const auto nodes = static_cast<int32_t>(Hierarchy.empty() ? 0 : Hierarchy.size() - 1);
     for (size_t gi = 1; gi < Groups.size(); ++gi) {
@@ -444,7 +535,8 @@ void ThreeDeeStudioClass::ValidateLoadedModel() {
         if (Groups[gi].HierarchyIndex < 0 || Groups[gi].HierarchyIndex > nodes)
             throw EImportError("invalid hierarchy index");
     }
-    for (int32_t m : meshes) ValidateMesh(m);
+    for (int32_t m : meshes)
+        ValidateMesh(m);
     // The nodes below the root form a tree: every child is a node and is reached once.
     std::vector<bool> reached(Hierarchy.size(), false);
     std::vector<int32_t> pending;
@@ -474,7 +566,8 @@ void ThreeDeeStudioClass::EndOfBlock() {
         ConvertLegacyPolygons();
     } else {
         PolygonCount = 0;
-        for (size_t g = 1; g < Groups.size(); ++g) PolygonCount += MeshPolygonCount(Groups[g].PolygonIndexOf);
+        for (size_t g = 1; g < Groups.size(); ++g)
+            PolygonCount += MeshPolygonCount(Groups[g].PolygonIndexOf);
     }
     if (VersionToInt(ImportFileVersion) < 10300) {
         Hierarchy.clear();

@@ -28,7 +28,8 @@ void TransparentPolygonRecorder::BeginTriangles(int32_t shininess, int32_t colou
     r.Colour[3] = c.w;
     r.Texture = texture;
     r.Transparency = transparentness / 100.0;
-    for (int i = 0; i < 16; ++i) r.ModelViewMatrix[i] = modelView[i];
+    for (int i = 0; i < 16; ++i)
+        r.ModelViewMatrix[i] = modelView[i];
 }
 
 TransparentPolygonType* TransparentPolygonRecorder::Current() {
@@ -61,7 +62,8 @@ void TransparentPolygonRecorder::EndTriangles() {
     recording_ = false;
     if (!r) return;
     // A flat group gives one normal per triangle.
-    for (int k = normals_; k < 3; ++k) r->Normal[k] = r->Normal[0];
+    for (int k = normals_; k < 3; ++k)
+        r->Normal[k] = r->Normal[0];
     ZV_ASSERT(corners_ == 3, "a transparent triangle has three corners");
     r->ReferencePoint = {(r->Vertex[0].x + r->Vertex[1].x + r->Vertex[2].x) / 3,
                          (r->Vertex[0].y + r->Vertex[1].y + r->Vertex[2].y) / 3,
@@ -73,8 +75,10 @@ void SortTransparentPolygons(int32_t lo, int32_t hi, TransparentPolygonArrayType
         const double pivot = list[static_cast<size_t>((lo + hi) / 2)].WindowDepth;
         int32_t i = lo, j = hi;
         do {
-            while (list[static_cast<size_t>(i)].WindowDepth < pivot) ++i;
-            while (list[static_cast<size_t>(j)].WindowDepth > pivot) --j;
+            while (list[static_cast<size_t>(i)].WindowDepth < pivot)
+                ++i;
+            while (list[static_cast<size_t>(j)].WindowDepth > pivot)
+                --j;
             if (i <= j) {
                 std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
                 ++i;
@@ -95,8 +99,8 @@ void DrawTransparentPolygons(TZvTextureUploader& view, TransparentPolygonArrayTy
     for (int32_t i = 1; i <= n; ++i) {
         auto& r = list[static_cast<size_t>(i)];
         double wx, wy, wz;
-        if (gluProject(r.ReferencePoint.x, r.ReferencePoint.y, r.ReferencePoint.z, r.ModelViewMatrix, projection,
-                       viewport, &wx, &wy, &wz) == GL_TRUE)
+        if (gluProject(r.ReferencePoint.x, r.ReferencePoint.y, r.ReferencePoint.z, r.ModelViewMatrix,
+                       projection, viewport, &wx, &wy, &wz) == GL_TRUE)
             r.WindowDepth = wz;
     }
     SortTransparentPolygons(1, n, list);

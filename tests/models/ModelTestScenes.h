@@ -33,14 +33,15 @@ inline std::string Head(const std::string& version = "2.01.00") {
 }
 
 // Reads one model given as its keys; the stores are emptied first unless keep is set.
-inline std::unique_ptr<ThreeDeeStudioClass> ReadModel(const std::string& body, const std::string& version = "2.01.00",
-                                                      bool keepStores = false) {
+inline std::unique_ptr<ThreeDeeStudioClass>
+ReadModel(const std::string& body, const std::string& version = "2.01.00", bool keepStores = false) {
     EnsureSceneClassesRegistered();
     if (!keepStores) {
         ResetMeshStores();
         ResetModelIDCounter();
     }
-    TMemoryStream stream(Head(version) + "model = ThreeDeeStudioClass\n" + body + "end ThreeDeeStudioClass\n");
+    TMemoryStream stream(Head(version) + "model = ThreeDeeStudioClass\n" + body +
+                         "end ThreeDeeStudioClass\n");
     ImportClass reader(stream);
     auto top = reader.TakeTopObject();
     auto* model = ZvAs<ThreeDeeStudioClass>(top.get());
@@ -52,13 +53,12 @@ inline std::unique_ptr<ThreeDeeStudioClass> ReadModel(const std::string& body, c
 // One mesh (number 1) of a unit square in the x-y plane: vertices 1..4, triangles (1,2,3) and (1,3,4).
 inline std::string SquareMesh() {
     const std::vector<float> verts = {
-        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 1, 2,  // vertex 1, faces 1 and 2
-        1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1,     // vertex 2, face 1
-        1, 1, 0, 1, 1, 0, 0, 0, 1, 1, 2, 1, 2,  // vertex 3, faces 1 and 2
-        0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 2,     // vertex 4, face 2
+        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 1, 2, // vertex 1, faces 1 and 2
+        1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1,    // vertex 2, face 1
+        1, 1, 0, 1, 1, 0, 0, 0, 1, 1, 2, 1, 2, // vertex 3, faces 1 and 2
+        0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 2,    // vertex 4, face 2
     };
-    const std::vector<float> tris = {0, 0, 1, 0, 0, 1, 0, 1, 1, 1, 2, 3,
-                                     0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 3, 4};
+    const std::vector<float> tris = {0, 0, 1, 0, 0, 1, 0, 1, 1, 1, 2, 3, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 3, 4};
     return " vertexList.size = 1\n vertexList.array.size[1] = 4\n" + Binary("vertexList", Singles(verts)) +
            " polygonList.size = 1\n polygonList.array.size[1] = 2\n" + Binary("polygonList", Singles(tris));
 }

@@ -59,7 +59,9 @@ struct Rig {
     }
     double Amount(int m) const { return hierarchy[1].Movements[m].CurrentAmount; }
     CommandActionType& A(int c, int j) { return commands[c].Actions[j]; }
-    void Step(double dT = 1, AnimatedInstance* instance = nullptr) { StepCommandAnimation(commands, instance, {}, dT); }
+    void Step(double dT = 1, AnimatedInstance* instance = nullptr) {
+        StepCommandAnimation(commands, instance, {}, dT);
+    }
 };
 
 struct Car : AnimatedInstance {
@@ -248,10 +250,11 @@ TEST(ModelAnimation, StartSoundLoopsUntilStopSound) {
 }
 
 TEST(ModelAnimation, InstancesOwnTheirState) {
-    auto model = ReadModel(" hierarchy.size = 1\n hierarchy.movement.size[1] = 1\n hierarchy.movement.ID[1][1] = 4\n"
-                           " command.size = 1\n command.name[1] = \"Spin\"\n command.action.size[1] = 1\n"
-                           " command.action.movementID[1][1] = 4\n command.action.amountType[1][1] = 2\n"
-                           " command.action.speed[1][1] = 10\n");
+    auto model =
+        ReadModel(" hierarchy.size = 1\n hierarchy.movement.size[1] = 1\n hierarchy.movement.ID[1][1] = 4\n"
+                  " command.size = 1\n command.name[1] = \"Spin\"\n command.action.size[1] = 1\n"
+                  " command.action.movementID[1][1] = 4\n command.action.amountType[1][1] = 2\n"
+                  " command.action.speed[1][1] = 10\n");
     ModelAnimationState a, b;
     a.Bind(*model);
     b.Bind(*model);
@@ -267,15 +270,17 @@ TEST(ModelAnimation, InstancesOwnTheirState) {
 
 // The traffic worker steps the state while the user-interface thread reads it for drawing.
 TEST(ModelAnimation, StepsOnAWorkerWhileTheDrawerReads) {
-    auto model = ReadModel(" hierarchy.size = 1\n hierarchy.movement.size[1] = 1\n hierarchy.movement.ID[1][1] = 4\n"
-                           " command.size = 1\n command.name[1] = \"Spin\"\n command.autoRepeat[1] = 1\n"
-                           " command.action.size[1] = 1\n command.action.movementID[1][1] = 4\n"
-                           " command.action.amount[1][1] = 5\n command.action.speed[1][1] = 1\n");
+    auto model =
+        ReadModel(" hierarchy.size = 1\n hierarchy.movement.size[1] = 1\n hierarchy.movement.ID[1][1] = 4\n"
+                  " command.size = 1\n command.name[1] = \"Spin\"\n command.autoRepeat[1] = 1\n"
+                  " command.action.size[1] = 1\n command.action.movementID[1][1] = 4\n"
+                  " command.action.amount[1][1] = 5\n command.action.speed[1][1] = 1\n");
     ModelAnimationState state;
     state.Bind(*model);
     state.Start("Spin", 0);
     std::thread worker([&] {
-        for (int i = 0; i < 2000; ++i) state.Step(nullptr, {}, 0.01);
+        for (int i = 0; i < 2000; ++i)
+            state.Step(nullptr, {}, 0.01);
     });
     double seen = 0;
     for (int i = 0; i < 2000; ++i) {
@@ -287,7 +292,8 @@ TEST(ModelAnimation, StepsOnAWorkerWhileTheDrawerReads) {
     ModelAnimationState alone;
     alone.Bind(*model);
     alone.Start("Spin", 0);
-    for (int i = 0; i < 2000; ++i) alone.Step(nullptr, {}, 0.01);
+    for (int i = 0; i < 2000; ++i)
+        alone.Step(nullptr, {}, 0.01);
     const double expected = alone.Hierarchy[1].Movements[1].CurrentAmount;
     EXPECT_EQ(state.Hierarchy[1].Movements[1].CurrentAmount, expected);
     EXPECT_LE(seen, expected);

@@ -8,6 +8,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/Bitmap.h"
 #include "platform/EglSurface.h"
+#include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/TextureUpload.h"
 
@@ -22,8 +23,9 @@ std::string Quad(int mesh, int firstTriangle, const float (&c)[4][3]) {
     };
     const std::string m = std::to_string(mesh);
     return " polygonList.vertex[" + m + "][" + std::to_string(firstTriangle) + "] = <" + corner(0) + "," +
-           corner(1) + "," + corner(2) + ">\n polygonList.vertex[" + m + "][" + std::to_string(firstTriangle + 1) +
-           "] = <" + corner(0) + "," + corner(2) + "," + corner(3) + ">\n";
+           corner(1) + "," + corner(2) + ">\n polygonList.vertex[" + m + "][" +
+           std::to_string(firstTriangle + 1) + "] = <" + corner(0) + "," + corner(2) + "," + corner(3) +
+           ">\n";
 }
 
 // A cube of side 1.2 around (-1, 0, 0) (mesh 1) and a lamp quad facing the viewer at x = 1 (mesh 2).
@@ -37,8 +39,10 @@ std::string CubeAndLamp() {
         {{a, h, h}, {b, h, h}, {b, h, -h}, {a, h, -h}},     // top
         {{a, -h, -h}, {b, -h, -h}, {b, -h, h}, {a, -h, h}}, // bottom
     };
-    std::string s = " polygonList.size = 2\n polygonList.array.size[1] = 12\n polygonList.array.size[2] = 2\n";
-    for (int f = 0; f < 6; ++f) s += Quad(1, 1 + 2 * f, faces[f]);
+    std::string s =
+        " polygonList.size = 2\n polygonList.array.size[1] = 12\n polygonList.array.size[2] = 2\n";
+    for (int f = 0; f < 6; ++f)
+        s += Quad(1, 1 + 2 * f, faces[f]);
     const float lamp[4][3] = {{0.5f, -0.5f, 0}, {1.5f, -0.5f, 0}, {1.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
     s += Quad(2, 1, lamp);
     return s + " group.size = 2\n group.polygonIndexOf[1] = 1\n group.textureScale[1] = 1\n"
@@ -46,7 +50,9 @@ std::string CubeAndLamp() {
                " modelGroup = \"_TrafficLightModel\"\n";
 }
 
-uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFF; }
+uint32_t Rgb(uint32_t argb) {
+    return argb & 0xFFFFFF;
+}
 
 } // namespace
 
@@ -90,7 +96,8 @@ TEST_F(ModelDrawingTest, TexturedCubeWithALampGroup) {
     TBitmap blue;
     blue.SetSize(8, 8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) blue.SetPixel(x, y, 0xFF0000FF);
+        for (int x = 0; x < 8; ++x)
+            blue.SetPixel(x, y, 0xFF0000FF);
     auto texture = TextureClass::CreateFromBitmap(nullptr, blue);
     model->Groups[1].Texture = texture.get();
     model->LoadTextures(*view);
@@ -164,12 +171,13 @@ TEST_F(ModelDrawingTest, SignalLampColoursByMask) {
 }
 
 TEST_F(ModelDrawingTest, HierarchyMovesItsNodes) {
-    auto model = ReadModel(CubeAndLamp() + " hierarchy.size = 2\n hierarchy.child.size[1] = 1\n"
-                                           " hierarchy.child[1][1] = 2\n hierarchy.parent[2] = 1\n"
-                                           " hierarchy.movement.size[2] = 1\n hierarchy.movement.ID[2][1] = 1\n"
-                                           " hierarchy.movement.action[2][1] = 1\n"
-                                           " hierarchy.movement.axisVector[2][1][2] = 1\n"
-                                           " group.hierarchyIndex[1] = 1\n group.hierarchyIndex[2] = 2\n");
+    auto model =
+        ReadModel(CubeAndLamp() + " hierarchy.size = 2\n hierarchy.child.size[1] = 1\n"
+                                  " hierarchy.child[1][1] = 2\n hierarchy.parent[2] = 1\n"
+                                  " hierarchy.movement.size[2] = 1\n hierarchy.movement.ID[2][1] = 1\n"
+                                  " hierarchy.movement.action[2][1] = 1\n"
+                                  " hierarchy.movement.axisVector[2][1][2] = 1\n"
+                                  " group.hierarchyIndex[1] = 1\n group.hierarchyIndex[2] = 2\n");
     model->ComputeNormals();
     GroupHierarchyArrayType h;
     CommandArrayType commands;
@@ -179,7 +187,9 @@ TEST_F(ModelDrawingTest, HierarchyMovesItsNodes) {
     int called = 0;
     for (bool nodeLists : {false, true, true}) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        model->Draw(*view, false, 1, [&] { ++called; }, {}, false, model->TransparentPolygons, nodeLists, &h, nullptr);
+        model->Draw(
+            *view, false, 1, [&] { ++called; }, {}, false, model->TransparentPolygons, nodeLists, &h,
+            nullptr);
         EXPECT_EQ(PixelAt(1, 0.75f), 0xFF0000u) << nodeLists;
         EXPECT_EQ(PixelAt(1, -0.25f), 0x000000u) << nodeLists;
     }
@@ -261,4 +271,51 @@ TEST_F(ModelDrawingTest, GeneratedTextureCoordinatesOfAWall) {
     model->DrawAt(*view, false, {});
     EXPECT_LE(model->TransparentPolygons.size(), 2u);
     CurrentRenderPass = 0;
+}
+
+TEST_F(ModelDrawingTest, NightOnlySecondTextureRebuildsItsNodeList) {
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    auto model = ReadModel(CubeAndLamp() + " hierarchy.size = 1\n group.hierarchyIndex[1] = 1\n"
+                                           " group.hierarchyIndex[2] = 1\n group.blend[1] = 1\n"
+                                           " group.onlyAtNight[1] = 1\n");
+    model->ComputeNormals();
+    auto filled = [](uint32_t argb) {
+        TBitmap b;
+        b.SetSize(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                b.SetPixel(x, y, argb);
+        return b;
+    };
+    // The project's categories own the textures; the drawing uploads those marked used.
+    TextureClass* blue = TextureClass::CreateFromBitmap(nullptr, filled(0xFF0000FF)).release();
+    TextureClass* red = TextureClass::CreateFromBitmap(nullptr, filled(0xFFFF0000)).release();
+    project.TextureCategories[ProjectClass::ModelTextureCategory].Textures.push_back(blue);
+    project.TextureCategories[ProjectClass::LightingTextureCategory].Textures.push_back(red);
+    blue->MarkUsed(*view);
+    red->MarkUsed(*view);
+    model->Groups[1].Texture = blue;
+    model->Groups[1].Texture2 = red;
+    GroupHierarchyArrayType h;
+    CommandArrayType commands;
+    KeyCommandType keys;
+    model->CopyInstanceState(h, commands, keys);
+    const auto draw = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model->Draw(*view, true, 1, {}, {}, false, model->TransparentPolygons, true, &h, nullptr);
+        return PixelAt(-1, 0);
+    };
+    EXPECT_EQ(draw(), 0x0000FFu) << "by day the second texture stays away";
+    EXPECT_TRUE(blue->IsUploadedTo(*view));
+    EXPECT_TRUE(red->IsUploadedTo(*view));
+    const int32_t list = h[1].DisplayList;
+    ASSERT_GT(list, 0);
+    project.DayFlag = false;
+    EXPECT_EQ(draw(), 0xFF00FFu) << "at night it is added";
+    EXPECT_TRUE(h[1].NightState);
+    EXPECT_EQ(h[1].DisplayList, list) << "the stale list is rebuilt under its own number";
+    project.DayFlag = true;
+    EXPECT_EQ(draw(), 0x0000FFu);
+    CurrentProject = nullptr;
 }

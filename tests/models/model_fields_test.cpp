@@ -9,15 +9,16 @@
 using namespace modeltest;
 
 TEST(ModelFields, ReadsAModelWithItsMeshes) {
-    auto model = ReadModel(" name = \"Box\"\n ID = 4\n drawBothSidesOfPolygon = 1\n" + SquareMesh() +
-                           " group.size = 1\n group.name[1] = \"Front\"\n group.polygonIndexOf[1] = 1\n"
-                           " group.colour[1] = 255\n group.transparent[1] = 1\n group.transparentness[1] = 40\n"
-                           " group.blackIsTranparent[1] = 1\n group.minimum[1][2] = -1.5\n"
-                           " hierarchy.size = 2\n hierarchy.name[1] = \"Root\"\n hierarchy.child.size[1] = 1\n"
-                           " hierarchy.child[1][1] = 2\n hierarchy.name[2] = \"Door\"\n hierarchy.parent[2] = 1\n"
-                           " hierarchy.movement.size[2] = 1\n hierarchy.movement.ID[2][1] = 3\n"
-                           " hierarchy.movement.axisVector[2][1][2] = 5\n"
-                           " minimum[1] = -2\n maximum[3] = 7\n");
+    auto model =
+        ReadModel(" name = \"Box\"\n ID = 4\n drawBothSidesOfPolygon = 1\n" + SquareMesh() +
+                  " group.size = 1\n group.name[1] = \"Front\"\n group.polygonIndexOf[1] = 1\n"
+                  " group.colour[1] = 255\n group.transparent[1] = 1\n group.transparentness[1] = 40\n"
+                  " group.blackIsTranparent[1] = 1\n group.minimum[1][2] = -1.5\n"
+                  " hierarchy.size = 2\n hierarchy.name[1] = \"Root\"\n hierarchy.child.size[1] = 1\n"
+                  " hierarchy.child[1][1] = 2\n hierarchy.name[2] = \"Door\"\n hierarchy.parent[2] = 1\n"
+                  " hierarchy.movement.size[2] = 1\n hierarchy.movement.ID[2][1] = 3\n"
+                  " hierarchy.movement.axisVector[2][1][2] = 5\n"
+                  " minimum[1] = -2\n maximum[3] = 7\n");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->Name, "Box");
     EXPECT_EQ(model->ID, 4);
@@ -48,7 +49,8 @@ TEST(ModelFields, ReadsAModelWithItsMeshes) {
 
 TEST(ModelFields, VertexPayloadLengthFollowsTheFaceCounts) {
     // Two vertices with face counts 1 and 2: 4 x (22 + 3) = 100 bytes.
-    const std::vector<float> verts = {0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 2, 1, 1};
+    const std::vector<float> verts = {0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1,
+                                      0, 0, 0, 0, 0, 0, 1, 0, 1, 2, 1, 1};
     // Both vertices' faces name triangle 1, which the mesh does not have yet: give it one.
     const std::string tris = " polygonList.size = 1\n polygonList.array.size[1] = 1\n" +
                              Binary("polygonList", Singles({0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 2}));
@@ -81,21 +83,24 @@ TEST(ModelFields, BadModelsAreImportErrors) {
         {"face count not a number", v1 + Binary("vertexList", vertex(NAN, {}))},
         {"negative face count", v1 + Binary("vertexList", vertex(-1, {}))},
         {"polygon payload of the wrong length", p1 + Binary("polygonList", Singles({0, 0, 1}))},
-        {"corner beyond the vertex count", v1 + Binary("vertexList", vertex(1, {1})) + p1 +
-                                               Binary("polygonList", Singles({0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1})) + grp},
+        {"corner beyond the vertex count",
+         v1 + Binary("vertexList", vertex(1, {1})) + p1 +
+             Binary("polygonList", Singles({0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1})) + grp},
         {"corner index 0", v1 + Binary("vertexList", vertex(1, {1})) + p1 +
                                Binary("polygonList", Singles({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1}))},
         {"face beyond the triangle count", v1 + Binary("vertexList", vertex(1, {2})) + p1 + tri111},
-        {"corner index by key", v1 + Binary("vertexList", vertex(1, {1})) + p1 + tri111 +
-                                    " polygonList.vertexIndex[1][1][2] = 9\n"},
+        {"corner index by key",
+         v1 + Binary("vertexList", vertex(1, {1})) + p1 + tri111 + " polygonList.vertexIndex[1][1][2] = 9\n"},
         {"group mesh far beyond the stores", " group.size = 1\n group.polygonIndexOf[1] = 2000000000\n"},
         {"group size over the cap", " group.size = 100001\n"},
         {"negative list size", " command.size = -5\n"},
         {"hierarchy cycle", " hierarchy.size = 2\n hierarchy.child.size[1] = 1\n hierarchy.child[1][1] = 2\n"
                             " hierarchy.child.size[2] = 1\n hierarchy.child[2][1] = 1\n"},
-        {"child named twice", " hierarchy.size = 2\n hierarchy.child.size[1] = 2\n hierarchy.child[1][1] = 2\n"
-                              " hierarchy.child[1][2] = 2\n"},
-        {"child beyond the nodes", " hierarchy.size = 1\n hierarchy.child.size[1] = 1\n hierarchy.child[1][1] = 5\n"},
+        {"child named twice",
+         " hierarchy.size = 2\n hierarchy.child.size[1] = 2\n hierarchy.child[1][1] = 2\n"
+         " hierarchy.child[1][2] = 2\n"},
+        {"child beyond the nodes",
+         " hierarchy.size = 1\n hierarchy.child.size[1] = 1\n hierarchy.child[1][1] = 5\n"},
         {"group on a missing node", " group.size = 1\n group.hierarchyIndex[1] = 3\n"},
         {"legacy polygon beyond the list", " polygon.size = 1\n group.size = 1\n group.index[1] = <1,2>\n"},
         {"binary of the wrong kind", " vertexList = 5\n"},
@@ -123,7 +128,8 @@ TEST(ModelFields, IndicesOutsideTheirArraysAreRangeErrors) {
         " command.size = 1\n command.action.size[1] = 1\n command.action.IDs[1][1][1] = 3\n",
         " hierarchy.size = 1\n hierarchy.movement.size[1] = 1\n hierarchy.movement.action[1][1] = 256\n",
     };
-    for (const auto& body : bodies) EXPECT_THROW(ReadModel(body), ERangeError) << body;
+    for (const auto& body : bodies)
+        EXPECT_THROW(ReadModel(body), ERangeError) << body;
 }
 
 TEST(ModelFields, ModelGroupByVersion) {
@@ -140,15 +146,17 @@ TEST(ModelFields, ModelGroupByVersion) {
         {"2.00.42", "13", ModelGroupType::_GeneralModel},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReadModel(std::string(" modelGroup = ") + c.value + "\n", c.version)->ModelGroup, c.expected)
+        EXPECT_EQ(ReadModel(std::string(" modelGroup = ") + c.value + "\n", c.version)->ModelGroup,
+                  c.expected)
             << c.version << " " << c.value;
     EXPECT_THROW(ReadModel(" modelGroup = 1\n", "2.00.43"), EImportError) << "a new file names the group";
 }
 
 TEST(ModelFields, LampRolesAndKeyCommands) {
-    auto model = ReadModel(" group.size = 3\n group.signalType[1] = \"_ThruGreenModel\"\n"
-                           " group.signalType[2] = \"_NoSuchLamp\"\n group.carLightType[3] = \"_BrakeLightModel\"\n"
-                           " keyCommand[65] = \"Open\"\n keyCommand[90] = \"Close\"\n");
+    auto model =
+        ReadModel(" group.size = 3\n group.signalType[1] = \"_ThruGreenModel\"\n"
+                  " group.signalType[2] = \"_NoSuchLamp\"\n group.carLightType[3] = \"_BrakeLightModel\"\n"
+                  " keyCommand[65] = \"Open\"\n keyCommand[90] = \"Close\"\n");
     EXPECT_EQ(model->Groups[1].SignalType, SignalModels::_MainGreenModel);
     EXPECT_EQ(static_cast<int>(model->Groups[2].SignalType), 255);
     EXPECT_EQ(model->Groups[3].CarLightType, CarLightModels::_BrakeLightModel);
@@ -184,12 +192,13 @@ TEST(ModelFields, ModelIDCounter) {
 }
 
 TEST(ModelFields, LegacyPolygonsBecomeOneMeshPerGroup) {
-    auto model = ReadModel(" polygon.size = 3\n"
-                           " polygon.vertex[1] = <0,0,0,1,0,0,1,1,0>\n polygon.normal[1] = <0,0,1>\n"
-                           " polygon.colour[1] = 255\n polygon.shininess[1] = 30\n polygon.textureScale[1] = 2\n"
-                           " polygon.vertex[2] = <0,0,0,1,1,0,0,1,0>\n"
-                           " polygon.vertex[3] = <5,5,5,6,5,5,6,6,5>\n polygon.colour[3] = 65280\n"
-                           " group.size = 2\n group.index[1] = <1,2>\n group.polygonIndex[2] = <3>\n");
+    auto model =
+        ReadModel(" polygon.size = 3\n"
+                  " polygon.vertex[1] = <0,0,0,1,0,0,1,1,0>\n polygon.normal[1] = <0,0,1>\n"
+                  " polygon.colour[1] = 255\n polygon.shininess[1] = 30\n polygon.textureScale[1] = 2\n"
+                  " polygon.vertex[2] = <0,0,0,1,1,0,0,1,0>\n"
+                  " polygon.vertex[3] = <5,5,5,6,5,5,6,6,5>\n polygon.colour[3] = 65280\n"
+                  " group.size = 2\n group.index[1] = <1,2>\n group.polygonIndex[2] = <3>\n");
     ASSERT_EQ(PolygonStore.size(), 3u) << "two meshes appended";
     EXPECT_EQ(model->PolygonCount, 3);
     EXPECT_EQ(model->Groups[1].PolygonIndexOf, 1);
@@ -237,4 +246,16 @@ TEST(ModelFields, ResourceModelsAppendTheirMeshes) {
     EXPECT_EQ(model->Groups[1].PolygonIndexOf, 3) << "the model's first mesh, not the file's number";
     EXPECT_EQ(MeshVertexCount(3), 1);
     EXPECT_THROW(ReadModel(" vertexList.add = 1\n"), EAssertionFailed);
+}
+
+TEST(ModelFields, LegacyMeshesFollowTheLongerStore) {
+    auto model =
+        ReadModel(" vertexList.size = 3\n vertexList.array.size[1] = 1\n vertexList.vertex[1][1] = <7,7,7>\n"
+                  " polygon.size = 1\n polygon.vertex[1] = <0,0,0,1,0,0,1,1,0>\n group.size = 1\n "
+                  "group.index[1] = <1>\n");
+    EXPECT_EQ(model->Groups[1].PolygonIndexOf, 4);
+    EXPECT_EQ(VertexStore.size(), 5u);
+    EXPECT_EQ(PolygonStore.size(), 5u);
+    EXPECT_EQ(MeshVertices(1)[1].Position.x, 7) << "an earlier mesh keeps its vertices";
+    EXPECT_EQ(MeshVertexCount(4), 3);
 }

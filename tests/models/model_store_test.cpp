@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ModelTestScenes.h"
+#include "foundation/objectmodel/Errors.h"
 #include "platform/Bitmap.h"
 
 using namespace modeltest;
@@ -58,7 +59,7 @@ TEST(ModelStore, GeometryServices) {
     model->PlaceOriginAtBase();
     EXPECT_EQ(MeshVertices(1)[3].Position.x, before.x);
     EXPECT_EQ(MeshVertices(1)[3].Position.y, before.y);
-    model->ScaleGeometry(3) ;
+    model->ScaleGeometry(3);
     EXPECT_FLOAT_EQ(MeshVertices(1)[3].Position.x, 3 * before.x) << "scaling does not look at the group";
 }
 
@@ -167,4 +168,28 @@ TEST(ModelStore, CloneCopiesTheModelAndItsState) {
     EXPECT_EQ(m->Groups.size(), 2u);
     EXPECT_EQ(m->KeyCommands['O' - 'A'], "Open");
     EXPECT_EQ(m->Commands[1].Actions[1].Movement, &m->Hierarchy[1].Movements[1]) << "linked to its own copy";
+}
+
+TEST(ModelStore, ModelInterfaceForPlugIns) {
+    auto model = Square(" name = \"Signal\"\n group.signalType[1] = \"_MainRedModel\"\n");
+    IZvModel* m = nullptr;
+    ASSERT_EQ(model->QueryInterface(IZvModel::IID, reinterpret_cast<void**>(&m)), 0);
+    ASSERT_EQ(m, static_cast<IZvModel*>(model.get()));
+    std::string name;
+    m->GetName(name);
+    EXPECT_EQ(name, "Signal");
+    EXPECT_EQ(m->GetGroupCount(), 1);
+    EXPECT_EQ(m->GetGroupSignalType(1), SignalModels::_MainRedModel);
+    m->SetGroupCarLightType(1, CarLightModels::_BrakeLightModel);
+    EXPECT_EQ(model->Groups[1].CarLightType, CarLightModels::_BrakeLightModel);
+    EXPECT_THROW(m->GetGroupName(2, name), ERangeError);
+    m->SetSignalLight(2, SignalCommandType::_scGreenOn);
+    m->SetCarLight(4);
+    EXPECT_EQ(model->LampMask, 0x4020);
+    m->ClearLamps();
+    EXPECT_EQ(model->LampMask, 0);
+    m->ScaleGeometry(2);
+    EXPECT_EQ(MeshVertices(1)[3].Position.x, 2);
+    IZvDBObject* base = nullptr;
+    EXPECT_EQ(model->QueryInterface(IZvDBObject::IID, reinterpret_cast<void**>(&base)), 0);
 }

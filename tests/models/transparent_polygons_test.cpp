@@ -40,7 +40,8 @@ TEST(TransparentPolygons, RecordsTrianglesOfTheOrdinaryPasses) {
         EXPECT_FLOAT_EQ(t.Colour[0], 1) << "red in the low byte";
         EXPECT_FLOAT_EQ(t.ReferencePoint.x, 1);
         EXPECT_FLOAT_EQ(t.ReferencePoint.y, 1);
-        for (const auto& n : t.Normal) EXPECT_FLOAT_EQ(n.z, 1) << "a flat triangle carries its normal at each corner";
+        for (const auto& n : t.Normal)
+            EXPECT_FLOAT_EQ(n.z, 1) << "a flat triangle carries its normal at each corner";
         EXPECT_EQ(t.ModelViewMatrix[15], 1);
     }
 }
@@ -55,7 +56,8 @@ TEST(TransparentPolygons, ATriangleHasThreeCorners) {
     rec.EmitVertex(1, 0, 0);
     EXPECT_THROW(rec.EndTriangles(), EAssertionFailed);
     rec.BeginTriangles(0, 0, nullptr, 50, kIdentity);
-    for (int i = 0; i < 3; ++i) rec.EmitVertex(0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        rec.EmitVertex(0, 0, 0);
     EXPECT_THROW(rec.EmitVertex(0, 0, 0), EAssertionFailed);
 }
 
@@ -71,8 +73,10 @@ TEST(TransparentPolygons, SortsAscendingByWindowDepth) {
             t.PickName = static_cast<int32_t>(d * 100);
         }
         SortTransparentPolygons(1, static_cast<int32_t>(depths.size()), list);
-        for (size_t i = 2; i < list.size(); ++i) EXPECT_LE(list[i - 1].WindowDepth, list[i].WindowDepth);
+        for (size_t i = 2; i < list.size(); ++i)
+            EXPECT_LE(list[i - 1].WindowDepth, list[i].WindowDepth);
         for (size_t i = 1; i < list.size(); ++i)
-            EXPECT_EQ(list[i].PickName, static_cast<int32_t>(list[i].WindowDepth * 100)) << "records move whole";
+            EXPECT_EQ(list[i].PickName, static_cast<int32_t>(list[i].WindowDepth * 100))
+                << "records move whole";
     }
 }
