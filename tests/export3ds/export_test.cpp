@@ -71,7 +71,7 @@ TEST_F(ModelExportTest, GroupsBecomeObjectsInANewNumberedFolder) {
     EXPECT_LT(image.Rgb[0], 16);
     EXPECT_GT(image.Rgb[1], 240);
 
-    model->ExportTo3DS();
+    static_cast<IZvModel*>(model.get())->ExportTo3DS(); // as plug-ins call it
     EXPECT_TRUE(fs::is_regular_file(Folder(2) + "KavroRoad.3ds")) << "a second export goes to the next folder";
 }
 
