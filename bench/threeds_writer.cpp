@@ -11,7 +11,9 @@
 static void ThreeDSFillGrid(NamedObjectClass& obj, MaterialRecord* material, int n) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            auto v = [&](int a, int b) { return obj.AddVertex(a * 0.5, b * 0.5, (a * b) % 7 * 0.1, a * 0.1, b * 0.1); };
+            auto v = [&](int a, int b) {
+                return obj.AddVertex(a * 0.5, b * 0.5, (a * b) % 7 * 0.1, a * 0.1, b * 0.1);
+            };
             WeldedVertexRecord *p = v(i, j), *q = v(i + 1, j), *r = v(i + 1, j + 1), *s = v(i, j + 1);
             obj.AddTriangle(p, q, r, material);
             obj.AddTriangle(p, r, s, material);

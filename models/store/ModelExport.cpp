@@ -33,7 +33,8 @@ std::string NewModelExportFolder() {
     for (int n = 1; n > 0; ++n) {
         const std::string folder = models + "Model " + std::to_string(n);
         if (::mkdir(folder.c_str(), 0777) == 0) return folder + "/";
-        if (errno != EEXIST) throw EModelExportError("Cannot create folder " + folder + ": " + std::strerror(errno));
+        if (errno != EEXIST)
+            throw EModelExportError("Cannot create folder " + folder + ": " + std::strerror(errno));
     }
     throw EModelExportError("No free export folder in " + models);
 }
@@ -130,7 +131,8 @@ void ThreeDeeStudioClass::ExportTo3DS() {
             // A second texture is written but no material names it.
             if (g.Texture2) textures.Export(*g.Texture2);
         } else {
-            material = model3ds.AddMaterial(ColourNotSet, static_cast<uint32_t>(g.Colour), ColourNotSet, -1, -1, 5, "");
+            material = model3ds.AddMaterial(ColourNotSet, static_cast<uint32_t>(g.Colour), ColourNotSet, -1,
+                                            -1, 5, "");
         }
         NamedObjectClass* object = model3ds.AddObject(g.Texture != nullptr);
         object->Name = UniqueObjectName(g.Name, usedNames);
@@ -143,7 +145,8 @@ void ThreeDeeStudioClass::ExportTo3DS() {
             const MeshPolygonType& tri = tris[j];
             bool valid = true;
             for (int k = 0; k < 3; ++k)
-                valid = valid && tri.VertexIndex[k] >= 1 && static_cast<size_t>(tri.VertexIndex[k]) < verts.size();
+                valid = valid && tri.VertexIndex[k] >= 1 &&
+                        static_cast<size_t>(tri.VertexIndex[k]) < verts.size();
             if (!valid) continue;
             WeldedVertexRecord* corner[3];
             for (int k = 0; k < 3; ++k) {

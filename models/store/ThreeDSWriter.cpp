@@ -60,7 +60,9 @@ uint16_t CheckedWord(size_t value, const char* what) {
     return static_cast<uint16_t>(value);
 }
 
-void AppendWord(std::string& bytes, uint16_t value) { bytes += {char(value & 0xFF), char(value >> 8)}; }
+void AppendWord(std::string& bytes, uint16_t value) {
+    bytes += {char(value & 0xFF), char(value >> 8)};
+}
 
 void AppendFloat(std::string& bytes, float value) {
     uint32_t bits;
@@ -92,7 +94,8 @@ void T3dsFileStream::EndChunk(uint16_t id) {
     OpenChunk& top = stack_.back();
     if (id != 0 && id != top.id) {
         char text[96];
-        std::snprintf(text, sizeof text, "_3ds Header ID $%04x error on 'EndChunk', must be $%04x", top.id, id);
+        std::snprintf(text, sizeof text, "_3ds Header ID $%04x error on 'EndChunk', must be $%04x", top.id,
+                      id);
         throw std::runtime_error(text);
     }
     const int64_t end = Position();
@@ -114,7 +117,9 @@ void T3dsFileStream::EndChunk(uint16_t id) {
     }
 }
 
-void T3dsFileStream::WriteByte(uint8_t value) { WriteBuffer(&value, 1); }
+void T3dsFileStream::WriteByte(uint8_t value) {
+    WriteBuffer(&value, 1);
+}
 
 void T3dsFileStream::WriteWord(uint16_t value) {
     const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
@@ -126,7 +131,9 @@ void T3dsFileStream::WriteInt(uint32_t value) {
     WriteBuffer(b, 4);
 }
 
-void T3dsFileStream::WriteInt(int32_t value) { WriteInt(static_cast<uint32_t>(value)); }
+void T3dsFileStream::WriteInt(int32_t value) {
+    WriteInt(static_cast<uint32_t>(value));
+}
 
 void T3dsFileStream::WriteFloat(float value) {
     uint32_t bits;
@@ -134,7 +141,9 @@ void T3dsFileStream::WriteFloat(float value) {
     WriteInt(bits);
 }
 
-void T3dsFileStream::WriteShortString(const std::string& s) { WriteString(s); }
+void T3dsFileStream::WriteShortString(const std::string& s) {
+    WriteString(s);
+}
 
 void T3dsFileStream::WriteString(const std::string& s) {
     // A zero byte inside would end the string early for every reader.
@@ -153,8 +162,12 @@ void T3dsFileStream::WriteColourChunk(uint16_t id, uint32_t colour) {
     EndChunk(id);
 }
 
-void T3dsFileStream::WriteColor24(uint32_t colour) { WriteColourChunk(0x0011, colour); }
-void T3dsFileStream::WriteLinColor24(uint32_t colour) { WriteColourChunk(0x0012, colour); }
+void T3dsFileStream::WriteColor24(uint32_t colour) {
+    WriteColourChunk(0x0011, colour);
+}
+void T3dsFileStream::WriteLinColor24(uint32_t colour) {
+    WriteColourChunk(0x0012, colour);
+}
 
 void T3dsFileStream::WritePercentage(int32_t value) {
     BeginChunk(0x0030);
@@ -234,8 +247,8 @@ void NamedObjectClass::AddPolygon(const std::vector<WeldedVertexRecord>& vertice
     sink.vertex = [&](const double* xyz) {
         WeldedVertexRecord* found = nullptr;
         for (size_t i = 0; i < points.size() && !found; ++i)
-            if (std::fabs(points[i].x - xyz[0]) <= Tolerance && std::fabs(points[i].y - xyz[1]) <= Tolerance &&
-                std::fabs(points[i].z - xyz[2]) <= Tolerance)
+            if (std::fabs(points[i].x - xyz[0]) <= Tolerance &&
+                std::fabs(points[i].y - xyz[1]) <= Tolerance && std::fabs(points[i].z - xyz[2]) <= Tolerance)
                 found = welded[i];
         if (!found) {
             // A combined vertex of a self-crossing outline; thrown after the tessellator is done.
@@ -244,8 +257,10 @@ void NamedObjectClass::AddPolygon(const std::vector<WeldedVertexRecord>& vertice
         }
         slot[filled++] = found;
         if (filled < 3) return;
-        if (winding) AddTriangle(slot[0], slot[1], slot[2], material);
-        else AddTriangle(slot[2], slot[1], slot[0], material);
+        if (winding)
+            AddTriangle(slot[0], slot[1], slot[2], material);
+        else
+            AddTriangle(slot[2], slot[1], slot[0], material);
         if (primitive == 0x0005) { // GL_TRIANGLE_STRIP
             winding = !winding;
             slot[0] = slot[1];
@@ -265,9 +280,11 @@ void NamedObjectClass::AddPolygon(const std::vector<WeldedVertexRecord>& vertice
 
 void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {
     int32_t n = 0;
-    for (auto& [key, v] : vertexOrder_) v->Number = n++;
+    for (auto& [key, v] : vertexOrder_)
+        v->Number = n++;
     n = 0;
-    for (auto& [key, t] : triangles_) t->Number = n++;
+    for (auto& [key, t] : triangles_)
+        t->Number = n++;
     const uint16_t vertexCount = CheckedWord(vertexOrder_.size(), "vertex count");
     const uint16_t triangleCount = CheckedWord(triangles_.size(), "triangle count");
 
@@ -298,7 +315,8 @@ void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {
     stream.BeginChunk(0x4120);
     stream.WriteWord(triangleCount);
     for (auto& [key, t] : triangles_) {
-        for (WeldedVertexRecord* v : t->Vertex) AppendWord(bytes, CheckedWord(static_cast<size_t>(v->Number), "vertex"));
+        for (WeldedVertexRecord* v : t->Vertex)
+            AppendWord(bytes, CheckedWord(static_cast<size_t>(v->Number), "vertex"));
         AppendWord(bytes, 6);
     }
     FlushBytes(stream, bytes);
@@ -325,8 +343,8 @@ void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {
 _3dsModelClass::_3dsModelClass() : _3dsObjectClass(nullptr) {}
 _3dsModelClass::~_3dsModelClass() = default;
 
-MaterialRecord* _3dsModelClass::AddMaterial(uint32_t ambient, uint32_t diffuse, uint32_t specular, int32_t shininess,
-                                            int32_t transparency, uint8_t shading,
+MaterialRecord* _3dsModelClass::AddMaterial(uint32_t ambient, uint32_t diffuse, uint32_t specular,
+                                            int32_t shininess, int32_t transparency, uint8_t shading,
                                             const std::string& textureFileName) {
     if (ambient == ColourNotSet && diffuse == ColourNotSet && specular == ColourNotSet && shininess < 0 &&
         transparency < 0 && shading == 5)
@@ -359,7 +377,8 @@ NamedObjectClass* _3dsModelClass::AddObject(bool withTextureCoordinates) {
 }
 
 NamedObjectClass* _3dsModelClass::GetObject(int32_t i) const {
-    if (i < 1 || i > GetObjectCount()) throw EListError("List index out of bounds (" + std::to_string(i) + ")");
+    if (i < 1 || i > GetObjectCount())
+        throw EListError("List index out of bounds (" + std::to_string(i) + ")");
     return objects_[static_cast<size_t>(i - 1)].get();
 }
 
@@ -374,12 +393,14 @@ bool _3dsModelClass::GetMaterial(int32_t i, MaterialRecord& record) const {
 std::vector<MaterialRecord*> _3dsModelClass::Materials() const {
     std::vector<MaterialRecord*> list;
     list.reserve(materials_.size());
-    for (auto& [key, m] : materials_) list.push_back(m);
+    for (auto& [key, m] : materials_)
+        list.push_back(m);
     return list;
 }
 
 void _3dsModelClass::ResetMaterialUse() {
-    for (auto& [key, m] : materials_) m->UseCount = 0;
+    for (auto& [key, m] : materials_)
+        m->UseCount = 0;
 }
 
 namespace threedswriter {
@@ -388,7 +409,8 @@ void WriteMaterial(T3dsFileStream& s, const MaterialRecord& m) {
     s.BeginChunk(0xA000);
     s.WriteString(m.Name);
     s.EndChunk(0xA000);
-    const std::pair<uint16_t, uint32_t> colours[3] = {{0xA010, m.Ambient}, {0xA020, m.Diffuse}, {0xA030, m.Specular}};
+    const std::pair<uint16_t, uint32_t> colours[3] = {
+        {0xA010, m.Ambient}, {0xA020, m.Diffuse}, {0xA030, m.Specular}};
     for (const auto& [id, colour] : colours) {
         if (colour == ColourNotSet) continue;
         s.BeginChunk(id);
@@ -428,11 +450,13 @@ void _3dsModelClass::WriteChunks(T3dsFileStream& s) {
     s.BeginChunk(0x3D3E);
     s.WriteInt(int32_t(3));
     s.EndChunk(0x3D3E);
-    for (auto& [key, m] : materials_) WriteMaterial(s, *m);
+    for (auto& [key, m] : materials_)
+        WriteMaterial(s, *m);
     s.BeginChunk(0x0100);
     s.WriteFloat(0.0254f);
     s.EndChunk(0x0100);
-    for (auto& obj : objects_) obj->WriteChunks(s);
+    for (auto& obj : objects_)
+        obj->WriteChunks(s);
     s.EndChunk(0x3D3D);
     s.EndChunk(0x4D4D);
 }

@@ -108,8 +108,8 @@ public:
     WeldedVertexRecord* AddVertex(double x, double y, double z, double u, double v);
     // A polygon of positions (with u, v), triangulated.
     void AddPolygon(const std::vector<WeldedVertexRecord>& vertices, MaterialRecord* material);
-    TriangleRecord* AddTriangle(WeldedVertexRecord* first, WeldedVertexRecord* second, WeldedVertexRecord* third,
-                                MaterialRecord* material);
+    TriangleRecord* AddTriangle(WeldedVertexRecord* first, WeldedVertexRecord* second,
+                                WeldedVertexRecord* third, MaterialRecord* material);
 
     int32_t GetVertexCount() const { return static_cast<int32_t>(vertexOrder_.size()); }
     // 1-based, vertex order.

@@ -47,7 +47,8 @@ struct Chunk {
     }
     std::vector<uint16_t> Ids() const {
         std::vector<uint16_t> ids;
-        for (const Chunk& c : children) ids.push_back(c.id);
+        for (const Chunk& c : children)
+            ids.push_back(c.id);
         return ids;
     }
 };
@@ -55,12 +56,23 @@ struct Chunk {
 // How many data bytes a chunk of this id has before its sub-chunks; -1 when it has none.
 inline size_t DataSize(uint16_t id, const std::string& b, size_t at, size_t end) {
     switch (id) {
-    case 0x4D4D: case 0x3D3D: case 0xAFFF: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA050:
-    case 0xA200: case 0x4100:
+    case 0x4D4D:
+    case 0x3D3D:
+    case 0xAFFF:
+    case 0xA010:
+    case 0xA020:
+    case 0xA030:
+    case 0xA040:
+    case 0xA050:
+    case 0xA200:
+    case 0x4100:
         return 0;
-    case 0x4000: return b.find('\0', at) - at + 1;
-    case 0x4120: return 2 + size_t(Word(b, at)) * 8;
-    default: return end - at;
+    case 0x4000:
+        return b.find('\0', at) - at + 1;
+    case 0x4120:
+        return 2 + size_t(Word(b, at)) * 8;
+    default:
+        return end - at;
     }
 }
 

@@ -73,7 +73,8 @@ inline std::unique_ptr<TextureClass> SolidTexture(uint32_t argb, const std::stri
     TBitmap picture;
     picture.SetSize(16, 16);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) picture.SetPixel(x, y, argb);
+        for (int x = 0; x < 16; ++x)
+            picture.SetPixel(x, y, argb);
     auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
     texture->fileName = fileName;
     return texture;

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 class ModelExportTest : public ::testing::Test {
 protected:
-    std::string Folder(int n) const { return tmp_.Path() + "/KavroWork/Models/Model " + std::to_string(n) + "/"; }
+    std::string Folder(int n) const {
+        return tmp_.Path() + "/KavroWork/Models/Model " + std::to_string(n) + "/";
+    }
     Chunk Editor(int n) const {
         const std::string b = ReadFileBytes(Folder(n) + "KavroRoad.3ds");
         Chunk main = ParseChunk(b, 0);
@@ -25,7 +27,8 @@ protected:
     static std::string Str(const std::string& s) { return s.substr(0, s.find('\0')); }
     static std::vector<std::string> ObjectNames(const Chunk& editor) {
         std::vector<std::string> names;
-        for (const Chunk* o : editor.All(0x4000)) names.push_back(Str(o->data));
+        for (const Chunk* o : editor.All(0x4000))
+            names.push_back(Str(o->data));
         return names;
     }
     static std::vector<std::string> TextureNames(const Chunk& editor) {
@@ -48,7 +51,8 @@ TEST_F(ModelExportTest, GroupsBecomeObjectsInANewNumberedFolder) {
     EXPECT_FALSE(model->ExportMode);
     EXPECT_TRUE(fs::is_regular_file(Folder(1) + "KavroRoad.3ds"));
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(Folder(1))) files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(Folder(1)))
+        files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"Grass.JPG", "KavroRoad.3ds"}));
 
@@ -72,7 +76,8 @@ TEST_F(ModelExportTest, GroupsBecomeObjectsInANewNumberedFolder) {
     EXPECT_GT(image.Rgb[1], 240);
 
     static_cast<IZvModel*>(model.get())->ExportTo3DS(); // as plug-ins call it
-    EXPECT_TRUE(fs::is_regular_file(Folder(2) + "KavroRoad.3ds")) << "a second export goes to the next folder";
+    EXPECT_TRUE(fs::is_regular_file(Folder(2) + "KavroRoad.3ds"))
+        << "a second export goes to the next folder";
 }
 
 TEST_F(ModelExportTest, PositionsTurnToZUpAndTextureCoordinatesShift) {
@@ -111,8 +116,8 @@ TEST_F(ModelExportTest, TextureSeamKeepsBothCoordinates) {
     TestTriangle left{TestCorner{0, 0, 0, 0, 0}, TestCorner{1, 0, 0, 1, 0}, TestCorner{1, 1, 0, 1, 1}};
     TestTriangle right{TestCorner{1, 0, 0, 0, 0}, TestCorner{2, 0, 0, 1, 0}, TestCorner{1, 1, 0, 0, 1}};
     TestTriangle plainLeft = left, plainRight = right;
-    auto model = BuildModel({{"Seam", {left, right}, 0, false, false, tex.get()},
-                             {"Plain", {plainLeft, plainRight}, 0x0000FF}});
+    auto model = BuildModel(
+        {{"Seam", {left, right}, 0, false, false, tex.get()}, {"Plain", {plainLeft, plainRight}, 0x0000FF}});
     model->ExportTo3DS();
     const Chunk editor = Editor(1);
     const auto objects = editor.All(0x4000);
@@ -128,8 +133,9 @@ TEST_F(ModelExportTest, ObjectNamesCutAndUnique) {
                              {"", {FlatTriangle(4)}},
                              {"", {FlatTriangle(5)}}});
     model->ExportTo3DS();
-    EXPECT_EQ(ObjectNames(Editor(1)), (std::vector<std::string>{"SeventeenCharsX", "FifteenCharsAbc", "FifteenCharsA~2",
-                                                                "fifteencharsa~3", "", "~2"}));
+    EXPECT_EQ(ObjectNames(Editor(1)),
+              (std::vector<std::string>{"SeventeenCharsX", "FifteenCharsAbc", "FifteenCharsA~2",
+                                        "fifteencharsa~3", "", "~2"}));
 }
 
 TEST_F(ModelExportTest, TexturesWithTheSameNameGetTheirOwnFiles) {
@@ -148,15 +154,17 @@ TEST_F(ModelExportTest, TexturesWithTheSameNameGetTheirOwnFiles) {
     model->Groups[5].Texture = long2.get();
     model->ExportTo3DS();
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(Folder(1))) files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(Folder(1)))
+        files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
     // Names the material can hold whole: 120 characters at most.
     EXPECT_EQ(files, (std::vector<std::string>{"KavroRoad.3ds", "Overlay.JPG", "Road.JPG", "road_2.JPG",
-                                               longStem.substr(0, 114) + "_2.JPG", longStem.substr(0, 116) + ".JPG"}));
+                                               longStem.substr(0, 114) + "_2.JPG",
+                                               longStem.substr(0, 116) + ".JPG"}));
     // Materials sort by texture name; the second texture has none.
-    EXPECT_EQ(TextureNames(Editor(1)), (std::vector<std::string>{"Road.JPG", "road_2.JPG",
-                                                                 longStem.substr(0, 114) + "_2.JPG",
-                                                                 longStem.substr(0, 116) + ".JPG"}));
+    EXPECT_EQ(TextureNames(Editor(1)),
+              (std::vector<std::string>{"Road.JPG", "road_2.JPG", longStem.substr(0, 114) + "_2.JPG",
+                                        longStem.substr(0, 116) + ".JPG"}));
     const std::string jpeg = ReadFileBytes(Folder(1) + "road_2.JPG");
     const auto image = jpegcodec::Decode(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), 1 << 20);
     EXPECT_GT(image.Rgb[2], 240) << "the blue one";
@@ -167,11 +175,14 @@ TEST_F(ModelExportTest, JpegNamesAreBareFileNames) {
         const char* texture;
         const char* jpeg;
     } cases[] = {
-        {"C:\\Textures\\Grass.bmp", "Grass.JPG"}, {"textures/sub/Sky.png", "Sky.JPG"},
-        {"..\\..\\..\\etc\\evil.bmp", "evil.JPG"}, {"NoExtension", "NoExtension.JPG"},
+        {"C:\\Textures\\Grass.bmp", "Grass.JPG"},
+        {"textures/sub/Sky.png", "Sky.JPG"},
+        {"..\\..\\..\\etc\\evil.bmp", "evil.JPG"},
+        {"NoExtension", "NoExtension.JPG"},
         {"a.b.c", "a.b.JPG"},
     };
-    for (const auto& c : cases) EXPECT_EQ(modelexport::JpegNameOf(c.texture), c.jpeg) << c.texture;
+    for (const auto& c : cases)
+        EXPECT_EQ(modelexport::JpegNameOf(c.texture), c.jpeg) << c.texture;
     for (const char* bad : {"", ".", "..", "C:\\Textures\\", "dir/..", "x\\."})
         EXPECT_THROW(modelexport::JpegNameOf(bad), EModelExportError) << bad;
 

@@ -29,14 +29,19 @@ ToolResult RunTool(const std::string& command) {
     if (!p) return r;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     r.status = pclose(p);
     return r;
 }
 
-bool HaveTool(const std::string& name) { return RunTool("command -v " + name).status == 0; }
+bool HaveTool(const std::string& name) {
+    return RunTool("command -v " + name).status == 0;
+}
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
 
 // One triangle as its corners (position and texture coordinate), rounded, started at its
 // smallest corner so that readers that rotate the corners compare equal.
@@ -58,17 +63,20 @@ Triangle Canonical(Triangle t) {
 using TrianglesByMaterial = std::map<std::string, std::vector<Triangle>>;
 
 void SortAll(TrianglesByMaterial& m) {
-    for (auto& [name, list] : m) std::sort(list.begin(), list.end());
+    for (auto& [name, list] : m)
+        std::sort(list.begin(), list.end());
 }
 
 std::vector<TestGroup> Groups(TextureClass* grass, TextureClass* bark) {
     TestTriangle a{TestCorner{0, 0, 0, 0, 0}, TestCorner{1, 0, 0, 1, 0}, TestCorner{1, 0, -1, 1, 1}};
-    TestTriangle b{TestCorner{1, 0, 0, 0, 0}, TestCorner{2, 0, 0, 1, 0}, TestCorner{1, 0, -1, 0, 1}}; // seam at x = 1
+    TestTriangle b{TestCorner{1, 0, 0, 0, 0}, TestCorner{2, 0, 0, 1, 0},
+                   TestCorner{1, 0, -1, 0, 1}}; // seam at x = 1
     TestTriangle w1{TestCorner{0, 0, 2}, TestCorner{3, 0, 2}, TestCorner{3, 2.5f, 2}};
     TestTriangle w2{TestCorner{0, 0, 2}, TestCorner{3, 2.5f, 2}, TestCorner{0, 2.5f, 2}};
     TestTriangle r1{TestCorner{0, 2.5f, 2}, TestCorner{3, 2.5f, 2}, TestCorner{1.5f, 4, 1}};
     TestTriangle g1{TestCorner{5, 0, 0}, TestCorner{6, 0, 0}, TestCorner{5, 1, 0}};
-    TestTriangle t1{TestCorner{-1, 0, 0, 0.25f, 0.5f}, TestCorner{-1, 3, 0, 0.25f, 2}, TestCorner{-2, 0, 0, 0.75f, 0.5f}};
+    TestTriangle t1{TestCorner{-1, 0, 0, 0.25f, 0.5f}, TestCorner{-1, 3, 0, 0.25f, 2},
+                    TestCorner{-2, 0, 0, 0.75f, 0.5f}};
     return {{"Lawn", {a, b}, 0, false, false, grass},
             {"Wall", {w1, w2}, 0x2040C0},
             {"Roof", {r1}, 0xC08000},
@@ -92,7 +100,10 @@ protected:
     }
     // Materials are named in the order the groups first ask for them; the wall and the glass share one.
     static std::map<std::string, std::string> MaterialOfGroup() {
-        return {{"Lawn", "Material 1"}, {"Wall", "Material 2"}, {"Roof", "Material 3"}, {"Glass", "Material 2"},
+        return {{"Lawn", "Material 1"},
+                {"Wall", "Material 2"},
+                {"Roof", "Material 3"},
+                {"Glass", "Material 2"},
                 {"Trunk of the ol", "Material 4"}};
     }
     // What the model holds, in model coordinates, by material.
@@ -131,8 +142,8 @@ TEST_F(ExternalReadersTest, Lib3dsReadsMeshesAndMaterials) {
 
     std::istringstream in(r.out);
     std::string line;
-    std::map<std::string, std::string> textureOf;   // material -> texture
-    std::map<std::string, std::string> diffuseOf;   // material -> diffuse text
+    std::map<std::string, std::string> textureOf; // material -> texture
+    std::map<std::string, std::string> diffuseOf; // material -> diffuse text
     std::map<std::string, std::string> materialOfGroup;
     std::vector<std::string> meshNames;
     TrianglesByMaterial read;
@@ -161,8 +172,8 @@ TEST_F(ExternalReadersTest, Lib3dsReadsMeshesAndMaterials) {
             if (line.rfind("    ", 0) == 0 && line.find("smoothing") == std::string::npos &&
                 std::sscanf(line.c_str(), "%lf %lf %lf", &x, &y, &z) == 3) {
                 points.push_back({x, y, z});
-            } else if (std::sscanf(line.c_str(), "%d %d %d smoothing:%*d flags:%*d material:\"%63[^\"]\"", &a, &b, &c,
-                                   name) == 4) {
+            } else if (std::sscanf(line.c_str(), "%d %d %d smoothing:%*d flags:%*d material:\"%63[^\"]\"", &a,
+                                   &b, &c, name) == 4) {
                 Triangle t;
                 const int idx[3] = {a, b, c};
                 for (int k = 0; k < 3; ++k) {
@@ -180,7 +191,8 @@ TEST_F(ExternalReadersTest, Lib3dsReadsMeshesAndMaterials) {
     std::sort(meshNames.begin(), meshNames.end());
     EXPECT_EQ(meshNames, (std::vector<std::string>{"Glass", "Lawn", "Roof", "Trunk of the ol", "Wall"}));
     EXPECT_EQ(materialOfGroup, MaterialOfGroup()) << r.out;
-    EXPECT_EQ(textureOf, (std::map<std::string, std::string>{{"Material 1", "Grass.JPG"}, {"Material 4", "Bark.JPG"}}));
+    EXPECT_EQ(textureOf,
+              (std::map<std::string, std::string>{{"Material 1", "Grass.JPG"}, {"Material 4", "Bark.JPG"}}));
     EXPECT_EQ(diffuseOf.size(), 4u);
     // Windows colours hold red in the low byte: 0x2040C0 is red 0xC0, green 0x40, blue 0x20.
     EXPECT_EQ(diffuseOf["Material 2"], "(0.752941, 0.250980, 0.125490)");
@@ -190,9 +202,11 @@ TEST_F(ExternalReadersTest, Lib3dsReadsMeshesAndMaterials) {
     TrianglesByMaterial want = Expected(MaterialOfGroup());
     for (auto& [name, list] : want)
         for (Triangle& t : list)
-            for (Corner& c : t) c[3] = c[4] = 0;
+            for (Corner& c : t)
+                c[3] = c[4] = 0;
     for (auto& [name, list] : want) {
-        for (Triangle& t : list) t = Canonical(t);
+        for (Triangle& t : list)
+            t = Canonical(t);
         std::sort(list.begin(), list.end());
     }
     SortAll(read);
@@ -230,7 +244,8 @@ TEST_F(ExternalReadersTest, AssimpReadsPositionsTextureCoordinatesAndMaterials) 
                 ASSERT_GE(std::sscanf(corner.c_str(), "%d/%d", &vi, &ti), 1) << line;
                 const auto& p = v.at(static_cast<size_t>(vi - 1));
                 const auto uv = ti > 0 ? vt.at(static_cast<size_t>(ti - 1)) : std::array<double, 3>{0, 0, 0};
-                t[static_cast<size_t>(k)] = MakeCorner(p[0] / scale, p[1] / scale, p[2] / scale, uv[0], uv[1]);
+                t[static_cast<size_t>(k)] =
+                    MakeCorner(p[0] / scale, p[1] / scale, p[2] / scale, uv[0], uv[1]);
             }
             read[material].push_back(Canonical(t));
         }
@@ -245,7 +260,8 @@ TEST_F(ExternalReadersTest, AssimpReadsPositionsTextureCoordinatesAndMaterials) 
         if (line.rfind("Kd ", 0) == 0) kd[material] = line.substr(3);
         if (line.rfind("map_Kd ", 0) == 0) map[material] = line.substr(7);
     }
-    EXPECT_EQ(map, (std::map<std::string, std::string>{{"Material 1", "Grass.JPG"}, {"Material 4", "Bark.JPG"}}));
+    EXPECT_EQ(map,
+              (std::map<std::string, std::string>{{"Material 1", "Grass.JPG"}, {"Material 4", "Bark.JPG"}}));
     auto rgb = [&](const std::string& m) {
         std::array<double, 3> c{-1, -1, -1};
         std::istringstream(kd[m]) >> c[0] >> c[1] >> c[2];
@@ -258,7 +274,9 @@ TEST_F(ExternalReadersTest, AssimpReadsPositionsTextureCoordinatesAndMaterials) 
                    {"Material 2", {0xC0 / 255.0, 0x40 / 255.0, 0x20 / 255.0}},
                    {"Material 3", {0, 0x80 / 255.0, 0xC0 / 255.0}}};
     for (const auto& c : colours)
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(rgb(c.material)[static_cast<size_t>(i)], c.want[static_cast<size_t>(i)], 1e-5) << c.material;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(rgb(c.material)[static_cast<size_t>(i)], c.want[static_cast<size_t>(i)], 1e-5)
+                << c.material;
 }
 
 TEST_F(ExternalReadersTest, DjpegDecodesTheTextures) {

@@ -33,7 +33,8 @@ namespace {
 
 std::string Le(std::initializer_list<uint32_t> words16) {
     std::string s;
-    for (uint32_t w : words16) s += {char(w & 0xFF), char(w >> 8)};
+    for (uint32_t w : words16)
+        s += {char(w & 0xFF), char(w >> 8)};
     return s;
 }
 
@@ -43,8 +44,8 @@ TEST_F(ThreeDSWriterTest, EmptyModelIsFortyTwoBytes) {
     _3dsModelClass model;
     const std::string b = Write(model);
     // main { version 3, editor { mesh version 3, master scale 0.0254 } }
-    const std::string want = Le({0x4D4D, 42, 0, 0x0002, 10, 0, 3, 0, 0x3D3D, 26, 0, 0x3D3E, 10, 0, 3, 0, 0x0100, 10,
-                                 0, 0x13A9, 0x3CD0});
+    const std::string want = Le({0x4D4D, 42, 0, 0x0002, 10, 0,      3,  0, 0x3D3D, 26,    0,
+                                 0x3D3E, 10, 0, 3,      0,  0x0100, 10, 0, 0x13A9, 0x3CD0});
     EXPECT_EQ(b, want);
 }
 
@@ -56,7 +57,8 @@ TEST_F(ThreeDSWriterTest, MaterialChunksFollowTheSetValues) {
     ASSERT_NE(diffuseOnly, nullptr);
     EXPECT_EQ(diffuseOnly->Name, "Material 1");
     EXPECT_EQ(full->Name, "Material 2");
-    EXPECT_EQ(model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, ""), diffuseOnly) << "equal values";
+    EXPECT_EQ(model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, ""), diffuseOnly)
+        << "equal values";
     EXPECT_EQ(model.GetMaterialCount(), 2);
 
     const Chunk editor = Editor(model);
@@ -65,7 +67,8 @@ TEST_F(ThreeDSWriterTest, MaterialChunksFollowTheSetValues) {
     const auto materials = editor.All(0xAFFF);
     const Chunk& first = *materials[0];
     EXPECT_EQ(first.Find(0xA000)->data, std::string("Material 2", 11));
-    EXPECT_EQ(first.Ids(), (std::vector<uint16_t>{0xA000, 0xA010, 0xA020, 0xA030, 0xA040, 0xA050, 0xA100, 0xA200}));
+    EXPECT_EQ(first.Ids(),
+              (std::vector<uint16_t>{0xA000, 0xA010, 0xA020, 0xA030, 0xA040, 0xA050, 0xA100, 0xA200}));
     const Chunk* ambient = first.Find(0xA010);
     EXPECT_EQ(ambient->Ids(), (std::vector<uint16_t>{0x0011, 0x0012}));
     EXPECT_EQ(ambient->children[0].data, std::string("\x03\x02\x01", 3)) << "red is the colour's low byte";
@@ -190,8 +193,8 @@ TEST_F(ThreeDSWriterTest, TrianglesSortedAndGroupedByMaterial) {
     EXPECT_EQ(t.Material, equal->Material);
     EXPECT_FALSE(obj->GetTriangle(4, t));
     NamedObjectClass* bare = model.AddObject(false);
-    bare->AddTriangle(bare->AddVertex(0, 0, 0, 0, 0), bare->AddVertex(1, 0, 0, 0, 0), bare->AddVertex(0, 1, 0, 0, 0),
-                      nullptr);
+    bare->AddTriangle(bare->AddVertex(0, 0, 0, 0, 0), bare->AddVertex(1, 0, 0, 0, 0),
+                      bare->AddVertex(0, 1, 0, 0, 0), nullptr);
 
     const Chunk editor = Editor(model);
     const auto objects = editor.All(0x4000);
@@ -220,7 +223,8 @@ TEST_F(ThreeDSWriterTest, TrianglesSortedAndGroupedByMaterial) {
 TEST_F(ThreeDSWriterTest, SixteenBitCountsAreNeverTruncated) {
     _3dsModelClass model;
     NamedObjectClass* obj = model.AddObject(false);
-    for (int i = 0; i < 65536; ++i) obj->AddVertex(i, 0, 0, 0, 0);
+    for (int i = 0; i < 65536; ++i)
+        obj->AddVertex(i, 0, 0, 0, 0);
     T3dsFileStream s(dir_.Path() + "/big.3ds");
     EXPECT_THROW(model.WriteChunks(s), ERangeError);
 }
