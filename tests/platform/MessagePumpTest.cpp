@@ -8,7 +8,7 @@
 
 #include "platform/MessagePump.h"
 #include "platform/QtMessagePump.h"
-#include "TestApp.h"
+#include "tests/support/OffscreenApp.h"
 
 namespace {
 
