@@ -1,5 +1,6 @@
 #include "project/ProjectClass.h"
 
+#include "models/store/MeshStore.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/ZvAssert.h"
@@ -9,12 +10,14 @@ ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 ProjectClass* CurrentProject = nullptr;
 
 ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
+    ResetMeshStores();
     TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
     TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
     TextureCategories[LightingTextureCategory].FolderName = "\\Model\\Lighting\\";
 }
 
 ProjectClass::~ProjectClass() {
+    ResetMeshStores();
     for (auto& category : TextureCategories)
         for (TextureClass* t : category.Textures)
             delete t;

@@ -21,6 +21,9 @@ public:
     explicit ProjectClass(TObject* owner);
     ~ProjectClass() override;
 
+    // True while the sun is up; night-only second textures of models show only while it is False.
+    bool DayFlag = true;
+
     static constexpr int TextureCategoryCount = 21;
     static constexpr int ModelTextureCategory = 5;
     static constexpr int BuildingTextureCategory = 6;

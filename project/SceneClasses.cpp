@@ -4,6 +4,7 @@
 #include "alignment/curves/VerticalCurve.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 
@@ -12,6 +13,7 @@
 void RegisterSceneClasses() {
     DBObjectClass::RegisterClass(&DBObjectArrayClass::Class);
     DBObjectClass::RegisterClass(&ProjectClass::Class);
+    DBObjectClass::RegisterClass(&ThreeDeeStudioClass::Class);
     DBObjectClass::RegisterClass(&TextureClass::Class);
     for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class, &TurningPointCClass::Class,
                          &TurningPointCTClass::Class, &TurningPointTClass::Class, &RoadVertexClass::Class,
