@@ -43,6 +43,8 @@ enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear,
 enum class TPenMode { pmCopy, pmNot, pmXor };
 // bsDiagCross hatches the figures drawn through the painter (polygons, ellipses).
 enum class TBrushStyle { bsSolid, bsClear, bsDiagCross };
+// A control's own border line.
+enum class TBorderStyle { bsNone, bsSingle };
 
 struct TPen {
     TColor Color = clBlack;

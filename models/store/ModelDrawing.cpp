@@ -78,7 +78,7 @@ ZvPointType CreaseNormal(const ZvPointType& n, const MeshVertexType& vertex, con
 using namespace modeldrawing;
 
 // Texture coordinates of a corner, before dx and dy.
-static void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g,
+void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g,
                                 const MeshPolygonType& tri, const MeshVertexArrayType& verts, int k,
                                 double& s, double& t) {
     const ZvPointType& p = verts[static_cast<size_t>(tri.VertexIndex[k])].Position;
@@ -407,7 +407,7 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
                                const std::function<void()>& callback, const ZvPointType& reference, bool flat,
                                TransparentPolygonArrayType& transparent, bool nodeLists,
                                GroupHierarchyArrayType* hierarchy, const MeshGroupType* singleGroup) {
-    // The export to 3DS files is not part of this program.
+    // ExportTo3DS walks the groups itself; in export mode nothing is drawn.
     if (ExportMode) return;
     if (CurrentRenderPass == 0 || CurrentRenderPass == 3) transparent.clear();
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));

@@ -380,7 +380,3 @@ CarLightModels ThreeDeeStudioClass::GetGroupCarLightType(int32_t group) {
 void ThreeDeeStudioClass::SetGroupCarLightType(int32_t group, CarLightModels value) {
     GroupAt(group).CarLightType = value;
 }
-
-void ThreeDeeStudioClass::ExportTo3DS() {
-    DebugLog("3DS export of a model is not available");
-}

@@ -163,6 +163,11 @@ std::string PivotName(int32_t code, uint8_t axis);
 void SetSignalLampBits(uint16_t& mask, int32_t head, SignalCommandType state);
 void SetCarLightBits(uint16_t& mask, int32_t command);
 
+class ThreeDeeStudioClass;
+// Texture coordinates of corner k (0..2) of a triangle of group g, before dx and dy.
+void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g, const MeshPolygonType& tri,
+                         const MeshVertexArrayType& verts, int k, double& s, double& t);
+
 // The model as plug-ins see it. The order of the operations is part of the interface.
 class IZvModel : public IZvDBObject {
 public:

@@ -3,12 +3,12 @@
 
 #include <GL/gl.h>
 
-#include <QGuiApplication>
 #include <memory>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/EglSurface.h"
+#include "tests/support/OffscreenApp.h"
 
 namespace texture_test {
 
@@ -25,17 +25,6 @@ protected:
     }
     std::unique_ptr<TEglSurface> surface;
 };
-
-// The application object that fonts need; Qt's off-screen platform.
-inline void EnsureGuiApp() {
-    static int argc = 1;
-    static char name[] = "test_textures";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
 
 inline TBitmap Filled(int w, int h, uint32_t argb) {
     TBitmap b;
