@@ -60,6 +60,8 @@ void FitLaneDetails(SectionDetailType& detail, int32_t laneCount, int32_t textur
 double LaneCentreOffset(const SectionDetailType& detail, double lane) {
     const int32_t highest = static_cast<int32_t>(detail.itemWidths.size()) - 1;
     auto item = [&](int32_t i) { return i >= 1 && i <= highest ? detail.itemWidths[size_t(i)] : 0.0; };
+    // Lane positions far beyond any layout answer as the last item does; the bound keeps 2k in range.
+    lane = std::clamp(lane, -1e6, 1e6);
     const int32_t k = static_cast<int32_t>(std::trunc(lane));
     double s = 0;
     for (int32_t i = 1; i <= std::min(2 * k - 1, highest); ++i)

@@ -228,6 +228,7 @@ TEST(Section, LaneLayouts) {
     EXPECT_NEAR(LaneCentreOffset(l, 1.5), 3.725, 1e-12);
     EXPECT_NO_THROW(LaneCentreOffset(l, 40));
     EXPECT_NO_THROW(LaneCentreOffset(l, -3));
+    EXPECT_EQ(LaneCentreOffset(l, 1e300), LaneCentreOffset(l, 40));
 
     SectionDetailType source = l, copy;
     source.itemTextures = {0, 3, 0, 8};
