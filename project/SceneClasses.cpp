@@ -1,3 +1,7 @@
+#include "alignment/curves/FlightPath.h"
+#include "alignment/curves/RoadVertex.h"
+#include "alignment/curves/TurningPointTCT.h"
+#include "alignment/curves/VerticalCurve.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
 #include "models/store/ThreeDeeStudio.h"
@@ -11,4 +15,8 @@ void RegisterSceneClasses() {
     DBObjectClass::RegisterClass(&ProjectClass::Class);
     DBObjectClass::RegisterClass(&ThreeDeeStudioClass::Class);
     DBObjectClass::RegisterClass(&TextureClass::Class);
+    for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class, &TurningPointCClass::Class,
+                         &TurningPointCTClass::Class, &TurningPointTClass::Class, &RoadVertexClass::Class,
+                         &VerticalCurveClass::Class, &VCTurningPointClass::Class, &FlightPathClass::Class})
+        DBObjectClass::RegisterClass(cls);
 }

@@ -177,11 +177,13 @@ TEST(SceneReader, LegacyClassNamesAreRewritten) {
     RegisterTestSceneClasses();
     ClassRef flightPath = DBObjectClass::FindClass("FlightPathClass");
     ASSERT_NE(flightPath, nullptr);
-    auto top = ReadScene(kHead + "section = PathClass\nend PathClass\n");
+    // A flight path needs a turning point by its end line.
+    const std::string onePoint = " turningPoint.size = 1\n turningPoint[1] = TurningPointTCTClass\n end TurningPointTCTClass\n";
+    auto top = ReadScene(kHead + "section = PathClass\n" + onePoint + "end PathClass\n");
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->ClassType(), flightPath);
     // An end line with the new name closes it too, without regard to case.
-    EXPECT_NO_THROW(ReadScene(kHead + "section = PathClass\nend FLIGHTPATHCLASS\n"));
+    EXPECT_NO_THROW(ReadScene(kHead + "section = PathClass\n" + onePoint + "end FLIGHTPATHCLASS\n"));
     // Other legacy names are rewritten even when nothing is registered under them.
     EXPECT_NO_THROW(ReadScene(kHead + "project = TestNodeClass\n child = DxfClass\n end ThreeDeeStudioClass\nend TestNodeClass\n"));
 }
