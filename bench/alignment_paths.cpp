@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 #include "alignment/curves/FlightPath.h"
 #include "alignment/curves/RoadVertex.h"
@@ -31,38 +32,25 @@ template <class Shape> std::unique_ptr<FlightPathClass> WindingPath(int n, doubl
 
 } // namespace
 
-static void BM_RecalculateClothoidPath(benchmark::State& state) {
-    auto path = WindingPath<TurningPointTCTClass>(int(state.range(0)), 1500);
+template <class Shape> static void BM_RecalculatePath(benchmark::State& state) {
+    // Clothoid points 1.5 km apart, road vertices 40 m apart.
+    const double leg = std::is_same_v<Shape, RoadVertexClass> ? 40 : 1500;
+    auto path = WindingPath<Shape>(int(state.range(0)), leg);
     for (auto _ : state)
         path->RecalculateAlignment();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RecalculateClothoidPath)->Arg(50);
+BENCHMARK_TEMPLATE(BM_RecalculatePath, TurningPointTCTClass)->Arg(50);
+BENCHMARK_TEMPLATE(BM_RecalculatePath, RoadVertexClass)->Arg(50);
 
-static void BM_RecalculateRoadVertexPath(benchmark::State& state) {
-    auto path = WindingPath<RoadVertexClass>(int(state.range(0)), 40);
-    for (auto _ : state)
-        path->RecalculateAlignment();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_RecalculateRoadVertexPath)->Arg(50);
-
-static void BM_PointAtDistance(benchmark::State& state) {
+static void BM_QueryAtDistance(benchmark::State& state) {
     auto path = WindingPath<TurningPointTCTClass>(50, 1500);
+    const bool direction = state.range(0) == 1;
     double d = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(path->PointAtDistance(d));
+        benchmark::DoNotOptimize(direction ? path->GetDirectionAt(d) : path->PointAtDistance(d));
         d = std::fmod(d + 137.3, path->Length);
     }
+    state.SetLabel(direction ? "direction" : "point");
 }
-BENCHMARK(BM_PointAtDistance);
-
-static void BM_DirectionAtDistance(benchmark::State& state) {
-    auto path = WindingPath<TurningPointTCTClass>(50, 1500);
-    double d = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(path->GetDirectionAt(d));
-        d = std::fmod(d + 137.3, path->Length);
-    }
-}
-BENCHMARK(BM_DirectionAtDistance);
+BENCHMARK(BM_QueryAtDistance)->Arg(0)->Arg(1);

@@ -287,6 +287,14 @@ void TBitmap::SaveToFile(const std::string& fileName, int jpegQuality) const {
     if (!out) throw EPictureError("Cannot write file \"" + fileName + "\"");
 }
 
+void TBitmap::StretchDraw(const TBitmap& source) {
+    if (impl_->image.isNull() || source.impl_->image.isNull()) return;
+    impl_->image = source.impl_->image
+                       .scaled(impl_->image.width(), impl_->image.height(), Qt::IgnoreAspectRatio,
+                               Qt::FastTransformation)
+                       .convertToFormat(QImage::Format_ARGB32);
+}
+
 const uint32_t* TBitmap::ScanLine(int y) const {
     return reinterpret_cast<const uint32_t*>(impl_->image.constScanLine(y));
 }

@@ -44,6 +44,10 @@ public:
     // "bmp", "jpeg", "png", "tga", "tiff" or "" for what the bytes (and hint) hold.
     static std::string DetectFormat(const uint8_t* data, size_t size, const std::string& formatHint = "");
 
+    // The whole source drawn over the whole picture, nearest pixel, so that
+    // pure colours stay pure.
+    void StretchDraw(const TBitmap& source);
+
     // Row y (0 at the top) as Width() pixels 0xAARRGGBB.
     const uint32_t* ScanLine(int y) const;
 

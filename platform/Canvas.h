@@ -42,6 +42,8 @@ enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear,
 // Not inverts what lies under the pen, so drawing the same figure twice restores it.
 enum class TPenMode { pmCopy, pmNot, pmXor };
 enum class TBrushStyle { bsSolid, bsClear };
+// A control's own border line.
+enum class TBorderStyle { bsNone, bsSingle };
 
 struct TPen {
     TColor Color = clBlack;

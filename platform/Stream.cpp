@@ -91,11 +91,11 @@ TFileStream::~TFileStream() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int64_t TFileStream::Read(void* buffer, int64_t count) {
+int64_t platform::ReadFully(int fd, void* buffer, int64_t count) {
     int64_t total = 0;
     auto* p = static_cast<char*>(buffer);
     while (total < count) {
-        ssize_t n = ::read(fd_, p + total, static_cast<size_t>(count - total));
+        ssize_t n = ::read(fd, p + total, static_cast<size_t>(count - total));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         total += n;
@@ -103,17 +103,21 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     return total;
 }
 
-int64_t TFileStream::Write(const void* buffer, int64_t count) {
+int64_t platform::WriteFully(int fd, const void* buffer, int64_t count) {
     int64_t total = 0;
     auto* p = static_cast<const char*>(buffer);
     while (total < count) {
-        ssize_t n = ::write(fd_, p + total, static_cast<size_t>(count - total));
+        ssize_t n = ::write(fd, p + total, static_cast<size_t>(count - total));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         total += n;
     }
     return total;
 }
+
+int64_t TFileStream::Read(void* buffer, int64_t count) { return platform::ReadFully(fd_, buffer, count); }
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) { return platform::WriteFully(fd_, buffer, count); }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;

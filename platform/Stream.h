@@ -6,6 +6,13 @@
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+namespace platform {
+// Move count bytes through a file descriptor, retrying short moves; answer the
+// number moved, fewer at the end or on an error.
+int64_t ReadFully(int fd, void* buffer, int64_t count);
+int64_t WriteFully(int fd, const void* buffer, int64_t count);
+} // namespace platform
+
 class EStreamError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -1,5 +1,18 @@
 #pragma once
+#include <array>
+
 #include "foundation/objectmodel/DBObject.h"
+#include "view/opengl/Texture.h"
+
+class TBitmap;
+
+// One texture category: its folder under the texture folders, the upload
+// mode of its textures and the textures (1-based, owned by the project).
+struct TextureListType {
+    std::string FolderName;
+    int32_t UploadMode = umPlain;
+    TextureArrayType Textures{nullptr};
+};
 
 // The scene root. One current project exists while a scene is open.
 class ProjectClass : public DBObjectClass, public IZvProject {
@@ -7,6 +20,19 @@ class ProjectClass : public DBObjectClass, public IZvProject {
 public:
     explicit ProjectClass(TObject* owner);
     ~ProjectClass() override;
+
+    // True while the sun is up; night-only second textures of models show only while it is False.
+    bool DayFlag = true;
+
+    static constexpr int TextureCategoryCount = 21;
+    static constexpr int ModelTextureCategory = 5;
+    static constexpr int BuildingTextureCategory = 6;
+    static constexpr int LightingTextureCategory = 20;
+    std::array<TextureListType, TextureCategoryCount> TextureCategories;
+
+    // The "No Texture Applied" placeholder, 58 x 58; the bitmap must exist.
+    static void DrawNoTextureThumbnail(TBitmap* bitmap);
+    static void DrawNoTextureThumbnail(TBitmap& bitmap) { DrawNoTextureThumbnail(&bitmap); }
 
     // The driving side of the scene's country; answered by the traffic rules once they are part of the
     // project.

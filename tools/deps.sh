@@ -5,9 +5,12 @@ pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev
       libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
       qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
       libjpeg-dev libcurl4-openssl-dev libopenal-dev xvfb xauth
-      zip unzip lhasa sox)
+      zip unzip lhasa sox fonts-dejavu-core
+      lib3ds-dev assimp-utils libjpeg-turbo-progs)
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+# zlib: the reference inflate of the benchmarks only.
+pkgs+=(zlib1g-dev)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

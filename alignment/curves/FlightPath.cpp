@@ -21,13 +21,8 @@ std::vector<double> FlightPathClass::MarkerDistances() const {
 void FlightPathClass::DrawPlan(TZvPaintBox& canvas, TurningPointClass* selected) {
     int32_t n = TurningPointCount();
     if (n < 2) return;
+    DrawTurningPointPolygon(canvas, clWhite, true);
     TCanvas& c = canvas.GetCanvas();
-    c.Pen.Color = clWhite;
-    c.Pen.Width = 0;
-    std::vector<TPoint2D> corners;
-    for (int32_t i = 1; i <= n; ++i)
-        corners.push_back(TurningPoints(i)->PlanPosition());
-    canvas.Polyline(corners);
     c.Pen.Color = clBlack;
     std::vector<TPoint2D> line;
     for (size_t i = 1; i < drawpoints.size(); ++i)

@@ -441,13 +441,17 @@ void PathClass::QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode, con
 }
 
 void PathClass::DrawTangentPolygon(TZvPaintBox& canvas) {
+    DrawTurningPointPolygon(canvas, clBlack, false);
+}
+
+void PathClass::DrawTurningPointPolygon(TZvPaintBox& canvas, TColor colour, bool flipToPlan) {
     int32_t n = TurningPointCount();
     if (n < 2) return;
     TCanvas& c = canvas.GetCanvas();
-    c.Pen.Color = clBlack;
+    c.Pen.Color = colour;
     c.Pen.Width = 0;
     std::vector<TPoint2D> points;
     for (int32_t i = 1; i <= n; ++i)
-        points.push_back(TurningPoints(i)->position);
+        points.push_back(flipToPlan ? TurningPoints(i)->PlanPosition() : TurningPoints(i)->position);
     canvas.Polyline(points);
 }

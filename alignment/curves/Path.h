@@ -99,6 +99,12 @@ public:
     // The tangent polygon in a world window whose second axis runs with z (no plan flip).
     void DrawTangentPolygon(TZvPaintBox& canvas);
 
+protected:
+    // Pen of width 0 through the turning points, as they are or flipped for the plan; nothing for fewer than
+    // two.
+    void DrawTurningPointPolygon(TZvPaintBox& canvas, uint32_t colour, bool flipToPlan);
+
+public:
     int32_t VertexCount() override { return TurningPointCount(); }
     ZvPointType GetVertex(int32_t i) override;
     void SetVertex(int32_t i, const ZvPointType& point) override;

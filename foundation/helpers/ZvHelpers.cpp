@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +14,7 @@
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 #include "platform/PictureFormats.h"
 #include "platform/SoundDevice.h"
 #include "platform/Stream.h"
@@ -407,4 +411,131 @@ int32_t BuildSpiralOffsets(int32_t n, TableType& table) {
     }
     ZV_ASSERT(int32_t(at - 1) == count, "BuildSpiralOffsets: wrong entry count");
     return count;
+}
+
+// Numbers and their texts
+
+long double RoundHalfEvenWhole(long double v) {
+    if (v > -4e18L && v < 4e18L) {
+        auto i = static_cast<int64_t>(v);
+        if (static_cast<long double>(i) == v) return v; // already whole: the common case
+    }
+    return std::nearbyintl(v);
+}
+
+int32_t RoundHalfEven(double value) {
+    long double r = RoundHalfEvenWhole(value);
+    if (!(r >= -2147483648.0L)) return std::numeric_limits<int32_t>::min();
+    if (r > 2147483647.0L) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(r);
+}
+
+// Rounds the decimal digits half away from zero, as the original's number
+// formatting did ("%.0f" of 2.5 is 3, not the C library's 2).
+std::string FormatFixed(double value, int decimals) {
+    decimals = std::clamp(decimals, 0, 18);
+    if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+    bool negative = value < 0;
+    double a = std::fabs(value);
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 17);
+    std::string sci(buf, r.ptr);
+    size_t ePos = sci.find('e');
+    std::string digits;
+    for (size_t k = 0; k < ePos; ++k)
+        if (sci[k] != '.') digits += sci[k];
+    int exponent = std::stoi(sci.substr(ePos + 1));
+    int keep = exponent + 1 + decimals;
+    // The result's digits without separator, the last decimals of them after it.
+    std::string kept;
+    if (keep < 0) {
+        kept = "";
+    } else {
+        kept = digits.substr(0, std::min<size_t>(keep, digits.size()));
+        while (static_cast<int>(kept.size()) < keep)
+            kept += '0';
+        bool roundUp = keep < static_cast<int>(digits.size()) && digits[keep] >= '5';
+        if (roundUp) {
+            int k = static_cast<int>(kept.size()) - 1;
+            while (k >= 0 && kept[k] == '9')
+                kept[k--] = '0';
+            if (k >= 0)
+                ++kept[k];
+            else
+                kept.insert(kept.begin(), '1');
+        }
+    }
+    // Pad to at least one integer digit.
+    int curInt = static_cast<int>(kept.size()) - decimals;
+    std::string out;
+    if (curInt <= 0) {
+        out = "0";
+        std::string frac(-curInt, '0');
+        frac += kept;
+        if (decimals > 0) out += ZvDecimalSeparator + frac.substr(frac.size() - decimals);
+    } else {
+        out = kept.substr(0, curInt);
+        if (decimals > 0) out += ZvDecimalSeparator + kept.substr(curInt);
+    }
+    bool allZero = std::all_of(out.begin(), out.end(), [](char ch) { return ch == '0' || ch == '.'; });
+    if (negative && !allZero) out.insert(out.begin(), '-');
+    return out;
+}
+
+double StrToFloatDef(const std::string& text, double def) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
+    std::string s = text.substr(b, e - b);
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    size_t mantissaStart = i;
+    int digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i, ++digits;
+    if (i < s.size() && s[i] == ZvDecimalSeparator) {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i, ++digits;
+    }
+    if (digits == 0) return def;
+    bool negativeExponent = false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
+        int expDigits = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i, ++expDigits;
+        if (expDigits == 0) return def;
+    }
+    if (i != s.size()) return def;
+    double v = 0;
+    std::string body = s.substr(mantissaStart);
+    auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range)
+        v = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+    else if (r.ec != std::errc() || r.ptr != body.data() + body.size())
+        return def;
+    return negative ? -v : v;
+}
+
+// Thumbnails
+
+std::string FitThumbnailCaption(const TCanvas& canvas, const std::string& caption, int32_t maxWidth) {
+    if (canvas.TextWidth(caption) <= maxWidth) return caption;
+    std::string text = caption + "...";
+    // One character at a time: captions are short and widths of pieces do not add up exactly.
+    while (text.size() > 4 && canvas.TextWidth(text) > maxWidth)
+        text.erase(text.size() - 4, 1);
+    return text;
+}
+
+void DrawThumbnailCaption(const TBitmap* graphic, const std::string& caption, TCanvas& canvas, bool fit,
+                          const TRect& cell) {
+    if (graphic) canvas.Draw(cell.Left + 1, cell.Top + 1, *graphic);
+    std::string text = fit ? FitThumbnailCaption(canvas, caption, cell.Width() - 3) : caption;
+    canvas.TextOut(cell.Left + 2, cell.Bottom - canvas.TextHeight(text) - 2, text);
 }

@@ -10,6 +10,8 @@
 class TStream;
 class TMemoryStream;
 class TBitmap;
+class TCanvas;
+struct TRect;
 
 // Pairs of integers; place 0 stays empty, entries from place 1.
 struct TTablePair {
@@ -35,6 +37,27 @@ constexpr int32_t QuietDialogAnswer = -1;
 int32_t QuietMessageDlg(const std::string& message, int32_t dialogType, uint32_t buttons,
                         int32_t helpContext);
 bool GetWorkFolder(std::string& path);
+// A thumbnail cell: the graphic (when given) at its top-left, the caption along
+// its bottom; with fit, a caption too wide for the cell ends in "..." after as
+// many characters as fit, at least one.
+void DrawThumbnailCaption(const TBitmap* graphic, const std::string& caption, TCanvas& canvas, bool fit,
+                          const TRect& cell);
+// The caption as DrawThumbnailCaption shows it in maxWidth pixels with the canvas font.
+std::string FitThumbnailCaption(const TCanvas& canvas, const std::string& caption, int32_t maxWidth);
+
+// Numbers and their texts
+// The decimal separator of every numeric text; fixed so that texts do not
+// change meaning with the user's locale.
+constexpr char ZvDecimalSeparator = '.';
+// Pascal's Round: halves to even. The whole value, for callers that check their own range.
+long double RoundHalfEvenWhole(long double v);
+// The same kept inside the range of an Integer.
+int32_t RoundHalfEven(double value);
+// "%.*f" without the locale.
+std::string FormatFixed(double value, int decimals);
+// Lenient number reading: blanks around, optional sign, digits, separator,
+// exponent. Anything else gives def.
+double StrToFloatDef(const std::string& text, double def);
 
 // Geometry
 float GLPointDot(const ZvPointType& a, const ZvPointType& b);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
@@ -67,19 +68,10 @@ void ImportVariantClass::SetStringList(std::unique_ptr<TStringList> list) {
     stringList_ = std::move(list);
 }
 
-// Halves go to even, as the stored numbers were written by a program that rounds so.
-static long double RoundHalfEven(long double v) {
-    if (v > -4e18L && v < 4e18L) {
-        auto i = static_cast<int64_t>(v);
-        if (static_cast<long double>(i) == v) return v; // already whole: the common case
-    }
-    return std::nearbyintl(v);
-}
-
 int32_t ImportVariantClass::AsInteger() const {
     if (Kind == ImportValueKind::ivBinary) return bytes_.Size;
     if (Kind != ImportValueKind::ivNumber) throw EImportError("invalid integer");
-    long double r = RoundHalfEven(Number);
+    long double r = RoundHalfEvenWhole(Number);
     if (!(r >= -2147483648.0L && r <= 2147483647.0L)) throw ERangeError();
     return static_cast<int32_t>(r);
 }
@@ -91,7 +83,7 @@ double ImportVariantClass::AsDouble() const {
 
 bool ImportVariantClass::AsBoolean() const {
     if (Kind != ImportValueKind::ivNumber) throw EImportError("invalid boolean");
-    long double r = RoundHalfEven(Number);
+    long double r = RoundHalfEvenWhole(Number);
     if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) throw ERangeError();
     return (static_cast<int64_t>(r) & 0xFF) != 0;
 }

@@ -150,3 +150,16 @@ TEST_F(FlightPath3D, YellowLineThroughEveryFiftyMetres) {
     EXPECT_EQ(colour[2], 1) << "material back to white";
     view.MakeCurrent(false);
 }
+
+TEST(PlanDrawing, TangentPolygonRunsWithZUnflipped) {
+    auto path = MakePath(Points({Far(0, 0), Far(60, 0), Far(60, 60)}));
+    TZvPaintBox box;
+    box.SetSize(100, 100);
+    box.SetWorldWindow(WorldWindowType{kNorth + 80, kEast - 20, kNorth - 20, kEast + 80});
+    box.ClearDrawing(true);
+    path->DrawTangentPolygon(box);
+    TPoint p = box.PointToPixel(Far(60, 30));
+    EXPECT_EQ(box.ControlSurface().Pixel(p.x, p.y), ColorToArgb(clBlack));
+    p = box.PointToPixel(Far(30, 0));
+    EXPECT_EQ(box.ControlSurface().Pixel(p.x, p.y), ColorToArgb(clBlack));
+}

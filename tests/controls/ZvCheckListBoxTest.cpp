@@ -124,4 +124,41 @@ TEST_F(CheckListFixture, SelectedItemIsHighlightedBesideTheCheckArea) {
     EXPECT_NE(QColor(shot.pixel(cell + 2, r.bottom())), QColor(0, 0, 128));
 }
 
+// Right edge of the dark pixels of a row's text area.
+int CheckListInkRight(const QImage& shot, const QRect& row, int from) {
+    int right = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = from; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 128) right = std::max(right, x);
+    return right;
+}
+
+TEST_F(CheckListFixture, MixedSymbolItemsDrawTheirMarkersAsStyleNotText) {
+    list.item(2)->setText("Speed/n");
+    list.item(3)->setText("Speed");
+    int from = TZvCheckListBoxClass::CheckCell() + 6;
+    QRect row2 = list.visualItemRect(list.item(2)), row3 = list.visualItemRect(list.item(3));
+
+    QImage plain = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    list.SetMixedSymbols(true);
+    QImage mixed = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    ASSERT_GT(CheckListInkRight(mixed, row3, from), from);
+    EXPECT_EQ(mixed.copy(from, row2.top(), row2.width() - from, row2.height()),
+              mixed.copy(from, row3.top(), row3.width() - from, row3.height()));
+    EXPECT_GT(CheckListInkRight(plain, row2, from), CheckListInkRight(mixed, row2, from));
+    // The check boxes stay where they were.
+    EXPECT_EQ(mixed.copy(0, row2.top(), from, row2.height()), plain.copy(0, row2.top(), from, row2.height()));
+}
+
+TEST_F(CheckListFixture, MixedSymbolMarkersChangeTheLook) {
+    list.item(2)->setText("/dSpeed");
+    list.item(3)->setText("Speed");
+    list.SetMixedSymbols(true);
+    QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int from = TZvCheckListBoxClass::CheckCell() + 6;
+    QRect bold = list.visualItemRect(list.item(2)), normal = list.visualItemRect(list.item(3));
+    EXPECT_GT(CheckListInkRight(shot, bold, from), CheckListInkRight(shot, normal, from));
+}
+
 } // namespace

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <cmath>
+
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,13 +98,14 @@ TEST_F(ProgressFixture, PictureRowsShowTheDonePartInColourAndTheRestAsANegative)
     EXPECT_TRUE(panel.SectionRow()->isVisibleTo(&panel));
     EXPECT_FALSE(panel.SectionBar()->isVisibleTo(&panel));
     panel.SetPercent(100);
-    QImage sectionDone = panel.SectionBox()->Buffer(), overallDone = panel.OverallBox()->Buffer();
+    auto shown = [](TZvPaintBox* box) { return box->ControlSurface().Image(); };
+    QImage sectionDone = shown(panel.SectionBox()), overallDone = shown(panel.OverallBox());
     panel.SetPercent(0);
-    QImage sectionNone = panel.SectionBox()->Buffer();
+    QImage sectionNone = shown(panel.SectionBox());
     panel.SetPercent(50);
-    QImage sectionHalf = panel.SectionBox()->Buffer(), overallHalf = panel.OverallBox()->Buffer();
+    QImage sectionHalf = shown(panel.SectionBox()), overallHalf = shown(panel.OverallBox());
     ASSERT_FALSE(sectionDone.isNull());
-    ASSERT_EQ(sectionDone.size(), panel.SectionBox()->size());
+    ASSERT_EQ(sectionDone.size(), QSize(panel.SectionBox()->Width(), panel.SectionBox()->Height()));
     int w = sectionDone.width();
     int cut = static_cast<int>(std::nearbyint(0.5 * w));
     for (int y = 0; y < sectionDone.height(); y += 3)
@@ -114,6 +118,42 @@ TEST_F(ProgressFixture, PictureRowsShowTheDonePartInColourAndTheRestAsANegative)
     int overallCut = static_cast<int>(std::nearbyint(0.5 * overallDone.width()));
     EXPECT_EQ(overallHalf.pixel(overallCut - 1, 1), overallDone.pixel(overallCut - 1, 1));
     EXPECT_EQ(overallHalf.pixel(overallCut, 1) & 0xffffff, ~overallDone.pixel(overallCut, 1) & 0xffffff);
+}
+
+TEST_F(ProgressFixture, PanelPaintsASingleBorderAndNoCaption) {
+    panel.Caption = "Progress";
+    panel.Resize();
+    EXPECT_EQ(panel.Caption, "");
+    TBitmap surface;
+    surface.SetSize(441, 120);
+    TCanvas canvas(surface);
+    panel.EraseBackground(canvas);
+    panel.PaintTo(canvas);
+    const uint32_t black = ColorToArgb(clBlack), face = ColorToArgb(clBtnFace);
+    for (auto [x, y] : {std::pair{0, 0}, {440, 0}, {0, 119}, {440, 119}, {220, 0}, {220, 119}, {0, 60}, {440, 60}})
+        EXPECT_EQ(surface.Pixel(x, y), black) << x << "," << y;
+    // No outer bevel: the face reaches the border.
+    for (auto [x, y] : {std::pair{1, 1}, {439, 118}, {220, 60}})
+        EXPECT_EQ(surface.Pixel(x, y), face) << x << "," << y;
+}
+
+TEST_F(ProgressFixture, PictureRowShowsItsBoxInsideALoweredBevel) {
+    panel.SetProgressImage(ProgressImageSet::_KavroRoad2);
+    panel.Start("t", 1);
+    panel.NextSection("a");
+    panel.SetPercent(30);
+    TZvPanel* row = panel.SectionRow();
+    TZvPaintBox* box = panel.SectionBox();
+    ASSERT_EQ(box->Width(), row->width() - 2);
+    ASSERT_EQ(box->Height(), row->height() - 2);
+    EXPECT_TRUE(box->Buffered());
+    QImage shot = row->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(0, 0) | 0xff000000, ColorToArgb(clBtnShadow));
+    EXPECT_EQ(shot.pixel(row->width() - 1, row->height() - 1) | 0xff000000, ColorToArgb(clBtnHighlight));
+    const TBitmap& shown = box->ControlSurface();
+    for (int y = 0; y < box->Height(); y += 2)
+        for (int x = 0; x < box->Width(); x += 7)
+            ASSERT_EQ(shot.pixel(x + 1, y + 1) & 0xffffff, shown.Pixel(x, y) & 0xffffff) << x << "," << y;
 }
 
 TEST(ProgressRowTest, DoneFractionSplitsNormalFromInverted) {

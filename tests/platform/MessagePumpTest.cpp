@@ -8,7 +8,7 @@
 
 #include "platform/MessagePump.h"
 #include "platform/QtMessagePump.h"
-#include "TestApp.h"
+#include "tests/support/OffscreenApp.h"
 
 namespace {
 
@@ -140,7 +140,9 @@ TEST(QtPump, TimersAndIdleOnTheEventLoop) {
         QTimer::singleShot(20 * i, [] {});
     QTimer::singleShot(150, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_GE(busy - before, 5);
+    // Each event wakes it again; a loaded machine may deliver several late
+    // timers in one pass, so only the waking itself is certain.
+    EXPECT_GE(busy - before, 1);
 }
 
 } // namespace

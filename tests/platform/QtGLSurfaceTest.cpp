@@ -13,7 +13,7 @@
 #include "platform/GLExtensions.h"
 #include "GLTestDraw.h"
 #include "platform/QtGLSurface.h"
-#include "TestApp.h"
+#include "tests/support/OffscreenApp.h"
 
 namespace {
 

@@ -1,24 +1,41 @@
 #pragma once
 #include <QApplication>
 
-// One application object for a test, fuzz or benchmark program that draws
-// fonts, pictures and widgets without a display. Qt must not be torn down by
-// static destructors, so the object stays until EndOffscreenApp (if ever).
+// One application object for a test, fuzz or benchmark program. Qt must not be
+// torn down by static destructors, so the object stays until EndOffscreenApp
+// (if ever).
 inline QApplication*& OffscreenAppInstance() {
     static QApplication* app = nullptr;
     return app;
 }
 
-inline QApplication& OffscreenApp() {
+inline bool TestHasDisplay() {
+    return qEnvironmentVariableIsSet("DISPLAY");
+}
+
+namespace offscreenapp {
+inline QApplication& Make(bool offscreen) {
     static int argc = 1;
     static char name[] = "kavro";
     static char* argv[] = {name, nullptr};
     QApplication*& app = OffscreenAppInstance();
     if (!app) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = new QApplication(argc, argv);
     }
     return *app;
+}
+} // namespace offscreenapp
+
+// Fonts, pictures and widgets without a display.
+inline QApplication& OffscreenApp() {
+    return offscreenapp::Make(true);
+}
+
+// A real X display when there is one (windows and GL surfaces need it), else
+// Qt's off-screen platform.
+inline QApplication& TestApp() {
+    return offscreenapp::Make(!TestHasDisplay());
 }
 
 inline void EndOffscreenApp() {

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "../platform/TestApp.h"
+#include "tests/support/OffscreenApp.h"
 #include "platform/QtGLSurface.h"
 #include "platform/QtMessagePump.h"
 #include "ViewTestSupport.h"

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveCommands.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/Stream.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: kavro-inspect read FILE\n");
+    std::fprintf(stderr, "usage: kavro-inspect read FILE\n"
+                         "       kavro-inspect unzip ARCHIVE DIR\n"
+                         "       kavro-inspect expand FILE OUT\n");
     return 2;
 }
 
@@ -36,5 +39,7 @@ int Read(const std::string& path) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "read") return Read(args[1]);
+    if (args.size() == 3 && args[0] == "unzip") return InspectUnzip(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "expand") return InspectExpand(args[1], args[2]);
     return Usage();
 }

@@ -18,46 +18,6 @@ TEditorConstraintsInfo GridDefaultConstraints() {
     return TEditorConstraintsInfo{};
 }
 
-double StrToFloatDef(const std::string& text, double def) {
-    size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ')
-        ++b;
-    while (e > b && text[e - 1] == ' ')
-        --e;
-    std::string s = text.substr(b, e - b);
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    size_t mantissaStart = i;
-    int digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-        ++i, ++digits;
-    if (i < s.size() && s[i] == ZvDecimalSeparator) {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-            ++i, ++digits;
-    }
-    if (digits == 0) return def;
-    bool negativeExponent = false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
-        int expDigits = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-            ++i, ++expDigits;
-        if (expDigits == 0) return def;
-    }
-    if (i != s.size()) return def;
-    double v = 0;
-    std::string body = s.substr(mantissaStart);
-    auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range)
-        v = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
-    else if (r.ec != std::errc() || r.ptr != body.data() + body.size())
-        return def;
-    return negative ? -v : v;
-}
-
 float StrToSingleClamped(const std::string& text, float def) {
     double v = StrToFloatDef(text, def);
     if (std::isnan(v) || v > 3.4e38) return 3.4e38f;
@@ -76,65 +36,6 @@ std::string TextBefore(const std::string& text, const std::string& separator) {
 bool IsDigitAt(const std::string& text, int index) {
     return index >= 0 && index < static_cast<int>(text.size()) &&
            std::isdigit(static_cast<unsigned char>(text[index]));
-}
-
-int32_t RoundHalfEven(double value) {
-    double r = std::nearbyint(value);
-    if (!(r >= -2147483648.0)) return std::numeric_limits<int32_t>::min();
-    if (r > 2147483647.0) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(r);
-}
-
-// Rounds the decimal digits half away from zero, as the original's number
-// formatting did ("%.0f" of 2.5 is 3, not the C library's 2).
-std::string FormatFixed(double value, int decimals) {
-    decimals = std::clamp(decimals, 0, 18);
-    if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
-    bool negative = value < 0;
-    double a = std::fabs(value);
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 17);
-    std::string sci(buf, r.ptr);
-    size_t ePos = sci.find('e');
-    std::string digits;
-    for (size_t k = 0; k < ePos; ++k)
-        if (sci[k] != '.') digits += sci[k];
-    int exponent = std::stoi(sci.substr(ePos + 1));
-    int keep = exponent + 1 + decimals;
-    // The result's digits without separator, the last decimals of them after it.
-    std::string kept;
-    if (keep < 0) {
-        kept = "";
-    } else {
-        kept = digits.substr(0, std::min<size_t>(keep, digits.size()));
-        while (static_cast<int>(kept.size()) < keep)
-            kept += '0';
-        bool roundUp = keep < static_cast<int>(digits.size()) && digits[keep] >= '5';
-        if (roundUp) {
-            int k = static_cast<int>(kept.size()) - 1;
-            while (k >= 0 && kept[k] == '9')
-                kept[k--] = '0';
-            if (k >= 0)
-                ++kept[k];
-            else
-                kept.insert(kept.begin(), '1');
-        }
-    }
-    // Pad to at least one integer digit.
-    int curInt = static_cast<int>(kept.size()) - decimals;
-    std::string out;
-    if (curInt <= 0) {
-        out = "0";
-        std::string frac(-curInt, '0');
-        frac += kept;
-        if (decimals > 0) out += ZvDecimalSeparator + frac.substr(frac.size() - decimals);
-    } else {
-        out = kept.substr(0, curInt);
-        if (decimals > 0) out += ZvDecimalSeparator + kept.substr(curInt);
-    }
-    bool allZero = std::all_of(out.begin(), out.end(), [](char ch) { return ch == '0' || ch == '.'; });
-    if (negative && !allZero) out.insert(out.begin(), '-');
-    return out;
 }
 
 namespace EditRules {

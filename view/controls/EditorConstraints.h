@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/helpers/ZvHelpers.h"
+
 // Numeric and text constraints shared by the spin edit and the grid cells, and
 // the rules that turn typed text into numbers and back. The rules are plain
 // functions so that the widgets stay thin.
@@ -26,23 +28,13 @@ struct TEditorConstraintsInfo {
 TEditorConstraintsInfo SpinEditDefaultConstraints();
 TEditorConstraintsInfo GridDefaultConstraints();
 
-// The decimal separator of every numeric text; fixed so that texts do not
-// change meaning with the user's locale.
-constexpr char ZvDecimalSeparator = '.';
 
-// Lenient number reading: blanks around, optional sign, digits, separator,
-// exponent. Anything else gives def.
-double StrToFloatDef(const std::string& text, double def);
 // StrToFloatDef kept inside the range of a Single; non-numbers read as the largest value.
 float StrToSingleClamped(const std::string& text, float def);
 // Characters before the first separator; the whole text for an empty
 // separator; empty when the separator is missing or stands first.
 std::string TextBefore(const std::string& text, const std::string& separator);
 bool IsDigitAt(const std::string& text, int index);
-// "%.*f" without the locale.
-std::string FormatFixed(double value, int decimals);
-// Pascal's Round: halves to even.
-int32_t RoundHalfEven(double value);
 
 namespace EditRules {
 

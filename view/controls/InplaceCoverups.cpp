@@ -90,12 +90,10 @@ void TFocusedCheckbox::paintEvent(QPaintEvent*) {
 }
 
 TInplaceCheckbox::TInplaceCheckbox(QWidget* parent, CoverupChangeProc onChange)
-    : QFrame(parent), box_(new TFocusedCheckbox(this)), onChange_(std::move(onChange)) {
-    setFrameStyle(QFrame::NoFrame);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    : TZvPanel(parent), box_(new TFocusedCheckbox(this)), onChange_(std::move(onChange)) {
+    BevelOuter = TBevelCut::bvNone;
+    BevelInner = TBevelCut::bvNone;
+    Color = clWhite;
     setFocusPolicy(Qt::NoFocus);
     box_->setFocusPolicy(Qt::NoFocus);
     QObject::connect(box_, &QCheckBox::clicked, this, [this](bool) {
@@ -120,21 +118,23 @@ void TInplaceCheckbox::PlaceBox() {
 }
 
 void TInplaceCheckbox::resizeEvent(QResizeEvent* e) {
-    QFrame::resizeEvent(e);
+    TZvPanel::resizeEvent(e);
     PlaceBox();
 }
 
 void TInplaceCheckbox::moveEvent(QMoveEvent* e) {
-    QFrame::moveEvent(e);
+    TZvPanel::moveEvent(e);
     PlaceBox();
 }
 
 void TInplaceCheckbox::paintEvent(QPaintEvent* e) {
+    // The panel's face would cover the highlight; with no bevels and no caption there is nothing else to paint.
     if (OwnerFocused && OwnerFocused()) {
         QPainter p(this);
         p.fillRect(e->rect(), palette().color(QPalette::Highlight));
+        return;
     }
-    QFrame::paintEvent(e);
+    TZvPanel::paintEvent(e);
 }
 
 QImage TInplaceCheckbox::MakeImage(Qt::CheckState state, bool disabled) {

@@ -1,10 +1,11 @@
 #pragma once
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QFrame>
 #include <QImage>
 #include <functional>
 #include <string>
+
+#include "view/controls/ZvPanel.h"
 
 // Date, time and check-box cells are edited by a control that lies over the
 // grid's in-place editor; its value travels back to the cell as text.
@@ -52,7 +53,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-class TInplaceCheckbox : public QFrame, public ISupportZvStringGridEx {
+class TInplaceCheckbox : public TZvPanel, public ISupportZvStringGridEx {
 public:
     TInplaceCheckbox(QWidget* parent, CoverupChangeProc onChange);
 

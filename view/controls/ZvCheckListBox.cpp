@@ -8,6 +8,10 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "view/controls/ZvMixedSymbols.h"
+
 namespace {
 
 class CheckListDelegate : public QStyledItemDelegate {
@@ -128,14 +132,36 @@ void TZvCheckListBoxClass::DrawItem(QPainter& painter, const QRect& rect, int in
     int x = checks ? cell + 6 : rect.left() + 4;
     if (mixedSymbols_ && !checks) x += 2;
     QString text = item(index) ? item(index)->text() : QString();
-    painter.drawText(QRect(x, rect.top() + 1, rect.right() - x, rect.height() - 1),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    if (mixedSymbols_)
+        DrawMixedSymbolItem(painter, rect, x, text, font, fontColour);
+    else
+        painter.drawText(QRect(x, rect.top() + 1, rect.right() - x, rect.height() - 1),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     painter.restore();
     if (checks) {
         bool checked = true;
         if (OnGetCheckState) OnGetCheckState(this, index, checked);
         painter.drawImage(2, rect.top() + 1, CheckImage(checked));
     }
+}
+
+void TZvCheckListBoxClass::DrawMixedSymbolItem(QPainter& painter, const QRect& rect, int x, const QString& text,
+                                               const QFont& font, const QColor& colour) {
+    // The symbol text routine draws on a canvas: draw onto a clear one the size of the item and lay it over.
+    TBitmap surface;
+    surface.SetSize(rect.width(), rect.height());
+    if (surface.Image().isNull()) return;
+    surface.Image().fill(Qt::transparent);
+    TCanvas canvas(surface);
+    canvas.Font.Name = font.family().toStdString();
+    canvas.Font.Size = font.pointSize() > 0 ? font.pointSize() : 8;
+    if (font.bold()) canvas.Font.Style.Include(TFontStyle::fsBold);
+    if (font.italic()) canvas.Font.Style.Include(TFontStyle::fsItalic);
+    canvas.Font.Color = static_cast<TColor>(colour.red() | colour.green() << 8 | colour.blue() << 16);
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    TRect r{x - rect.left(), 0, rect.width(), rect.height()};
+    DrawMixedSymbolText(canvas, text.toLatin1().toStdString(), r, 0);
+    painter.drawImage(rect.topLeft(), surface.Image());
 }
 
 void TZvCheckListBoxClass::RepaintItem(int index) {

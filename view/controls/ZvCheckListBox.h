@@ -26,7 +26,7 @@ public:
     void SetHighLight(const QColor& c);
     TZvListBoxExStyle ExStyle() const { return exStyle_; }
     void SetExStyle(TZvListBoxExStyle style);
-    // Mixed-symbol drawing waits for the symbol text routine; items draw as plain text meanwhile.
+    // Items drawn with the symbol text markers.
     bool MixedSymbols() const { return mixedSymbols_; }
     void SetMixedSymbols(bool value);
     int ItemHeight() const { return itemHeight_; }
@@ -52,6 +52,8 @@ protected:
 
 private:
     void RepaintItem(int index);
+    void DrawMixedSymbolItem(QPainter& painter, const QRect& rect, int x, const QString& text, const QFont& font,
+                             const QColor& colour);
 
     QColor highLight_ = QColor(0, 0, 128);
     TZvListBoxExStyle exStyle_ = TZvListBoxExStyle::flbStandard;

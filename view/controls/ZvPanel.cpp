@@ -56,6 +56,10 @@ void TZvPanel::DrawBevels(TCanvas& canvas) {
 }
 
 void TZvPanel::PaintTo(TCanvas& canvas) {
+    if (BorderStyle == TBorderStyle::bsSingle) {
+        TRect outer{0, 0, width(), height()};
+        Frame3D(canvas, outer, clBlack, clBlack, 1);
+    }
     if (OnPaint) {
         OnPaint(*this, canvas);
         return;

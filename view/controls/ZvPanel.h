@@ -24,6 +24,8 @@ public:
     TBevelCut BevelInner = TBevelCut::bvNone;
     int32_t BevelWidth = 1;
     int32_t BorderWidth = 0;
+    // A single border is a black line round the panel, outside its client area.
+    TBorderStyle BorderStyle = TBorderStyle::bsNone;
     TColor Color = clBtnFace;
     TFont Font;
     TAlign Align = TAlign::alNone;
@@ -44,6 +46,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TRect ClientRect() const { return {0, 0, width(), height()}; }
+    TRect ClientRect() const {
+        int32_t b = BorderStyle == TBorderStyle::bsSingle ? 1 : 0;
+        return {b, b, width() - b, height() - b};
+    }
     bool mixedSymbols_ = false;
 };

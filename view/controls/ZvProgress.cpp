@@ -1,6 +1,8 @@
 #include "view/controls/ZvProgress.h"
 
-#include "view/controls/EditorConstraints.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "platform/Bitmap.h"
+#include "view/plan/PaintBoxWidget.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -88,20 +90,12 @@ QImage RenderProgressRow(const QImage& picture, int firstSourceRow, int lastSour
     return result;
 }
 
-void TProgressRowBox::SetBuffer(QImage image) {
-    buffer_ = std::move(image);
-    update();
-}
-
-void TProgressRowBox::paintEvent(QPaintEvent*) {
-    if (buffer_.isNull()) return;
-    QPainter p(this);
-    p.drawImage(0, 0, buffer_);
-}
-
-TZvProgress::TZvProgress(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Box | QFrame::Plain);
-    setLineWidth(1);
+TZvProgress::TZvProgress(QWidget* parent)
+    : TZvPanel(parent), overallBox_(std::make_unique<TZvPaintBox>()),
+      sectionBox_(std::make_unique<TZvPaintBox>()) {
+    // The look of the program's one instance.
+    BorderStyle = TBorderStyle::bsSingle;
+    BevelOuter = TBevelCut::bvNone;
     shadow_ = new QLabel("Title...", this);
     shadow_->setFont(ProgressTitleFont());
     ProgressSetLabelColour(shadow_, Qt::gray);
@@ -111,7 +105,7 @@ TZvProgress::TZvProgress(QWidget* parent) : QFrame(parent) {
     title_->setAttribute(Qt::WA_TranslucentBackground);
     title_->setFixedHeight(QFontMetrics(title_->font()).height());
     shadow_->setFixedHeight(title_->height());
-    overallRow_ = MakeRow(overallBox_);
+    overallRow_ = MakeRow(*overallBox_, overallFront_);
     overallBar_ = new QProgressBar(this);
     section_ = new QLabel("Section", this);
     QFont sectionFont("MS Sans Serif");
@@ -119,7 +113,7 @@ TZvProgress::TZvProgress(QWidget* parent) : QFrame(parent) {
     section_->setFont(sectionFont);
     ProgressSetLabelColour(section_, Qt::blue);
     section_->setFixedHeight(QFontMetrics(sectionFont).height());
-    sectionRow_ = MakeRow(sectionBox_);
+    sectionRow_ = MakeRow(*sectionBox_, sectionFront_);
     sectionBar_ = new QProgressBar(this);
     for (QProgressBar* bar : {overallBar_, sectionBar_}) {
         bar->setRange(0, 100);
@@ -129,15 +123,38 @@ TZvProgress::TZvProgress(QWidget* parent) : QFrame(parent) {
     hide();
 }
 
-TZvProgress::~TZvProgress() = default;
+TZvProgress::~TZvProgress() {
+    // The rows hold the windows that show the boxes: they go first.
+    delete overallRow_;
+    delete sectionRow_;
+}
 
-QFrame* TZvProgress::MakeRow(TProgressRowBox*& box) {
-    auto* row = new QFrame(this);
-    row->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    row->setLineWidth(1);
-    box = new TProgressRowBox(row);
+TZvPanel* TZvProgress::MakeRow(TZvPaintBox& box, QWidget*& front) {
+    auto* row = new TZvPanel(this);
+    row->BevelOuter = TBevelCut::bvNone;
+    row->BevelInner = TBevelCut::bvLowered;
+    front = new TZvPaintBoxWidget(box, row);
     row->hide();
     return row;
+}
+
+// The box fills the row inside its bevel.
+void TZvProgress::PlaceRow(TZvPanel* row, TZvPaintBox& box, QWidget* front) {
+    int inset = row->BevelWidth;
+    int w = std::max(0, row->width() - 2 * inset), h = std::max(0, row->height() - 2 * inset);
+    front->setGeometry(inset, inset, w, h);
+    // A hidden window hears of its size only when shown; the box needs it now.
+    box.SetSize(w, h);
+}
+
+void TZvProgress::DrawRow(TZvPaintBox& box, QWidget* front, const QImage& rendered) {
+    if (rendered.isNull()) return;
+    box.SetBuffered(true);
+    TBitmap picture;
+    picture.Image() = rendered;
+    box.GetCanvas().Draw(0, 0, picture);
+    box.FlushBuffer();
+    front->update();
 }
 
 void TZvProgress::SetProgressImage(ProgressImageSet image) {
@@ -146,6 +163,7 @@ void TZvProgress::SetProgressImage(ProgressImageSet image) {
 }
 
 void TZvProgress::Resize() {
+    Caption.clear();
     bool pictures = progressImage_ != ProgressImageSet::_NoImage;
     if (pictures && picture_.isNull()) picture_ = LoadProgressPicture(progressImage_);
     overallRow_->setVisible(pictures);
@@ -167,8 +185,8 @@ void TZvProgress::Resize() {
     overallBar_->setGeometry(overall);
     sectionRow_->setGeometry(sectionRect);
     sectionBar_->setGeometry(sectionRect);
-    overallBox_->setGeometry(overallRow_->contentsRect());
-    sectionBox_->setGeometry(sectionRow_->contentsRect());
+    PlaceRow(overallRow_, *overallBox_, overallFront_);
+    PlaceRow(sectionRow_, *sectionBox_, sectionFront_);
 }
 
 void TZvProgress::DrawOverallRow() {
@@ -179,8 +197,9 @@ void TZvProgress::DrawOverallRow() {
     int span = sectionRow_->y() + sectionRow_->height() - overallRow_->y();
     if (span <= 0 || picture_.isNull()) return;
     int last = static_cast<int>(static_cast<double>(picture_.height()) * overallRow_->height() / span);
-    overallBox_->SetBuffer(
-        RenderProgressRow(picture_, 0, last, overallBox_->size(), state_.OverallFraction()));
+    DrawRow(*overallBox_, overallFront_,
+            RenderProgressRow(picture_, 0, last, QSize(overallBox_->Width(), overallBox_->Height()),
+                              state_.OverallFraction()));
 }
 
 void TZvProgress::DrawSectionRow() {
@@ -192,8 +211,9 @@ void TZvProgress::DrawSectionRow() {
     int d = sectionRow_->y() - overallRow_->y();
     if (d + sectionRow_->height() <= 0 || picture_.isNull()) return;
     int first = static_cast<int>(static_cast<double>(picture_.height()) * d / (d + sectionRow_->height()));
-    sectionBox_->SetBuffer(
-        RenderProgressRow(picture_, first, picture_.height(), sectionBox_->size(), state_.iProgress / 100.0));
+    DrawRow(*sectionBox_, sectionFront_,
+            RenderProgressRow(picture_, first, picture_.height(), QSize(sectionBox_->Width(), sectionBox_->Height()),
+                              state_.iProgress / 100.0));
 }
 
 void TZvProgress::SetiProgress(int32_t value) {
@@ -234,7 +254,7 @@ void TZvProgress::Finish() {
 }
 
 void TZvProgress::resizeEvent(QResizeEvent* e) {
-    QFrame::resizeEvent(e);
+    TZvPanel::resizeEvent(e);
     Resize();
     DrawOverallRow();
     DrawSectionRow();
@@ -242,5 +262,5 @@ void TZvProgress::resizeEvent(QResizeEvent* e) {
 
 void TZvProgress::paintEvent(QPaintEvent* e) {
     Resize();
-    QFrame::paintEvent(e);
+    TZvPanel::paintEvent(e);
 }

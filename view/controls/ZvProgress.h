@@ -1,7 +1,8 @@
 #pragma once
+#include "view/controls/ZvPanel.h"
 #include "view/controls/ZvProgressState.h"
+#include "view/plan/ZvPaintBox.h"
 
-#include <QFrame>
 #include <QImage>
 #include <memory>
 
@@ -21,24 +22,10 @@ QImage LoadProgressPicture(ProgressImageSet image);
 QImage RenderProgressRow(const QImage& picture, int firstSourceRow, int lastSourceRow, QSize size,
                          double done);
 
-// A buffered surface that shows the last picture rendered for it.
-class TProgressRowBox : public QWidget {
-public:
-    explicit TProgressRowBox(QWidget* parent) : QWidget(parent) {}
-    void SetBuffer(QImage image);
-    const QImage& Buffer() const { return buffer_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QImage buffer_;
-};
-
 // The panel that long operations show in front of the control: a title with
 // a drop shadow, an overall row, the current section's caption and a section
 // row, each row a picture that fills from the left or a plain progress bar.
-class TZvProgress : public QFrame, public IZvProgress {
+class TZvProgress : public TZvPanel, public IZvProgress {
 public:
     explicit TZvProgress(QWidget* parent = nullptr);
     ~TZvProgress() override;
@@ -66,10 +53,10 @@ public:
     QLabel* TitleLabel() const { return title_; }
     QLabel* ShadowLabel() const { return shadow_; }
     QLabel* SectionLabel() const { return section_; }
-    QFrame* OverallRow() const { return overallRow_; }
-    QFrame* SectionRow() const { return sectionRow_; }
-    TProgressRowBox* OverallBox() const { return overallBox_; }
-    TProgressRowBox* SectionBox() const { return sectionBox_; }
+    TZvPanel* OverallRow() const { return overallRow_; }
+    TZvPanel* SectionRow() const { return sectionRow_; }
+    TZvPaintBox* OverallBox() const { return overallBox_.get(); }
+    TZvPaintBox* SectionBox() const { return sectionBox_.get(); }
     QProgressBar* OverallBar() const { return overallBar_; }
     QProgressBar* SectionBar() const { return sectionBar_; }
 
@@ -78,18 +65,22 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QFrame* MakeRow(TProgressRowBox*& box);
+    TZvPanel* MakeRow(TZvPaintBox& box, QWidget*& front);
+    void PlaceRow(TZvPanel* row, TZvPaintBox& box, QWidget* front);
+    static void DrawRow(TZvPaintBox& box, QWidget* front, const QImage& rendered);
 
     ProgressImageSet progressImage_ = ProgressImageSet::_NoImage;
     TZvProgressState state_;
+    // The boxes outlive the windows that show them (see the destructor).
+    std::unique_ptr<TZvPaintBox> overallBox_, sectionBox_;
     QLabel* shadow_;
     QLabel* title_;
-    QFrame* overallRow_;
-    TProgressRowBox* overallBox_;
+    TZvPanel* overallRow_;
+    QWidget* overallFront_;
     QProgressBar* overallBar_;
     QLabel* section_;
-    QFrame* sectionRow_;
-    TProgressRowBox* sectionBox_;
+    TZvPanel* sectionRow_;
+    QWidget* sectionFront_;
     QProgressBar* sectionBar_;
     QImage picture_;
     int redraws_ = 0;

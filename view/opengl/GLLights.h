@@ -37,6 +37,9 @@ public:
     uint32_t GLLight() const { return glLight_; }
     TZvOpenGL* View() const { return view_; }
     void Apply();
+    // Projects Position with the view's saved matrices and sets FlareVisible
+    // when it falls inside the viewport with nothing drawn in front of it.
+    void TestFlareVisibility();
 
 private:
     TZvOpenGL* view_;

@@ -67,6 +67,7 @@ TZvOpenGL::TZvOpenGL(TZvGLSurfaceSource source, int width, int height)
     camera_->FlyingSpeed = 0.1;
     camera_->TimerInterval = 10;
     camera_->SetSpinning(false);
+    DrawLensFlare = [this](GLOneLightClass& light) { DrawViewLensFlare(light); };
     static const char* const cursorNames[] = {"ZV_HAND_MOVE",  "ZV_ROTATE_3D",   "ZV_MOVE",
                                               "ZV_IN_OUT",     "ZV_FLY",         "ZV_UP_DOWN",
                                               "ZV_MOVE_ABOUT", "ZV_ROTATE_ABOUT"};

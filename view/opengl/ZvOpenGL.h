@@ -10,8 +10,11 @@
 #include "platform/InputEvents.h"
 #include "platform/MessagePump.h"
 #include "view/opengl/GLCamera.h"
+#include "view/opengl/GLFonts.h"
 #include "view/opengl/GLLights.h"
+#include "view/opengl/LensFlare.h"
 #include "view/opengl/GLPoint.h"
+#include "view/opengl/TextureUpload.h"
 #include "view/opengl/ZvTimer.h"
 
 class TBitmap;
@@ -43,7 +46,7 @@ TZvGLSurfaceSource HeadlessSurfaceSource();
 
 // The 3D view: one rendering context, the camera and eight lights; turns
 // mouse drags into camera moves and renders frames through the host's handlers.
-class TZvOpenGL : public TTimerTarget {
+class TZvOpenGL : public TTimerTarget, public TZvTextureUploader {
 public:
     using TPaintEvent = std::function<void(int32_t mode)>;
     using TSetupCameraEvent = std::function<void()>;
@@ -113,12 +116,11 @@ public:
     int ChooseStandardPixelFormat(int colourBits, int depthBits) const;
     int ChooseMultisamplePixelFormat(int colourBits, int depthBits, int samples) const;
 
-    bool HasTextureCompression = false;
+    // HasTextureCompression and HasAnisotropicFiltering come with the texture uploader.
     bool HasHPOcclusionTest = false;
     bool HasNVOcclusionQuery = false;
     // Not a flag of the original: Mesa's occlusion query, used in place of the two above.
     bool HasARBOcclusionQuery = false;
-    bool HasAnisotropicFiltering = false;
     bool HasMultisample = false;
     bool PBufferSupport = false;
     bool AnisotropicFiltering() const { return anisotropicFiltering_; }
@@ -168,11 +170,32 @@ public:
     bool Offscreen = false;
     int32_t OffscreenWidth = 0, OffscreenHeight = 0;
     // Draws one light's lens flare at the end of a frame; empty draws none.
+    // It draws with the view's flares unless the host hangs in another.
     std::function<void(GLOneLightClass& light)> DrawLensFlare;
+    void DrawViewLensFlare(GLOneLightClass& light);
 
-    // Texture upload.
-    double ConstantOpacity = 1;
-    uint32_t FallbackTextureName = 0;
+    // Texture upload: UploadTexture, its wrappers, DeleteTexture, ConstantOpacity
+    // and the fallback name counter come with the texture uploader, which asks these.
+    TGLSurface* TextureSurface() const override { return surface_.get(); }
+    uint32_t TextureMinFilter() const override { return GetGLMinFilter(); }
+    uint32_t TextureMagFilter() const override { return GetGLMagFilter(); }
+    bool UseAnisotropicFiltering() const override { return HasAnisotropicFiltering && anisotropicFiltering_; }
+    bool GLVersionAtLeast12() const override { return IsGLVersionAtLeast(1.2); }
+
+    // Text (display lists from real fonts).
+    TZvGLFonts Fonts;
+    void Build2DFont(const std::string& faceName);
+    void Build3DFont(const std::string& faceName);
+    int32_t GetTextWidth2D(const std::string& text) const { return Fonts.GetTextWidth2D(text); }
+    int32_t GetTextHeight2D(const std::string& text) const { return Fonts.GetTextHeight2D(text); }
+    double GetTextWidth3D(const std::string& text) const { return Fonts.GetTextWidth3D(text); }
+    // Lens flares.
+    TZvLensFlares Flares;
+    void LoadFlares();
+    // Off-screen frames into OffscreenBitmap, and copies of the window's pixels.
+    void RenderToBitmap(int32_t width, int32_t height, bool showHourglass);
+    void RenderOffscreen();
+    void CopyToBitmap(TBitmap* bitmap);
 
     // Repaint request of the window (invalidate without erasing); the
     // window front sets it. Without one the request is only counted.

@@ -14,8 +14,6 @@
 #include "view/plan/Click.h"
 #include "foundation/helpers/ZvUtils.h"
 
-enum class TBorderStyle { bsNone, bsSingle };
-
 // Cursors of the zoom modes: the library's own and the program's three pictures.
 constexpr int32_t crDefault = 0;
 constexpr int32_t crHandPoint = -21;

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/archive/LZH.h"
+#include "foundation/archive/LZR.h"
+#include "platform/Stream.h"
+
+class ELzrw1Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TCompressMode { Good, Fast, Auto };
+enum TNotifyActionType { _Export, _Get, _Put, _Compress, _Decompress, _Guessing, _GuessGood, _GuessFast, _Done };
+using TNotifyEvent = std::function<void(TNotifyActionType action, int32_t percentDone)>;
+
+// The compressed-file container: "WRZL" with LZRW1/KH blocks, or "!HZL" with
+// one LZH stream, each after the uncompressed size.
+class TZvCompress {
+public:
+    static constexpr uint32_t kLzrw1Id = 0x4C5A5257;
+    static constexpr uint32_t kLzhId = 0x4C5A4821;
+    static constexpr int64_t kBlockSize = 32768;
+    static constexpr int64_t kBufferSize = 32784;
+
+    TZvCompress();
+
+    TNotifyEvent OnNotify;
+    bool UseStream = false;
+    std::string InputFile, OutputFile;
+    TCompressMode CompressMode = TCompressMode::Good;
+    int32_t Threshold = 40;
+    TStream* InputStream = nullptr;  // not owned
+    TStream* OutputStream = nullptr; // not owned
+
+    // Answer the number of bytes written.
+    int64_t Compress();
+    int64_t Decompress();
+    TCompressMode Advise();
+
+private:
+    void Notify(TNotifyActionType action, int32_t percent);
+    int32_t Percent() const;
+    void NotifyIfChanged(TNotifyActionType action);
+    void AllocateBuffers(const char* failure);
+    void OpenForCoding(bool compressing);
+    void CloseAll();
+    void ReadExactly(void* buffer, int64_t count, const std::string& suffix);
+    void WriteExactly(const void* buffer, int64_t count);
+    int64_t ReadSome(void* buffer, int64_t count, const std::string& suffix);
+    [[noreturn]] void FailRead(const std::string& suffix);
+    int64_t CodingFailed(const std::exception_ptr& failure);
+    // The LZH coder's byte reader and writer over the two buffers.
+    int LzhRead(uint8_t& b);
+    void LzhWrite(uint8_t b);
+
+    std::unique_ptr<TLZR> lzr_;
+    std::unique_ptr<TLZH> lzh_;
+    std::vector<uint8_t> inBuf_, outBuf_;
+    std::unique_ptr<TStream> inFile_, outFile_;
+    TStream* in_ = nullptr;
+    TStream* out_ = nullptr;
+    int64_t bytesRead_ = 0, bytesWritten_ = 0, inputSize_ = 0;
+    int32_t lastPercent_ = 0;
+    int64_t lzhInPos_ = 0, lzhInEnd_ = 0, lzhOutFill_ = 0;
+};

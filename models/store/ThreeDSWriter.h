@@ -1,0 +1,156 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Stream.h"
+
+// Chunked 3DS output: every chunk is a 16-bit id and a 32-bit length that
+// counts its header, data and sub-chunks, patched in when the chunk closes.
+class T3dsFileStream : public TFileStream {
+public:
+    explicit T3dsFileStream(const std::string& fileName) : TFileStream(fileName, fmCreate) {}
+
+    void BeginChunk(uint16_t id);
+    // id 0 closes whatever chunk is innermost.
+    void EndChunk(uint16_t id);
+    size_t OpenChunkCount() const { return stack_.size(); }
+
+    void WriteByte(uint8_t value);
+    void WriteWord(uint16_t value);
+    void WriteInt(int32_t value);
+    void WriteInt(uint32_t value);
+    void WriteFloat(float value);
+    void WriteShortString(const std::string& s);
+    void WriteString(const std::string& s);
+    void WriteColor24(uint32_t colour);
+    void WriteLinColor24(uint32_t colour);
+    void WritePercentage(int32_t value);
+
+private:
+    struct OpenChunk {
+        uint32_t start;
+        uint16_t id;
+        uint32_t length;
+    };
+    void WriteColourChunk(uint16_t id, uint32_t colour);
+    std::vector<OpenChunk> stack_;
+};
+
+constexpr uint32_t ColourNotSet = 0x1FFFFFFF;
+
+struct MaterialRecord {
+    std::string Name; // at most 15 characters
+    int32_t UseCount = 0;
+    uint32_t Ambient = ColourNotSet, Diffuse = ColourNotSet, Specular = ColourNotSet;
+    int32_t Shininess = -1, Transparency = -1;
+    uint8_t Shading = 5;
+    std::string TextureFileName; // at most 120 characters; empty: none
+};
+
+struct WeldedVertexRecord {
+    int32_t Number = 0;
+    int32_t Unused = 0;
+    double x = 0, y = 0, z = 0;
+    double u = 0, v = 0;
+    WeldedVertexRecord* Link = nullptr;
+};
+
+struct TriangleRecord {
+    int32_t Number = 0;
+    WeldedVertexRecord* Vertex[3] = {nullptr, nullptr, nullptr};
+    MaterialRecord* Material = nullptr;
+};
+
+class _3dsModelClass;
+
+class _3dsObjectClass {
+public:
+    explicit _3dsObjectClass(_3dsModelClass* model) : model_(model) {}
+    virtual ~_3dsObjectClass() = default;
+    _3dsObjectClass(const _3dsObjectClass&) = delete;
+    _3dsObjectClass& operator=(const _3dsObjectClass&) = delete;
+    virtual void WriteChunks(T3dsFileStream& stream) = 0;
+    _3dsModelClass* Model() const { return model_; }
+
+private:
+    _3dsModelClass* model_;
+};
+
+namespace threedswriter {
+// Material order: the three colours as 24-bit values, the percentages, the texture and the shading.
+struct MaterialLess {
+    bool operator()(const MaterialRecord* a, const MaterialRecord* b) const;
+};
+// Positions within 1e-6 in x, y and z are one; with texture coordinates u and v take part the same way.
+struct VertexLess {
+    bool withTextureCoordinates;
+    bool operator()(const WeldedVertexRecord* a, const WeldedVertexRecord* b) const;
+};
+struct TriangleLess {
+    bool operator()(const TriangleRecord* a, const TriangleRecord* b) const;
+};
+} // namespace threedswriter
+
+// One mesh object: welded vertices and triangles in sorted order.
+class NamedObjectClass : public _3dsObjectClass {
+public:
+    NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates);
+
+    std::string Name; // at most 15 characters
+    bool WithTextureCoordinates() const { return withTextureCoordinates_; }
+
+    // The welded vertex at the position, new ones taking the given texture coordinates.
+    // Texture coordinates of a vertex shared at a seam would be lost, so an object that
+    // writes them welds only corners that agree in them too.
+    WeldedVertexRecord* AddVertex(double x, double y, double z, double u, double v);
+    // A polygon of positions (with u, v), triangulated.
+    void AddPolygon(const std::vector<WeldedVertexRecord>& vertices, MaterialRecord* material);
+    TriangleRecord* AddTriangle(WeldedVertexRecord* first, WeldedVertexRecord* second,
+                                WeldedVertexRecord* third, MaterialRecord* material);
+
+    int32_t GetVertexCount() const { return static_cast<int32_t>(vertexOrder_.size()); }
+    // 1-based, vertex order.
+    const WeldedVertexRecord* GetVertex(int32_t i) const;
+    int32_t GetTriangleCount() const { return static_cast<int32_t>(triangles_.size()); }
+    // 1-based, list order; false outside 1..count.
+    bool GetTriangle(int32_t j, TriangleRecord& record) const;
+
+    void WriteChunks(T3dsFileStream& stream) override;
+
+private:
+    bool withTextureCoordinates_;
+    std::vector<std::unique_ptr<WeldedVertexRecord>> vertices_;
+    std::multimap<const WeldedVertexRecord*, WeldedVertexRecord*, threedswriter::VertexLess> vertexOrder_;
+    std::vector<std::unique_ptr<TriangleRecord>> triangleStore_;
+    std::multimap<const TriangleRecord*, TriangleRecord*, threedswriter::TriangleLess> triangles_;
+};
+
+class _3dsModelClass : public _3dsObjectClass {
+public:
+    _3dsModelClass();
+    ~_3dsModelClass() override;
+
+    // nullptr when every value is its default; else the stored equal material or a new one.
+    MaterialRecord* AddMaterial(uint32_t ambient, uint32_t diffuse, uint32_t specular, int32_t shininess,
+                                int32_t transparency, uint8_t shading, const std::string& textureFileName);
+    NamedObjectClass* AddObject(bool withTextureCoordinates);
+
+    int32_t GetObjectCount() const { return static_cast<int32_t>(objects_.size()); }
+    NamedObjectClass* GetObject(int32_t i) const; // 1-based
+    int32_t GetMaterialCount() const { return static_cast<int32_t>(materials_.size()); }
+    bool GetMaterial(int32_t i, MaterialRecord& record) const; // 1-based, material order
+    MaterialRecord* FindMaterial(const MaterialRecord& record) const;
+    void ResetMaterialUse();
+
+    void WriteChunks(T3dsFileStream& stream) override;
+    // Materials in material order.
+    std::vector<MaterialRecord*> Materials() const;
+
+private:
+    std::vector<std::unique_ptr<MaterialRecord>> materialStore_;
+    std::map<const MaterialRecord*, MaterialRecord*, threedswriter::MaterialLess> materials_;
+    std::vector<std::unique_ptr<NamedObjectClass>> objects_;
+};

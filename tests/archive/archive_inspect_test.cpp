@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ArchiveTestUtil.h"
+#include "foundation/archive/Compress.h"
+
+using namespace archive_test;
+namespace fs = std::filesystem;
+
+namespace {
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+RunResult RunInspect(const std::string& args) {
+    std::string cmd = std::string(KAVRO_INSPECT) + " " + args + " 2>&1";
+    RunResult r{-1, ""};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+} // namespace
+
+TEST(ArchiveInspect, UnzipListsMembersAndStatus) {
+    fs::path dir = fs::temp_directory_path() / ("kavro-inspect-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    RunResult ok = RunInspect("unzip " KAVRO_TEST_DATA "/archive/python_stream.zip " + (dir / "a").string());
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "stream_deflated.txt 0\nstream_stored.bin 0\nextracted 2 of 2\n");
+
+    std::string bad = (dir / "bad.zip").string();
+    WriteFileBytes(bad, MakeZip({{"good.txt", "g"}, {"../escape.txt", "e"}, {"later.txt", "l"}}));
+    RunResult refused = RunInspect("unzip " + bad + " " + (dir / "b").string());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "good.txt 0\n../escape.txt -13\nextracted 1 of 3\n");
+    fs::remove_all(dir);
+}
+
+TEST(ArchiveInspect, ExpandWritesTheOriginal) {
+    fs::path dir = fs::temp_directory_path() / ("kavro-expand-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string text = SampleText(100000);
+    for (auto mode : {TCompressMode::Fast, TCompressMode::Good}) {
+        std::string packed = PackContainer(text, mode);
+        WriteFileBytes((dir / "scene.rdc").string(), packed);
+        RunResult r = RunInspect("expand " + (dir / "scene.rdc").string() + " " + (dir / "out.rd").string());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(ReadFileBytes((dir / "out.rd").string()) == text);
+        // A truncated container fails.
+        std::string cut = packed.substr(0, 500);
+        WriteFileBytes((dir / "cut.RSC").string(), cut);
+        r = RunInspect("expand " + (dir / "cut.RSC").string() + " " + (dir / "out2.rd").string());
+        EXPECT_EQ(r.status, 1);
+    }
+    fs::remove_all(dir);
+}

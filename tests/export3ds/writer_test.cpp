@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "ChunkReader.h"
+#include "foundation/objectmodel/Errors.h"
+#include "models/store/ThreeDSWriter.h"
+#include "tests/support/TempFolder.h"
+
+using namespace export3dstest;
+
+class ThreeDSWriterTest : public ::testing::Test {
+protected:
+    std::string Write(_3dsModelClass& model) {
+        const std::string path = dir_.Path() + "/out.3ds";
+        {
+            T3dsFileStream s(path);
+            model.WriteChunks(s);
+            EXPECT_EQ(s.OpenChunkCount(), 0u);
+        }
+        return ReadFileBytes(path);
+    }
+    // The editor chunk of a written file.
+    Chunk Editor(_3dsModelClass& model) {
+        const std::string b = Write(model);
+        Chunk main = ParseChunk(b, 0);
+        EXPECT_EQ(main.length, b.size());
+        const Chunk* editor = main.Find(0x3D3D);
+        return editor ? *editor : Chunk{};
+    }
+    test_support::TempFolder dir_;
+};
+
+namespace {
+
+std::string Le(std::initializer_list<uint32_t> words16) {
+    std::string s;
+    for (uint32_t w : words16)
+        s += {char(w & 0xFF), char(w >> 8)};
+    return s;
+}
+
+} // namespace
+
+TEST_F(ThreeDSWriterTest, EmptyModelIsFortyTwoBytes) {
+    _3dsModelClass model;
+    const std::string b = Write(model);
+    // main { version 3, editor { mesh version 3, master scale 0.0254 } }
+    const std::string want = Le({0x4D4D, 42, 0, 0x0002, 10, 0,      3,  0, 0x3D3D, 26,    0,
+                                 0x3D3E, 10, 0, 3,      0,  0x0100, 10, 0, 0x13A9, 0x3CD0});
+    EXPECT_EQ(b, want);
+}
+
+TEST_F(ThreeDSWriterTest, MaterialChunksFollowTheSetValues) {
+    _3dsModelClass model;
+    EXPECT_EQ(model.AddMaterial(ColourNotSet, ColourNotSet, ColourNotSet, -1, -1, 5, ""), nullptr);
+    MaterialRecord* diffuseOnly = model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, "");
+    MaterialRecord* full = model.AddMaterial(0x010203, 0x00FF00, 0xFFFFFF, 40, 30, 3, "Road.JPG");
+    ASSERT_NE(diffuseOnly, nullptr);
+    EXPECT_EQ(diffuseOnly->Name, "Material 1");
+    EXPECT_EQ(full->Name, "Material 2");
+    EXPECT_EQ(model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, ""), diffuseOnly)
+        << "equal values";
+    EXPECT_EQ(model.GetMaterialCount(), 2);
+
+    const Chunk editor = Editor(model);
+    EXPECT_EQ(editor.Ids(), (std::vector<uint16_t>{0x3D3E, 0xAFFF, 0xAFFF, 0x0100}));
+    // Material order: by ambient first, so 0x010203 before "not set" (0xFFFFFF in its low bytes).
+    const auto materials = editor.All(0xAFFF);
+    const Chunk& first = *materials[0];
+    EXPECT_EQ(first.Find(0xA000)->data, std::string("Material 2", 11));
+    EXPECT_EQ(first.Ids(),
+              (std::vector<uint16_t>{0xA000, 0xA010, 0xA020, 0xA030, 0xA040, 0xA050, 0xA100, 0xA200}));
+    const Chunk* ambient = first.Find(0xA010);
+    EXPECT_EQ(ambient->Ids(), (std::vector<uint16_t>{0x0011, 0x0012}));
+    EXPECT_EQ(ambient->children[0].data, std::string("\x03\x02\x01", 3)) << "red is the colour's low byte";
+    EXPECT_EQ(ambient->children[1].data, std::string("\x03\x02\x01", 3));
+    EXPECT_EQ(first.Find(0xA040)->Find(0x0030)->data, Le({40}));
+    EXPECT_EQ(first.Find(0xA050)->Find(0x0030)->data, Le({30}));
+    EXPECT_EQ(first.Find(0xA100)->data, Le({3}));
+    EXPECT_EQ(first.Find(0xA200)->Find(0xA300)->data, std::string("Road.JPG", 9));
+
+    const Chunk& second = *materials[1];
+    EXPECT_EQ(second.Ids(), (std::vector<uint16_t>{0xA000, 0xA020}));
+    EXPECT_EQ(second.Find(0xA020)->Ids(), (std::vector<uint16_t>{0x0011, 0x0012}));
+    EXPECT_EQ(second.Find(0xA020)->children[0].data, std::string("\xFF\x00\x00", 3));
+}
+
+TEST_F(ThreeDSWriterTest, EndChunkChecksItsId) {
+    const std::string path = dir_.Path() + "/c.3ds";
+    T3dsFileStream s(path);
+    EXPECT_THROW(
+        {
+            try {
+                s.EndChunk(0);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "_3ds Stack underflow.");
+                throw;
+            }
+        },
+        std::runtime_error);
+    s.BeginChunk(0x4D4D);
+    s.BeginChunk(0x0002);
+    try {
+        s.EndChunk(0x4D4D);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "_3ds Header ID $0002 error on 'EndChunk', must be $4d4d");
+    }
+    EXPECT_EQ(s.OpenChunkCount(), 2u) << "stack unchanged";
+    s.WriteInt(int32_t(3));
+    s.EndChunk(0); // any id closes the innermost
+    s.EndChunk(0x4D4D);
+    EXPECT_EQ(s.OpenChunkCount(), 0u);
+    const std::string b = ReadFileBytes(path);
+    EXPECT_EQ(Word(b, 6), 0x0002);
+    EXPECT_EQ(Int(b, 8), 10u);
+    EXPECT_EQ(Int(b, 2), 16u);
+}
+
+TEST_F(ThreeDSWriterTest, WeldingByPositionAndTextureCoordinate) {
+    _3dsModelClass model;
+    NamedObjectClass* plain = model.AddObject(false);
+    NamedObjectClass* textured = model.AddObject(true);
+    EXPECT_EQ(plain->Name, "Object 1");
+    EXPECT_EQ(textured->Name, "Object 2");
+    EXPECT_EQ(model.GetObject(2), textured);
+
+    // Without texture coordinates the position alone decides, and the first coordinates stay.
+    WeldedVertexRecord* a = plain->AddVertex(1, 2, 3, 0.25, 0.5);
+    EXPECT_EQ(plain->AddVertex(1 + 5e-7, 2 - 5e-7, 3, 0.9, 0.9), a);
+    EXPECT_NE(plain->AddVertex(1 + 3e-6, 2, 3, 0, 0), a);
+    EXPECT_EQ(a->u, 0.25);
+    EXPECT_EQ(plain->GetVertexCount(), 2);
+
+    // At a texture seam the same position keeps both coordinates.
+    WeldedVertexRecord* left = textured->AddVertex(0, 0, 0, 1.0, 0);
+    WeldedVertexRecord* right = textured->AddVertex(0, 0, 0, 0.0, 0);
+    EXPECT_NE(left, right);
+    EXPECT_EQ(textured->AddVertex(0, 0, 0, 1.0 + 1e-7, 0), left);
+    EXPECT_EQ(textured->GetVertexCount(), 2);
+}
+
+TEST_F(ThreeDSWriterTest, PolygonsAreTriangulatedAndShareEdges) {
+    _3dsModelClass model;
+    MaterialRecord* red = model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, "");
+    NamedObjectClass* obj = model.AddObject(false);
+    auto corner = [](double x, double y) {
+        WeldedVertexRecord v;
+        v.x = x, v.y = y;
+        return v;
+    };
+    obj->AddPolygon({corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)}, red);
+    EXPECT_EQ(obj->GetTriangleCount(), 2);
+    EXPECT_EQ(obj->GetVertexCount(), 4);
+    for (int j = 1; j <= 2; ++j) {
+        TriangleRecord t;
+        ASSERT_TRUE(obj->GetTriangle(j, t));
+        EXPECT_EQ(t.Material, red);
+    }
+    // A neighbour on the edge x = 1 adds only its two new corners.
+    obj->AddPolygon({corner(1, 0), corner(2, 0), corner(2, 1), corner(1, 1)}, red);
+    EXPECT_EQ(obj->GetTriangleCount(), 4);
+    EXPECT_EQ(obj->GetVertexCount(), 6);
+
+    // A bow tie crosses itself; the crossing is no vertex of the object.
+    NamedObjectClass* bow = model.AddObject(false);
+    try {
+        bow->AddPolygon({corner(0, 0), corner(1, 1), corner(1, 0), corner(0, 1)}, red);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Not found vertex in callback");
+    }
+}
+
+TEST_F(ThreeDSWriterTest, TrianglesSortedAndGroupedByMaterial) {
+    _3dsModelClass model;
+    MaterialRecord* green = model.AddMaterial(ColourNotSet, 0x00FF00, ColourNotSet, -1, -1, 5, "");
+    MaterialRecord* red = model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, "");
+    MaterialRecord* unused = model.AddMaterial(ColourNotSet, 0x123456, ColourNotSet, -1, -1, 5, "");
+    (void)unused;
+    NamedObjectClass* obj = model.AddObject(true);
+    obj->Name = "Box";
+    auto v = [&](double x) { return obj->AddVertex(x, 0, 0, x / 10, 0); };
+    WeldedVertexRecord *v0 = v(0), *v1 = v(1), *v2 = v(2), *v3 = v(3);
+    TriangleRecord* late = obj->AddTriangle(v2, v3, v1, red);
+    TriangleRecord* early = obj->AddTriangle(v0, v1, v2, green);
+    TriangleRecord* equal = obj->AddTriangle(v2, v3, v1, green); // equal to "late": stays after it
+    TriangleRecord t;
+    ASSERT_TRUE(obj->GetTriangle(1, t));
+    EXPECT_EQ(t.Vertex[0], early->Vertex[0]);
+    ASSERT_TRUE(obj->GetTriangle(2, t));
+    EXPECT_EQ(t.Material, late->Material);
+    ASSERT_TRUE(obj->GetTriangle(3, t));
+    EXPECT_EQ(t.Material, equal->Material);
+    EXPECT_FALSE(obj->GetTriangle(4, t));
+    NamedObjectClass* bare = model.AddObject(false);
+    bare->AddTriangle(bare->AddVertex(0, 0, 0, 0, 0), bare->AddVertex(1, 0, 0, 0, 0),
+                      bare->AddVertex(0, 1, 0, 0, 0), nullptr);
+
+    const Chunk editor = Editor(model);
+    const auto objects = editor.All(0x4000);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->data, std::string("Box", 4));
+    const Chunk& mesh = *objects[0]->Find(0x4100);
+    EXPECT_EQ(mesh.Ids(), (std::vector<uint16_t>{0x4110, 0x4140, 0x4120}));
+    const std::string& verts = mesh.Find(0x4110)->data;
+    EXPECT_EQ(Word(verts, 0), 4);
+    EXPECT_EQ(Float(verts, 2 + 12 * 3), 3.0f) << "vertices in x order";
+    const std::string& uv = mesh.Find(0x4140)->data;
+    EXPECT_EQ(Word(uv, 0), 4);
+    EXPECT_FLOAT_EQ(Float(uv, 2 + 8 * 2), 0.2f);
+    const Chunk& faces = *mesh.Find(0x4120);
+    EXPECT_EQ(faces.data, Le({3, 0, 1, 2, 6, 2, 3, 1, 6, 2, 3, 1, 6}));
+    // Red (0x0000FF) comes before green (0x00FF00) in material order.
+    ASSERT_EQ(faces.children.size(), 2u) << "no group for the unused material";
+    EXPECT_EQ(faces.children[0].data, std::string("Material 2", 11) + Le({1, 1}));
+    EXPECT_EQ(faces.children[1].data, std::string("Material 1", 11) + Le({2, 0, 2}));
+
+    const Chunk& bareMesh = *objects[1]->Find(0x4100);
+    EXPECT_EQ(bareMesh.Ids(), (std::vector<uint16_t>{0x4110, 0x4120}));
+    EXPECT_TRUE(bareMesh.Find(0x4120)->children.empty()) << "no material, no group";
+}
+
+TEST_F(ThreeDSWriterTest, SixteenBitCountsAreNeverTruncated) {
+    _3dsModelClass model;
+    NamedObjectClass* obj = model.AddObject(false);
+    for (int i = 0; i < 65536; ++i)
+        obj->AddVertex(i, 0, 0, 0, 0);
+    T3dsFileStream s(dir_.Path() + "/big.3ds");
+    EXPECT_THROW(model.WriteChunks(s), ERangeError);
+}

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "ModelTestScenes.h"
+#include "foundation/helpers/DisplaySwitches.h"
+#include "platform/Bitmap.h"
+#include "platform/EglSurface.h"
+#include "project/ProjectClass.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/TextureUpload.h"
+
+using namespace modeltest;
+
+namespace {
+
+// Corner lists of quads as two triangles each, counter-clockwise seen from outside.
+std::string Quad(int mesh, int firstTriangle, const float (&c)[4][3]) {
+    auto corner = [&](int i) {
+        return std::to_string(c[i][0]) + "," + std::to_string(c[i][1]) + "," + std::to_string(c[i][2]);
+    };
+    const std::string m = std::to_string(mesh);
+    return " polygonList.vertex[" + m + "][" + std::to_string(firstTriangle) + "] = <" + corner(0) + "," +
+           corner(1) + "," + corner(2) + ">\n polygonList.vertex[" + m + "][" +
+           std::to_string(firstTriangle + 1) + "] = <" + corner(0) + "," + corner(2) + "," + corner(3) +
+           ">\n";
+}
+
+// A cube of side 1.2 around (-1, 0, 0) (mesh 1) and a lamp quad facing the viewer at x = 1 (mesh 2).
+std::string CubeAndLamp() {
+    const float a = -1.6f, b = -0.4f, h = 0.6f;
+    const float faces[6][4][3] = {
+        {{a, -h, h}, {b, -h, h}, {b, h, h}, {a, h, h}},     // front (+z)
+        {{b, -h, -h}, {a, -h, -h}, {a, h, -h}, {b, h, -h}}, // back
+        {{b, -h, h}, {b, -h, -h}, {b, h, -h}, {b, h, h}},   // right
+        {{a, -h, -h}, {a, -h, h}, {a, h, h}, {a, h, -h}},   // left
+        {{a, h, h}, {b, h, h}, {b, h, -h}, {a, h, -h}},     // top
+        {{a, -h, -h}, {b, -h, -h}, {b, -h, h}, {a, -h, h}}, // bottom
+    };
+    std::string s =
+        " polygonList.size = 2\n polygonList.array.size[1] = 12\n polygonList.array.size[2] = 2\n";
+    for (int f = 0; f < 6; ++f)
+        s += Quad(1, 1 + 2 * f, faces[f]);
+    const float lamp[4][3] = {{0.5f, -0.5f, 0}, {1.5f, -0.5f, 0}, {1.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
+    s += Quad(2, 1, lamp);
+    return s + " group.size = 2\n group.polygonIndexOf[1] = 1\n group.textureScale[1] = 1\n"
+               " group.polygonIndexOf[2] = 2\n group.signalType[2] = \"_MainRedModel\"\n"
+               " modelGroup = \"_TrafficLightModel\"\n";
+}
+
+uint32_t Rgb(uint32_t argb) {
+    return argb & 0xFFFFFF;
+}
+
+} // namespace
+
+class ModelDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TEglSurface::Available()) GTEST_SKIP() << "no surfaceless EGL display";
+        surface = std::make_unique<TEglSurface>(64, 64);
+        ASSERT_TRUE(surface->MakeCurrent());
+        view = std::make_unique<TZvTextureUploader>(surface.get());
+        CurrentRenderPass = 0;
+        glViewport(0, 0, 64, 64);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-2, 2, -2, 2, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0); // white, shining along -z onto the faces that look at the viewer
+        const float black[4] = {0, 0, 0, 1};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    void TearDown() override {
+        if (surface) surface->DoneCurrent();
+    }
+    uint32_t PixelAt(float x, float y) {
+        const int px = static_cast<int>((x + 2) / 4 * 64), py = static_cast<int>((y + 2) / 4 * 64);
+        return Rgb(surface->ReadPixels(px, py, 1, 1).at(0));
+    }
+    std::unique_ptr<TEglSurface> surface;
+    std::unique_ptr<TZvTextureUploader> view;
+};
+
+TEST_F(ModelDrawingTest, TexturedCubeWithALampGroup) {
+    auto model = ReadModel(CubeAndLamp());
+    model->ComputeNormals();
+    TBitmap blue;
+    blue.SetSize(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            blue.SetPixel(x, y, 0xFF0000FF);
+    auto texture = TextureClass::CreateFromBitmap(nullptr, blue);
+    model->Groups[1].Texture = texture.get();
+    model->LoadTextures(*view);
+    ASSERT_TRUE(texture->IsUploadedTo(*view));
+
+    model->LampMask = 0x0001; // main red lit
+    model->CompileDisplayList(*view);
+    EXPECT_FALSE(model->NeedsCompile);
+    ASSERT_GT(model->DisplayList, 0);
+    glCallList(static_cast<GLuint>(model->DisplayList));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(PixelAt(-1, 0), 0x0000FFu) << "the cube's front face, white modulated by its texture";
+    EXPECT_EQ(PixelAt(1, 0), 0xFF0000u) << "the lit lamp, unlit by the lights";
+    EXPECT_EQ(PixelAt(0, 1.5f), 0x000000u);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "lighting comes back after the lamp";
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+
+    // The list keeps the lamp state it was compiled with; drawing directly uses the mask given.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    model->Draw(*view, false, 0, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+    EXPECT_EQ(PixelAt(1, 0), 0x400000u) << "a dark lamp is a quarter red";
+    // In pass 6 the untextured lamp draws nothing; in pass 2 the cube draws untextured, in its colour.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    model->Groups[1].Colour = 0x00FF00;
+    CurrentRenderPass = 6;
+    model->Draw(*view, false, 1, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+    EXPECT_EQ(PixelAt(1, 0), 0u);
+    EXPECT_EQ(PixelAt(-1, 0), 0x0000FFu);
+    CurrentRenderPass = 2;
+    model->Draw(*view, false, 1, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+    EXPECT_EQ(PixelAt(-1, 0), 0x00FF00u);
+    CurrentRenderPass = 0;
+    model->ExportMode = false;
+}
+
+TEST_F(ModelDrawingTest, SignalLampColoursByMask) {
+    auto model = ReadModel(CubeAndLamp());
+    model->ComputeNormals();
+    struct Case {
+        const char* signal;
+        uint16_t mask;
+        uint32_t rgb;
+    } cases[] = {
+        {"_MainRedModel", 0, 0x400000},        {"_StraightYellowModel", 0x10, 0xFFFF00},
+        {"_StraightYellowModel", 0, 0x404000}, {"_StraightMagic", 0x10, 0xFFFF00},
+        {"_StraightMagic", 0x4, 0x00FF00},     {"_MainMagic", 0, 0xFFFFFF},
+        {"_LeftGreenModel", 0x800, 0x00FF00},
+    };
+    for (const auto& c : cases) {
+        ZvNameToEnum(c.signal, model->Groups[2].SignalType);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model->Draw(*view, false, c.mask, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+        EXPECT_EQ(PixelAt(1, 0), c.rgb) << c.signal << " mask " << c.mask;
+    }
+    model->Groups[2].SignalType = static_cast<SignalModels>(255);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    model->Draw(*view, false, 0, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+    EXPECT_EQ(PixelAt(1, 0), 0x1A1A1Au) << "grey for a role that is no lamp";
+
+    // A vehicle's hazard lights both indicators; its brake light stays in its own colour.
+    model->ModelGroup = ModelGroupType::_VehicleModel;
+    model->Groups[2].SignalType = SignalModels::_NotSignalModel;
+    model->Groups[2].Colour = 0x0000FF;
+    for (auto light : {CarLightModels::_LeftIndicatorModel, CarLightModels::_RightIndicatorModel,
+                       CarLightModels::_BrakeLightModel}) {
+        model->Groups[2].CarLightType = light;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model->Draw(*view, false, 0x3000, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+        EXPECT_EQ(PixelAt(1, 0), light == CarLightModels::_BrakeLightModel ? 0xFF0000u : 0xFFFF00u);
+    }
+}
+
+TEST_F(ModelDrawingTest, HierarchyMovesItsNodes) {
+    auto model =
+        ReadModel(CubeAndLamp() + " hierarchy.size = 2\n hierarchy.child.size[1] = 1\n"
+                                  " hierarchy.child[1][1] = 2\n hierarchy.parent[2] = 1\n"
+                                  " hierarchy.movement.size[2] = 1\n hierarchy.movement.ID[2][1] = 1\n"
+                                  " hierarchy.movement.action[2][1] = 1\n"
+                                  " hierarchy.movement.axisVector[2][1][2] = 1\n"
+                                  " group.hierarchyIndex[1] = 1\n group.hierarchyIndex[2] = 2\n");
+    model->ComputeNormals();
+    GroupHierarchyArrayType h;
+    CommandArrayType commands;
+    KeyCommandType keys;
+    model->CopyInstanceState(h, commands, keys);
+    h[2].Movements[1].CurrentAmount = 1; // the lamp node moves up by a metre
+    int called = 0;
+    for (bool nodeLists : {false, true, true}) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model->Draw(
+            *view, false, 1, [&] { ++called; }, {}, false, model->TransparentPolygons, nodeLists, &h,
+            nullptr);
+        EXPECT_EQ(PixelAt(1, 0.75f), 0xFF0000u) << nodeLists;
+        EXPECT_EQ(PixelAt(1, -0.25f), 0x000000u) << nodeLists;
+    }
+    EXPECT_EQ(called, 3);
+    EXPECT_GT(h[2].DisplayList, 0) << "node lists are built once and called after";
+}
+
+TEST_F(ModelDrawingTest, TransparentTrianglesAreDrawnFarthestFirst) {
+    // Two overlapping triangles of one transparent group: the near one (green) comes first in the mesh.
+    auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 2\n"
+                           " polygonList.vertex[1][1] = <-1,-1,5,1,-1,5,0,1,5>\n"
+                           " polygonList.vertex[1][2] = <-1,-1,-5,1,-1,-5,0,1,-5>\n"
+                           " group.size = 2\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
+                           " group.transparentness[1] = 50\n group.colour[1] = 65280\n");
+    model->ComputeNormals();
+    model->DrawAt(*view, false, {0, 0, 0, 1});
+    ASSERT_EQ(model->TransparentPolygons.size(), 3u) << "collected, not drawn";
+    EXPECT_EQ(PixelAt(0, -0.5f), 0u);
+    model->TransparentPolygons[2].Colour[0] = 1; // the far one red
+    model->TransparentPolygons[2].Colour[1] = 0;
+    DrawTransparentPolygons(*view, model->TransparentPolygons);
+    EXPECT_LT(model->TransparentPolygons[1].WindowDepth, model->TransparentPolygons[2].WindowDepth);
+    const uint32_t p = PixelAt(0, -0.5f);
+    // Far red first at half strength, then near green over it: both show.
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 64, 3);
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 128, 3);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    // An empty list draws nothing and leaves the same state.
+    TransparentPolygonArrayType none;
+    DrawTransparentPolygons(*view, none);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(ModelDrawingTest, WireFrameDrawsLineLoops) {
+    auto model = ReadModel(CubeAndLamp());
+    model->ComputeNormals();
+    DisplaySwitches[_WireFrame] = true;
+    model->Draw(*view, false, 1, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+    DisplaySwitches[_WireFrame] = false;
+    EXPECT_EQ(PixelAt(1.2f, -0.1f), 0u) << "the inside of the lamp stays empty";
+    EXPECT_EQ(PixelAt(0.5f, -0.5f), 0xFF0000u);
+}
+
+TEST_F(ModelDrawingTest, GeneratedTextureCoordinatesOfAWall) {
+    // A vertical wall whose normal lies 30 degrees off the x axis.
+    auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
+                           " polygonList.vertex[1][1] = <0,0,0,0,1,0,-1,0,1.7320508>\n"
+                           " group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
+                           " group.textureScaleX[1] = 1\n group.textureScaleY[1] = 2\n");
+    model->ComputeNormals();
+    ASSERT_NEAR(std::fabs(MeshPolygons(1)[1].Normal.z), 0.5, 1e-6);
+    TBitmap picture;
+    picture.SetSize(4, 4);
+    auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
+    model->Groups[1].Texture = texture.get();
+    struct Case {
+        int32_t rotate;
+        double dx;
+        float s[3], t[3];
+    } cases[] = {
+        {0, 0, {2, 2, 0}, {0, 0.5f, 0}},
+        {2, 0.5, {-1.5f, -1.5f, 0.5f}, {0, -0.5f, 0}},
+    };
+    for (const auto& c : cases) {
+        model->Groups[1].TextureRotate = c.rotate;
+        model->Groups[1].Dx = c.dx;
+        model->DrawAt(*view, false, {});
+        ASSERT_EQ(model->TransparentPolygons.size(), 2u);
+        const auto& r = model->TransparentPolygons[1];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(r.TextureCoordinate[k][0], c.s[k], 1e-5) << "rotate " << c.rotate << " corner " << k;
+            EXPECT_NEAR(r.TextureCoordinate[k][1], c.t[k], 1e-5) << "rotate " << c.rotate << " corner " << k;
+        }
+        EXPECT_EQ(r.Texture, texture.get());
+    }
+    // Collected only in passes 0 and 3.
+    CurrentRenderPass = 1;
+    model->DrawAt(*view, false, {});
+    EXPECT_LE(model->TransparentPolygons.size(), 2u);
+    CurrentRenderPass = 0;
+}
+
+TEST_F(ModelDrawingTest, NightOnlySecondTextureRebuildsItsNodeList) {
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    auto model = ReadModel(CubeAndLamp() + " hierarchy.size = 1\n group.hierarchyIndex[1] = 1\n"
+                                           " group.hierarchyIndex[2] = 1\n group.blend[1] = 1\n"
+                                           " group.onlyAtNight[1] = 1\n");
+    model->ComputeNormals();
+    auto filled = [](uint32_t argb) {
+        TBitmap b;
+        b.SetSize(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                b.SetPixel(x, y, argb);
+        return b;
+    };
+    // The project's categories own the textures; the drawing uploads those marked used.
+    TextureClass* blue = TextureClass::CreateFromBitmap(nullptr, filled(0xFF0000FF)).release();
+    TextureClass* red = TextureClass::CreateFromBitmap(nullptr, filled(0xFFFF0000)).release();
+    project.TextureCategories[ProjectClass::ModelTextureCategory].Textures.push_back(blue);
+    project.TextureCategories[ProjectClass::LightingTextureCategory].Textures.push_back(red);
+    blue->MarkUsed(*view);
+    red->MarkUsed(*view);
+    model->Groups[1].Texture = blue;
+    model->Groups[1].Texture2 = red;
+    GroupHierarchyArrayType h;
+    CommandArrayType commands;
+    KeyCommandType keys;
+    model->CopyInstanceState(h, commands, keys);
+    const auto draw = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model->Draw(*view, true, 1, {}, {}, false, model->TransparentPolygons, true, &h, nullptr);
+        return PixelAt(-1, 0);
+    };
+    EXPECT_EQ(draw(), 0x0000FFu) << "by day the second texture stays away";
+    EXPECT_TRUE(blue->IsUploadedTo(*view));
+    EXPECT_TRUE(red->IsUploadedTo(*view));
+    const int32_t list = h[1].DisplayList;
+    ASSERT_GT(list, 0);
+    project.DayFlag = false;
+    EXPECT_EQ(draw(), 0xFF00FFu) << "at night it is added";
+    EXPECT_TRUE(h[1].NightState);
+    EXPECT_EQ(h[1].DisplayList, list) << "the stale list is rebuilt under its own number";
+    project.DayFlag = true;
+    EXPECT_EQ(draw(), 0x0000FFu);
+    CurrentProject = nullptr;
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include "TextureTestSupport.h"
+#include "foundation/objectmodel/Errors.h"
+#include "view/opengl/GLFonts.h"
+
+namespace {
+
+class GLFontsTest : public texture_test::GLContextTest {
+protected:
+    void SetUp() override {
+        texture_test::GLContextTest::SetUp();
+        if (IsSkipped()) return;
+        OffscreenApp();
+        glViewport(0, 0, 64, 64);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 64, 0, 64, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    void TearDown() override {
+        if (surface && surface->IsCurrent()) fonts.DeleteLists();
+        texture_test::GLContextTest::TearDown();
+    }
+    int LitPixels() {
+        int lit = 0;
+        for (uint32_t p : surface->ReadPixels(0, 0, 64, 64))
+            lit += (p & 0xFFFFFFu) != 0;
+        return lit;
+    }
+    TZvGLFonts fonts;
+};
+
+TEST_F(GLFontsTest, BitmapFontMeasuresAndDraws) {
+    fonts.Build2DFont("Arial");
+    ASSERT_NE(fonts.ListBase2D, 0u);
+    EXPECT_TRUE(glIsList(fonts.ListBase2D + 'A'));
+    EXPECT_TRUE(glIsList(fonts.ListBase2D + 127));
+    EXPECT_GT(fonts.CharWidth2D['A'], 0);
+    EXPECT_GT(fonts.CharHeight2D['A'], 0);
+    EXPECT_EQ(fonts.GetTextWidth2D("AB"), fonts.CharWidth2D['A'] + fonts.CharWidth2D['B']);
+    // Outside '!' to '~', the blank among them, characters add nothing.
+    EXPECT_EQ(fonts.GetTextWidth2D("A B\x7f\xe9"), fonts.GetTextWidth2D("AB"));
+    EXPECT_EQ(fonts.GetTextHeight2D(""), 0);
+    EXPECT_EQ(fonts.GetTextHeight2D("Ag"), fonts.CharHeight2D['g']);
+
+    // Each glyph list moves the pen on by the glyph's advance.
+    glColor3f(1, 1, 1);
+    glRasterPos2i(4, 20);
+    glListBase(fonts.ListBase2D);
+    glCallLists(2, GL_UNSIGNED_BYTE, "AB");
+    glListBase(0);
+    GLfloat pos[4] = {};
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, pos);
+    EXPECT_NEAR(pos[0], 4 + fonts.GetTextWidth2D("AB"), 1.0);
+    EXPECT_GT(LitPixels(), 10);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GLFontsTest, RebuiltFontsLeaveOtherListsAlone) {
+    GLuint model = glGenLists(1);
+    glNewList(model, GL_COMPILE);
+    glTranslated(7, 0, 0);
+    glEndList();
+    fonts.Build2DFont("Arial");
+    fonts.Build3DFont("Arial");
+    fonts.Build2DFont("DejaVu Sans");
+    fonts.Build3DFont("DejaVu Sans");
+    for (GLuint base : {fonts.ListBase2D, fonts.ListBase3D})
+        EXPECT_TRUE(model < base || model > base + 255) << base;
+    glCallList(model);
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    EXPECT_EQ(m[12], 7.0);
+    glDeleteLists(model, 1);
+}
+
+TEST_F(GLFontsTest, OutlineFontAdvancesAndExtrudes) {
+    EXPECT_THROW(fonts.Build3DFont(std::string(32, 'x')), ERangeError);
+    EXPECT_EQ(fonts.ListBase3D, 0u);
+    fonts.Build3DFont("Arial");
+    ASSERT_NE(fonts.ListBase3D, 0u);
+    EXPECT_GT(fonts.GlyphAdvance3D['A'], 0.3);
+    EXPECT_LT(fonts.GlyphAdvance3D['A'], 1.5);
+    EXPECT_GT(fonts.GlyphHeight3D['H'], 0.5);
+    EXPECT_GT(fonts.GlyphAdvance3D[' '], 0.0);
+    EXPECT_EQ(fonts.GlyphHeight3D[' '], 0.0);
+    EXPECT_EQ(fonts.GlyphAdvance3D[255], 0.0) << "filled for glyphs 0 to 254 only";
+    EXPECT_DOUBLE_EQ(fonts.GetTextWidth3D("AB"), fonts.GlyphAdvance3D['A'] + fonts.GlyphAdvance3D['B']);
+
+    glColor3f(1, 1, 1);
+    glTranslated(4, 8, 0);
+    glScaled(40, 40, 40);
+    glCallList(fonts.ListBase3D + 'H');
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    EXPECT_NEAR(m[12], 4 + 40 * fonts.GlyphAdvance3D['H'], 1e-9);
+    const int lit = LitPixels();
+    EXPECT_GT(lit, 100);
+    EXPECT_LT(lit, 64 * 64 / 2) << "the counters of the glyph stay empty";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+} // namespace
