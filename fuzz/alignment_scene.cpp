@@ -6,8 +6,7 @@
 
 #include "alignment/curves/Path.h"
 #include "alignment/curves/VerticalCurve.h"
-#include "foundation/objectmodel/Import.h"
-#include "platform/Stream.h"
+#include "fuzz/SceneInput.h"
 
 namespace {
 
@@ -35,18 +34,11 @@ void Exercise(PathClass& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string text = "product = \"KavroRoad\"\nversion = \"2.00.43\"\n";
-    text.append(reinterpret_cast<const char*>(data), size);
-    TMemoryStream stream(text);
-    try {
-        EnsureSceneClassesRegistered();
-        ImportClass reader(stream);
-        DBObjectClass* top = reader.TopObject();
-        if (auto* path = ZvAs<PathClass>(top)) Exercise(*path);
-        if (auto* profile = ZvAs<VerticalCurveClass>(top))
+    FuzzSceneInput(data, size, [](DBObjectClass& top) {
+        if (auto* path = ZvAs<PathClass>(&top)) Exercise(*path);
+        if (auto* profile = ZvAs<VerticalCurveClass>(&top))
             for (double d : {-10.0, 0.0, 55.5, 1e4})
                 profile->ElevationAt(d);
-    } catch (const std::exception&) {
-    }
+    });
     return 0;
 }

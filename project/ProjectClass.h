@@ -56,11 +56,17 @@ public:
     static void DrawNoTextureThumbnail(TBitmap* bitmap);
     static void DrawNoTextureThumbnail(TBitmap& bitmap) { DrawNoTextureThumbnail(&bitmap); }
 
+    // The driving side of the scene's country; answered by the traffic rules once they are part of the
+    // project.
+    virtual bool DrivesOnRight() const { return false; }
+
     // IZvObject, answered once for every base
     TObject* GetObject() override { return DBObjectClass::GetObject(); }
     IZvProject* GetProject() override { return DBObjectClass::GetProject(); }
     TObject* GetOwner() override { return DBObjectClass::GetOwner(); }
-    int32_t QueryInterface(const TGUID& iid, void** obj) override { return DBObjectClass::QueryInterface(iid, obj); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return DBObjectClass::QueryInterface(iid, obj);
+    }
     int32_t _AddRef() override { return 1; }
     int32_t _Release() override { return 1; }
 

@@ -1,4 +1,5 @@
 #include "alignment/curves/FlightPath.h"
+#include "alignment/sections/Section.h"
 #include "alignment/curves/RoadVertex.h"
 #include "alignment/curves/TurningPointTCT.h"
 #include "alignment/curves/VerticalCurve.h"
@@ -18,9 +19,10 @@ void RegisterSceneClasses() {
     DBObjectClass::RegisterClass(&ProjectClass::Class);
     DBObjectClass::RegisterClass(&ThreeDeeStudioClass::Class);
     DBObjectClass::RegisterClass(&TextureClass::Class);
-    for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class, &TurningPointCClass::Class,
-                         &TurningPointCTClass::Class, &TurningPointTClass::Class, &RoadVertexClass::Class,
-                         &VerticalCurveClass::Class, &VCTurningPointClass::Class, &FlightPathClass::Class})
+    for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class,
+                         &TurningPointCClass::Class, &TurningPointCTClass::Class, &TurningPointTClass::Class,
+                         &RoadVertexClass::Class, &VerticalCurveClass::Class, &VCTurningPointClass::Class,
+                         &FlightPathClass::Class, &SectionClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class})

@@ -417,3 +417,7 @@ TextureClass* FindTextureByFileName(const std::string& name, const TextureArrayT
             return textures[i];
     return nullptr;
 }
+
+void DrawTextureThumbnail(TextureClass& texture, TCanvas& canvas, const TRect& cell) {
+    DrawThumbnailCaption(texture.GetThumbnail(), FileNameWithoutExtension(texture.fileName), canvas, false, cell);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/objectmodel/DBObject.h"
+#include "platform/Canvas.h"
 
 class TBitmap;
 class TZvTextureUploader;
@@ -166,3 +167,6 @@ using TextureArrayType = std::vector<TextureClass*>;
 bool HasBlackPixel(const TBitmap& bitmap);
 // The last texture of 1..n whose file name without folder equals name, in any letter case.
 TextureClass* FindTextureByFileName(const std::string& name, const TextureArrayType& textures);
+
+// A texture's cell in a thumbnail list: its thumbnail captioned with its bare file name.
+void DrawTextureThumbnail(TextureClass& texture, TCanvas& canvas, const TRect& cell);

@@ -1,0 +1,23 @@
+#pragma once
+// The scene-text fuzz targets read their input as the body of a scene file.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "foundation/objectmodel/Import.h"
+#include "platform/Stream.h"
+
+// Reads data as a scene and hands the root object to exercise; every failure
+// the file can cause is an exception and ends the run quietly.
+template <class F> void FuzzSceneInput(const uint8_t* data, size_t size, F&& exercise) {
+    std::string text = "product = \"KavroRoad\"\nversion = \"2.00.43\"\n";
+    text.append(reinterpret_cast<const char*>(data), size);
+    TMemoryStream stream(text);
+    try {
+        EnsureSceneClassesRegistered();
+        ImportClass reader(stream);
+        if (reader.TopObject()) exercise(*reader.TopObject());
+    } catch (const std::exception&) {
+    }
+}

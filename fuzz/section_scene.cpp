@@ -1,0 +1,52 @@
+// Fuzz target: scene text of a road cross-section, read and then asked what
+// roads and lanes ask of it after loading.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "alignment/sections/Section.h"
+#include "fuzz/SceneInput.h"
+#include "project/ProjectClass.h"
+
+namespace {
+
+template <class F> void Quietly(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+void Exercise(SectionClass& s) {
+    ProjectClass project(nullptr);
+    s.SetOwner(&project);
+    Quietly([&] { s.AfterLoad(); });
+    double a, b, c, d;
+    Quietly([&] { s.GetCarriagewayEdges(a, b, c, d); });
+    s.GetCarriagewayEdgeHeights(a, b, c, d);
+    s.CarriagewayOuterEdge(true);
+    s.CarriagewayOuterEdge(false);
+    s.TunnelHeight();
+    SectionDetailType detail;
+    Quietly([&] { s.FitLeftLaneDetails(detail); });
+    Quietly([&] { s.FitRightLaneDetails(detail); });
+    s.GetLeftDetails(detail);
+    for (double lane : {0.0, 1.0, 1.5, 3.25, 12.0})
+        LaneCentreOffset(detail, lane);
+    for (double offset : {-20.0, -3.5, 0.0, 1.0, 7.25, 50.0}) {
+        s.ProfileHeightAt(offset);
+        Quietly([&] { s.HeightProfileAt(nullptr, offset); });
+    }
+    Quietly([&] { s.InitHeightProfile(); });
+    Quietly([&] { s.BuildAutoHeightProfile(); });
+    s.SetOwner(nullptr);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzSceneInput(data, size, [](DBObjectClass& top) {
+        if (auto* section = ZvAs<SectionClass>(&top)) Exercise(*section);
+    });
+    return 0;
+}
