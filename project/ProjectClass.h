@@ -32,8 +32,6 @@ public:
     std::array<TextureListType, TextureCategoryCount> TextureCategories;
 
     // What the placed objects ask of the project.
-    bool RightHandTraffic = false;
-    bool DrivesOnRight() const { return RightHandTraffic; }
     // Culling of small instances: skipped when they subtend no more than VisibilityAngle (radians).
     bool PerformanceSwitch = false;
     double VisibilityAngle = 0;

@@ -14,6 +14,18 @@
 
 using namespace instancetest;
 
+namespace {
+
+// A project whose country's driving side the test chooses.
+class SidedProject : public ProjectClass {
+public:
+    SidedProject() : ProjectClass(nullptr) {}
+    bool DrivesOnRight() const override { return right; }
+    bool right = false;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Model instances
 
@@ -149,11 +161,11 @@ TEST(ModelInstance, DestructionLeavesTheProjectsArray) {
 // Road signs
 
 TEST(SignInstance, NewSignFollowsTheDrivingSide) {
-    ProjectClass project(nullptr);
+    SidedProject project;
     CurrentProject = &project;
-    project.RightHandTraffic = true;
+    project.right = true;
     SignInstanceClass right(&project);
-    project.RightHandTraffic = false;
+    project.right = false;
     SignInstanceClass left(&project);
     CurrentProject = nullptr;
     EXPECT_EQ(right.Placement, 3);
@@ -324,11 +336,11 @@ TEST(TreeInstance, ReadsTreeAndRoadTreeKeys) {
 }
 
 TEST(TreeInstance, RoadTreePlacementFollowsTheDrivingSide) {
-    ProjectClass project(nullptr);
+    SidedProject project;
     CurrentProject = &project;
-    project.RightHandTraffic = false;
+    project.right = false;
     RoadTreeInstanceClass left(&project);
-    project.RightHandTraffic = true;
+    project.right = true;
     RoadTreeInstanceClass right(&project);
     CurrentProject = nullptr;
     EXPECT_EQ(left.Placement, 0);
