@@ -219,9 +219,11 @@ void ObjectInstanceClass::ExecuteKeyCommand(char key) {
     }
     for (size_t c = 1; c < Animation.Commands.size(); ++c) {
         if (Animation.Commands[c].Name != name) continue;
-        if (Animation.Commands[c].Running)
+        if (Animation.Commands[c].Running) {
             StopCommand(name);
-        else
+            // Stopping by name reaches only the first command of the name; the key stops each.
+            Animation.Commands[c].Running = false;
+        } else
             ExecuteCommand(name, 0);
     }
 }

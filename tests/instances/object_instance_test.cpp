@@ -179,8 +179,13 @@ TEST_F(InstanceCommands, AKeyTogglesEveryCommandOfItsName) {
     instance->ExecuteKeyCommand('d');
     instance->ExecuteKeyCommand('[');
     EXPECT_TRUE(Running(1)) << "keys outside A..Z are ignored";
-    // Stopping goes by name: both toggles stop the first command of the name.
     instance->ExecuteKeyCommand('D');
+    EXPECT_FALSE(Running(1));
+    EXPECT_FALSE(Running(2)) << "the second command of the name stops as well";
+    EXPECT_TRUE(instance->CommandRunning) << "stopping keeps the flag";
+    // Stopping by name alone reaches only the first command of the name.
+    instance->ExecuteKeyCommand('D');
+    instance->StopCommand("Door");
     EXPECT_FALSE(Running(1));
     EXPECT_TRUE(Running(2));
 }
