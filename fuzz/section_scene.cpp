@@ -1,10 +1,11 @@
-// Fuzz target: scene text of a road cross-section, read and then asked what
-// roads and lanes ask of it after loading.
+// Fuzz target: scene text of a road cross-section or a section list, read and
+// then asked what roads and lanes ask of it after loading.
 #include <cstdint>
 #include <exception>
 #include <string>
 
 #include "alignment/sections/Section.h"
+#include "alignment/sections/SectionList.h"
 #include "fuzz/SceneInput.h"
 #include "project/ProjectClass.h"
 
@@ -17,8 +18,7 @@ template <class F> void Quietly(F&& f) {
     }
 }
 
-void Exercise(SectionClass& s) {
-    ProjectClass project(nullptr);
+void Exercise(SectionClass& s, ProjectClass& project) {
     s.SetOwner(&project);
     Quietly([&] { s.AfterLoad(); });
     double a, b, c, d;
@@ -42,11 +42,25 @@ void Exercise(SectionClass& s) {
     s.SetOwner(nullptr);
 }
 
+// Odd-length inputs are read into a right-driving project, so both mirrorings are reached.
+class FuzzProject : public ProjectClass {
+public:
+    explicit FuzzProject(bool right) : ProjectClass(nullptr), right_(right) { CurrentProject = this; }
+    bool DrivesOnRight() const override { return right_; }
+
+private:
+    bool right_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzSceneInput(data, size, [](DBObjectClass& top) {
-        if (auto* section = ZvAs<SectionClass>(&top)) Exercise(*section);
+    FuzzProject project(size % 2 == 1);
+    FuzzSceneInput(data, size, [&](DBObjectClass& top) {
+        if (auto* section = ZvAs<SectionClass>(&top)) Exercise(*section, project);
+        if (auto* list = ZvAs<SectionListClass>(&top))
+            for (size_t i = 1; i < list->sections.size(); ++i)
+                if (list->sections[i]) Exercise(*list->sections[i], project);
     });
     return 0;
 }

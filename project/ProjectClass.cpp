@@ -30,6 +30,11 @@ ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
     TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
     TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
     TextureCategories[LightingTextureCategory].FolderName = "\\Model\\Lighting\\";
+    TextureCategories[CarriagewayTextureCategory].FolderName = "\\Road\\Carriageway\\";
+    TextureCategories[SurfaceTextureCategory].FolderName = "\\Road\\Surface\\";
+    TextureCategories[CuttingBankingTextureCategory].FolderName = "\\Road\\CuttingBanking\\";
+    TextureCategories[BridgeTextureCategory].FolderName = "\\Road\\Bridge\\";
+    TextureCategories[TunnelTextureCategory].FolderName = "\\Road\\Tunnel\\";
 }
 
 ProjectClass::~ProjectClass() {

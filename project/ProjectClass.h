@@ -29,6 +29,12 @@ public:
     static constexpr int ModelTextureCategory = 5;
     static constexpr int BuildingTextureCategory = 6;
     static constexpr int LightingTextureCategory = 20;
+    // The categories that receive the textures of cross-sections.
+    static constexpr int CarriagewayTextureCategory = 0;
+    static constexpr int SurfaceTextureCategory = 1;
+    static constexpr int CuttingBankingTextureCategory = 2;
+    static constexpr int BridgeTextureCategory = 3;
+    static constexpr int TunnelTextureCategory = 4;
     std::array<TextureListType, TextureCategoryCount> TextureCategories;
 
     // What the placed objects ask of the project.

@@ -1,5 +1,6 @@
 #include "alignment/curves/FlightPath.h"
 #include "alignment/sections/Section.h"
+#include "alignment/sections/SectionList.h"
 #include "alignment/curves/RoadVertex.h"
 #include "alignment/curves/TurningPointTCT.h"
 #include "alignment/curves/VerticalCurve.h"
@@ -22,7 +23,7 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class,
                          &TurningPointCClass::Class, &TurningPointCTClass::Class, &TurningPointTClass::Class,
                          &RoadVertexClass::Class, &VerticalCurveClass::Class, &VCTurningPointClass::Class,
-                         &FlightPathClass::Class, &SectionClass::Class})
+                         &FlightPathClass::Class, &SectionClass::Class, &SectionListClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class})

@@ -6,8 +6,7 @@
 
 #include "foundation/objectmodel/DBObject.h"
 
-// Texture references of a section are held as indices into the project's
-// texture categories until textures are part of the scene model.
+class TextureClass;
 
 // One point of a cross-section profile; its attributes describe the bit from
 // this point to the next.
@@ -16,6 +15,8 @@ struct SectionBitType {
     double y = 0;
     int32_t colour = 0;
     int32_t textureIndex = 0;
+    // Resolved from textureIndex by the project or a section list; not owned.
+    TextureClass* texture = nullptr;
     bool transparent = false;
     bool useScale = false;
     double scale = 0;
@@ -39,7 +40,7 @@ struct SectionDetailType {
     int32_t lanes = 0;
     double width = 0;
     std::vector<double> itemWidths{0.0};
-    std::vector<int32_t> itemTextures{0};
+    std::vector<TextureClass*> itemTextures{nullptr};
     std::vector<int32_t> itemTextureIndices{0};
     bool centerLeftEdge = false;
     bool centerRightEdge = false;
@@ -52,7 +53,7 @@ struct SectionSummaryType {
 };
 
 void CopySectionDetail(const SectionDetailType& source, SectionDetailType& destination);
-void FitLaneDetails(SectionDetailType& detail, int32_t laneCount, int32_t texture, double width);
+void FitLaneDetails(SectionDetailType& detail, int32_t laneCount, TextureClass* texture, double width);
 double LaneCentreOffset(const SectionDetailType& detail, double lane);
 // Appends to a height profile under construction; returns the new count.
 int32_t AddHeightProfilePoint(SectionSummaryPointsArray& profile, const TPoint2D& point, int32_t count,
@@ -75,18 +76,20 @@ public:
     int32_t leftBankingTextureIndex = 0, rightBankingTextureIndex = 0;
     double leftBankingScale = 1.0, rightBankingScale = 1.0;
     int32_t leftBankingColour = 0, rightBankingColour = 0;
-    int32_t leftBankingTexture = 0, rightBankingTexture = 0;
+    TextureClass *leftBankingTexture = nullptr, *rightBankingTexture = nullptr;
     int32_t leftCuttingTextureIndex = 0, rightCuttingTextureIndex = 0;
     double leftCuttingScale = 1.0, rightCuttingScale = 1.0;
     int32_t leftCuttingColour = 0, rightCuttingColour = 0;
-    int32_t leftCuttingTexture = 0, rightCuttingTexture = 0;
+    TextureClass *leftCuttingTexture = nullptr, *rightCuttingTexture = nullptr;
     double leftBankingAngle = 0, leftCuttingAngle = 0, rightBankingAngle = 0, rightCuttingAngle = 0;
     bool useBermBanking = false;
     double bermHeightBanking = 10.0, bermWidthBanking = 1.0;
-    int32_t bermBankingTexture = 0, bermTextureBanking = 0;
+    TextureClass* bermBankingTexture = nullptr;
+    int32_t bermTextureBanking = 0;
     bool useBermCutting = false;
     double bermHeightCutting = 10.0, bermWidthCutting = 1.0;
-    int32_t bermCuttingTexture = 0, bermTextureCutting = 0;
+    TextureClass* bermCuttingTexture = nullptr;
+    int32_t bermTextureCutting = 0;
     SectionSummaryPointsArray heightProfilePoints{TPoint2D{}};
     bool autoUpdateHeightProfile = false;
 

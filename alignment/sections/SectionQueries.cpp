@@ -7,6 +7,7 @@
 #include "alignment/sections/Section.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "platform/ZvAssert.h"
+#include "view/opengl/Texture.h"
 
 namespace section_queries {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -25,22 +26,22 @@ void CopySectionDetail(const SectionDetailType& source, SectionDetailType& desti
     destination.width = source.width;
     const size_t m = source.itemWidths.empty() ? 0 : source.itemWidths.size() - 1;
     destination.itemWidths.assign(m + 1, 0.0);
-    destination.itemTextures.assign(m + 1, 0);
+    destination.itemTextures.assign(m + 1, nullptr);
     destination.itemTextureIndices.assign(m + 1, 0);
     for (size_t i = 1; i <= m; ++i) {
         destination.itemWidths[i] = source.itemWidths[i];
-        const int32_t texture = i < source.itemTextures.size() ? source.itemTextures[i] : 0;
+        TextureClass* texture = i < source.itemTextures.size() ? source.itemTextures[i] : nullptr;
         destination.itemTextures[i] = texture;
         if (i < source.itemTextureIndices.size())
             destination.itemTextureIndices[i] = source.itemTextureIndices[i];
-        else if (texture != 0)
-            destination.itemTextureIndices[i] = texture - 1;
+        else if (texture)
+            destination.itemTextureIndices[i] = texture->indexOf - 1;
     }
     destination.centerLeftEdge = source.centerLeftEdge;
     destination.centerRightEdge = source.centerRightEdge;
 }
 
-void FitLaneDetails(SectionDetailType& detail, int32_t laneCount, int32_t texture, double width) {
+void FitLaneDetails(SectionDetailType& detail, int32_t laneCount, TextureClass* texture, double width) {
     double sum = 0;
     for (size_t i = 1; i < detail.itemWidths.size(); ++i)
         sum += detail.itemWidths[i];
@@ -52,7 +53,7 @@ void FitLaneDetails(SectionDetailType& detail, int32_t laneCount, int32_t textur
     detail.width = width;
     detail.itemWidths.assign(size_t(2 * n + 2), 0.0);
     detail.itemTextures.assign(size_t(2 * n + 2), texture);
-    detail.itemTextures[0] = 0;
+    detail.itemTextures[0] = nullptr;
     for (int32_t k = 1; k <= n; ++k)
         detail.itemWidths[size_t(2 * k)] = width / n;
 }
@@ -77,7 +78,7 @@ void SectionClass::FitLeftLaneDetails(SectionDetailType& detail) const {
     if (bit < 1) return;
     double ls, le, rs, re;
     GetCarriagewayEdges(ls, le, rs, re);
-    FitLaneDetails(detail, LeftLaneCount(), points[size_t(bit)].textureIndex, std::fabs(le - ls));
+    FitLaneDetails(detail, LeftLaneCount(), points[size_t(bit)].texture, std::fabs(le - ls));
 }
 
 void SectionClass::FitRightLaneDetails(SectionDetailType& detail) const {
@@ -85,7 +86,7 @@ void SectionClass::FitRightLaneDetails(SectionDetailType& detail) const {
     if (bit < 1) return;
     double ls, le, rs, re;
     GetCarriagewayEdges(ls, le, rs, re);
-    FitLaneDetails(detail, RightLaneCount(), points[size_t(bit)].textureIndex, std::fabs(re - rs));
+    FitLaneDetails(detail, RightLaneCount(), points[size_t(bit)].texture, std::fabs(re - rs));
 }
 
 // ---------------------------------------------------------------------------

@@ -212,14 +212,16 @@ TEST(Section, LaneLayouts) {
     d.lanes = 2;
     d.width = 7;
     d.itemWidths = {0, 0, 3.5, 0, 3.5, 0};
+    TextureClass lane(nullptr);
     SectionDetailType kept = d;
-    FitLaneDetails(kept, 2, 1, 7.005);
+    FitLaneDetails(kept, 2, &lane, 7.005);
     EXPECT_EQ(kept.itemWidths.size(), 6u);
     EXPECT_EQ(kept.width, 7);
-    FitLaneDetails(d, 2, 1, 7.02);
+    FitLaneDetails(d, 2, &lane, 7.02);
     EXPECT_EQ(d.width, 7.02);
     EXPECT_EQ(d.itemWidths[2], 3.51);
-    EXPECT_EQ(d.itemTextures[5], 1);
+    EXPECT_EQ(d.itemTextures[5], &lane);
+    EXPECT_EQ(d.itemTextures[0], nullptr);
 
     SectionDetailType l;
     l.itemWidths = {0, 0.15, 3.5, 0.15, 3.5, 0.15};
@@ -231,22 +233,28 @@ TEST(Section, LaneLayouts) {
     EXPECT_EQ(LaneCentreOffset(l, 1e300), LaneCentreOffset(l, 40));
 
     SectionDetailType source = l, copy;
-    source.itemTextures = {0, 3, 0, 8};
+    // Beyond the source's index array a held texture gives its place in the category, less one.
+    TextureClass first(nullptr), third(nullptr);
+    first.indexOf = 3;
+    third.indexOf = 8;
+    source.itemTextures = {nullptr, &first, nullptr, &third};
     source.itemTextureIndices = {0, 1};
     CopySectionDetail(source, copy);
     EXPECT_EQ(copy.itemWidths, l.itemWidths);
     EXPECT_EQ(copy.itemTextureIndices, (std::vector<int32_t>{0, 1, 0, 7, 0, 0}));
+    EXPECT_EQ(copy.itemTextures[3], &third);
 
     DrivingProject project(false);
     auto s = ReadSection(OneCarriageway);
     s->SetOwner(&project);
     s->AfterLoad();
+    s->points[2].texture = &first;
     SectionDetailType fitted;
     s->FitLeftLaneDetails(fitted);
     EXPECT_EQ(fitted.lanes, 2);
     EXPECT_EQ(fitted.itemWidths.size(), 6u);
     EXPECT_EQ(fitted.itemWidths[4], 3.5);
-    EXPECT_EQ(fitted.itemTextures[3], 4);
+    EXPECT_EQ(fitted.itemTextures[3], &first);
     SectionDetailType untouched;
     s->FitRightLaneDetails(untouched);
     EXPECT_EQ(untouched.itemWidths.size(), 1u);
