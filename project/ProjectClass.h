@@ -6,6 +6,7 @@
 
 class TBitmap;
 class CurveBasicsClass;
+class SectionListClass;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
@@ -59,6 +60,10 @@ public:
     // The "No Texture Applied" placeholder, 58 x 58; the bitmap must exist.
     static void DrawNoTextureThumbnail(TBitmap* bitmap);
     static void DrawNoTextureThumbnail(TBitmap& bitmap) { DrawNoTextureThumbnail(&bitmap); }
+
+    // Reads a section list file (".RSC" files are expanded first) into the current project's texture
+    // categories; the file's root object must be a section list.
+    static std::unique_ptr<SectionListClass> ReadSectionList(const std::string& fileName);
 
     // The driving side of the scene's country; answered by the traffic rules once they are part of the
     // project.

@@ -17,7 +17,6 @@ public:
 
 enum class TCompressMode { Good, Fast, Auto };
 enum TNotifyActionType { _Export, _Get, _Put, _Compress, _Decompress, _Guessing, _GuessGood, _GuessFast, _Done };
-using TNotifyEvent = std::function<void(TNotifyActionType action, int32_t percentDone)>;
 
 // The compressed-file container: "WRZL" with LZRW1/KH blocks, or "!HZL" with
 // one LZH stream, each after the uncompressed size.
@@ -30,6 +29,8 @@ public:
 
     TZvCompress();
 
+    // Scoped to the container: the plug-in interfaces have an event type of the same name.
+    using TNotifyEvent = std::function<void(TNotifyActionType action, int32_t percentDone)>;
     TNotifyEvent OnNotify;
     bool UseStream = false;
     std::string InputFile, OutputFile;

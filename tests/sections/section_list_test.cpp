@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -9,6 +13,7 @@
 #include "platform/Stream.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "tests/archive/ArchiveTestUtil.h"
 
 namespace {
 
@@ -139,9 +144,10 @@ TEST(SectionList, MirrorsSingleCarriagewayLayoutsForTheDrivingSide) {
     };
     for (const Case& c : cases) {
         ListProject project(c.projectRight);
-        auto list = ReadList(std::string(" drivingOnTheWrongSideOfTheRoad = ") + (c.wrongSide ? "1" : "0") +
-                                 "\n section.size = 1\n" + Section(1, TwoItemLayouts),
-                             c.version);
+        std::string body = c.wrongSide ? " drivingOnTheWrongSideOfTheRoad = 1\n" : "";
+        body += " section.size = 1\n";
+        body += Section(1, TwoItemLayouts);
+        auto list = ReadList(body, c.version);
         ASSERT_TRUE(list);
         const SectionClass& s = *list->sections[1];
         SCOPED_TRACE(std::string(c.version) + (c.wrongSide ? " wrong side" : "") +
@@ -201,4 +207,41 @@ TEST(SectionList, NeedsAProject) {
     CurrentProject = nullptr;
     EXPECT_THROW(ReadList(" section.size = 1\n" + Section(1, "")), EAssertionFailed);
     EXPECT_NO_THROW(ReadList(" section.size = 0\n"));
+}
+
+TEST(SectionList, ReadFromPlainAndCompressedFiles) {
+    namespace fs = std::filesystem;
+    ListProject project(false);
+    const fs::path dir = fs::temp_directory_path() / ("kavro-sectionlist-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string list = "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = SectionListClass\n"
+                             " texture.size = 1\n" + Texture(1, "road.bmp") + " section.size = 1\n" +
+                             Section(1, "  name = \"Two lanes\"\n  points.texture[2] = 1\n") +
+                             "end SectionListClass\n";
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    for (TCompressMode mode : {TCompressMode::Good, TCompressMode::Fast}) {
+        const std::string packed = archive_test::PackContainer(list, mode);
+        ASSERT_FALSE(packed.empty());
+        for (const std::string& file : {write("plain.rsl", list), write("packed.RSC", packed),
+                                        write("lower.rsc", packed)}) {
+            std::unique_ptr<SectionListClass> read = ProjectClass::ReadSectionList(file);
+            ASSERT_TRUE(read) << file;
+            ASSERT_EQ(read->sections.size(), 2u);
+            EXPECT_EQ(read->sections[1]->name, "Two lanes");
+            EXPECT_EQ(read->sections[1]->points[2].texture->fileName, "road.bmp");
+        }
+    }
+    // A scene whose root is not a section list is refused; so is a compressed file read as plain text.
+    const std::string section = "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = SectionClass\n"
+                                "end SectionClass\n";
+    EXPECT_THROW(ProjectClass::ReadSectionList(write("section.RSC", archive_test::PackContainer(
+                                                                        section, TCompressMode::Good))),
+                 EImportError);
+    EXPECT_ANY_THROW(ProjectClass::ReadSectionList(write("packed.txt", archive_test::PackContainer(
+                                                                          list, TCompressMode::Good))));
+    EXPECT_ANY_THROW(ProjectClass::ReadSectionList((dir / "missing.RSC").string()));
+    fs::remove_all(dir);
 }
