@@ -330,6 +330,10 @@ TEST(Section, CloneCopiesEverything) {
     auto s = ReadSection(
         std::string(OneCarriageway) +
         " name = \"x\"\n leftDetails.size = 1\n leftDetails.itemWidth[1] = 2\n useBermCutting = 1\n");
+    TextureClass road(nullptr), slope(nullptr);
+    s->points[2].texture = &road;
+    s->leftCuttingTexture = &slope;
+    s->leftDetails.itemTextures[1] = &road;
     std::unique_ptr<DBObjectClass> c = s->Clone(nullptr, false, nullptr);
     auto* copy = ZvAs<SectionClass>(c.get());
     ASSERT_TRUE(copy);
@@ -337,6 +341,9 @@ TEST(Section, CloneCopiesEverything) {
     EXPECT_EQ(copy->points.size(), 5u);
     EXPECT_EQ(copy->points[2].textureIndex, 4);
     EXPECT_EQ(copy->leftDetails.itemWidths[1], 2);
+    EXPECT_EQ(copy->points[2].texture, &road);
+    EXPECT_EQ(copy->leftCuttingTexture, &slope);
+    EXPECT_EQ(copy->leftDetails.itemTextures[1], &road);
     EXPECT_TRUE(copy->useBermCutting);
     EXPECT_EQ(copy->HeightProfileCount(), s->HeightProfileCount());
 }
