@@ -1,3 +1,4 @@
+#include "alignment/curves/BezierControlpoint.h"
 #include "alignment/curves/FlightPath.h"
 #include "alignment/sections/Section.h"
 #include "alignment/curves/RoadVertex.h"
@@ -22,7 +23,8 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class,
                          &TurningPointCClass::Class, &TurningPointCTClass::Class, &TurningPointTClass::Class,
                          &RoadVertexClass::Class, &VerticalCurveClass::Class, &VCTurningPointClass::Class,
-                         &FlightPathClass::Class, &SectionClass::Class})
+                         &FlightPathClass::Class, &SectionClass::Class, &BezierControlpointClass::Class,
+                         &BezierControlpointsClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class})
