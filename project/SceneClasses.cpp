@@ -1,5 +1,6 @@
 #include "alignment/curves/BezierControlpoint.h"
 #include "alignment/curves/FlightPath.h"
+#include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "alignment/sections/Section.h"
 #include "alignment/curves/RoadVertex.h"
 #include "alignment/curves/TurningPointTCT.h"
@@ -24,7 +25,8 @@ void RegisterSceneClasses() {
                          &TurningPointCClass::Class, &TurningPointCTClass::Class, &TurningPointTClass::Class,
                          &RoadVertexClass::Class, &VerticalCurveClass::Class, &VCTurningPointClass::Class,
                          &FlightPathClass::Class, &SectionClass::Class, &BezierControlpointClass::Class,
-                         &BezierControlpointsClass::Class})
+                         &BezierControlpointsClass::Class, &PiecewiseHermiteCurveClass::Class,
+                         &PiecewiseHermiteCurveKnotClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class})
