@@ -1022,7 +1022,7 @@ void PiecewiseHermiteCurveClass::DrawPlanCurve(TZvPaintBox& canvas, const Readon
         bool isSelected = selection && selection->Curve() == this && selection->PartKind() == 1 &&
                           selection->PartIndex() == index;
         c.Pen.Color = colour;
-        c.Brush.Color = isSelected ? clRed : clWhite;
+        c.Brush.Color = isSelected ? clRed : brush;
         if (k->locked)
             c.Rectangle(k->planRect);
         else
