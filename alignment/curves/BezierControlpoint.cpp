@@ -10,11 +10,16 @@ namespace beziercontrolpoint {
 
 float& Component(ZvPointType& p, int32_t j) {
     switch (j) {
-    case 1: return p.x;
-    case 2: return p.y;
-    case 3: return p.z;
-    case 4: return p.w;
-    default: throw ERangeError();
+    case 1:
+        return p.x;
+    case 2:
+        return p.y;
+    case 3:
+        return p.z;
+    case 4:
+        return p.w;
+    default:
+        throw ERangeError();
     }
 }
 
@@ -64,7 +69,8 @@ BezierControlpointsClass::BezierControlpointsClass(TObject* owner) : DBObjectArr
 BezierControlpointClass* BezierControlpointsClass::Item(int32_t index) const {
     int32_t n = GetCount();
     if (wrapAround && n > 0)
-        while (index > n) index -= n;
+        while (index > n)
+            index -= n;
     if (index < 1 || index > n) throw ERangeError();
     auto* point = ZvAs<BezierControlpointClass>(Elements[index]);
     if (!point) throw EInvalidCast();

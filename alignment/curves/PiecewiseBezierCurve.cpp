@@ -189,8 +189,8 @@ void PiecewiseBezierCurveClass::SetFinalVertex(const ZvPointType& inHandle, cons
 }
 
 void PiecewiseBezierCurveClass::SetFinalVertexWithHandleFraction(const ZvPointType& vertex,
-                                                                 const ZvPointType& outHandle, bool applyHandles,
-                                                                 float fraction) {
+                                                                 const ZvPointType& outHandle,
+                                                                 bool applyHandles, float fraction) {
     Check(buildState == 1 || buildState == 2, "first vertex has not been set yet!", __LINE__);
     int32_t n = ControlpointCount();
     int32_t previousVertex = buildState == 1 ? n - 1 : n - 4;
@@ -241,7 +241,8 @@ void PiecewiseBezierCurveClass::CopyShapeFrom(PiecewiseBezierCurveClass& other) 
 void PiecewiseBezierCurveClass::AppendControlpointsTo(BezierControlpointsClass& array) {
     for (int32_t c = 1; c <= ControlpointCount(); ++c) {
         auto copy = Controlpoint(c)->Clone(nullptr, false, nullptr);
-        array.Append(std::unique_ptr<BezierControlpointClass>(static_cast<BezierControlpointClass*>(copy.release())));
+        array.Append(
+            std::unique_ptr<BezierControlpointClass>(static_cast<BezierControlpointClass*>(copy.release())));
     }
 }
 
@@ -574,7 +575,8 @@ void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& o
             double dThis = a1.planDistance + PlanDistance(a1.point, x);
             double dOther = b1.planDistance + PlanDistance(b1.point, x);
             bool listed = std::any_of(crossings.begin(), crossings.end(), [&](const auto& c) {
-                return std::fabs(c.distanceOnThis - dThis) <= 0.1 && std::fabs(c.distanceOnOther - dOther) <= 0.1;
+                return std::fabs(c.distanceOnThis - dThis) <= 0.1 &&
+                       std::fabs(c.distanceOnOther - dOther) <= 0.1;
             });
             if (listed) continue;
             if (crossings.empty()) {
@@ -680,20 +682,21 @@ void PiecewiseBezierCurveClass::DrawPlanCurve(TZvPaintBox* canvas, int32_t mode,
     } else if (planLineWidth == 0) {
         colour = clGray;
     }
-    int32_t selectedPiece = selection && selection->Curve() == this && selection->PartKind() == 2
-                                ? selection->PartIndex()
-                                : 0;
+    int32_t selectedPiece =
+        selection && selection->Curve() == this && selection->PartKind() == 2 ? selection->PartIndex() : 0;
     int32_t segmentList = dimmed ? 0 : ClickListOf(kSegmentClickLists, CurveKind());
     for (int32_t k = 1; k < int32_t(makeInfo.size()); ++k) {
         bool red = k == selectedPiece;
         c.Pen.Color = red ? clRed : colour;
         c.Pen.Width = red ? 3 : width;
         for (int32_t i = makeInfo[k].firstDrawpoint; i < makeInfo[k].lastDrawpoint; ++i) {
-            TPoint a = PlanPixel(*canvas, drawpoints[i].point), b = PlanPixel(*canvas, drawpoints[i + 1].point);
+            TPoint a = PlanPixel(*canvas, drawpoints[i].point),
+                   b = PlanPixel(*canvas, drawpoints[i + 1].point);
             c.MoveTo(a.x, a.y);
             c.LineTo(b.x, b.y);
             if (!dimmed)
-                canvas->AddClickRegion(segmentList, std::make_unique<ClickLineClass>(a.x, a.y, b.x, b.y, 5, this, k, 0));
+                canvas->AddClickRegion(segmentList,
+                                       std::make_unique<ClickLineClass>(a.x, a.y, b.x, b.y, 5, this, k, 0));
         }
     }
 }

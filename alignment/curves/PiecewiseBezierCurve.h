@@ -105,8 +105,8 @@ public:
     void AppendTransformedDrawpoints(const TPoint2D& centre, int32_t firstIndex, GLPointArray& array,
                                      bool reverse, double angle);
     void AppendDrawpointsToPointArray(ZvPointArray& array, bool flip);
-    void FindIntersections2D(PiecewiseBezierCurveClass& other, PiecewiseBezierCurve2DIntersectionArray& crossings,
-                             int32_t& side);
+    void FindIntersections2D(PiecewiseBezierCurveClass& other,
+                             PiecewiseBezierCurve2DIntersectionArray& crossings, int32_t& side);
 
     // Evaluation of piece k at t.
     ZvPointType PiecePoint(int32_t k, double t) const;

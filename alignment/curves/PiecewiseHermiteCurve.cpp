@@ -98,10 +98,11 @@ PiecewiseHermiteCurveKnotClass* PiecewiseHermiteCurveKnotClass::Next() const {
 }
 
 PiecewiseHermiteCurvePieceClass* PiecewiseHermiteCurveKnotClass::LinkTo(PiecewiseHermiteCurveKnotClass* next,
-                                                                         bool suspended, float spacing,
-                                                                         float precision) {
+                                                                        bool suspended, float spacing,
+                                                                        float precision) {
     DropDownstream();
-    ownedDownstream_ = std::make_unique<PiecewiseHermiteCurvePieceClass>(this, next, suspended, spacing, precision);
+    ownedDownstream_ =
+        std::make_unique<PiecewiseHermiteCurvePieceClass>(this, next, suspended, spacing, precision);
     return ownedDownstream_.get();
 }
 
@@ -124,7 +125,9 @@ void PiecewiseHermiteCurveKnotClass::RefreshAutoTangent() {
 void PiecewiseHermiteCurveKnotClass::ComputeAutoTangent(const PiecewiseHermiteCurveKnotClass* nudgedKnot,
                                                         const ZvPointType& nudgedPosition,
                                                         ZvPointType& result) const {
-    auto p = [&](const PiecewiseHermiteCurveKnotClass* k) { return k == nudgedKnot ? nudgedPosition : k->position; };
+    auto p = [&](const PiecewiseHermiteCurveKnotClass* k) {
+        return k == nudgedKnot ? nudgedPosition : k->position;
+    };
     const PiecewiseHermiteCurveKnotClass* previous = Previous();
     const PiecewiseHermiteCurveKnotClass* next = Next();
     ZvPointType s = p(this);
@@ -303,7 +306,8 @@ PiecewiseHermiteCurvePieceClass::PiecewiseHermiteCurvePieceClass(PiecewiseHermit
 }
 
 ZvPointType PiecewiseHermiteCurvePieceClass::Evaluate(const ZvPointType& p0, const ZvPointType& p1,
-                                                      const ZvPointType& t0, const ZvPointType& t1, double t) {
+                                                      const ZvPointType& t0, const ZvPointType& t1,
+                                                      double t) {
     double t2 = t * t, t3 = t2 * t;
     double a = 2 * t3 - 3 * t2 + 1, b = -2 * t3 + 3 * t2, c = t3 - 2 * t2 + t, d = t3 - t2;
     return ZvPointType{float(a * p0.x + b * p1.x + c * t0.x + d * t1.x),
@@ -320,7 +324,8 @@ ZvPointType PiecewiseHermiteCurvePieceClass::Combine(double a, double b, double 
 }
 
 ZvPointType PiecewiseHermiteCurvePieceClass::Point(double t) const {
-    return Evaluate(startKnot->position, endKnot->position, startKnot->ExitTangent(), endKnot->EntryTangent(), t);
+    return Evaluate(startKnot->position, endKnot->position, startKnot->ExitTangent(), endKnot->EntryTangent(),
+                    t);
 }
 
 ZvPointType PiecewiseHermiteCurvePieceClass::FirstDerivative(double t) const {
@@ -378,8 +383,8 @@ void PiecewiseHermiteCurvePieceClass::Resample() {
     }
     const TDrawpoint last = drawpoints.back();
     ZvPointType end = Point(1);
-    drawpoints.push_back(
-        TDrawpoint{1, end, last.planDistance + DistPlan(last.point, end), last.distance3D + Dist3(last.point, end)});
+    drawpoints.push_back(TDrawpoint{1, end, last.planDistance + DistPlan(last.point, end),
+                                    last.distance3D + Dist3(last.point, end)});
     planLength = drawpoints.back().planDistance;
     length3D = drawpoints.back().distance3D;
     if (doubled)
@@ -463,7 +468,8 @@ ZvPointType PiecewiseHermiteCurvePieceClass::DirectionAtPlanDistance(double d) {
     int32_t i = PlanIndex(d);
     if (drawpoints.size() < 2) return Unit(FirstDerivative(0));
     double r = PlanRatio(drawpoints, i, d);
-    return Unit(Lerp(FirstDerivative(drawpoints[size_t(i)].t), FirstDerivative(drawpoints[size_t(i) + 1].t), r));
+    return Unit(
+        Lerp(FirstDerivative(drawpoints[size_t(i)].t), FirstDerivative(drawpoints[size_t(i) + 1].t), r));
 }
 
 ZvPointType PiecewiseHermiteCurvePieceClass::CurvatureVectorAtPlanDistance(double d) {
@@ -522,7 +528,8 @@ PiecewiseHermiteCurveClass::~PiecewiseHermiteCurveClass() {
     knots_.clear();
 }
 
-PiecewiseHermiteCurveKnotClass* PiecewiseHermiteCurveClass::Adopt(std::unique_ptr<PiecewiseHermiteCurveKnotClass> knot) {
+PiecewiseHermiteCurveKnotClass*
+PiecewiseHermiteCurveClass::Adopt(std::unique_ptr<PiecewiseHermiteCurveKnotClass> knot) {
     knot->SetOwner(this);
     knots_.push_back(std::move(knot));
     return knots_.back().get();
@@ -604,7 +611,8 @@ void PiecewiseHermiteCurveClass::AppendVertex(const ZvPointType& point, bool ref
     boundsStale = true;
 }
 
-void PiecewiseHermiteCurveClass::AppendVertexWithTangent(const ZvPointType& point, const ZvPointType& tangent) {
+void PiecewiseHermiteCurveClass::AppendVertexWithTangent(const ZvPointType& point,
+                                                         const ZvPointType& tangent) {
     AppendVertex(point, false);
     lastKnot->autoTangent = false;
     lastKnot->SetTangent(tangent);
@@ -627,7 +635,8 @@ void PiecewiseHermiteCurveClass::InsertVertex(const ZvPointType& point, int32_t 
                 ControlBeep();
                 return;
             }
-            PiecewiseHermiteCurveKnotClass* knot = Adopt(std::make_unique<PiecewiseHermiteCurveKnotClass>(nullptr));
+            PiecewiseHermiteCurveKnotClass* knot =
+                Adopt(std::make_unique<PiecewiseHermiteCurveKnotClass>(nullptr));
             knot->autoTangent = !editableTangents;
             knot->position = ZvPointType{point.x, point.y, point.z, 1};
             knot->LinkTo(firstKnot, updatesSuspended, spacing, precision);
@@ -682,7 +691,8 @@ void PiecewiseHermiteCurveClass::DeleteVertex(int32_t i) {
     }
     if (previous) previous->DropDownstream();
     k->DropDownstream();
-    if (previous && next && previous != next && previous != k) previous->LinkTo(next, updatesSuspended, spacing, precision);
+    if (previous && next && previous != next && previous != k)
+        previous->LinkTo(next, updatesSuspended, spacing, precision);
     if (k == firstKnot) firstKnot = next && next != k ? next : nullptr;
     if (k == lastKnot) lastKnot = previous && previous != k ? previous : nullptr;
     if (!firstKnot || !lastKnot) firstKnot = lastKnot = nullptr, closed = false;
@@ -780,7 +790,8 @@ PiecewiseHermiteCurvePieceClass* PiecewiseHermiteCurveClass::PieceAt(double d, b
 
 ZvPointType PiecewiseHermiteCurveClass::GetPointAt(double d) {
     double before = 0;
-    if (PiecewiseHermiteCurvePieceClass* piece = PieceAt(d, true, before)) return piece->PointAtPlanDistance(d - before);
+    if (PiecewiseHermiteCurvePieceClass* piece = PieceAt(d, true, before))
+        return piece->PointAtPlanDistance(d - before);
     return lastKnot ? lastKnot->position : ZvPointType{0, 0, 0, 1};
 }
 
@@ -807,7 +818,8 @@ double PiecewiseHermiteCurveClass::CurvatureRateAt(double d) {
 
 ZvPointType PiecewiseHermiteCurveClass::PointAtDistance3D(double d) {
     double before = 0;
-    if (PiecewiseHermiteCurvePieceClass* piece = PieceAt(d, false, before)) return piece->PointAtDistance3D(d - before);
+    if (PiecewiseHermiteCurvePieceClass* piece = PieceAt(d, false, before))
+        return piece->PointAtDistance3D(d - before);
     return lastKnot ? lastKnot->position : ZvPointType{0, 0, 0, 1};
 }
 
@@ -846,7 +858,8 @@ void PiecewiseHermiteCurveClass::UpdateBounds() {
         return;
     }
     char text[512];
-    std::snprintf(text, sizeof text, "huh? first knot of \"%s\"(%d vertices) has no downstream curve piece???",
+    std::snprintf(text, sizeof text,
+                  "huh? first knot of \"%s\"(%d vertices) has no downstream curve piece???",
                   FriendlyName.c_str(), VertexCount());
     CurveCheck(firstKnot->downstream != nullptr, text, __LINE__);
     for (PiecewiseHermiteCurveKnotClass* k = firstKnot; k && k->downstream; k = k->Next()) {
@@ -854,7 +867,8 @@ void PiecewiseHermiteCurveClass::UpdateBounds() {
         std::snprintf(text, sizeof text, "huh? a curve piece  of \"%s\" (%d vertices) has no drawpoints???",
                       FriendlyName.c_str(), VertexCount());
         CurveCheck(!k->downstream->drawpoints.empty(), text, __LINE__);
-        drawpoints.insert(drawpoints.end(), k->downstream->drawpoints.begin(), k->downstream->drawpoints.end());
+        drawpoints.insert(drawpoints.end(), k->downstream->drawpoints.begin(),
+                          k->downstream->drawpoints.end());
         if (k->Next() == firstKnot) break;
     }
     double minX = drawpoints[0].point.x, maxX = minX, minZ = drawpoints[0].point.z, maxZ = minZ;
@@ -862,7 +876,8 @@ void PiecewiseHermiteCurveClass::UpdateBounds() {
         minX = std::min(minX, double(dp.point.x)), maxX = std::max(maxX, double(dp.point.x));
         minZ = std::min(minZ, double(dp.point.z)), maxZ = std::max(maxZ, double(dp.point.z));
     }
-    boundingCentre = ZvPointType{float((minX + maxX) / 2), drawpoints[0].point.y, float((minZ + maxZ) / 2), 1};
+    boundingCentre =
+        ZvPointType{float((minX + maxX) / 2), drawpoints[0].point.y, float((minZ + maxZ) / 2), 1};
     boundingRadius = std::hypot(maxX - boundingCentre.x, maxZ - boundingCentre.z);
     boundsStale = false;
 }
@@ -905,7 +920,8 @@ std::unique_ptr<DBObjectClass> PiecewiseHermiteCurveClass::Clone(TObject* newOwn
         c->spacing = spacing, c->precision = precision;
         bool suspended = c->updatesSuspended;
         for (PiecewiseHermiteCurveKnotClass* k = firstKnot; k; k = k->Next()) {
-            PiecewiseHermiteCurveKnotClass* n = c->Adopt(std::make_unique<PiecewiseHermiteCurveKnotClass>(nullptr));
+            PiecewiseHermiteCurveKnotClass* n =
+                c->Adopt(std::make_unique<PiecewiseHermiteCurveKnotClass>(nullptr));
             n->position = k->position, n->locked = k->locked, n->singleTangent = k->singleTangent;
             n->tangent = k->tangent, n->exitTangent = k->exitTangent, n->autoTangent = k->autoTangent;
             if (c->lastKnot)
@@ -954,7 +970,8 @@ void PiecewiseHermiteCurveClass::DrawCurveLines3D(bool selected) {
     glPopAttrib();
 }
 
-void PiecewiseHermiteCurveClass::DrawKnot3D(PiecewiseHermiteCurveKnotClass& knot, bool selected, double eyeDistance) {
+void PiecewiseHermiteCurveClass::DrawKnot3D(PiecewiseHermiteCurveKnotClass& knot, bool selected,
+                                            double eyeDistance) {
     float c[4];
     GLColourOf(selected ? selectedColour : colour, c);
     SetMaterialColour(c);
@@ -996,7 +1013,8 @@ int32_t PiecewiseHermiteCurveClass::Draw3D(TZvOpenGL& view, int32_t firstName) {
     return name;
 }
 
-void PiecewiseHermiteCurveClass::DrawPlanCurve(TZvPaintBox& canvas, const ReadonlyCurveSelectableClass* selection) {
+void PiecewiseHermiteCurveClass::DrawPlanCurve(TZvPaintBox& canvas,
+                                               const ReadonlyCurveSelectableClass* selection) {
     TCanvas& c = canvas.GetCanvas();
     TColor pen = c.Pen.Color, brush = c.Brush.Color;
     int32_t index = 1;
@@ -1013,7 +1031,8 @@ void PiecewiseHermiteCurveClass::DrawPlanCurve(TZvPaintBox& canvas, const Readon
                 DBObjectClass* owner = nullptr;
                 GetClickInfo(index, i, tag, owner, list);
                 if (tag != 0 && list != 0)
-                    canvas.AddClickRegion(list, std::make_unique<ClickLineClass>(a.x, a.y, b.x, b.y, 5, owner, tag, 0));
+                    canvas.AddClickRegion(
+                        list, std::make_unique<ClickLineClass>(a.x, a.y, b.x, b.y, 5, owner, tag, 0));
                 a = b;
             }
         }
@@ -1034,7 +1053,8 @@ void PiecewiseHermiteCurveClass::DrawPlanCurve(TZvPaintBox& canvas, const Readon
         int32_t tag = 0, list = 0;
         DBObjectClass* owner = nullptr;
         GetClickInfo(index, 0, tag, owner, list);
-        if (tag != 0 && list != 0) canvas.AddClickRegion(list, std::make_unique<ClickRectClass>(k->planRect, owner, tag, 0));
+        if (tag != 0 && list != 0)
+            canvas.AddClickRegion(list, std::make_unique<ClickRectClass>(k->planRect, owner, tag, 0));
         if (k == lastKnot) break;
     }
     c.Pen.Color = pen;
@@ -1049,10 +1069,12 @@ void PiecewiseHermiteCurveClass::Draw2D(TZvPaintBox* canvas, int32_t mode, int32
 
 void PiecewiseHermiteCurveClass::QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode3D,
                                                            const TPoint2D& position, int32_t i) {
-    CurveCheck(mode3D == 0, "watchout! nudged-vertex drawing currently available for planview only", __LINE__);
+    CurveCheck(mode3D == 0, "watchout! nudged-vertex drawing currently available for planview only",
+               __LINE__);
     PiecewiseHermiteCurveKnotClass* k = Knots(i);
     CurveCheck(k != nullptr && canvas != nullptr, "vertex does not exist", __LINE__);
-    DrawPlanWithNudgedKnot(*canvas, 0, k, ZvPointType{float(position.x), k->position.y, float(position.y), 1});
+    DrawPlanWithNudgedKnot(*canvas, 0, k,
+                           ZvPointType{float(position.x), k->position.y, float(position.y), 1});
 }
 
 void PiecewiseHermiteCurveClass::DrawPlanWithNudgedKnot(TZvPaintBox& canvas, int32_t mode,

@@ -46,8 +46,8 @@ public:
     void RefreshAutoTangent();
 
     // Makes the piece from this knot to next, owned by this knot.
-    PiecewiseHermiteCurvePieceClass* LinkTo(PiecewiseHermiteCurveKnotClass* next, bool suspended, float spacing,
-                                            float precision);
+    PiecewiseHermiteCurvePieceClass* LinkTo(PiecewiseHermiteCurveKnotClass* next, bool suspended,
+                                            float spacing, float precision);
     // Frees the downstream piece and unlinks both ends.
     void DropDownstream();
 
@@ -66,8 +66,9 @@ private:
 // One cubic Hermite piece between two knots, sampled at a fixed 3D spacing.
 class PiecewiseHermiteCurvePieceClass {
 public:
-    PiecewiseHermiteCurvePieceClass(PiecewiseHermiteCurveKnotClass* start, PiecewiseHermiteCurveKnotClass* end,
-                                    bool suspended, float spacing, float precision);
+    PiecewiseHermiteCurvePieceClass(PiecewiseHermiteCurveKnotClass* start,
+                                    PiecewiseHermiteCurveKnotClass* end, bool suspended, float spacing,
+                                    float precision);
     virtual ~PiecewiseHermiteCurvePieceClass() = default;
 
     PiecewiseHermiteCurveKnotClass* startKnot;
@@ -166,7 +167,8 @@ public:
 
     void AppendVertex(const ZvPointType& point, bool refuseNearLast);
     void AppendVertexWithTangent(const ZvPointType& point, const ZvPointType& tangent);
-    void AppendVertexWithTangents(const ZvPointType& point, const ZvPointType& entry, const ZvPointType& exit);
+    void AppendVertexWithTangents(const ZvPointType& point, const ZvPointType& entry,
+                                  const ZvPointType& exit);
     void InsertVertex(const ZvPointType& point, int32_t i);
     void SetEditableTangents(bool flag);
     void SetDrawpointSpacing(float value);

@@ -22,7 +22,8 @@ class FakeDrivepath : public PiecewiseBezierCurveClass {
 public:
     explicit FakeDrivepath(TObject* owner = nullptr) : PiecewiseBezierCurveClass(owner) {}
 };
-const ClassInfo FakeDrivepath::Class{"IntersectionDrivepathClass", &PiecewiseBezierCurveClass::Class, nullptr};
+const ClassInfo FakeDrivepath::Class{"IntersectionDrivepathClass", &PiecewiseBezierCurveClass::Class,
+                                     nullptr};
 
 ZvPointType P(double x, double y, double z) {
     return ZvPointType{float(x), float(y), float(z), 1};
@@ -243,8 +244,8 @@ TEST(BezierCurve, SmoothRuleAndFlavourChanges) {
 }
 
 TEST(BezierCurve, EndTangents) {
-    auto curve = MakeCurve({{P(-1, 0, 0), P(0, 0, 0), P(0, 0, 0)},
-                            {P(10, 0, 10), P(10, 0, 10), P(10, 0, 10)}});
+    auto curve =
+        MakeCurve({{P(-1, 0, 0), P(0, 0, 0), P(0, 0, 0)}, {P(10, 0, 10), P(10, 0, 10), P(10, 0, 10)}});
     ZvPointType sp, sd, ep, ed;
     ASSERT_TRUE(curve->GetEndTangents(&sp, &sd, &ep, &ed));
     ExpectNear(sd, P(1, 0, 0), 1e-6);
@@ -398,11 +399,13 @@ TEST(BezierScene, BadFileContentIsAnError) {
         {"  arrayCount = 2\n  arrayItem[1] = DBObjectArrayClass\n  end DBObjectArrayClass\n"},
     };
     for (const Case& c : cases) {
-        std::string body = std::string("curveBackup = BezierControlpointsClass\n") + c.body + "end BezierControlpointsClass\n";
+        std::string body = std::string("curveBackup = BezierControlpointsClass\n") + c.body +
+                           "end BezierControlpointsClass\n";
         EXPECT_ANY_THROW(ReadScene(body)) << c.body;
     }
     // A count that is no multiple of three is reported by the first query.
-    auto top = ReadScene("curveBackup = BezierControlpointsClass\n  point.size = 4\nend BezierControlpointsClass\n");
+    auto top =
+        ReadScene("curveBackup = BezierControlpointsClass\n  point.size = 4\nend BezierControlpointsClass\n");
     auto curve = std::make_unique<FakeDrivepath>();
     ImportVariantClass value;
     value.SetObject(std::move(top));

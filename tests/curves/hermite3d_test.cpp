@@ -40,6 +40,7 @@ TEST_F(Hermite3D, LinesInTheCurveColourAndKnotsWithPickNames) {
     };
     EXPECT_TRUE(has(column(30), 0xFF0000)) << "red line between the first two knots";
     EXPECT_TRUE(has(column(90), 0xFF0000));
-    EXPECT_FALSE(has(view.Surface()->ReadPixels(int(40 / 2), 5, 1, 6), 0xFF0000)) << "nothing far off the line";
+    EXPECT_FALSE(has(view.Surface()->ReadPixels(int(40 / 2), 5, 1, 6), 0xFF0000))
+        << "nothing far off the line";
     view.MakeCurrent(false);
 }

@@ -19,7 +19,8 @@ ZvPointType H(double x, double y, double z) {
     return ZvPointType{float(x), float(y), float(z), 1};
 }
 
-std::unique_ptr<PiecewiseHermiteCurveClass> MakeHermite(const std::vector<ZvPointType>& points, bool closed = false) {
+std::unique_ptr<PiecewiseHermiteCurveClass> MakeHermite(const std::vector<ZvPointType>& points,
+                                                        bool closed = false) {
     auto curve = std::make_unique<PiecewiseHermiteCurveClass>(nullptr);
     for (const ZvPointType& p : points)
         curve->AppendVertex(p, false);
@@ -219,8 +220,11 @@ end PiecewiseHermiteCurveClass
 
 TEST(HermiteScene, BadChainsAreErrors) {
     const char* bodies[] = {
-        "curveBackup = PiecewiseHermiteCurveClass\n  FirstVertex = PiecewiseHermiteCurveClass\n  end PiecewiseHermiteCurveClass\nend PiecewiseHermiteCurveClass\n",
-        "curveBackup = PiecewiseHermiteCurveClass\n  FirstVertex = PiecewiseHermiteCurveKnotClass\n    DownstreamVertex = BezierControlpointClass\n    end BezierControlpointClass\n  end PiecewiseHermiteCurveKnotClass\nend PiecewiseHermiteCurveClass\n",
+        "curveBackup = PiecewiseHermiteCurveClass\n  FirstVertex = PiecewiseHermiteCurveClass\n  end "
+        "PiecewiseHermiteCurveClass\nend PiecewiseHermiteCurveClass\n",
+        "curveBackup = PiecewiseHermiteCurveClass\n  FirstVertex = PiecewiseHermiteCurveKnotClass\n    "
+        "DownstreamVertex = BezierControlpointClass\n    end BezierControlpointClass\n  end "
+        "PiecewiseHermiteCurveKnotClass\nend PiecewiseHermiteCurveClass\n",
     };
     for (const char* body : bodies) {
         TMemoryStream stream(std::string("product = \"KavroRoad\"\nversion = \"2.00.43\"\n") + body);
