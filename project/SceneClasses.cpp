@@ -1,4 +1,6 @@
+#include "alignment/curves/BezierControlpoint.h"
 #include "alignment/curves/FlightPath.h"
+#include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "alignment/sections/Section.h"
 #include "alignment/sections/SectionList.h"
 #include "alignment/curves/RoadVertex.h"
@@ -23,7 +25,9 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&TurningPointTCTClass::Class, &TurningPointTCClass::Class,
                          &TurningPointCClass::Class, &TurningPointCTClass::Class, &TurningPointTClass::Class,
                          &RoadVertexClass::Class, &VerticalCurveClass::Class, &VCTurningPointClass::Class,
-                         &FlightPathClass::Class, &SectionClass::Class, &SectionListClass::Class})
+                         &FlightPathClass::Class, &SectionClass::Class, &SectionListClass::Class,
+                         &BezierControlpointClass::Class, &BezierControlpointsClass::Class,
+                         &PiecewiseHermiteCurveClass::Class, &PiecewiseHermiteCurveKnotClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class})

@@ -18,7 +18,7 @@ std::atomic<int> g_controlBeeps{0};
 
 void ControlBeep() {
     ++g_controlBeeps;
-    QApplication::beep();
+    if (qApp) QApplication::beep(); // core code may refuse an edit with no application running
 }
 
 int ControlBeepCount() {

@@ -1,0 +1,756 @@
+#include "alignment/curves/PiecewiseBezierCurve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Import.h"
+#include "platform/Canvas.h"
+#include "platform/ZvAssert.h"
+#include "view/plan/ZvPaintBox.h"
+
+ZV_DEFINE_CLASS(PiecewiseBezierCurveClass, CurveBasicsClass)
+
+namespace piecewisebezier {
+
+constexpr const char* kSource = "PiecewiseBezierCurve";
+
+inline void Check(bool cond, const char* message, int line) {
+    if (!cond) ZvAssertFail(message, kSource, line);
+}
+
+ZvPointType Combine(const ZvPointType (&p)[4], const double (&w)[4]) {
+    double x = 0, y = 0, z = 0;
+    for (int i = 0; i < 4; ++i) {
+        x += w[i] * p[i].x;
+        y += w[i] * p[i].y;
+        z += w[i] * p[i].z;
+    }
+    return ZvPointType{float(x), float(y), float(z), 1};
+}
+
+ZvPointType Cross(const ZvPointType& a, const ZvPointType& b) {
+    return ZvPointType{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1};
+}
+
+double PlanDistance(const ZvPointType& a, const ZvPointType& b) {
+    return std::hypot(double(a.x) - b.x, double(a.z) - b.z);
+}
+
+double Distance3D(const ZvPointType& a, const ZvPointType& b) {
+    double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Points within 1e-4 on each axis count as equal.
+bool Near(const ZvPointType& a, const ZvPointType& b) {
+    return std::fabs(a.x - b.x) <= 1e-4f && std::fabs(a.y - b.y) <= 1e-4f && std::fabs(a.z - b.z) <= 1e-4f;
+}
+
+ZvPointType UnitFromTo(const ZvPointType& a, const ZvPointType& b) {
+    double dx = double(b.x) - a.x, dy = double(b.y) - a.y, dz = double(b.z) - a.z;
+    double l = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (l == 0) return ZvPointType{0, 0, 0, 1};
+    return ZvPointType{float(dx / l), float(dy / l), float(dz / l), 1};
+}
+
+ZvPointType Toward(const ZvPointType& from, const ZvPointType& to, float fraction) {
+    double f = std::clamp(double(fraction), 0.0, 1.0);
+    if (std::isnan(fraction)) f = 0;
+    return ZvPointType{float(from.x + f * (to.x - from.x)), float(from.y + f * (to.y - from.y)),
+                       float(from.z + f * (to.z - from.z)), from.w};
+}
+
+int32_t VertexOf(int32_t c) {
+    return 3 * ((c + 2) / 3) - 1;
+}
+
+} // namespace piecewisebezier
+
+using namespace piecewisebezier;
+
+PiecewiseBezierCurveClass::PiecewiseBezierCurveClass(TObject* owner)
+    : CurveBasicsClass(owner), controlPoints(std::make_unique<BezierControlpointsClass>(this)) {}
+
+void PiecewiseBezierCurveClass::Invalidate() {
+    boundsStale = true;
+    drawpointsStale = true;
+}
+
+void PiecewiseBezierCurveClass::Refresh() {
+    if (boundsStale) UpdateBounds();
+    if (drawpointsStale) BuildDrawpoints();
+}
+
+int32_t PiecewiseBezierCurveClass::VertexCount() {
+    int32_t n = ControlpointCount();
+    Check(n % 3 == 0, "control point count is not a multiple of 3", __LINE__);
+    return n / 3;
+}
+
+int32_t PiecewiseBezierCurveClass::PieceCount() {
+    return VertexCount() - 1;
+}
+
+void PiecewiseBezierCurveClass::AddControlpoint(const ZvPointType& p, bool readOnly, bool independent) {
+    auto point = std::make_unique<BezierControlpointClass>(nullptr);
+    point->position = p;
+    point->readOnly = readOnly;
+    point->independent = independent;
+    controlPoints->Append(std::move(point));
+}
+
+void PiecewiseBezierCurveClass::ReplaceControlpoint(int32_t c, const ZvPointType& p, bool readOnly,
+                                                    bool independent) {
+    BezierControlpointClass* point = Controlpoint(c);
+    point->position = p;
+    point->readOnly = readOnly;
+    point->independent = independent;
+    point->autoHandlePending = false;
+    point->handleFraction = 0;
+    point->smoothSide = 0;
+}
+
+void PiecewiseBezierCurveClass::SetFirstVertex(const ZvPointType& inHandle, const ZvPointType& vertex,
+                                               const ZvPointType& outHandle) {
+    bool independent = SameGLPoint(inHandle, vertex);
+    if (buildState == 0) {
+        Check(ControlpointCount() == 0, "empty curve has control points", __LINE__);
+        AddControlpoint(inHandle, true, false);
+        AddControlpoint(vertex, true, independent);
+        AddControlpoint(outHandle, false, false);
+        buildState = 1;
+    } else {
+        Check(ControlpointCount() >= 6, "curve has too few control points", 895);
+        Check(ControlpointCount() >= 6, "curve has too few control points", 896);
+        ReplaceControlpoint(1, inHandle, true, false);
+        ReplaceControlpoint(2, vertex, true, independent);
+        ReplaceControlpoint(3, outHandle, false, false);
+    }
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::SetFirstVertexWithHandleFraction(const ZvPointType& inHandle,
+                                                                 const ZvPointType& vertex, float fraction) {
+    SetFirstVertex(inHandle, vertex, vertex);
+    BezierControlpointClass* v = Controlpoint(2);
+    v->autoHandlePending = true;
+    v->handleFraction = fraction;
+    v->smoothSide = 0;
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::AppendVertex(const ZvPointType& inHandle, const ZvPointType& vertex,
+                                             const ZvPointType& outHandle, bool independent) {
+    Check(buildState != 0, "first vertex has not been set yet!", __LINE__);
+    Check(buildState != 2, "final vertex has already been set!", __LINE__);
+    AddControlpoint(inHandle, false, false);
+    AddControlpoint(vertex, false, independent);
+    AddControlpoint(outHandle, false, false);
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::AppendVertexWithHandleFraction(const ZvPointType& vertex, uint8_t side,
+                                                               float fraction) {
+    Check(buildState != 0, "first vertex has not been set yet!", __LINE__);
+    Check(buildState != 2, "final vertex has already been set!", __LINE__);
+    ZvPointType previous = Controlpoint(ControlpointCount() - 1)->position;
+    AppendVertex(Toward(vertex, previous, fraction), vertex, vertex, false);
+    BezierControlpointClass* v = Controlpoint(ControlpointCount() - 1);
+    v->autoHandlePending = true;
+    v->handleFraction = fraction;
+    v->smoothSide = side;
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::SetFinalVertex(const ZvPointType& inHandle, const ZvPointType& vertex,
+                                               const ZvPointType& outHandle, bool applyHandles) {
+    bool independent = SameGLPoint(vertex, outHandle);
+    if (buildState == 1) {
+        AddControlpoint(inHandle, false, false);
+        AddControlpoint(vertex, true, independent);
+        AddControlpoint(outHandle, true, false);
+    } else {
+        Check(buildState == 2, "first vertex has not been set yet!", __LINE__);
+        int32_t n = ControlpointCount();
+        Check(n >= 6, "curve has too few control points", __LINE__);
+        ReplaceControlpoint(n - 2, inHandle, false, false);
+        ReplaceControlpoint(n - 1, vertex, true, independent);
+        ReplaceControlpoint(n, outHandle, true, false);
+    }
+    buildState = 2;
+    if (applyHandles) {
+        ApplyAutomaticHandles();
+        Controlpoint(3)->readOnly = true;
+        Controlpoint(ControlpointCount() - 2)->readOnly = true;
+    }
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::SetFinalVertexWithHandleFraction(const ZvPointType& vertex,
+                                                                 const ZvPointType& outHandle,
+                                                                 bool applyHandles, float fraction) {
+    Check(buildState == 1 || buildState == 2, "first vertex has not been set yet!", __LINE__);
+    int32_t n = ControlpointCount();
+    int32_t previousVertex = buildState == 1 ? n - 1 : n - 4;
+    ZvPointType previous = Controlpoint(previousVertex)->position;
+    SetFinalVertex(Toward(vertex, previous, fraction), vertex, outHandle, applyHandles);
+}
+
+void PiecewiseBezierCurveClass::SetFlavour(uint8_t value) {
+    if (value == flavour) return;
+    Check(value <= 2, "unknown curve flavour", __LINE__);
+    flavour = value;
+    if (value == 0) {
+        Invalidate();
+    } else if (value == 2) {
+        bool changed = false;
+        for (int32_t c = 2; c <= ControlpointCount(); c += 3) {
+            BezierControlpointClass* v = Controlpoint(c);
+            if (!v->readOnly && v->independent) {
+                v->independent = false;
+                changed = true;
+            }
+        }
+        if (changed) Invalidate();
+    }
+}
+
+void PiecewiseBezierCurveClass::Clear() {
+    controlPoints->SetCount(0);
+    drawpoints.assign(1, TDrawpoint{});
+    makeInfo.clear();
+    buildState = 0;
+    planLineWidth = 1;
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::CopyShapeFrom(PiecewiseBezierCurveClass& other) {
+    Check(other.buildState == 2, "copying from an unfinished curve", __LINE__);
+    if (&other == this) return;
+    Clear();
+    flavour = other.flavour;
+    style = other.style;
+    auto copy = other.controlPoints->Clone(this, false, nullptr);
+    controlPoints.reset(static_cast<BezierControlpointsClass*>(copy.release()));
+    buildState = 2;
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::AppendControlpointsTo(BezierControlpointsClass& array) {
+    for (int32_t c = 1; c <= ControlpointCount(); ++c) {
+        auto copy = Controlpoint(c)->Clone(nullptr, false, nullptr);
+        array.Append(
+            std::unique_ptr<BezierControlpointClass>(static_cast<BezierControlpointClass*>(copy.release())));
+    }
+}
+
+void PiecewiseBezierCurveClass::SetControlpoint(int32_t c, const ZvPointType& point) {
+    if (c % 3 == 2) {
+        SetVertex((c + 1) / 3, point);
+        return;
+    }
+    Controlpoint(c)->position = point;
+    ApplySmoothRule(c);
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::SetVertex(int32_t i, const ZvPointType& point) {
+    if (i < 1 || i > VertexCount()) throw ERangeError();
+    int32_t b = 3 * i - 1;
+    ZvPointType old = Controlpoint(b)->position;
+    float dx = point.x - old.x, dy = point.y - old.y, dz = point.z - old.z;
+    for (int32_t c : {b - 1, b + 1}) {
+        ZvPointType& h = Controlpoint(c)->position;
+        h.x += dx, h.y += dy, h.z += dz;
+    }
+    Controlpoint(b)->position = point;
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::DeleteVertex(int32_t i) {
+    if (i < 1 || i > VertexCount()) throw ERangeError();
+    for (int k = 0; k < 3; ++k)
+        delete controlPoints->Extract(3 * i - 2);
+    Invalidate();
+}
+
+ZvPointType PiecewiseBezierCurveClass::GetVertex(int32_t i) {
+    Refresh();
+    if (i < 1 || i > VertexCount()) return ZvPointType{0, 0, 0, 1};
+    return Controlpoint(3 * i - 1)->position;
+}
+
+void PiecewiseBezierCurveClass::ApplySmoothRule(int32_t a) {
+    int32_t b = VertexOf(a);
+    BezierControlpointClass* vertex = Controlpoint(b);
+    if (vertex->independent) return;
+    int32_t c = b + 1;
+    if (Controlpoint(c)->readOnly) c = b - 1;
+    if (Controlpoint(c)->readOnly) c = a;
+    int32_t d = 2 * b - c;
+    const ZvPointType& pb = vertex->position;
+    const ZvPointType& pc = Controlpoint(c)->position;
+    ZvPointType& pd = Controlpoint(d)->position;
+    float e = float(PlanDistance(pb, pc));
+    float f = float(PlanDistance(pb, pd));
+    if (e * 1000000.0f > f) {
+        pd.x = pb.x + (pb.x - pc.x) * f / e;
+        pd.z = pb.z + (pb.z - pc.z) * f / e;
+    }
+}
+
+void PiecewiseBezierCurveClass::ApplyAutomaticHandles() {
+    int32_t n = ControlpointCount();
+    if (flavour == 0) {
+        for (int32_t c = 1; c <= n; ++c)
+            Controlpoint(c)->position = Controlpoint(VertexOf(c))->position;
+        Invalidate();
+        return;
+    }
+    for (int32_t c = 1; c <= n; ++c) {
+        BezierControlpointClass* point = Controlpoint(c);
+        if (!point->autoHandlePending) continue;
+        if (point->handleFraction > 0) {
+            Controlpoint(c + 1)->position =
+                Toward(point->position, Controlpoint(c + 3)->position, point->handleFraction);
+            if (flavour == 2) {
+                if (point->smoothSide == 1)
+                    ApplySmoothRule(c - 1);
+                else if (point->smoothSide == 2)
+                    ApplySmoothRule(c + 1);
+                else
+                    Check(point->smoothSide == 0, "unknown smooth side", __LINE__);
+            }
+        }
+        point->autoHandlePending = false;
+    }
+    if (flavour == 2)
+        for (int32_t c = 1; c <= n; ++c)
+            ApplySmoothRule(c);
+}
+
+void PiecewiseBezierCurveClass::UpdateBounds() {
+    VertexCount(); // the handle rules need whole vertex groups
+    ApplyAutomaticHandles();
+    int32_t n = ControlpointCount();
+    if (n > 0) {
+        ZvPointType lo = Controlpoint(1)->position, hi = lo;
+        for (int32_t c = 2; c <= n; ++c) {
+            const ZvPointType& p = Controlpoint(c)->position;
+            lo.x = std::min(lo.x, p.x), lo.y = std::min(lo.y, p.y), lo.z = std::min(lo.z, p.z);
+            hi.x = std::max(hi.x, p.x), hi.y = std::max(hi.y, p.y), hi.z = std::max(hi.z, p.z);
+        }
+        boundingCentre = ZvPointType{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2, 1};
+        boundingRadius = Distance3D(lo, boundingCentre);
+    } else {
+        boundingCentre = ZvPointType{0, 0, 0, 1};
+        boundingRadius = 0;
+    }
+    boundsStale = false;
+}
+
+ZvPointType PiecewiseBezierCurveClass::PiecePoint(int32_t k, double t) const {
+    ZvPointType p[4];
+    for (int i = 0; i < 4; ++i)
+        p[i] = Controlpoint(3 * k - 1 + i)->position;
+    double s = 1 - t;
+    return Combine(p, {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t});
+}
+
+ZvPointType PiecewiseBezierCurveClass::PieceDerivative(int32_t k, double t) const {
+    ZvPointType p[4];
+    for (int i = 0; i < 4; ++i)
+        p[i] = Controlpoint(3 * k - 1 + i)->position;
+    double s = 1 - t;
+    return Combine(p, {-3 * s * s, 3 * s * (1 - 3 * t), 3 * t * (2 - 3 * t), 3 * t * t});
+}
+
+ZvPointType PiecewiseBezierCurveClass::PieceSecondDerivative(int32_t k, double t) const {
+    ZvPointType p[4];
+    for (int i = 0; i < 4; ++i)
+        p[i] = Controlpoint(3 * k - 1 + i)->position;
+    return Combine(p, {6 - 6 * t, 18 * t - 12, 6 - 18 * t, 6 * t});
+}
+
+ZvPointType PiecewiseBezierCurveClass::PieceCurvatureVector(int32_t k, double t) const {
+    ZvPointType d1 = PieceDerivative(k, t);
+    double l = GLPointLength(ZvPointType{d1.x, d1.y, d1.z, 0});
+    if (l <= 1e-6) return ZvPointType{0, 0, 0, 1};
+    ZvPointType v = Cross(d1, PieceSecondDerivative(k, t));
+    double f = 1 / (l * l * l);
+    return ZvPointType{float(v.x * f), float(v.y * f), float(v.z * f), 1};
+}
+
+void PiecewiseBezierCurveClass::BuildDrawpoints() {
+    int32_t n = PieceCount();
+    if (n < 1) return;
+    const int32_t per = drawpointsPerPiece;
+    Check(per > 0, "no draw points per piece", __LINE__);
+    makeInfo.assign(size_t(n) + 1, TBezierCurveMakeInfoItem{});
+    drawpoints.assign(size_t(n) * per + 2, TDrawpoint{});
+    drawpoints[1].point = Controlpoint(2)->position;
+    int32_t last = 1;
+    for (int32_t k = 1; k <= n; ++k) {
+        makeInfo[k] = TBezierCurveMakeInfoItem{k, last, last};
+        for (int32_t h = 1; h <= per; ++h) {
+            TDrawpoint& previous = drawpoints[last];
+            TDrawpoint& next = drawpoints[last + 1];
+            next.t = float(h) / float(per);
+            next.point = PiecePoint(k, next.t);
+            next.distance3D = previous.distance3D + Distance3D(previous.point, next.point);
+            next.planDistance = previous.planDistance + PlanDistance(previous.point, next.point);
+            ++last;
+        }
+        makeInfo[k].lastDrawpoint = last;
+    }
+    Check(last == n * per + 1, "draw point count mismatch", __LINE__);
+    drawpointsStale = false;
+}
+
+int32_t PiecewiseBezierCurveClass::FindSegment(double distance, bool plan, int32_t* piece) {
+    int32_t n = PieceCount();
+    Check(n >= 1, "a piecewise curve with no pieces!?", __LINE__);
+    auto at = [&](int32_t i) { return plan ? drawpoints[i].planDistance : drawpoints[i].distance3D; };
+    int32_t k = 1;
+    while (k < n && at(makeInfo[k].lastDrawpoint) < distance)
+        ++k;
+    int32_t count = DrawpointCount();
+    int32_t i = std::max(1, makeInfo[k].firstDrawpoint);
+    while (i < count - 1 && at(i + 1) < distance)
+        ++i;
+    if (piece) *piece = k;
+    return i;
+}
+
+int32_t PiecewiseBezierCurveClass::DrawpointCount() {
+    Refresh();
+    return int32_t(drawpoints.size()) - 1;
+}
+
+bool PiecewiseBezierCurveClass::HasDrawpoints() {
+    return DrawpointCount() > 0;
+}
+
+double PiecewiseBezierCurveClass::VertexDistance(int32_t i) {
+    Refresh();
+    int32_t n = PieceCount();
+    if (n < 1) return 0;
+    if (i == 0) return drawpoints[makeInfo[n].lastDrawpoint].planDistance;
+    if (i <= 1) return 0;
+    if (i - 1 > n) throw ERangeError();
+    return drawpoints[makeInfo[i - 1].lastDrawpoint].planDistance;
+}
+
+ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance) {
+    Refresh();
+    int32_t i = FindSegment(distance, true);
+    const TDrawpoint &a = drawpoints[i], &b = drawpoints[i + 1];
+    return InterpolateGLPoint(a.point, b.point, distance - a.planDistance, b.planDistance - a.planDistance);
+}
+
+ZvPointType PiecewiseBezierCurveClass::GetDirectionAt(double distance) {
+    Refresh();
+    int32_t i = FindSegment(distance, true);
+    return UnitFromTo(drawpoints[i].point, drawpoints[i + 1].point);
+}
+
+double PiecewiseBezierCurveClass::CurvatureAt(double distance) {
+    Refresh();
+    if (PieceCount() < 1 || !(distance > 0) || !(distance < VertexDistance(0))) return 0;
+    int32_t k = 0;
+    int32_t i = FindSegment(distance, true, &k);
+    const TDrawpoint &a = drawpoints[i], &b = drawpoints[i + 1];
+    // The piece's first draw point closes the previous piece at t = 1; on this piece it is t = 0.
+    double ta = i == makeInfo[k].firstDrawpoint ? 0.0 : a.t;
+    ZvPointType v = InterpolateGLPoint(PieceCurvatureVector(k, ta), PieceCurvatureVector(k, b.t),
+                                       distance - a.planDistance, b.planDistance - a.planDistance);
+    double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+    if (v.y > 0) return -length;
+    if (v.y < 0) return length;
+    return 0;
+}
+
+double PiecewiseBezierCurveClass::NearestDistance(const TPoint2D& point) {
+    Refresh();
+    int32_t count = DrawpointCount();
+    double best = 2147483648.0;
+    int32_t found = 0;
+    for (int32_t i = 1; i < count; ++i) {
+        TPoint2D a{drawpoints[i].point.x, drawpoints[i].point.z};
+        TPoint2D b{drawpoints[i + 1].point.x, drawpoints[i + 1].point.z};
+        double d = DistanceToSegment2D(point, a, b);
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    Check(found > 0, "no nearest segment found", __LINE__);
+    const TDrawpoint &a = drawpoints[found], &b = drawpoints[found + 1];
+    double length = PlanDistance(a.point, b.point);
+    double ratio = 0;
+    // Measured along the segment: the straight distance to a point off the curve would overshoot.
+    if (length > 0)
+        ratio = std::clamp(((point.x - a.point.x) * (double(b.point.x) - a.point.x) +
+                            (point.y - a.point.z) * (double(b.point.z) - a.point.z)) /
+                               (length * length),
+                           0.0, 1.0);
+    return a.planDistance + length * ratio;
+}
+
+bool PiecewiseBezierCurveClass::GetEndTangents(ZvPointType* startPoint, ZvPointType* startDirection,
+                                               ZvPointType* endPoint, ZvPointType* endDirection) {
+    Refresh();
+    if (buildState != 2) return false;
+    int32_t n = ControlpointCount();
+    Check(n > 5, "curve has too few control points", __LINE__);
+    const ZvPointType first = Controlpoint(2)->position, last = Controlpoint(n - 1)->position;
+    ZvPointType startDir{0, 0, 0, 1}, endDir{0, 0, 0, 1};
+    if (!Near(Controlpoint(1)->position, first)) {
+        startDir = UnitFromTo(Controlpoint(1)->position, first);
+    } else {
+        int32_t c = 3;
+        while (c <= n && Near(Controlpoint(c)->position, first))
+            ++c;
+        if (c > n) return false;
+        startDir = UnitFromTo(first, Controlpoint(c)->position);
+    }
+    if (!Near(last, Controlpoint(n)->position)) {
+        endDir = UnitFromTo(last, Controlpoint(n)->position);
+    } else {
+        int32_t c = n - 2;
+        while (c >= 1 && Near(Controlpoint(c)->position, last))
+            --c;
+        if (c < 1) return false;
+        endDir = UnitFromTo(Controlpoint(c)->position, last);
+    }
+    if (startPoint) *startPoint = first;
+    if (startDirection) *startDirection = startDir;
+    if (endPoint) *endPoint = last;
+    if (endDirection) *endDirection = endDir;
+    return true;
+}
+
+void PiecewiseBezierCurveClass::GetDrawpointsAsGLPoints(GLPointArray& array) {
+    int32_t count = DrawpointCount();
+    array.clear();
+    for (int32_t i = 1; i <= count; ++i)
+        array.push_back(drawpoints[i].point);
+}
+
+void PiecewiseBezierCurveClass::AppendTransformedDrawpoints(const TPoint2D& centre, int32_t firstIndex,
+                                                            GLPointArray& array, bool reverse, double angle) {
+    int32_t count = DrawpointCount();
+    if (firstIndex < 0) throw ERangeError();
+    array.resize(size_t(count) + size_t(firstIndex));
+    for (int32_t k = 0; k < count; ++k) {
+        const ZvPointType& p = drawpoints[reverse ? count - k : k + 1].point;
+        TPoint2D r = Rotate2DValue(TPoint2D{p.x - centre.x, p.z - centre.y}, angle);
+        array[size_t(firstIndex + k)] = ZvPointType{float(centre.x + r.x), p.y, float(centre.y + r.y), p.w};
+    }
+}
+
+void PiecewiseBezierCurveClass::AppendDrawpointsToPointArray(ZvPointArray& array, bool flip) {
+    int32_t count = DrawpointCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        TPoint2D p{drawpoints[i].point.x, drawpoints[i].point.z};
+        array.push_back(flip ? FlipToPlan(p) : p);
+    }
+}
+
+void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& other,
+                                                    PiecewiseBezierCurve2DIntersectionArray& crossings,
+                                                    int32_t& side) {
+    crossings.clear();
+    side = 0;
+    int32_t n = DrawpointCount();
+    int32_t m = other.DrawpointCount();
+    for (int32_t i = 2; i <= n; ++i) {
+        const TDrawpoint &a1 = drawpoints[i - 1], &a2 = drawpoints[i];
+        for (int32_t j = 2; j <= m; ++j) {
+            const TDrawpoint &b1 = other.drawpoints[j - 1], &b2 = other.drawpoints[j];
+            ZvPointType x{0, 0, 0, 1};
+            if (!SegmentIntersectionXZ(a1.point, a2.point, b1.point, b2.point, x)) continue;
+            double dThis = a1.planDistance + PlanDistance(a1.point, x);
+            double dOther = b1.planDistance + PlanDistance(b1.point, x);
+            bool listed = std::any_of(crossings.begin(), crossings.end(), [&](const auto& c) {
+                return std::fabs(c.distanceOnThis - dThis) <= 0.1 &&
+                       std::fabs(c.distanceOnOther - dOther) <= 0.1;
+            });
+            if (listed) continue;
+            if (crossings.empty()) {
+                double dx = double(a2.point.x) - a1.point.x, dz = double(a2.point.z) - a1.point.z;
+                double ex = double(b2.point.x) - b1.point.x, ez = double(b2.point.z) - b1.point.z;
+                if (dz * ex - dx * ez <= 0) side = 1;
+            }
+            crossings.push_back({GetPointAt(dThis), other.GetPointAt(dOther), dThis, dOther});
+        }
+    }
+}
+
+bool PiecewiseBezierCurveClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                                            ImportVariantClass& value) {
+    if (name == "BezierPoints" || name == "controlPoint") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        auto* array = ZvAs<BezierControlpointsClass>(object.get());
+        if (!array) throw EInvalidCast();
+        object.release();
+        array->SetOwner(this);
+        controlPoints.reset(array);
+        int32_t n = array->GetCount();
+        if (name == "controlPoint" && n > 0) {
+            // Older files lack the first in-handle and the last out-handle.
+            auto firstCopy = array->Item(1)->Clone(nullptr, false, nullptr);
+            auto lastCopy = array->Item(n)->Clone(nullptr, false, nullptr);
+            array->Insert(2, std::unique_ptr<BezierControlpointClass>(
+                                 static_cast<BezierControlpointClass*>(firstCopy.release())));
+            array->Append(std::unique_ptr<BezierControlpointClass>(
+                static_cast<BezierControlpointClass*>(lastCopy.release())));
+        }
+        buildState = 2;
+        Invalidate();
+        return true;
+    }
+    if (name == "Flavour") {
+        flavour = uint8_t(value.AsInteger());
+        return true;
+    }
+    return CurveBasicsClass::ImportField(name, indices, value);
+}
+
+std::unique_ptr<DBObjectClass> PiecewiseBezierCurveClass::Clone(TObject* newOwner, bool referencesAsIndices,
+                                                                ClassRef classRef) {
+    auto copy = CurveBasicsClass::Clone(newOwner, referencesAsIndices, classRef);
+    if (auto* c = ZvAs<PiecewiseBezierCurveClass>(copy.get())) {
+        c->flavour = flavour;
+        c->style = style;
+        c->planLineWidth = planLineWidth;
+        c->drawpointsPerPiece = drawpointsPerPiece;
+        c->buildState = buildState;
+        auto points = controlPoints->Clone(c, referencesAsIndices, nullptr);
+        c->controlPoints.reset(static_cast<BezierControlpointsClass*>(points.release()));
+        c->Invalidate();
+    }
+    return copy;
+}
+
+namespace piecewisebezier {
+
+constexpr TColor kSilver = 0xC0C0C0;
+constexpr TColor kGreen192 = 0x00C000;
+constexpr TColor kLightRed = 0x3232FF;
+
+// Click list of a curve kind's vertices and handles, and of its segments.
+constexpr int32_t kPointClickLists[CurveKindCount] = {0, 1, 2, 5, 3, 4, 6, 7, 8, 8, 8, 8, 9};
+constexpr int32_t kSegmentClickLists[CurveKindCount] = {0, 60, 62, 63, 61, 64, 65, 66, 67, 67, 67, 67, 68};
+
+int32_t ClickListOf(const int32_t (&lists)[CurveKindCount], uint8_t kind) {
+    if (kind >= CurveKindCount) throw ERangeError();
+    return lists[kind];
+}
+
+TPoint PlanPixel(TZvPaintBox& canvas, const ZvPointType& p) {
+    return canvas.PointToPixel(FlipToPlan(TPoint2D{p.x, p.z}));
+}
+
+} // namespace piecewisebezier
+
+void PiecewiseBezierCurveClass::DrawPlanCurve(TZvPaintBox* canvas, int32_t mode, bool dimmed,
+                                              const ReadonlyCurveSelectableClass* selection) {
+    Check(ControlpointCount() >= 6, "plan drawing of a curve with fewer than two vertices", __LINE__);
+    int32_t count = DrawpointCount();
+    TCanvas& c = canvas->GetCanvas();
+    if (mode == 0) {
+        std::vector<TPoint2D> line;
+        for (int32_t i = 1; i <= count; ++i)
+            line.push_back(FlipToPlan(TPoint2D{drawpoints[i].point.x, drawpoints[i].point.z}));
+        canvas->Polyline(line);
+        return;
+    }
+    if (mode != 2 && mode != 3) return;
+    bool curveSelected = selection && selection->Curve() == this && selection->PartKind() == 0;
+    TColor colour = clBlack;
+    int32_t width = planLineWidth;
+    if (curveSelected) {
+        colour = mode == 3 ? kGreen192 : clRed;
+        width = mode == 3 ? 2 : 1;
+    } else if (dimmed) {
+        colour = kSilver, width = 0;
+    } else if (mode == 3) {
+        colour = kLightRed, width = 1;
+    } else if (planLineWidth == 0) {
+        colour = clGray;
+    }
+    int32_t selectedPiece =
+        selection && selection->Curve() == this && selection->PartKind() == 2 ? selection->PartIndex() : 0;
+    int32_t segmentList = dimmed ? 0 : ClickListOf(kSegmentClickLists, CurveKind());
+    for (int32_t k = 1; k < int32_t(makeInfo.size()); ++k) {
+        bool red = k == selectedPiece;
+        c.Pen.Color = red ? clRed : colour;
+        c.Pen.Width = red ? 3 : width;
+        for (int32_t i = makeInfo[k].firstDrawpoint; i < makeInfo[k].lastDrawpoint; ++i) {
+            TPoint a = PlanPixel(*canvas, drawpoints[i].point),
+                   b = PlanPixel(*canvas, drawpoints[i + 1].point);
+            c.MoveTo(a.x, a.y);
+            c.LineTo(b.x, b.y);
+            if (!dimmed)
+                canvas->AddClickRegion(segmentList,
+                                       std::make_unique<ClickLineClass>(a.x, a.y, b.x, b.y, 5, this, k, 0));
+        }
+    }
+}
+
+void PiecewiseBezierCurveClass::Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t drawMode,
+                                       const ReadonlyCurveSelectableClass* selection) {
+    Check(canvas != nullptr, "unsupported 2D drawing control", __LINE__);
+    Refresh();
+    DrawPlanCurve(canvas, mode, drawMode == 2, selection);
+    if (drawMode != 0) return;
+    TCanvas& c = canvas->GetCanvas();
+    int32_t pointList = ClickListOf(kPointClickLists, CurveKind());
+    int32_t selectedVertex = 0;
+    if (selection && selection->Curve() == this && selection->PartKind() == 1)
+        selectedVertex = VertexOf(selection->PartIndex());
+    if (selectedVertex >= 2 && selectedVertex < ControlpointCount()) {
+        TPoint v = PlanPixel(*canvas, Controlpoint(selectedVertex)->position);
+        for (int32_t h : {selectedVertex - 1, selectedVertex + 1}) {
+            if (Controlpoint(h)->readOnly) continue;
+            TPoint p = PlanPixel(*canvas, Controlpoint(h)->position);
+            c.Pen.Color = clRed;
+            c.Pen.Width = 1;
+            c.Pen.Style = TPenStyle::psDot;
+            c.MoveTo(p.x, p.y);
+            c.LineTo(v.x, v.y);
+            c.Pen.Style = TPenStyle::psSolid;
+            c.Ellipse(p.x - 2, p.y - 2, p.x + 2, p.y + 2);
+            canvas->AddClickRegion(pointList, std::make_unique<ClickRectClass>(
+                                                  TRect{p.x - 2, p.y - 2, p.x + 2, p.y + 2}, this, h, 0));
+        }
+    }
+    for (int32_t b = 2; b < ControlpointCount(); b += 3) {
+        BezierControlpointClass* vertex = Controlpoint(b);
+        TPoint p = PlanPixel(*canvas, vertex->position);
+        c.Pen.Width = 2;
+        c.Pen.Color = b == selectedVertex ? clRed : clBlue;
+        if (vertex->readOnly)
+            c.Rectangle(p.x - 3, p.y - 3, p.x + 3, p.y + 3);
+        else
+            c.Ellipse(p.x - 3, p.y - 3, p.x + 3, p.y + 3);
+        bool fixed = vertex->readOnly && Controlpoint(b - 1)->readOnly && Controlpoint(b + 1)->readOnly;
+        if (!fixed)
+            canvas->AddClickRegion(pointList, std::make_unique<ClickRectClass>(
+                                                  TRect{p.x - 3, p.y - 3, p.x + 3, p.y + 3}, this, b, 0));
+    }
+    c.Pen.Color = clBlack;
+    c.Pen.Width = 0;
+}
+
+int32_t PiecewiseBezierCurveClass::Draw3D(TZvOpenGL&, int32_t firstName) {
+    Refresh();
+    return firstName;
+}
+
+void PiecewiseBezierCurveClass::QuickDrawWithNudgedVertex(TZvPaintBox*, int32_t, const TPoint2D&, int32_t) {
+    Refresh();
+}

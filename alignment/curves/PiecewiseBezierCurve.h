@@ -1,0 +1,135 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "alignment/curves/BezierControlpoint.h"
+#include "alignment/curves/CurveBasics.h"
+
+// One sample of a curve: parameter on its piece, point, and plan and 3D distance from the start.
+struct TDrawpoint {
+    float t = 0;
+    ZvPointType point{0, 0, 0, 1};
+    double planDistance = 0;
+    double distance3D = 0;
+};
+// Place 0 stays empty.
+using TDrawpoints = std::vector<TDrawpoint>;
+
+struct TBezierCurveMakeInfoItem {
+    int32_t piece = 0;
+    int32_t firstDrawpoint = 0;
+    int32_t lastDrawpoint = 0;
+};
+// Per piece, 1-based.
+using TBezierCurveMakeInfo = std::vector<TBezierCurveMakeInfoItem>;
+
+using GLPointArray = std::vector<ZvPointType>;
+using ZvPointArray = std::vector<TPoint2D>;
+
+struct PiecewiseBezierCurve2DIntersection {
+    ZvPointType pointOnThis{0, 0, 0, 1};
+    ZvPointType pointOnOther{0, 0, 0, 1};
+    double distanceOnThis = 0;
+    double distanceOnOther = 0;
+};
+using PiecewiseBezierCurve2DIntersectionArray = std::vector<PiecewiseBezierCurve2DIntersection>;
+
+// A plan-and-height curve of cubic Bezier pieces between consecutive vertices,
+// measured by distance along its plan projection.
+class PiecewiseBezierCurveClass : public CurveBasicsClass {
+    ZV_DECLARE_CLASS(PiecewiseBezierCurveClass)
+public:
+    explicit PiecewiseBezierCurveClass(TObject* owner);
+
+    uint8_t buildState = 0;
+    bool boundsStale = true;
+    bool drawpointsStale = true;
+    uint8_t flavour = 2;
+    int32_t drawpointsPerPiece = 32;
+    TBezierCurveMakeInfo makeInfo;
+    TDrawpoints drawpoints{TDrawpoint{}};
+    std::unique_ptr<BezierControlpointsClass> controlPoints;
+    uint8_t style = 0;
+    int32_t planLineWidth = 1;
+
+    ZvPointType boundingCentre{0, 0, 0, 1};
+    double boundingRadius = 0;
+
+    // CurveBasicsClass
+    int32_t VertexCount() override;
+    ZvPointType GetVertex(int32_t i) override;
+    void SetVertex(int32_t i, const ZvPointType& point) override;
+    void DeleteVertex(int32_t i) override;
+    double VertexDistance(int32_t i) override;
+    double NearestDistance(const TPoint2D& point) override;
+    ZvPointType GetPointAt(double distance) override;
+    ZvPointType GetDirectionAt(double distance) override;
+    double CurvatureAt(double distance) override;
+    double CurvatureRateAt(double) override { return 0; }
+    void Draw2D(TZvPaintBox* canvas, int32_t mode, int32_t drawMode,
+                const ReadonlyCurveSelectableClass* selection) override;
+    int32_t Draw3D(TZvOpenGL& view, int32_t firstName) override;
+    void QuickDrawWithNudgedVertex(TZvPaintBox* canvas, int32_t mode3D, const TPoint2D& position,
+                                   int32_t i) override;
+
+    virtual void Invalidate();
+    virtual void DrawPlanCurve(TZvPaintBox* canvas, int32_t mode, bool dimmed,
+                               const ReadonlyCurveSelectableClass* selection);
+    virtual void CopyShapeFrom(PiecewiseBezierCurveClass& other);
+
+    // Building
+    void SetFirstVertex(const ZvPointType& inHandle, const ZvPointType& vertex, const ZvPointType& outHandle);
+    void SetFirstVertexWithHandleFraction(const ZvPointType& inHandle, const ZvPointType& vertex,
+                                          float fraction);
+    void AppendVertex(const ZvPointType& inHandle, const ZvPointType& vertex, const ZvPointType& outHandle,
+                      bool independent);
+    void AppendVertexWithHandleFraction(const ZvPointType& vertex, uint8_t side, float fraction);
+    void SetFinalVertex(const ZvPointType& inHandle, const ZvPointType& vertex, const ZvPointType& outHandle,
+                        bool applyHandles);
+    void SetFinalVertexWithHandleFraction(const ZvPointType& vertex, const ZvPointType& outHandle,
+                                          bool applyHandles, float fraction);
+    void SetFlavour(uint8_t value);
+    void AppendControlpointsTo(BezierControlpointsClass& array);
+    // Sets control point c; a handle then follows the smooth rule.
+    void SetControlpoint(int32_t c, const ZvPointType& point);
+    int32_t ControlpointCount() const { return controlPoints->GetCount(); }
+    BezierControlpointClass* Controlpoint(int32_t c) const { return controlPoints->Item(c); }
+
+    // Queries
+    int32_t DrawpointCount();
+    bool HasDrawpoints();
+    bool GetEndTangents(ZvPointType* startPoint, ZvPointType* startDirection, ZvPointType* endPoint,
+                        ZvPointType* endDirection);
+    void GetDrawpointsAsGLPoints(GLPointArray& array);
+    void AppendTransformedDrawpoints(const TPoint2D& centre, int32_t firstIndex, GLPointArray& array,
+                                     bool reverse, double angle);
+    void AppendDrawpointsToPointArray(ZvPointArray& array, bool flip);
+    void FindIntersections2D(PiecewiseBezierCurveClass& other,
+                             PiecewiseBezierCurve2DIntersectionArray& crossings, int32_t& side);
+
+    // Evaluation of piece k at t.
+    ZvPointType PiecePoint(int32_t k, double t) const;
+    ZvPointType PieceDerivative(int32_t k, double t) const;
+    ZvPointType PieceSecondDerivative(int32_t k, double t) const;
+    ZvPointType PieceCurvatureVector(int32_t k, double t) const;
+
+    void UpdateBounds();
+    void ApplyAutomaticHandles();
+    void ApplySmoothRule(int32_t a);
+
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+
+private:
+    void Refresh();
+    void BuildDrawpoints();
+    int32_t PieceCount();
+    // Start of the draw-point segment holding the distance, and its piece.
+    int32_t FindSegment(double distance, bool plan, int32_t* piece = nullptr);
+    void AddControlpoint(const ZvPointType& p, bool readOnly, bool independent);
+    void ReplaceControlpoint(int32_t c, const ZvPointType& p, bool readOnly, bool independent);
+    void Clear();
+};

@@ -1,0 +1,2 @@
+// Plan drawing needs an application object.
+#include "tests/support/OffscreenAppEnvironment.h"
