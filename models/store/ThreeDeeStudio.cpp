@@ -317,35 +317,19 @@ void ThreeDeeStudioClass::ScaleGeometry(double factor) {
     });
 }
 
-void ThreeDeeStudioClass::RotateAboutX(double a) {
+void ThreeDeeStudioClass::RotateInPlane(float ZvPointType::*u, float ZvPointType::*v, double a) {
     if (ModelGroup == ModelGroupType::_ReplaceModel) return;
     const double c = std::cos(a), s = std::sin(a);
-    ForEachVertex([c, s](ZvPointType& p) {
-        const double y = p.y, z = p.z;
-        p.y = static_cast<float>(c * y - s * z);
-        p.z = static_cast<float>(s * y + c * z);
+    ForEachVertex([c, s, u, v](ZvPointType& p) {
+        const double pu = p.*u, pv = p.*v;
+        p.*u = static_cast<float>(c * pu - s * pv);
+        p.*v = static_cast<float>(s * pu + c * pv);
     });
 }
 
-void ThreeDeeStudioClass::RotateAboutY(double a) {
-    if (ModelGroup == ModelGroupType::_ReplaceModel) return;
-    const double c = std::cos(a), s = std::sin(a);
-    ForEachVertex([c, s](ZvPointType& p) {
-        const double x = p.x, z = p.z;
-        p.x = static_cast<float>(c * x - s * z);
-        p.z = static_cast<float>(s * x + c * z);
-    });
-}
-
-void ThreeDeeStudioClass::RotateAboutZ(double a) {
-    if (ModelGroup == ModelGroupType::_ReplaceModel) return;
-    const double c = std::cos(a), s = std::sin(a);
-    ForEachVertex([c, s](ZvPointType& p) {
-        const double x = p.x, y = p.y;
-        p.x = static_cast<float>(c * x - s * y);
-        p.y = static_cast<float>(s * x + c * y);
-    });
-}
+void ThreeDeeStudioClass::RotateAboutX(double a) { RotateInPlane(&ZvPointType::y, &ZvPointType::z, a); }
+void ThreeDeeStudioClass::RotateAboutY(double a) { RotateInPlane(&ZvPointType::x, &ZvPointType::z, a); }
+void ThreeDeeStudioClass::RotateAboutZ(double a) { RotateInPlane(&ZvPointType::x, &ZvPointType::y, a); }
 
 void ThreeDeeStudioClass::MoveGeometry(const ZvPointType& point) {
     ForEachVertex([point](ZvPointType& p) {

@@ -329,6 +329,8 @@ private:
     void ConvertLegacyPolygons();
     void ValidateLoadedModel();
     template <class F> void ForEachVertex(F f);
+    // Turns every vertex by a radians in the plane of its u and v coordinates.
+    void RotateInPlane(float ZvPointType::*u, float ZvPointType::*v, double a);
     MeshGroupType& GroupAt(int32_t group);
 
 protected:

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "tests/support/CurveTestSupport.h"
 #include "alignment/curves/PiecewiseBezierCurve.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
@@ -47,26 +48,12 @@ std::unique_ptr<FakeDrivepath> StraightLine(double x0, double z0, double x1, dou
     return MakeCurve({{a, a, a}, {b, b, b}});
 }
 
-void ExpectNear(const ZvPointType& a, const ZvPointType& b, double tol) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
-std::string AssertionMessage(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EAssertionFailed& e) {
-        return e.Message() + "@" + e.File();
-    }
-    return "";
-}
 
 } // namespace
 
 TEST(BezierCurve, ControlPointLayoutAndBuildStates) {
     auto curve = std::make_unique<FakeDrivepath>();
-    EXPECT_EQ(AssertionMessage([&] { curve->AppendVertex(P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), false); }),
+    EXPECT_EQ(AssertionRaised([&] { curve->AppendVertex(P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), false); }),
               "first vertex has not been set yet!@PiecewiseBezierCurve");
     curve->SetFirstVertex(P(0, 0, 0), P(0, 0, 0), P(5, 0, 0));
     EXPECT_EQ(curve->buildState, 1);
@@ -81,10 +68,10 @@ TEST(BezierCurve, ControlPointLayoutAndBuildStates) {
     EXPECT_TRUE(curve->Controlpoint(8)->independent);
     EXPECT_TRUE(curve->Controlpoint(9)->readOnly);
     EXPECT_FALSE(curve->Controlpoint(7)->readOnly);
-    EXPECT_EQ(AssertionMessage([&] { curve->AppendVertex(P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), false); }),
+    EXPECT_EQ(AssertionRaised([&] { curve->AppendVertex(P(0, 0, 0), P(1, 0, 0), P(2, 0, 0), false); }),
               "final vertex has already been set!@PiecewiseBezierCurve");
-    ExpectNear(curve->GetVertex(2), P(20, 0, 0), 0);
-    ExpectNear(curve->GetVertex(4), P(0, 0, 0), 0);
+    ExpectNearPoint(curve->GetVertex(2), P(20, 0, 0), 0);
+    ExpectNearPoint(curve->GetVertex(4), P(0, 0, 0), 0);
     // Replacing the final vertex keeps the count.
     curve->SetFinalVertex(P(35, 0, 0), P(50, 0, 0), P(50, 0, 0), false);
     EXPECT_EQ(curve->ControlpointCount(), 9);
@@ -99,7 +86,7 @@ TEST(BezierCurve, OneVertexHasNoPieces) {
     curve->SetFirstVertex(P(0, 0, 0), P(1, 0, 1), P(2, 0, 2));
     EXPECT_EQ(curve->VertexDistance(0), 0);
     EXPECT_EQ(curve->DrawpointCount(), 0);
-    EXPECT_EQ(AssertionMessage([&] { curve->GetPointAt(1); }),
+    EXPECT_EQ(AssertionRaised([&] { curve->GetPointAt(1); }),
               "a piecewise curve with no pieces!?@PiecewiseBezierCurve");
 }
 
@@ -124,7 +111,7 @@ TEST(BezierCurve, FlavourZeroRunsStraightBetweenVertices) {
 TEST(BezierCurve, PointDirectionAndNearestByPlanDistance) {
     auto curve = StraightLine(100, 200, 100, 300);
     curve->SetVertex(2, P(100, 10, 300)); // height does not count in plan
-    ExpectNear(curve->GetPointAt(25), P(100, 2.5, 225), 1e-3);
+    ExpectNearPoint(curve->GetPointAt(25), P(100, 2.5, 225), 1e-3);
     ZvPointType dir = curve->GetDirectionAt(25);
     EXPECT_NEAR(dir.z, 100 / std::hypot(100, 10), 1e-5);
     EXPECT_NEAR(curve->NearestDistance(TPoint2D{80, 260}), 60, 1e-3);
@@ -210,7 +197,7 @@ TEST(BezierCurve, AutomaticHandles) {
         auto curve = std::make_unique<FakeDrivepath>();
         curve->SetFirstVertexWithHandleFraction(P(0, 0, 0), P(0, 0, 0), c.fraction);
         curve->SetFinalVertex(P(100, 0, 0), P(100, 0, 0), P(100, 0, 0), true);
-        ExpectNear(curve->Controlpoint(3)->position, c.expected, 1e-4);
+        ExpectNearPoint(curve->Controlpoint(3)->position, c.expected, 1e-4);
         EXPECT_FALSE(curve->Controlpoint(2)->autoHandlePending);
         EXPECT_TRUE(curve->Controlpoint(3)->readOnly);
         EXPECT_TRUE(curve->Controlpoint(4)->readOnly);
@@ -219,12 +206,12 @@ TEST(BezierCurve, AutomaticHandles) {
     auto curve = std::make_unique<FakeDrivepath>();
     curve->SetFirstVertex(P(0, 0, 0), P(0, 0, 0), P(0, 0, 0));
     curve->AppendVertexWithHandleFraction(P(100, 0, 0), 2, 0.2f);
-    ExpectNear(curve->Controlpoint(4)->position, P(80, 0, 0), 1e-4);
+    ExpectNearPoint(curve->Controlpoint(4)->position, P(80, 0, 0), 1e-4);
     curve->SetFinalVertex(P(100, 0, 100), P(100, 0, 100), P(100, 0, 100), false);
     curve->VertexDistance(0);
-    ExpectNear(curve->Controlpoint(6)->position, P(100, 0, 20), 1e-4);
+    ExpectNearPoint(curve->Controlpoint(6)->position, P(100, 0, 20), 1e-4);
     // Smooth: the in-handle turned opposite the out-handle, its length kept.
-    ExpectNear(curve->Controlpoint(4)->position, P(100, 0, -20), 1e-4);
+    ExpectNearPoint(curve->Controlpoint(4)->position, P(100, 0, -20), 1e-4);
 }
 
 TEST(BezierCurve, SmoothRuleAndFlavourChanges) {
@@ -236,10 +223,10 @@ TEST(BezierCurve, SmoothRuleAndFlavourChanges) {
     EXPECT_FALSE(curve->Controlpoint(5)->independent);
     curve->VertexDistance(0);
     // Opposite handle follows the out-handle's direction at its own plan length.
-    ExpectNear(curve->Controlpoint(4)->position, P(50 - 10 / std::sqrt(2.0), 0, -10 / std::sqrt(2.0)), 1e-4);
+    ExpectNearPoint(curve->Controlpoint(4)->position, P(50 - 10 / std::sqrt(2.0), 0, -10 / std::sqrt(2.0)), 1e-4);
     // Moving a vertex carries its handles.
     curve->SetVertex(2, P(50, 0, 20));
-    ExpectNear(curve->Controlpoint(6)->position, P(60, 0, 30), 1e-4);
+    ExpectNearPoint(curve->Controlpoint(6)->position, P(60, 0, 30), 1e-4);
     EXPECT_THROW(curve->SetFlavour(3), EAssertionFailed);
 }
 
@@ -248,10 +235,10 @@ TEST(BezierCurve, EndTangents) {
         MakeCurve({{P(-1, 0, 0), P(0, 0, 0), P(0, 0, 0)}, {P(10, 0, 10), P(10, 0, 10), P(10, 0, 10)}});
     ZvPointType sp, sd, ep, ed;
     ASSERT_TRUE(curve->GetEndTangents(&sp, &sd, &ep, &ed));
-    ExpectNear(sd, P(1, 0, 0), 1e-6);
-    ExpectNear(ep, P(10, 0, 10), 0);
+    ExpectNearPoint(sd, P(1, 0, 0), 1e-6);
+    ExpectNearPoint(ep, P(10, 0, 10), 0);
     // The end handles lie on the vertex: from the nearest earlier differing point.
-    ExpectNear(ed, P(std::sqrt(0.5), 0, std::sqrt(0.5)), 1e-6);
+    ExpectNearPoint(ed, P(std::sqrt(0.5), 0, std::sqrt(0.5)), 1e-6);
     auto unfinished = std::make_unique<FakeDrivepath>();
     unfinished->SetFirstVertex(P(0, 0, 0), P(0, 0, 0), P(0, 0, 0));
     EXPECT_FALSE(unfinished->GetEndTangents(nullptr, nullptr, nullptr, nullptr));
@@ -266,7 +253,7 @@ TEST(BezierCurve, CrossingsAreListedOnceWithSide) {
     ASSERT_EQ(crossings.size(), 1u);
     EXPECT_NEAR(crossings[0].distanceOnThis, 50, 1e-3);
     EXPECT_NEAR(crossings[0].distanceOnOther, 50, 1e-3);
-    ExpectNear(crossings[0].pointOnOther, P(50, 0, 0), 1e-3);
+    ExpectNearPoint(crossings[0].pointOnOther, P(50, 0, 0), 1e-3);
     EXPECT_EQ(side, 1);
     b->FindIntersections2D(*a, crossings, side);
     EXPECT_EQ(side, 0);
@@ -284,8 +271,8 @@ TEST(BezierCurve, TransformedAndPlanPointArrays) {
     GLPointArray points(3);
     curve->AppendTransformedDrawpoints(TPoint2D{10, 0}, 3, points, true, M_PI / 2);
     ASSERT_EQ(points.size(), 36u);
-    ExpectNear(points[3], P(10, 0, 10), 1e-4);
-    ExpectNear(points[35], P(10, 0, 0), 1e-4);
+    ExpectNearPoint(points[3], P(10, 0, 10), 1e-4);
+    ExpectNearPoint(points[35], P(10, 0, 0), 1e-4);
     ZvPointArray plan;
     curve->AppendDrawpointsToPointArray(plan, false);
     ASSERT_EQ(plan.size(), 33u);

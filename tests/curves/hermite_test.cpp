@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/CurveTestSupport.h"
 #include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
@@ -29,34 +30,20 @@ std::unique_ptr<PiecewiseHermiteCurveClass> MakeHermite(const std::vector<ZvPoin
     return curve;
 }
 
-void ExpectNearH(const ZvPointType& a, const ZvPointType& b, double tol) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
-std::string HermiteAssertion(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EAssertionFailed& e) {
-        return e.Message() + "@" + e.File();
-    }
-    return "";
-}
 
 } // namespace
 
 TEST(HermiteCurve, AutomaticTangents) {
     auto curve = MakeHermite({H(0, 0, 0), H(10, 0, 0)});
     // Only a previous knot and none before it.
-    ExpectNearH(curve->Knots(2)->tangent, H(10, 0, 0), 1e-5);
+    ExpectNearPoint(curve->Knots(2)->tangent, H(10, 0, 0), 1e-5);
     curve = MakeHermite({H(0, 0, 0), H(10, 0, 0), H(20, 0, 10)});
     // First knot of three: 2 p(2) - 1.5 p(1) - 0.5 p(3).
-    ExpectNearH(curve->Knots(1)->tangent, H(10, 0, -5), 1e-5);
-    ExpectNearH(curve->Knots(2)->tangent, H(10, 0, 5), 1e-5);
+    ExpectNearPoint(curve->Knots(1)->tangent, H(10, 0, -5), 1e-5);
+    ExpectNearPoint(curve->Knots(2)->tangent, H(10, 0, 5), 1e-5);
     // Moving the third knot refreshes the first knot's tangent.
     curve->SetVertex(3, H(20, 0, 30));
-    ExpectNearH(curve->Knots(1)->tangent, H(10, 0, -15), 1e-5);
+    ExpectNearPoint(curve->Knots(1)->tangent, H(10, 0, -15), 1e-5);
 }
 
 TEST(HermiteCurve, ClosedCurveOfThreeKnots) {
@@ -68,12 +55,12 @@ TEST(HermiteCurve, ClosedCurveOfThreeKnots) {
     EXPECT_EQ(pieces, 3);
     EXPECT_EQ(curve->Knots(3)->Next(), curve->Knots(1));
     // Both neighbours exist for every knot of a closed curve.
-    ExpectNearH(curve->Knots(1)->tangent, H(10, 0, -15), 1e-5);
+    ExpectNearPoint(curve->Knots(1)->tangent, H(10, 0, -15), 1e-5);
     double total = curve->VertexDistance(0);
-    ExpectNearH(curve->GetPointAt(total + 30), curve->GetPointAt(30), 1e-3);
+    ExpectNearPoint(curve->GetPointAt(total + 30), curve->GetPointAt(30), 1e-3);
     curve->SetClosed(false);
     EXPECT_EQ(curve->Knots(3)->downstream, nullptr);
-    ExpectNearH(curve->GetPointAt(curve->VertexDistance(0) + 30), H(20, 0, 30), 0);
+    ExpectNearPoint(curve->GetPointAt(curve->VertexDistance(0) + 30), H(20, 0, 30), 0);
 }
 
 TEST(HermiteCurve, EditingRefusalsBeep) {
@@ -81,7 +68,7 @@ TEST(HermiteCurve, EditingRefusalsBeep) {
     int beeps = ControlBeepCount();
     curve->SetVertex(2, H(0.9, 0, 0)); // 0.9 m from the first knot
     EXPECT_EQ(ControlBeepCount(), beeps + 1);
-    ExpectNearH(curve->GetVertex(2), H(10, 0, 0), 0);
+    ExpectNearPoint(curve->GetVertex(2), H(10, 0, 0), 0);
     curve->AppendVertex(H(20.5, 0, 0), true);
     EXPECT_EQ(curve->VertexCount(), 3);
     curve->InsertVertex(H(10.5, 0, 0), 1);
@@ -89,16 +76,16 @@ TEST(HermiteCurve, EditingRefusalsBeep) {
     EXPECT_EQ(ControlBeepCount(), beeps + 3);
     curve->InsertVertex(H(5, 0, 5), 1);
     EXPECT_EQ(curve->VertexCount(), 4);
-    ExpectNearH(curve->GetVertex(2), H(5, 0, 5), 0);
+    ExpectNearPoint(curve->GetVertex(2), H(5, 0, 5), 0);
     curve->DeleteVertex(2);
     EXPECT_EQ(curve->VertexCount(), 3);
-    EXPECT_EQ(HermiteAssertion([&] { curve->DeleteVertex(7); }),
+    EXPECT_EQ(AssertionRaised([&] { curve->DeleteVertex(7); }),
               "delete called for non-existent vertex@PiecewiseHermiteCurve");
-    EXPECT_EQ(HermiteAssertion([&] { curve->Knots(0); }),
+    EXPECT_EQ(AssertionRaised([&] { curve->Knots(0); }),
               "specify \"1\" to get the 1st knot...@PiecewiseHermiteCurve");
     EXPECT_EQ(curve->Knots(9), nullptr);
     curve->SetClosed(true);
-    EXPECT_EQ(HermiteAssertion([&] { curve->AppendVertex(H(50, 0, 0), false); }),
+    EXPECT_EQ(AssertionRaised([&] { curve->AppendVertex(H(50, 0, 0), false); }),
               "how come we're appending a vertex to an already-closed curve?@PiecewiseHermiteCurve");
 }
 
@@ -116,7 +103,7 @@ TEST(HermiteCurve, SamplingAtSpacing) {
     EXPECT_EQ(dps.back().t, 1.0f);
     EXPECT_NEAR(curve->Length3D(), 10.5, 1e-4);
     EXPECT_NEAR(curve->VertexDistance(0), 10.5, 1e-4);
-    ExpectNearH(curve->PointAtDistance3D(4.25), H(4.25, 0, 0), 0.02);
+    ExpectNearPoint(curve->PointAtDistance3D(4.25), H(4.25, 0, 0), 0.02);
 }
 
 TEST(HermiteCurve, SuspendedPiecesSampleWhenResumed) {
@@ -141,7 +128,7 @@ TEST(HermiteCurve, QueriesAndOneKnot) {
     EXPECT_EQ(curve->CurvatureAt(25), 0);
     EXPECT_NEAR(curve->NearestDistance(TPoint2D{20, 3}), 20.1, 0.15); // draw point index times spacing
     // Past the end of an open curve: the last knot and its exit tangent.
-    ExpectNearH(curve->GetPointAt(80), H(50, 5, 0), 0);
+    ExpectNearPoint(curve->GetPointAt(80), H(50, 5, 0), 0);
     EXPECT_EQ(curve->CurvatureRateAt(80), 0);
 }
 
@@ -207,7 +194,7 @@ end PiecewiseHermiteCurveClass
     EXPECT_TRUE(curve->GetVertexLocked(1));
     EXPECT_TRUE(curve->Knots(1)->autoTangent);
     EXPECT_FALSE(curve->Knots(3)->autoTangent); // the last knot keeps the tangent read
-    ExpectNearH(curve->Knots(3)->tangent, H(0, 0, 20), 1e-5);
+    ExpectNearPoint(curve->Knots(3)->tangent, H(0, 0, 20), 1e-5);
     curve->SetUpdatesSuspended(false);
     EXPECT_GT(curve->VertexDistance(0), 120);
     auto copy = curve->Clone(nullptr, false, nullptr);
@@ -248,11 +235,11 @@ TEST(HermiteDrawing, PlanKnotsAndNudgedDrawing) {
     TRect r = curve->Knots(2)->planRect;
     EXPECT_EQ(r.Width(), 8);
     EXPECT_THROW(curve->Draw2D(&box, 1, 0, nullptr), EAssertionFailed);
-    EXPECT_EQ(HermiteAssertion([&] { curve->QuickDrawWithNudgedVertex(&box, 1, TPoint2D{}, 1); }),
+    EXPECT_EQ(AssertionRaised([&] { curve->QuickDrawWithNudgedVertex(&box, 1, TPoint2D{}, 1); }),
               "watchout! nudged-vertex drawing currently available for planview only@PiecewiseHermiteCurve");
     box.ClearDrawing(true);
     curve->QuickDrawWithNudgedVertex(&box, 0, TPoint2D{50, 40}, 2);
     TPoint nudged = box.PointToPixel(FlipToPlan(TPoint2D{50, 40}));
     EXPECT_EQ(box.ControlSurface().Pixel(nudged.x, nudged.y), ColorToArgb(clBlack));
-    ExpectNearH(curve->GetVertex(2), H(50, 0, 0), 0); // nudging does not move the knot
+    ExpectNearPoint(curve->GetVertex(2), H(50, 0, 0), 0); // nudging does not move the knot
 }
