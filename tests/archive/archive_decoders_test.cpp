@@ -58,7 +58,7 @@ TEST(ArchiveDecoders, Crc32OfKnownText) {
 }
 
 TEST(ArchiveDecoders, LegacyFixturesDecodeToTheirContent) {
-    const std::string dir = KAVRO_SHARED_FIXTURES "/zip/";
+    const std::string dir = KAVRO_TEST_DATA "/legacyzip/";
     const std::string expected = ReadFileBytes(dir + "first.txt");
     struct Case {
         const char* file;

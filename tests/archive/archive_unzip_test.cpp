@@ -99,7 +99,7 @@ TEST_F(ArchiveUnzip, FixturesMatchInfoZip) {
 }
 
 TEST_F(ArchiveUnzip, LegacyMethodsExtract) {
-    const std::string dir = KAVRO_SHARED_FIXTURES "/zip/";
+    const std::string dir = KAVRO_TEST_DATA "/legacyzip/";
     const std::string expected = ReadFileBytes(dir + "first.txt");
     EXPECT_EQ(Unzip(dir + "shrink.zip"), 1);
     EXPECT_EQ(ReadFileBytes(out + "/FIRST.TXT"), expected);
