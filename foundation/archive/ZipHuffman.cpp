@@ -1,5 +1,7 @@
 #include "foundation/archive/ZipHuffman.h"
 
+#include <cstddef>
+
 namespace zip_huffman {
 
 namespace {

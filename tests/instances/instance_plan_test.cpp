@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/helpers/DisplaySwitches.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/TreeInstance.h"
 #include "platform/Bitmap.h"

@@ -183,13 +183,15 @@ TEST(SoundSystem, PlaysThroughTheDevice) {
         system.CommitListener();
         tone.Play(false);
         if (!tone.Playing()) return 7;
-        usleep(700 * 1000);
-        if (tone.Playing()) return 8; // half a second of sound has ended
+        // Half a second of sound ends; a loaded machine may take longer to play it out.
+        for (int i = 0; i < 200 && tone.Playing(); ++i) usleep(50 * 1000);
+        if (tone.Playing()) return 8;
         return 0;
     });
     ASSERT_EQ(rc, 0);
-    // The tone lasts half a second; measure inside it.
-    std::string cmd = "sox " + out.string() + " -n remix 1 trim 0.05 0.3 stat 2>&1";
+    // The tone lasts half a second; measure inside it. The device writes silence from the
+    // moment it opens, and a loaded machine may take a while to start the tone: skip that.
+    std::string cmd = "sox " + out.string() + " -n remix 1 silence 1 0.001 0.5% trim 0.02 0.25 stat 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string stat;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/helpers/ZvHelpers.h"
+#include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "tests/support/OffscreenApp.h"
 #include "view/opengl/Texture.h"
