@@ -51,22 +51,29 @@ TEST_F(CameraTest, TranslateKinds) {
     struct Case {
         int kind;
         double amount;
-        double eye[3], viewPoint[3];
+        double eye0[3], eye[3], viewPoint[3];
     } cases[] = {
         // Looking along -z from (0, 0, 10): right of the line of sight is +x.
-        {0, 2, {2, 0, 10}, {2, 0, 0}},
+        {0, 2, {0, 0, 10}, {2, 0, 10}, {2, 0, 0}},
         // Level sight: kind 1 moves straight down the screen.
-        {1, 1, {0, -1, 10}, {0, -1, 0}},
-        {2, 4, {0, 0, 6}, {0, 0, -4}},
-        {3, 2.5, {0, 0, 12.5}, {0, 0, 12.5}},
-        {4, -3, {-3, 0, 10}, {-3, 0, 0}},
-        {9, 5, {0, 0, 10}, {0, 0, 0}},
+        {1, 1, {0, 0, 10}, {0, -1, 10}, {0, -1, 0}},
+        // Looking down from above +x (elevation 53 degrees): down the screen is (0.8, -0.6, 0).
+        {1, 2, {3, 4, 0}, {4.6, 2.8, 0}, {1.6, -1.2, 0}},
+        // The same seen from above +z: the horizontal part turns with the azimuth.
+        {1, 1, {0, 8, 6}, {0, 7.4, 6.8}, {0, -0.6, 0.8}},
+        // Looking up from below -x: down the screen is again (0.8, -0.6, 0).
+        {1, 1, {-3, -4, 0}, {-2.2, -4.6, 0}, {0.8, -0.6, 0}},
+        {2, 4, {0, 0, 10}, {0, 0, 6}, {0, 0, -4}},
+        {3, 2.5, {0, 0, 10}, {0, 0, 12.5}, {0, 0, 12.5}},
+        {4, -3, {0, 0, 10}, {-3, 0, 10}, {-3, 0, 0}},
+        {9, 5, {0, 0, 10}, {0, 0, 10}, {0, 0, 0}},
     };
     for (const auto& k : cases) {
-        camera->Eye = GLPointClass(0, 0, 10);
+        camera->Eye = GLPointClass(float(k.eye0[0]), float(k.eye0[1]), float(k.eye0[2]));
         camera->ViewPoint = GLPointClass(0, 0, 0);
         camera->Translate(k.kind, k.amount);
-        SCOPED_TRACE(k.kind);
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << k.kind << " from " << k.eye0[0] << ", " << k.eye0[1] << ", " << k.eye0[2]);
         ExpectPoint(camera->Eye, k.eye[0], k.eye[1], k.eye[2]);
         ExpectPoint(camera->ViewPoint, k.viewPoint[0], k.viewPoint[1], k.viewPoint[2]);
     }
