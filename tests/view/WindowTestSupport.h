@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <QEventLoop>
 #include <QTimer>
 #include <QWindow>
@@ -50,6 +52,16 @@ protected:
     }
     TQtGLSurface* Surface() const { return dynamic_cast<TQtGLSurface*>(view->Surface()); }
     QWindow* Window() const { return Surface() ? Surface()->Window() : nullptr; }
+    // Each frame counts itself and reads the pixel (10, 10) of the back buffer.
+    void CountFramesAndReadPixel(int& frames, uint32_t& pixel) {
+        view->OnPaint = [this, &frames, &pixel](int32_t mode) {
+            if (mode != GL_RENDER) return;
+            ++frames;
+            glFinish();
+            glReadBuffer(GL_BACK);
+            pixel = view->Surface()->ReadPixels(10, 10, 1, 1).at(0);
+        };
+    }
     // Asks the window for a frame and waits until the counter moves on.
     bool PaintAndWait(const int& frames) {
         const int before = frames;

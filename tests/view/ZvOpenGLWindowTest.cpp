@@ -54,13 +54,7 @@ TEST_F(WindowViewTest, PaintsAFrameAndTakesTheMouse) {
     view->SetBackgroundColour(0x00FF00); // green
     int frames = 0;
     uint32_t pixel = 0;
-    view->OnPaint = [&](int32_t mode) {
-        if (mode != GL_RENDER) return;
-        ++frames;
-        glFinish();
-        glReadBuffer(GL_BACK);
-        pixel = view->Surface()->ReadPixels(10, 10, 1, 1).at(0);
-    };
+    CountFramesAndReadPixel(frames, pixel);
     ASSERT_TRUE(ShowAndWait(frames));
     EXPECT_EQ(pixel & 0xFFFFFF, kWindowGreen);
 
@@ -88,12 +82,13 @@ TEST_F(WindowViewTest, PaintsAFrameAndTakesTheMouse) {
     for (auto [type, key, modifiers] : {std::tuple{QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier},
                                         std::tuple{QEvent::KeyPress, Qt::Key_W, Qt::NoModifier},
                                         std::tuple{QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier},
-                                        std::tuple{QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier}}) {
+                                        std::tuple{QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier},
+                                        std::tuple{QEvent::KeyPress, Qt::Key_0, Qt::NoModifier}}) {
         QKeyEvent event(type, key, modifiers);
         QCoreApplication::sendEvent(window, &event);
     }
-    EXPECT_EQ(keys,
-              (std::vector<std::pair<int, TShiftState>>{{0x25, ssShift}, {'W', 0}, {-'W', 0}, {0x71, 0}}));
+    EXPECT_EQ(keys, (std::vector<std::pair<int, TShiftState>>{
+                        {0x25, ssShift}, {'W', 0}, {-'W', 0}, {0x71, 0}, {'0', 0}}));
 
     // A drag in the look mode turns the view and asks the window for a paint.
     view->Camera()->SetMoveMode(mLook);
@@ -170,12 +165,7 @@ TEST_F(WindowViewTest, RecreationKeepsTheViewEmbeddedInItsForm) {
     view->SetBackgroundColour(0x0000FF); // red
     int frames = 0;
     uint32_t pixel = 0;
-    view->OnPaint = [&](int32_t mode) {
-        if (mode != GL_RENDER) return;
-        ++frames;
-        glFinish();
-        pixel = view->Surface()->ReadPixels(10, 10, 1, 1).at(0);
-    };
+    CountFramesAndReadPixel(frames, pixel);
     QWidget form;
     form.resize(220, 160);
     QWidget* container = Surface()->CreateContainer(&form);
