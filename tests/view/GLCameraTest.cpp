@@ -68,15 +68,20 @@ TEST_F(CameraTest, TranslateKinds) {
         {4, -3, {0, 0, 10}, {-3, 0, 10}, {-3, 0, 0}},
         {9, 5, {0, 0, 10}, {0, 0, 10}, {0, 0, 0}},
     };
-    for (const auto& k : cases) {
-        camera->Eye = GLPointClass(float(k.eye0[0]), float(k.eye0[1]), float(k.eye0[2]));
-        camera->ViewPoint = GLPointClass(0, 0, 0);
-        camera->Translate(k.kind, k.amount);
-        SCOPED_TRACE(testing::Message()
-                     << "kind " << k.kind << " from " << k.eye0[0] << ", " << k.eye0[1] << ", " << k.eye0[2]);
-        ExpectPoint(camera->Eye, k.eye[0], k.eye[1], k.eye[2]);
-        ExpectPoint(camera->ViewPoint, k.viewPoint[0], k.viewPoint[1], k.viewPoint[2]);
-    }
+    // Each case about the origin and away from it: only the line of sight counts.
+    for (const double o : {0.0, 3.0})
+        for (const auto& k : cases) {
+            const double off[3] = {o, -o / 2, o * 2};
+            camera->Eye =
+                GLPointClass(float(k.eye0[0] + off[0]), float(k.eye0[1] + off[1]), float(k.eye0[2] + off[2]));
+            camera->ViewPoint = GLPointClass(float(off[0]), float(off[1]), float(off[2]));
+            camera->Translate(k.kind, k.amount);
+            SCOPED_TRACE(testing::Message() << "kind " << k.kind << " from " << k.eye0[0] << ", " << k.eye0[1]
+                                            << ", " << k.eye0[2] << " moved by " << o);
+            ExpectPoint(camera->Eye, k.eye[0] + off[0], k.eye[1] + off[1], k.eye[2] + off[2]);
+            ExpectPoint(camera->ViewPoint, k.viewPoint[0] + off[0], k.viewPoint[1] + off[1],
+                        k.viewPoint[2] + off[2]);
+        }
     // Coinciding points: no direction, nothing moves (rather than NaN).
     camera->Eye = camera->ViewPoint = GLPointClass(1, 1, 1);
     camera->Translate(2, 3);
@@ -206,6 +211,10 @@ TEST_F(CameraTest, FlyingStepsByTimeAndRolls) {
     EXPECT_FALSE(view->FastFlying);
     view->AnimationTick();
     EXPECT_DOUBLE_EQ(view->Roll, 2);
+    // Turned by 20 / 200 x 3 degrees on the window timer, then 1 m along the new line of sight.
+    const double turn = 0.3 * M_PI / 180;
+    ExpectPoint(camera->Eye, std::sin(turn), 0, 5 - std::cos(turn), 1e-5);
+    ExpectPoint(camera->ViewPoint, 11 * std::sin(turn), 0, 5 - 11 * std::cos(turn), 1e-5);
 
     camera->SetMoveMode(mFly);
     camera->FlyingRoll = true;
@@ -295,7 +304,8 @@ TEST_F(CameraTest, ClicksWithinFourPixelsRaiseOnClickAndPick) {
     struct Case {
         int dx, dy;
         bool click;
-    } cases[] = {{0, 0, true}, {4, -4, true}, {5, 0, false}, {0, -5, false}};
+    } cases[] = {{0, 0, true},   {4, -4, true},  {-4, 4, true}, {5, 0, false},
+                 {-5, 0, false}, {0, -5, false}, {0, 5, false}, {4, 5, false}};
     for (const auto& k : cases) {
         int clicks = 0, selects = 0;
         view->OnClick = [&](TMouseButton, TShiftState, int32_t, int32_t) { ++clicks; };

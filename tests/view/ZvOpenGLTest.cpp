@@ -80,6 +80,9 @@ TEST_F(ViewTest, ConstructorDefaults) {
     EXPECT_EQ(v.Camera()->ViewAngle, 30);
     EXPECT_EQ(v.Camera()->TimerInterval, 10);
     EXPECT_DOUBLE_EQ(v.Camera()->FlyingSpeed, 0.1);
+    EXPECT_FALSE(v.Camera()->FlyingRoll);
+    EXPECT_DOUBLE_EQ(v.Camera()->MinViewDistance, 0.1);
+    EXPECT_DOUBLE_EQ(v.Camera()->MaxViewDistance, 1000);
     EXPECT_TRUE(v.Lights()->EyeLight()->IsOn);
     for (int32_t cursor = 15; cursor <= 22; ++cursor)
         EXPECT_TRUE(platform::IsCursorRegistered(cursor)) << cursor;
