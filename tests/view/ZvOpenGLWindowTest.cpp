@@ -195,6 +195,10 @@ TEST_F(WindowViewTest, RecreationKeepsTheViewEmbeddedInItsForm) {
         EXPECT_TRUE(PaintAndWait(frames));
         EXPECT_EQ(pixel & 0xFFFFFF, kWindowRed);
         EXPECT_EQ(view->Surface()->PixelFormat().Id, view->ChosenPixelFormat());
+        // The window system's window was made for the format chosen, not kept from before.
+        const TGLPixelFormat* chosen = TQtGLSurface::Formats().Describe(view->ChosenPixelFormat());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(Window()->format().samples() > 1, chosen->Samples > 0);
     }
     if (view->ChosenPixelFormat() == firstFormat)
         std::fprintf(stderr, "note: no multisampled window format here; the format never changed\n");
