@@ -30,6 +30,9 @@ public:
     // Raw address from the backend; may be a stub for a missing function,
     // so use GLEntryPoint (GLExtensions.h) to load by extension.
     virtual void* GetProcAddress(const char* name) const = 0;
+    // Width and Height count device pixels; windows on a scaled display have
+    // this many of them to one pixel of their own size.
+    virtual double DevicePixelRatio() const { return 1.0; }
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     // The format the surface really got.

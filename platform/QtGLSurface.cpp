@@ -8,10 +8,12 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -169,30 +171,48 @@ protected:
         }
         return QWindow::event(e);
     }
+    // Qt tells a double click only after the press that belongs to it, while
+    // the view expects the double click first and that press after it (it
+    // starts no drag). So a press waits until Qt has said whether a double
+    // click follows: that is settled by the next event, or by the time the
+    // event loop turns.
     void mousePressEvent(QMouseEvent* e) override {
-        if (owner && owner->OnMouseDown)
-            owner->OnMouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()),
-                               int(e->position().x()), int(e->position().y()));
+        FlushPress();
+        pendingPress_ = {ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), int(e->position().x()),
+                         int(e->position().y())};
+        QTimer::singleShot(0, this, [this] { FlushPress(); });
     }
     void mouseMoveEvent(QMouseEvent* e) override {
+        FlushPress();
         if (owner && owner->OnMouseMove)
             owner->OnMouseMove(ShiftOf(e->modifiers(), e->buttons()), int(e->position().x()),
                                int(e->position().y()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
+        FlushPress();
         if (owner && owner->OnMouseUp)
             owner->OnMouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()),
                              int(e->position().x()), int(e->position().y()));
     }
-    // Qt 6 windows get the second press as a press of its own first.
-    void mouseDoubleClickEvent(QMouseEvent*) override {
+    // Only the left button double-clicks; with the others the press is an ordinary one.
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton || !pendingPress_) {
+            FlushPress();
+            return;
+        }
+        TPendingPress press = *pendingPress_;
+        pendingPress_.reset();
         if (owner && owner->OnDoubleClick) owner->OnDoubleClick();
+        if (owner && owner->OnMouseDown)
+            owner->OnMouseDown(press.button, press.shift | ssDouble, press.x, press.y);
     }
     void keyPressEvent(QKeyEvent* e) override {
+        FlushPress();
         int key = VirtualKeyOf(e->key());
         if (owner && owner->OnKeyDown && key) owner->OnKeyDown(key, ShiftOf(e->modifiers(), {}));
     }
     void keyReleaseEvent(QKeyEvent* e) override {
+        FlushPress();
         int key = VirtualKeyOf(e->key());
         if (owner && owner->OnKeyUp && key && !e->isAutoRepeat())
             owner->OnKeyUp(key, ShiftOf(e->modifiers(), {}));
@@ -203,6 +223,20 @@ protected:
     void resizeEvent(QResizeEvent* e) override {
         if (owner && owner->OnResize) owner->OnResize(e->size().width(), e->size().height());
     }
+
+private:
+    struct TPendingPress {
+        TMouseButton button;
+        TShiftState shift;
+        int x, y;
+    };
+    void FlushPress() {
+        if (!pendingPress_) return;
+        TPendingPress press = *pendingPress_;
+        pendingPress_.reset();
+        if (owner && owner->OnMouseDown) owner->OnMouseDown(press.button, press.shift, press.x, press.y);
+    }
+    std::optional<TPendingPress> pendingPress_;
 };
 
 } // namespace qtglsurface
@@ -220,20 +254,63 @@ const TGLConfigChooser& TQtGLSurface::Formats() {
 }
 
 TQtGLSurface::TQtGLSurface(int formatId, int width, int height) : impl_(std::make_unique<Impl>()) {
-    auto& probed = qtglsurface::Formats();
-    if (formatId == 0) formatId = probed.chooser.ChooseStandard(32, 24, true);
-    if (!probed.chooser.Describe(formatId)) throw std::runtime_error("no such pixel format");
-    QSurfaceFormat request = probed.requests[static_cast<size_t>(formatId) - 1];
-    impl_->formatId = formatId;
+    const QSurfaceFormat request = RequestOf(formatId);
     impl_->window = new qtglsurface::Window;
     impl_->window->owner = this;
     impl_->window->setSurfaceType(QSurface::OpenGLSurface);
     impl_->window->setFormat(request);
     impl_->window->resize(width, height);
     impl_->window->create();
+    CreateContext(request);
+}
+
+TQtGLSurface::TQtGLSurface(int formatId, TQtGLSurface& previous) : impl_(std::make_unique<Impl>()) {
+    const QSurfaceFormat request = RequestOf(formatId);
+    Impl& old = *previous.impl_;
+    // The old context goes first: it must not outlive the window system's window it was made for.
+    if (previous.IsCurrent()) previous.DoneCurrent();
+    old.context.reset();
+    impl_->window = old.window;
+    impl_->containerOwnsWindow = old.containerOwnsWindow;
+    old.window = nullptr;
+    old.containerOwnsWindow = false;
+    if (!impl_->window) {
+        // Its container took the window with it: start afresh.
+        impl_->containerOwnsWindow = false;
+        impl_->window = new qtglsurface::Window;
+        impl_->window->setSurfaceType(QSurface::OpenGLSurface);
+        impl_->window->resize(640, 480);
+    }
+    impl_->window->owner = this;
+    if (impl_->window->format() != request || !impl_->window->handle()) {
+        // A window system window keeps the format it was made with. The
+        // QWindow stays, with its parent, geometry and container.
+        const bool visible = impl_->window->isVisible();
+        impl_->window->destroy();
+        impl_->window->setFormat(request);
+        impl_->window->create();
+        if (visible) impl_->window->setVisible(true);
+    }
+    CreateContext(request);
+}
+
+QSurfaceFormat TQtGLSurface::RequestOf(int& formatId) {
+    auto& probed = qtglsurface::Formats();
+    if (formatId == 0) formatId = probed.chooser.ChooseStandard(32, 24, true);
+    if (!probed.chooser.Describe(formatId)) throw std::runtime_error("no such pixel format");
+    impl_->formatId = formatId;
+    return probed.requests[static_cast<size_t>(formatId) - 1];
+}
+
+void TQtGLSurface::CreateContext(const QSurfaceFormat& request) {
     impl_->context = std::make_unique<QOpenGLContext>();
     impl_->context->setFormat(request);
-    if (!impl_->context->create()) throw std::runtime_error("cannot create an OpenGL context for the window");
+    if (impl_->context->create()) return;
+    // The window must not call back into a surface that never was.
+    impl_->context.reset();
+    if (impl_->window) impl_->window->owner = nullptr;
+    if (!impl_->containerOwnsWindow) delete impl_->window.data();
+    throw std::runtime_error("cannot create an OpenGL context for the window");
 }
 
 TQtGLSurface::~TQtGLSurface() {
@@ -246,27 +323,31 @@ TQtGLSurface::~TQtGLSurface() {
 }
 
 bool TQtGLSurface::MakeCurrent() {
-    if (!impl_->window || !impl_->context->makeCurrent(impl_->window.data())) return false;
+    if (!impl_->window || !impl_->context || !impl_->context->makeCurrent(impl_->window.data())) return false;
     SetCurrent(this);
     return true;
 }
 
 void TQtGLSurface::DoneCurrent() {
-    impl_->context->doneCurrent();
+    if (impl_->context) impl_->context->doneCurrent();
     if (Current() == this) SetCurrent(nullptr);
 }
 
 bool TQtGLSurface::IsCurrent() const {
-    return QOpenGLContext::currentContext() == impl_->context.get() &&
+    return impl_->context && QOpenGLContext::currentContext() == impl_->context.get() &&
            impl_->context->surface() == impl_->window.data();
 }
 
 void TQtGLSurface::SwapBuffers() {
-    if (impl_->window) impl_->context->swapBuffers(impl_->window.data());
+    if (impl_->window && impl_->context) impl_->context->swapBuffers(impl_->window.data());
 }
 
 void* TQtGLSurface::GetProcAddress(const char* name) const {
-    return reinterpret_cast<void*>(impl_->context->getProcAddress(name));
+    return impl_->context ? reinterpret_cast<void*>(impl_->context->getProcAddress(name)) : nullptr;
+}
+
+double TQtGLSurface::DevicePixelRatio() const {
+    return impl_->window ? impl_->window->devicePixelRatio() : 1.0;
 }
 
 int TQtGLSurface::Width() const {
@@ -277,7 +358,7 @@ int TQtGLSurface::Height() const {
 }
 
 TGLPixelFormat TQtGLSurface::PixelFormat() const {
-    TGLPixelFormat f = qtglsurface::Describe(impl_->context->format());
+    TGLPixelFormat f = impl_->context ? qtglsurface::Describe(impl_->context->format()) : TGLPixelFormat{};
     f.Id = impl_->formatId;
     return f;
 }

@@ -5,6 +5,7 @@
 #include "platform/GLSurface.h"
 #include "platform/InputEvents.h"
 
+class QSurfaceFormat;
 class QWidget;
 class QWindow;
 
@@ -21,6 +22,11 @@ public:
     // colour and 24-bit depth. Throws std::runtime_error when no context can
     // be made. The window is created hidden.
     explicit TQtGLSurface(int formatId = 0, int width = 640, int height = 480);
+    // Takes over the window of previous, with its parent, place, container
+    // and visibility, and gives it a new context of format formatId; the
+    // window system's window is made anew only when the format differs.
+    // previous is left without window and context: free it next.
+    TQtGLSurface(int formatId, TQtGLSurface& previous);
     ~TQtGLSurface() override;
 
     bool MakeCurrent() override;
@@ -28,6 +34,7 @@ public:
     bool IsCurrent() const override;
     void SwapBuffers() override;
     void* GetProcAddress(const char* name) const override;
+    double DevicePixelRatio() const override;
     int Width() const override;
     int Height() const override;
     TGLPixelFormat PixelFormat() const override;
@@ -35,14 +42,18 @@ public:
 
     void Show();
     void Hide();
+    // Sizes, positions and OnResize count the window's own pixels, which on a
+    // scaled display are fewer than its device pixels (Width, Height).
     void Resize(int width, int height);
     bool IsExposed() const;
     // Called when the window needs painting (shown, uncovered, resized).
     std::function<void()> OnPaintRequest;
     std::function<void(int width, int height)> OnResize;
-    // Mouse and keys of the window; x and y in pixels from the top-left
-    // corner. Keys are virtual-key codes (letters and digits as their capital
-    // ASCII code, VK_LEFT 0x25 and so on); keys without one are not passed on.
+    // Mouse and keys of the window; x and y from the top-left corner. Keys
+    // are virtual-key codes (letters and digits as their capital ASCII code,
+    // VK_LEFT 0x25 and so on); keys without one are not passed on. A left
+    // double click arrives as OnDoubleClick followed by its press (with
+    // ssDouble); other buttons' second presses are ordinary presses.
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseDown;
     std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseUp;
@@ -57,6 +68,9 @@ public:
     QWidget* CreateContainer(QWidget* parent);
 
 private:
+    // The format to ask for; sets formatId (0: the standard choice) and records it.
+    QSurfaceFormat RequestOf(int& formatId);
+    void CreateContext(const QSurfaceFormat& request);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -62,12 +62,20 @@ TEST_F(ViewTextureTest, TexturesUploadWithTheViewsFilters) {
     EXPECT_FALSE(glIsTexture(name));
     view->MakeCurrent(false);
 
-    // A new context of the same view is a new place to upload to.
+    // Creating again with the same format keeps the context and what it holds.
     ASSERT_TRUE(view->MakeCurrent(true));
     t->UploadPlain(*view);
     EXPECT_TRUE(t->IsUploadedTo(*view));
     view->WMCreate();
-    EXPECT_FALSE(t->IsUploadedTo(*view));
+    EXPECT_TRUE(t->IsUploadedTo(*view));
+    // A new context of the same view (another format) is a new place to upload to.
+    if (TEglSurface::Formats().HasMultisample()) {
+        const int before = view->ChosenPixelFormat();
+        view->SetAntialiasing(true);
+        view->WMCreate();
+        ASSERT_NE(view->ChosenPixelFormat(), before);
+        EXPECT_FALSE(t->IsUploadedTo(*view));
+    }
     view->MakeCurrent(false);
     EXPECT_EQ(platform::ScreenCursor(), platform::crDefault);
 }

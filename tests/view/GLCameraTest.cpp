@@ -51,25 +51,37 @@ TEST_F(CameraTest, TranslateKinds) {
     struct Case {
         int kind;
         double amount;
-        double eye[3], viewPoint[3];
+        double eye0[3], eye[3], viewPoint[3];
     } cases[] = {
         // Looking along -z from (0, 0, 10): right of the line of sight is +x.
-        {0, 2, {2, 0, 10}, {2, 0, 0}},
+        {0, 2, {0, 0, 10}, {2, 0, 10}, {2, 0, 0}},
         // Level sight: kind 1 moves straight down the screen.
-        {1, 1, {0, -1, 10}, {0, -1, 0}},
-        {2, 4, {0, 0, 6}, {0, 0, -4}},
-        {3, 2.5, {0, 0, 12.5}, {0, 0, 12.5}},
-        {4, -3, {-3, 0, 10}, {-3, 0, 0}},
-        {9, 5, {0, 0, 10}, {0, 0, 0}},
+        {1, 1, {0, 0, 10}, {0, -1, 10}, {0, -1, 0}},
+        // Looking down from above +x (elevation 53 degrees): down the screen is (0.8, -0.6, 0).
+        {1, 2, {3, 4, 0}, {4.6, 2.8, 0}, {1.6, -1.2, 0}},
+        // The same seen from above +z: the horizontal part turns with the azimuth.
+        {1, 1, {0, 8, 6}, {0, 7.4, 6.8}, {0, -0.6, 0.8}},
+        // Looking up from below -x: down the screen is again (0.8, -0.6, 0).
+        {1, 1, {-3, -4, 0}, {-2.2, -4.6, 0}, {0.8, -0.6, 0}},
+        {2, 4, {0, 0, 10}, {0, 0, 6}, {0, 0, -4}},
+        {3, 2.5, {0, 0, 10}, {0, 0, 12.5}, {0, 0, 12.5}},
+        {4, -3, {0, 0, 10}, {-3, 0, 10}, {-3, 0, 0}},
+        {9, 5, {0, 0, 10}, {0, 0, 10}, {0, 0, 0}},
     };
-    for (const auto& k : cases) {
-        camera->Eye = GLPointClass(0, 0, 10);
-        camera->ViewPoint = GLPointClass(0, 0, 0);
-        camera->Translate(k.kind, k.amount);
-        SCOPED_TRACE(k.kind);
-        ExpectPoint(camera->Eye, k.eye[0], k.eye[1], k.eye[2]);
-        ExpectPoint(camera->ViewPoint, k.viewPoint[0], k.viewPoint[1], k.viewPoint[2]);
-    }
+    // Each case about the origin and away from it: only the line of sight counts.
+    for (const double o : {0.0, 3.0})
+        for (const auto& k : cases) {
+            const double off[3] = {o, -o / 2, o * 2};
+            camera->Eye =
+                GLPointClass(float(k.eye0[0] + off[0]), float(k.eye0[1] + off[1]), float(k.eye0[2] + off[2]));
+            camera->ViewPoint = GLPointClass(float(off[0]), float(off[1]), float(off[2]));
+            camera->Translate(k.kind, k.amount);
+            SCOPED_TRACE(testing::Message() << "kind " << k.kind << " from " << k.eye0[0] << ", " << k.eye0[1]
+                                            << ", " << k.eye0[2] << " moved by " << o);
+            ExpectPoint(camera->Eye, k.eye[0] + off[0], k.eye[1] + off[1], k.eye[2] + off[2]);
+            ExpectPoint(camera->ViewPoint, k.viewPoint[0] + off[0], k.viewPoint[1] + off[1],
+                        k.viewPoint[2] + off[2]);
+        }
     // Coinciding points: no direction, nothing moves (rather than NaN).
     camera->Eye = camera->ViewPoint = GLPointClass(1, 1, 1);
     camera->Translate(2, 3);
@@ -199,6 +211,10 @@ TEST_F(CameraTest, FlyingStepsByTimeAndRolls) {
     EXPECT_FALSE(view->FastFlying);
     view->AnimationTick();
     EXPECT_DOUBLE_EQ(view->Roll, 2);
+    // Turned by 20 / 200 x 3 degrees on the window timer, then 1 m along the new line of sight.
+    const double turn = 0.3 * M_PI / 180;
+    ExpectPoint(camera->Eye, std::sin(turn), 0, 5 - std::cos(turn), 1e-5);
+    ExpectPoint(camera->ViewPoint, 11 * std::sin(turn), 0, 5 - 11 * std::cos(turn), 1e-5);
 
     camera->SetMoveMode(mFly);
     camera->FlyingRoll = true;
@@ -288,7 +304,8 @@ TEST_F(CameraTest, ClicksWithinFourPixelsRaiseOnClickAndPick) {
     struct Case {
         int dx, dy;
         bool click;
-    } cases[] = {{0, 0, true}, {4, -4, true}, {5, 0, false}, {0, -5, false}};
+    } cases[] = {{0, 0, true},   {4, -4, true},  {-4, 4, true}, {5, 0, false},
+                 {-5, 0, false}, {0, -5, false}, {0, 5, false}, {4, 5, false}};
     for (const auto& k : cases) {
         int clicks = 0, selects = 0;
         view->OnClick = [&](TMouseButton, TShiftState, int32_t, int32_t) { ++clicks; };

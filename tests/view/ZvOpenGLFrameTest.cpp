@@ -132,10 +132,20 @@ TEST_F(FrameTest, HeadTurnQuartersMeetWithOppositeSigns) {
     view->HeadTurn = 91;
     view->Paint();
     EXPECT_NEAR(view->AppliedRoll, E * 89 / 90, 1e-3);
-    // Turning the head 90 degrees looks to the side: the target lies off the line of sight.
-    view->HeadTurn = 90;
-    view->Paint();
-    EXPECT_GT(std::fabs(c.LookAt.x), 1);
+    // A positive turn looks to the right: from (0, 5, 10) towards -z, right is +x. The turn is
+    // about the screen's up axis, so a quarter turn looks level, and a half turn back and up.
+    const struct {
+        int turn;
+        double x, y, z;
+    } looks[] = {{90, std::sqrt(125.0), 5, 10}, {270, -std::sqrt(125.0), 5, 10}, {180, 0, 10, 20}};
+    for (const auto& k : looks) {
+        view->HeadTurn = k.turn;
+        view->Paint();
+        SCOPED_TRACE(k.turn);
+        EXPECT_NEAR(c.LookAt.x, k.x, 1e-3);
+        EXPECT_NEAR(c.LookAt.y, k.y, 1e-3);
+        EXPECT_NEAR(c.LookAt.z, k.z, 1e-3);
+    }
     view->HeadTurn = 361;
     EXPECT_THROW(view->Paint(), EAssertionFailed);
     view->MakeCurrent(false);

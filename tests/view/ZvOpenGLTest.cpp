@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <iterator>
 
 #include "foundation/objectmodel/Errors.h"
 #include "platform/Cursors.h"
@@ -45,16 +47,28 @@ TEST(ViewRoutinesTest, ArePointsCollinear) {
         EXPECT_EQ(ArePointsCollinear(k.a, k.b, k.c), k.expected) << k.c.x << "," << k.c.y;
 }
 
-TEST(ViewRoutinesTest, RotationAboutVerticalAxis) {
-    float m[16];
+TEST(ViewRoutinesTest, RotationAboutAxis) {
     const float a = 0.3f;
-    RotationMatrixAboutAxis(m, 0, 1, 0, a);
-    EXPECT_FLOAT_EQ(m[0], std::cos(a));
-    EXPECT_FLOAT_EQ(m[10], std::cos(a));
-    EXPECT_FLOAT_EQ(m[8], std::sin(a));
-    EXPECT_FLOAT_EQ(m[2], -std::sin(a));
-    EXPECT_FLOAT_EQ(m[5], 1);
-    EXPECT_FLOAT_EQ(m[15], 1);
+    const float c = std::cos(a), s = std::sin(a);
+    // Column order; a right-handed turn about each axis. The axis is divided by its squared length, so
+    // (0, 2, 0) turns about half a unit axis.
+    const float h = 0.25f * (1 - c) + c;
+    struct Case {
+        float x, y, z;
+        float m[16];
+    } cases[] = {
+        {1, 0, 0, {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1}},
+        {0, 1, 0, {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1}},
+        {0, 0, 1, {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {0, 2, 0, {c, 0, -s / 2, 0, 0, h, 0, 0, s / 2, 0, c, 0, 0, 0, 0, 1}},
+    };
+    for (const auto& k : cases) {
+        float m[16];
+        std::fill(std::begin(m), std::end(m), 99.0f);
+        RotationMatrixAboutAxis(m, k.x, k.y, k.z, a);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(m[i], k.m[i], 1e-6) << "axis " << k.x << "," << k.y << "," << k.z << " element " << i;
+    }
 }
 
 TEST(ViewRoutinesTest, FilterAndFogMappings) {
@@ -80,6 +94,9 @@ TEST_F(ViewTest, ConstructorDefaults) {
     EXPECT_EQ(v.Camera()->ViewAngle, 30);
     EXPECT_EQ(v.Camera()->TimerInterval, 10);
     EXPECT_DOUBLE_EQ(v.Camera()->FlyingSpeed, 0.1);
+    EXPECT_FALSE(v.Camera()->FlyingRoll);
+    EXPECT_DOUBLE_EQ(v.Camera()->MinViewDistance, 0.1);
+    EXPECT_DOUBLE_EQ(v.Camera()->MaxViewDistance, 1000);
     EXPECT_TRUE(v.Lights()->EyeLight()->IsOn);
     for (int32_t cursor = 15; cursor <= 22; ++cursor)
         EXPECT_TRUE(platform::IsCursorRegistered(cursor)) << cursor;

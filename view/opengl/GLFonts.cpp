@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "foundation/objectmodel/Errors.h"
 #include "platform/DebugLog.h"
@@ -57,12 +60,32 @@ void TessellateFace(GLUtesselator* tess, const TGlyphOutline& glyph, double z, b
     gluTessEndPolygon(tess);
 }
 
+// Twice the signed area of a contour: positive when it runs anticlockwise (y up).
+double TwiceSignedArea(const std::vector<TGlyphOutline::TPoint>& contour) {
+    double sum = 0;
+    for (size_t i = 0; i < contour.size(); ++i) {
+        const auto& a = contour[i];
+        const auto& b = contour[(i + 1) % contour.size()];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+// Fonts differ in which way their outer contours run (holes run the other
+// way), so the side walls take their direction from the glyph's total signed
+// area: the inked side of every edge lies to its left when the outers run
+// anticlockwise, to its right otherwise, and each wall faces away from it.
 void DrawSides(const TGlyphOutline& glyph, double depth) {
+    double area = 0;
+    for (const auto& contour : glyph.Contours)
+        area += TwiceSignedArea(contour);
+    const bool clockwise = area < 0;
     for (const auto& contour : glyph.Contours) {
         glBegin(GL_QUADS);
         for (size_t i = 0; i < contour.size(); ++i) {
-            const auto& a = contour[i];
-            const auto& b = contour[(i + 1) % contour.size()];
+            auto a = contour[i];
+            auto b = contour[(i + 1) % contour.size()];
+            if (clockwise) std::swap(a, b);
             double nx = b.y - a.y, ny = a.x - b.x;
             double len = std::sqrt(nx * nx + ny * ny);
             if (len > 0) glNormal3d(nx / len, ny / len, 0);
@@ -73,6 +96,28 @@ void DrawSides(const TGlyphOutline& glyph, double depth) {
         }
         glEnd();
     }
+}
+
+// The glyph as a solid: its face at z = 0, its back at -depth and the walls between.
+void DrawSolid(GLUtesselator* tess, const TGlyphOutline& glyph, double depth) {
+    if (glyph.Contours.empty()) return;
+    TessellateFace(tess, glyph, 0.0, true);
+    TessellateFace(tess, glyph, -depth, false);
+    DrawSides(glyph, depth);
+}
+
+// A tessellator set up for glyph faces; null when GLU has none to give.
+std::unique_ptr<GLUtesselator, void (*)(GLUtesselator*)> NewGlyphTessellator() {
+    std::unique_ptr<GLUtesselator, void (*)(GLUtesselator*)> tess(gluNewTess(), &gluDeleteTess);
+    if (!tess) return tess;
+    GLUtesselator* t = tess.get();
+    gluTessCallback(t, GLU_TESS_BEGIN, reinterpret_cast<void(APIENTRY*)()>(&TessBegin));
+    gluTessCallback(t, GLU_TESS_VERTEX, reinterpret_cast<void(APIENTRY*)()>(&TessVertex));
+    gluTessCallback(t, GLU_TESS_END, reinterpret_cast<void(APIENTRY*)()>(&TessEnd));
+    gluTessCallback(t, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(APIENTRY*)()>(&TessCombine));
+    gluTessCallback(t, GLU_TESS_ERROR, reinterpret_cast<void(APIENTRY*)()>(&TessError));
+    gluTessProperty(t, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    return tess;
 }
 
 void FreeLists(uint32_t& base, GLsizei count) {
@@ -113,24 +158,14 @@ void TZvGLFonts::Build3DFont(const std::string& faceName) {
     gl_fonts::FreeLists(ListBase3D, 256);
     ListBase3D = glGenLists(256);
     if (!ListBase3D) return;
-    GLUtesselator* tess = gluNewTess();
+    auto tess = gl_fonts::NewGlyphTessellator();
     if (!tess) return;
-    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<void(APIENTRY*)()>(&gl_fonts::TessBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<void(APIENTRY*)()>(&gl_fonts::TessVertex));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<void(APIENTRY*)()>(&gl_fonts::TessEnd));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(APIENTRY*)()>(&gl_fonts::TessCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR, reinterpret_cast<void(APIENTRY*)()>(&gl_fonts::TessError));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
     GlyphAdvance3D.fill(0);
     GlyphHeight3D.fill(0);
     for (int c = 0; c < 256; ++c) {
         TGlyphOutline g = font.Outline(uint8_t(c));
         glNewList(ListBase3D + GLuint(c), GL_COMPILE);
-        if (!g.Contours.empty()) {
-            gl_fonts::TessellateFace(tess, g, 0.0, true);
-            gl_fonts::TessellateFace(tess, g, -Extrusion, false);
-            gl_fonts::DrawSides(g, Extrusion);
-        }
+        gl_fonts::DrawSolid(tess.get(), g, Extrusion);
         glTranslated(g.Advance, 0, 0);
         glEndList();
         if (c < 255) {
@@ -138,7 +173,10 @@ void TZvGLFonts::Build3DFont(const std::string& faceName) {
             GlyphHeight3D[size_t(c)] = g.BlackBoxHeight;
         }
     }
-    gluDeleteTess(tess);
+}
+
+void DrawExtrudedGlyph(const TGlyphOutline& glyph, double depth) {
+    if (auto tess = gl_fonts::NewGlyphTessellator()) gl_fonts::DrawSolid(tess.get(), glyph, depth);
 }
 
 void TZvGLFonts::DeleteLists() {

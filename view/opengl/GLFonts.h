@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/GlyphFont.h"
+
 // The view's two fonts as display lists: a bitmap font for overlay text and
 // an extruded outline font for text in the scene. List bases come from
 // glGenLists, so the fonts never take lists that others hold.
@@ -36,3 +38,8 @@ public:
     int32_t GetTextHeight2D(const std::string& text) const;
     double GetTextWidth3D(const std::string& text) const;
 };
+
+// Draws a glyph as a closed solid facing outwards: its face at z = 0 facing
+// +z, its back at z = -depth and the side walls, whichever way the font runs
+// its contours. The context must be current.
+void DrawExtrudedGlyph(const TGlyphOutline& glyph, double depth);

@@ -51,7 +51,7 @@ uint32_t MagFilterToGL(MagFilterType filter) {
 TZvGLSurfaceSource HeadlessSurfaceSource() {
     TZvGLSurfaceSource source;
     source.Formats = []() -> const TGLConfigChooser& { return TEglSurface::Formats(); };
-    source.Create = [](int formatId, int width, int height) -> std::unique_ptr<TGLSurface> {
+    source.Create = [](int formatId, int width, int height, TGLSurface*) -> std::unique_ptr<TGLSurface> {
         return std::make_unique<TEglSurface>(std::max(width, 1), std::max(height, 1), formatId);
     };
     return source;
@@ -105,21 +105,35 @@ void TZvOpenGL::SetBounds(int width, int height) {
         ResizeWindow(width, height);
 }
 
+double TZvOpenGL::DevicePixelRatio() const {
+    return surface_ ? surface_->DevicePixelRatio() : 1.0;
+}
+
+int TZvOpenGL::PixelWidth() const {
+    return int(std::lround(width_ * DevicePixelRatio()));
+}
+
+int TZvOpenGL::PixelHeight() const {
+    return int(std::lround(height_ * DevicePixelRatio()));
+}
+
 void TZvOpenGL::WMCreate() {
     {
         platform::TIniSettings registry;
         anisotropicFiltering_ = registry.ReadBool(kZvOpenGLSection, "anisotropicFiltering", false);
         antialiasing_ = registry.ReadBool(kZvOpenGLSection, "antialiasing", false);
     }
-    bool wasShown = false;
-    if (surface_) {
-        wasShown = WindowShown();
-        if (surface_->IsCurrent()) surface_->DoneCurrent();
-        surface_.reset();
+    if (surface_ && surface_->IsCurrent()) surface_->DoneCurrent();
+    const int format = SetupPixelFormat(true);
+    // The host creates again once its form is shown; with the format
+    // unchanged the surface stays, and with it what was uploaded into it.
+    if (!surface_ || format != chosenFormat_) {
+        std::unique_ptr<TGLSurface> previous = std::move(surface_);
+        surface_ = source_.Create(format, width_, height_, previous.get());
+        previous.reset();
+        chosenFormat_ = format;
+        ConnectWindow();
     }
-    chosenFormat_ = SetupPixelFormat(true);
-    surface_ = source_.Create(chosenFormat_, width_, height_);
-    ConnectWindow(wasShown);
     surface_->MakeCurrent();
 
     GLVendor = ZvOpenGLString(GL_VENDOR);

@@ -36,10 +36,12 @@ uint32_t MagFilterToGL(MagFilterType filter);
 // Where a view's surfaces come from. The surface stands for the window's
 // device context and rendering context together: a new pixel format means a
 // new surface. Formats() lists what the backend offers; Create makes a
-// surface of one of them at the size given.
+// surface of one of them at the size given, in place of previous when there
+// is one (a window stays where it was; previous is freed right after).
 struct TZvGLSurfaceSource {
     std::function<const TGLConfigChooser&()> Formats;
-    std::function<std::unique_ptr<TGLSurface>(int formatId, int width, int height)> Create;
+    std::function<std::unique_ptr<TGLSurface>(int formatId, int width, int height, TGLSurface* previous)>
+        Create;
 };
 // Off-screen surfaces through EGL (tests, headless use).
 TZvGLSurfaceSource HeadlessSurfaceSource();
@@ -101,10 +103,15 @@ public:
     uint32_t GetGLMinFilter() const { return MinFilterToGL(MinFilter); }
     uint32_t GetGLMagFilter() const { return MagFilterToGL(MagFilter); }
 
-    // The control's size; the surface follows it.
+    // The control's size; the surface follows it. Mouse positions count in
+    // these pixels; GL counts device pixels (PixelWidth, PixelHeight), which
+    // are more on a scaled display.
     int Width() const { return width_; }
     int Height() const { return height_; }
     void SetBounds(int width, int height);
+    double DevicePixelRatio() const;
+    int PixelWidth() const;
+    int PixelHeight() const;
 
     // Context.
     TGLSurface* Surface() const { return surface_.get(); }
@@ -237,9 +244,8 @@ public:
 private:
     void RunHandler(const char* name, const std::function<void()>& call);
     void ContinuousMove();
-    void ConnectWindow(bool showWindow);
+    void ConnectWindow();
     void RequestWindowPaint();
-    bool WindowShown() const;
     void ResizeWindow(int width, int height);
 
     TZvGLSurfaceSource source_;
@@ -263,6 +269,6 @@ void RotationMatrixAboutAxis(float (&matrix)[16], float x, float y, float z, flo
 uint32_t FogModeToGL(int32_t mode);
 
 // Surfaces in Qt windows (needs a QGuiApplication). A view on them takes the
-// window's mouse, resize and paint requests; a new format means a new window,
-// shown where the old one was.
+// window's mouse, resize and paint requests; a new format keeps the window
+// (its parent, place and container) and gives it a new context.
 TZvGLSurfaceSource WindowSurfaceSource();

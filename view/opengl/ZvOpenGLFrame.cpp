@@ -121,11 +121,11 @@ void TZvOpenGL::Paint() {
 }
 
 int TZvOpenGL::GetViewportWidth() const {
-    return Offscreen ? OffscreenWidth : width_;
+    return Offscreen ? OffscreenWidth : PixelWidth();
 }
 
 int TZvOpenGL::GetViewportHeight() const {
-    return Offscreen ? OffscreenHeight : height_;
+    return Offscreen ? OffscreenHeight : PixelHeight();
 }
 
 void TZvOpenGL::ResetRoll() {
@@ -147,8 +147,9 @@ void TZvOpenGL::SetupProjection() {
             gluPerspective(c.ViewAngle, double(width_) / height_, c.MinViewDistance, c.MaxViewDistance);
         glViewport(0, 0, ReflectionSize, ReflectionSize);
     } else if (height_ > 0) {
-        gluPerspective(c.ViewAngle, double(width_) / height_, c.MinViewDistance, c.MaxViewDistance);
-        glViewport(1, 1, width_ - 2, height_ - 2);
+        const int w = PixelWidth(), h = PixelHeight();
+        gluPerspective(c.ViewAngle, double(w) / h, c.MinViewDistance, c.MaxViewDistance);
+        glViewport(1, 1, w - 2, h - 2);
     }
 }
 

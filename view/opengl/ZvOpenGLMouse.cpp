@@ -223,7 +223,9 @@ void TZvOpenGL::PickObject(TShiftState shift, int32_t X, int32_t Y) {
     const GLCameraClass& c = *camera_;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPickMatrix(X, viewport[3] - Y, 5, 5, viewport);
+    // X and Y count the control's pixels, the viewport device pixels.
+    const double ratio = DevicePixelRatio();
+    gluPickMatrix(X * ratio, viewport[3] - Y * ratio, 5 * ratio, 5 * ratio, viewport);
     if (viewport[3] > 0)
         gluPerspective(c.ViewAngle, double(viewport[2]) / viewport[3], c.MinViewDistance, c.MaxViewDistance);
     glMatrixMode(GL_MODELVIEW);

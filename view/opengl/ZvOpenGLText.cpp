@@ -67,6 +67,17 @@ void TZvOpenGL::RenderOffscreen() {
         MakeCurrent(false);
         return;
     }
+    // The pass shares the window's context: whatever it sets (viewport,
+    // matrices, lights, switches) is put back, or the window's next pick or
+    // overlay would use the off-screen frame's.
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    GLdouble projection[16], modelView[16], texture[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_TEXTURE_MATRIX, texture);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     Offscreen = true;
     const bool compression = HasTextureCompression, multisample = HasMultisample;
     HasTextureCompression = false;
@@ -78,6 +89,15 @@ void TZvOpenGL::RenderOffscreen() {
         if (surface_->MakeCurrent()) {
             target->Release();
             target.reset();
+            glPopClientAttrib();
+            glPopAttrib();
+            glMatrixMode(GL_TEXTURE);
+            glLoadMatrixd(texture);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixd(modelView);
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixd(projection);
+            glMatrixMode(GLenum(matrixMode));
         }
         MakeCurrent(false);
     };
@@ -100,14 +120,16 @@ void TZvOpenGL::RenderOffscreen() {
 
 void TZvOpenGL::CopyToBitmap(TBitmap* bitmap) {
     if (!bitmap || !surface_) return;
-    bitmap->SetSize(width_, height_);
-    if (width_ <= 0 || height_ <= 0) return;
+    // Every pixel the window has, which on a scaled display is more than its size.
+    const int width = PixelWidth(), height = PixelHeight();
+    bitmap->SetSize(width, height);
+    if (width <= 0 || height <= 0) return;
     const bool wasCurrent = surface_->IsCurrent();
     if (!wasCurrent && !surface_->MakeCurrent()) return;
-    std::vector<uint32_t> pixels = surface_->ReadPixels(0, 0, width_, height_);
+    std::vector<uint32_t> pixels = surface_->ReadPixels(0, 0, width, height);
     if (!wasCurrent) surface_->DoneCurrent();
-    if (pixels.size() != size_t(width_) * size_t(height_)) return;
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x)
-            bitmap->SetPixel(x, y, pixels[size_t(y) * size_t(width_) + size_t(x)] | 0xFF000000u);
+    if (pixels.size() != size_t(width) * size_t(height)) return;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap->SetPixel(x, y, pixels[size_t(y) * size_t(width) + size_t(x)] | 0xFF000000u);
 }

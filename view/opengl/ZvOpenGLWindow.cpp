@@ -5,13 +5,16 @@
 TZvGLSurfaceSource WindowSurfaceSource() {
     TZvGLSurfaceSource source;
     source.Formats = []() -> const TGLConfigChooser& { return TQtGLSurface::Formats(); };
-    source.Create = [](int formatId, int width, int height) -> std::unique_ptr<TGLSurface> {
+    source.Create = [](int formatId, int width, int height,
+                       TGLSurface* previous) -> std::unique_ptr<TGLSurface> {
+        if (auto* window = dynamic_cast<TQtGLSurface*>(previous))
+            return std::make_unique<TQtGLSurface>(formatId, *window);
         return std::make_unique<TQtGLSurface>(formatId, std::max(width, 1), std::max(height, 1));
     };
     return source;
 }
 
-void TZvOpenGL::ConnectWindow(bool showWindow) {
+void TZvOpenGL::ConnectWindow() {
     auto* window = dynamic_cast<TQtGLSurface*>(surface_.get());
     if (!window) return;
     window->OnPaintRequest = [this] { Paint(); };
@@ -33,16 +36,10 @@ void TZvOpenGL::ConnectWindow(bool showWindow) {
     window->OnKeyUp = [this](int key, TShiftState shift) {
         if (OnKeyUp) OnKeyUp(key, shift);
     };
-    if (showWindow) window->Show();
 }
 
 void TZvOpenGL::RequestWindowPaint() {
     if (auto* window = dynamic_cast<TQtGLSurface*>(surface_.get())) window->RequestPaint();
-}
-
-bool TZvOpenGL::WindowShown() const {
-    auto* window = dynamic_cast<TQtGLSurface*>(surface_.get());
-    return window && window->IsExposed();
 }
 
 void TZvOpenGL::ResizeWindow(int width, int height) {
