@@ -55,6 +55,45 @@ int32_t RoundedTextureNumber(double v) {
 
 } // namespace terrain_class
 
+// Queries walk from a cell to its triangles to their corners; keeping the three objects of a
+// cell together, at an address computed from its indices, saves most of the cache misses.
+struct TerrainCellBlock {
+    TerrainGridClass cell;
+    PolygonClass b{0};
+    PolygonClass a{0};
+    TerrainCellBlock(TerrainClass* terrain, int32_t i, int32_t j) : cell(terrain, i, j) {}
+};
+
+struct TerrainClass::CellArena {
+    int32_t columns, rows;
+    TerrainCellBlock* blocks;
+    size_t built = 0;
+
+    CellArena(int32_t columns, int32_t rows)
+        : columns(columns), rows(rows), blocks(static_cast<TerrainCellBlock*>(::operator new(
+                                            sizeof(TerrainCellBlock) * size_t(columns) * size_t(rows)))) {}
+    ~CellArena() {
+        while (built > 0) {
+            TerrainCellBlock& k = blocks[--built];
+            // The cell frees what else was linked into its base list; its own pair goes with the block.
+            for (PolygonClass** link = &k.cell.baseTriangles; *link;)
+                if (*link == &k.b || *link == &k.a)
+                    *link = (*link)->next;
+                else
+                    link = &(*link)->next;
+            k.~TerrainCellBlock();
+        }
+        ::operator delete(blocks);
+    }
+    TerrainCellBlock& At(int32_t i, int32_t j) const {
+        return blocks[size_t(i - 1) * size_t(rows) + size_t(j - 1)];
+    }
+};
+
+void TerrainClass::ArenaDeleter::operator()(CellArena* arena) const {
+    delete arena;
+}
+
 TerrainClass::TerrainClass(TObject* owner)
     : DBObjectClass(owner), textureRules(std::make_unique<TerrainTextureClass>(this)) {}
 
@@ -85,18 +124,47 @@ const VertexType& TerrainClass::Vertex(int32_t i, int32_t j) const {
     return vertices_ ? vertices_[CellPlace(i, j)] : none;
 }
 
+TerrainGridClass* TerrainClass::Cell(int32_t i, int32_t j) const {
+    if (!cells_ || i < 1 || j < 1 || i > cells_->columns || j > cells_->rows) return nullptr;
+    return &cells_->At(i, j).cell;
+}
+
+PolygonClass* TerrainClass::BasePolygonAt(int32_t i, int32_t j, double x, double z) const {
+    if (!cells_ || i < 1 || j < 1 || i > cells_->columns || j > cells_->rows) return nullptr;
+    TerrainCellBlock& k = cells_->At(i, j);
+    // The height needs one triangle's plane: ask for both while the corners' positions load, which
+    // follow from the indices too.
+    __builtin_prefetch(&k.b.plane);
+    __builtin_prefetch(&k.a.plane);
+    VertexType* v00 = &vertices_[CellPlace(i, j)];
+    VertexType* v01 = v00 + 1;
+    VertexType* v10 = v00 + TerrainGridCapacity;
+    VertexType* v11 = v10 + 1;
+    if (!basePristine_) {
+        const bool built = k.cell.baseTriangles == &k.b && k.b.next == &k.a && !k.a.next &&
+                           k.b.corners == std::array<VertexType*, 3>{v00, v01, v11} &&
+                           k.a.corners == std::array<VertexType*, 3>{v00, v11, v10};
+        if (!built) return k.cell.PolygonAt(x, z);
+    }
+    const TPoint2D p{x, z};
+    const int32_t inB = PolygonClass::PlanSide(v00->position, v01->position, v11->position, p);
+    const int32_t inA = PolygonClass::PlanSide(v00->position, v11->position, v10->position, p);
+    if (inB > 0) return &k.b;
+    if (inA > 0 && inB < 0) return &k.a;
+    if (inB == 0 && PolygonClass::PlanContains(v00->position, v01->position, v11->position, p)) return &k.b;
+    if (PolygonClass::PlanContains(v00->position, v11->position, v10->position, p)) return &k.a;
+    return k.cell.BaseTriangleByPosition(x, z);
+}
+
 void TerrainClass::FreeCellsAndBlocks() {
+    basePristine_ = false;
     for (size_t b = 1; b < cullingBlocks.size(); ++b) {
         for (size_t k = 1; k < cullingBlocks[b]->Children.size(); ++k)
             delete cullingBlocks[b]->Children[k];
         delete cullingBlocks[b];
     }
     cullingBlocks.assign(1, nullptr);
-    if (cells_)
-        for (size_t k = 0; k < size_t(TerrainGridCapacity) * TerrainGridCapacity; ++k) {
-            delete cells_[k];
-            cells_[k] = nullptr;
-        }
+    cells_.reset();
 }
 
 void TerrainClass::BuildGrid() {
@@ -122,25 +190,23 @@ void TerrainClass::BuildGrid() {
             v.normal.x = v.normal.y = v.normal.z = 0;
             v.normalCount = 0;
         }
-    if (nx >= 2 && nz >= 2 && !cells_) {
-        void* p = std::calloc(size_t(TerrainGridCapacity) * TerrainGridCapacity, sizeof(TerrainGridClass*));
-        if (!p) throw std::bad_alloc();
-        cells_.reset(static_cast<TerrainGridClass**>(p));
-    }
-    auto triangle = [](VertexType& a, VertexType& b, VertexType& c) {
-        auto* t = new PolygonClass(0);
-        t->corners = {&a, &b, &c};
-        t->ComputePlane();
-        t->AccumulateNormals();
-        return t;
+    auto triangle = [](PolygonClass& t, VertexType& a, VertexType& b, VertexType& c) {
+        t.corners = {&a, &b, &c};
+        t.ComputePlane();
+        t.AccumulateNormals();
+        return &t;
     };
-    for (int32_t i = 1; i <= nx - 1; ++i)
-        for (int32_t j = 1; j <= nz - 1; ++j) {
-            auto* cell = new TerrainGridClass(this, i, j);
-            cells_[CellPlace(i, j)] = cell;
-            cell->AddPolygon(0, triangle(Vertex(i, j), Vertex(i + 1, j + 1), Vertex(i + 1, j)));
-            cell->AddPolygon(0, triangle(Vertex(i, j), Vertex(i, j + 1), Vertex(i + 1, j + 1)));
-        }
+    if (nx >= 2 && nz >= 2) {
+        cells_.reset(new CellArena(nx - 1, nz - 1));
+        for (int32_t i = 1; i <= nx - 1; ++i)
+            for (int32_t j = 1; j <= nz - 1; ++j) {
+                auto* k = new (&cells_->At(i, j)) TerrainCellBlock(this, i, j);
+                ++cells_->built;
+                k->cell.AddPolygon(0, triangle(k->a, Vertex(i, j), Vertex(i + 1, j + 1), Vertex(i + 1, j)));
+                k->cell.AddPolygon(0, triangle(k->b, Vertex(i, j), Vertex(i, j + 1), Vertex(i + 1, j + 1)));
+            }
+        basePristine_ = true;
+    }
     for (int32_t i = 1; i <= nx; ++i)
         for (int32_t j = 1; j <= nz; ++j) {
             VertexType& v = Vertex(i, j);
@@ -209,19 +275,17 @@ void TerrainClass::UpdateCullingBounds() {
 
 void TerrainClass::ResetAllCells() {
     std::unique_lock guard(gridLock_);
-    if (!cells_) return;
-    for (size_t k = 0; k < size_t(TerrainGridCapacity) * TerrainGridCapacity; ++k)
-        if (TerrainGridClass* cell = cells_[k]) {
-            cell->dirty = true;
-            cell->hideBase = false;
-            cell->patchTriangles = nullptr;
-        }
+    for (size_t k = 0; cells_ && k < cells_->built; ++k) {
+        TerrainGridClass& cell = cells_->blocks[k].cell;
+        cell.dirty = true;
+        cell.hideBase = false;
+        cell.patchTriangles = nullptr;
+    }
 }
 
 void TerrainClass::InvalidateAllCells() {
-    if (!cells_) return;
-    for (size_t k = 0; k < size_t(TerrainGridCapacity) * TerrainGridCapacity; ++k)
-        if (cells_[k]) cells_[k]->dirty = true;
+    for (size_t k = 0; cells_ && k < cells_->built; ++k)
+        cells_->blocks[k].cell.dirty = true;
 }
 
 void TerrainClass::AddPatchPolygon(int32_t kind, PolygonClass* polygon) {

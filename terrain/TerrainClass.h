@@ -80,10 +80,10 @@ public:
     VertexType& Vertex(int32_t i, int32_t j);
     const VertexType& Vertex(int32_t i, int32_t j) const;
     // The cell of column i and row j; nullptr where none exists, also outside the capacity.
-    TerrainGridClass* Cell(int32_t i, int32_t j) const {
-        if (i < 1 || i > TerrainGridCapacity || j < 1 || j > TerrainGridCapacity || !cells_) return nullptr;
-        return cells_[CellPlace(i, j)];
-    }
+    TerrainGridClass* Cell(int32_t i, int32_t j) const;
+    // The base triangle of cell (i, j) under the plan position, as TerrainGridClass::PolygonAt
+    // finds it; nullptr when the cell does not exist.
+    PolygonClass* BasePolygonAt(int32_t i, int32_t j, double x, double z) const;
 
     void BuildGrid();
     void RecalculateNormals();
@@ -106,14 +106,24 @@ public:
                      ImportVariantClass& value) override;
 
     // The traffic worker reads heights while the user-interface thread may change the grid. The
-    // queries hold this lock shared; BuildGrid, RecalculateNormals, ResetAllCells and
-    // AddPatchPolygon hold it exclusively, and so must whoever writes vertex heights (LockForEdit).
-    std::shared_mutex& GridLock() const { return gridLock_; }
+    // worker's simulation step holds this lock shared for the whole step (LockForStep); BuildGrid,
+    // RecalculateNormals, ResetAllCells and AddPatchPolygon hold it exclusively, and so must
+    // whoever writes vertex heights (LockForEdit). The queries take no lock themselves: on the
+    // user-interface thread they come between its own edits, and a lock per query would cost
+    // more than the query.
+    std::shared_lock<std::shared_mutex> LockForStep() const { return std::shared_lock(gridLock_); }
     std::unique_lock<std::shared_mutex> LockForEdit() const { return std::unique_lock(gridLock_); }
+    // A base list changed after the build; queries then check every cell's list.
+    void NoteBaseListChanged() { basePristine_ = false; }
 
 private:
     struct FreeDeleter {
         void operator()(void* p) const { std::free(p); }
+    };
+    // The cells of one grid build, each beside its two base triangles, in column-major order.
+    struct CellArena;
+    struct ArenaDeleter {
+        void operator()(CellArena* arena) const;
     };
     static size_t CellPlace(int32_t i, int32_t j) {
         return size_t(i - 1) * TerrainGridCapacity + size_t(j - 1);
@@ -124,9 +134,10 @@ private:
     void ReadTextureRow(ImportVariantClass& value);
     void ReadStoredFaces(ImportVariantClass& value);
 
-    // Both arrays are zero-filled and taken on first use, so a terrain object that never gets
-    // a grid costs little.
+    // Zero-filled and taken on first use, so a terrain object that never gets a grid costs little.
     std::unique_ptr<VertexType[], FreeDeleter> vertices_;
-    std::unique_ptr<TerrainGridClass*[], FreeDeleter> cells_;
+    std::unique_ptr<CellArena, ArenaDeleter> cells_;
     mutable std::shared_mutex gridLock_;
+    // Every cell's base list is still its own pair, with the corners the build gave them.
+    bool basePristine_ = false;
 };

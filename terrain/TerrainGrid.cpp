@@ -49,6 +49,7 @@ void TerrainGridClass::AddPolygon(int32_t kind, PolygonClass* polygon) {
     if (kind == 0) {
         polygon->next = baseTriangles;
         baseTriangles = polygon;
+        if (auto* terrain = ZvAs<TerrainClass>(Owner())) terrain->NoteBaseListChanged();
     } else if (kind == 1) {
         polygon->next = patchTriangles;
         patchTriangles = polygon;

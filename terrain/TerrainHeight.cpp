@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <shared_mutex>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Errors.h"
@@ -34,8 +33,7 @@ PolygonClass* PolygonAt(const TerrainClass& terrain, double x, double z) {
     int32_t i, j;
     TerrainCellIndex(x, z, i, j);
     if (i < 1 || i >= GridSizeX || j < 1 || j >= GridSizeZ) return nullptr;
-    TerrainGridClass* cell = terrain.Cell(i, j);
-    return cell ? cell->PolygonAt(x, z) : nullptr;
+    return terrain.BasePolygonAt(i, j, x, z);
 }
 
 // The first triangle met by the vertical probe at (x, z) in the inner cells around the point's
@@ -78,18 +76,15 @@ void TerrainCellOfPoint(const TPoint2D& point, int32_t& i, int32_t& j) {
 }
 
 PolygonClass* TerrainPolygonAt(const TerrainClass& terrain, double x, double z) {
-    std::shared_lock lock(terrain.GridLock());
     return terrain_height::PolygonAt(terrain, x, z);
 }
 
 double TerrainHeightAt(const TerrainClass& terrain, double x, double z) {
-    std::shared_lock lock(terrain.GridLock());
     const PolygonClass* t = terrain_height::PolygonAt(terrain, x, z);
     return t ? t->HeightAt(x, z) : 0;
 }
 
 PolygonClass* TerrainPolygonAtSearchingNeighbours(const TerrainClass& terrain, double x, double z) {
-    std::shared_lock lock(terrain.GridLock());
     if (!terrain_height::HasCells()) return nullptr;
     int32_t ci, cj;
     TerrainCellIndex(x, z, ci, cj);
@@ -99,7 +94,6 @@ PolygonClass* TerrainPolygonAtSearchingNeighbours(const TerrainClass& terrain, d
 }
 
 double TerrainHeightAtSearchingNeighbours(const TerrainClass& terrain, double x, double z) {
-    std::shared_lock lock(terrain.GridLock());
     if (!terrain_height::HasCells()) return 0;
     int32_t ci, cj;
     TerrainCellIndex(x, z, ci, cj);

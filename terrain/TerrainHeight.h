@@ -7,9 +7,9 @@ class PolygonClass;
 class TerrainClass;
 
 // Plan-position queries on the current project's terrain; plan positions are (x, z) in metres,
-// and a TPoint2D holds z in y. Any thread may ask; the terrain's grid lock keeps them apart from
-// edits. A position whose cell index does not fit 32 bits (or is not a number) raises
-// ERangeError; positions outside the grid otherwise answer nil or 0.
+// and a TPoint2D holds z in y. The traffic worker asks within its step, which holds the terrain's
+// LockForStep. A position whose cell index does not fit 32 bits (or is not a number) raises
+// ERangeError, which the worker's step catches; positions outside the grid otherwise answer nil or 0.
 
 // i = trunc(x / gridDeltaX) + 1, j = trunc(z / gridDeltaZ) + 1, not tested against the grid.
 void TerrainCellIndex(double x, double z, int32_t& i, int32_t& j);

@@ -22,10 +22,6 @@ bool WithinBox(const TPoint2D& a, const TPoint2D& b, double tolerance) {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
 }
 
-TPoint2D PlanOf(const VertexType* v) {
-    return TPoint2D{v->position.x, v->position.z};
-}
-
 } // namespace terrain_polygon
 
 // FaceClass
@@ -147,26 +143,33 @@ double PolygonClass::HeightAt(double x, double z) const {
 }
 
 bool PolygonClass::ContainsPlanPoint(const TPoint2D& p) const {
-    const TPoint2D a = terrain_polygon::PlanOf(corners[0]);
-    const TPoint2D b = terrain_polygon::PlanOf(corners[1]);
-    const TPoint2D c = terrain_polygon::PlanOf(corners[2]);
-    // The angle-sum test below is the rule; it costs three arc cosines. A point clearly inside or
+    return PlanContains(corners[0]->position, corners[1]->position, corners[2]->position, p);
+}
+
+bool PolygonClass::PlanContains(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c,
+                                const TPoint2D& p) {
+    const int32_t side = PlanSide(a, b, c, p);
+    return side != 0 ? side > 0 : PointInTriangle2D(p, {a.x, a.z}, {b.x, b.z}, {c.x, c.z});
+}
+
+int32_t PolygonClass::PlanSide(const ZvPointType& pa, const ZvPointType& pb, const ZvPointType& pc,
+                               const TPoint2D& p) {
+    // The angle-sum test is the rule; it costs three arc cosines. A point clearly inside or
     // clearly outside (farther than 1e-4 of the triangle's height from every edge line) gets the
-    // same answer from the signs of its edge areas, so only points near an edge take the slow test.
-    if (p.x < std::min({a.x, b.x, c.x}) || p.x > std::max({a.x, b.x, c.x}) ||
-        p.y < std::min({a.y, b.y, c.y}) || p.y > std::max({a.y, b.y, c.y}))
-        return false;
-    const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    if (area != 0) {
-        const double sign = area > 0 ? 1 : -1;
-        const double e0 = sign * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x));
-        const double e1 = sign * ((c.x - b.x) * (p.y - b.y) - (c.y - b.y) * (p.x - b.x));
-        const double e2 = sign * ((a.x - c.x) * (p.y - c.y) - (a.y - c.y) * (p.x - c.x));
-        const double margin = 1e-4 * std::fabs(area);
-        if (e0 > margin && e1 > margin && e2 > margin) return true;
-        if (e0 < -margin || e1 < -margin || e2 < -margin) return false;
-    }
-    return PointInTriangle2D(p, a, b, c);
+    // same answer from the signs of its edge areas, so only points near an edge take it. Written
+    // without branches, so that queries on many points overlap their memory loads.
+    const double ax = pa.x, ay = pa.z, bx = pb.x, by = pb.z, cx = pc.x, cy = pc.z;
+    const bool inBox = (p.x >= std::min({ax, bx, cx})) & (p.x <= std::max({ax, bx, cx})) &
+                       (p.y >= std::min({ay, by, cy})) & (p.y <= std::max({ay, by, cy}));
+    const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    const double sign = area > 0 ? 1 : -1;
+    const double e0 = sign * ((bx - ax) * (p.y - ay) - (by - ay) * (p.x - ax));
+    const double e1 = sign * ((cx - bx) * (p.y - by) - (cy - by) * (p.x - bx));
+    const double e2 = sign * ((ax - cx) * (p.y - cy) - (ay - cy) * (p.x - cx));
+    const double margin = 1e-4 * std::fabs(area);
+    const bool inside = inBox & (e0 > margin) & (e1 > margin) & (e2 > margin);
+    const bool outside = !inBox | (e0 < -margin) | (e1 < -margin) | (e2 < -margin);
+    return int32_t(inside) - int32_t(outside);
 }
 
 ZvPointType PolygonClass::Centre() const {
@@ -191,6 +194,7 @@ void PolygonClass::InitFaces() {
     const ZvPointType& c1 = corners[1]->position;
     const ZvPointType& c2 = corners[2]->position;
     if (same(c0, c1) || same(c1, c2) || same(c2, c0)) return;
+    if (faces.empty()) faces.resize(1);
     faces.push_back(FaceClass::CreateFromCorners(c0, c1, c2, this));
 }
 
@@ -198,6 +202,7 @@ void PolygonClass::AddFace(const TPoint2D& a, const TPoint2D& b, const TPoint2D&
     using terrain_polygon::WithinBox;
     if (WithinBox(a, b, 0.01) || WithinBox(b, c, 0.01) || WithinBox(c, a, 0.01)) return;
     if (ArePointsCollinear(a, b, c)) return;
+    if (faces.empty()) faces.resize(1);
     faces.push_back(std::make_unique<FaceClass>(a, b, c, this));
 }
 
@@ -210,6 +215,5 @@ void PolygonClass::CutByLine(const TPoint2D& a, const TPoint2D& b) {
 
 void PolygonClass::FreeFaces() {
     faces.clear();
-    faces.resize(1);
     hasCoveredFaces = false;
 }

@@ -65,20 +65,21 @@ public:
     PolygonClass(const PolygonClass&) = delete;
     PolygonClass& operator=(const PolygonClass&) = delete;
 
-    // 1-based; place 0 stays empty until and after the triangle is cut.
-    std::vector<std::unique_ptr<FaceClass>> faces{1};
-    bool highlighted = false;
-    // Selection name while drawn: 0 for base triangles, the patch's id for patch triangles.
-    int32_t pickId;
+    // What height queries read comes first, so that it shares a cache line.
     // Unit normal of the triangle's plane.
     ZvPointType plane{0, 1, 0, 1};
     std::array<VertexType*, 3> corners{};
+    // Link of the cell list the triangle is in.
+    PolygonClass* next = nullptr;
+    // 1-based once the triangle is cut (place 0 stays empty); empty before.
+    std::vector<std::unique_ptr<FaceClass>> faces;
+    bool highlighted = false;
+    // Selection name while drawn: 0 for base triangles, the patch's id for patch triangles.
+    int32_t pickId;
     TextureClass* texture = nullptr;
     bool hasOverlay = false;
     TextureClass* overlayTexture = nullptr;
     bool hasCoveredFaces = false;
-    // Link of the cell list the triangle is in.
-    PolygonClass* next = nullptr;
     double eyeDistance = 0;
 
     void ComputePlane();
@@ -88,9 +89,15 @@ public:
     double HeightAt(double x, double z) const;
     double HeightAt(const TPoint2D& p) const { return HeightAt(p.x, p.y); }
     bool ContainsPlanPoint(const TPoint2D& p) const;
+    // The same test for the plan positions (x, z) of three corners.
+    static bool PlanContains(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c,
+                             const TPoint2D& p);
+    // 1 when the test surely holds, -1 when it surely fails, 0 when only the test itself can tell.
+    static int32_t PlanSide(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c,
+                            const TPoint2D& p);
     ZvPointType Centre() const;
     double MaxHeight() const;
-    int32_t FaceCount() const { return static_cast<int32_t>(faces.size()) - 1; }
+    int32_t FaceCount() const { return faces.empty() ? 0 : static_cast<int32_t>(faces.size()) - 1; }
 
     void InitFaces();
     void AddFace(const TPoint2D& a, const TPoint2D& b, const TPoint2D& c);

@@ -209,21 +209,25 @@ TEST_F(HeightTest, ModelsThatStayOnTheGroundAskTheTerrain) {
     EXPECT_GT(ModelTerrainHeightAt(33, 17), 10);
 }
 
-// The traffic worker asks for heights while the user drags vertices: the worker's step catches
-// what a query raises, and every answer it gets is a height of the ground as it was at some time.
+// The traffic worker asks for heights while the user drags vertices: each step holds the
+// terrain's step lock, the worker's step catches what a query raises, and every answer it gets is
+// a height of the ground as it was at some time.
 TEST_F(HeightTest, TheWorkerReadsHeightsWhileTheGridIsEdited) {
     TerrainClass& t = LoadSloped();
     std::atomic<bool> done{false};
-    std::atomic<int> queries{0}, caught{0}, wild{0};
+    std::atomic<int> steps{0}, caught{0}, wild{0};
     std::thread worker([&] {
         double x = 0.5;
         while (!done.load()) {
             try {
-                x = std::fmod(x * 7.31 + 3.7, 100.0);
-                const double h = TerrainHeightAt(x - 5, std::fmod(x * 3.3, 60.0));
-                if (!(h >= -100 && h <= 1000)) ++wild;
-                TerrainHeightAtSearchingNeighbours(x, 20);
-                if (queries.fetch_add(1) % 64 == 0) TerrainHeightAt(1e300, 0);
+                auto step = t.LockForStep();
+                for (int k = 0; k < 50; ++k) {
+                    x = std::fmod(x * 7.31 + 3.7, 100.0);
+                    const double h = TerrainHeightAt(x - 5, std::fmod(x * 3.3, 60.0));
+                    if (!(h >= -100 && h <= 1000)) ++wild;
+                    TerrainHeightAtSearchingNeighbours(x, 20);
+                }
+                if (steps.fetch_add(1) % 4 == 0) TerrainHeightAt(1e300, 0);
             } catch (const ERangeError&) {
                 ++caught;
             }
@@ -236,8 +240,10 @@ TEST_F(HeightTest, TheWorkerReadsHeightsWhileTheGridIsEdited) {
                 t.Vertex(i, 4).position.y = float(100 + (round % 7) * 50);
         }
         t.RecalculateNormals();
+        // The user-interface thread asks between its own edits, without the step lock.
+        EXPECT_NEAR(TerrainHeightAt(30, 21), 100 + (round % 7) * 50, 1e-3);
     }
-    while (queries.load() < 200)
+    while (steps.load() < 20)
         std::this_thread::yield();
     done = true;
     worker.join();
