@@ -1,9 +1,15 @@
 #include "project/ProjectClass.h"
 
+#include <mutex>
+
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Import.h"
 #include "models/store/MeshStore.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/ZvAssert.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainTexture.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
@@ -35,9 +41,11 @@ ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
     TextureCategories[CuttingBankingTextureCategory].FolderName = "\\Road\\CuttingBanking\\";
     TextureCategories[BridgeTextureCategory].FolderName = "\\Road\\Bridge\\";
     TextureCategories[TunnelTextureCategory].FolderName = "\\Road\\Tunnel\\";
+    TextureCategories[TerrainGroundTextureCategory].FolderName = "\\Terrain\\Ground\\";
 }
 
 ProjectClass::~ProjectClass() {
+    terrain.reset();
     ResetMeshStores();
     for (auto& category : TextureCategories)
         for (TextureClass* t : category.Textures)
@@ -56,6 +64,52 @@ void ProjectClass::DrawNoTextureThumbnail(TBitmap* bitmap) {
     canvas.TextOut(22, 2, "No");
     canvas.TextOut(4, 18, "Texture");
     canvas.TextOut(4, 34, "Applied");
+}
+
+TextureClass* ProjectClass::EnsureNoTextureTexture() {
+    static std::unique_ptr<TextureClass> placeholder;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        TBitmap bitmap;
+        DrawNoTextureThumbnail(bitmap);
+        placeholder = TextureClass::CreateFromBitmap(nullptr, bitmap);
+    });
+    return placeholder.get();
+}
+
+bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                               ImportVariantClass& value) {
+    if (name == "terrain") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<TerrainClass>(object.get())) throw EInvalidCast();
+        terrain.reset(static_cast<TerrainClass*>(object.release()));
+        return true;
+    }
+    if (name == "importRoadBuildData") {
+        importRoadBuildData = true;
+        return true;
+    }
+    if (name == "end") {
+        // The set-up reaches the project being read as the current one.
+        ProjectClass* previous = CurrentProject;
+        CurrentProject = this;
+        try {
+            FinishLoading();
+        } catch (...) {
+            CurrentProject = previous;
+            throw;
+        }
+        CurrentProject = previous;
+    }
+    return DBObjectClass::ImportField(name, indices, value);
+}
+
+void ProjectClass::FinishLoading() {
+    if (!terrain) return;
+    const TextureArrayType& ground = TextureCategories[TerrainGroundTextureCategory].Textures;
+    terrain->textureRules->ResolveTextures(ground, TextureMainView);
+    terrain->BuildGrid();
+    terrain->ApplyTextureRows(ground, TextureMainView);
 }
 
 void* ProjectClass::GetInterface(const TGUID& iid) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <memory>
+#include <string>
 
 #include "foundation/objectmodel/DBObject.h"
 #include "view/opengl/Texture.h"
@@ -7,6 +9,7 @@
 class TBitmap;
 class CurveBasicsClass;
 class SectionListClass;
+class TerrainClass;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
@@ -36,7 +39,22 @@ public:
     static constexpr int CuttingBankingTextureCategory = 2;
     static constexpr int BridgeTextureCategory = 3;
     static constexpr int TunnelTextureCategory = 4;
+    // "\Terrain\Ground\": texture numbers in the terrain's keys are places in it.
+    static constexpr int TerrainGroundTextureCategory = 15;
     std::array<TextureListType, TextureCategoryCount> TextureCategories;
+
+    // The ground ("terrain"); nullptr until a scene gives one.
+    std::unique_ptr<TerrainClass> terrain;
+    // The scene carries a stored road build ("importRoadBuildData").
+    bool importRoadBuildData = false;
+    // The shared "No Texture Applied" placeholder, made once per process.
+    static TextureClass* EnsureNoTextureTexture();
+
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    // The set-up at the project's "end": the terrain's texture rules resolved into the
+    // terrain-ground category, the grid built, and the stored triangle textures given.
+    virtual void FinishLoading();
 
     // What the placed objects ask of the project.
     // Culling of small instances: skipped when they subtend no more than VisibilityAngle (radians).

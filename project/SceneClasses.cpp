@@ -13,6 +13,8 @@
 #include "models/instances/TreeInstance.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "project/ProjectClass.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainTexture.h"
 #include "view/opengl/Texture.h"
 
 // Every scene class of the program, registered in one place so that static
@@ -32,4 +34,6 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class})
         DBObjectClass::RegisterClass(cls);
+    DBObjectClass::RegisterClass(&TerrainClass::Class);
+    DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
 }

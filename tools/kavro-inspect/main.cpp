@@ -1,11 +1,16 @@
 // Developer tool: reads files through the program's own code paths.
+#include <QGuiApplication>
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ArchiveCommands.h"
+#include "TerrainCommands.h"
 #include "foundation/objectmodel/Import.h"
+#include "platform/DebugLog.h"
 #include "platform/Stream.h"
 
 namespace {
@@ -13,7 +18,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: kavro-inspect read FILE\n"
                          "       kavro-inspect unzip ARCHIVE DIR\n"
-                         "       kavro-inspect expand FILE OUT\n");
+                         "       kavro-inspect expand FILE OUT\n"
+                         "       kavro-inspect height FILE < POINTS\n");
     return 2;
 }
 
@@ -34,11 +40,24 @@ int Read(const std::string& path) {
     }
 }
 
+// Reading a scene builds its ground, whose placeholder texture is drawn with a font: Qt needs
+// an application object for that, and this tool shows no window. Qt's own remarks would mix
+// with the output that other tools parse, so they go to the debug output.
+std::unique_ptr<QGuiApplication> OffscreenApplication(int& argc, char** argv) {
+    qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { DebugLog(text.toStdString()); });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "read") return Read(args[1]);
+    if (args.size() == 2 && (args[0] == "read" || args[0] == "height")) {
+        auto app = OffscreenApplication(argc, argv);
+        return args[0] == "read" ? Read(args[1]) : InspectHeight(args[1], std::cin);
+    }
     if (args.size() == 3 && args[0] == "unzip") return InspectUnzip(args[1], args[2]);
     if (args.size() == 3 && args[0] == "expand") return InspectExpand(args[1], args[2]);
     return Usage();
