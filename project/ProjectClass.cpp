@@ -8,12 +8,24 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/ZvAssert.h"
+#include "alignment/sections/Section.h"
+#include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainTexture.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
 ProjectClass* CurrentProject = nullptr;
+
+namespace project_class {
+
+int32_t CheckedListSize(ImportVariantClass& value) {
+    const int32_t n = value.AsInteger();
+    if (n < 0 || n > ProjectClass::MaxListSize) throw ERangeError();
+    return n;
+}
+
+} // namespace project_class
 int32_t CurrentViewSet = 0;
 
 CurveBasicsClass* ProjectClass::GetCurve(int32_t kind, int32_t number) const {
@@ -32,6 +44,9 @@ void ProjectClass::RemoveFromArray(DBObjectArray& array, DBObjectClass* object) 
 }
 
 ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
+    roads.ItemClass = &RoadClass::Class;
+    roads.OwnsObjects = true;
+    sectionList.resize(1);
     ResetMeshStores();
     TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
     TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
@@ -45,6 +60,8 @@ ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
 }
 
 ProjectClass::~ProjectClass() {
+    roads.Clear();
+    sectionList.clear();
     terrain.reset();
     ResetMeshStores();
     for (auto& category : TextureCategories)
@@ -79,6 +96,7 @@ TextureClass* ProjectClass::EnsureNoTextureTexture() {
 
 bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                ImportVariantClass& value) {
+    using project_class::CheckedListSize;
     if (name == "terrain") {
         std::unique_ptr<DBObjectClass> object = value.AsObject();
         if (!ZvAs<TerrainClass>(object.get())) throw EInvalidCast();
@@ -87,6 +105,31 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
     }
     if (name == "importRoadBuildData") {
         importRoadBuildData = true;
+        return true;
+    }
+    if (name == "road.size") {
+        roads.SetCapacity(CheckedListSize(value));
+        return true;
+    }
+    if (name == "road") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<RoadClass>(object.get())) throw EInvalidCast();
+        roads.Add(object.get());
+        object.release();
+        return true;
+    }
+    if (name == "sectionList.size") {
+        const int32_t n = CheckedListSize(value);
+        sectionList.clear();
+        sectionList.resize(size_t(n) + 1);
+        return true;
+    }
+    if (name == "sectionList") {
+        if (indices.empty() || indices[0] < 1 || size_t(indices[0]) >= sectionList.size())
+            throw ERangeError();
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<SectionClass>(object.get())) throw EInvalidCast();
+        sectionList[size_t(indices[0])].reset(static_cast<SectionClass*>(object.release()));
         return true;
     }
     if (name == "end") {
@@ -105,6 +148,9 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
 }
 
 void ProjectClass::FinishLoading() {
+    NameUnnamedRoads();
+    for (auto& section : sectionList)
+        if (section) FixSectionCarriageways(*section);
     if (!terrain) return;
     const TextureArrayType& ground = TextureCategories[TerrainGroundTextureCategory].Textures;
     terrain->textureRules->ResolveTextures(ground, TextureMainView);
