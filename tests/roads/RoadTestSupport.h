@@ -74,9 +74,12 @@ inline std::string SectionText(int place, const SectionSpec& spec) {
 // A turning point: the class names the curve (TurningPointTCTClass: clothoids and an arc of radius R0
 // and length Lr; TurningPointCClass: an arc of radius R0).
 struct TurningSpec {
+    TurningSpec(double x, double z, double R0 = 200, double Lr = 50,
+                std::string shape = "TurningPointTCTClass")
+        : x(x), z(z), R0(R0), Lr(Lr), shape(std::move(shape)) {}
     double x, z;
-    double R0 = 200, Lr = 50;
-    std::string shape = "TurningPointTCTClass";
+    double R0, Lr;
+    std::string shape;
 };
 
 struct ThingSpec {
@@ -146,10 +149,14 @@ inline std::string TerrainText(int nx, int nz, double dx, double dz,
 }
 
 struct SceneSpec {
+    SceneSpec(std::vector<SectionSpec> sections, std::vector<RoadSpec> roads, std::string terrain = "",
+              std::string version = "2.00.43")
+        : sections(std::move(sections)), roads(std::move(roads)), terrain(std::move(terrain)),
+          version(std::move(version)) {}
     std::vector<SectionSpec> sections;
     std::vector<RoadSpec> roads;
     std::string terrain; // TerrainText or empty
-    std::string version = "2.00.43";
+    std::string version;
 };
 
 inline std::string SceneText(const SceneSpec& spec) {
