@@ -18,6 +18,8 @@ class RoadClass : public PathClass {
 public:
     // A longer road would take 10 million steps per 1,000 km to build; it is refused.
     static constexpr double MaxBuildLength = 1000000.0;
+    // The change list is sorted by exchange; a road with more things than this is refused.
+    static constexpr int32_t MaxBuildThings = 2500;
 
     explicit RoadClass(TObject* owner);
     ~RoadClass() override;

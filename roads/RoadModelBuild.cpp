@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
 
 #include "foundation/helpers/FastTrig.h"
 #include "foundation/helpers/ZvHelpers.h"
@@ -68,6 +69,11 @@ void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roa
         std::snprintf(text, sizeof text, " is %.3f m long, more than 1,000 km; it is left without a model",
                       Length);
         DebugLog(Quoted(*this) + text);
+        return;
+    }
+    if (static_cast<int64_t>(things.size()) - 1 > MaxBuildThings) {
+        DebugLog(Quoted(*this) + " has " + std::to_string(things.size() - 1) +
+                 " things along it, more than 2,500; it is left without a model");
         return;
     }
     if (TurningPointCount() < 2 || !verticalCurve || verticalCurve->PointCount() < 2) {

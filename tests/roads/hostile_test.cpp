@@ -26,6 +26,8 @@ TEST_F(HostileRoads, FaultyRoadsAreLeftWithoutAModel) {
              r.points = {{0, 0}, {2000000, 0}};
          },
          "more than 1,000 km"},
+        {"more things than any road has",
+         [](RoadSpec& r, auto&) { r.things.resize(2501, ThingSpec{2, 50, 0, 1, ""}); }, "more than 2,500"},
         {"only a bridge",
          [](RoadSpec& r, auto&) {
              r.things = {ThingSpec{0, 0, 50, 0, ""}};
@@ -107,6 +109,13 @@ TEST_F(HostileRoads, RoadWithoutAVerticalCurveOrTurningPoints) {
     Road().EnsureVerticalCurve();
     Road().BuildModel(nullptr, 1, 1);
     EXPECT_EQ(Road().ModelCount(), 0);
+}
+
+TEST_F(HostileRoads, AsManyThingsAsTheLimitAreBuilt) {
+    RoadSpec road = Straight(kEast, kNorth, kEast + 100, kNorth);
+    road.things.resize(2500, ThingSpec{2, 50, 0, 1, ""});
+    Generate(SceneSpec{{DualCarriageway()}, {road}});
+    EXPECT_GE(Road().ModelCount(), 2);
 }
 
 TEST_F(HostileRoads, RefusedWhileReading) {
