@@ -128,7 +128,10 @@ private:
     static size_t CellPlace(int32_t i, int32_t j) {
         return size_t(i - 1) * TerrainGridCapacity + size_t(j - 1);
     }
+    void FreeCullingBlocks();
     void FreeCellsAndBlocks();
+    void ZeroVertexNormals();
+    void AverageVertexNormals();
     void FinishReading();
     void ReadVertexBlock(const ImportIndexList& indices, ImportVariantClass& value, bool metres);
     void ReadTextureRow(ImportVariantClass& value);

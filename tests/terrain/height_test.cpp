@@ -116,6 +116,18 @@ struct Patch {
     }
 };
 
+TEST_F(HeightTest, ATriangleLinkedIntoABaseListLaterIsAskedFirst) {
+    TerrainClass& t = LoadSloped();
+    TerrainGridClass* cell = t.Cell(3, 2);
+    Patch extra(20, 7, 30, 14);
+    cell->AddPolygon(0, &extra.t);
+    EXPECT_EQ(TerrainPolygonAt(22, 12), &extra.t);
+    EXPECT_NEAR(TerrainHeightAt(22, 12), 50, 1e-4);
+    EXPECT_EQ(TerrainPolygonAt(28, 8), extra.t.next->next) << "A, now third in the list";
+    EXPECT_EQ(TerrainPolygonAt(12, 8), t.Cell(2, 2)->baseTriangles->next) << "other cells as before";
+    cell->baseTriangles = extra.t.next;
+}
+
 TEST_F(HeightTest, PlainQueriesAnswerTheBaseSurfaceAndSearchingOnesThePatch) {
     TerrainClass& t = LoadSloped();
     Patch patch(40, 21, 50, 28);
