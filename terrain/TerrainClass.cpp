@@ -156,6 +156,10 @@ PolygonClass* TerrainClass::BasePolygonAt(int32_t i, int32_t j, double x, double
     return k.cell.BaseTriangleByPosition(x, z);
 }
 
+std::unique_lock<std::shared_mutex> TerrainClass::LockAlone() const {
+    return editDepth_ > 0 ? std::unique_lock<std::shared_mutex>() : std::unique_lock(gridLock_);
+}
+
 void TerrainClass::FreeCullingBlocks() {
     for (size_t b = 1; b < cullingBlocks.size(); ++b) {
         for (size_t k = 1; k < cullingBlocks[b]->Children.size(); ++k)
@@ -172,7 +176,7 @@ void TerrainClass::FreeCellsAndBlocks() {
 }
 
 void TerrainClass::BuildGrid() {
-    std::unique_lock guard(gridLock_);
+    auto guard = LockAlone();
     ZV_ASSERT(GridSizeX >= 0 && GridSizeX <= TerrainGridCapacity && GridSizeZ >= 0 &&
                   GridSizeZ <= TerrainGridCapacity,
               "Assertion failure");
@@ -234,7 +238,7 @@ void TerrainClass::AverageVertexNormals() {
 }
 
 void TerrainClass::RecalculateNormals() {
-    std::unique_lock guard(gridLock_);
+    auto guard = LockAlone();
     ZeroVertexNormals();
     for (int32_t i = 1; i <= GridSizeX - 1; ++i)
         for (int32_t j = 1; j <= GridSizeZ - 1; ++j)
@@ -269,7 +273,7 @@ void TerrainClass::UpdateCullingBounds() {
 }
 
 void TerrainClass::ResetAllCells() {
-    std::unique_lock guard(gridLock_);
+    auto guard = LockAlone();
     for (size_t k = 0; cells_ && k < cells_->built; ++k) {
         TerrainGridClass& cell = cells_->blocks[k].cell;
         cell.dirty = true;
@@ -284,7 +288,7 @@ void TerrainClass::InvalidateAllCells() {
 }
 
 void TerrainClass::AddPatchPolygon(int32_t kind, PolygonClass* polygon) {
-    std::unique_lock guard(gridLock_);
+    auto guard = LockAlone();
     auto index = [](double mean, double delta, int32_t size) {
         const double q = std::trunc(mean / delta);
         ZV_ASSERT(q >= 0, "Assertion failure");
