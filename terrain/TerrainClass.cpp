@@ -156,19 +156,27 @@ PolygonClass* TerrainClass::BasePolygonAt(int32_t i, int32_t j, double x, double
     return k.cell.BaseTriangleByPosition(x, z);
 }
 
-void TerrainClass::FreeCellsAndBlocks() {
-    basePristine_ = false;
+std::unique_lock<std::shared_mutex> TerrainClass::LockAlone() const {
+    return editDepth_ > 0 ? std::unique_lock<std::shared_mutex>() : std::unique_lock(gridLock_);
+}
+
+void TerrainClass::FreeCullingBlocks() {
     for (size_t b = 1; b < cullingBlocks.size(); ++b) {
         for (size_t k = 1; k < cullingBlocks[b]->Children.size(); ++k)
             delete cullingBlocks[b]->Children[k];
         delete cullingBlocks[b];
     }
     cullingBlocks.assign(1, nullptr);
+}
+
+void TerrainClass::FreeCellsAndBlocks() {
+    basePristine_ = false;
+    FreeCullingBlocks();
     cells_.reset();
 }
 
 void TerrainClass::BuildGrid() {
-    std::unique_lock guard(gridLock_);
+    auto guard = LockAlone();
     ZV_ASSERT(GridSizeX >= 0 && GridSizeX <= TerrainGridCapacity && GridSizeZ >= 0 &&
                   GridSizeZ <= TerrainGridCapacity,
               "Assertion failure");
@@ -184,12 +192,7 @@ void TerrainClass::BuildGrid() {
             }
         }
     // The sums start from zero also when the grid is built again.
-    for (int32_t i = 1; i <= nx; ++i)
-        for (int32_t j = 1; j <= nz; ++j) {
-            VertexType& v = Vertex(i, j);
-            v.normal.x = v.normal.y = v.normal.z = 0;
-            v.normalCount = 0;
-        }
+    ZeroVertexNormals();
     auto triangle = [](PolygonClass& t, VertexType& a, VertexType& b, VertexType& c) {
         t.corners = {&a, &b, &c};
         t.ComputePlane();
@@ -207,32 +210,22 @@ void TerrainClass::BuildGrid() {
             }
         basePristine_ = true;
     }
-    for (int32_t i = 1; i <= nx; ++i)
-        for (int32_t j = 1; j <= nz; ++j) {
-            VertexType& v = Vertex(i, j);
-            if (v.normalCount == 0) continue;
-            v.normal.x /= static_cast<float>(v.normalCount);
-            v.normal.y /= static_cast<float>(v.normalCount);
-            v.normal.z /= static_cast<float>(v.normalCount);
-            v.normalCount = 0;
-        }
+    AverageVertexNormals();
     AssignPolygonTextures(TextureMainView, 0);
     BuildCullingTree();
 }
 
-void TerrainClass::RecalculateNormals() {
-    std::unique_lock guard(gridLock_);
+void TerrainClass::ZeroVertexNormals() {
     for (int32_t i = 1; i <= GridSizeX; ++i)
         for (int32_t j = 1; j <= GridSizeZ; ++j) {
             VertexType& v = Vertex(i, j);
             v.normal.x = v.normal.y = v.normal.z = 0;
             v.normalCount = 0;
         }
-    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
-        for (int32_t j = 1; j <= GridSizeZ - 1; ++j)
-            if (TerrainGridClass* cell = Cell(i, j))
-                for (PolygonClass* t = cell->FirstPolygon(); t; t = cell->NextPolygon())
-                    t->ComputePlaneAndNormals();
+}
+
+// A vertex that no triangle uses keeps its zero sum rather than dividing by nothing.
+void TerrainClass::AverageVertexNormals() {
     for (int32_t i = 1; i <= GridSizeX; ++i)
         for (int32_t j = 1; j <= GridSizeZ; ++j) {
             VertexType& v = Vertex(i, j);
@@ -244,13 +237,19 @@ void TerrainClass::RecalculateNormals() {
         }
 }
 
+void TerrainClass::RecalculateNormals() {
+    auto guard = LockAlone();
+    ZeroVertexNormals();
+    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
+        for (int32_t j = 1; j <= GridSizeZ - 1; ++j)
+            if (TerrainGridClass* cell = Cell(i, j))
+                for (PolygonClass* t = cell->FirstPolygon(); t; t = cell->NextPolygon())
+                    t->ComputePlaneAndNormals();
+    AverageVertexNormals();
+}
+
 void TerrainClass::BuildCullingTree() {
-    for (size_t b = 1; b < cullingBlocks.size(); ++b) {
-        for (size_t k = 1; k < cullingBlocks[b]->Children.size(); ++k)
-            delete cullingBlocks[b]->Children[k];
-        delete cullingBlocks[b];
-    }
-    cullingBlocks.assign(1, nullptr);
+    FreeCullingBlocks();
     const int32_t bx = GridSizeX / 25, bz = GridSizeZ / 25;
     for (int32_t a = 0; a < bx; ++a)
         for (int32_t b = 0; b < bz; ++b) {
@@ -274,7 +273,7 @@ void TerrainClass::UpdateCullingBounds() {
 }
 
 void TerrainClass::ResetAllCells() {
-    std::unique_lock guard(gridLock_);
+    auto guard = LockAlone();
     for (size_t k = 0; cells_ && k < cells_->built; ++k) {
         TerrainGridClass& cell = cells_->blocks[k].cell;
         cell.dirty = true;
@@ -289,7 +288,7 @@ void TerrainClass::InvalidateAllCells() {
 }
 
 void TerrainClass::AddPatchPolygon(int32_t kind, PolygonClass* polygon) {
-    std::unique_lock guard(gridLock_);
+    auto guard = LockAlone();
     auto index = [](double mean, double delta, int32_t size) {
         const double q = std::trunc(mean / delta);
         ZV_ASSERT(q >= 0, "Assertion failure");

@@ -106,13 +106,26 @@ public:
                      ImportVariantClass& value) override;
 
     // The traffic worker reads heights while the user-interface thread may change the grid. The
-    // worker's simulation step holds this lock shared for the whole step (LockForStep); BuildGrid,
-    // RecalculateNormals, ResetAllCells and AddPatchPolygon hold it exclusively, and so must
-    // whoever writes vertex heights (LockForEdit). The queries take no lock themselves: on the
-    // user-interface thread they come between its own edits, and a lock per query would cost
-    // more than the query.
+    // worker's simulation step holds the grid lock shared for the whole step (LockForStep);
+    // BuildGrid, RecalculateNormals, ResetAllCells and AddPatchPolygon hold it alone, and so must
+    // whoever writes vertex heights: an EditScope holds it across the heights and the
+    // RecalculateNormals that follows, so that a step never sees new heights on old planes. The
+    // queries take no lock themselves: on the user-interface thread they come between its own
+    // edits, and a lock per query would cost more than the query.
+    class EditScope {
+    public:
+        explicit EditScope(const TerrainClass& terrain) : terrain_(terrain), lock_(terrain.gridLock_) {
+            ++terrain_.editDepth_;
+        }
+        ~EditScope() { --terrain_.editDepth_; }
+        EditScope(const EditScope&) = delete;
+        EditScope& operator=(const EditScope&) = delete;
+
+    private:
+        const TerrainClass& terrain_;
+        std::unique_lock<std::shared_mutex> lock_;
+    };
     std::shared_lock<std::shared_mutex> LockForStep() const { return std::shared_lock(gridLock_); }
-    std::unique_lock<std::shared_mutex> LockForEdit() const { return std::unique_lock(gridLock_); }
     // A base list changed after the build; queries then check every cell's list.
     void NoteBaseListChanged() { basePristine_ = false; }
 
@@ -128,7 +141,10 @@ private:
     static size_t CellPlace(int32_t i, int32_t j) {
         return size_t(i - 1) * TerrainGridCapacity + size_t(j - 1);
     }
+    void FreeCullingBlocks();
     void FreeCellsAndBlocks();
+    void ZeroVertexNormals();
+    void AverageVertexNormals();
     void FinishReading();
     void ReadVertexBlock(const ImportIndexList& indices, ImportVariantClass& value, bool metres);
     void ReadTextureRow(ImportVariantClass& value);
@@ -137,7 +153,12 @@ private:
     // Zero-filled and taken on first use, so a terrain object that never gets a grid costs little.
     std::unique_ptr<VertexType[], FreeDeleter> vertices_;
     std::unique_ptr<CellArena, ArenaDeleter> cells_;
+    // The grid lock alone, unless the user-interface thread already holds it in an EditScope.
+    std::unique_lock<std::shared_mutex> LockAlone() const;
+
     mutable std::shared_mutex gridLock_;
+    // EditScopes open on the user-interface thread; the worker never reads it.
+    mutable int32_t editDepth_ = 0;
     // Every cell's base list is still its own pair, with the corners the build gave them.
     bool basePristine_ = false;
 };

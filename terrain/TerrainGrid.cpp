@@ -24,20 +24,14 @@ TerrainGridClass::~TerrainGridClass() {
 
 void TerrainGridClass::UpdateBounds() {
     PolygonClass* list = patchTriangles ? patchTriangles : baseTriangles;
-    float minX = 2147483648.0f, minY = 2147483648.0f, minZ = 2147483648.0f;
-    float maxX = -2147483648.0f, maxY = -2147483648.0f, maxZ = -2147483648.0f;
+    ZvPointType low{2147483648.0f, 2147483648.0f, 2147483648.0f, 0};
+    ZvPointType high{-2147483648.0f, -2147483648.0f, -2147483648.0f, 0};
     for (PolygonClass* t = list; t; t = t->next)
-        for (const VertexType* v : t->corners) {
-            minX = std::min(minX, v->position.x);
-            minY = std::min(minY, v->position.y);
-            minZ = std::min(minZ, v->position.z);
-            maxX = std::max(maxX, v->position.x);
-            maxY = std::max(maxY, v->position.y);
-            maxZ = std::max(maxZ, v->position.z);
-        }
-    Centre.x = minX + (maxX - minX) / 2;
-    Centre.y = minY + (maxY - minY) / 2;
-    Centre.z = minZ + (maxZ - minZ) / 2;
+        for (const VertexType* v : t->corners)
+            ExtendBounds(low, high, v->position);
+    Centre.x = low.x + (high.x - low.x) / 2;
+    Centre.y = low.y + (high.y - low.y) / 2;
+    Centre.z = low.z + (high.z - low.z) / 2;
     double radius = -2147483647.0;
     for (PolygonClass* t = list; t; t = t->next)
         for (const VertexType* v : t->corners)

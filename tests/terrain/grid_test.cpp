@@ -122,11 +122,11 @@ TEST_F(GridTest, VertexNormalsAreTheMeanOfTheirTrianglePlanes) {
     TerrainClass& t = Load(GridKeys(5, 4, 10, 6, Height));
     ExpectNormalsAreMeans(t);
     {
-        auto edit = t.LockForEdit();
+        TerrainClass::EditScope edit(t);
         t.Vertex(5, 4).position.y += 40;
         t.Vertex(2, 2).position.y -= 25;
+        t.RecalculateNormals();
     }
-    t.RecalculateNormals();
     ExpectNormalsAreMeans(t);
     // A second build starts its sums from zero.
     t.BuildGrid();

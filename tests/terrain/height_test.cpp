@@ -116,6 +116,18 @@ struct Patch {
     }
 };
 
+TEST_F(HeightTest, ATriangleLinkedIntoABaseListLaterIsAskedFirst) {
+    TerrainClass& t = LoadSloped();
+    TerrainGridClass* cell = t.Cell(3, 2);
+    Patch extra(20, 7, 30, 14);
+    cell->AddPolygon(0, &extra.t);
+    EXPECT_EQ(TerrainPolygonAt(22, 12), &extra.t);
+    EXPECT_NEAR(TerrainHeightAt(22, 12), 50, 1e-4);
+    EXPECT_EQ(TerrainPolygonAt(28, 8), extra.t.next->next) << "A, now third in the list";
+    EXPECT_EQ(TerrainPolygonAt(12, 8), t.Cell(2, 2)->baseTriangles->next) << "other cells as before";
+    cell->baseTriangles = extra.t.next;
+}
+
 TEST_F(HeightTest, PlainQueriesAnswerTheBaseSurfaceAndSearchingOnesThePatch) {
     TerrainClass& t = LoadSloped();
     Patch patch(40, 21, 50, 28);
@@ -223,8 +235,9 @@ TEST_F(HeightTest, TheWorkerReadsHeightsWhileTheGridIsEdited) {
                 auto step = t.LockForStep();
                 for (int k = 0; k < 50; ++k) {
                     x = std::fmod(x * 7.31 + 3.7, 100.0);
-                    const double h = TerrainHeightAt(x - 5, std::fmod(x * 3.3, 60.0));
-                    if (!(h >= -100 && h <= 1000)) ++wild;
+                    // Inside the grid a height stays between its corner heights, edited or not.
+                    const double h = TerrainHeightAt(x * 0.9, std::fmod(x * 3.3, 49.0));
+                    if (!(h >= 2 - 1e-3 && h <= 400 + 1e-3)) ++wild;
                     TerrainHeightAtSearchingNeighbours(x, 20);
                 }
                 if (steps.fetch_add(1) % 4 == 0) TerrainHeightAt(1e300, 0);
@@ -235,11 +248,11 @@ TEST_F(HeightTest, TheWorkerReadsHeightsWhileTheGridIsEdited) {
     });
     for (int round = 0; round < 200; ++round) {
         {
-            auto edit = t.LockForEdit();
+            TerrainClass::EditScope edit(t);
             for (int i = 2; i < 9; ++i)
                 t.Vertex(i, 4).position.y = float(100 + (round % 7) * 50);
+            t.RecalculateNormals();
         }
-        t.RecalculateNormals();
         // The user-interface thread asks between its own edits, without the step lock.
         EXPECT_NEAR(TerrainHeightAt(30, 21), 100 + (round % 7) * 50, 1e-3);
     }
