@@ -17,6 +17,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
+#include "tests/terrain/TerrainTestSupport.h"
 
 namespace road_test {
 
@@ -172,26 +173,9 @@ inline std::string SceneText(const SceneSpec& spec) {
     return s.str();
 }
 
-// Program-wide state starts clean for every test and is left clean.
-class RoadTest : public ::testing::Test {
+// Program-wide state starts clean for every test and is left clean, as for the ground's tests.
+class RoadTest : public terrain_test::TerrainTest {
 protected:
-    void SetUp() override {
-        HelperUnitStartUp();
-        ReplaceGlobalVertexTree();
-        Clear();
-    }
-    void TearDown() override {
-        CurrentProject = nullptr;
-        project.reset();
-        Clear();
-        platform::SetDebugSink(nullptr);
-    }
-    static void Clear() {
-        CurrentProject = nullptr;
-        GridSizeX = GridSizeZ = 0;
-        gridDeltaX = gridDeltaZ = 0;
-        TerrainPlanDepth = TerrainPlanWidth = 0;
-    }
     // Reads the scene and resolves it, the project made current, alignments computed; builds nothing.
     ProjectClass& Read(const std::string& text) {
         EnsureSceneClassesRegistered();
@@ -217,7 +201,6 @@ protected:
         return p;
     }
     RoadClass& Road(int32_t i = 1) { return *project->GetRoad(i); }
-    std::unique_ptr<ProjectClass> project;
 };
 
 // The debug lines written while the object lives.

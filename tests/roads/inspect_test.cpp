@@ -1,43 +1,20 @@
 // kavro-inspect roads and onroad: the scene read and its roads made through the real code.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "tests/support/InspectRun.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-RunResult RunInspect(const std::string& args, const std::string& input = "") {
-    test_support::TempFolder folder;
-    const std::string inputFile = folder.Path() + "/points.txt";
-    std::ofstream(inputFile) << input;
-    RunResult r;
-    const std::string cmd = std::string(KAVRO_INSPECT) + " " + args + " < " + inputFile + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using test_support::RunInspect;
 
 const std::string kScene = std::string(KAVRO_TEST_DATA) + "/roads/roads.rd";
 
 TEST(KavroInspectRoads, OneLinePerRoad) {
-    const RunResult r = RunInspect("roads " + kScene);
+    const test_support::InspectResult r = RunInspect("roads " + kScene);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "road 1 \"Main\" length=1000.000 stations=101 model=ok\n"
                      "road 2 \"Viaduct\" length=400.000 stations=0 model=none\n"
@@ -45,11 +22,12 @@ TEST(KavroInspectRoads, OneLinePerRoad) {
 }
 
 TEST(KavroInspectRoads, RoadNumberUnderEachPoint) {
-    const RunResult r = RunInspect("onroad " + kScene, "41500 -27830\n41500 -27825.1\n41500 -27824.9\n"
-                                                       "\n41400 -27700\n41430 -27410\n41430 -27400\n");
+    const test_support::InspectResult r =
+        RunInspect("onroad " + kScene, "41500 -27830\n41500 -27825.1\n41500 -27824.9\n"
+                                       "\n41400 -27700\n41430 -27410\n41430 -27400\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1\n1\n0\n0\n3\n0\n");
-    const RunResult bad = RunInspect("onroad " + kScene, "41500\n41500 -27830\n");
+    const test_support::InspectResult bad = RunInspect("onroad " + kScene, "41500\n41500 -27830\n");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "error: invalid point\n1\n");
 }
@@ -60,7 +38,7 @@ TEST(KavroInspectRoads, UnreadableScene) {
         << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n"
            "  road.size = -1\nend ProjectClass\n";
     for (const char* command : {"roads ", "onroad "}) {
-        const RunResult r = RunInspect(command + folder.Path() + "/bad.rd");
+        const test_support::InspectResult r = RunInspect(command + folder.Path() + "/bad.rd");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
     }

@@ -1,41 +1,18 @@
 // kavro-inspect height: the terrain read through the real code, one height per input line.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/InspectRun.h"
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-RunResult RunInspect(const std::string& args, const std::string& input) {
-    test_support::TempFolder folder;
-    const std::string inputFile = folder.Path() + "/points.txt";
-    std::ofstream(inputFile) << input;
-    RunResult r;
-    const std::string cmd = std::string(KAVRO_INSPECT) + " " + args + " < " + inputFile + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using test_support::RunInspect;
+using RunResult = test_support::InspectResult;
 
 const std::string kTerrain = std::string(KAVRO_TEST_DATA) + "/terrain/";
 
