@@ -21,15 +21,17 @@ namespace {
 std::string Section(int place, int lanes, double laneWidth) {
     const double w = lanes * laneWidth;
     std::ostringstream s;
-    s << "  sectionList[" << place << "] = SectionClass\n    name = \"s" << place << "\"\n    points.size = 5\n";
+    s << "  sectionList[" << place << "] = SectionClass\n    name = \"s" << place
+      << "\"\n    points.size = 5\n";
     const double xs[] = {-w - 3, -w, 0, w, w + 3}, ys[] = {0.2, 0, 0, 0, 0.2};
     for (int i = 0; i < 5; ++i)
-        s << "    points.point[" << i + 1 << "][1] = " << xs[i] << "\n    points.point[" << i + 1 << "][2] = " << ys[i]
-          << "\n";
+        s << "    points.point[" << i + 1 << "][1] = " << xs[i] << "\n    points.point[" << i + 1
+          << "][2] = " << ys[i] << "\n";
     s << "    points.isRoad[2] = 1\n    points.numberOfLanes[2] = " << lanes
       << "\n    points.isRoad[3] = 1\n    points.numberOfLanes[3] = " << lanes << "\n";
     for (const char* side : {"leftDetails", "rightDetails"}) {
-        s << "    " << side << ".lanes = " << lanes << "\n    " << side << ".size = " << 2 * lanes + 1 << "\n";
+        s << "    " << side << ".lanes = " << lanes << "\n    " << side << ".size = " << 2 * lanes + 1
+          << "\n";
         for (int k = 1; k <= lanes; ++k)
             s << "    " << side << ".itemWidth[" << 2 * k << "] = " << laneWidth << "\n";
     }
@@ -49,7 +51,8 @@ std::string Scene(bool ground) {
         for (int i = 1; i <= 401; ++i) {
             s << "    vertexGrid.point[" << i << "] = <";
             for (int j = 1; j <= 401; ++j)
-                s << std::lround(10 * (95 + 6 * std::sin(i * 0.05) + 4 * std::cos(j * 0.07))) << (j < 401 ? ", " : ">\n");
+                s << std::lround(10 * (95 + 6 * std::sin(i * 0.05) + 4 * std::cos(j * 0.07)))
+                  << (j < 401 ? ", " : ">\n");
         }
         s << "  end TerrainClass\n";
     }
@@ -64,15 +67,16 @@ std::string Scene(bool ground) {
     s << "    verticalCurve = VerticalCurveClass\n      name = \"v\"\n"
          "      point = VCTurningPointClass\n        point.x = 0\n        point.y = 100\n        index = 1\n"
          "        totalNumber = 2\n      end VCTurningPointClass\n"
-         "      point = VCTurningPointClass\n        point.x = 10000\n        point.y = 110\n        index = 2\n"
+         "      point = VCTurningPointClass\n        point.x = 10000\n        point.y = 110\n        index = "
+         "2\n"
          "        totalNumber = 2\n      end VCTurningPointClass\n    end VerticalCurveClass\n";
     s << "    thing.size = 21\n    thing.what[1] = 2\n    thing.sectionIndex[1] = 1\n";
     for (int k = 1; k <= 10; ++k) {
         const int t = 2 * k, n = 2 * k + 1;
         s << "    thing.what[" << t << "] = 2\n    thing.position[" << t << "] = " << k * 1000 - 300
-          << "\n    thing.sectionIndex[" << t << "] = 0\n    thing.mergeInitialShape[" << t << "] = " << (k % 2) * 30
-          << "\n    thing.what[" << n << "] = 2\n    thing.position[" << n << "] = " << k * 1000
-          << "\n    thing.sectionIndex[" << n << "] = " << 1 + k % 2 << "\n";
+          << "\n    thing.sectionIndex[" << t << "] = 0\n    thing.mergeInitialShape[" << t
+          << "] = " << (k % 2) * 30 << "\n    thing.what[" << n << "] = 2\n    thing.position[" << n
+          << "] = " << k * 1000 << "\n    thing.sectionIndex[" << n << "] = " << 1 + k % 2 << "\n";
     }
     s << "  end RoadClass\nend ProjectClass\n";
     return s.str();
@@ -102,8 +106,10 @@ void BM_RoadModelBuild(benchmark::State& state) {
     if (road.ModelCount() < 2) state.SkipWithError("the road was not built");
     state.counters["stations"] = road.ModelCount();
     state.counters["km"] = road.Length / 1000;
-    state.counters["stations/s"] = benchmark::Counter(road.ModelCount(), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["km/s"] = benchmark::Counter(road.Length / 1000, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["stations/s"] =
+        benchmark::Counter(road.ModelCount(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["km/s"] =
+        benchmark::Counter(road.Length / 1000, benchmark::Counter::kIsIterationInvariantRate);
     CurrentProject = nullptr;
 }
 BENCHMARK(BM_RoadModelBuild)->ArgName("ground")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "view/controls/ZvProgressState.h"
 
 #include "RoadTestSupport.h"
 
@@ -185,6 +189,31 @@ TEST_F(RoadBuild, ModelIsRebuiltFromScratch) {
     EXPECT_EQ(road.ModelCount(), stations);
     EXPECT_EQ(road.footprint.size(), triangles);
     EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{kEast + 100, kNorth + 2}));
+}
+
+// The percents a build reports.
+class PercentLog : public IZvProgress {
+public:
+    void Start(const std::string&, int32_t) override {}
+    void NextSection(const std::string&) override {}
+    void AddSection(const std::string&) override {}
+    void SetPercent(double percent) override { percents.push_back(percent); }
+    void Finish() override {}
+    bool Showing() const override { return true; }
+    std::vector<double> percents;
+};
+
+TEST_F(RoadBuild, ProgressCoversTheRoadsShareOfAllRoads) {
+    RoadClass& road = Build(Straight(kEast, kNorth, kEast + 200, kNorth));
+    PercentLog log;
+    road.BuildModel(&log, 2, 4); // the second of four roads: from 25 % to 50 %
+    ASSERT_GE(log.percents.size(), 20u);
+    EXPECT_EQ(log.percents.front(), 25);
+    EXPECT_GE(log.percents.back(), 49);
+    for (size_t i = 1; i < log.percents.size(); ++i) {
+        EXPECT_GT(log.percents[i], log.percents[i - 1]);
+        EXPECT_LE(log.percents[i], 50);
+    }
 }
 
 } // namespace

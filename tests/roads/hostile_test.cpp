@@ -27,7 +27,10 @@ TEST_F(HostileRoads, FaultyRoadsAreLeftWithoutAModel) {
          },
          "more than 1,000 km"},
         {"more things than any road has",
-         [](RoadSpec& r, auto&) { r.things.resize(2501, ThingSpec{2, 50, 0, 1, ""}); }, "more than 2,500"},
+         [](RoadSpec& r, auto&) {
+             r.things.resize(2501, ThingSpec{2, 50, 0, 1, ""});
+         },
+         "more than 2,500"},
         {"only a bridge",
          [](RoadSpec& r, auto&) {
              r.things = {ThingSpec{0, 0, 50, 0, ""}};

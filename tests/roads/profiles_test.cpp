@@ -75,6 +75,9 @@ TEST_F(RoadProfiles, BlendShapeAndSpacing) {
         const std::vector<const RoadModelType*> in = Inside(road, 110, 190);
         for (size_t i = 1; i < in.size(); ++i)
             EXPECT_NEAR(in[i]->distance - in[i - 1]->distance, c.gap, 1e-6);
+        // Profiles of as many points: the stations keep the section the transition leaves.
+        for (const RoadModelType* s : in)
+            EXPECT_EQ(s->section, project->Sections(1)) << s->distance;
     }
 }
 
@@ -137,6 +140,34 @@ TEST_F(RoadProfiles, TransitionOfNoLengthTakesTheFromProfile) {
     BlendProfiles(left, right, project->Sections(1)->points, project->Sections(2)->points, out);
     EXPECT_EQ(out.points[1].x, -5);
     EXPECT_EQ(out.points[3].x, 5);
+}
+
+TEST_F(RoadProfiles, TransitionInADoubleSectionBendsEachSideByItsFan) {
+    // The extra section is 3 m wider than the one beside it on both sides: the two fans mirror each
+    // other, and so do the bends of the blend on either side, whichever way the lead-in runs.
+    const SectionSpec extra{"extra", {{-8, 0, 2}, {0, 0, 2}, {8, 0}}, 2, 2, 2.5, ""};
+    Read(SceneSpec{{DualCarriageway(), extra}, {Straight(kEast, kNorth, kEast + 300, kNorth)}});
+    SectionClass* other = project->Sections(1);
+    for (const float leadIn : {20.0f, -20.0f}) {
+        SCOPED_TRACE(leadIn);
+        RoadModelBuilder builder(Road());
+        builder.S.sectionStart = 100;
+        builder.S.sectionEnd = 200;
+        builder.S.distance = 130;
+        builder.S.mergeInitialShape = builder.S.mergeFinalShape = 50;
+        builder.S.doubleSection =
+            Road().MakeDoubleSectionState(project->Sections(2), other, other, leadIn, 3);
+        BlendType left, right;
+        builder.TransitionBlendPair(_rmTransition, left, right);
+        EXPECT_GT(std::fabs(left.offsetA) + std::fabs(left.offsetB), 0.1f);
+        EXPECT_NEAR(left.offsetA, -right.offsetA, 1e-5);
+        EXPECT_NEAR(left.offsetB, -right.offsetB, 1e-5);
+        EXPECT_EQ(left.smoothA, right.smoothA);
+        // Both outermost points spread along their fans.
+        const DoubleSectionStateType& d = builder.S.doubleSection;
+        EXPECT_NEAR(d.sectionB->points[1].x, -d.sectionB->points[3].x, 1e-4);
+        EXPECT_LT(d.sectionB->points[1].x, -8.5);
+    }
 }
 
 TEST_F(RoadProfiles, ProfileSummaryAndUnpairedProfiles) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "RoadTestSupport.h"
 
@@ -100,6 +101,33 @@ TEST_F(RoadSlopes, ChangingGroundTriangleKeepsAStation) {
     for (int32_t i = 2; i < road.ModelCount(); ++i)
         offGrid += std::fabs(std::remainder(road.models[size_t(i)].distance, 10.0)) > 1e-4;
     EXPECT_GE(offGrid, 11);
+}
+
+TEST_F(RoadSlopes, StationKeptWhereFillTurnsToCut) {
+    // The ground rises along the road through its height at x = 505: fill before, a level stretch of
+    // half a metre, cut after. 50 m cells keep the triangles' own stations away from x = 505.
+    const std::string ground =
+        TerrainText(21, 21, 50, 50, [](double x, double) { return 100 + 0.04 * (x - 505); });
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+    RoadClass& road = Build(ground, section, Straight(200, 525, 800, 525));
+    std::vector<double> near;
+    int32_t first = 0;
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const double d = road.models[size_t(i)].distance;
+        if (d > 300.05 && d < 309.95) {
+            near.push_back(d);
+            if (!first) first = i;
+        }
+    }
+    // Level steps join the fill before them; the first cut step cannot.
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_NEAR(near[0], 305.3, 1e-6);
+    const RoadModelType& cut = road.models[size_t(first)];
+    const RoadModelType& fill = road.models[size_t(first - 1)];
+    EXPECT_GT(cut.points[0].y, cut.points[1].y + 0.01);
+    EXPECT_GT(cut.points[4].y, cut.points[3].y + 0.01);
+    EXPECT_LT(fill.points[0].y + 0.01, fill.points[1].y);
 }
 
 TEST_F(RoadSlopes, CutSlopeWithBerms) {
@@ -202,16 +230,21 @@ TEST_F(TunnelCover, GroundCoversTheTunnelWhereItRisesAboveTheRoof) {
     const std::vector<double> uncovers = With(road, _rmTunnelUncovers | _rmTunnelExposed);
     ASSERT_EQ(uncovers.size(), 1u);
     EXPECT_NEAR(uncovers[0], 265, 0.15);
+    int covered = 0;
     for (int32_t i = 1; i <= road.ModelCount(); ++i) {
         const RoadModelType& m = road.models[size_t(i)];
         if (m.distance > covers[0] + 1e-6 && m.distance < uncovers[0] - 1e-6) {
             EXPECT_FALSE(m.flags & _rmTunnelExposed) << m.distance;
             EXPECT_TRUE(m.flags & _rmTunnel);
+            ++covered;
         }
         if (i > 1) {
             EXPECT_GE(m.distance, road.models[size_t(i - 1)].distance);
         }
     }
+    // Under cover the stations keep the straight's 10 m spacing.
+    EXPECT_GE(covered, 12);
+    EXPECT_LE(covered, 14);
     // The covered stretch is no part of the footprint; the exposed ends are.
     EXPECT_FALSE(road.IsPointOnRoad(TPoint2D{500, 200}));
     EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{420, 200}));

@@ -27,16 +27,21 @@ std::unique_ptr<ProjectClass> BuildScene(const std::string& file) {
     return project;
 }
 
+// The built scene, or nothing once the reason it could not be read is printed.
+std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file) {
+    try {
+        return BuildScene(file);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        return nullptr;
+    }
+}
+
 } // namespace
 
 int InspectRoads(const std::string& file) {
-    std::unique_ptr<ProjectClass> project;
-    try {
-        project = BuildScene(file);
-    } catch (const std::exception& e) {
-        std::printf("error: %s\n", e.what());
-        return 1;
-    }
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    if (!project) return 1;
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i) {
         const RoadClass* road = project->GetRoad(i);
         std::printf("road %d \"%s\" length=%s stations=%d model=%s\n", i, road->FriendlyName.c_str(),
@@ -47,13 +52,8 @@ int InspectRoads(const std::string& file) {
 }
 
 int InspectOnRoad(const std::string& file, std::istream& queries) {
-    std::unique_ptr<ProjectClass> project;
-    try {
-        project = BuildScene(file);
-    } catch (const std::exception& e) {
-        std::printf("error: %s\n", e.what());
-        return 1;
-    }
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    if (!project) return 1;
     int status = 0;
     std::string line;
     while (std::getline(queries, line)) {
