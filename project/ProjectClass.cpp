@@ -1,13 +1,31 @@
 #include "project/ProjectClass.h"
 
+#include <mutex>
+
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Import.h"
 #include "models/store/MeshStore.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/ZvAssert.h"
+#include "alignment/sections/Section.h"
+#include "roads/RoadClass.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainTexture.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
 ProjectClass* CurrentProject = nullptr;
+
+namespace project_class {
+
+int32_t CheckedListSize(ImportVariantClass& value) {
+    const int32_t n = value.AsInteger();
+    if (n < 0 || n > ProjectClass::MaxListSize) throw ERangeError();
+    return n;
+}
+
+} // namespace project_class
 int32_t CurrentViewSet = 0;
 
 CurveBasicsClass* ProjectClass::GetCurve(int32_t kind, int32_t number) const {
@@ -26,6 +44,9 @@ void ProjectClass::RemoveFromArray(DBObjectArray& array, DBObjectClass* object) 
 }
 
 ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
+    roads.ItemClass = &RoadClass::Class;
+    roads.OwnsObjects = true;
+    sectionList.resize(1);
     ResetMeshStores();
     TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
     TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
@@ -35,9 +56,13 @@ ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
     TextureCategories[CuttingBankingTextureCategory].FolderName = "\\Road\\CuttingBanking\\";
     TextureCategories[BridgeTextureCategory].FolderName = "\\Road\\Bridge\\";
     TextureCategories[TunnelTextureCategory].FolderName = "\\Road\\Tunnel\\";
+    TextureCategories[TerrainGroundTextureCategory].FolderName = "\\Terrain\\Ground\\";
 }
 
 ProjectClass::~ProjectClass() {
+    roads.Clear();
+    sectionList.clear();
+    terrain.reset();
     ResetMeshStores();
     for (auto& category : TextureCategories)
         for (TextureClass* t : category.Textures)
@@ -56,6 +81,81 @@ void ProjectClass::DrawNoTextureThumbnail(TBitmap* bitmap) {
     canvas.TextOut(22, 2, "No");
     canvas.TextOut(4, 18, "Texture");
     canvas.TextOut(4, 34, "Applied");
+}
+
+TextureClass* ProjectClass::EnsureNoTextureTexture() {
+    static std::unique_ptr<TextureClass> placeholder;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        TBitmap bitmap;
+        DrawNoTextureThumbnail(bitmap);
+        placeholder = TextureClass::CreateFromBitmap(nullptr, bitmap);
+    });
+    return placeholder.get();
+}
+
+bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                               ImportVariantClass& value) {
+    using project_class::CheckedListSize;
+    if (name == "terrain") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<TerrainClass>(object.get())) throw EInvalidCast();
+        terrain.reset(static_cast<TerrainClass*>(object.release()));
+        return true;
+    }
+    if (name == "importRoadBuildData") {
+        importRoadBuildData = true;
+        return true;
+    }
+    if (name == "road.size") {
+        roads.SetCapacity(CheckedListSize(value));
+        return true;
+    }
+    if (name == "road") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<RoadClass>(object.get())) throw EInvalidCast();
+        roads.Add(object.get());
+        object.release();
+        return true;
+    }
+    if (name == "sectionList.size") {
+        const int32_t n = CheckedListSize(value);
+        sectionList.clear();
+        sectionList.resize(size_t(n) + 1);
+        return true;
+    }
+    if (name == "sectionList") {
+        if (indices.empty() || indices[0] < 1 || size_t(indices[0]) >= sectionList.size())
+            throw ERangeError();
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<SectionClass>(object.get())) throw EInvalidCast();
+        sectionList[size_t(indices[0])].reset(static_cast<SectionClass*>(object.release()));
+        return true;
+    }
+    if (name == "end") {
+        // The set-up reaches the project being read as the current one.
+        ProjectClass* previous = CurrentProject;
+        CurrentProject = this;
+        try {
+            FinishLoading();
+        } catch (...) {
+            CurrentProject = previous;
+            throw;
+        }
+        CurrentProject = previous;
+    }
+    return DBObjectClass::ImportField(name, indices, value);
+}
+
+void ProjectClass::FinishLoading() {
+    NameUnnamedRoads();
+    for (auto& section : sectionList)
+        if (section) FixSectionCarriageways(*section);
+    if (!terrain) return;
+    const TextureArrayType& ground = TextureCategories[TerrainGroundTextureCategory].Textures;
+    terrain->textureRules->ResolveTextures(ground, TextureMainView);
+    terrain->BuildGrid();
+    terrain->ApplyTextureRows(ground, TextureMainView);
 }
 
 void* ProjectClass::GetInterface(const TGUID& iid) {

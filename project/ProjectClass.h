@@ -1,12 +1,20 @@
 #pragma once
 #include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/objectmodel/DBObject.h"
+#include "foundation/objectmodel/ObjectList.h"
 #include "view/opengl/Texture.h"
 
 class TBitmap;
 class CurveBasicsClass;
+class IZvProgress;
+class RoadClass;
+class SectionClass;
 class SectionListClass;
+class TerrainClass;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
@@ -36,7 +44,50 @@ public:
     static constexpr int CuttingBankingTextureCategory = 2;
     static constexpr int BridgeTextureCategory = 3;
     static constexpr int TunnelTextureCategory = 4;
+    // "\Terrain\Ground\": texture numbers in the terrain's keys are places in it.
+    static constexpr int TerrainGroundTextureCategory = 15;
     std::array<TextureListType, TextureCategoryCount> TextureCategories;
+
+    // The ground ("terrain"); nullptr until a scene gives one.
+    std::unique_ptr<TerrainClass> terrain;
+    // The scene carries a stored road build ("importRoadBuildData").
+    bool importRoadBuildData = false;
+    // The shared "No Texture Applied" placeholder, made once per process.
+    static TextureClass* EnsureNoTextureTexture();
+
+    // Sizes of the project's lists read from scene files above this are refused.
+    static constexpr int32_t MaxListSize = 1 << 20;
+    // The roads in scene order ("road"), owned, 1-based.
+    DBObjectListClass roads;
+    // The cross-sections by number ("sectionList"), owned, 1-based; places may be empty.
+    std::vector<std::unique_ptr<SectionClass>> sectionList;
+    // A road model was built since the road chunks were last rebuilt.
+    bool roadsRebuildPending = false;
+
+    int32_t GetRoadCount() const { return roads.Count(); }
+    // Road i, 1-based; any other index is a range error.
+    RoadClass* GetRoad(int32_t i) const;
+    // Section number i, or nullptr for an empty place; an index outside the list is a range error.
+    SectionClass* Sections(int32_t i) const;
+    // The highest display order of the roads; 0 without roads.
+    int32_t MaxRoadDisplayOrder() const;
+
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    // The set-up at the project's "end": the terrain's texture rules resolved into the
+    // terrain-ground category, the grid built, and the stored triangle textures given;
+    // unnamed roads named, sections given a carriageway with lanes.
+    virtual void FinishLoading();
+    // Every road without a name gets "Road <place>".
+    void NameUnnamedRoads();
+    // Resolves what the project's objects hold as indices, once the whole scene is read.
+    void AfterLoad() override;
+    // A section without a carriageway gets its middle point as one; carriageways without lanes get one.
+    static void FixSectionCarriageways(SectionClass& section);
+    // The road making of the scene generation: with flags bit 1 every road not built gets its model,
+    // the others their footprint. A road whose build fails is logged and left without a model; the
+    // next road is built all the same. moved reports a ramp end that moved (none move yet).
+    bool GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved);
 
     // What the placed objects ask of the project.
     // Culling of small instances: skipped when they subtend no more than VisibilityAngle (radians).

@@ -13,6 +13,11 @@
 #include "models/instances/TreeInstance.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainTexture.h"
+#include "traffic/RoadObstructionClass.h"
+#include "traffic/TrafficGeneratorClass.h"
 #include "view/opengl/Texture.h"
 
 // Every scene class of the program, registered in one place so that static
@@ -31,5 +36,9 @@ void RegisterSceneClasses() {
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class})
+        DBObjectClass::RegisterClass(cls);
+    DBObjectClass::RegisterClass(&TerrainClass::Class);
+    DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
+    for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class})
         DBObjectClass::RegisterClass(cls);
 }

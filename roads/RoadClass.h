@@ -1,40 +1,113 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "alignment/curves/Path.h"
+#include "roads/RoadModel.h"
 
-// Only what the lane network reads of a road so far; the rest of the road
-// comes with its own subsystem.
-using RoadModelFlagsType = uint32_t;
-constexpr RoadModelFlagsType _rmIntersection = 0x400;
+class IZvProgress;
+class RoadLanePathfinderClass;
+class RoadObstructionListClass;
+class TrafficGeneratorClass;
 
-// One station of a road's model.
-struct RoadModelType {
-    RoadModelFlagsType flags = 0;
-    double distance = 0;
-};
-// 1-based; element 0 stays empty.
-using RoadModelArrayType = std::vector<RoadModelType>;
-
-struct RoadmodelNeighboursType {
-    int32_t index = 0;
-    RoadModelType previous;
-    RoadModelType next;
-    float offset = 0;
-    float gap = 0;
-};
-
+// The road of a scene: an alignment with things along it, built into a chain of stations.
 class RoadClass : public PathClass {
     ZV_DECLARE_CLASS(RoadClass)
 public:
+    // A longer road would take 10 million steps per 1,000 km to build; it is refused.
+    static constexpr double MaxBuildLength = 1000000.0;
+    // The change list is sorted by exchange; a road with more things than this is refused.
+    static constexpr int32_t MaxBuildThings = 2500;
+
     explicit RoadClass(TObject* owner);
+    ~RoadClass() override;
 
     RoadModelArrayType models{1};
+    TerrainCrossingsType terrainCrossings;
+    // Owned; plain arrays from index 0.
+    std::vector<std::unique_ptr<RoadLaneCurveClass>> laneCurves;
+    std::vector<std::unique_ptr<RoadLanePathfinderClass>> pathfinders;
+    std::unique_ptr<RoadObstructionListClass> obstructions;
+    int32_t offRampRoadIndex = 0, leftOffRampRoadIndex = 0, rightOffRampRoadIndex = 0;
+    int32_t onRampRoadIndex = 0, leftOnRampRoadIndex = 0, rightOnRampRoadIndex = 0;
+    double leftCrossFall = 0, rightCrossFall = 0;
+    int32_t storedModelCount = 0;
+    std::vector<uint8_t> storedModelState{0}; // 1-based
+    std::vector<float> storedModelData{0};    // 1-based
+    int32_t displayOrder = 0;
+    bool built = false;
+    bool offRamp = false;
+    bool leftOffRamp = false, rightOffRamp = false;
+    RoadClass* offRampRoad = nullptr;
+    RoadClass *leftOffRampRoad = nullptr, *rightOffRampRoad = nullptr;
+    int32_t offRampAttachStation = 0;
+    bool onRamp = false;
+    bool leftOnRamp = false, rightOnRamp = false;
+    RoadClass* onRampRoad = nullptr;
+    RoadClass *leftOnRampRoad = nullptr, *rightOnRampRoad = nullptr;
+    int32_t onRampAttachStation = 0;
+    std::string offRampFindSection1, offRampFindSection2, onRampFindSection1, onRampFindSection2;
+    PathCrossingArray roadCrossings{PathCrossingType{}};
+    std::unique_ptr<TrafficGeneratorClass> trafficGeneratorStart;
+    std::unique_ptr<TrafficGeneratorClass> trafficGeneratorFinish;
+    // The copies of extra sections that double sections fan out; stations refer to them.
+    std::vector<std::unique_ptr<SectionClass>> derivedSections;
 
     // Highest station index; 0 without a model.
     int32_t ModelCount() const { return static_cast<int32_t>(models.size()) - 1; }
+
+    // Lifecycle
+    void Renumber() override;
+    void Export(ExportClass&) override {}
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    void AfterLoad() override;
+    std::unique_ptr<TurningPointClass> NewTurningPoint() override { return NewTurningPoint(false); }
+    std::unique_ptr<TurningPointClass> NewTurningPoint(bool freeForm);
+
+    // Queries on the stations
+    bool IsPointOnRoad(const TPoint2D& point) const;
+    int32_t FindModelCarriageways(int32_t station, double& leftStart, double& leftEnd, double& rightStart,
+                                  double& rightEnd) const;
+    virtual void GetCarriagewayEdgeHeights(int32_t station, double& leftStart, double& leftEnd,
+                                           double& rightStart, double& rightEnd) const;
+    virtual void GetCarriagewayEdgePoints(int32_t station, ZvPointType& leftStart, ZvPointType& leftEnd,
+                                          ZvPointType& rightStart, ZvPointType& rightEnd) const;
+    virtual void GetCarriagewayEdges2D(int32_t station, TPoint2D& leftStart, TPoint2D& leftEnd,
+                                       TPoint2D& rightStart, TPoint2D& rightEnd) const;
+    double GetRoadsideHeight(bool leftSide, double distance) const;
+    void GetTransitionSpan(int32_t station, int32_t& a, int32_t& b) const;
+    // side 0 the left carriageway, 1 the right; lane 1.5 lies halfway between the centres of 1 and 2.
+    float GetLaneOffset(int32_t side, double lane, double distance);
+    virtual void MarkLaneChanges();
     virtual bool IsInTunnelAt(double distance);
     // The first station from the second on at or beyond distance, and the one before it.
     virtual RoadmodelNeighboursType FindNeighbourModels(double distance);
+
+    // Building
+    void BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount);
+    // Drops the model, its lane records, footprint and terrain outlines: the road answers as unbuilt.
+    void ClearModel();
+    void BuildChanges(ChangesType& changes);
+    bool ApplyChanges(RoadConstructionStatusType& status, ChangesType& changes,
+                      TerrainCrossingsType& crossings);
+    void CommitStagedSection(RoadConstructionStatusType& status);
+    void BuildLaneRecords();
+    void BuildFootprint();
+
+    // Double sections: the state of an extra section laid beside another; its copies belong to the road.
+    DoubleSectionStateType MakeDoubleSectionState(SectionClass* extra, SectionClass* other,
+                                                  SectionClass* base, float leadIn, float offset);
+
+private:
+    void FreeLanes();
+    void FillStationLanes(int32_t station, bool left);
+    void FillTransitionLanes(int32_t a, int32_t b, bool left);
 };
+
+// The station lane offset of a station for (side, lane): lane records blended by the fraction.
+float StationLaneOffset(const RoadModelType& station, int32_t side, double lane);

@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+
 #include "foundation/objectmodel/DBObject.h"
+#include "foundation/objectmodel/ObjectList.h"
 
 // A closure of some lanes of a road. Only the span that its pathfinders
 // cover is here yet; the rest comes with the traffic subsystem.
@@ -12,4 +15,15 @@ public:
     double EndObstruction = 0;
     double LeadIn = 0;
     double LeadOut = 0;
+
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+};
+
+// The obstructions of one road, owned by it.
+class RoadObstructionListClass : public ObjectListClass {
+    ZV_DECLARE_CLASS(RoadObstructionListClass)
+public:
+    RoadObstructionListClass();
+    RoadObstructionClass* GetItem(int32_t index) const;
 };

@@ -9,6 +9,7 @@
 #include "alignment/curves/VerticalCurve.h"
 
 class PathClass;
+class SectionClass;
 
 // A ground-footprint triangle: three plan vertices of the vertex tree.
 struct PathFootprintTriangle {
@@ -48,6 +49,8 @@ struct RoadThingType {
     int32_t mergeInitialShape = 0, mergeFinalShape = 0;
     int32_t rampExtraSection = 0;
     double bendDistance = 0;
+    // Set by the roads in place of sectionIndex; not owned.
+    SectionClass* section = nullptr;
 };
 // 1-based; place 0 stays empty.
 using RoadThingArrayType = std::vector<RoadThingType>;
@@ -71,6 +74,8 @@ public:
     std::vector<std::unique_ptr<TurningPointClass>> turningPoints; // 1-based, owned
     CurveArrayType drawpoints;
     double Length = 0;
+    // The widest cross-section, written by a road's model build.
+    double MaxWidth = 0;
     std::unique_ptr<VerticalCurveClass> verticalCurve;
     RoadThingArrayType things;
     PathCrossingArray crossings;

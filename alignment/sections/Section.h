@@ -50,6 +50,9 @@ struct SectionDetailType {
 using SectionSummaryPointsArray = std::vector<TPoint2D>;
 struct SectionSummaryType {
     SectionSummaryPointsArray points;
+    // The first and the last carriageway point among points 1..n - 1; 0 when there is none.
+    int32_t firstCarriageway = 0;
+    int32_t lastCarriageway = 0;
 };
 
 void CopySectionDetail(const SectionDetailType& source, SectionDetailType& destination);
@@ -114,6 +117,8 @@ public:
                                    double& rightEnd) const;
     TPoint2D CarriagewayOuterEdge(bool left) const;
     double Width() const;
+    // The last profile point's x minus the first one's.
+    double ProfileWidth() const { return Width(); }
     void GetOuterOffsets(float& first, float& last) const;
     double TunnelHeight() const;
     void GetLeftDetails(SectionDetailType& detail) const { CopySectionDetail(leftDetails, detail); }

@@ -17,3 +17,9 @@ inline constexpr const char* SupfServicesOwner = "Applications Services owner mu
 
 // Version caption: internal name, program version, build number.
 inline constexpr const char* SVersionCaption = "%s Ver.%s (Build %d)";
+
+// Scene generation
+inline constexpr const char* SRoadName = "Road %d";
+inline constexpr const char* SMakingRoads = "Making Roads...";
+inline constexpr const char* SGeneratingRoads = "Generating Roads";
+inline constexpr const char* SCuttingRoadsIntoGround = "Cutting Roads Into Ground";

@@ -21,8 +21,11 @@ public:
     // Stations every `step` metres from 0 to length.
     void SetStations(double length, double step) {
         models.assign(1, RoadModelType{});
-        for (double d = 0; d <= length + 1e-9; d += step)
-            models.push_back(RoadModelType{0, d});
+        for (double d = 0; d <= length + 1e-9; d += step) {
+            RoadModelType station;
+            station.distance = d;
+            models.push_back(station);
+        }
         Length = length;
     }
 };

@@ -1,11 +1,17 @@
 // Developer tool: reads files through the program's own code paths.
+#include <QGuiApplication>
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ArchiveCommands.h"
+#include "RoadCommands.h"
+#include "TerrainCommands.h"
 #include "foundation/objectmodel/Import.h"
+#include "platform/DebugLog.h"
 #include "platform/Stream.h"
 
 namespace {
@@ -13,7 +19,10 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: kavro-inspect read FILE\n"
                          "       kavro-inspect unzip ARCHIVE DIR\n"
-                         "       kavro-inspect expand FILE OUT\n");
+                         "       kavro-inspect expand FILE OUT\n"
+                         "       kavro-inspect height FILE < POINTS\n"
+                         "       kavro-inspect roads FILE\n"
+                         "       kavro-inspect onroad FILE < POINTS\n");
     return 2;
 }
 
@@ -26,7 +35,8 @@ int Read(const std::string& path) {
         });
         DBObjectClass* top = reader.TopObject();
         std::printf("ok %s version=%s\n", top ? top->ClassName().c_str() : "none", ImportFileVersion.c_str());
-        for (const auto& line : tree) std::printf("%s\n", line.c_str());
+        for (const auto& line : tree)
+            std::printf("%s\n", line.c_str());
         return 0;
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
@@ -34,11 +44,28 @@ int Read(const std::string& path) {
     }
 }
 
+// Reading a scene builds its ground, whose placeholder texture is drawn with a font: Qt needs
+// an application object for that, and this tool shows no window. Qt's own remarks would mix
+// with the output that other tools parse, so they go to the debug output.
+std::unique_ptr<QGuiApplication> OffscreenApplication(int& argc, char** argv) {
+    qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { DebugLog(text.toStdString()); });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "read") return Read(args[1]);
+    if (args.size() == 2 &&
+        (args[0] == "read" || args[0] == "height" || args[0] == "roads" || args[0] == "onroad")) {
+        auto app = OffscreenApplication(argc, argv);
+        if (args[0] == "read") return Read(args[1]);
+        if (args[0] == "height") return InspectHeight(args[1], std::cin);
+        if (args[0] == "roads") return InspectRoads(args[1]);
+        return InspectOnRoad(args[1], std::cin);
+    }
     if (args.size() == 3 && args[0] == "unzip") return InspectUnzip(args[1], args[2]);
     if (args.size() == 3 && args[0] == "expand") return InspectExpand(args[1], args[2]);
     return Usage();

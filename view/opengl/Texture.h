@@ -72,6 +72,8 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t indexOf = 0;
+    // Set when the terrain's texture rules take the texture.
+    bool InUse = false;
     bool Transparent = false;
     uint32_t Checksum = 0;
     double Opacity = 1.0;

@@ -1,0 +1,76 @@
+// Fuzz target: scene text of a project with roads, sections and perhaps ground, read, resolved and
+// made into road models as opening the scene would, then asked what the other subsystems ask of roads.
+#include <cstdint>
+#include <exception>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/VertexTree.h"
+#include "fuzz/SceneInput.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "terrain/TerrainClass.h"
+#include "tests/support/OffscreenApp.h"
+
+namespace {
+
+template <class F> void Quietly(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+// Long roads are refused only beyond 1,000 km; the fuzzer keeps to short ones to keep its pace.
+constexpr double FuzzRoadLength = 20000;
+
+void Exercise(ProjectClass& project) {
+    CurrentProject = &project;
+    Quietly([&] { project.AfterLoad(); });
+    bool shortRoads = true;
+    for (int32_t i = 1; i <= project.GetRoadCount(); ++i) {
+        RoadClass* road = project.GetRoad(i);
+        Quietly([&] { road->RecalculateAlignment(); });
+        shortRoads = shortRoads && road->Length <= FuzzRoadLength;
+    }
+    bool moved = false;
+    if (shortRoads) Quietly([&] { project.GenerateRoads(nullptr, 7, moved); });
+    for (int32_t i = 1; i <= project.GetRoadCount(); ++i) {
+        RoadClass* road = project.GetRoad(i);
+        ChangesType changes;
+        Quietly([&] { road->BuildChanges(changes); });
+        for (double f : {-0.1, 0.0, 0.37, 0.5, 1.0, 1.2}) {
+            const double d = f * road->Length;
+            Quietly([&] {
+                const TPoint2D p = road->PlanPointAtDistance(d);
+                road->IsPointOnRoad(TPoint2D{p.x + f, p.y - f});
+            });
+            Quietly([&] { road->GetLaneOffset(0, 1.5, d); });
+            Quietly([&] { road->GetLaneOffset(1, 2, d); });
+            Quietly([&] { road->GetRoadsideHeight(f < 0.5, d); });
+        }
+        for (int32_t s = 1; s <= road->ModelCount(); s += 7) {
+            ZvPointType a, b, c, e;
+            Quietly([&] { road->GetCarriagewayEdgePoints(s, a, b, c, e); });
+            int32_t x, y;
+            Quietly([&] {
+                if (road->models[size_t(s)].flags & _rmTransition) road->GetTransitionSpan(s, x, y);
+            });
+        }
+        Quietly([&] { road->Clone(&project, true, nullptr); });
+    }
+    CurrentProject = nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    OffscreenApp();
+    HelperUnitStartUp();
+    ReplaceGlobalVertexTree();
+    GridSizeX = GridSizeZ = 0;
+    gridDeltaX = gridDeltaZ = 0;
+    FuzzSceneInput(data, size, [](DBObjectClass& top) {
+        if (auto* project = ZvAs<ProjectClass>(&top)) Exercise(*project);
+    });
+    return 0;
+}

@@ -1,0 +1,328 @@
+// The road model build: the walk from the road's start to its end in steps of 0.1 m, one
+// station per step, of which only those the road's shape needs are kept.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "foundation/helpers/FastTrig.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvVector.h"
+#include "platform/DebugLog.h"
+#include "platform/ZvAssert.h"
+#include "roads/RoadModelBuilder.h"
+#include "view/controls/ZvProgressState.h"
+
+namespace road_model_build {
+
+std::string Quoted(const RoadClass& road) {
+    return "Road \"" + road.FriendlyName + "\"";
+}
+
+// Steps of 0.1 m between kept stations, by what the road does at the newest station.
+int32_t Spacing(const RoadConstructionStatusType& s, const RoadModelType& last, double radius) {
+    int32_t n = 100;
+    if (s.flags & _rmTransition) n = std::min(n, s.mergeInitialShape > 0 || s.mergeFinalShape > 0 ? 10 : 40);
+    if ((s.flags & _rmDoubleSection) && s.doubleSection.leadIn != 0) n = std::min(n, 10);
+    if (s.flags & _rmTunnel) n = std::min(n, (s.flags & _rmInCurve) ? 40 : 100);
+    if (s.flags & _rmInCurve) {
+        if (last.flags & _rmTunnelExposed)
+            n = std::min(n, 10);
+        else if (radius == 0)
+            n = std::min(n, 20);
+        else
+            n = std::min(n, static_cast<int32_t>(std::trunc(10 * std::clamp(radius / 50, 2.0, 10.0))));
+    }
+    return n;
+}
+
+// 0 fill (the outer point lies lower), 1 cut, 2 level.
+int32_t SlopeClass(double outer, double edge) {
+    if (outer + 0.01 < edge) return 0;
+    if (edge < outer - 0.01) return 1;
+    return 2;
+}
+
+bool Compatible(int32_t a, int32_t b) {
+    return a == b || a == 2 || b == 2;
+}
+
+} // namespace road_model_build
+
+void RoadClass::ClearModel() {
+    models.assign(1, RoadModelType{});
+    derivedSections.clear();
+    MaxWidth = 0;
+    FreeLanes();
+    terrainCrossings.Reset();
+    footprint.clear();
+    BuildFootprintBatches();
+}
+
+void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {
+    using road_model_build::Quoted;
+    ClearModel();
+    // A hostile file could ask for a road that takes days to walk.
+    if (!(Length <= MaxBuildLength)) {
+        char text[160];
+        std::snprintf(text, sizeof text, " is %.3f m long, more than 1,000 km; it is left without a model",
+                      Length);
+        DebugLog(Quoted(*this) + text);
+        return;
+    }
+    if (static_cast<int64_t>(things.size()) - 1 > MaxBuildThings) {
+        DebugLog(Quoted(*this) + " has " + std::to_string(things.size() - 1) +
+                 " things along it, more than 2,500; it is left without a model");
+        return;
+    }
+    if (TurningPointCount() < 2 || !verticalCurve || verticalCurve->PointCount() < 2) {
+        DebugLog(Quoted(*this) + " lacks two turning points or a vertical curve; it is left without a model");
+        return;
+    }
+    RoadModelBuilder builder(*this);
+    builder.Run(progress, roadIndex, roadCount);
+}
+
+void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {
+    using namespace road_model_build;
+    RoadModelArrayType& models = road.models;
+    road.BuildChanges(changes);
+    ZV_ASSERT(changes.Count() >= 1, "a road needs at least one change along it");
+    S = RoadConstructionStatusType{};
+    S.section = changes.entries[1].section;
+    changes.current = 2;
+    if (changes.Count() == 1) changes.active = false;
+    P = road.PlanPointAtDistance(-0.2);
+    Pa = 0;
+    S.centre = road.PlanPointAtDistance(-0.1);
+    UpdateHeading();
+    AdvancePosition();
+    models.assign(1, RoadModelType{});
+    r = 0;
+    road.MaxWidth = 0;
+    if (road.ApplyChanges(S, changes, road.terrainCrossings)) r = 0;
+    if (S.distance == 0 && (S.changes & ChangeBit(_StartBridge))) S.changes &= ~ChangeBit(_StartBridge);
+    const double length = road.Length;
+    int32_t lastPercent = -1;
+
+    while (S.distance <= length) {
+        S.flags &= ~_rmInCurve;
+        R = 0;
+        for (int32_t k = 2; k <= road.TurningPointCount(); ++k) {
+            TurningPointClass* point = road.TurningPoints(k);
+            if (point->EndDistance() <= S.distance) continue;
+            if (point->ContainsDistance(S.distance)) {
+                S.flags |= _rmInCurve;
+                R = point->CurvatureAt(S.distance);
+                if (R > 0) R = 1 / R;
+            }
+            break;
+        }
+        UpdateHeading();
+
+        auto closing = [&](ChangeKindType kind, RoadModelFlagsType add, RoadModelFlagsType remove) {
+            if (!(S.changes & ChangeBit(kind))) return false;
+            EmitStation((S.flags | add) & ~remove);
+            r = 0;
+            return true;
+        };
+        closing(_StartBridge, _rmRunEnd, _rmBridge);
+        if (closing(_EndBridge, _rmBridge, 0)) S.flags |= _rmRunStart;
+        closing(_StartTunnel, _rmRunEnd, _rmTunnel);
+        if (closing(_EndTunnel, _rmTunnel, 0)) S.flags |= _rmRunStart;
+        closing(_StartIntersection, _rmRunEnd, _rmIntersection);
+        if (closing(_EndIntersection, _rmIntersection, 0)) S.flags |= _rmRunStart;
+
+        if (S.changes & TransitionStartKinds)
+            EmitStation((S.flags | _rmRunEnd) & ~_rmTransition);
+        else if (S.changes & DoubleSectionStartKinds)
+            EmitStation((S.flags | _rmRunEnd) & ~_rmDoubleSection);
+        else if (S.changes & SectionChangeKinds)
+            EmitStation(S.flags | _rmRunEnd);
+        else
+            EmitStation(S.flags);
+        r += 1;
+
+        const int32_t n = road.ModelCount();
+        if (n >= 1 && r % Spacing(S, models[size_t(n)], R) != 1) {
+            const RoadModelType& last = models[size_t(n)];
+            if ((S.flags & (_rmIntersection | _rmBridge)) ||
+                ((S.flags & _rmTunnel) && !(last.flags & _rmTunnelExposed)))
+                DropLastStation(S.flags);
+            else if (n >= 2 && SameStationShape(last, models[size_t(n - 1)]))
+                DropLastStation(S.flags);
+            else
+                r = 1;
+        }
+        S.keptLeftPolygon = S.leftPolygon;
+        S.keptRightPolygon = S.rightPolygon;
+        S.flags &= ~_rmRunStart;
+
+        if (S.changes & SectionChangeKinds) {
+            if (S.flags & _rmTransition) S.flags &= ~(_rmTransition | _rmMergeRight);
+            if (!(S.changes & DoubleSectionStartKinds) && (S.flags & _rmDoubleSection))
+                S.flags &= ~(_rmDoubleSection | _rmMergeRight);
+            road.CommitStagedSection(S);
+            EmitStation(S.flags | _rmSectionStart);
+        } else if (S.changes & TransitionStartKinds) {
+            if (S.flags & _rmDoubleSection) S.flags &= ~(_rmDoubleSection | _rmMergeRight);
+            road.CommitStagedSection(S);
+            EmitStation(S.flags);
+        }
+
+        S.distance = static_cast<double>(static_cast<long double>(S.distance) + 0.1L);
+        if (road.ModelCount() >= 1) {
+            const GLPointArray& points = models.back().points;
+            road.MaxWidth = std::max(road.MaxWidth, double(VectorDistance(points.front(), points.back())));
+        }
+        if (road.ApplyChanges(S, changes, road.terrainCrossings)) r = 0;
+        AdvancePosition();
+
+        if (progress && roadCount > 0 && length > 0) {
+            const double share = (double(roadIndex - 1) / roadCount + S.distance / length / roadCount) * 100;
+            const int32_t percent = static_cast<int32_t>(std::trunc(std::clamp(share, 0.0, 100.0)));
+            if (percent != lastPercent) {
+                progress->SetPercent(percent);
+                lastPercent = percent;
+            }
+        }
+    }
+
+    S.distance = length;
+    AdvancePosition();
+    EmitStation(S.flags);
+    if (S.flags & _rmTunnel) {
+        S.flags &= ~_rmTunnel;
+        road.terrainCrossings.StartNewOutline();
+        S.covered = false;
+        EmitStation(S.flags | _rmTunnelUncovers);
+        EmitStation(S.flags);
+    }
+
+    if (road.ModelCount() < 2) {
+        // No section lies along the road (only a bridge, say): nothing to stand on.
+        DebugLog(Quoted(road) + " has fewer than two stations; it is left without a model");
+        road.ClearModel();
+        return;
+    }
+    road.BuildFootprint();
+    road.MarkLaneChanges();
+    road.BuildLaneRecords();
+}
+
+void RoadModelBuilder::UpdateHeading() {
+    const TPoint2D& c = S.centre;
+    TPoint2D d;
+    if (std::fabs(P.x - c.x) < 1e-5 && std::fabs(P.y - c.y) < 1e-5)
+        d = VectorNormalise2D(VectorSubtract2D(P, road.PlanPointAtDistance(S.distance + 0.1)));
+    else
+        d = VectorNormalise2D(VectorSubtract2D(P, c));
+    float a = static_cast<float>(FastArcCos(d.x));
+    if (d.y < 0) a = -a;
+    if ((Pa < 1e-5f && a > -1e-5f) || (a < 1e-5f && Pa > -1e-5f))
+        S.heading = static_cast<float>(a + std::numbers::pi);
+    else
+        S.heading = static_cast<float>((double(Pa) + a) / 2 + std::numbers::pi);
+    Pa = a;
+}
+
+void RoadModelBuilder::AdvancePosition() {
+    P = S.centre;
+    S.centre = road.PlanPointAtDistance(S.distance);
+}
+
+ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, double elevation) const {
+    const TPoint2D offset = Rotate2DValue(TPoint2D{0, x}, S.heading);
+    return ZvPointType{static_cast<float>(S.centre.x + offset.x), static_cast<float>(elevation + height),
+                       static_cast<float>(S.centre.y + offset.y), 0};
+}
+
+void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double elevation,
+                                    GLPointArray& points) const {
+    const size_t n = summary.points.size() - 1;
+    points.assign(n + 2, ZvPointType{});
+    for (size_t i = 1; i <= n; ++i)
+        points[i] = PlaceProfilePoint(summary.points[i].x, summary.points[i].y, elevation);
+}
+
+void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
+    if (!S.section) return;
+    RoadModelArrayType& models = road.models;
+    const double elevation = road.verticalCurve->ElevationAt(S.distance);
+    size_t m = models.size();
+    models.emplace_back();
+    SectionSummaryType bridge, tunnel;
+    {
+        RoadModelType& M = models[m];
+        M.distance = S.distance;
+        M.section = S.section;
+        M.flags = flags;
+        M.roofHeight = elevation + S.section->TunnelHeight();
+        if (flags & (_rmTransition | _rmDoubleSection)) {
+            TransitionBlendPair(flags, M.leftBlend, M.rightBlend);
+            BlendedSections(flags, M.fromSection, M.toSection);
+            ZV_ASSERT(M.fromSection && M.toSection, "a transition between sections that are missing");
+            const SectionClass &from = *M.fromSection, &to = *M.toSection;
+            BlendProfiles(M.leftBlend, M.rightBlend, from.points, to.points, M.summary);
+            BlendProfiles(M.leftBlend, M.rightBlend, from.bridgePoints, to.bridgePoints, bridge);
+            BlendProfiles(M.leftBlend, M.rightBlend, from.tunnelPoints, to.tunnelPoints, tunnel);
+            if ((flags & _rmTransition) && to.PointCount() > from.PointCount()) M.section = M.toSection;
+        } else {
+            M.leftBlend = M.rightBlend = NeutralBlend;
+            ProfileSummary(S.section->points, M.summary);
+            ProfileSummary(S.section->bridgePoints, bridge);
+            ProfileSummary(S.section->tunnelPoints, tunnel);
+        }
+    }
+    const SectionSummaryType summary = models[m].summary;
+    const size_t n = summary.points.size() - 1;
+    ZV_ASSERT(n >= 1, "a section without a road profile");
+    models[m].points.assign(n + 2, ZvPointType{});
+    FindOuterPoint(m, true, summary);
+    for (size_t i = 1; i <= n; ++i)
+        models[m].points[i] = PlaceProfilePoint(summary.points[i].x, summary.points[i].y, elevation);
+    FindOuterPoint(m, false, summary);
+
+    RoadModelType& M = models[m];
+    PlaceProfile(bridge, elevation, M.bridgePoints);
+    PlaceProfile(tunnel, elevation, M.tunnelPoints);
+    M.carriageways[1].pointIndex = summary.firstCarriageway;
+    M.carriageways[2].pointIndex = summary.lastCarriageway;
+
+    M.leftLaneCount = S.section->LeftLaneCount();
+    M.rightLaneCount = S.section->RightLaneCount();
+    if ((flags & _rmTransition) && S.nextSection) {
+        const int32_t left = S.nextSection->LeftLaneCount(), right = S.nextSection->RightLaneCount();
+        if (M.leftLaneCount != left) M.leftLaneCount = BlendValues(M.leftBlend, false, M.leftLaneCount, left);
+        if (M.rightLaneCount != right)
+            M.rightLaneCount = BlendValues(M.rightBlend, false, M.rightLaneCount, right);
+    } else if ((flags & _rmDoubleSection) && S.doubleSection.sectionA) {
+        M.leftLaneCount = S.doubleSection.sectionA->LeftLaneCount();
+        M.rightLaneCount = S.doubleSection.sectionA->RightLaneCount();
+    }
+    if (!(flags & (_rmTunnel | _rmIntersection))) BuildSlopes(M);
+}
+
+void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
+    RoadModelArrayType& models = road.models;
+    const RoadModelType& m = models.back();
+    if ((flags & _rmTunnel) && (m.flags & _rmTunnelCovers)) return;
+    S.dropped = m;
+    const bool ownOutline =
+        !(flags & (_rmBridge | _rmIntersection)) && !((flags & _rmTunnel) && !(m.flags & _rmTunnelExposed));
+    if (ownOutline) road.terrainCrossings.RemoveLastPoints();
+    models.pop_back();
+}
+
+bool RoadModelBuilder::SameStationShape(const RoadModelType& m, const RoadModelType& q) const {
+    using namespace road_model_build;
+    if (S.keptLeftPolygon != S.leftPolygon || S.keptRightPolygon != S.rightPolygon) return false;
+    // Each station's own outer points: a section change may give the two different point counts.
+    auto leftClass = [](const RoadModelType& s) { return SlopeClass(s.points[0].y, s.points[1].y); };
+    auto rightClass = [](const RoadModelType& s) {
+        const size_t n = s.points.size() - 2;
+        return SlopeClass(s.points[n + 1].y, s.points[n].y);
+    };
+    return Compatible(leftClass(m), leftClass(q)) && Compatible(rightClass(m), rightClass(q));
+}

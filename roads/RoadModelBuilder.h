@@ -1,0 +1,55 @@
+#pragma once
+// One model build of a road: the walk along it and the steps that make each station.
+#include <cstdint>
+#include <vector>
+
+#include "roads/RoadClass.h"
+
+class IZvProgress;
+
+// Pairs of indices (into the larger profile, into the smaller one), one per blended point.
+using CorrespondingIndicesArrayType = std::vector<std::pair<int32_t, int32_t>>;
+
+// The (x, height) of every profile point and the first and last carriageway among points 1..n - 1.
+void ProfileSummary(const SectionBitArrayType& profile, SectionSummaryType& summary);
+// Blends two profiles of any point counts (with the same number of carriageways) by a blend pair.
+void BlendProfiles(const BlendType& left, const BlendType& right, const SectionBitArrayType& from,
+                   const SectionBitArrayType& to, SectionSummaryType& out);
+
+class RoadModelBuilder {
+public:
+    explicit RoadModelBuilder(RoadClass& road) : road(road) {}
+    void Run(IZvProgress* progress, int32_t roadIndex, int32_t roadCount);
+
+    RoadClass& road;
+    RoadConstructionStatusType S;
+    ChangesType changes;
+    // The centre one step back and the direction angle there.
+    TPoint2D P;
+    float Pa = 0;
+    // Steps since the last kept station, and the curve radius of this step (0 on straights).
+    int32_t r = 0;
+    double R = 0;
+
+    void UpdateHeading();
+    void AdvancePosition();
+    void EmitStation(RoadModelFlagsType flags);
+    void DropLastStation(RoadModelFlagsType flags);
+    bool SameStationShape(const RoadModelType& m, const RoadModelType& q) const;
+
+    // Transitions and double sections (blends of the station being emitted).
+    void TransitionBlendPair(RoadModelFlagsType flags, BlendType& left, BlendType& right) const;
+    // The two sections a station in a transition or double section blends, per its flags.
+    void BlendedSections(RoadModelFlagsType flags, SectionClass*& from, SectionClass*& to) const;
+
+    // Slopes and terrain crossings of station m (an index: a tunnel portal may be inserted before it).
+    void FindOuterPoint(size_t& m, bool left, const SectionSummaryType& summary);
+    void BuildSlopes(RoadModelType& m);
+
+private:
+    // A profile point placed at the station: the centre plus (0, x) turned by the heading.
+    ZvPointType PlaceProfilePoint(double x, double height, double elevation) const;
+    void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
+    void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
+    void BuildSideSlope(RoadModelType& m, bool left);
+};

@@ -1,0 +1,9 @@
+#pragma once
+#include "foundation/objectmodel/ZvPoint.h"
+
+class PolygonClass;
+
+// The terrain triangle that the segment from q to below, or failing that from q to above, meets in
+// the inner cells around q, searched ring by ring; false where no terrain is met (or none exists).
+bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const ZvPointType& above,
+                        PolygonClass*& polygon, ZvPointType& hit);

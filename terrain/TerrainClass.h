@@ -1,0 +1,164 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/DBObject.h"
+#include "terrain/TerrainGrid.h"
+#include "terrain/TerrainPolygon.h"
+
+class TextureClass;
+class TerrainTextureClass;
+class TZvTextureUploader;
+
+// The grid values of the program: one set, read and written by the current terrain and read by
+// roads, intersections, the project and the plan views. TerrainPlanDepth (GridSizeZ x gridDeltaZ)
+// lives with the plan helpers that flip positions by it.
+extern int32_t GridSizeX;
+extern int32_t GridSizeZ;
+extern double gridDeltaX;
+extern double gridDeltaZ;
+// GridSizeX x gridDeltaX.
+extern double TerrainPlanWidth;
+
+// Vertices and cells per side that a terrain can hold.
+constexpr int32_t TerrainGridCapacity = 401;
+
+struct DegreesMinutesSecondsType {
+    int32_t degrees = 0;
+    int32_t minutes = 0;
+    double seconds = 0;
+};
+
+// The scene's ground: a regular grid of height points with one cell per grid square.
+class TerrainClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(TerrainClass)
+public:
+    // Reading caps: a file cannot ask for more than these.
+    static constexpr int32_t MaxStoredFaceCount = 1 << 26;
+
+    explicit TerrainClass(TObject* owner);
+    ~TerrainClass() override;
+
+    std::array<double, 2> origin{};
+    std::array<double, 2> topLeft{};
+    std::array<double, 2> bottomRight{};
+    std::array<double, 2> topRight{};
+    DegreesMinutesSecondsType east;
+    DegreesMinutesSecondsType north;
+    std::vector<int32_t> batchCounts;
+    std::vector<TextureClass*> batchTextures;
+    std::vector<std::vector<PolygonClass*>> batchPolygons;
+    std::vector<int32_t> listBatch;
+    // Number of values in storedFaces ("polygonGrid.size").
+    int32_t storedFaceCount = 0;
+    // 1-based.
+    SingleArray storedFaces;
+    // 1-based; the top level of the culling hierarchy, owned with the sub-blocks under it.
+    std::vector<VisibleClass*> cullingBlocks{nullptr};
+    bool JGD = true;
+    double alphaValue = 0.75;
+    int32_t coordinateSystem = 0;
+    double viewDistance = 0;
+    std::unique_ptr<TextureClass> positionMapTexture;
+    std::unique_ptr<TerrainTextureClass> textureRules;
+    std::array<double, 2> planOrigin{};
+    bool moreThanOnePlot = false;
+    std::string loadedTerrainFile;
+    // 1-based rows of 1-based texture numbers, as "polygonGrid.texture" lines gave them.
+    std::vector<std::vector<int32_t>> textureRows{1};
+
+    // 1 <= i, j <= TerrainGridCapacity; anything else is a range error. The grid's memory is
+    // taken on first use.
+    VertexType& Vertex(int32_t i, int32_t j);
+    const VertexType& Vertex(int32_t i, int32_t j) const;
+    // The cell of column i and row j; nullptr where none exists, also outside the capacity.
+    TerrainGridClass* Cell(int32_t i, int32_t j) const;
+    // The base triangle of cell (i, j) under the plan position, as TerrainGridClass::PolygonAt
+    // finds it; nullptr when the cell does not exist.
+    PolygonClass* BasePolygonAt(int32_t i, int32_t j, double x, double z) const;
+
+    void BuildGrid();
+    void RecalculateNormals();
+    void BuildCullingTree();
+    void UpdateCullingBounds();
+    void ResetAllCells();
+    void InvalidateAllCells();
+    void AddPatchPolygon(int32_t kind, PolygonClass* polygon);
+
+    // Textures by the elevation and slope rules; `view` marks the textures used and may be nullptr.
+    void AssignPolygonTexture(TZvTextureUploader* view, PolygonClass& triangle);
+    // which: 0 every triangle; -1 the patch triangles; any other value those of that pick id.
+    void AssignPolygonTextures(TZvTextureUploader* view, int32_t which);
+    // Gives the base triangles of cell (i, j) the category's textures at places 2j - 1 (B) and 2j (A)
+    // of texture row i. A row, place or texture that is missing keeps the rules' texture.
+    void ApplyTextureRows(const std::vector<TextureClass*>& category, TZvTextureUploader* view);
+
+    void Export(ExportClass& writer) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+
+    // The traffic worker reads heights while the user-interface thread may change the grid. The
+    // worker's simulation step holds the grid lock shared for the whole step (LockForStep);
+    // BuildGrid, RecalculateNormals, ResetAllCells and AddPatchPolygon hold it alone, and so must
+    // whoever writes vertex heights: an EditScope holds it across the heights and the
+    // RecalculateNormals that follows, so that a step never sees new heights on old planes. The
+    // queries take no lock themselves: on the user-interface thread they come between its own
+    // edits, and a lock per query would cost more than the query.
+    class EditScope {
+    public:
+        explicit EditScope(const TerrainClass& terrain) : terrain_(terrain), lock_(terrain.gridLock_) {
+            ++terrain_.editDepth_;
+        }
+        ~EditScope() { --terrain_.editDepth_; }
+        EditScope(const EditScope&) = delete;
+        EditScope& operator=(const EditScope&) = delete;
+
+    private:
+        const TerrainClass& terrain_;
+        std::unique_lock<std::shared_mutex> lock_;
+    };
+    std::shared_lock<std::shared_mutex> LockForStep() const { return std::shared_lock(gridLock_); }
+    // A base list changed after the build; queries then check every cell's list.
+    void NoteBaseListChanged() { basePristine_ = false; }
+
+private:
+    struct FreeDeleter {
+        void operator()(void* p) const { std::free(p); }
+    };
+    // The cells of one grid build, each beside its two base triangles, in column-major order.
+    struct CellArena;
+    struct ArenaDeleter {
+        void operator()(CellArena* arena) const;
+    };
+    static size_t CellPlace(int32_t i, int32_t j) {
+        return size_t(i - 1) * TerrainGridCapacity + size_t(j - 1);
+    }
+    void FreeCullingBlocks();
+    void FreeCellsAndBlocks();
+    void ZeroVertexNormals();
+    void AverageVertexNormals();
+    void FinishReading();
+    void ReadVertexBlock(const ImportIndexList& indices, ImportVariantClass& value, bool metres);
+    void ReadTextureRow(ImportVariantClass& value);
+    void ReadStoredFaces(ImportVariantClass& value);
+
+    // Zero-filled and taken on first use, so a terrain object that never gets a grid costs little.
+    std::unique_ptr<VertexType[], FreeDeleter> vertices_;
+    std::unique_ptr<CellArena, ArenaDeleter> cells_;
+    // The grid lock alone, unless the user-interface thread already holds it in an EditScope.
+    std::unique_lock<std::shared_mutex> LockAlone() const;
+
+    mutable std::shared_mutex gridLock_;
+    // EditScopes open on the user-interface thread; the worker never reads it.
+    mutable int32_t editDepth_ = 0;
+    // Every cell's base list is still its own pair, with the corners the build gave them.
+    bool basePristine_ = false;
+};

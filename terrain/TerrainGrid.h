@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/objectmodel/Visible.h"
+
+class TerrainClass;
+class PolygonClass;
+class TextureClass;
+
+// One square of the terrain grid with its two base triangles, and the triangles of terrain
+// patches registered under it.
+class TerrainGridClass : public VisibleClass {
+    ZV_DECLARE_CLASS(TerrainGridClass)
+public:
+    TerrainGridClass(TerrainClass* terrain, int32_t column, int32_t row);
+    ~TerrainGridClass() override;
+
+    // Current triangle of a FirstPolygon/NextPolygon walk; nullptr when none runs.
+    PolygonClass* cursor = nullptr;
+    int32_t displayList = 0;
+    TextureClass* overlayTexture = nullptr;
+    int32_t column;
+    int32_t row;
+    bool hasOverlay = false;
+    // Owned, linked through PolygonClass::next; triangle B first, then A.
+    PolygonClass* baseTriangles = nullptr;
+    // Linked only: patch triangles belong to their patch.
+    PolygonClass* patchTriangles = nullptr;
+    bool dirty = false;
+    // A patch covers the cell: its base triangles take no part in queries, cutting or drawing.
+    bool hideBase = false;
+
+    void UpdateBounds() override;
+    // Kind 0 links a base triangle (the cell owns it from then on), kind 1 a patch triangle;
+    // any other kind links nothing.
+    void AddPolygon(int32_t kind, PolygonClass* polygon);
+    // Walks the patch triangles when there are any, else the base triangles (hideBase is not consulted).
+    PolygonClass* FirstPolygon();
+    PolygonClass* NextPolygon();
+    TextureClass* GetOverlayTexture() const { return overlayTexture; }
+    // The triangles that queries, cutting and covered flags use: the patch triangles; else the
+    // base triangles unless hideBase; else none.
+    PolygonClass* ActiveTriangles() const;
+
+    // One of the two base triangles: the first of the list that holds the point; for a point
+    // that neither holds, the one its position in the cell leans to.
+    PolygonClass* PolygonAt(double x, double z) const;
+    // Triangle B when the point's fraction across the cell along z exceeds that along x, else A;
+    // no containment test.
+    PolygonClass* BaseTriangleByPosition(double x, double z) const;
+    // The first active triangle met by p0-p1 or, failing that, p0-p2.
+    bool IntersectSegment(const ZvPointType& p0, const ZvPointType& p1, PolygonClass*& triangle,
+                          ZvPointType& hit, const ZvPointType& p2) const;
+};

@@ -1,0 +1,106 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/objectmodel/ClassInfo.h"
+#include "foundation/objectmodel/ZvPoint.h"
+
+class TextureClass;
+class PolygonClass;
+
+// One vertex of the terrain grid or of a terrain patch. Triangles hold references to these
+// records, so a height edit or a summed normal reaches every triangle that meets there.
+struct VertexType {
+    ZvPointType position;
+    ZvPointType normal;
+    int32_t normalCount = 0;
+    // Greater than 0 while the user has the vertex selected.
+    int32_t selection = 0;
+    uint8_t marker = 0;
+};
+// 1-based; place 0 stays empty.
+using VertexArrayType = std::vector<VertexType>;
+
+// A sub-triangle of a terrain triangle in the plan, made when roads, rivers and intersections
+// cut the ground. Its corners are records of the program's vertex tree, so that neighbouring
+// faces share their edge points exactly; it keeps the cyclic order, hence the winding, of its owner.
+class FaceClass : public TObject {
+    ZV_DECLARE_CLASS(FaceClass)
+public:
+    FaceClass(const TPoint2D& a, const TPoint2D& b, const TPoint2D& c, PolygonClass* owner);
+    static std::unique_ptr<FaceClass> CreateFromCorners(const ZvPointType& c0, const ZvPointType& c1,
+                                                        const ZvPointType& c2, PolygonClass* owner);
+
+    PolygonClass* owner;
+    std::array<TPoint2D*, 3> corners{};
+    // The owner's plane height at each corner.
+    std::array<double, 3> heights{};
+    TPoint2D centroid;
+    // Lies under a road, an intersection or a river.
+    bool covered = false;
+
+    void UpdateCentroidAndHeights();
+    // Some corner lies within 0.01 of p in x and in z.
+    bool HasVertexAt(const TPoint2D& p) const;
+    // The same within 0.25.
+    bool IsNearVertex(const TPoint2D& p) const;
+    // Corner numbers are 1, 2, 3 and wrap.
+    void SplitEdgeAt(const TPoint2D& x, int32_t k);
+    void SplitAtPoint(const TPoint2D& p);
+    void CutByLine(const TPoint2D& a, const TPoint2D& b);
+
+private:
+    void SetCorners(TPoint2D* a, TPoint2D* b, TPoint2D* c);
+    bool IsNearCorner(const TPoint2D& p, double tolerance) const;
+};
+
+// A terrain triangle: one of the two base triangles of a grid cell, or a triangle of a terrain patch.
+class PolygonClass : public TObject {
+    ZV_DECLARE_CLASS(PolygonClass)
+public:
+    explicit PolygonClass(int32_t pickId);
+    ~PolygonClass() override;
+    PolygonClass(const PolygonClass&) = delete;
+    PolygonClass& operator=(const PolygonClass&) = delete;
+
+    // What height queries read comes first, so that it shares a cache line.
+    // Unit normal of the triangle's plane.
+    ZvPointType plane{0, 1, 0, 1};
+    std::array<VertexType*, 3> corners{};
+    // Link of the cell list the triangle is in.
+    PolygonClass* next = nullptr;
+    // 1-based once the triangle is cut (place 0 stays empty); empty before.
+    std::vector<std::unique_ptr<FaceClass>> faces;
+    bool highlighted = false;
+    // Selection name while drawn: 0 for base triangles, the patch's id for patch triangles.
+    int32_t pickId;
+    TextureClass* texture = nullptr;
+    bool hasOverlay = false;
+    TextureClass* overlayTexture = nullptr;
+    bool hasCoveredFaces = false;
+    double eyeDistance = 0;
+
+    void ComputePlane();
+    void AccumulateNormals();
+    void ComputePlaneAndNormals();
+    // Height of the triangle's plane (extended beyond the triangle) over the plan position.
+    double HeightAt(double x, double z) const;
+    double HeightAt(const TPoint2D& p) const { return HeightAt(p.x, p.y); }
+    bool ContainsPlanPoint(const TPoint2D& p) const;
+    // The same test for the plan positions (x, z) of three corners.
+    static bool PlanContains(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c,
+                             const TPoint2D& p);
+    // 1 when the test surely holds, -1 when it surely fails, 0 when only the test itself can tell.
+    static int32_t PlanSide(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c,
+                            const TPoint2D& p);
+    ZvPointType Centre() const;
+    double MaxHeight() const;
+    int32_t FaceCount() const { return faces.empty() ? 0 : static_cast<int32_t>(faces.size()) - 1; }
+
+    void InitFaces();
+    void AddFace(const TPoint2D& a, const TPoint2D& b, const TPoint2D& c);
+    void CutByLine(const TPoint2D& a, const TPoint2D& b);
+    void FreeFaces();
+};

@@ -1,0 +1,47 @@
+// kavro-inspect roads and onroad: the scene read and its roads made through the real code.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/InspectRun.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using test_support::RunInspect;
+
+const std::string kScene = std::string(KAVRO_TEST_DATA) + "/roads/roads.rd";
+
+TEST(KavroInspectRoads, OneLinePerRoad) {
+    const test_support::InspectResult r = RunInspect("roads " + kScene);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "road 1 \"Main\" length=1000.000 stations=101 model=ok\n"
+                     "road 2 \"Viaduct\" length=400.000 stations=0 model=none\n"
+                     "road 3 \"Road 3\" length=972.963 stations=158 model=ok\n");
+}
+
+TEST(KavroInspectRoads, RoadNumberUnderEachPoint) {
+    const test_support::InspectResult r =
+        RunInspect("onroad " + kScene, "41500 -27830\n41500 -27825.1\n41500 -27824.9\n"
+                                       "\n41400 -27700\n41430 -27410\n41430 -27400\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1\n1\n0\n0\n3\n0\n");
+    const test_support::InspectResult bad = RunInspect("onroad " + kScene, "41500\n41500 -27830\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "error: invalid point\n1\n");
+}
+
+TEST(KavroInspectRoads, UnreadableScene) {
+    test_support::TempFolder folder;
+    std::ofstream(folder.Path() + "/bad.rd")
+        << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n"
+           "  road.size = -1\nend ProjectClass\n";
+    for (const char* command : {"roads ", "onroad "}) {
+        const test_support::InspectResult r = RunInspect(command + folder.Path() + "/bad.rd");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
+    }
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// Transitions and double sections: blended profiles, blend shapes and the fanned copies of extra sections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RoadTestSupport.h"
+#include "roads/RoadModelBuilder.h"
+
+using namespace road_test;
+
+namespace {
+
+class RoadProfiles : public RoadTest {
+protected:
+    // A transition from section 1 to section 2 between 100 m and 200 m of a 300 m road.
+    RoadClass& Transition(const SectionSpec& from, const SectionSpec& to, std::string shape = "") {
+        RoadSpec road = Straight(kEast, kNorth, kEast + 300, kNorth);
+        road.things = {ThingSpec{}, ThingSpec{2, 100, 0, 0, std::move(shape)}, ThingSpec{2, 200, 0, 2, ""}};
+        Generate(SceneSpec{{from, to}, {road}});
+        return Road();
+    }
+    // The stations strictly inside the transition.
+    static std::vector<const RoadModelType*> Inside(const RoadClass& road, double a = 100, double b = 200) {
+        std::vector<const RoadModelType*> in;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i)
+            if (road.models[size_t(i)].distance > a + 1e-6 && road.models[size_t(i)].distance < b - 1e-6)
+                in.push_back(&road.models[size_t(i)]);
+        return in;
+    }
+    static const RoadModelType* At(const RoadClass& road, double distance) {
+        for (int32_t i = 1; i <= road.ModelCount(); ++i)
+            if (std::fabs(road.models[size_t(i)].distance - distance) < 1e-6) return &road.models[size_t(i)];
+        return nullptr;
+    }
+};
+
+TEST_F(RoadProfiles, IdenticalSectionsGiveTheSameProfileThroughout) {
+    SectionSpec a = DualCarriageway(2, 2.5, "a"), b = DualCarriageway(2, 2.5, "b");
+    a.points[0].y = b.points[0].y = 0.3;
+    RoadClass& road =
+        Transition(a, b, "    thing.mergeInitialShape[i] = 30\n    thing.mergeFinalShape[i] = 70\n");
+    const std::vector<const RoadModelType*> in = Inside(road);
+    ASSERT_GT(in.size(), 10u);
+    for (const RoadModelType* m : in) {
+        EXPECT_TRUE(m->flags & _rmTransition);
+        ASSERT_EQ(m->summary.points.size(), 4u);
+        for (size_t i = 1; i <= 3; ++i) {
+            // Blends are singles.
+            EXPECT_NEAR(m->summary.points[i].x, a.points[i - 1].x, 1e-6) << m->distance;
+            EXPECT_NEAR(m->summary.points[i].y, a.points[i - 1].y, 1e-6) << m->distance;
+        }
+        EXPECT_EQ(m->leftLaneCount, 2);
+    }
+}
+
+TEST_F(RoadProfiles, BlendShapeAndSpacing) {
+    struct Case {
+        const char* shape;
+        double at, edge; // the left edge at that distance
+        double gap;
+    };
+    const Case cases[] = {
+        {"", 124, -5.96, 4}, // linear in t
+        // End slopes 1: u = t, and a quarter of the way the blend has gone 15.625 % of it.
+        {"    thing.mergeInitialShape[i] = 50\n    thing.mergeFinalShape[i] = 50\n", 125, -5.625, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        RoadClass& road = Transition(DualCarriageway(2, 2.5, "a"), DualCarriageway(2, 4.5, "b"), c.shape);
+        const RoadModelType* m = At(road, c.at);
+        ASSERT_TRUE(m);
+        // The inverse blend stops once its bracket is narrower than 0.001.
+        EXPECT_NEAR(m->summary.points[1].x, c.edge, 0.004);
+        EXPECT_NEAR(m->leftBlend.weight, (c.at - 100) / 100, 1e-6);
+        const std::vector<const RoadModelType*> in = Inside(road, 110, 190);
+        for (size_t i = 1; i < in.size(); ++i)
+            EXPECT_NEAR(in[i]->distance - in[i - 1]->distance, c.gap, 1e-6);
+        // Profiles of as many points: the stations keep the section the transition leaves.
+        for (const RoadModelType* s : in)
+            EXPECT_EQ(s->section, project->Sections(1)) << s->distance;
+    }
+}
+
+TEST_F(RoadProfiles, MorePointsTakeOverTheStation) {
+    const SectionSpec six{"six", {{-7, 0.2}, {-5, 0.2}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, 0}}, 2, 2, 2.5,
+                          ""};
+    const SectionSpec ten{"ten",
+                          {{-9, 0.2},
+                           {-8, 0.2},
+                           {-7, 0.2},
+                           {-7, 0, 2},
+                           {0, 0, 2},
+                           {7, 0},
+                           {7, 0.2},
+                           {8, 0.2},
+                           {9, 0.2},
+                           {10, 0.2}},
+                          2,
+                          2,
+                          3.5,
+                          ""};
+    for (bool growing : {true, false}) {
+        SCOPED_TRACE(growing);
+        RoadClass& road = growing ? Transition(six, ten) : Transition(ten, six);
+        const SectionClass* larger = project->Sections(growing ? 2 : 1);
+        const std::vector<const RoadModelType*> in = Inside(road);
+        ASSERT_GT(in.size(), 5u);
+        for (const RoadModelType* m : in) {
+            EXPECT_EQ(m->summary.points.size(), 11u);
+            EXPECT_EQ(m->points.size(), 12u);
+            EXPECT_EQ(m->section, larger);
+            EXPECT_EQ(m->summary.firstCarriageway, 4);
+            EXPECT_EQ(m->summary.lastCarriageway, 5);
+            // The blended profile runs from left to right.
+            for (size_t i = 2; i <= 10; ++i)
+                EXPECT_LE(m->summary.points[i - 1].x, m->summary.points[i].x + 1e-9);
+        }
+        // The right end moves from one section's edge (7 or 10) to the other's.
+        const RoadModelType* middle = At(road, 152);
+        ASSERT_TRUE(middle);
+        EXPECT_GT(middle->summary.points[10].x, 7.5);
+        EXPECT_LT(middle->summary.points[10].x, 9.5);
+    }
+}
+
+TEST_F(RoadProfiles, TransitionOfNoLengthTakesTheFromProfile) {
+    Read(SceneSpec{{DualCarriageway(2, 2.5, "a"), DualCarriageway(2, 4.5, "b")},
+                   {Straight(kEast, kNorth, kEast + 100, kNorth)}});
+    RoadModelBuilder builder(Road());
+    builder.S.sectionStart = builder.S.sectionEnd = 50;
+    builder.S.distance = 50;
+    BlendType left, right;
+    builder.TransitionBlendPair(_rmTransition, left, right);
+    for (const BlendType* b : {&left, &right}) {
+        EXPECT_EQ(b->weight, NeutralBlend.weight);
+        EXPECT_EQ(b->smoothB, NeutralBlend.smoothB);
+        EXPECT_EQ(b->offsetB, NeutralBlend.offsetB);
+    }
+    SectionSummaryType out;
+    BlendProfiles(left, right, project->Sections(1)->points, project->Sections(2)->points, out);
+    EXPECT_EQ(out.points[1].x, -5);
+    EXPECT_EQ(out.points[3].x, 5);
+}
+
+TEST_F(RoadProfiles, TransitionInADoubleSectionBendsEachSideByItsFan) {
+    // The extra section is 3 m wider than the one beside it on both sides: the two fans mirror each
+    // other, and so do the bends of the blend on either side, whichever way the lead-in runs.
+    const SectionSpec extra{"extra", {{-8, 0, 2}, {0, 0, 2}, {8, 0}}, 2, 2, 2.5, ""};
+    Read(SceneSpec{{DualCarriageway(), extra}, {Straight(kEast, kNorth, kEast + 300, kNorth)}});
+    SectionClass* other = project->Sections(1);
+    for (const float leadIn : {20.0f, -20.0f}) {
+        SCOPED_TRACE(leadIn);
+        RoadModelBuilder builder(Road());
+        builder.S.sectionStart = 100;
+        builder.S.sectionEnd = 200;
+        builder.S.distance = 130;
+        builder.S.mergeInitialShape = builder.S.mergeFinalShape = 50;
+        builder.S.doubleSection =
+            Road().MakeDoubleSectionState(project->Sections(2), other, other, leadIn, 3);
+        BlendType left, right;
+        builder.TransitionBlendPair(_rmTransition, left, right);
+        EXPECT_GT(std::fabs(left.offsetA) + std::fabs(left.offsetB), 0.1f);
+        EXPECT_NEAR(left.offsetA, -right.offsetA, 1e-5);
+        EXPECT_NEAR(left.offsetB, -right.offsetB, 1e-5);
+        EXPECT_EQ(left.smoothA, right.smoothA);
+        // Both outermost points spread along their fans.
+        const DoubleSectionStateType& d = builder.S.doubleSection;
+        EXPECT_NEAR(d.sectionB->points[1].x, -d.sectionB->points[3].x, 1e-4);
+        EXPECT_LT(d.sectionB->points[1].x, -8.5);
+    }
+}
+
+TEST_F(RoadProfiles, ProfileSummaryAndUnpairedProfiles) {
+    const SectionSpec kerbed{"k", {{-6, 0.2}, {-5, 0, 1}, {0, 0, 1}, {5, 0}, {6, 0.2}}, 1, 1, 5, ""};
+    Read(SceneSpec{{kerbed, DualCarriageway()}, {Straight(kEast, kNorth, kEast + 100, kNorth)}});
+    SectionSummaryType summary;
+    ProfileSummary(project->Sections(1)->points, summary);
+    EXPECT_EQ(summary.points.size(), 6u);
+    EXPECT_EQ(summary.firstCarriageway, 2);
+    EXPECT_EQ(summary.lastCarriageway, 3);
+    // A section without a tunnel profile blended with one that has it: the one profile stands alone.
+    SectionBitArrayType tunnel(4);
+    tunnel[1].x = -6, tunnel[2].x = 0, tunnel[2].y = 6, tunnel[3].x = 6;
+    BlendType plain;
+    SetPlainBlend(plain, 0.5);
+    plain.weight = 0.5;
+    BlendProfiles(plain, plain, SectionBitArrayType(1), tunnel, summary);
+    ASSERT_EQ(summary.points.size(), 4u);
+    EXPECT_EQ(summary.points[2].y, 6);
+    BlendProfiles(plain, plain, SectionBitArrayType(1), SectionBitArrayType(1), summary);
+    EXPECT_EQ(summary.points.size(), 1u);
+    // Different numbers of carriageways cannot be blended.
+    EXPECT_THROW(BlendProfiles(plain, plain, project->Sections(1)->points, tunnel, summary),
+                 EAssertionFailed);
+}
+
+TEST_F(RoadProfiles, DoubleSectionCopiesFanOutOnlyWhereTheExtraIsWider) {
+    // The extra section is narrower on the left and wider on the right than the section beside it.
+    const SectionSpec extra{"extra", {{-4, 0, 2}, {0, 0, 2}, {5, 0}, {12, 0}}, 2, 2, 2.5, ""};
+    Read(SceneSpec{{DualCarriageway(), extra}, {Straight(kEast, kNorth, kEast + 100, kNorth)}});
+    SectionClass* other = project->Sections(1);
+    SectionClass* wide = project->Sections(2);
+    const DoubleSectionStateType s = Road().MakeDoubleSectionState(wide, other, other, 20, 3);
+    ASSERT_EQ(Road().derivedSections.size(), 2u);
+    EXPECT_EQ(s.sectionA, Road().derivedSections[0].get());
+    EXPECT_EQ(s.sectionB, Road().derivedSections[1].get());
+    EXPECT_EQ(s.leftSine, 0);
+    EXPECT_EQ(s.leftCosine, 1);
+    EXPECT_FLOAT_EQ(s.rightSine, -0.9f);
+    for (SectionClass* copy : {s.sectionA, s.sectionB}) {
+        for (size_t i = 1; i <= 3; ++i)
+            EXPECT_EQ(copy->points[i].x, wide->points[i].x) << i; // not beyond the other section's edges
+    }
+    EXPECT_NEAR(s.sectionB->points[4].x, 5 + 7 / std::sqrt(1 - 0.81), 1e-4); // spread along the fan
+    EXPECT_NE(s.sectionA->points[4].x, 12);
+    EXPECT_EQ(wide->points[4].x, 12);
+    EXPECT_THROW(Road().MakeDoubleSectionState(nullptr, other, other, 20, 3), EAssertionFailed);
+}
+
+// A double section beside the main one from 250 m to 300 m, then a plain transition from 400 m to 500 m.
+SceneSpec DoubleThenTransition() {
+    const SectionSpec extra{"extra", {{-5, 0, 2}, {0, 0, 2}, {5, 0}, {8.5, 0}}, 2, 2, 2.5, ""};
+    RoadSpec road = Straight(kEast, kNorth, kEast + 600, kNorth);
+    road.things = {
+        ThingSpec{},
+        ThingSpec{2, 300, 0, 1, "    thing.rampExtraSection[i] = 2\n    thing.bendDistance[i] = 50\n"},
+        ThingSpec{2, 400, 0, 0, ""}, ThingSpec{2, 500, 0, 3, ""}};
+    return SceneSpec{{DualCarriageway(), extra, DualCarriageway(2, 3.5, "wider")}, {road}};
+}
+
+TEST_F(RoadProfiles, DoubleSectionStationsReferToTheRoadsCopies) {
+    Generate(DoubleThenTransition());
+    RoadClass& road = Road();
+    ASSERT_EQ(road.derivedSections.size(), 2u);
+    auto derived = [&](const SectionClass* s) {
+        return s == road.derivedSections[0].get() || s == road.derivedSections[1].get();
+    };
+    int doubled = 0;
+    for (const RoadModelType* m : Inside(road, 250, 300)) {
+        if (!(m->flags & _rmDoubleSection)) continue;
+        ++doubled;
+        EXPECT_TRUE(derived(m->fromSection) && derived(m->toSection)) << m->distance;
+        EXPECT_EQ(m->rightLaneCount, 2);
+    }
+    EXPECT_GT(doubled, 5);
+    // Rebuilding frees the old copies and makes new ones; the stations refer to the new.
+    road.BuildModel(nullptr, 1, 1);
+    ASSERT_EQ(road.derivedSections.size(), 2u);
+    for (const RoadModelType* m : Inside(road, 250, 300))
+        if (m->flags & _rmDoubleSection) {
+            EXPECT_TRUE(derived(m->toSection));
+        }
+}
+
+TEST_F(RoadProfiles, PlainTransitionAfterADoubleSectionBlendsItsOwnSections) {
+    Generate(DoubleThenTransition());
+    const std::vector<const RoadModelType*> in = Inside(Road(), 400, 500);
+    ASSERT_GT(in.size(), 10u);
+    for (const RoadModelType* m : in) {
+        EXPECT_EQ(m->fromSection, project->Sections(1)) << m->distance;
+        EXPECT_EQ(m->toSection, project->Sections(3)) << m->distance;
+    }
+    const RoadModelType* m = At(Road(), 452);
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->summary.points[1].x, -6.04, 0.004);
+}
+
+} // namespace

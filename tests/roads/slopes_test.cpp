@@ -1,0 +1,266 @@
+// Slopes and terrain crossings: where the cut and fill slopes meet the ground, berms, tunnel cover.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "RoadTestSupport.h"
+
+using namespace road_test;
+
+namespace {
+
+// 101 x 101 vertices 10 m apart: a square kilometre of ground.
+std::string Ground(const std::function<double(double, double)>& height) {
+    return TerrainText(101, 101, 10, 10, height);
+}
+
+class RoadSlopes : public RoadTest {
+protected:
+    // A road along x at z = 500 from x = 200 to x = 800, at height 100.
+    RoadClass& Build(const std::string& ground, SectionSpec section = DualCarriageway(), RoadSpec road = {}) {
+        if (road.points.empty()) road = Straight(200, 500, 800, 500);
+        Generate(SceneSpec{{std::move(section)}, {std::move(road)}, ground});
+        return Road();
+    }
+    // Lateral offset (plan z - 500) and height of a point.
+    static double Lateral(const ZvPointType& p) { return p.z - 500; }
+};
+
+TEST_F(RoadSlopes, FillOverFlatGroundMeetsItAtTheSlopeAngle) {
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+    RoadClass& road = Build(Ground([](double, double) { return 98; }), section);
+    ASSERT_GE(road.ModelCount(), 2);
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        ASSERT_EQ(m.points.size(), 5u);
+        EXPECT_NEAR(Lateral(m.points[0]), -7, 0.01) << m.distance;
+        EXPECT_NEAR(Lateral(m.points[4]), 7, 0.01) << m.distance;
+        EXPECT_NEAR(m.points[0].y, 98, 0.01);
+        EXPECT_NEAR(m.points[4].y, 98, 0.01);
+        ASSERT_EQ(m.leftSlope.size(), 2u);
+        EXPECT_EQ(m.leftSlope[0].z, m.points[0].z); // from the outside in
+        EXPECT_EQ(m.rightSlope[1].z, m.points[4].z);
+    }
+    // Every kept station left its two meeting points in the outline being extended.
+    const TerrainCrossingsType& c = road.terrainCrossings;
+    ASSERT_EQ(c.left.size(), c.right.size());
+    EXPECT_EQ(c.left[size_t(c.current)].size(), size_t(road.ModelCount()) + 1);
+    EXPECT_EQ(c.right[size_t(c.current)].size(), size_t(road.ModelCount()) + 1);
+    EXPECT_NEAR(c.left[size_t(c.current)][1].y, 493, 0.01);
+    EXPECT_EQ(road.MaxWidth, 14);
+}
+
+TEST_F(RoadSlopes, SlopedGroundIsCutOnOneSideAndFilledOnTheOther) {
+    // The ground rises by 0.1 m per metre toward +z, through the road's height at its centre line.
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+    RoadClass& road = Build(Ground([](double, double z) { return 100 + 0.1 * (z - 500); }), section);
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        // Left (z < 500) the fill runs down to meet the ground at z = 494.444, right the cut runs up to
+        // 505.556.
+        EXPECT_NEAR(Lateral(m.points[0]), -5 - 5 / 9.0, 0.01) << m.distance;
+        EXPECT_NEAR(m.points[0].y, 99.4444, 0.01);
+        EXPECT_NEAR(Lateral(m.points[4]), 5 + 5 / 9.0, 0.01);
+        EXPECT_NEAR(m.points[4].y, 100.5556, 0.01);
+    }
+}
+
+TEST_F(RoadSlopes, NoGroundLeavesTheEdgesAsOuterPoints) {
+    Generate(SceneSpec{{DualCarriageway()}, {Straight(kEast, kNorth, kEast + 300, kNorth)}});
+    const RoadClass& road = Road();
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        EXPECT_EQ(m.points[0].x, m.points[1].x);
+        EXPECT_EQ(m.points[0].z, m.points[1].z);
+        EXPECT_EQ(m.points[4].z, m.points[3].z);
+    }
+    const TerrainCrossingsType& c = road.terrainCrossings;
+    EXPECT_EQ(c.left[size_t(c.current)].size(), 1u);
+    EXPECT_EQ(c.right[size_t(c.current)].size(), 1u);
+}
+
+TEST_F(RoadSlopes, ChangingGroundTriangleKeepsAStation) {
+    // 50 m cells over flat ground: wherever an outer point enters another triangle a station is kept.
+    const std::string ground = TerrainText(21, 21, 50, 50, [](double, double) { return 98; });
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n";
+    RoadClass& road = Build(ground, section, Straight(205, 500, 795, 500));
+    for (double boundary = 250; boundary < 795; boundary += 50) {
+        const double d = boundary - 205;
+        bool kept = false;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i)
+            kept = kept || (road.models[size_t(i)].distance >= d - 1e-6 &&
+                            road.models[size_t(i)].distance < d + 0.11);
+        EXPECT_TRUE(kept) << boundary;
+    }
+    int offGrid = 0;
+    for (int32_t i = 2; i < road.ModelCount(); ++i)
+        offGrid += std::fabs(std::remainder(road.models[size_t(i)].distance, 10.0)) > 1e-4;
+    EXPECT_GE(offGrid, 11);
+}
+
+TEST_F(RoadSlopes, StationKeptWhereFillTurnsToCut) {
+    // The ground rises along the road through its height at x = 505: fill before, a level stretch of
+    // half a metre, cut after. 50 m cells keep the triangles' own stations away from x = 505.
+    const std::string ground =
+        TerrainText(21, 21, 50, 50, [](double x, double) { return 100 + 0.04 * (x - 505); });
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+    RoadClass& road = Build(ground, section, Straight(200, 525, 800, 525));
+    std::vector<double> near;
+    int32_t first = 0;
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const double d = road.models[size_t(i)].distance;
+        if (d > 300.05 && d < 309.95) {
+            near.push_back(d);
+            if (!first) first = i;
+        }
+    }
+    // Level steps join the fill before them; the first cut step cannot.
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_NEAR(near[0], 305.3, 1e-6);
+    const RoadModelType& cut = road.models[size_t(first)];
+    const RoadModelType& fill = road.models[size_t(first - 1)];
+    EXPECT_GT(cut.points[0].y, cut.points[1].y + 0.01);
+    EXPECT_GT(cut.points[4].y, cut.points[3].y + 0.01);
+    EXPECT_LT(fill.points[0].y + 0.01, fill.points[1].y);
+}
+
+TEST_F(RoadSlopes, CutSlopeWithBerms) {
+    // A cutting 17.7 m deep at 45 degrees: a 25 m slope, berms every 7.07 m of it (5 m high).
+    SectionSpec section = DualCarriageway();
+    section.extra = "    cuttingAngle = 45\n    bankingAngle = 45\n    useBermCutting = 1\n"
+                    "    bermHeightCutting = 5\n    bermWidthCutting = 2\n";
+    RoadClass& road = Build(Ground([](double, double) { return 117.7; }), section);
+    const RoadModelType& m = road.models[3];
+    const double slope = 17.7 * std::sqrt(2.0), l = 5 * std::sqrt(2.0);
+    // Moved outward three times: 2 m, 2 m, then the part of a berm width the last ledge leaves.
+    const double moved = 2 + 2 + (slope - 3 * l) / l * 2;
+    EXPECT_NEAR(Lateral(m.points[4]), 5 + 17.7 + moved, 0.02);
+    EXPECT_NEAR(Lateral(m.points[0]), -5 - 17.7 - moved, 0.02);
+    EXPECT_NEAR(m.points[4].y, 117.7, 0.01);
+    // Three ledges: the right outline crosses from the road out, the left one from the outside in.
+    ASSERT_EQ(m.rightSlope.size(), 8u);
+    ASSERT_EQ(m.leftSlope.size(), 8u);
+    EXPECT_EQ(m.rightSlope.front().z, m.points[3].z);
+    EXPECT_EQ(m.rightSlope.back().z, m.points[4].z);
+    EXPECT_EQ(m.leftSlope.front().z, m.points[0].z);
+    EXPECT_EQ(m.leftSlope.back().z, m.points[1].z);
+    for (size_t k = 1; k + 1 < m.rightSlope.size(); ++k)
+        EXPECT_GT(Lateral(m.rightSlope[k + 1]), Lateral(m.rightSlope[k]) - 1e-3);
+    // The first ledge lies a slope length l up from the edge, a berm width across.
+    EXPECT_NEAR(m.rightSlope[2].z - m.rightSlope[1].z, 2, 1e-3);
+    // The terrain outline follows the moved outer point.
+    const TerrainCrossingsType& c = road.terrainCrossings;
+    const PlanOutlineType& right = c.right[size_t(c.current)];
+    EXPECT_NEAR(right[3].y - 500, Lateral(m.points[4]), 1e-4);
+}
+
+TEST_F(RoadSlopes, BermsThatCannotBeLaidLeaveThePlainSlope) {
+    // Each of these once made the ledge loop endless or near enough.
+    struct Case {
+        const char* keys;
+        double ground;
+    };
+    const Case cases[] = {
+        {"    bankingAngle = 45\n    bermHeightBanking = -5\n", 98},
+        {"    bankingAngle = 270\n    bermHeightBanking = 5\n", 98},
+        {"    bankingAngle = 45\n    bermHeightBanking = 0.000001\n", 98},
+        {"    bankingAngle = -45\n    cuttingAngle = -10\n    useBermCutting = 1\n    bermHeightCutting = "
+         "5\n",
+         102},
+        {"    bankingAngle = -45\n    cuttingAngle = 200\n    useBermCutting = 1\n    bermHeightCutting = "
+         "5\n",
+         102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SectionSpec section = DualCarriageway();
+        section.extra = std::string("    useBermBanking = 1\n") + c.keys;
+        const double ground = c.ground;
+        RoadClass& road =
+            Build(Ground([ground](double, double) { return ground; }), section, Straight(400, 500, 500, 500));
+        ASSERT_GE(road.ModelCount(), 2);
+        const RoadModelType& m = road.models[1];
+        EXPECT_NEAR(m.points[0].y, ground, 0.01);
+        EXPECT_EQ(m.leftSlope.size(), 2u);
+        EXPECT_EQ(m.rightSlope.size(), 2u);
+    }
+    // A small but sound spacing still gets its ledges.
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n    useBermBanking = 1\n    bermHeightBanking = 0.5\n";
+    RoadClass& road = Build(Ground([](double, double) { return 98; }), section, Straight(400, 500, 500, 500));
+    EXPECT_EQ(road.models[1].leftSlope.size(), 2u + 2 * 3);
+}
+
+// A tunnel from x = 400 to 600 under a ridge along z whose top at x = 500 rises 20 m above the road.
+class TunnelCover : public RoadSlopes {
+protected:
+    RoadClass& Build(const std::string& ground, double from, double to, double x0) {
+        SectionSpec section = DualCarriageway();
+        section.extra = "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
+                        "    tunnelPoints.point[2][1] = 0\n    tunnelPoints.point[2][2] = 6\n"
+                        "    tunnelPoints.point[3][1] = 6\n";
+        RoadSpec road = Straight(x0, 200, x0 + 300, 200);
+        road.things.push_back(ThingSpec{1, from - x0, to - from, 0, ""});
+        Generate(SceneSpec{{section}, {road}, ground});
+        return Road();
+    }
+    static std::vector<double> With(const RoadClass& road, RoadModelFlagsType flags) {
+        std::vector<double> d;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i)
+            if ((road.models[size_t(i)].flags & flags) == flags) d.push_back(road.models[size_t(i)].distance);
+        return d;
+    }
+};
+
+TEST_F(TunnelCover, GroundCoversTheTunnelWhereItRisesAboveTheRoof) {
+    // The roof lies 6 m up: covered where the ground is at least 7 m above the road, from x = 435 to 565.
+    RoadClass& road = Build(
+        TerrainText(101, 101, 10, 10,
+                    [](double x, double) { return 100 + std::max(0.0, 20 - 0.2 * std::fabs(x - 500)); }),
+        400, 600, 300);
+    const std::vector<double> covers = With(road, _rmTunnelCovers | _rmTunnelExposed);
+    ASSERT_EQ(covers.size(), 1u);
+    EXPECT_NEAR(covers[0], 135, 0.15);
+    const std::vector<double> uncovers = With(road, _rmTunnelUncovers | _rmTunnelExposed);
+    ASSERT_EQ(uncovers.size(), 1u);
+    EXPECT_NEAR(uncovers[0], 265, 0.15);
+    int covered = 0;
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        if (m.distance > covers[0] + 1e-6 && m.distance < uncovers[0] - 1e-6) {
+            EXPECT_FALSE(m.flags & _rmTunnelExposed) << m.distance;
+            EXPECT_TRUE(m.flags & _rmTunnel);
+            ++covered;
+        }
+        if (i > 1) {
+            EXPECT_GE(m.distance, road.models[size_t(i - 1)].distance);
+        }
+    }
+    // Under cover the stations keep the straight's 10 m spacing.
+    EXPECT_GE(covered, 12);
+    EXPECT_LE(covered, 14);
+    // The covered stretch is no part of the footprint; the exposed ends are.
+    EXPECT_FALSE(road.IsPointOnRoad(TPoint2D{500, 200}));
+    EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{420, 200}));
+    EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{580, 200}));
+}
+
+TEST_F(TunnelCover, CoverOfASingleStepKeepsTheStationsInOrder) {
+    // 1 m cells; a ridge one vertex wide just reaches 1 m above the roof: covered for a single step.
+    RoadClass& road =
+        Build(TerrainText(401, 401, 1, 1, [](double x, double) { return x == 250 ? 107.1 : 105.1; }), 150,
+              350, 100);
+    const std::vector<double> covers = With(road, _rmTunnelCovers);
+    ASSERT_EQ(covers.size(), 1u);
+    EXPECT_NEAR(covers[0], 150, 0.06);
+    for (int32_t i = 2; i <= road.ModelCount(); ++i)
+        EXPECT_GE(road.models[size_t(i)].distance, road.models[size_t(i - 1)].distance) << i;
+}
+
+} // namespace

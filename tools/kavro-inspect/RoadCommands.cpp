@@ -1,0 +1,73 @@
+#include "RoadCommands.h"
+
+#include <cstdio>
+#include <exception>
+#include <istream>
+#include <memory>
+
+#include "SceneInput.h"
+#include "foundation/helpers/VertexTree.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/Import.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+
+namespace {
+
+// Read, resolved and generated as opening the scene would: the alignments computed, then the roads made.
+std::unique_ptr<ProjectClass> BuildScene(const std::string& file) {
+    std::unique_ptr<ProjectClass> project = ReadProjectFile(file);
+    CurrentProject = project.get();
+    project->AfterLoad();
+    for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
+        project->GetRoad(i)->RecalculateAlignment();
+    ReplaceGlobalVertexTree();
+    bool moved = false;
+    project->GenerateRoads(nullptr, 7, moved);
+    return project;
+}
+
+// The built scene, or nothing once the reason it could not be read is printed.
+std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file) {
+    try {
+        return BuildScene(file);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int InspectRoads(const std::string& file) {
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    if (!project) return 1;
+    for (int32_t i = 1; i <= project->GetRoadCount(); ++i) {
+        const RoadClass* road = project->GetRoad(i);
+        std::printf("road %d \"%s\" length=%s stations=%d model=%s\n", i, road->FriendlyName.c_str(),
+                    FormatFixed(road->Length, 3).c_str(), road->ModelCount(),
+                    road->ModelCount() >= 2 ? "ok" : "none");
+    }
+    return 0;
+}
+
+int InspectOnRoad(const std::string& file, std::istream& queries) {
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    if (!project) return 1;
+    int status = 0;
+    std::string line;
+    while (std::getline(queries, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        double x, z;
+        if (!ParsePoint(line, x, z)) {
+            std::printf("error: invalid point\n");
+            status = 1;
+            continue;
+        }
+        int32_t found = 0;
+        for (int32_t i = 1; i <= project->GetRoadCount() && !found; ++i)
+            if (project->GetRoad(i)->IsPointOnRoad(TPoint2D{x, z})) found = i;
+        std::printf("%d\n", found);
+    }
+    return status;
+}

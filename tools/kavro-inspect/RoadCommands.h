@@ -1,0 +1,9 @@
+#pragma once
+#include <iosfwd>
+#include <string>
+
+// kavro-inspect's road commands. "roads": reads the scene, builds every road's model through the
+// scene generation and prints one line per road. "onroad": the same build, then one road number
+// per "x z" line of the input (0 when no road's footprint holds the point). The exit status.
+int InspectRoads(const std::string& file);
+int InspectOnRoad(const std::string& file, std::istream& queries);
