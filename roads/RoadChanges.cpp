@@ -168,15 +168,13 @@ bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes
     if (!changes.active) return false;
     bool result = false;
     const int32_t count = changes.Count();
-    // Every change the step reached is applied in it; the station takes the distance of the last.
-    const double reached = s.distance;
     // The first entry after `from` of one of the kinds, or 0.
     auto find = [&](int32_t from, ChangeKindSet kinds) {
         for (int32_t k = from + 1; k <= count; ++k)
             if (IsIn(changes.entries[size_t(k)].kind, kinds)) return k;
         return 0;
     };
-    while (changes.active && reached >= changes.entries[size_t(changes.current)].distance) {
+    while (changes.active && s.distance >= changes.entries[size_t(changes.current)].distance) {
         const ChangeType c = changes.entries[size_t(changes.current)];
         result = true;
         s.changes |= ChangeBit(c.kind);

@@ -92,7 +92,9 @@ TEST_F(RoadChanges, ExtraSectionsMakeDoubleSectionPairs) {
     EXPECT_EQ(c.entries[5].section, nullptr);
 }
 
-TEST_F(RoadChanges, ChangesWithinOneStepAreAppliedTogether) {
+// The station snaps back to the first change it reached; a later change of the same step waits for
+// the next step, which snaps back to it in turn, so the stations stay in order.
+TEST_F(RoadChanges, ALaterChangeOfTheSameStepWaitsForTheNextStep) {
     ChangesType changes =
         ChangesOf({ThingSpec{}, ThingSpec{1, 100.02, 50, 0, ""}, ThingSpec{0, 100.05, 30, 0, ""}});
     RoadConstructionStatusType s;
@@ -102,7 +104,13 @@ TEST_F(RoadChanges, ChangesWithinOneStepAreAppliedTogether) {
     EXPECT_FALSE(Road().ApplyChanges(s, changes, Road().terrainCrossings));
     s.distance = 100.09;
     EXPECT_TRUE(Road().ApplyChanges(s, changes, Road().terrainCrossings));
-    EXPECT_EQ(s.changes, ChangeBit(_StartTunnel) | ChangeBit(_StartBridge));
+    EXPECT_EQ(s.changes, ChangeBit(_StartTunnel));
+    EXPECT_NEAR(s.distance, 100.02, 1e-6);
+    EXPECT_EQ(s.flags & (_rmTunnel | _rmBridge), _rmTunnel);
+    EXPECT_EQ(changes.current, 3);
+    s.distance += 0.1;
+    EXPECT_TRUE(Road().ApplyChanges(s, changes, Road().terrainCrossings));
+    EXPECT_EQ(s.changes, ChangeBit(_StartBridge));
     EXPECT_NEAR(s.distance, 100.05, 1e-6);
     EXPECT_EQ(s.flags & (_rmTunnel | _rmBridge), _rmTunnel | _rmBridge);
     EXPECT_EQ(changes.current, 4);
