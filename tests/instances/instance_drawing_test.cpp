@@ -134,6 +134,11 @@ TEST_F(InstanceDrawing, SignShowsItsFaceOnOneSideAndAGreySilhouetteOnTheOther) {
     EXPECT_TRUE(face->MaskTexture);
     EXPECT_EQ(PixelAt(-1, 0), 0xFFFF00u) << "the selection outline's edge at the board's side";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // A sign without a face texture has no silhouette to free: the request is only cleared.
+    SignInstanceClass bare(project.get());
+    bare.RebuildBack = true;
+    bare.Draw(view.get(), false);
+    EXPECT_FALSE(bare.RebuildBack);
 
     // Switched off, or outside the view set, nothing is drawn.
     Clear();
@@ -202,6 +207,57 @@ TEST_F(InstanceDrawing, PoleShapeSetsHowHighTheRoadsidePoleReaches) {
     }
 }
 
+TEST_F(InstanceDrawing, BackWithoutGreyBackShowsTheFaceMirrored) {
+    glEnable(GL_CULL_FACE);
+    auto face = SolidTexture(0xFFFF0000, 0xFF00FF00); // green on the left half, red on the right
+    SignInstanceClass sign(project.get());
+    sign.Texture = face.get();
+    sign.GreyBack = false;
+    sign.Position = {0, -1, 0, 0};
+    sign.PoleHeight = 0.5;
+    sign.PoleWidth = 0;
+    sign.LeftX = -1;
+    sign.RightX = 1;
+    // Seen from the back the picture reads the other way round on the screen, as through the board.
+    const struct {
+        double angle;
+        uint32_t left, right;
+    } cases[] = {{HalfPi, 0x00FF00, 0xFF0000}, {-HalfPi, 0xFF0000, 0x00FF00}};
+    for (const auto& c : cases) {
+        sign.SetAngle(c.angle);
+        Clear();
+        sign.Draw(view.get(), false);
+        EXPECT_TRUE(Near(PixelAt(-0.5, 0.5), c.left)) << c.angle << ": " << std::hex << PixelAt(-0.5, 0.5);
+        EXPECT_TRUE(Near(PixelAt(0.5, 0.5), c.right)) << c.angle << ": " << std::hex << PixelAt(0.5, 0.5);
+    }
+}
+
+TEST_F(InstanceDrawing, RoadsidePoleOnTheBoardsEdgeMovesTheBoardAside) {
+    // With a pole shape other than 0 the board stands beside its pole: towards +z at the left edge,
+    // mirrored towards -z at the right edge. Turned by 90 degrees z runs along the screen's x.
+    auto face = SolidTexture(0xFFFF0000, 0xFFFF0000);
+    const struct {
+        uint8_t placement;
+        double boardAt, emptyAt;
+    } cases[] = {{0, 1, -1}, {3, -1, 1}};
+    for (const auto& c : cases) {
+        SignInstanceClass sign(project.get());
+        sign.Texture = face.get();
+        sign.Placement = c.placement;
+        sign.PoleShape = 1;
+        sign.PoleWidth = 0;
+        sign.Position = {0, -1, 0, 0};
+        sign.PoleHeight = 0.5;
+        sign.LeftX = -1;
+        sign.RightX = 1;
+        sign.SetAngle(HalfPi);
+        Clear();
+        sign.Draw(view.get(), false);
+        EXPECT_NE(PixelAt(c.boardAt, 0.5), 0x0000FFu) << int(c.placement);
+        EXPECT_EQ(PixelAt(c.emptyAt, 0.5), 0x0000FFu) << int(c.placement);
+    }
+}
+
 TEST_F(InstanceDrawing, RoadsideSignWithoutPoleWidthHasNoPole) {
     auto face = SolidTexture(0xFFFF0000, 0xFFFF0000);
     SignInstanceClass sign(project.get());
@@ -230,6 +286,7 @@ TEST_F(InstanceDrawing, ModelInstanceThroughTheDisplayListAndWithLamps) {
     instance.Dy = 0.5;
     instance.UpdateBounds();
     instance.Draw(view.get(), false);
+    EXPECT_NE(PixelAt(-0.5, 0), 0xFFFF00u) << "no outline unless selected";
     EXPECT_GT(model->DisplayList, 0) << "the ordinary pass compiles the model's list";
     EXPECT_TRUE(Near(PixelAt(0, 0), 0xFF0000, 8)) << std::hex << PixelAt(0, 0);
     EXPECT_EQ(PixelAt(0, 0.75), 0x0000FFu);
@@ -250,6 +307,17 @@ TEST_F(InstanceDrawing, ModelInstanceThroughTheDisplayListAndWithLamps) {
             EXPECT_FLOAT_EQ(diffuse[i], 1.0f) << side << " " << i;
         }
     }
+    // In the texture pass, blended over the lit scene, the outline itself is drawn unblended.
+    glBlendFunc(GL_ZERO, GL_ONE);
+    glEnable(GL_BLEND);
+    CurrentRenderPass = 6;
+    Clear();
+    instance.Draw(view.get(), true);
+    CurrentRenderPass = 0;
+    EXPECT_EQ(PixelAt(-0.5, 0), 0xFFFF00u) << std::hex << PixelAt(-0.5, 0);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "blending is back on for the rest of the pass";
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
 
     // With signal states shown, a lit lamp mask draws without the display list.
     auto fresh = modeltest::ReadModel(

@@ -265,6 +265,12 @@ TEST(SignInstance, BoundsOfRoadsideAndSpanningSigns) {
     s.BoardOffset = 1;
     s.UpdateBounds(); // extent 0 .. 2, middle 1, shift -0.5
     EXPECT_NEAR(s.Centre.z, 50.5, 1e-5);
+    s.LeftX = -3;
+    s.RightX = -1;
+    s.UpdateBounds(); // extent -4 .. -2 widened to -4 .. 0, middle -2, shift -0.5
+    EXPECT_NEAR(s.Centre.z, 47.5, 1e-5);
+    s.LeftX = 1;
+    s.RightX = 3;
     // A roadside board turned by rotate 90 degrees: its middle at 1.5 across swings to +1.5 along x,
     // as the drawing turns it. A spanning sign does not turn.
     s.Placement = 0;
