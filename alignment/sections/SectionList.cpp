@@ -1,5 +1,6 @@
 #include "alignment/sections/SectionList.h"
 
+#include "alignment/sections/CategoryTextures.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
@@ -83,9 +84,8 @@ TextureClass* SectionListClass::FindOrAddTexture(int32_t index, TextureListType&
     if (index < 1 || size_t(index) >= textures.size() || !textures[size_t(index)]) return nullptr;
     TextureClass& source = *textures[size_t(index)];
     const std::string bare = section_list::BareFileName(source.fileName);
-    for (size_t i = 2; i < category.Textures.size(); ++i)
-        if (category.Textures[i] && section_list::BareFileName(category.Textures[i]->fileName) == bare)
-            return category.Textures[i];
+    for (TextureClass* texture : CategoryTexturesFromSecond(category))
+        if (texture && section_list::BareFileName(texture->fileName) == bare) return texture;
     std::unique_ptr<DBObjectClass> copy = source.Clone(&Project(), false, nullptr);
     auto* texture = static_cast<TextureClass*>(copy.release());
     category.Textures.push_back(texture);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/GLDrawing.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/ZvAssert.h"
@@ -183,9 +184,10 @@ void ModelInstanceClass::DrawSelectionBox() {
     DrawBoxEdges(m.x, m.y, m.z, M.x, M.y, M.z);
     glLineWidth(1);
     glColor4f(1, 1, 1, 1);
-    const float white[4] = {1, 1, 1, 1};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+    // Off first: while colour material tracks the colour, GL ignores a material set for it.
     glDisable(GL_COLOR_MATERIAL);
+    const float white[4] = {1, 1, 1, 1};
+    SetMaterialColour(white);
     glEnable(GL_LIGHTING);
     if (blendPass) glEnable(GL_BLEND);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "alignment/sections/CategoryTextures.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvVector.h"
@@ -426,9 +427,9 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
         if (CurrentProject)
             for (int c : {ProjectClass::ModelTextureCategory, ProjectClass::BuildingTextureCategory,
                           ProjectClass::LightingTextureCategory}) {
-                const auto& textures = CurrentProject->TextureCategories[static_cast<size_t>(c)].Textures;
-                for (size_t i = 1; i < textures.size(); ++i)
-                    if (textures[i] && textures[i]->IsUsedIn(view)) textures[i]->UploadAutoTransparent(view);
+                for (TextureClass* t :
+                     CategoryTexturesFromSecond(CurrentProject->TextureCategories[static_cast<size_t>(c)]))
+                    if (t && t->IsUsedIn(view)) t->UploadAutoTransparent(view);
             }
         if (!nodeLists) {
             glNewList(1, GL_COMPILE);

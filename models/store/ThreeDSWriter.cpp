@@ -55,6 +55,11 @@ bool TriangleLess::operator()(const TriangleRecord* a, const TriangleRecord* b) 
     return false;
 }
 
+// Names are kept to 15 characters in the file, however they were set.
+std::string NameInFile(const std::string& name) {
+    return name.substr(0, MaxNameLength);
+}
+
 uint16_t CheckedWord(size_t value, const char* what) {
     if (value >= 65536) throw ERangeError(std::string("3DS ") + what + " beyond 16 bits");
     return static_cast<uint16_t>(value);
@@ -289,7 +294,7 @@ void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {
     const uint16_t triangleCount = CheckedWord(triangles_.size(), "triangle count");
 
     stream.BeginChunk(0x4000);
-    stream.WriteString(Name);
+    stream.WriteString(NameInFile(Name));
     stream.BeginChunk(0x4100);
     // The arrays go out in one write each: a word at a time is a system call at a time.
     std::string bytes;
@@ -326,7 +331,7 @@ void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {
             if (t->Material) ++t->Material->UseCount;
         if (m->UseCount == 0) continue;
         stream.BeginChunk(0x4130);
-        stream.WriteString(m->Name);
+        stream.WriteString(NameInFile(m->Name));
         stream.WriteWord(CheckedWord(static_cast<size_t>(m->UseCount), "material group"));
         for (auto& [key, t] : triangles_)
             if (t->Material == m) AppendWord(bytes, static_cast<uint16_t>(t->Number));
@@ -407,7 +412,7 @@ namespace threedswriter {
 void WriteMaterial(T3dsFileStream& s, const MaterialRecord& m) {
     s.BeginChunk(0xAFFF);
     s.BeginChunk(0xA000);
-    s.WriteString(m.Name);
+    s.WriteString(NameInFile(m.Name));
     s.EndChunk(0xA000);
     const std::pair<uint16_t, uint32_t> colours[3] = {
         {0xA010, m.Ambient}, {0xA020, m.Diffuse}, {0xA030, m.Specular}};

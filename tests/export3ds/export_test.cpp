@@ -99,15 +99,21 @@ TEST_F(ModelExportTest, PositionsTurnToZUpAndTextureCoordinatesShift) {
     EXPECT_EQ(Float(uv, 2), 1.5f);
     EXPECT_EQ(Float(uv, 6), 2.25f);
 
-    // Outside the texture passes the coordinates are 0.
+    // The texture passes give coordinates, the others zeros.
     const uint8_t saved = CurrentRenderPass;
-    CurrentRenderPass = 3;
-    model->ExportTo3DS();
+    const struct {
+        uint8_t pass;
+        float u, v;
+    } passes[] = {{6, 1.5f, 2.25f}, {3, 0, 0}, {1, 0, 0}};
+    for (int n = 0; n < 3; ++n) {
+        CurrentRenderPass = passes[n].pass;
+        model->ExportTo3DS();
+        const Chunk editor = Editor(2 + n);
+        const std::string& uv2 = editor.Find(0x4000)->Find(0x4100)->Find(0x4140)->data;
+        EXPECT_EQ(Float(uv2, 2), passes[n].u) << int(passes[n].pass);
+        EXPECT_EQ(Float(uv2, 6), passes[n].v) << int(passes[n].pass);
+    }
     CurrentRenderPass = saved;
-    const Chunk second = Editor(2);
-    const std::string& uv2 = second.Find(0x4000)->Find(0x4100)->Find(0x4140)->data;
-    EXPECT_EQ(Float(uv2, 2), 0.0f);
-    EXPECT_EQ(Float(uv2, 6), 0.0f);
 }
 
 TEST_F(ModelExportTest, TextureSeamKeepsBothCoordinates) {

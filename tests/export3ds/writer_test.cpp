@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "ChunkReader.h"
 #include "foundation/objectmodel/Errors.h"
 #include "models/store/ThreeDSWriter.h"
@@ -60,6 +64,13 @@ TEST_F(ThreeDSWriterTest, MaterialChunksFollowTheSetValues) {
     EXPECT_EQ(model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, ""), diffuseOnly)
         << "equal values";
     EXPECT_EQ(model.GetMaterialCount(), 2);
+    MaterialRecord record;
+    ASSERT_TRUE(model.GetMaterial(1, record));
+    EXPECT_EQ(record.Name, "Material 2") << "material order, not the order of adding";
+    ASSERT_TRUE(model.GetMaterial(2, record));
+    EXPECT_EQ(record.Name, "Material 1");
+    EXPECT_FALSE(model.GetMaterial(0, record));
+    EXPECT_FALSE(model.GetMaterial(3, record));
 
     const Chunk editor = Editor(model);
     EXPECT_EQ(editor.Ids(), (std::vector<uint16_t>{0x3D3E, 0xAFFF, 0xAFFF, 0x0100}));
@@ -122,7 +133,10 @@ TEST_F(ThreeDSWriterTest, WeldingByPositionAndTextureCoordinate) {
     NamedObjectClass* textured = model.AddObject(true);
     EXPECT_EQ(plain->Name, "Object 1");
     EXPECT_EQ(textured->Name, "Object 2");
+    EXPECT_EQ(model.GetObject(1), plain);
     EXPECT_EQ(model.GetObject(2), textured);
+    EXPECT_THROW(model.GetObject(0), EListError);
+    EXPECT_THROW(model.GetObject(3), EListError);
 
     // Without texture coordinates the position alone decides, and the first coordinates stay.
     WeldedVertexRecord* a = plain->AddVertex(1, 2, 3, 0.25, 0.5);
@@ -130,6 +144,9 @@ TEST_F(ThreeDSWriterTest, WeldingByPositionAndTextureCoordinate) {
     EXPECT_NE(plain->AddVertex(1 + 3e-6, 2, 3, 0, 0), a);
     EXPECT_EQ(a->u, 0.25);
     EXPECT_EQ(plain->GetVertexCount(), 2);
+    EXPECT_EQ(plain->GetVertex(1), a) << "vertex order: by x first";
+    EXPECT_EQ(plain->GetVertex(2)->x, 1 + 3e-6);
+    EXPECT_EQ(plain->GetVertex(3), nullptr);
 
     // At a texture seam the same position keeps both coordinates.
     WeldedVertexRecord* left = textured->AddVertex(0, 0, 0, 1.0, 0);
@@ -211,7 +228,7 @@ TEST_F(ThreeDSWriterTest, TrianglesSortedAndGroupedByMaterial) {
     const Chunk& faces = *mesh.Find(0x4120);
     EXPECT_EQ(faces.data, Le({3, 0, 1, 2, 6, 2, 3, 1, 6, 2, 3, 1, 6}));
     // Red (0x0000FF) comes before green (0x00FF00) in material order.
-    ASSERT_EQ(faces.children.size(), 2u) << "no group for the unused material";
+    ASSERT_EQ(faces.Ids(), (std::vector<uint16_t>{0x4130, 0x4130})) << "no group for the unused material";
     EXPECT_EQ(faces.children[0].data, std::string("Material 2", 11) + Le({1, 1}));
     EXPECT_EQ(faces.children[1].data, std::string("Material 1", 11) + Le({2, 0, 2}));
 
@@ -223,8 +240,134 @@ TEST_F(ThreeDSWriterTest, TrianglesSortedAndGroupedByMaterial) {
 TEST_F(ThreeDSWriterTest, SixteenBitCountsAreNeverTruncated) {
     _3dsModelClass model;
     NamedObjectClass* obj = model.AddObject(false);
-    for (int i = 0; i < 65536; ++i)
+    for (int i = 0; i < 65535; ++i)
         obj->AddVertex(i, 0, 0, 0, 0);
+    // The most a 16-bit count holds is written whole.
+    const Chunk editor = Editor(model);
+    const std::string& verts = editor.Find(0x4000)->Find(0x4100)->Find(0x4110)->data;
+    EXPECT_EQ(Word(verts, 0), 65535);
+    EXPECT_EQ(Float(verts, 2 + 12 * 65534), 65534.0f);
+    // One more does not fit.
+    obj->AddVertex(65535, 0, 0, 0, 0);
     T3dsFileStream s(dir_.Path() + "/big.3ds");
     EXPECT_THROW(model.WriteChunks(s), ERangeError);
+}
+
+TEST_F(ThreeDSWriterTest, MaterialsDifferingOnlyInShadingOrTextureAreTwo) {
+    _3dsModelClass model;
+    MaterialRecord* flat = model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, "");
+    struct Case {
+        const char* what;
+        uint8_t shading;
+        const char* texture;
+    } cases[] = {{"shading", 3, ""}, {"texture", 5, "Brick.JPG"}};
+    for (const auto& c : cases) {
+        MaterialRecord* other =
+            model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, c.shading, c.texture);
+        EXPECT_NE(other, flat) << c.what;
+        EXPECT_EQ(model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, c.shading, c.texture),
+                  other)
+            << c.what;
+    }
+    EXPECT_EQ(model.GetMaterialCount(), 3);
+}
+
+TEST_F(ThreeDSWriterTest, ZeroShininessAndTransparencyWriteNoChunk) {
+    _3dsModelClass model;
+    model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, 0, 0, 5, "");
+    model.AddMaterial(ColourNotSet, 0x00FF00, ColourNotSet, 1, 0, 5, "");
+    model.AddMaterial(ColourNotSet, 0xFF0000, ColourNotSet, 0, 1, 5, "");
+    const Chunk editor = Editor(model);
+    const auto materials = editor.All(0xAFFF);
+    ASSERT_EQ(materials.size(), 3u);
+    // Material order: by diffuse, red (0x0000FF) first.
+    EXPECT_EQ(materials[0]->Ids(), (std::vector<uint16_t>{0xA000, 0xA020}));
+    EXPECT_EQ(materials[1]->Ids(), (std::vector<uint16_t>{0xA000, 0xA020, 0xA040}));
+    EXPECT_EQ(materials[2]->Ids(), (std::vector<uint16_t>{0xA000, 0xA020, 0xA050}));
+}
+
+TEST_F(ThreeDSWriterTest, NamesSetDirectlyAreCutToFifteenCharacters) {
+    _3dsModelClass model;
+    MaterialRecord* material = model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, "");
+    material->Name = "A material name too long";
+    NamedObjectClass* obj = model.AddObject(false);
+    obj->Name = "SeventeenCharsXYZ";
+    obj->AddTriangle(obj->AddVertex(0, 0, 0, 0, 0), obj->AddVertex(1, 0, 0, 0, 0),
+                     obj->AddVertex(0, 1, 0, 0, 0), material);
+    const Chunk editor = Editor(model);
+    EXPECT_EQ(editor.Find(0x4000)->data, std::string("SeventeenCharsX", 16));
+    EXPECT_EQ(editor.Find(0xAFFF)->Find(0xA000)->data, std::string("A material name", 16));
+    const Chunk& group = editor.Find(0x4000)->Find(0x4100)->Find(0x4120)->children.at(0);
+    EXPECT_EQ(group.data, std::string("A material name", 16) + Le({1, 0})) << "the group names it the same";
+}
+
+TEST_F(ThreeDSWriterTest, TrianglesDifferingOnlyInUComeInUOrder) {
+    _3dsModelClass model;
+    NamedObjectClass* obj = model.AddObject(true);
+    auto triangle = [&](double u) {
+        return obj->AddTriangle(obj->AddVertex(0, 0, 0, u, 0), obj->AddVertex(1, 0, 0, 0, 0),
+                                obj->AddVertex(0, 1, 0, 0, 0), nullptr);
+    };
+    triangle(0.75);
+    triangle(0.25);
+    triangle(0.5);
+    ASSERT_EQ(obj->GetTriangleCount(), 3);
+    for (int j = 1; j <= 3; ++j) {
+        TriangleRecord t;
+        ASSERT_TRUE(obj->GetTriangle(j, t));
+        EXPECT_EQ(t.Vertex[0]->u, 0.25 * (j)) << j;
+    }
+}
+
+namespace {
+
+double SignedArea(const std::vector<std::pair<double, double>>& p) {
+    double a = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const auto& [x0, y0] = p[i];
+        const auto& [x1, y1] = p[(i + 1) % p.size()];
+        a += x0 * y1 - x1 * y0;
+    }
+    return a / 2;
+}
+
+} // namespace
+
+TEST_F(ThreeDSWriterTest, PolygonsSplitIntoTrianglesThatTurnLikeThemAndCoverThem) {
+    using Outline = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* what;
+        Outline outline;
+    } cases[] = {
+        {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+        {"concave pentagon", {{0, 0}, {4, 0}, {4, 3}, {2, 1}, {0, 3}}},
+        {"band", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 2}, {3, 1}, {2, 2}, {1, 1}, {0, 2}}},
+    };
+    for (const auto& c : cases)
+        for (bool reversed : {false, true}) {
+            Outline outline = c.outline;
+            if (reversed) std::reverse(outline.begin(), outline.end());
+            const double area = SignedArea(outline); // in the plane z = 1
+            _3dsModelClass model;
+            NamedObjectClass* obj = model.AddObject(false);
+            std::vector<WeldedVertexRecord> corners;
+            for (const auto& [x, y] : outline) {
+                WeldedVertexRecord v;
+                v.x = x, v.y = y, v.z = 1;
+                corners.push_back(v);
+            }
+            obj->AddPolygon(corners, nullptr);
+            EXPECT_EQ(obj->GetTriangleCount(), static_cast<int>(outline.size()) - 2) << c.what << reversed;
+            double sum = 0;
+            for (int j = 1; j <= obj->GetTriangleCount(); ++j) {
+                TriangleRecord t;
+                ASSERT_TRUE(obj->GetTriangle(j, t));
+                const double a = SignedArea({{t.Vertex[0]->x, t.Vertex[0]->y},
+                                             {t.Vertex[1]->x, t.Vertex[1]->y},
+                                             {t.Vertex[2]->x, t.Vertex[2]->y}});
+                EXPECT_GT(a * area, 0) << c.what << (reversed ? " reversed" : "") << " triangle " << j;
+                sum += a;
+            }
+            EXPECT_NEAR(sum, area, 1e-9) << c.what << (reversed ? " reversed" : "");
+        }
 }

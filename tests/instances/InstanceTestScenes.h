@@ -7,8 +7,17 @@
 #include "models/instances/ObjectInstance.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "platform/Stream.h"
+#include "project/ProjectClass.h"
 
 namespace instancetest {
+
+// A project whose country's driving side the test chooses.
+class SidedProject : public ProjectClass {
+public:
+    SidedProject() : ProjectClass(nullptr) {}
+    bool DrivesOnRight() const override { return right; }
+    bool right = false;
+};
 
 // Reads one object of a class given as its keys, in a file of the version given.
 template <class T>

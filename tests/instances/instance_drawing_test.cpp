@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "../models/ModelTestScenes.h"
+#include "InstanceTestScenes.h"
 #include "../support/TempFolder.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Errors.h"
@@ -48,7 +49,7 @@ class InstanceDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TEglSurface::Available()) GTEST_SKIP() << "no surfaceless EGL display";
-        project = std::make_unique<ProjectClass>(nullptr);
+        project = std::make_unique<instancetest::SidedProject>();
         CurrentProject = project.get();
         view = std::make_unique<TZvOpenGL>(HeadlessSurfaceSource(), 64, 64);
         view->WMCreate();
@@ -86,7 +87,7 @@ protected:
 
     test_support::TempFolder config;
     test_support::ScopedEnv xdg{"XDG_CONFIG_HOME", config.Path().c_str()};
-    std::unique_ptr<ProjectClass> project;
+    std::unique_ptr<instancetest::SidedProject> project;
     std::unique_ptr<TZvOpenGL> view;
 };
 
@@ -133,6 +134,11 @@ TEST_F(InstanceDrawing, SignShowsItsFaceOnOneSideAndAGreySilhouetteOnTheOther) {
     EXPECT_TRUE(face->MaskTexture);
     EXPECT_EQ(PixelAt(-1, 0), 0xFFFF00u) << "the selection outline's edge at the board's side";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // A sign without a face texture has no silhouette to free: the request is only cleared.
+    SignInstanceClass bare(project.get());
+    bare.RebuildBack = true;
+    bare.Draw(view.get(), false);
+    EXPECT_FALSE(bare.RebuildBack);
 
     // Switched off, or outside the view set, nothing is drawn.
     Clear();
@@ -147,6 +153,109 @@ TEST_F(InstanceDrawing, SignShowsItsFaceOnOneSideAndAGreySilhouetteOnTheOther) {
     CurrentViewSet = 0;
     sign.SelectNumber = -1;
     EXPECT_THROW(sign.Draw(view.get(), false), ERangeError);
+}
+
+TEST_F(InstanceDrawing, WhichFaceShowsTheSignByPlacementAndDrivingSide) {
+    glEnable(GL_CULL_FACE);
+    auto face = SolidTexture(0xFFFF0000, 0xFFFF0000);
+    // Turned by minus 90 degrees the first face (normal +x) looks at the viewer.
+    for (bool right : {false, true})
+        for (int placement = 0; placement <= 7; ++placement) {
+            project->right = right;
+            SignInstanceClass sign(project.get());
+            sign.Texture = face.get();
+            sign.Placement = static_cast<uint8_t>(placement);
+            sign.Position = {0, -1, 0, 0};
+            sign.PoleHeight = 0.5;
+            sign.LeftX = -1;
+            sign.RightX = 1;
+            sign.SetAngle(-HalfPi);
+            Clear();
+            sign.Draw(view.get(), false);
+            const bool firstShowsSign =
+                (placement == 0 || placement == 1 || placement == 2 || placement == 6) == right;
+            EXPECT_TRUE(Near(PixelAt(0, 0.5), firstShowsSign ? 0xFF0000 : 0x808080))
+                << "placement " << placement << (right ? " right" : " left") << ": " << std::hex
+                << PixelAt(0, 0.5);
+        }
+}
+
+TEST_F(InstanceDrawing, PoleShapeSetsHowHighTheRoadsidePoleReaches) {
+    auto face = SolidTexture(0xFFFF0000, 0xFFFF0000);
+    SignInstanceClass sign(project.get());
+    sign.Texture = face.get();
+    sign.Position = {0, -1, 0, 0};
+    sign.PoleHeight = 0.5; // the board runs from -0.5 to 1.5
+    sign.PoleWidth = 0.5;
+    sign.LeftX = -1;
+    sign.RightX = 1;
+    sign.PoleColour = 0x00FF00;
+    // Turned by 90 degrees the board runs across x; the pole at x = 0 is drawn over it where it reaches.
+    sign.SetAngle(HalfPi);
+    struct Case {
+        uint8_t shape;
+        uint32_t nearTheTop;
+    } cases[] = {{0, 0xFF0000}, {1, 0x00FF00}};
+    for (const auto& c : cases) {
+        sign.PoleShape = c.shape;
+        Clear();
+        sign.Draw(view.get(), false);
+        EXPECT_TRUE(Near(PixelAt(0.15, -0.75), 0x00FF00)) << int(c.shape) << " below the board";
+        EXPECT_TRUE(Near(PixelAt(0.15, 1.25), c.nearTheTop))
+            << int(c.shape) << ": " << std::hex << PixelAt(0.15, 1.25);
+        EXPECT_EQ(PixelAt(0.15, 1.6), 0x0000FFu) << int(c.shape) << " above the board's top";
+    }
+}
+
+TEST_F(InstanceDrawing, BackWithoutGreyBackShowsTheFaceMirrored) {
+    glEnable(GL_CULL_FACE);
+    auto face = SolidTexture(0xFFFF0000, 0xFF00FF00); // green on the left half, red on the right
+    SignInstanceClass sign(project.get());
+    sign.Texture = face.get();
+    sign.GreyBack = false;
+    sign.Position = {0, -1, 0, 0};
+    sign.PoleHeight = 0.5;
+    sign.PoleWidth = 0;
+    sign.LeftX = -1;
+    sign.RightX = 1;
+    // Seen from the back the picture reads the other way round on the screen, as through the board.
+    const struct {
+        double angle;
+        uint32_t left, right;
+    } cases[] = {{HalfPi, 0x00FF00, 0xFF0000}, {-HalfPi, 0xFF0000, 0x00FF00}};
+    for (const auto& c : cases) {
+        sign.SetAngle(c.angle);
+        Clear();
+        sign.Draw(view.get(), false);
+        EXPECT_TRUE(Near(PixelAt(-0.5, 0.5), c.left)) << c.angle << ": " << std::hex << PixelAt(-0.5, 0.5);
+        EXPECT_TRUE(Near(PixelAt(0.5, 0.5), c.right)) << c.angle << ": " << std::hex << PixelAt(0.5, 0.5);
+    }
+}
+
+TEST_F(InstanceDrawing, RoadsidePoleOnTheBoardsEdgeMovesTheBoardAside) {
+    // With a pole shape other than 0 the board stands beside its pole: towards +z at the left edge,
+    // mirrored towards -z at the right edge. Turned by 90 degrees z runs along the screen's x.
+    auto face = SolidTexture(0xFFFF0000, 0xFFFF0000);
+    const struct {
+        uint8_t placement;
+        double boardAt, emptyAt;
+    } cases[] = {{0, 1, -1}, {3, -1, 1}};
+    for (const auto& c : cases) {
+        SignInstanceClass sign(project.get());
+        sign.Texture = face.get();
+        sign.Placement = c.placement;
+        sign.PoleShape = 1;
+        sign.PoleWidth = 0;
+        sign.Position = {0, -1, 0, 0};
+        sign.PoleHeight = 0.5;
+        sign.LeftX = -1;
+        sign.RightX = 1;
+        sign.SetAngle(HalfPi);
+        Clear();
+        sign.Draw(view.get(), false);
+        EXPECT_NE(PixelAt(c.boardAt, 0.5), 0x0000FFu) << int(c.placement);
+        EXPECT_EQ(PixelAt(c.emptyAt, 0.5), 0x0000FFu) << int(c.placement);
+    }
 }
 
 TEST_F(InstanceDrawing, RoadsideSignWithoutPoleWidthHasNoPole) {
@@ -177,16 +286,38 @@ TEST_F(InstanceDrawing, ModelInstanceThroughTheDisplayListAndWithLamps) {
     instance.Dy = 0.5;
     instance.UpdateBounds();
     instance.Draw(view.get(), false);
+    EXPECT_NE(PixelAt(-0.5, 0), 0xFFFF00u) << "no outline unless selected";
     EXPECT_GT(model->DisplayList, 0) << "the ordinary pass compiles the model's list";
     EXPECT_TRUE(Near(PixelAt(0, 0), 0xFF0000, 8)) << std::hex << PixelAt(0, 0);
     EXPECT_EQ(PixelAt(0, 0.75), 0x0000FFu);
     EXPECT_EQ(PixelAt(0.75, 0), 0x0000FFu);
 
-    // Selected: the yellow box outline at the model's sides.
+    // Selected: the yellow box outline at the model's sides, and the material white again after it.
     Clear();
     instance.Draw(view.get(), true);
     EXPECT_EQ(PixelAt(-0.5, 0), 0xFFFF00u) << std::hex << PixelAt(-0.5, 0);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    for (GLenum side : {GL_FRONT, GL_BACK}) {
+        float ambient[4], diffuse[4];
+        glGetMaterialfv(side, GL_AMBIENT, ambient);
+        glGetMaterialfv(side, GL_DIFFUSE, diffuse);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(ambient[i], 0.8f) << side << " " << i;
+            EXPECT_FLOAT_EQ(diffuse[i], 1.0f) << side << " " << i;
+        }
+    }
+    // In the texture pass, blended over the lit scene, the outline itself is drawn unblended.
+    glBlendFunc(GL_ZERO, GL_ONE);
+    glEnable(GL_BLEND);
+    CurrentRenderPass = 6;
+    Clear();
+    instance.Draw(view.get(), true);
+    CurrentRenderPass = 0;
+    EXPECT_EQ(PixelAt(-0.5, 0), 0xFFFF00u) << std::hex << PixelAt(-0.5, 0);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "blending is back on for the rest of the pass";
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
 
     // With signal states shown, a lit lamp mask draws without the display list.
     auto fresh = modeltest::ReadModel(

@@ -99,3 +99,31 @@ TEST(InstancePlan, TreeIsASquareOfItsScaledHeight) {
     EXPECT_NEAR(rect->Bottom, 120, 1);
     EXPECT_EQ(plan.box.GetCanvas().Pen.Color, clBlack);
 }
+
+TEST(InstancePlan, FootprintTurnsTheFarCornerWithTheAngle) {
+    // Box (0, 0, 0)..(2, 1, 1): the far corner (x 2, z 1) lies 2 m east and 1 m south in plan; turned by
+    // 90 degrees it is 1 m east and 2 m north of the position.
+    const struct {
+        double angle;
+        TPoint2D far;
+    } cases[] = {{0, {52, 49}}, {90, {51, 52}}};
+    for (const auto& c : cases) {
+        Plan plan;
+        ThreeDeeStudioClass model(nullptr);
+        model.Minimum = {0, 0, 0, 0};
+        model.Maximum = {2, 1, 1, 0};
+        ModelInstanceClass m(nullptr);
+        m.Model = &model;
+        m.Position = {50, 0, 50, 0};
+        m.SetAngle(c.angle);
+        m.DrawPlan(&plan.box, false, 0);
+        auto* poly =
+            ZvAs<ClickPolyClass>(plan.box.ClickList(ModelInstanceClass::DefaultClickList)->GetClick(1));
+        ASSERT_TRUE(poly);
+        const TPoint near = plan.box.PointToPixel({50, 50}), far = plan.box.PointToPixel(c.far);
+        EXPECT_NEAR(poly->Points[0].x, near.x, 1) << c.angle;
+        EXPECT_NEAR(poly->Points[0].y, near.y, 1) << c.angle;
+        EXPECT_NEAR(poly->Points[2].x, far.x, 1) << c.angle;
+        EXPECT_NEAR(poly->Points[2].y, far.y, 1) << c.angle;
+    }
+}

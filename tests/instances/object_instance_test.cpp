@@ -254,6 +254,25 @@ TEST_F(InstanceCommands, RunningDoorKeepsFourTimesTheRestingRadius) {
     EXPECT_EQ(instance->Radius, 8);
 }
 
+TEST_F(InstanceCommands, DoorTurnsTheBoundingCentreAboutItsPivot) {
+    // Root box x 1..3 (middle (2, 1, 0)), hinge 1 m further along x: turned 90 degrees, the point
+    // (0, 0, 0) swings about the vertical through (3, 1, 0) to (3, 0, -3).
+    {
+        std::lock_guard<std::recursive_mutex> guard(instance->Animation.Lock);
+        instance->Animation.Hierarchy[1].Minimum[0] = 1;
+        instance->Animation.Hierarchy[1].Maximum[0] = 3;
+        instance->Animation.Hierarchy[1].Movements[1].AboutPoint = {1, 0, 0, 0};
+    }
+    instance->Position = {10, 1, 20, 0};
+    instance->Dy = 0.5;
+    instance->ExecuteCommand("Door", 0);
+    instance->UpdateAnimation(9); // 10 degrees a second
+    ASSERT_DOUBLE_EQ(Amount(1), 90);
+    EXPECT_NEAR(instance->Centre.x, 13, 1e-5);
+    EXPECT_NEAR(instance->Centre.y, 1.5, 1e-5);
+    EXPECT_NEAR(instance->Centre.z, 17, 1e-5);
+}
+
 TEST_F(InstanceCommands, LiftMovesTheBoundingCentreTurnedByTheAngle) {
     // p = (0, 0, 0) raised 2 m, turned by 90 degrees about the vertical through the root box's
     // middle (2, 1, 0): it lands at (2, 2, 2) before the position is added.

@@ -14,18 +14,6 @@
 
 using namespace instancetest;
 
-namespace {
-
-// A project whose country's driving side the test chooses.
-class SidedProject : public ProjectClass {
-public:
-    SidedProject() : ProjectClass(nullptr) {}
-    bool DrivesOnRight() const override { return right; }
-    bool right = false;
-};
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Model instances
 
@@ -98,6 +86,11 @@ TEST(ModelInstance, BoundsFromTheModelBox) {
     m.Scale = 1;
     m.UpdateBounds();
     EXPECT_EQ(m.Centre.y, 1 + 0.5f - 1);
+    // The wider side of each axis counts: x from the maximum, z from the minimum.
+    model.Minimum = {-1, 0, -6, 0};
+    model.Maximum = {4, 2, 1, 0};
+    m.UpdateBounds();
+    EXPECT_DOUBLE_EQ(m.Radius, std::sqrt(53.0));
 }
 
 TEST(ModelInstance, DescriptionNamesTheModelOrItsGroup) {
@@ -272,6 +265,26 @@ TEST(SignInstance, BoundsOfRoadsideAndSpanningSigns) {
     s.BoardOffset = 1;
     s.UpdateBounds(); // extent 0 .. 2, middle 1, shift -0.5
     EXPECT_NEAR(s.Centre.z, 50.5, 1e-5);
+    s.LeftX = -3;
+    s.RightX = -1;
+    s.UpdateBounds(); // extent -4 .. -2 widened to -4 .. 0, middle -2, shift -0.5
+    EXPECT_NEAR(s.Centre.z, 47.5, 1e-5);
+    s.LeftX = 1;
+    s.RightX = 3;
+    // A roadside board turned by rotate 90 degrees: its middle at 1.5 across swings to +1.5 along x,
+    // as the drawing turns it. A spanning sign does not turn.
+    s.Placement = 0;
+    s.BoardOffset = 0;
+    s.Offset = 0;
+    s.Rotate = 90;
+    s.UpdateBounds();
+    EXPECT_NEAR(s.Centre.x, 101.5, 1e-5);
+    EXPECT_NEAR(s.Centre.z, 50, 1e-5);
+    s.Placement = 1;
+    s.LeftOffset = s.RightOffset = 0;
+    s.UpdateBounds();
+    EXPECT_NEAR(s.Centre.x, 100, 1e-5);
+    EXPECT_NEAR(s.Centre.z, 51.5, 1e-5);
 }
 
 TEST(SignInstance, DescriptionNamesTheFaceAndTheRoad) {

@@ -6,8 +6,10 @@
 
 #include "ModelTestScenes.h"
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/objectmodel/Errors.h"
 #include "platform/Bitmap.h"
 #include "platform/EglSurface.h"
+#include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/TextureUpload.h"
@@ -144,6 +146,7 @@ TEST_F(ModelDrawingTest, SignalLampColoursByMask) {
         {"_MainRedModel", 0, 0x400000},        {"_StraightYellowModel", 0x10, 0xFFFF00},
         {"_StraightYellowModel", 0, 0x404000}, {"_StraightMagic", 0x10, 0xFFFF00},
         {"_StraightMagic", 0x4, 0x00FF00},     {"_MainMagic", 0, 0xFFFFFF},
+        {"_MainMagic", 0x8, 0xFFFFFF}, // another head's bit
         {"_LeftGreenModel", 0x800, 0x00FF00},
     };
     for (const auto& c : cases) {
@@ -185,15 +188,22 @@ TEST_F(ModelDrawingTest, HierarchyMovesItsNodes) {
     model->CopyInstanceState(h, commands, keys);
     h[2].Movements[1].CurrentAmount = 1; // the lamp node moves up by a metre
     int called = 0;
+    double calledAtHeight = -1;
+    // The callback runs inside the root's transform, which does not move, not the lamp node's.
+    const auto callback = [&] {
+        ++called;
+        double m[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        calledAtHeight = m[13];
+    };
     for (bool nodeLists : {false, true, true}) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        model->Draw(
-            *view, false, 1, [&] { ++called; }, {}, false, model->TransparentPolygons, nodeLists, &h,
-            nullptr);
+        model->Draw(*view, false, 1, callback, {}, false, model->TransparentPolygons, nodeLists, &h, nullptr);
         EXPECT_EQ(PixelAt(1, 0.75f), 0xFF0000u) << nodeLists;
         EXPECT_EQ(PixelAt(1, -0.25f), 0x000000u) << nodeLists;
     }
     EXPECT_EQ(called, 3);
+    EXPECT_EQ(calledAtHeight, 0);
     EXPECT_GT(h[2].DisplayList, 0) << "node lists are built once and called after";
 }
 
@@ -252,7 +262,9 @@ TEST_F(ModelDrawingTest, GeneratedTextureCoordinatesOfAWall) {
         float s[3], t[3];
     } cases[] = {
         {0, 0, {2, 2, 0}, {0, 0.5f, 0}},
+        {1, 0, {0, -0.5f, 0}, {2, 2, 0}},
         {2, 0.5, {-1.5f, -1.5f, 0.5f}, {0, -0.5f, 0}},
+        {3, 0, {0, 0.5f, 0}, {-2, -2, 0}},
     };
     for (const auto& c : cases) {
         model->Groups[1].TextureRotate = c.rotate;
@@ -291,8 +303,8 @@ TEST_F(ModelDrawingTest, NightOnlySecondTextureRebuildsItsNodeList) {
     // The project's categories own the textures; the drawing uploads those marked used.
     TextureClass* blue = TextureClass::CreateFromBitmap(nullptr, filled(0xFF0000FF)).release();
     TextureClass* red = TextureClass::CreateFromBitmap(nullptr, filled(0xFFFF0000)).release();
-    project.TextureCategories[ProjectClass::ModelTextureCategory].Textures.push_back(blue);
-    project.TextureCategories[ProjectClass::LightingTextureCategory].Textures.push_back(red);
+    project.TextureCategories[ProjectClass::ModelTextureCategory].Textures = {nullptr, nullptr, blue};
+    project.TextureCategories[ProjectClass::LightingTextureCategory].Textures = {nullptr, nullptr, red};
     blue->MarkUsed(*view);
     red->MarkUsed(*view);
     model->Groups[1].Texture = blue;
@@ -318,4 +330,231 @@ TEST_F(ModelDrawingTest, NightOnlySecondTextureRebuildsItsNodeList) {
     project.DayFlag = true;
     EXPECT_EQ(draw(), 0x0000FFu);
     CurrentProject = nullptr;
+}
+
+TEST_F(ModelDrawingTest, UploadPassLooksAtEachModelCategoryFromItsSecondPlace) {
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    auto model = ReadModel(CubeAndLamp());
+    model->ComputeNormals();
+    TBitmap picture;
+    picture.SetSize(4, 4);
+    for (int category : {ProjectClass::ModelTextureCategory, ProjectClass::BuildingTextureCategory,
+                         ProjectClass::LightingTextureCategory}) {
+        // Place 1 stays empty in these categories; a texture put there anyway is not uploaded.
+        TextureClass* atOne = TextureClass::CreateFromBitmap(nullptr, picture).release();
+        TextureClass* atTwo = TextureClass::CreateFromBitmap(nullptr, picture).release();
+        TextureClass* unused = TextureClass::CreateFromBitmap(nullptr, picture).release();
+        project.TextureCategories[static_cast<size_t>(category)].Textures = {nullptr, atOne, atTwo, unused};
+        atOne->MarkUsed(*view);
+        atTwo->MarkUsed(*view);
+        model->Draw(*view, true, 0, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+        EXPECT_FALSE(atOne->IsUploadedTo(*view)) << category;
+        EXPECT_TRUE(atTwo->IsUploadedTo(*view)) << category;
+        EXPECT_FALSE(unused->IsUploadedTo(*view)) << category << ": only textures marked used";
+    }
+    CurrentProject = nullptr;
+}
+
+TEST_F(ModelDrawingTest, DrawGroupLightsAGroupAsItsRole) {
+    auto model = ReadModel(CubeAndLamp());
+    model->ComputeNormals();
+    model->Groups[1].Colour = 0x00FF00; // the cube, so that it shows when drawn
+    model->LampMask = 0;                // the model's own lamps play no part for a single group
+    struct Case {
+        ModelGroupType group;
+        const char* signal;
+        CarLightModels light;
+        uint32_t rgb;
+    } cases[] = {
+        {ModelGroupType::_TrafficLightModel, "_StraightYellowModel", CarLightModels::_NotLightModel,
+         0xFFFF00},
+        {ModelGroupType::_TrafficLightModel, "_LeftGreenModel", CarLightModels::_NotLightModel, 0x00FF00},
+        // A car-light role replaces the signal bit: the red lamp stays dark.
+        {ModelGroupType::_TrafficLightModel, "_MainRedModel", CarLightModels::_LeftIndicatorModel, 0x400000},
+        {ModelGroupType::_VehicleModel, "_NotSignalModel", CarLightModels::_LeftIndicatorModel, 0xFFFF00},
+        {ModelGroupType::_VehicleModel, "_NotSignalModel", CarLightModels::_RightIndicatorModel, 0xFFFF00},
+        {ModelGroupType::_VehicleModel, "_NotSignalModel", CarLightModels::_BrakeLightModel, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        model->ModelGroup = c.group;
+        ZvNameToEnum(c.signal, model->Groups[2].SignalType);
+        model->Groups[2].CarLightType = c.light;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model->DrawGroup(*view, 2);
+        EXPECT_EQ(PixelAt(1, 0), c.rgb) << c.signal << " " << static_cast<int>(c.light);
+        EXPECT_EQ(PixelAt(-1, 0), 0u) << "the cube is another group";
+    }
+    // -1 draws the whole model with its own lamps.
+    model->ModelGroup = ModelGroupType::_TrafficLightModel;
+    model->Groups[2].SignalType = SignalModels::_MainRedModel;
+    model->Groups[2].CarLightType = CarLightModels::_NotLightModel;
+    model->LampMask = 0x0001;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    model->DrawGroup(*view, -1);
+    EXPECT_EQ(PixelAt(1, 0), 0xFF0000u);
+    EXPECT_EQ(PixelAt(-1, 0) & 0xFF00FFu, 0u) << "the cube in its own green";
+    EXPECT_NE(PixelAt(-1, 0), 0u);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    model->DrawGroup(*view, 1);
+    EXPECT_EQ(PixelAt(1, 0), 0u);
+    EXPECT_NE(PixelAt(-1, 0), 0u) << "group 1 alone";
+    EXPECT_THROW(model->DrawGroup(*view, 0), ERangeError);
+    EXPECT_THROW(model->DrawGroup(*view, 3), ERangeError);
+    // A single group must be one of the model's own.
+    auto other = ReadModel(CubeAndLamp(), "2.01.00", true);
+    EXPECT_THROW(model->Draw(*view, false, 0, {}, {}, true, model->TransparentPolygons, false, nullptr,
+                             &other->Groups[1]),
+                 EAssertionFailed);
+}
+
+namespace {
+double terrainQueried[2];
+double TerrainAtOne(double x, double z) {
+    terrainQueried[0] = x;
+    terrainQueried[1] = z;
+    return 1.0;
+}
+} // namespace
+
+TEST_F(ModelDrawingTest, StayOnGroundLiftsTheRootOntoTheTerrain) {
+    auto model =
+        ReadModel(CubeAndLamp() + " stayOnGround = 1\n hierarchy.size = 1\n"
+                                  " hierarchy.movement.size[1] = 2\n"
+                                  " hierarchy.movement.ID[1][1] = 1\n hierarchy.movement.action[1][1] = 1\n"
+                                  " hierarchy.movement.axisVector[1][1][1] = 1\n"
+                                  " hierarchy.movement.axisVector[1][1][3] = 1\n"
+                                  " hierarchy.movement.ID[1][2] = 2\n hierarchy.movement.action[1][2] = 1\n"
+                                  " hierarchy.movement.axisVector[1][2][2] = 1\n"
+                                  " group.hierarchyIndex[1] = 1\n group.hierarchyIndex[2] = 1\n");
+    ASSERT_TRUE(model->StayOnGround);
+    model->ComputeNormals();
+    GroupHierarchyArrayType h;
+    CommandArrayType commands;
+    KeyCommandType keys;
+    model->CopyInstanceState(h, commands, keys);
+    h[1].Movements[1].CurrentAmount = 0.25 * std::sqrt(2.0); // 0.25 along x and along z
+    h[1].Movements[2].CurrentAmount = 0.5;                   // up
+    ModelTerrainHeightAt = &TerrainAtOne;
+    // Placed at height 0.25 on ground of height 1: the lift is 1 - (0.25 + 0.5), and the root's own
+    // movement adds its 0.5 back, so the lamp (y -0.5..0.5 in the model) ends at 0.25..1.25.
+    model->Draw(*view, false, 1, {}, {3, 0.25f, 4, 1}, false, model->TransparentPolygons, false, &h, nullptr);
+    ModelTerrainHeightAt = nullptr;
+    EXPECT_NEAR(terrainQueried[0], 3.25, 1e-6) << "the ground is taken under the moved root";
+    EXPECT_NEAR(terrainQueried[1], 4.25, 1e-6);
+    EXPECT_EQ(PixelAt(1.25f, 0.4f), 0xFF0000u);
+    EXPECT_EQ(PixelAt(1.25f, 1.1f), 0xFF0000u);
+    EXPECT_EQ(PixelAt(1.25f, 0.1f), 0u);
+    EXPECT_EQ(PixelAt(1.25f, 1.4f), 0u);
+}
+
+TEST_F(ModelDrawingTest, AWallAtFortyFiveDegreesTakesItsCoordinateAlongZ) {
+    // The wall x + z = 2: at exactly 45 degrees of azimuth s runs along z, divided by cos 45.
+    auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
+                           " polygonList.vertex[1][1] = <0,0,2,2,0,0,0,1,2>\n"
+                           " group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
+                           " group.textureScaleX[1] = 1\n group.textureScaleY[1] = 1\n");
+    model->ComputeNormals();
+    const ZvPointType& n = MeshPolygons(1)[1].Normal;
+    ASSERT_EQ(std::fabs(n.x), std::fabs(n.z));
+    TBitmap picture;
+    picture.SetSize(4, 4);
+    auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
+    model->Groups[1].Texture = texture.get();
+    model->DrawAt(*view, false, {});
+    ASSERT_EQ(model->TransparentPolygons.size(), 2u);
+    const auto& r = model->TransparentPolygons[1];
+    const float s[3] = {2 / std::cos(static_cast<float>(M_PI / 4)), 0,
+                        2 / std::cos(static_cast<float>(M_PI / 4))};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(r.TextureCoordinate[k][0], s[k], 1e-4) << "corner " << k;
+    EXPECT_NEAR(r.TextureCoordinate[2][1], 1, 1e-6);
+}
+
+TEST_F(ModelDrawingTest, GeneratedCoordinatesOfSlopesByTheirLargestNormalComponent) {
+    // Sloped faces (elevation of at least 1 degree): the strictly largest of |nx| and |nz| picks the
+    // axis; a tie with |ny| or between them falls to the plan coordinates (x, z).
+    struct Case {
+        const char* what;
+        const char* corners;
+        float s[3], t[3];
+    } cases[] = {
+        {"x largest, normal towards -x", "<0,0,0,0,0,1,1,2,0>", {0, 1, 0}, {0, 0, 2}},
+        {"y and z tied", "<0,2,0,1,2,0,0,1,1>", {0, 1, 0}, {0, 0, 1}},
+        {"x and z tied above y", "<0,0,0,1,-2,0,0,-2,1>", {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        auto model = ReadModel(std::string(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
+                                           " polygonList.vertex[1][1] = ") +
+                               c.corners +
+                               "\n group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
+                               " group.textureScale[1] = 1\n");
+        model->ComputeNormals();
+        TBitmap picture;
+        picture.SetSize(4, 4);
+        auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
+        model->Groups[1].Texture = texture.get();
+        model->DrawAt(*view, false, {});
+        ASSERT_EQ(model->TransparentPolygons.size(), 2u) << c.what;
+        const auto& r = model->TransparentPolygons[1];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(r.TextureCoordinate[k][0], c.s[k], 1e-5) << c.what << " corner " << k;
+            EXPECT_NEAR(r.TextureCoordinate[k][1], c.t[k], 1e-5) << c.what << " corner " << k;
+        }
+    }
+}
+
+TEST_F(ModelDrawingTest, BlackIsTransparentDropsBlackTexelsInTheTexturePasses) {
+    auto model = ReadModel(CubeAndLamp());
+    model->ComputeNormals();
+    // Black on the left half of the picture, blue on the right.
+    TBitmap picture;
+    picture.SetSize(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.SetPixel(x, y, x < 4 ? 0xFF000000 : 0xFF0000FF);
+    auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
+    model->Groups[1].Texture = texture.get();
+    model->Groups[1].BlackIsTransparent = true;
+    model->LoadTextures(*view);
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    for (uint8_t pass : {0, 6}) {
+        CurrentRenderPass = pass;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model->Draw(*view, false, 1, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+        // On the cube's front s runs with x and repeats: x = -1.2 falls on blue, x = -0.7 on black.
+        EXPECT_EQ(PixelAt(-1.2f, 0), 0x0000FFu) << int(pass);
+        EXPECT_EQ(PixelAt(-0.7f, 0), 0x808080u)
+            << int(pass) << ": the black half lets the background through";
+        EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    }
+    CurrentRenderPass = 0;
+    model->Groups[1].BlackIsTransparent = false;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    model->Draw(*view, false, 1, {}, {}, true, model->TransparentPolygons, false, nullptr, nullptr);
+    EXPECT_EQ(PixelAt(-0.7f, 0), 0u) << "without the flag black is drawn";
+    glClearColor(0, 0, 0, 1);
+}
+
+TEST_F(ModelDrawingTest, CreaseNormalAveragesTheFacesWithinTheSmoothAngle) {
+    // Three faces round vertex 1 at the origin: A flat (normal +z), B tilted 20 degrees from A about
+    // the y axis, C folded 90 degrees. With a smooth angle of 30 the vertex is a crease; B's corner
+    // there takes B twice (it is among its own faces) and A once, but not C.
+    const double h = std::tan(20 * M_PI / 180);
+    auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 3\n"
+                           " polygonList.vertex[1][1] = <0,0,0,1,0,0,0,1,0>\n"
+                           " polygonList.vertex[1][2] = <0,0,0,0,1,0,-1,0," +
+                           std::to_string(h) +
+                           ">\n polygonList.vertex[1][3] = <0,0,0,0,-1,0,0,0,1>\n"
+                           " group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
+                           " group.smooth[1] = 1\n group.smoothAngle[1] = 30\n");
+    model->ComputeNormals();
+    ASSERT_FALSE(MeshVertices(1)[1].Smooth);
+    model->DrawAt(*view, false, {});
+    ASSERT_EQ(model->TransparentPolygons.size(), 4u);
+    const ZvPointType& n = model->TransparentPolygons[2].Normal[0];
+    const double a = 20 * M_PI / 180, x = 2 * std::sin(a), z = 2 * std::cos(a) + 1, len = std::hypot(x, z);
+    EXPECT_NEAR(n.x, x / len, 1e-5);
+    EXPECT_NEAR(n.y, 0, 1e-5);
+    EXPECT_NEAR(n.z, z / len, 1e-5);
 }

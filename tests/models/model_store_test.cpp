@@ -63,6 +63,29 @@ TEST(ModelStore, GeometryServices) {
     EXPECT_FLOAT_EQ(MeshVertices(1)[3].Position.x, 3 * before.x) << "scaling does not look at the group";
 }
 
+TEST(ModelStore, QuarterTurnsAboutEachAxis) {
+    // Vertex 1 sits at (1, 2, 3); each turn is by +90 degrees in the direction its own formula gives.
+    struct Case {
+        void (ThreeDeeStudioClass::*turn)(double);
+        float x, y, z;
+    } cases[] = {
+        {&ThreeDeeStudioClass::RotateAboutX, 1, -3, 2},
+        {&ThreeDeeStudioClass::RotateAboutY, -3, 2, 1},
+        {&ThreeDeeStudioClass::RotateAboutZ, -2, 1, 3},
+    };
+    for (const auto& c : cases) {
+        auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
+                               " polygonList.vertex[1][1] = <1,2,3,0,0,0,0,1,0>\n"
+                               " group.size = 1\n group.polygonIndexOf[1] = 1\n");
+        ASSERT_EQ(MeshVertices(1)[1].Position.z, 3);
+        ((*model).*c.turn)(M_PI / 2);
+        const ZvPointType& p = MeshVertices(1)[1].Position;
+        EXPECT_NEAR(p.x, c.x, 1e-6) << c.x << c.y << c.z;
+        EXPECT_NEAR(p.y, c.y, 1e-6) << c.x << c.y << c.z;
+        EXPECT_NEAR(p.z, c.z, 1e-6) << c.x << c.y << c.z;
+    }
+}
+
 TEST(ModelStore, CreaseVerticesStillAverageTheirFaces) {
     // A fold along the shared edge 1-3: triangle 2 is turned 90 degrees about it.
     auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 2\n"
