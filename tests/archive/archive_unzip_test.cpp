@@ -568,7 +568,7 @@ TEST_F(ArchiveUnzip, RetcodesOfDeclinedAndListedMembersAndTheEndReport) {
 TEST_F(ArchiveUnzip, FileSpecsTakeEitherSeparator) {
     struct Case {
         const char* spec;
-        const char* name;
+        std::string name;
         bool match;
     } cases[] = {
         {"D\\*", "D/x.rd", true},
@@ -584,7 +584,7 @@ TEST_F(ArchiveUnzip, FileSpecsTakeEitherSeparator) {
         {"**", "", false},
         {"a*b*", "ab", true},
         {"a?", "a", false},
-        {"*a*a*a*a*a*a*a*a*a*a*a*a*b", std::string(200, 'a').c_str(), false},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*b", std::string(200, 'a'), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesFileSpec(c.spec, c.name), c.match) << c.spec << " " << c.name;
