@@ -1,11 +1,12 @@
 #pragma once
 // The scene reader's fuzz targets run with libFuzzer's memory limit and with
 // inputs of up to 64 KB unless the command line says otherwise: a small file
-// that makes the reader take gigabytes is a finding like a crash.
+// that makes the reader take gigabytes is a finding like a crash. Several
+// targets can share one program (the corpus replay), hence a weak definition.
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static std::vector<char*> args;
     static char rssLimit[] = "-rss_limit_mb=2048";
     static char maxLen[] = "-max_len=65536";

@@ -119,11 +119,11 @@ TEST(SceneReader, BuildsTheTreeAndHandsFieldsToTheirObjects) {
     auto top = ReadScene(kHead + "project = TestNodeClass\r\n"
                                  "  number = 2.5\r\n"
                                  "  child = TestRoadClass\r\n"
-                                 "    text = \"inner\"\r\n"
+                                 "    text = \"in\rn\r\rer\"\r\n"
                                  "    child = TestSkyClass\r\n"
                                  "    end TestSkyClass\r\n"
                                  "  END = 1\r\n"
-                                 "  unknownName[1][2] = 7\r\n"
+                                 "  unknownName[-2147483648][2147483647] = 7\r\n"
                                  "  end TESTROADCLASS\r\n"
                                  "  visibilityGroup = 4\r\n"
                                  "end TestNodeClass\r\n");
@@ -578,6 +578,20 @@ TEST(SceneReaderBudget, ArraysArePaidForBeforeTheirElementsExist) {
     CountedElementClass::Made = 0;
     EXPECT_THROW(ReadWithBudget(array("arrayCount = 200000"), small), EImportError);
     EXPECT_LE(CountedElementClass::Made, 1) << "at most one element to learn its size";
+    // Raising the count pays only for the elements it adds: find a count n
+    // that fits when 2n does not, then reach n in two steps.
+    int n = 1;
+    while (n < (1 << 20)) {
+        try {
+            ReadWithBudget(array("arrayCount = " + std::to_string(2 * n)), small);
+            n *= 2;
+        } catch (const EImportError&) {
+            break;
+        }
+    }
+    EXPECT_NO_THROW(ReadWithBudget(
+        array("arrayCount = " + std::to_string(n - 1) + "\n arrayCount = " + std::to_string(n)), small))
+        << n;
     // Growth by any other key is counted as soon as it is seen.
     EXPECT_NO_THROW(ReadWithBudget(array("grow = 100"), small));
     EXPECT_THROW(ReadWithBudget(array("grow = 20000"), small), EImportError);
