@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
@@ -672,4 +673,19 @@ TEST_F(ArchiveUnzip, WritingLimitsNameTheirRule) {
     }
     EXPECT_FALSE(fs::exists(out + "/a.bin"));
     SetUnzipLimits(saved);
+}
+
+TEST_F(ArchiveUnzip, ExtractedFilesTakeTheMembersTime) {
+    // The crafted members are dated 2025-04-12 12:00:00, local time.
+    ASSERT_EQ(Unzip(Write("t.zip", MakeZip({{"a.txt", "dated"}}))), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat((out + "/a.txt").c_str(), &st), 0);
+    std::tm t{};
+    ASSERT_NE(::localtime_r(&st.st_mtime, &t), nullptr);
+    EXPECT_EQ(t.tm_year + 1900, 2025);
+    EXPECT_EQ(t.tm_mon + 1, 4);
+    EXPECT_EQ(t.tm_mday, 12);
+    EXPECT_EQ(t.tm_hour, 12);
+    EXPECT_EQ(t.tm_min, 0);
+    EXPECT_EQ(t.tm_sec, 0);
 }
