@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/objectmodel/Import.h"
+#include "fuzz/ReaderLimits.h"
 #include "platform/Stream.h"
 
 // Reads data as a scene and hands the root object to exercise; every failure

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/objectmodel/Import.h"
+#include "fuzz/ReaderLimits.h"
 #include "models/store/ModelAnimation.h"
 #include "platform/Stream.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/objectmodel/Import.h"
+#include "fuzz/ReaderLimits.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <vector>
 
 #define KAVRO_FUZZ_TARGET(name) extern "C" int kavro_fuzz_##name(const uint8_t* data, size_t size);
@@ -23,6 +24,17 @@ const FuzzTarget kTargets[] = {
 #undef KAVRO_FUZZ_TARGET
 };
 }  // namespace
+
+namespace {
+// libFuzzer's own -rss_limit_mb: a saved input that needs more is a finding.
+constexpr long kRssLimitMb = 2048;
+
+long PeakRssMb() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -46,6 +58,11 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             target->run(bytes.data(), bytes.size());
             ++count;
+            if (PeakRssMb() > kRssLimitMb) {
+                std::fprintf(stderr, "%s: peak memory %ld MB, more than %ld MB\n", entry.path().c_str(),
+                             PeakRssMb(), kRssLimitMb);
+                return 1;
+            }
         }
     }
     std::printf("replayed %d inputs\n", count);

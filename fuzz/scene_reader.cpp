@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/objectmodel/Import.h"
+#include "fuzz/ReaderLimits.h"
 #include "platform/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

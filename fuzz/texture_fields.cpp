@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/objectmodel/Import.h"
+#include "fuzz/ReaderLimits.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 
 namespace compress_impl {
@@ -65,7 +64,7 @@ void TZvCompress::OpenForCoding(bool compressing) {
     if (compressing && inputSize_ < 0)
         throw ELzrw1Exception("Lzrw1 compression : Failed to obtain the size of : " + InputFile);
     try {
-        outFile_ = std::make_unique<TFileStream>(OutputFile, TFileStream::fmCreate);
+        outFile_ = std::make_unique<TZvReplacingFileStream>(OutputFile);
     } catch (const EStreamError&) {
         inFile_.reset();
         throw ELzrw1Exception("Lzrw1 (de)compression : Failed to open output file : " + OutputFile);
@@ -127,14 +126,20 @@ void TZvCompress::LzhWrite(uint8_t b) {
     outBuf_[static_cast<size_t>(lzhOutFill_++)] = b;
 }
 
-int64_t TZvCompress::CodingFailed(const std::exception_ptr& failure) {
-    if (UseStream) {
-        // Stream mode ends quietly; the caller sees the short count.
-        CloseAll();
-        return bytesWritten_;
+void TZvCompress::CommitOutput() {
+    if (!outFile_) return;
+    try {
+        outFile_->Commit();
+    } catch (const EStreamError&) {
+        throw ELzrw1Exception("Lzrw1 : Error writing to output file : " + OutputFile);
     }
+}
+
+int64_t TZvCompress::CodingFailed(const std::exception_ptr& failure) {
+    // Stream mode ends quietly and the caller sees the short count; in file
+    // mode the unfinished output goes with its temporary name.
     CloseAll();
-    std::remove(OutputFile.c_str());
+    if (UseStream) return bytesWritten_;
     std::rethrow_exception(failure);
 }
 
@@ -183,6 +188,7 @@ int64_t TZvCompress::Decompress() {
             if (bytesWritten_ != size)
                 throw ELzrw1Exception("Lzrw1 (LZH decompression) : Original and compressed sizes do not match !");
         }
+        CommitOutput();
     } catch (const std::exception&) {
         return CodingFailed(std::current_exception());
     }
@@ -223,6 +229,7 @@ int64_t TZvCompress::Compress() {
             lzh_->Encode(count, writer, reader);
             WriteExactly(outBuf_.data(), lzhOutFill_);
         }
+        CommitOutput();
     } catch (const std::exception&) {
         return CodingFailed(std::current_exception());
     }

@@ -8,6 +8,7 @@
 
 #include "foundation/archive/LZH.h"
 #include "foundation/archive/LZR.h"
+#include "foundation/archive/ZvStream.h"
 #include "platform/Stream.h"
 
 class ELzrw1Exception : public std::runtime_error {
@@ -51,6 +52,8 @@ private:
     void AllocateBuffers(const char* failure);
     void OpenForCoding(bool compressing);
     void CloseAll();
+    // File mode: gives the output its name; a failure is a write failure.
+    void CommitOutput();
     void ReadExactly(void* buffer, int64_t count, const std::string& suffix);
     void WriteExactly(const void* buffer, int64_t count);
     int64_t ReadSome(void* buffer, int64_t count, const std::string& suffix);
@@ -63,7 +66,9 @@ private:
     std::unique_ptr<TLZR> lzr_;
     std::unique_ptr<TLZH> lzh_;
     std::vector<uint8_t> inBuf_, outBuf_;
-    std::unique_ptr<TStream> inFile_, outFile_;
+    std::unique_ptr<TStream> inFile_;
+    // File mode writes under a temporary name, renamed only when coding succeeded.
+    std::unique_ptr<TZvReplacingFileStream> outFile_;
     TStream* in_ = nullptr;
     TStream* out_ = nullptr;
     int64_t bytesRead_ = 0, bytesWritten_ = 0, inputSize_ = 0;

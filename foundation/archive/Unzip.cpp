@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/archive/ZvStream.h"
+#include "platform/DebugLog.h"
 #include "platform/StringList.h"
 
 namespace unzip_impl {
@@ -158,6 +159,50 @@ struct MatchingContext {
 };
 thread_local MatchingContext* tContext = nullptr;
 
+int32_t Refuse(const std::string& what, const std::string& rule) {
+    DebugLog("unzip: " + what + " refused: " + rule);
+    return kZipRefused;
+}
+
+// What the central directory promises is checked before the first file is
+// written: the number of members and their declared sizes against the
+// limits, and that no two members share data, the way a few kilobytes of
+// entries pointing at one deflated member would unpack to gigabytes.
+int32_t CheckDirectory(const std::string& zip, const std::string& spec, const TUnzipLimits& limits) {
+    ZipDirectory walker;
+    if (OpenZipDirectory(zip, walker) != kZipOk) return kZipBadDirectory;
+    struct Span {
+        int64_t start, end;
+        std::string what;
+    };
+    std::vector<Span> spans{{walker.DirectoryOffset,
+                             walker.DirectoryOffset + static_cast<int64_t>(walker.Directory.size()) - 4,
+                             "the central directory"}};
+    int64_t members = 0, declared = 0;
+    for (int32_t next = kZipOk; next == kZipOk; next = NextZipEntry(walker)) {
+        if (MatchesFileSpec(spec, walker.Name)) {
+            if (++members > limits.MaxMembers)
+                return Refuse(zip, "more than " + std::to_string(limits.MaxMembers) + " members");
+            declared += static_cast<uint32_t>(walker.UncompressedSize);
+        }
+        // Header, name, extra field and data, as the member's own header gives them.
+        int64_t start = walker.LocalHeaderOffset, header = 30;
+        uint8_t h[30];
+        if (walker.File->Seek(start, TSeekOrigin::soBeginning) == start && walker.File->Read(h, 30) == 30 &&
+            Get32(h) == 0x04034B50u)
+            header += Get16(h + 26) + Get16(h + 28);
+        spans.push_back({start, start + header + static_cast<uint32_t>(walker.CompressedSize), walker.Name});
+    }
+    if (declared > limits.MaxTotalSize)
+        return Refuse(zip, "its members declare " + std::to_string(declared) +
+                               " bytes, more than the limit of " + std::to_string(limits.MaxTotalSize));
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].start < spans[i - 1].end)
+            return Refuse(zip, "the data of " + spans[i - 1].what + " and " + spans[i].what + " overlap");
+    return kZipOk;
+}
+
 } // namespace unzip_impl
 
 
@@ -217,25 +262,34 @@ bool IsZipFile(const std::string& Name) {
 bool MatchesFileSpec(const std::string& Spec, const std::string& Name) {
     using namespace unzip_impl;
     if (Spec.empty() || Spec == "*.*") return true;
+    // Specs are written with either separator, names carry '/'.
     std::string spec = UpperCase(Spec), name = UpperCase(Name);
-    // Iterative form of the recursive rule: '*' matches any run, '?' one character.
-    size_t s = 0, n = 0, starS = std::string::npos, starN = 0;
-    while (n < name.size()) {
-        if (s < spec.size() && spec[s] == '*') {
-            starS = s++;
-            starN = n;
-        } else if (s < spec.size() && (spec[s] == '?' || spec[s] == name[n])) {
-            ++s;
-            ++n;
-        } else if (starS != std::string::npos) {
-            s = starS + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (s < spec.size() && spec[s] == '*') ++s;
-    return s == spec.size();
+    std::replace(spec.begin(), spec.end(), '\\', '/');
+    std::replace(name.begin(), name.end(), '\\', '/');
+    // The recursive rule, remembered per (spec, name) position so that many
+    // stars cost no more than the table: a spec that is exactly "*" matches
+    // the rest; at the end of the name the spec must end too; '*' matches the
+    // rest of the spec here, or the spec one character further on.
+    const size_t ns = spec.size(), nn = name.size();
+    std::vector<int8_t> memo((ns + 1) * (nn + 1), -1);
+    auto match = [&](auto&& self, size_t s, size_t n) -> bool {
+        int8_t& known = memo[s * (nn + 1) + n];
+        if (known >= 0) return known != 0;
+        bool result;
+        if (ns - s == 1 && spec[s] == '*')
+            result = true;
+        else if (n == nn)
+            result = s == ns;
+        else if (s == ns)
+            result = false;
+        else if (spec[s] == '*')
+            result = self(self, s + 1, n) || self(self, s, n + 1);
+        else
+            result = (spec[s] == '?' || spec[s] == name[n]) && self(self, s + 1, n + 1);
+        known = result ? 1 : 0;
+        return result;
+    };
+    return match(match, 0, 0);
 }
 
 int32_t OpenZipDirectory(const std::string& Name, ZipDirectory& Walker) {
@@ -274,6 +328,7 @@ int32_t OpenZipDirectory(const std::string& Name, ZipDirectory& Walker) {
     if (end < 46 || cdStart > end) return kZipBadDirectory;
     int64_t cdLen = end - cdStart + 4;
     Walker.Directory.resize(static_cast<size_t>(cdLen));
+    Walker.DirectoryOffset = cdStart;
     if (f.Seek(cdStart, TSeekOrigin::soBeginning) != cdStart) return kZipFileError;
     if (f.Read(Walker.Directory.data(), cdLen) != cdLen) return kZipBadDirectory;
     Walker.Position = 0;
@@ -358,7 +413,8 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
     } else {
         std::string clean;
         bool folder = false;
-        if (!SafeMemberPath(MemberName, clean, folder)) return kZipRefused;
+        if (!SafeMemberPath(MemberName, clean, folder))
+            return Refuse(MemberName, "its name leaves the target folder");
         Fd root = OpenRoot(TargetDirectory);
         if (root.fd < 0) return kZipWriteError;
         auto parts = SplitPath(clean);
@@ -399,6 +455,7 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
     if (r == kZipOk && deferred && !decoder.ReadDescriptorCrc(expectedCrc)) r = kZipReadError;
     if (r == kZipOk && decoder.Crc() != expectedCrc) r = kZipCrcError;
     if (tContext) tContext->written += decoder.BytesWritten();
+    if (r == kZipRefused) Refuse(MemberName, decoder.Refusal());
     if (r != kZipOk) {
         if (TargetStream) {
             TargetStream->SetSize(streamStart);
@@ -443,6 +500,16 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
         std::lock_guard<std::mutex> lock(gStateLock);
         gGlobalReport = Report;
     }
+    const TUnzipLimits limits = GetUnzipLimits();
+    if (int32_t r = CheckDirectory(ZipFile, FileSpec, limits); r != kZipOk) {
+        CloseZipDirectory(walker);
+        rec = ReportRec{};
+        rec.FileName = ZipFile;
+        rec.Status = kUnzipFailure;
+        if (Report) Report(r, &rec);
+        ReportTotals(Report, kUnzipZipDone, ZipFile, 0, 0);
+        return r;
+    }
     MatchingContext ctx{&Report, &rec, 0};
     struct ContextScope {
         MatchingContext* saved;
@@ -450,10 +517,9 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
         ~ContextScope() { tContext = saved; }
     } scope(&ctx);
 
-    const TUnzipLimits limits = GetUnzipLimits();
     const bool noRecurse = gNoRecurse.load();
     int32_t handled = 0, failure = kZipOk;
-    int64_t matched = 0, totalSize = 0, totalCompressed = 0;
+    int64_t totalSize = 0, totalCompressed = 0;
     for (int32_t next = kZipOk; next == kZipOk; next = NextZipEntry(walker)) {
         if (!MatchesFileSpec(FileSpec, walker.Name)) continue;
         totalSize += walker.UncompressedSize;
@@ -472,13 +538,10 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
         rec.Status = kUnzipBegin;
         if (Report && !quiet) Report(kUnzipBegin, &rec);
 
-        int32_t r = kZipOk;
         std::string clean;
         bool folder = false;
-        if (++matched > limits.MaxMembers) {
-            r = kZipRefused;
-        } else if (!TargetStream && !member.empty() && SafeMemberPath(member, clean, folder) &&
-                   FileTargetExists(TargetDirectory, clean) && !folder) {
+        if (!TargetStream && !member.empty() && SafeMemberPath(member, clean, folder) &&
+            FileTargetExists(TargetDirectory, clean) && !folder) {
             if (Question && !Question(&rec)) {
                 rec.Status = kUnzipContinue;
                 rec.Method = 9;
@@ -487,7 +550,8 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
                 continue;
             }
         }
-        if (r == kZipOk && !quiet) {
+        int32_t r = kZipOk;
+        if (!quiet) {
             TZipKnownSizes known{walker.CompressedSize, walker.UncompressedSize, walker.Attributes};
             r = UnzipMember(ZipFile, TargetDirectory, member, walker.LocalHeaderOffset, {}, Cancel, TargetStream,
                             &known);

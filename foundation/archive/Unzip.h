@@ -38,7 +38,9 @@ enum : int32_t {
     kUnzipZipDone = -1005,
 };
 
-// Limits against hostile packages. A member over a limit is refused (-13).
+// Limits against hostile packages, checked against the central directory
+// before anything is written and again while members are written. A package
+// or member over a limit is refused (-13); the debug output names the rule.
 struct TUnzipLimits {
     int64_t MaxMembers = 65536;
     int64_t MaxTotalSize = int64_t(4) << 30;
@@ -51,6 +53,7 @@ void SetUnzipLimits(const TUnzipLimits& limits);
 struct ZipDirectory {
     std::unique_ptr<TFileStream> File;
     std::string Directory;
+    int64_t DirectoryOffset = 0; // where the central directory starts in the file
     size_t Position = 0;
     int32_t Time = 0;
     int64_t UncompressedSize = 0;

@@ -75,8 +75,15 @@ int32_t TZipDecoder::ZipFlushWindow(size_t count) {
     if (count == 0) return kZipOk;
     const uint8_t* p = out_.data() + wpos_;
     int64_t after = written_ + static_cast<int64_t>(count);
-    if (after > MaxOutput) return kZipRefused;
-    if (MaxRatio > 0 && after > MaxRatio * std::max<int64_t>(bytesRead_, 1) + int64_t(kWindow)) return kZipRefused;
+    if (after > MaxOutput) {
+        refusal_ =
+            "it would write more than the " + std::to_string(MaxOutput) + " bytes left of the total limit";
+        return kZipRefused;
+    }
+    if (MaxRatio > 0 && after > MaxRatio * std::max<int64_t>(bytesRead_, 1) + int64_t(kWindow)) {
+        refusal_ = "it writes more than " + std::to_string(MaxRatio) + " bytes per compressed byte";
+        return kZipRefused;
+    }
     if (output_.Write(p, static_cast<int64_t>(count)) != static_cast<int64_t>(count)) return kZipWriteError;
     crcReg_ = ZipCrc32Update(crcReg_, p, count);
     written_ = after;

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/archive/ZipHuffman.h"
@@ -61,6 +62,9 @@ public:
     // descriptor, skipping its optional signature. False when the input ended.
     bool ReadDescriptorCrc(uint32_t& crc);
 
+    // Which limit refused the member, after a result of -13.
+    const std::string& Refusal() const { return refusal_; }
+
     uint32_t Crc() const { return ~crcReg_; }
     int64_t BytesWritten() const { return written_; }
     int64_t BytesRead() const { return bytesRead_; }
@@ -109,4 +113,5 @@ private:
     int64_t written_ = 0;
     uint32_t crcReg_ = 0xFFFFFFFFu;
     int32_t lastPercent_ = 0;
+    std::string refusal_;
 };

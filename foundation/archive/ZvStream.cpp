@@ -1,6 +1,8 @@
 #include "foundation/archive/ZvStream.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,4 +50,33 @@ void TZvHandleStream::SetSize(int64_t NewSize) {
 
 TZvFileStream::~TZvFileStream() {
     if (handle_ >= 0) ::close(handle_);
+}
+
+TZvReplacingFileStream::TZvReplacingFileStream(const std::string& FileName)
+    : TZvHandleStream(-1), final_(FileName) {
+    static std::atomic<uint32_t> serial{0};
+    // A fresh name each time, never an existing file or link.
+    for (int attempt = 0; attempt < 100 && handle_ < 0; ++attempt) {
+        temporary_ = FileName + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        handle_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (handle_ < 0 && errno != EEXIST) break;
+    }
+    if (handle_ < 0) throw EStreamError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
+}
+
+TZvReplacingFileStream::~TZvReplacingFileStream() {
+    if (handle_ < 0) return;
+    ::close(handle_);
+    ::unlink(temporary_.c_str());
+}
+
+void TZvReplacingFileStream::Commit() {
+    if (handle_ < 0) throw EStreamError("Cannot create file \"" + final_ + "\". It is closed.");
+    int failed = ::close(handle_);
+    handle_ = -1;
+    if (failed != 0 || std::rename(temporary_.c_str(), final_.c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        ::unlink(temporary_.c_str());
+        throw EStreamError("Cannot create file \"" + final_ + "\". " + why);
+    }
 }

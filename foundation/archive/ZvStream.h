@@ -45,3 +45,21 @@ public:
     TZvFileStream(const TZvFileStream&) = delete;
     TZvFileStream& operator=(const TZvFileStream&) = delete;
 };
+
+// A new file written under a temporary name in the folder of its final name:
+// Commit renames it into place. Destroyed without a Commit it leaves nothing
+// behind, and a file already there under the final name stays as it was.
+class TZvReplacingFileStream : public TZvHandleStream {
+public:
+    // Raises EStreamError when no temporary file can be created there.
+    explicit TZvReplacingFileStream(const std::string& FileName);
+    ~TZvReplacingFileStream() override;
+    TZvReplacingFileStream(const TZvReplacingFileStream&) = delete;
+    TZvReplacingFileStream& operator=(const TZvReplacingFileStream&) = delete;
+    // Closes the file and gives it its final name; raises EStreamError when that fails.
+    void Commit();
+    const std::string& TemporaryName() const { return temporary_; }
+
+private:
+    std::string final_, temporary_;
+};

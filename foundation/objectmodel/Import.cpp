@@ -1,12 +1,16 @@
 #include "foundation/objectmodel/Import.h"
 
+#include <algorithm>
 #include <charconv>
-#include <string_view>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
+#include <string_view>
+#include <unordered_map>
 
 #include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/DBObjectArray.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
@@ -363,11 +367,36 @@ uint32_t ReadLe32(const uint8_t* p) {
 using ProgressCallback = ImportClass::ProgressCallback;
 using ObjectCallback = ImportClass::ObjectCallback;
 
+struct Reader;
+// The read running on this thread, for ImportClass::ChargeMemory.
+thread_local Reader* tRunningReader = nullptr;
+
+// What a scene object costs: the object itself and, about as much again, what
+// its constructor allocates.
+int64_t ObjectCost(InterfacedObjectClass& object) {
+    return 2 * static_cast<int64_t>(malloc_usable_size(dynamic_cast<void*>(&object))) + 64;
+}
+
+// Every item of a string list is a string object in a vector that grows by
+// doubling, with its text on the heap when it is too long for the object.
+int64_t StringListCost(const std::string& text) {
+    int64_t breaks = 0;
+    for (char c : text)
+        breaks += c == '\n' || c == '\r';
+    return static_cast<int64_t>(text.size()) + (breaks + 1) * int64_t(2 * sizeof(std::string) + 32);
+}
+
 struct Reader {
     TStream& stream;
     ProgressCallback progress;
     ObjectCallback onObject;
     std::unique_ptr<DBObjectClass>& topObject;
+
+    // Counted across the whole read, whether or not what was created is kept.
+    int64_t memoryLimit = 0;
+    int64_t memoryUsed = 0;
+    size_t lineReserved = 0;
+    std::unordered_map<ClassRef, int64_t> elementCost;
 
     // Input buffered here so that lines can be taken byte by byte cheaply.
     std::vector<uint8_t> buffer = std::vector<uint8_t>(1 << 16);
@@ -386,10 +415,51 @@ struct Reader {
     int bitmapCounter = 0;
     int depth = 0;
 
-    Reader(TStream& s, ProgressCallback p, ObjectCallback o, std::unique_ptr<DBObjectClass>& top)
+    Reader(TStream& s, ProgressCallback p, ObjectCallback o, std::unique_ptr<DBObjectClass>& top,
+           const ImportMemoryBudget& budget)
         : stream(s), progress(std::move(p)), onObject(std::move(o)), topObject(top) {
         bufStart = stream.Position();
         streamSize = stream.Size();
+        const int64_t fileBytes = std::max<int64_t>(0, streamSize - bufStart);
+        const long double limit =
+            static_cast<long double>(budget.BaseBytes) +
+            static_cast<long double>(budget.BytesPerFileByte) * static_cast<long double>(fileBytes);
+        memoryLimit = limit >= static_cast<long double>(std::numeric_limits<int64_t>::max())
+                          ? std::numeric_limits<int64_t>::max()
+                          : static_cast<int64_t>(limit);
+    }
+
+    void Charge(int64_t bytes) {
+        if (bytes <= 0) return;
+        if (bytes > memoryLimit - memoryUsed) {
+            DebugLog("scene file refused: it needs more than its memory budget of " +
+                     std::to_string(memoryLimit) + " bytes");
+            throw EImportError("invalid file");
+        }
+        memoryUsed += bytes;
+    }
+
+    // The line buffer is reused: only its growth counts, and it grows by
+    // doubling so that one long line is read in linear time.
+    void ReserveLine(size_t needed) {
+        if (needed <= lineReserved) return;
+        size_t grown = std::max(needed, 2 * lineReserved);
+        Charge(static_cast<int64_t>(grown - lineReserved));
+        line.reserve(grown);
+        lineReserved = grown;
+    }
+
+    int64_t ElementCost(DBObjectArrayClass& array) {
+        ClassRef cls = array.ElementClassRef();
+        auto known = elementCost.find(cls);
+        if (known != elementCost.end()) return known->second;
+        int64_t cost = sizeof(DBObjectClass*);
+        if (cls && cls->Create) {
+            std::unique_ptr<InterfacedObjectClass> sample(cls->Create(&array));
+            cost += ObjectCost(*sample);
+        }
+        elementCost.emplace(cls, cost);
+        return cost;
     }
 
     int64_t Position() const { return bufStart + static_cast<int64_t>(bufPos); }
@@ -426,6 +496,7 @@ struct Reader {
             size_t avail = bufLen - bufPos;
             const void* lf = std::memchr(start, '\n', avail);
             size_t len = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - start) : avail;
+            ReserveLine(line.size() + len);
             AppendWithoutCR(reinterpret_cast<const char*>(start), len);
             bufPos += len;
             if (lf) {
@@ -454,6 +525,22 @@ struct Reader {
         return n;
     }
 
+    // A coded bitmap can be far smaller than its pixels: count what decoding
+    // holds, the picture read and its 32-bit copy.
+    static int64_t BitmapPixelCost(const uint8_t* head, size_t have) {
+        int64_t w = 0, h = 0;
+        if (ReadLe32(head + 14) == 12) {
+            w = head[18] | head[19] << 8;
+            h = head[20] | head[21] << 8;
+        } else if (have >= 26) {
+            w = static_cast<int32_t>(ReadLe32(head + 18));
+            h = static_cast<int32_t>(ReadLe32(head + 22));
+        }
+        h = h < 0 ? -h : h;
+        if (w <= 0 || h <= 0 || w * h > TBitmap::MaxPixels) return 0; // refused before decoding
+        return w * h * 8;
+    }
+
     void ReadBitmap() {
         ++bitmapCounter;
         DebugLog("bitmap[" + std::to_string(bitmapCounter) + "]: position=" + std::to_string(Position()));
@@ -472,6 +559,7 @@ struct Reader {
             int64_t total = BmpFileLength(head, have);
             if (total >= static_cast<int64_t>(have)) {
                 if (total - static_cast<int64_t>(have) > Remaining()) throw EImportError("invalid file");
+                Charge(total + BitmapPixelCost(head, have));
                 bytes.assign(head, head + have);
                 bytes.resize(static_cast<size_t>(total));
                 if (!ReadBytes(bytes.data() + have, total - static_cast<int64_t>(have)))
@@ -529,6 +617,7 @@ struct Reader {
             ImportBlockType block{0.0};
             for (;;) {
                 ScanSceneToken(line, pos, tok);
+                Charge(2 * sizeof(double)); // the block grows by doubling
                 block.push_back(static_cast<double>(ToFloat(tok)));
                 ScanSceneToken(line, pos, tok);
                 if (tok.Kind == SceneTokenKind::tkGreater) break;
@@ -541,7 +630,10 @@ struct Reader {
         case SceneTokenKind::tkStar:
         case SceneTokenKind::tkHash: {
             int32_t n = ReadPayloadLength();
-            if (scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
+            if (scratch.size() < static_cast<size_t>(n)) {
+                Charge(n - static_cast<int64_t>(scratch.size()));
+                scratch.resize(static_cast<size_t>(n));
+            }
             if (!ReadBytes(scratch.data(), n)) throw EImportError("invalid file");
             value.SetBytes(tok.Kind == SceneTokenKind::tkStar ? ImportValueKind::ivRawData : ImportValueKind::ivBinary,
                            scratch.data(), n);
@@ -549,8 +641,10 @@ struct Reader {
         }
         case SceneTokenKind::tkDollar: {
             int32_t n = ReadPayloadLength();
+            Charge(n);
             std::string text(static_cast<size_t>(n), '\0');
             if (!ReadBytes(reinterpret_cast<uint8_t*>(text.data()), n)) throw EImportError("invalid file");
+            Charge(StringListCost(text));
             auto list = std::make_unique<TStringList>();
             list->SetText(text);
             value.SetStringList(std::move(list));
@@ -599,6 +693,22 @@ struct Reader {
         return false;
     }
 
+    // An array creates its elements in one go when it grows: the count is paid
+    // for before they exist, and any other growth as soon as it is seen.
+    bool OfferToArray(DBObjectArrayClass& array) {
+        const int64_t before = array.GetCount();
+        int64_t prepaid = 0;
+        if (name == "arrayCount" && value.Kind == ImportValueKind::ivNumber && value.Number > before &&
+            value.Number <= DBObjectArrayClass::MaxFileCount) {
+            prepaid = static_cast<int64_t>(std::ceil(value.Number)) - before;
+            Charge(prepaid * ElementCost(array));
+        }
+        bool taken = array.ImportField(name, indices, value);
+        const int64_t grown = array.GetCount() - before;
+        if (grown > prepaid) Charge((grown - prepaid) * ElementCost(array));
+        return taken;
+    }
+
     void ReadObject(DBObjectClass* current) {
         if (++depth > ImportClass::MaxNesting) throw EImportError("invalid file");
         for (;;) {
@@ -617,6 +727,7 @@ struct Reader {
                 std::string lineName = std::move(name);
                 ImportIndexList lineIndices = std::move(indices);
                 std::unique_ptr<DBObjectClass> object(static_cast<DBObjectClass*>(cls->Create(current)));
+                Charge(ObjectCost(*object));
                 if (onObject) onObject(depth - 1, *object);
                 ReadObject(object.get());
                 value.Reset();
@@ -625,7 +736,11 @@ struct Reader {
                 name = std::move(lineName);
                 indices = std::move(lineIndices);
             }
-            bool taken = current ? current->ImportField(name, indices, value) : ImportTopLevelField();
+            bool taken = false;
+            if (auto* array = ZvAs<DBObjectArrayClass>(current))
+                taken = OfferToArray(*array);
+            else
+                taken = current ? current->ImportField(name, indices, value) : ImportTopLevelField();
             (void)taken; // whatever was not taken is freed with the next line
             if (name == "EndOfDumpFile") current = nullptr;
             if (name == "end") {
@@ -639,15 +754,24 @@ struct Reader {
 
 } // namespace
 
-ImportClass::ImportClass(TStream& stream, ProgressCallback progress, ObjectCallback onObject) {
+ImportClass::ImportClass(TStream& stream, ProgressCallback progress, ObjectCallback onObject,
+                         ImportMemoryBudget budget) {
     ImportFileVersion = "0.00.00";
+    Reader* outer = tRunningReader;
     try {
-        Reader reader(stream, std::move(progress), std::move(onObject), topObject_);
+        Reader reader(stream, std::move(progress), std::move(onObject), topObject_, budget);
+        tRunningReader = &reader;
         reader.ReadObject(nullptr);
+        tRunningReader = outer;
     } catch (...) {
+        tRunningReader = outer;
         topObject_.reset();
         throw;
     }
+}
+
+void ImportClass::ChargeMemory(int64_t bytes) {
+    if (tRunningReader) tRunningReader->Charge(bytes);
 }
 
 ImportClass::~ImportClass() = default;

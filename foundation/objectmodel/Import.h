@@ -73,6 +73,14 @@ private:
     std::unique_ptr<TStringList> stringList_;
 };
 
+// The memory one read may take for what its file creates: BaseBytes plus
+// BytesPerFileByte for every byte of the stream. Files come from the network:
+// a read that would need more ends with "invalid file".
+struct ImportMemoryBudget {
+    int64_t BaseBytes = int64_t(64) << 20;
+    int64_t BytesPerFileByte = 16;
+};
+
 // Reads a whole scene stream into a tree of scene objects in its constructor.
 class ImportClass {
 public:
@@ -83,10 +91,16 @@ public:
     // Told of every object as it is created, with its nesting depth (0 for a root).
     using ObjectCallback = std::function<void(int depth, DBObjectClass& object)>;
 
-    ImportClass(TStream& stream, ProgressCallback progress = {}, ObjectCallback onObject = {});
+    ImportClass(TStream& stream, ProgressCallback progress = {}, ObjectCallback onObject = {},
+                ImportMemoryBudget budget = {});
     ~ImportClass();
     ImportClass(const ImportClass&) = delete;
     ImportClass& operator=(const ImportClass&) = delete;
+
+    // For field handlers: counts bytes they are about to allocate for the file
+    // being read on this thread against its budget, raising "invalid file" when
+    // they do not fit. Outside a read it does nothing.
+    static void ChargeMemory(int64_t bytes);
 
     DBObjectClass* TopObject() const { return topObject_.get(); }
     std::unique_ptr<DBObjectClass> TakeTopObject() { return std::move(topObject_); }

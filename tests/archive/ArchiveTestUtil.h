@@ -26,8 +26,8 @@ inline uint16_t Le16(const std::string& s, size_t at) {
 
 // Deterministic test data: text-like and incompressible.
 inline std::string SampleText(size_t n) {
-    static const char* words[] = {"road ", "lane ", "curve ", "signal ", "bridge ", "river ", "tree ", "car ",
-                                  "section\r\n", "1.250 ", "-3.5 ", "Intersection "};
+    static const char* words[] = {"road ", "lane ", "curve ",      "signal ", "bridge ", "river ",
+                                  "tree ", "car ",  "section\r\n", "1.250 ",  "-3.5 ",   "Intersection "};
     std::string s;
     uint32_t x = 12345;
     while (s.size() < n) {
@@ -62,6 +62,11 @@ struct CraftedMember {
     uint16_t method = 0;
     bool corruptCrc = false;
     bool descriptor = false; // sizes and CRC after the data, with its signature
+    // Central entry only, pointing at this offset (the entries' own data when
+    // -1): how members that share data are made.
+    int64_t centralOffset = -1;
+    // Sizes the central directory declares instead of the data's own.
+    int64_t declaredSize = -1, declaredCompressed = -1;
 };
 
 inline void Put16(std::string& s, uint32_t v) {
@@ -79,23 +84,28 @@ inline std::string MakeZip(const std::vector<CraftedMember>& members, const std:
         uint32_t crc = ZipCrc32(reinterpret_cast<const uint8_t*>(m.data.data()), m.data.size());
         if (m.corruptCrc) crc ^= 1;
         uint16_t flags = static_cast<uint16_t>(m.flags | (m.descriptor ? 8 : 0));
-        uint32_t offset = static_cast<uint32_t>(out.size());
-        Put32(out, 0x04034B50);
-        Put16(out, 20);
-        Put16(out, flags);
-        Put16(out, m.method);
-        Put32(out, 0x5A8C6000); // 2025-04-12 12:00
-        Put32(out, m.descriptor ? 0 : crc);
-        Put32(out, m.descriptor ? 0 : static_cast<uint32_t>(m.data.size()));
-        Put32(out, m.descriptor ? 0 : static_cast<uint32_t>(m.data.size()));
-        Put16(out, static_cast<uint32_t>(m.name.size()));
-        Put16(out, 0);
-        out += m.name + m.data;
-        if (m.descriptor) {
-            Put32(out, 0x08074B50);
-            Put32(out, crc);
-            Put32(out, static_cast<uint32_t>(m.data.size()));
-            Put32(out, static_cast<uint32_t>(m.data.size()));
+        uint32_t offset = static_cast<uint32_t>(m.centralOffset >= 0 ? m.centralOffset : out.size());
+        const uint32_t size = static_cast<uint32_t>(m.declaredSize >= 0 ? m.declaredSize : m.data.size());
+        const uint32_t compressed =
+            static_cast<uint32_t>(m.declaredCompressed >= 0 ? m.declaredCompressed : m.data.size());
+        if (m.centralOffset < 0) {
+            Put32(out, 0x04034B50);
+            Put16(out, 20);
+            Put16(out, flags);
+            Put16(out, m.method);
+            Put32(out, 0x5A8C6000); // 2025-04-12 12:00
+            Put32(out, m.descriptor ? 0 : crc);
+            Put32(out, m.descriptor ? 0 : static_cast<uint32_t>(m.data.size()));
+            Put32(out, m.descriptor ? 0 : static_cast<uint32_t>(m.data.size()));
+            Put16(out, static_cast<uint32_t>(m.name.size()));
+            Put16(out, 0);
+            out += m.name + m.data;
+            if (m.descriptor) {
+                Put32(out, 0x08074B50);
+                Put32(out, crc);
+                Put32(out, static_cast<uint32_t>(m.data.size()));
+                Put32(out, static_cast<uint32_t>(m.data.size()));
+            }
         }
         Put32(central, 0x02014B50);
         Put16(central, 20);
@@ -104,8 +114,8 @@ inline std::string MakeZip(const std::vector<CraftedMember>& members, const std:
         Put16(central, m.method);
         Put32(central, 0x5A8C6000);
         Put32(central, crc);
-        Put32(central, static_cast<uint32_t>(m.data.size()));
-        Put32(central, static_cast<uint32_t>(m.data.size()));
+        Put32(central, compressed);
+        Put32(central, size);
         Put16(central, static_cast<uint32_t>(m.name.size()));
         Put16(central, 0);
         Put16(central, 0);

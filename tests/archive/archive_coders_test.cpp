@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -275,6 +276,32 @@ TEST(ArchiveCompress, FileModeRaisesAndDeletesTheOutput) {
     c.OutputFile = out;
     EXPECT_EQ(c.Decompress(), 200000);
     EXPECT_EQ(ReadFileBytes(out), SampleText(200000));
+    fs::remove_all(dir);
+}
+
+TEST(ArchiveCompress, FileModeFailureKeepsWhatWasThere) {
+    fs::path dir = fs::temp_directory_path() / ("kavro-compress-keep-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string out = (dir / "decompressed.file").string();
+    for (auto mode : {TCompressMode::Fast, TCompressMode::Good}) {
+        // Cut after a few blocks: decoding fails after output was written.
+        std::string packed = Pack(SampleRandom(200000), mode);
+        const std::string in = (dir / "cut.rdc").string();
+        WriteFileBytes(in, packed.substr(0, packed.size() / 2));
+        WriteFileBytes(out, "the earlier scene");
+        TZvCompress c;
+        c.InputFile = in;
+        c.OutputFile = out;
+        EXPECT_THROW(c.Decompress(), ELzrw1Exception);
+        EXPECT_EQ(ReadFileBytes(out), "the earlier scene");
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"cut.rdc", "decompressed.file"}))
+            << "no temporary file is left";
+    }
     fs::remove_all(dir);
 }
 

@@ -57,11 +57,20 @@ TEST(ArchiveInspect, ExpandWritesTheOriginal) {
         RunResult r = RunInspect("expand " + (dir / "scene.rdc").string() + " " + (dir / "out.rd").string());
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(ReadFileBytes((dir / "out.rd").string()) == text);
-        // A truncated container fails.
-        std::string cut = packed.substr(0, 500);
+        // A truncated container fails, and leaves no output behind: neither a
+        // partial file nor its temporary, and an earlier file stays whole.
+        std::string cut = packed.substr(0, packed.size() / 2);
         WriteFileBytes((dir / "cut.RSC").string(), cut);
         r = RunInspect("expand " + (dir / "cut.RSC").string() + " " + (dir / "out2.rd").string());
         EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(fs::exists(dir / "out2.rd"));
+        r = RunInspect("expand " + (dir / "cut.RSC").string() + " " + (dir / "out.rd").string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(ReadFileBytes((dir / "out.rd").string()) == text);
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            files += e.is_regular_file();
+        EXPECT_EQ(files, 3u) << "scene.rdc, cut.RSC and out.rd only";
     }
     fs::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include "ArchiveTestUtil.h"
 #include "foundation/archive/Unzip.h"
 #include "foundation/archive/ZvUnzip.h"
+#include "platform/DebugLog.h"
 
 using namespace archive_test;
 namespace fs = std::filesystem;
@@ -20,9 +22,8 @@ const std::string kFixtures = KAVRO_TEST_DATA "/archive/";
 class ArchiveUnzip : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("kavro-unzip-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("kavro-unzip-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
         out = (root / "out").string();
@@ -41,9 +42,12 @@ protected:
     // Unzips and collects the reports as (retcode, status, file) lines.
     int32_t Unzip(const std::string& zip, std::vector<std::pair<int32_t, ReportRec>>* reports = nullptr,
                   const std::string& spec = "*.*") {
-        return UnzipMatching(zip, out, spec, {}, [&](int32_t code, pReportRec rec) {
-            if (reports) reports->push_back({code, *rec});
-        }, nullptr);
+        return UnzipMatching(
+            zip, out, spec, {},
+            [&](int32_t code, pReportRec rec) {
+                if (reports) reports->push_back({code, *rec});
+            },
+            nullptr);
     }
     fs::path root;
     std::string out;
@@ -85,7 +89,8 @@ TEST_F(ArchiveUnzip, FixturesMatchInfoZip) {
         ZipDirectory walker;
         ASSERT_EQ(OpenZipDirectory(zip, walker), kZipOk);
         int32_t entries = 0;
-        for (int32_t n = kZipOk; n == kZipOk; n = NextZipEntry(walker)) ++entries;
+        for (int32_t n = kZipOk; n == kZipOk; n = NextZipEntry(walker))
+            ++entries;
         EXPECT_EQ(r, entries);
         for (const auto& [member, bytes] : expected) {
             std::string got = ReadFileBytes(out + "/" + member);
@@ -112,9 +117,15 @@ TEST_F(ArchiveUnzip, UnsafeNamesAreRefusedAndReported) {
         const char* name;
         const char* escape; // what must not appear
     } cases[] = {
-        {"../evil.txt", "evil.txt"},          {"/tmp/abs.txt", "abs.txt"},      {"C:/drive.txt", "drive.txt"},
-        {"c:drive2.txt", "drive2.txt"},       {"a//b.txt", "a/b.txt"},          {"dir\\..\\..\\up.txt", "up.txt"},
-        {"ctl\x01name.txt", "ctl\x01name.txt"}, {"tab\tname.txt", "tab\tname.txt"}, {"\\rooted.txt", "rooted.txt"},
+        {"../evil.txt", "evil.txt"},
+        {"/tmp/abs.txt", "abs.txt"},
+        {"C:/drive.txt", "drive.txt"},
+        {"c:drive2.txt", "drive2.txt"},
+        {"a//b.txt", "a/b.txt"},
+        {"dir\\..\\..\\up.txt", "up.txt"},
+        {"ctl\x01name.txt", "ctl\x01name.txt"},
+        {"tab\tname.txt", "tab\tname.txt"},
+        {"\\rooted.txt", "rooted.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +177,8 @@ TEST_F(ArchiveUnzip, ReadOnlyFilesAreNotOverwritten) {
 }
 
 TEST_F(ArchiveUnzip, CrcFailureDeletesTheFileAndEndsTheWalk) {
-    std::string zip = Write("crc.zip", MakeZip({{"a.txt", "first"}, {"b.txt", "second", 0, 0, true}, {"c.txt", "third"}}));
+    std::string zip =
+        Write("crc.zip", MakeZip({{"a.txt", "first"}, {"b.txt", "second", 0, 0, true}, {"c.txt", "third"}}));
     std::vector<std::pair<int32_t, ReportRec>> reports;
     EXPECT_EQ(Unzip(zip, &reports), kZipCrcError);
     EXPECT_EQ(ReadFileBytes(out + "/a.txt"), "first");
@@ -210,7 +222,8 @@ TEST_F(ArchiveUnzip, CapsRefuseOversizedPackages) {
         {{saved.MaxMembers, saved.MaxTotalSize, 50}, 3},
         {saved, 3},
     };
-    std::string crafted = Write("caps.zip", MakeZip({{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", std::string(20000, 'x')}}));
+    std::string crafted =
+        Write("caps.zip", MakeZip({{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", std::string(20000, 'x')}}));
     for (const auto& c : cases) {
         fs::remove_all(out);
         SetUnzipLimits(c.limits);
@@ -230,12 +243,15 @@ TEST_F(ArchiveUnzip, MatchesFileSpecRules) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "README", true},     {"", "x", true},           {"*.TXT", "notes.txt", true},
-        {"*.txt", "notes.bin", false}, {"a?b", "a/b", true},     {"a?b", "a\\b", true},
-        {"*", "any/thing", true},    {"maps\\*", "maps\\x.rd", true}, {"x*y", "xaay", true},
-        {"x*y", "xaaz", false},      {"abc", "ab", false},       {"ab", "abc", false},
+        {"*.*", "README", true},      {"", "x", true},
+        {"*.TXT", "notes.txt", true}, {"*.txt", "notes.bin", false},
+        {"a?b", "a/b", true},         {"a?b", "a\\b", true},
+        {"*", "any/thing", true},     {"maps\\*", "maps\\x.rd", true},
+        {"x*y", "xaay", true},        {"x*y", "xaaz", false},
+        {"abc", "ab", false},         {"ab", "abc", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(MatchesFileSpec(c.spec, c.name), c.match) << c.spec << " " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesFileSpec(c.spec, c.name), c.match) << c.spec << " " << c.name;
 }
 
 TEST_F(ArchiveUnzip, IsZipFileNeedsADotAndNoExe) {
@@ -284,8 +300,12 @@ TEST_F(ArchiveUnzip, QuestionCanDeclineAnExistingFile) {
     WriteFileBytes(out + "/a.txt", "old");
     std::string zip = Write("q.zip", MakeZip({{"a.txt", "new"}}));
     std::vector<std::pair<int32_t, ReportRec>> reports;
-    int32_t r = UnzipMatching(zip, out, "*.*", [](pReportRec) { return false; },
-                              [&](int32_t code, pReportRec rec) { reports.push_back({code, *rec}); }, nullptr);
+    int32_t r = UnzipMatching(
+        zip, out, "*.*", [](pReportRec) { return false; },
+        [&](int32_t code, pReportRec rec) {
+            reports.push_back({code, *rec});
+        },
+        nullptr);
     EXPECT_EQ(r, 1);
     EXPECT_EQ(ReadFileBytes(out + "/a.txt"), "old");
     bool declined = false;
@@ -302,7 +322,8 @@ TEST_F(ArchiveUnzip, NoRecurseFlattensAndSkipsFolders) {
     SetNoRecurse(was);
     EXPECT_EQ(ReadFileBytes(out + "/x.txt"), "x");
     EXPECT_FALSE(fs::exists(out + "/deep"));
-    for (auto& r : reports) EXPECT_FALSE(r.second.IsDirectory && r.second.Status == kUnzipBegin);
+    for (auto& r : reports)
+        EXPECT_FALSE(r.second.IsDirectory && r.second.Status == kUnzipBegin);
 }
 
 TEST_F(ArchiveUnzip, CancelFlagAbortsALargeMember) {
@@ -312,7 +333,8 @@ TEST_F(ArchiveUnzip, CancelFlagAbortsALargeMember) {
     EXPECT_EQ(UnzipMatching(zip, out, "*.*", {}, {}, nullptr, &cancel), kZipAborted);
     EXPECT_FALSE(fs::exists(out + "/big.bin"));
     int calls = 0;
-    EXPECT_EQ(UnzipMember(zip, out, "big.bin", 0, [&](int32_t& p) { p = ++calls == 3 ? -1 : p; }), kZipAborted);
+    EXPECT_EQ(UnzipMember(zip, out, "big.bin", 0, [&](int32_t& p) { p = ++calls == 3 ? -1 : p; }),
+              kZipAborted);
     EXPECT_EQ(calls, 3);
 }
 
@@ -328,10 +350,11 @@ TEST_F(ArchiveUnzip, ViewListsMembersAndSizes) {
     std::string zip = Write("v.zip", MakeZip({{"a.txt", "abc"}, {"d/", ""}, {"d/b.txt", "hello"}}));
     std::vector<std::string> names;
     int32_t last = 0;
-    EXPECT_EQ(ViewZipEntries(zip, "*.*", [&](int32_t code, pReportRec rec) {
-                  if (rec->Status == kUnzipContinue) names.push_back(rec->FileName);
-                  last = code;
-              }),
+    EXPECT_EQ(ViewZipEntries(zip, "*.*",
+                             [&](int32_t code, pReportRec rec) {
+                                 if (rec->Status == kUnzipContinue) names.push_back(rec->FileName);
+                                 last = code;
+                             }),
               3);
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "d/", "d/b.txt"}));
     EXPECT_EQ(last, 3);
@@ -346,10 +369,323 @@ TEST_F(ArchiveUnzip, ViewListsMembersAndSizes) {
 TEST_F(ArchiveUnzip, SecondExtractionWhileOneRunsIsRefused) {
     std::string zip = Write("busy.zip", MakeZip({{"big.bin", SampleRandom(200000)}}));
     int32_t inner = 0;
-    EXPECT_EQ(UnzipMember(zip, out, "big.bin", 0, [&](int32_t&) {
-                  if (!inner) inner = UnzipMember(zip, out, "again.bin", 0);
-              }),
+    EXPECT_EQ(UnzipMember(zip, out, "big.bin", 0,
+                          [&](int32_t&) {
+                              if (!inner) inner = UnzipMember(zip, out, "again.bin", 0);
+                          }),
               kZipOk);
     EXPECT_EQ(inner, kZipInUse);
     EXPECT_EQ(ReadFileBytes(out + "/big.bin"), SampleRandom(200000));
+}
+
+namespace {
+std::vector<std::string> gDebugLines;
+void CaptureDebugLine(const std::string& line) {
+    gDebugLines.push_back(line);
+}
+
+// Debug lines of one call, with the sink restored afterwards.
+struct DebugCapture {
+    DebugCapture() {
+        gDebugLines.clear();
+        platform::SetDebugSink(&CaptureDebugLine);
+    }
+    ~DebugCapture() { platform::SetDebugSink(nullptr); }
+    bool Saw(const std::string& text) const {
+        for (const auto& l : gDebugLines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(ArchiveUnzip, ErrorTextOfEveryCode) {
+    const std::pair<int32_t, const char*> texts[] = {
+        {0, "Unknown Error"},
+        {-1, "Error in CRC"},
+        {-2, "Error writing"},
+        {-3, "Error reading"},
+        {-4, "Error in Zip file"},
+        {-5, "User Abort"},
+        {-6, "Error option not supported"},
+        {-7, "Error encrypted"},
+        {-8, "Error in usage"},
+        {-9, "Error in zip format"},
+        {-10, "Error, no more items"},
+        {-11, "Error, file error"},
+        {-12, "Error, not a zip file"},
+        {-13, "Error in zip header"},
+        {-14, "Error, can't open zip file"},
+        {-100, "Error, serious error"},
+        {-500, "Error, missing parameter"},
+        {-1000, "beginning the unzip process; %s"},
+        {-1001, "continuing the unzip process; %s"},
+        {-1002, "completed the unzip process; %s"},
+        {-1003, "failure in unzipping file; %s"},
+        {-1004, "starting with a new ZIP file; %s"},
+        {-1005, "completed this ZIP file; %s"},
+        {1, "Unknown Error"},
+        {-15, "Unknown Error"},
+        {-99, "Unknown Error"},
+        {-1006, "Unknown Error"},
+    };
+    for (const auto& [code, text] : texts)
+        EXPECT_EQ(TZvUnzip::ErrorText(code), text) << code;
+}
+
+TEST_F(ArchiveUnzip, FatalFailuresReportSeriousAndEndWithoutTheEndReport) {
+    std::string badHeader = MakeZip({{"a.txt", "first"}, {"b.txt", "second"}});
+    badHeader[30 + 5 + 5 + 3] = 0x05; // b.txt's local header signature PK 03 05
+    std::string corrupt = MakeZip({{"a.txt", "first"}, {"b.txt", "\xff\xff\xff\xff", 0, 8}});
+    for (const auto& bytes : {badHeader, corrupt}) {
+        fs::remove_all(out);
+        std::vector<std::pair<int32_t, ReportRec>> reports;
+        EXPECT_EQ(Unzip(Write("fatal.zip", bytes), &reports), kZipCorrupt);
+        EXPECT_EQ(ReadFileBytes(out + "/a.txt"), "first");
+        EXPECT_FALSE(fs::exists(out + "/b.txt"));
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().first, kZipSerious);
+        EXPECT_EQ(reports.back().second.Status, kZipCorrupt);
+        EXPECT_EQ(reports.back().second.FileName, out + "/b.txt");
+    }
+}
+
+TEST_F(ArchiveUnzip, EndRecordBehindCommentsJustPastOneWindow) {
+    // The first window of 4,096 bytes holds end records with comments up to
+    // 4,074 bytes; longer ones are found by the next, overlapping window.
+    for (size_t len = 4074; len <= 4096; ++len) {
+        SCOPED_TRACE(len);
+        std::string zip = Write("c.zip", MakeZip({{"a.txt", "abc"}}, std::string(len, 'c')));
+        ZipDirectory w;
+        EXPECT_EQ(OpenZipDirectory(zip, w), kZipOk);
+        EXPECT_EQ(w.Name, "a.txt");
+    }
+}
+
+TEST_F(ArchiveUnzip, EndRecordInTheFirst46Bytes) {
+    std::string endRecord;
+    Put32(endRecord, 0x06054B50);
+    endRecord += std::string(18, '\0');
+    // One central entry without a name at offset 0: the smallest directory there is.
+    std::string entry;
+    Put32(entry, 0x02014B50);
+    entry += std::string(42, '\0');
+    struct Case {
+        std::string bytes;
+        int32_t expected;
+    } cases[] = {
+        {endRecord, kZipBadDirectory},
+        {std::string(45, 'x') + endRecord, kZipBadDirectory},
+        {entry + endRecord, kZipOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        ZipDirectory w;
+        EXPECT_EQ(OpenZipDirectory(Write("e.zip", c.bytes), w), c.expected);
+    }
+}
+
+TEST_F(ArchiveUnzip, RatioScalesLargeSizesDownByAHundred) {
+    struct Case {
+        int64_t size, compressed;
+        uint8_t ratio;
+    } cases[] = {
+        {1000, 250, 75},
+        {0, 10, 0},
+        // 21,474,836 and below are taken as they are ...
+        {21474899, 21474836, 1},
+        // ... above it both sizes lose two digits first.
+        {21474899, 21474837, 0},
+        {2000000000, 21474837, 99},
+    };
+    std::vector<CraftedMember> members;
+    for (const auto& c : cases)
+        members.push_back({"m" + std::to_string(members.size()) + ".bin", "", 0, 0, false, false, -1, c.size,
+                           c.compressed});
+    std::vector<uint8_t> ratios;
+    ViewZipEntries(Write("r.zip", MakeZip(members)), "*.*", [&](int32_t, pReportRec rec) {
+        if (rec->Status == kUnzipContinue) ratios.push_back(rec->Ratio);
+    });
+    ASSERT_EQ(ratios.size(), std::size(cases));
+    for (size_t i = 0; i < ratios.size(); ++i)
+        EXPECT_EQ(ratios[i], cases[i].ratio) << cases[i].compressed;
+}
+
+TEST_F(ArchiveUnzip, RetcodesOfDeclinedAndListedMembersAndTheEndReport) {
+    fs::create_directories(out);
+    WriteFileBytes(out + "/a.txt", "old");
+    std::string zip = Write("q.zip", MakeZip({{"a.txt", "newer"}, {"b.txt", "bee"}}));
+    std::vector<std::pair<int32_t, ReportRec>> reports;
+    std::vector<std::string> asked;
+    int32_t r = UnzipMatching(
+        zip, out, "*.*",
+        [&](pReportRec rec) {
+            asked.push_back(rec->FileName);
+            return false;
+        },
+        [&](int32_t code, pReportRec rec) {
+            reports.push_back({code, *rec});
+        },
+        nullptr);
+    EXPECT_EQ(r, 2);
+    // Only the file that exists is asked about; b.txt is written without a question.
+    EXPECT_EQ(asked, (std::vector<std::string>{out + "/a.txt"}));
+    EXPECT_EQ(ReadFileBytes(out + "/a.txt"), "old");
+    EXPECT_EQ(ReadFileBytes(out + "/b.txt"), "bee");
+    int declined = 0;
+    for (auto& [code, rec] : reports)
+        if (rec.Method == 9) {
+            ++declined;
+            EXPECT_EQ(rec.Status, kUnzipContinue);
+            EXPECT_EQ(code, 5) << "the declined member's size";
+        }
+    EXPECT_EQ(declined, 1);
+    ASSERT_FALSE(reports.empty());
+    const ReportRec& end = reports.back().second;
+    EXPECT_EQ(reports.back().first, kUnzipZipDone);
+    EXPECT_EQ(end.Time, -1);
+    EXPECT_EQ(end.Attributes, -1);
+    EXPECT_EQ(end.Method, 0);
+    EXPECT_EQ(end.Size, 8);
+    EXPECT_EQ(end.FileName, zip);
+
+    std::vector<std::pair<int32_t, ReportRec>> listed;
+    EXPECT_EQ(ViewZipEntries(zip, "*.*",
+                             [&](int32_t code, pReportRec rec) {
+                                 listed.push_back({code, *rec});
+                             }),
+              2);
+    ASSERT_EQ(listed.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(listed[i].first, 0);
+        EXPECT_EQ(listed[i].second.Status, kUnzipContinue);
+    }
+    EXPECT_EQ(listed[2].first, 2);
+    EXPECT_EQ(listed[2].second.Time, -1);
+    EXPECT_EQ(listed[2].second.Attributes, -1);
+    EXPECT_EQ(listed[2].second.Status, kUnzipZipDone);
+}
+
+TEST_F(ArchiveUnzip, FileSpecsTakeEitherSeparator) {
+    struct Case {
+        const char* spec;
+        std::string name;
+        bool match;
+    } cases[] = {
+        {"D\\*", "D/x.rd", true},
+        {"d\\sub\\*.RD", "D/SUB/a.rd", true},
+        {"d/sub/*.rd", "d\\sub\\a.rd", true},
+        {"D\\*", "E/x.rd", false},
+        {"textures\\?.bmp", "textures/a.bmp", true},
+        // A trailing "*" matches nothing at the end of a name, "**" does not.
+        {"a*", "a", true},
+        {"a**", "a", false},
+        {"a**", "ab", true},
+        {"*", "", true},
+        {"**", "", false},
+        {"a*b*", "ab", true},
+        {"a?", "a", false},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*b", std::string(200, 'a'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesFileSpec(c.spec, c.name), c.match) << c.spec << " " << c.name;
+}
+
+TEST_F(ArchiveUnzip, DirectoryIsCheckedBeforeAnythingIsWritten) {
+    const TUnzipLimits saved = GetUnzipLimits();
+    const std::string data = SampleRandom(3000);
+    struct Case {
+        const char* what;
+        std::vector<CraftedMember> members;
+        TUnzipLimits limits;
+        const char* rule; // in the debug line
+    } cases[] = {
+        {"entries sharing one member's data",
+         {{"a.bin", data}, {"b.bin", data, 0, 0, false, false, 0}, {"c.bin", data, 0, 0, false, false, 0}},
+         saved,
+         "overlap"},
+        {"an entry inside another's data",
+         {{"a.bin", data}, {"b.bin", "x", 0, 0, false, false, 100}},
+         saved,
+         "overlap"},
+        {"data running into the central directory",
+         {{"a.bin", data}, {"b.bin", "short", 0, 0, false, false, -1, 5, 4000}},
+         saved,
+         "the central directory overlap"},
+        {"more members than the limit",
+         {{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", "3"}},
+         {2, saved.MaxTotalSize, saved.MaxRatio},
+         "more than 2 members"},
+        {"declared sizes over the total",
+         {{"a.bin", "1", 0, 0, false, false, -1, 3000000000},
+          {"b.bin", "2", 0, 0, false, false, -1, 3000000000}},
+         saved,
+         "declare 6000000000 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        SetUnzipLimits(c.limits);
+        std::vector<std::pair<int32_t, ReportRec>> reports;
+        DebugCapture debug;
+        const std::string zip = Write("bomb.zip", MakeZip(c.members));
+        EXPECT_EQ(Unzip(zip, &reports), kZipRefused);
+        EXPECT_TRUE(debug.Saw(c.rule)) << (gDebugLines.empty() ? "" : gDebugLines.back());
+        EXPECT_FALSE(fs::exists(out)) << "nothing is written";
+        std::vector<std::pair<int32_t, int32_t>> codes;
+        for (auto& [code, rec] : reports)
+            codes.push_back({code, rec.Status});
+        EXPECT_EQ(codes, (std::vector<std::pair<int32_t, int32_t>>{{kUnzipNewZip, kUnzipNewZip},
+                                                                   {kZipRefused, kUnzipFailure},
+                                                                   {kUnzipZipDone, kUnzipZipDone}}));
+        ASSERT_EQ(reports.size(), 3u);
+        EXPECT_EQ(reports[1].second.FileName, zip);
+    }
+    SetUnzipLimits(saved);
+}
+
+TEST_F(ArchiveUnzip, WritingLimitsNameTheirRule) {
+    const TUnzipLimits saved = GetUnzipLimits();
+    struct Case {
+        const char* what;
+        std::string zip;
+        TUnzipLimits limits;
+        const char* rule;
+    } cases[] = {
+        // Declares 100 bytes but holds 20,000: the running total stops it.
+        {"a member larger than declared",
+         MakeZip({{"a.bin", SampleRandom(20000), 0, 0, false, false, -1, 100}}),
+         {saved.MaxMembers, 10000, saved.MaxRatio},
+         "bytes left of the total limit"},
+        {"an unsafe name", MakeZip({{"../up.txt", "x"}}), saved, "leaves the target folder"},
+        {"the ratio",
+         ReadFileBytes(kFixtures + "infozip_stream.zip"),
+         {saved.MaxMembers, saved.MaxTotalSize, 50},
+         "more than 50 bytes per compressed byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        SetUnzipLimits(c.limits);
+        DebugCapture debug;
+        EXPECT_EQ(Unzip(Write("w.zip", c.zip)), kZipRefused);
+        EXPECT_TRUE(debug.Saw(c.rule)) << (gDebugLines.empty() ? "" : gDebugLines.back());
+    }
+    EXPECT_FALSE(fs::exists(out + "/a.bin"));
+    SetUnzipLimits(saved);
+}
+
+TEST_F(ArchiveUnzip, ExtractedFilesTakeTheMembersTime) {
+    // The crafted members are dated 2025-04-12 12:00:00, local time.
+    ASSERT_EQ(Unzip(Write("t.zip", MakeZip({{"a.txt", "dated"}}))), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat((out + "/a.txt").c_str(), &st), 0);
+    std::tm t{};
+    ASSERT_NE(::localtime_r(&st.st_mtime, &t), nullptr);
+    EXPECT_EQ(t.tm_year + 1900, 2025);
+    EXPECT_EQ(t.tm_mon + 1, 4);
+    EXPECT_EQ(t.tm_mday, 12);
+    EXPECT_EQ(t.tm_hour, 12);
+    EXPECT_EQ(t.tm_min, 0);
+    EXPECT_EQ(t.tm_sec, 0);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 #include "SceneTestClasses.h"
 #include "foundation/objectmodel/Errors.h"
@@ -19,7 +21,9 @@ std::string Payload(const std::string& bytes) {
     return s + bytes;
 }
 
-TestNodeClass* Node(const std::unique_ptr<DBObjectClass>& obj) { return ZvAs<TestNodeClass>(obj.get()); }
+TestNodeClass* Node(const std::unique_ptr<DBObjectClass>& obj) {
+    return ZvAs<TestNodeClass>(obj.get());
+}
 
 struct ErrorCase {
     const char* what;
@@ -43,7 +47,8 @@ TEST(SceneReader, ReportsItsErrors) {
         {"version before product", "version = \"1.00.00\"\n", "no product"},
         {"project before product", "project = TestNodeClass\nend TestNodeClass\n", "no project"},
         {"section before product", "section = TestNodeClass\nend TestNodeClass\n", "no section"},
-        {"section list before product", "sectionList = TestNodeClass\nend TestNodeClass\n", "no section list"},
+        {"section list before product", "sectionList = TestNodeClass\nend TestNodeClass\n",
+         "no section list"},
         {"model before product", "model = TestNodeClass\nend TestNodeClass\n", "no model"},
         {"tree before product", "tree = TestNodeClass\nend TestNodeClass\n", "no tree"},
         {"wrong product", "product = \"Other\"\n", "wrong product"},
@@ -51,7 +56,8 @@ TEST(SceneReader, ReportsItsErrors) {
         {"empty line", kHead + "\nproject = TestNodeClass\nend TestNodeClass\n", "Invalid file"},
         {"empty line inside", kHead + "project = TestNodeClass\n\nend TestNodeClass\n", "Invalid file"},
         {"no equals", kHead + "project TestNodeClass\n", "invaid file"},
-        {"no equals after indices", kHead + "project = TestNodeClass\n a[1] 5\nend TestNodeClass\n", "invaid file"},
+        {"no equals after indices", kHead + "project = TestNodeClass\n a[1] 5\nend TestNodeClass\n",
+         "invaid file"},
         {"bad value token", kHead + "project = TestNodeClass\n a = ]\nend TestNodeClass\n", "Invalid file"},
         {"missing value", kHead + "project = TestNodeClass\n a =\nend TestNodeClass\n", "Invalid file"},
         {"end without class", kHead + "project = TestNodeClass\nend\n", "Invalid file"},
@@ -67,11 +73,13 @@ TEST(SceneReader, ReportsItsErrors) {
         {"getter on another kind", kHead + "project = TestNodeClass\n number = \"x\"\nend TestNodeClass\n",
          "invalid double"},
         {"root value not an object", kHead + "project = 5\n", "invalid object"},
-        {"payload longer than the file", kHead + "project = TestNodeClass\n a = #\n" + Payload("abc").substr(0, 4),
+        {"payload longer than the file",
+         kHead + "project = TestNodeClass\n a = #\n" + Payload("abc").substr(0, 4), "invalid file"},
+        {"negative payload length", kHead + "project = TestNodeClass\n a = *\n\xff\xff\xff\xff",
          "invalid file"},
-        {"negative payload length", kHead + "project = TestNodeClass\n a = *\n\xff\xff\xff\xff", "invalid file"},
         {"payload length cut short", kHead + "project = TestNodeClass\n a = $\n\x01", "invalid file"},
-        {"bitmap longer than the file", kHead + "project = TestNodeClass\n a = @\nBM\x00\x10\x00\x00", "invalid file"},
+        {"bitmap longer than the file", kHead + "project = TestNodeClass\n a = @\nBM\x00\x10\x00\x00",
+         "invalid file"},
     };
     for (const auto& c : cases) {
         try {
@@ -91,7 +99,8 @@ TEST(SceneReader, ConversionAndRangeErrors) {
         "a[x] = 1", "a[1.5] = 1", "a[] = 1", "a = <>", "a = <1,>", "a = -", "a = 1e",
     };
     for (const auto& line : conversion)
-        EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n " + line + "\nend TestNodeClass\n"), EConvertError)
+        EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n " + line + "\nend TestNodeClass\n"),
+                     EConvertError)
             << line;
     const std::vector<std::string> range = {
         "a[1,2,3,4,5,6,7,8,9,10,11] = 1",
@@ -100,24 +109,24 @@ TEST(SceneReader, ConversionAndRangeErrors) {
         "visibilityGroup = 3000000000",
     };
     for (const auto& line : range)
-        EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n " + line + "\nend TestNodeClass\n"), ERangeError)
+        EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n " + line + "\nend TestNodeClass\n"),
+                     ERangeError)
             << line;
     EXPECT_EQ(TestNodeClass::Alive, 0);
 }
 
 TEST(SceneReader, BuildsTheTreeAndHandsFieldsToTheirObjects) {
-    auto top = ReadScene(kHead +
-                         "project = TestNodeClass\r\n"
-                         "  number = 2.5\r\n"
-                         "  child = TestRoadClass\r\n"
-                         "    text = \"inner\"\r\n"
-                         "    child = TestSkyClass\r\n"
-                         "    end TestSkyClass\r\n"
-                         "  END = 1\r\n"
-                         "  unknownName[1][2] = 7\r\n"
-                         "  end TESTROADCLASS\r\n"
-                         "  visibilityGroup = 4\r\n"
-                         "end TestNodeClass\r\n");
+    auto top = ReadScene(kHead + "project = TestNodeClass\r\n"
+                                 "  number = 2.5\r\n"
+                                 "  child = TestRoadClass\r\n"
+                                 "    text = \"in\rn\r\rer\"\r\n"
+                                 "    child = TestSkyClass\r\n"
+                                 "    end TestSkyClass\r\n"
+                                 "  END = 1\r\n"
+                                 "  unknownName[-2147483648][2147483647] = 7\r\n"
+                                 "  end TESTROADCLASS\r\n"
+                                 "  visibilityGroup = 4\r\n"
+                                 "end TestNodeClass\r\n");
     auto* root = Node(top);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->ClassType(), &TestNodeClass::Class);
@@ -148,17 +157,19 @@ TEST(SceneReader, ObjectsNobodyTakesAreFreed) {
     }
     EXPECT_EQ(TestNodeClass::Alive, 0);
     // A later root line replaces the earlier one.
-    auto top = ReadScene(kHead + "project = TestRoadClass\nend TestRoadClass\nproject = TestSkyClass\nend TestSkyClass\n");
+    auto top = ReadScene(
+        kHead + "project = TestRoadClass\nend TestRoadClass\nproject = TestSkyClass\nend TestSkyClass\n");
     EXPECT_EQ(top->ClassType(), &TestSkyClass::Class);
     EXPECT_EQ(TestNodeClass::Alive, 1);
 }
 
 TEST(SceneReader, SkipsObjectsOfUnregisteredClasses) {
-    auto top = ReadScene(kHead + "project = TestNodeClass\n"
-                                 "  child = CurveBasicsClass\n"
-                                 "    number = \"not even a number\"\n"
-                                 "    child = TestRoadClass\n"
-                                 "      blob = #\n" +
+    auto top = ReadScene(kHead +
+                         "project = TestNodeClass\n"
+                         "  child = CurveBasicsClass\n"
+                         "    number = \"not even a number\"\n"
+                         "    child = TestRoadClass\n"
+                         "      blob = #\n" +
                          Payload("end CurveBasicsClass\n") +
                          "    end TestRoadClass\n"
                          "  end curvebasicsclass\n" // not the exact name: still skipping
@@ -178,14 +189,16 @@ TEST(SceneReader, LegacyClassNamesAreRewritten) {
     ClassRef flightPath = DBObjectClass::FindClass("FlightPathClass");
     ASSERT_NE(flightPath, nullptr);
     // A flight path needs a turning point by its end line.
-    const std::string onePoint = " turningPoint.size = 1\n turningPoint[1] = TurningPointTCTClass\n end TurningPointTCTClass\n";
+    const std::string onePoint =
+        " turningPoint.size = 1\n turningPoint[1] = TurningPointTCTClass\n end TurningPointTCTClass\n";
     auto top = ReadScene(kHead + "section = PathClass\n" + onePoint + "end PathClass\n");
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->ClassType(), flightPath);
     // An end line with the new name closes it too, without regard to case.
     EXPECT_NO_THROW(ReadScene(kHead + "section = PathClass\n" + onePoint + "end FLIGHTPATHCLASS\n"));
     // Other legacy names are rewritten even when nothing is registered under them.
-    EXPECT_NO_THROW(ReadScene(kHead + "project = TestNodeClass\n child = DxfClass\n end ThreeDeeStudioClass\nend TestNodeClass\n"));
+    EXPECT_NO_THROW(ReadScene(
+        kHead + "project = TestNodeClass\n child = DxfClass\n end ThreeDeeStudioClass\nend TestNodeClass\n"));
 }
 
 TEST(SceneReader, CurveBackupNeedsNoProductAndEndOfDumpFileEndsTheObject) {
@@ -199,7 +212,8 @@ TEST(SceneReader, CurveBackupNeedsNoProductAndEndOfDumpFileEndsTheObject) {
     EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n child = TestNodeClass\n EndOfDumpFile = 1\n"),
                  EImportError);
     // After it, an end line has no object to close.
-    EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n EndOfDumpFile = 1\nend TestNodeClass\n"), EImportError);
+    EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n EndOfDumpFile = 1\nend TestNodeClass\n"),
+                 EImportError);
     EXPECT_EQ(TestNodeClass::Alive, 1);
 }
 
@@ -209,16 +223,18 @@ TEST(SceneReader, ValueKinds) {
                                  "end TestNodeClass\n");
     EXPECT_EQ(Node(top)->Text, std::string("a\"b\\c\td") + "q");
 
-    top = ReadScene(kHead + "project = ValueProbeClass\n"
-                            "\tblock = < 1 , 2.5,-3e2 >\n"
-                            "  n = 2.5\n  n = 3.5\n  n = -2.5\n  n=+7\n"
-                            "  nan = NAN\n"
-                            "  big = 256\n"
-                            "  bin = #\n" +
+    top = ReadScene(kHead +
+                    "project = ValueProbeClass\n"
+                    "\tblock = < 1 , 2.5,-3e2 >\n"
+                    "  n = 2.5\n  n = 3.5\n  n = -2.5\n  n=+7\n"
+                    "  nan = NAN\n"
+                    "  big = 256\n"
+                    "  bin = #\n" +
                     Payload("0123456789AB") + "  raw = *\n" + Payload("") + "  list = $\n" +
                     Payload("one\r\ntwo\nthree") + "  idx[1][-2, 3] = 0 trailing words are ignored\n" +
-                    std::string(1500, ' ') + "n = 1\n"
-                                             "end ValueProbeClass\n");
+                    std::string(1500, ' ') +
+                    "n = 1\n"
+                    "end ValueProbeClass\n");
     auto* p = ZvAs<ValueProbeClass>(top.get());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->block, (ImportBlockType{0, 1, 2.5, -300}));
@@ -236,7 +252,8 @@ TEST(SceneReader, ValueKinds) {
 
 TEST(SceneReader, ProgressReachesOneHundredAtTheLastLine) {
     std::vector<double> seen;
-    ReadScene(kHead + "project = TestNodeClass\n number = 1\nend TestNodeClass\n", [&](double p) { seen.push_back(p); });
+    ReadScene(kHead + "project = TestNodeClass\n number = 1\nend TestNodeClass\n",
+              [&](double p) { seen.push_back(p); });
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_DOUBLE_EQ(seen.back(), 100.0);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -244,7 +261,8 @@ TEST(SceneReader, ProgressReachesOneHundredAtTheLastLine) {
 
 TEST(SceneReader, DeepNestingIsRefusedNotACrash) {
     std::string text = kHead + "project = TestNodeClass\n";
-    for (int i = 0; i < 5000; ++i) text += "child = TestNodeClass\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "child = TestNodeClass\n";
     EXPECT_THROW(ReadScene(text), EImportError);
     EXPECT_EQ(TestNodeClass::Alive, 0);
 }
@@ -267,7 +285,8 @@ TEST(SceneReader, EmbeddedBitmaps) {
     text.insert(text.find("end TestNodeClass"), inner);
 
     auto replace = [](std::string s, const std::string& from, const std::string& to) {
-        for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+        for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+            s.replace(p, from.size(), to);
         return s;
     };
     text = replace(text, "TestNodeClass", "ValueProbeClass");
@@ -281,7 +300,8 @@ TEST(SceneReader, EmbeddedBitmaps) {
     EXPECT_EQ(p->Number, 5) << "the next line starts right after the bitmap";
 
     // Something that is not a BMP becomes a 2 x 2 picture and reading goes on.
-    std::string notBmp = kHead + "project = ValueProbeClass\n pic = @\nXX345678901234 number = 6\nend ValueProbeClass\n";
+    std::string notBmp =
+        kHead + "project = ValueProbeClass\n pic = @\nXX345678901234 number = 6\nend ValueProbeClass\n";
     top = ReadScene(notBmp);
     p = ZvAs<ValueProbeClass>(top.get());
     ASSERT_NE(p->pic, nullptr);
@@ -295,12 +315,20 @@ TEST(SceneWriter, LinesReadBackThroughTheReader) {
         const char* text;
     };
     const std::vector<Case> numbers = {
-        {0, "0"},          {2.5, "2.5"},     {-300, "-300"},           {0.1, "0.1"},
-        {1e20, "1E20"},    {1.5e-7, "1.5E-7"}, {0.0001, "0.0001"},     {0.00001, "1E-5"},
-        {123456789012345.0, "123456789012345"}, {1234567890123456.0, "1.23456789012346E15"},
+        {0, "0"},
+        {2.5, "2.5"},
+        {-300, "-300"},
+        {0.1, "0.1"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
+        {123456789012345.0, "123456789012345"},
+        {1234567890123456.0, "1.23456789012346E15"},
         {1.0 / 3, "0.333333333333333"},
     };
-    for (const auto& c : numbers) EXPECT_EQ(FormatSceneNumber(c.value), c.text);
+    for (const auto& c : numbers)
+        EXPECT_EQ(FormatSceneNumber(c.value), c.text);
     EXPECT_EQ(FormatSceneNumber(std::nan("")), "NAN");
 
     TMemoryStream out;
@@ -352,12 +380,223 @@ TEST(SceneWriter, NestedObjectsIndentAndClose) {
 
 TEST(SceneReader, NumbersConvertLikeTheLibrary) {
     const std::vector<std::string> numbers = {
-        "0",     "-0.0",  "5.",   "0.1",   "1e-5",  "1.5E+3", "-3e2",  "123456789.987654321", "1e27", "1e28",
-        "1e-28", "2.5e-300", "9007199254740993", "123456789012345678901234", "0.000000000000000000000000000001",
-        "+7.25", "1E0",  "4294967295.5",
+        "0",
+        "-0.0",
+        "5.",
+        "0.1",
+        "1e-5",
+        "1.5E+3",
+        "-3e2",
+        "123456789.987654321",
+        "1e27",
+        "1e28",
+        "1e-28",
+        "2.5e-300",
+        "9007199254740993",
+        "123456789012345678901234",
+        "0.000000000000000000000000000001",
+        "+7.25",
+        "1E0",
+        "4294967295.5",
     };
     for (const auto& text : numbers) {
         auto top = ReadScene(kHead + "project = TestNodeClass\n number = " + text + "\nend TestNodeClass\n");
         EXPECT_EQ(Node(top)->Number, static_cast<double>(std::strtold(text.c_str(), nullptr))) << text;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The memory budget of a read
+
+namespace {
+
+// Elements that count their constructions, in an array that can also grow
+// and take memory through keys of its own.
+class CountedElementClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(CountedElementClass)
+public:
+    explicit CountedElementClass(TObject* owner) : DBObjectClass(owner) { ++Made; }
+    static inline int Made = 0;
+};
+ZV_DEFINE_CLASS(CountedElementClass, DBObjectClass)
+
+class CountedArrayClass : public DBObjectArrayClass {
+    ZV_DECLARE_CLASS(CountedArrayClass)
+public:
+    using DBObjectArrayClass::DBObjectArrayClass;
+    ClassRef ElementClass() const override { return &CountedElementClass::Class; }
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override {
+        if (name == "grow") {
+            SetCount(value.AsInteger());
+            return true;
+        }
+        if (name == "reserve") {
+            ImportClass::ChargeMemory(value.AsInteger());
+            return true;
+        }
+        return DBObjectArrayClass::ImportField(name, indices, value);
+    }
+};
+ZV_DEFINE_CLASS(CountedArrayClass, DBObjectArrayClass)
+
+void RegisterBudgetClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterTestSceneClasses();
+        DBObjectClass::RegisterClass(&CountedArrayClass::Class);
+    });
+}
+
+void ReadWithBudget(TStream& stream, ImportMemoryBudget budget = {}) {
+    RegisterBudgetClasses();
+    ImportClass reader(stream, {}, {}, budget);
+}
+void ReadWithBudget(const std::string& text, ImportMemoryBudget budget = {}) {
+    TMemoryStream stream(text);
+    ReadWithBudget(stream, budget);
+}
+
+// A stream of zero bytes without end or known size, as /dev/zero reads.
+class EndlessStream : public TStream {
+public:
+    int64_t Read(void* buffer, int64_t count) override {
+        std::memset(buffer, 0, static_cast<size_t>(count));
+        return count;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+};
+
+std::string Repeat(const std::string& s, size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// An 8-bit run-length BMP that declares 8,192 x 8,192 pixels in a few bytes.
+std::string HugeRleBitmap() {
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t offBits = 14 + 40 + 1024;
+    std::string info = le32(40) + le32(8192) + le32(8192) + le16(1) + le16(8) + le32(1) + le32(2) +
+                       le32(2835) + le32(2835) + le32(256) + le32(0);
+    std::string bmp = "BM" + le32(offBits + 2) + le32(0) + le32(offBits) + info + std::string(1024, '\0');
+    return bmp + std::string("\x00\x01", 2); // end of picture
+}
+
+} // namespace
+
+TEST(SceneReaderBudget, HostileInputsEndWithInvalidFile) {
+    const std::string project = kHead + "project = DBObjectArrayClass\n";
+    std::string arrays = project + " arrayCount = 40\n";
+    for (int i = 1; i <= 40; ++i)
+        arrays += " arrayItem[" + std::to_string(i) +
+                  "] = DBObjectArrayClass\n  arrayCount = 262144\n end DBObjectArrayClass\n";
+    arrays += "end DBObjectArrayClass\n";
+    const struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"arrays of the largest count, 3 KB", arrays},
+        {"a string list of a million line feeds",
+         project + " list = $\n" + Payload(std::string(1 << 20, '\n')) + "end DBObjectArrayClass\n"},
+        {"a list of line ends of either kind",
+         project + " list = $\n" + Payload(Repeat("\r\n\r", 1 << 19)) + "end DBObjectArrayClass\n"},
+        {"a bitmap of 64 M pixels in 1 KB",
+         project + " pic = @\n" + HugeRleBitmap() + "end DBObjectArrayClass\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ReadWithBudget(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const EImportError& e) {
+            EXPECT_STREQ(e.what(), "invalid file");
+        }
+    }
+    EndlessStream zeros;
+    EXPECT_THROW(ReadWithBudget(zeros, {1 << 20, 16}), EImportError) << "an endless line";
+}
+
+TEST(SceneReaderBudget, CountsWhatTheWholeReadCreatedAgainstTheFileSize) {
+    // Three arrays of 5,000 elements, each freed again because nobody takes
+    // them: about 6 MB created in all.
+    const std::string arrays =
+        kHead + "project = DBObjectArrayClass\n" +
+        Repeat(" a = DBObjectArrayClass\n  arrayCount = 5000\n end DBObjectArrayClass\n", 3);
+    const std::string padding = " pad = #\n" + Payload(std::string(256 << 10, 'p'));
+    const struct Case {
+        std::string text;
+        ImportMemoryBudget budget;
+        bool fits;
+    } cases[] = {
+        {arrays + "end DBObjectArrayClass\n", {4 << 20, 16}, false},
+        {arrays + "end DBObjectArrayClass\n", {8 << 20, 16}, true},
+        // 256 KB more file is 4 MB more budget.
+        {arrays + padding + "end DBObjectArrayClass\n", {4 << 20, 16}, true},
+        {arrays + padding + "end DBObjectArrayClass\n", {4 << 20, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.text.size()) + " bytes, budget " + std::to_string(c.budget.BaseBytes) +
+                     " + " + std::to_string(c.budget.BytesPerFileByte) + " per byte");
+        if (c.fits)
+            EXPECT_NO_THROW(ReadWithBudget(c.text, c.budget));
+        else
+            EXPECT_THROW(ReadWithBudget(c.text, c.budget), EImportError);
+    }
+}
+
+TEST(SceneReaderBudget, LinesListsAndBlocksCountToo) {
+    // Within 1 MB once, but not twenty times over (or, for the line, at twenty times the length).
+    const std::string block = " block = <" + Repeat("1,", 10000) + "1>\n";
+    const std::string list = " list = $\n" + Payload(Repeat("ab\n", 1000));
+    const struct Case {
+        const char* what;
+        std::string once, tooMuch;
+    } cases[] = {
+        {"a long line", " text = \"" + std::string(100 << 10, 'x') + "\"\n",
+         " text = \"" + std::string(2000 << 10, 'x') + "\"\n"},
+        {"blocks of numbers", block, Repeat(block, 20)},
+        {"string lists", list, Repeat(list, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string head = kHead + "project = ValueProbeClass\n", tail = "end ValueProbeClass\n";
+        EXPECT_NO_THROW(ReadWithBudget(head + c.once + tail, {1 << 20, 0}));
+        EXPECT_THROW(ReadWithBudget(head + c.tooMuch + tail, {1 << 20, 0}), EImportError);
+    }
+}
+
+TEST(SceneReaderBudget, ArraysArePaidForBeforeTheirElementsExist) {
+    const ImportMemoryBudget small{1 << 20, 16};
+    auto array = [](const std::string& line) {
+        return kHead + "project = CountedArrayClass\n " + line + "\nend CountedArrayClass\n";
+    };
+    CountedElementClass::Made = 0;
+    EXPECT_THROW(ReadWithBudget(array("arrayCount = 200000"), small), EImportError);
+    EXPECT_LE(CountedElementClass::Made, 1) << "at most one element to learn its size";
+    // Raising the count pays only for the elements it adds: find a count n
+    // that fits when 2n does not, then reach n in two steps.
+    int n = 1;
+    while (n < (1 << 20)) {
+        try {
+            ReadWithBudget(array("arrayCount = " + std::to_string(2 * n)), small);
+            n *= 2;
+        } catch (const EImportError&) {
+            break;
+        }
+    }
+    EXPECT_NO_THROW(ReadWithBudget(
+        array("arrayCount = " + std::to_string(n - 1) + "\n arrayCount = " + std::to_string(n)), small))
+        << n;
+    // Growth by any other key is counted as soon as it is seen.
+    EXPECT_NO_THROW(ReadWithBudget(array("grow = 100"), small));
+    EXPECT_THROW(ReadWithBudget(array("grow = 20000"), small), EImportError);
+    // Field handlers charge what they allocate themselves.
+    EXPECT_NO_THROW(ReadWithBudget(array("reserve = 500000"), small));
+    EXPECT_THROW(ReadWithBudget(array("reserve = 2000000"), small), EImportError);
+    EXPECT_NO_THROW(ImportClass::ChargeMemory(int64_t(1) << 50)) << "outside a read";
 }

@@ -7,6 +7,7 @@
 #include "foundation/archive/AsyncFileReadStream.h"
 #include "foundation/archive/Compress.h"
 #include "foundation/archive/Unzip.h"
+#include "foundation/archive/ZvStream.h"
 #include "foundation/archive/ZvUnzip.h"
 
 int InspectUnzip(const std::string& archive, const std::string& dir) {
@@ -46,7 +47,8 @@ int InspectExpand(const std::string& file, const std::string& out) {
             if (head.Read(h, 8) == 8) declared = static_cast<int32_t>(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24);
         }
         TZvAsyncFileReadStream input(file);
-        TFileStream output(out, TFileStream::fmCreate);
+        // OUT appears only complete; a failure leaves whatever was there before.
+        TZvReplacingFileStream output(out);
         TZvCompress expander;
         expander.UseStream = true;
         expander.InputStream = &input;
@@ -57,6 +59,7 @@ int InspectExpand(const std::string& file, const std::string& out) {
                         static_cast<long long>(declared));
             return 1;
         }
+        output.Commit();
         std::printf("expanded %lld bytes\n", static_cast<long long>(written));
         return 0;
     } catch (const std::exception& e) {
