@@ -105,7 +105,8 @@ TEST_F(GridTest, EachCellSplitsAlongItsDiagonalIntoBThenA) {
 }
 
 TEST_F(GridTest, TwoVerticesASideMakeOneCell) {
-    for (auto [nx, nz] : {std::pair{2, 2}, std::pair{2, 5}, std::pair{5, 2}, std::pair{1, 5}, std::pair{5, 1}}) {
+    for (auto [nx, nz] :
+         {std::pair{2, 2}, std::pair{2, 5}, std::pair{5, 2}, std::pair{1, 5}, std::pair{5, 1}}) {
         auto t = Built(nx, nz);
         int cells = 0;
         for (int i = 1; i <= 5; ++i)
