@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -104,3 +106,30 @@ public:
     void CutByLine(const TPoint2D& a, const TPoint2D& b);
     void FreeFaces();
 };
+
+// Height queries call these once per point; defined here so that they inline.
+inline double PolygonClass::HeightAt(double x, double z) const {
+    const ZvPointType& c = corners[0]->position;
+    const double d = double(plane.x) * c.x + double(plane.y) * c.y + double(plane.z) * c.z;
+    return (d - double(plane.x) * x - double(plane.z) * z) / double(plane.y);
+}
+
+inline int32_t PolygonClass::PlanSide(const ZvPointType& pa, const ZvPointType& pb, const ZvPointType& pc,
+                                      const TPoint2D& p) {
+    // The angle-sum test is the rule; it costs three arc cosines. A point clearly inside or
+    // clearly outside (farther than 1e-4 of the triangle's height from every edge line) gets the
+    // same answer from the signs of its edge areas, so only points near an edge take it. Written
+    // without branches, so that queries on many points overlap their memory loads.
+    const double ax = pa.x, ay = pa.z, bx = pb.x, by = pb.z, cx = pc.x, cy = pc.z;
+    const bool inBox = (p.x >= std::min({ax, bx, cx})) & (p.x <= std::max({ax, bx, cx})) &
+                       (p.y >= std::min({ay, by, cy})) & (p.y <= std::max({ay, by, cy}));
+    const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    const double sign = area > 0 ? 1 : -1;
+    const double e0 = sign * ((bx - ax) * (p.y - ay) - (by - ay) * (p.x - ax));
+    const double e1 = sign * ((cx - bx) * (p.y - by) - (cy - by) * (p.x - bx));
+    const double e2 = sign * ((ax - cx) * (p.y - cy) - (ay - cy) * (p.x - cx));
+    const double margin = 1e-4 * std::fabs(area);
+    const bool inside = inBox & (e0 > margin) & (e1 > margin) & (e2 > margin);
+    const bool outside = !inBox | (e0 < -margin) | (e1 < -margin) | (e2 < -margin);
+    return int32_t(inside) - int32_t(outside);
+}

@@ -1,10 +1,12 @@
 // The terrain grid: its keys, cells, triangles, normals and culling blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/helpers/ZvVector.h"
@@ -100,6 +102,18 @@ TEST_F(GridTest, EachCellSplitsAlongItsDiagonalIntoBThenA) {
             EXPECT_GT(a->plane.y, 0) << "normals point up";
             EXPECT_GT(b->plane.y, 0);
         }
+}
+
+TEST_F(GridTest, TwoVerticesASideMakeOneCell) {
+    for (auto [nx, nz] :
+         {std::pair{2, 2}, std::pair{2, 5}, std::pair{5, 2}, std::pair{1, 5}, std::pair{5, 1}}) {
+        auto t = Built(nx, nz);
+        int cells = 0;
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 1; j <= 5; ++j)
+                cells += t->Cell(i, j) != nullptr;
+        EXPECT_EQ(cells, std::max(0, (nx - 1) * (nz - 1))) << nx << " x " << nz;
+    }
 }
 
 TEST_F(GridTest, MissingVerticesTakeTheHeightDiagonallyBefore) {
@@ -283,6 +297,8 @@ TEST_F(GridTest, OutOfRangeKeysAreRangeErrors) {
         {"spacing not a number", "    gridDeltaX = NAN\n"},
         {"spacing beyond singles", "    gridDeltaZ = 1e37\n"},
         {"a grid and no spacing", "    GridSizeX = 2\n    GridSizeZ = 2\n"},
+        {"a grid and no spacing along x", "    GridSizeX = 2\n    GridSizeZ = 2\n    gridDeltaZ = 5\n"},
+        {"a grid and no spacing along z", "    GridSizeX = 2\n    GridSizeZ = 2\n    gridDeltaX = 5\n"},
         {"vertex row 0", grid + "    vertexGrid.point[0] = <1>\n"},
         {"vertex row 402", grid + "    vertexGrid.point[402] = <1>\n"},
         {"vertex row without index", grid + "    vertexGrid.point = <1>\n"},

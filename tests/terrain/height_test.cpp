@@ -92,6 +92,13 @@ TEST_F(HeightTest, TheTrianglePickedFollowsTheSplitRules) {
     EXPECT_EQ(TerrainHeightAt(90, 10), 0);
     EXPECT_EQ(TerrainHeightAt(50, 49), 0);
     EXPECT_NEAR(TerrainHeightAt(89.99, 48.99), t.Vertex(10, 8).position.y, 0.1);
+    // The program-wide sizes bound the queries, also when the cells were built for larger ones
+    // (another scene's keys changed them since).
+    GridSizeX = 9;
+    GridSizeZ = 7;
+    EXPECT_EQ(TerrainPolygonAt(85, 10), nullptr);
+    EXPECT_EQ(TerrainPolygonAt(50, 45), nullptr);
+    EXPECT_EQ(TerrainPolygonAt(75, 40), t.Cell(8, 6)->baseTriangles);
 }
 
 TEST_F(HeightTest, HeightsAtVerticesAreTheVertexHeights) {

@@ -190,7 +190,7 @@ TEST_F(TextureTest, FinishingTheProjectTexturesTheGround) {
               "    texture.height[1] = 0\n    texture.texture[1] = 2\n"
               "    texture.height[2] = 100\n    texture.texture[2] = 5\n"
               "    texture.height[3] = 10\n    texture.texture[3] = 9\n  end TerrainTextureClass\n"
-              "  polygonGrid.texture[1] = <3, 4, 0, 99>\n  polygonGrid.texture[2] = <1>\n");
+              "  polygonGrid.texture[1] = <3, 4, 0, 99>\n  polygonGrid.texture[2] = <1, 0, 4>\n");
     ASSERT_EQ(t.textureRules->RuleCount(), 2);
     auto b = [&](int i, int j) { return t.Cell(i, j)->baseTriangles->texture; };
     auto a = [&](int i, int j) { return t.Cell(i, j)->baseTriangles->next->texture; };
@@ -199,9 +199,12 @@ TEST_F(TextureTest, FinishingTheProjectTexturesTheGround) {
     EXPECT_EQ(a(1, 1), Place(4));
     EXPECT_EQ(b(1, 2), Place(2));
     EXPECT_EQ(a(1, 2), Place(2));
-    // Row 2 is short: cell (2, 1) B from the row, A by the rules; row 3 is missing.
+    // Row 2: cell (2, 1) B from the row, A by the rules (0); the row is too short for the A of
+    // cell (2, 2), the last, which keeps the rules' texture. Row 3 is missing.
     EXPECT_EQ(b(2, 1), Place(1));
     EXPECT_EQ(a(2, 1), Place(2));
+    EXPECT_EQ(b(2, 2), Place(4));
+    EXPECT_EQ(a(2, 2), Place(2));
     // Column 3 reaches 200 m: the rule of 100 m.
     EXPECT_EQ(a(3, 1), Place(5));
     EXPECT_EQ(b(3, 2), Place(5));
