@@ -74,6 +74,21 @@ TEST(PlanDrawing, FlightPathCurveIsWhiteLikeItsTangents) {
     EXPECT_NE(v.At({p.x - 2, p.y + 2}), ColorToArgb(clWhite));
 }
 
+TEST(PlanDrawing, LockedPointIsASquareOthersACircle) {
+    PlanView v(1200);
+    auto path = MakePath(Points({Far(0, 0), Far(600, 0), Far(600, 600)}));
+    TurningPointClass* p = path->TurningPoints(2);
+    for (bool locked : {true, false}) {
+        p->p_locked = locked;
+        v.box.ClearDrawing(true);
+        p->DrawPlan(v.box, 2, false, path.get());
+        TPoint c = v.Pixel(p->position);
+        // The corners of the 8 x 8 box are outline only for the square.
+        for (TPoint corner : {TPoint{c.x - 4, c.y - 4}, TPoint{c.x + 3, c.y + 3}})
+            EXPECT_EQ(v.At(corner) == ColorToArgb(clBlue), locked) << locked;
+    }
+}
+
 TEST(PlanDrawing, FailedPointIsARedCross) {
     PlanView v(1200);
     auto path = MakePath(Points({Far(0, 0), Far(600, 0), Far(600, 0), Far(900, 600)}));
@@ -82,6 +97,8 @@ TEST(PlanDrawing, FailedPointIsARedCross) {
     TPoint p = v.Pixel(path->TurningPoints(2)->position);
     EXPECT_EQ(v.At(p), ColorToArgb(clRed));
     EXPECT_EQ(v.At({p.x + 3, p.y + 3}), ColorToArgb(clRed));
+    EXPECT_EQ(v.At({p.x - 3, p.y + 3}), ColorToArgb(clRed));
+    EXPECT_EQ(v.At({p.x + 3, p.y - 3}), ColorToArgb(clRed));
     EXPECT_EQ(v.box.GetCanvas().Pen.Color, clBlack);
 }
 

@@ -350,4 +350,13 @@ TEST(CurveShapes, ShrinkSteps) {
     TurningPointTClass t(nullptr);
     t.p_R1 = t.p_R4 = 0.2;
     EXPECT_FALSE(t.ShrinkStep()) << "the base step is never activated";
+    // Activated by hand, the base step takes a tenth off the radius, 0.1 m a call.
+    TurningPointTCClass tc(nullptr);
+    tc.p_R0 = 2;
+    tc.shrinkTargetActive = true;
+    EXPECT_TRUE(tc.TurningPointClass::ShrinkStep());
+    EXPECT_DOUBLE_EQ(tc.p_R0, 1.9);
+    EXPECT_FALSE(tc.TurningPointClass::ShrinkStep());
+    EXPECT_DOUBLE_EQ(tc.p_R0, 1.8);
+    EXPECT_FALSE(tc.shrinkTargetActive);
 }
