@@ -210,6 +210,15 @@ TEST(Section, CarriagewayQueries) {
     EXPECT_EQ(first, -5.0f);
     EXPECT_EQ(last, 5.0f);
 
+    // The last point closes the last bit and carries none: a road flag there counts for nothing.
+    auto flagged = ReadSection(std::string(OneCarriageway) + " points.isRoad[4] = 1\n");
+    EXPECT_EQ(flagged->CarriagewayCount(), 1);
+    // A single point is both outer offsets.
+    auto single = ReadSection(" points.size = 1\n points.point[1][1] = 2.5\n");
+    single->GetOuterOffsets(first, last);
+    EXPECT_EQ(first, 2.5f);
+    EXPECT_EQ(last, 2.5f);
+
     auto none = ReadSection(" points.size = 3\n");
     try {
         none->GetCarriagewayEdges(ls, le, rs, re);
@@ -398,6 +407,23 @@ TEST(Section, SurfaceProfileSkipsTheKerbWall) {
         EXPECT_FALSE(s->tunnelPoints[i].useScale) << i;
         EXPECT_FALSE(s->tunnelPoints[i].leftEdgeAlongPreviousBit) << i;
         EXPECT_FALSE(s->tunnelPoints[i].topEdgeUpstream) << i;
+    }
+}
+
+TEST(Section, SurfaceProfileKeepsAKerbFaceThatIsNoBarrier) {
+    // The face rises straight up at x = 0: no point 1e-8 m beyond it.
+    auto s = ReadSection(R"(
+ points.size = 4
+ points.point[1][1] = -3
+ points.point[3][2] = 0.15
+ points.point[4][1] = 2
+ points.point[4][2] = 0.15
+)");
+    const TPoint2D expected[] = {{-3, 0}, {0, 0}, {0, 0.15}, {2, 0.15}};
+    ASSERT_EQ(s->HeightProfileCount(), 4);
+    for (int32_t i = 1; i <= 4; ++i) {
+        EXPECT_EQ(s->GetHeightProfilePoint(i).x, expected[i - 1].x) << i;
+        EXPECT_EQ(s->GetHeightProfilePoint(i).y, expected[i - 1].y) << i;
     }
 }
 
