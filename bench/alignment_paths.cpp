@@ -54,3 +54,15 @@ static void BM_QueryAtDistance(benchmark::State& state) {
     state.SetLabel(direction ? "direction" : "point");
 }
 BENCHMARK(BM_QueryAtDistance)->Arg(0)->Arg(1);
+
+// One clothoid point at a tangent angle of range(0) / 10 rad: ordinary transitions
+// lie below 1 rad, egg-shaped ones between near-equal radii reach hundreds.
+static void BM_ClothoidPoint(benchmark::State& state) {
+    const double A = 1650, tau = double(state.range(0)) / 10, L = A * std::sqrt(2 * tau);
+    double s = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TurningPointClass::ClothoidPoint(A, L + s));
+        s = s < 1 ? s + 0.01 : 0;
+    }
+}
+BENCHMARK(BM_ClothoidPoint)->Arg(5)->Arg(39)->Arg(41)->Arg(340)->Arg(10000);

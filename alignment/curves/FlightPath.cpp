@@ -22,8 +22,8 @@ void FlightPathClass::DrawPlan(TZvPaintBox& canvas, TurningPointClass* selected)
     int32_t n = TurningPointCount();
     if (n < 2) return;
     DrawTurningPointPolygon(canvas, clWhite, true);
-    TCanvas& c = canvas.GetCanvas();
-    c.Pen.Color = clBlack;
+    // The curve keeps the white pen of the tangent polygon.
+    canvas.GetCanvas().Pen.Width = 0;
     std::vector<TPoint2D> line;
     for (size_t i = 1; i < drawpoints.size(); ++i)
         line.push_back(FlipToPlan(drawpoints[i].position));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
+#include <limits>
 
 #include "alignment/curves/RoadVertex.h"
 #include "foundation/helpers/ZvHelpers.h"
@@ -46,9 +48,12 @@ void CheckFinite(double a) {
 
 namespace turning_point {
 
+// Up to this tangent angle the power series is exact to a few units in the last
+// place; beyond it its alternating terms cancel the digits away, and the tail
+// below is as exact and quicker.
+constexpr double kSeriesAngle = 4;
+
 // Sum of the clothoid series from term n on, while terms still change it.
-// The first eleven terms are exact to well below a micrometre up to a tangent
-// angle of about 3 rad; egg-shaped transitions go far beyond that.
 double ClothoidSeries(double L, double tau, bool forY) {
     double sum = 0;
     double fact = 1;  // (2n)! or (2n + 1)!
@@ -70,6 +75,36 @@ double ClothoidSeries(double L, double tau, bool forY) {
     throw EInvalidOp(); // no convergence within the term budget
 }
 
+// The clothoid's limit point A sqrt(pi) / 2 (1 + i) less the tail from L on,
+// L e^(i tau) / F with the continued fraction
+// F = b0 - a1 / (b1 - a2 / (b2 - ...)), b_j = 4j + 1 - 2i tau, a_j = 2j (2j - 1).
+// No term cancels another, and F converges the faster the larger the angle.
+TPoint2D ClothoidTail(double A, double L, double tau) {
+    using Complex = std::complex<double>;
+    const double eps = 4 * std::numeric_limits<double>::epsilon();
+    const int kMaxTerms = 1000; // beyond 4 rad fifty are enough
+    Complex f(1, -2 * tau), c = f, d = 0;
+    for (int j = 1;; ++j) {
+        if (j > kMaxTerms) throw EInvalidOp();
+        const double a = -2.0 * j * (2.0 * j - 1);
+        const Complex b(4.0 * j + 1, -2 * tau);
+        // Beyond the series' range no denominator comes near zero; a NaN would be refused below.
+        d = 1.0 / (b + a * d);
+        c = b + a / c;
+        const Complex delta = c * d;
+        f *= delta;
+        if (std::abs(delta - 1.0) < eps) break;
+    }
+    const double limit = std::fabs(A) * std::sqrt(M_PI) / 2;
+    const double magnitude = std::fabs(L);
+    const Complex tail = magnitude * Complex(std::cos(tau), std::sin(tau)) / f;
+    TPoint2D p{limit - tail.real(), limit - tail.imag()};
+    alignment_math::CheckFinite(p.x);
+    alignment_math::CheckFinite(p.y);
+    // Both coordinates are odd in L.
+    return L < 0 ? TPoint2D{-p.x, -p.y} : p;
+}
+
 double Tau(double A, double L) {
     return alignment_math::Divide(L * L, 2 * A * A);
 }
@@ -88,12 +123,19 @@ std::unique_ptr<TurningPointClass> TurningPointClass::CreateDetached(ClassRef sh
     return p;
 }
 
+TPoint2D TurningPointClass::ClothoidPoint(double A, double L) {
+    const double tau = turning_point::Tau(A, L);
+    if (tau <= turning_point::kSeriesAngle)
+        return {turning_point::ClothoidSeries(L, tau, false), turning_point::ClothoidSeries(L, tau, true)};
+    return turning_point::ClothoidTail(A, L, tau);
+}
+
 double TurningPointClass::ClothoidX(double A, double L) {
-    return turning_point::ClothoidSeries(L, turning_point::Tau(A, L), false);
+    return ClothoidPoint(A, L).x;
 }
 
 double TurningPointClass::ClothoidY(double A, double L) {
-    return turning_point::ClothoidSeries(L, turning_point::Tau(A, L), true);
+    return ClothoidPoint(A, L).y;
 }
 
 double TurningPointClass::ArcOffsetX(double R, double phi, double theta) {

@@ -89,6 +89,8 @@ public:
     // Bands of the curvature diagram in a canvas whose horizontal world axis is the stationing.
     virtual void DrawPlanLabels(TZvPaintBox& canvas);
 
+    // Both coordinates at once; accurate at any tangent angle.
+    static TPoint2D ClothoidPoint(double A, double L);
     static double ClothoidX(double A, double L);
     static double ClothoidY(double A, double L);
     static double ArcOffsetX(double R, double phi, double theta);

@@ -27,7 +27,7 @@ double Curvature(double R) {
 }
 
 TPoint2D Clothoid(double A, double L) {
-    return {TurningPointClass::ClothoidX(A, L), TurningPointClass::ClothoidY(A, L)};
+    return TurningPointClass::ClothoidPoint(A, L);
 }
 
 TPoint2D ArcOffset(double R, double phi, double theta) {

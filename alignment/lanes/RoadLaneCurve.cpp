@@ -234,8 +234,8 @@ void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
         curvature = r2 > 0 ? 1.0 / std::sqrt(r2) : 0.0;
     }
     p.Curvature = static_cast<float>(curvature);
+    // Gentler than 10 km: no speed limit, and the turn side is not looked for.
     if (!(curvature >= 1e-4)) {
-        p.Curvature = 0;
         p.CurveSpeed = LaneCurveNoSpeedLimit;
         return;
     }

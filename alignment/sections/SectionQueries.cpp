@@ -202,10 +202,13 @@ double SectionClass::ProfileHeightAt(double offset) const {
 int32_t AddHeightProfilePoint(SectionSummaryPointsArray& profile, const TPoint2D& point, int32_t count,
                               bool replace) {
     const TPoint2D& last = profile[size_t(count)];
-    const float dx = static_cast<float>(point.x) - static_cast<float>(last.x);
-    const float dy = static_cast<float>(point.y) - static_cast<float>(last.y);
+    // Differences first, then single precision: a step back finer than a float's
+    // spacing is still a step back. Its sign is read before rounding, which could make it -0.
+    const double step = point.x - last.x;
+    const float dx = static_cast<float>(step);
+    const float dy = static_cast<float>(point.y - last.y);
     bool append;
-    if (dx < 0)
+    if (step < 0)
         append = false;
     else if (dx > 1e-6f)
         append = true;

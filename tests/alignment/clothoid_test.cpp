@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "alignment/curves/TurningPoint.h"
@@ -44,15 +45,21 @@ double ElevenTerms(double A, double L, bool forY) {
 
 } // namespace
 
-TEST(Clothoid, MatchesFresnelIntegralsUpToTangentAngleTwelve) {
+TEST(Clothoid, MatchesFresnelIntegralsAtAnyTangentAngle) {
     auto rows = ReadGolden();
-    ASSERT_EQ(rows.size(), 65u);
+    ASSERT_FALSE(rows.empty());
+    double widest = 0;
     for (const auto& r : rows) {
-        // Cancellation in the alternating series costs digits at large angles.
-        double tol = 1e-7 * std::max(1.0, r.L) * (r.tau > 6 ? 100 : 1);
+        widest = std::max(widest, r.tau);
+        // A micrometre per kilometre of clothoid.
+        double tol = 1e-9 * std::max(1.0, r.L);
         EXPECT_NEAR(TurningPointClass::ClothoidX(r.A, r.L), r.x, tol) << "A " << r.A << " tau " << r.tau;
         EXPECT_NEAR(TurningPointClass::ClothoidY(r.A, r.L), r.y, tol) << "A " << r.A << " tau " << r.tau;
+        TPoint2D both = TurningPointClass::ClothoidPoint(r.A, r.L);
+        EXPECT_EQ(both.x, TurningPointClass::ClothoidX(r.A, r.L));
+        EXPECT_EQ(both.y, TurningPointClass::ClothoidY(r.A, r.L));
     }
+    EXPECT_GE(widest, 1000) << "the table reaches a tangent angle of 1,000 rad";
 }
 
 TEST(Clothoid, KeepsTheElevenTermsWhereTheyAreExact) {
@@ -83,11 +90,37 @@ TEST(Clothoid, SmallAnglesAndOrigin) {
     EXPECT_NEAR(TurningPointClass::ClothoidY(A, L), L * L * L / (6 * A * A), 1e-12);
 }
 
-TEST(Clothoid, ZeroParameterIsANumericErrorNotNaN) {
+TEST(Clothoid, FarAlongTheSpiralItNearsItsLimitPoint) {
+    // x = c + A^2 sin(tau) / L, y = c - A^2 cos(tau) / L with c = A sqrt(pi) / 2, up to (A^2 / L)^3 / A.
+    struct Case {
+        double A, L;
+    } cases[] = {{1, 1e4}, {50, 2e6}, {300, 1e7}};
+    for (const Case& c : cases) {
+        double limit = c.A * std::sqrt(M_PI) / 2, tau = c.L * c.L / (2 * c.A * c.A), q = c.A * c.A / c.L;
+        double tol = 1e-9 * c.A + 1e-13 * c.L;
+        EXPECT_NEAR(TurningPointClass::ClothoidX(c.A, c.L), limit + q * std::sin(tau), tol) << c.L;
+        EXPECT_NEAR(TurningPointClass::ClothoidY(c.A, c.L), limit - q * std::cos(tau), tol) << c.L;
+    }
+}
+
+TEST(Clothoid, CoordinatesAreOddInTheLengthAndEvenInTheParameter) {
+    for (double tau : {0.5, 3.9, 4.1, 34.0, 1000.0}) {
+        const double A = 120, L = A * std::sqrt(2 * tau);
+        TPoint2D p = TurningPointClass::ClothoidPoint(A, L);
+        EXPECT_EQ(TurningPointClass::ClothoidX(A, -L), -p.x) << tau;
+        EXPECT_EQ(TurningPointClass::ClothoidY(A, -L), -p.y) << tau;
+        EXPECT_EQ(TurningPointClass::ClothoidX(-A, L), p.x) << tau;
+        EXPECT_EQ(TurningPointClass::ClothoidY(-A, L), p.y) << tau;
+    }
+}
+
+TEST(Clothoid, ValuesThatCannotBeComputedAreNumericErrors) {
     EXPECT_THROW(TurningPointClass::ClothoidX(0, 0), EMathError);
     EXPECT_THROW(TurningPointClass::ClothoidY(0, 5), EMathError);
-    // Far beyond any transition: refused rather than summed into overflow.
-    EXPECT_THROW(TurningPointClass::ClothoidX(1, 1e4), EMathError);
+    // A tangent angle beyond any double.
+    EXPECT_THROW(TurningPointClass::ClothoidX(1e-200, 1e200), EMathError);
+    EXPECT_THROW(TurningPointClass::ClothoidY(100, std::numeric_limits<double>::infinity()), EMathError);
+    EXPECT_THROW(TurningPointClass::ClothoidPoint(100, std::nan("")), EMathError);
 }
 
 TEST(ArcOffset, QuarterCircle) {

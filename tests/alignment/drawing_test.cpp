@@ -55,6 +55,40 @@ TEST(PlanDrawing, FlightPathSegmentsAndMarkersAnswerClicks) {
     EXPECT_EQ(v.At(corner), ColorToArgb(clWhite));
 }
 
+TEST(PlanDrawing, FlightPathCurveIsWhiteLikeItsTangents) {
+    PlanView v(1200);
+    auto path = MakePath(Points({Far(0, 0), Far(600, 0), Far(600, 600)}));
+    TurningPointClass* corner = path->TurningPoints(2);
+    path->DrawPlan(v.box, nullptr);
+    // A draw point in the middle of the curve, away from the tangents and the markers.
+    const double middle = (corner->startDistance + corner->endDistance) / 2;
+    const CurvePointType* mid = nullptr;
+    for (size_t i = 1; i < path->drawpoints.size(); ++i)
+        if (!mid || std::fabs(path->drawpoints[i].distance - middle) < std::fabs(mid->distance - middle))
+            mid = &path->drawpoints[i];
+    TPoint p = v.Pixel(mid->position);
+    ASSERT_GT(std::abs(p.x - v.Pixel(corner->position).x), 5);
+    EXPECT_EQ(v.At(p), ColorToArgb(clWhite));
+    // One pixel wide.
+    EXPECT_NE(v.At({p.x + 2, p.y - 2}), ColorToArgb(clWhite));
+    EXPECT_NE(v.At({p.x - 2, p.y + 2}), ColorToArgb(clWhite));
+}
+
+TEST(PlanDrawing, LockedPointIsASquareOthersACircle) {
+    PlanView v(1200);
+    auto path = MakePath(Points({Far(0, 0), Far(600, 0), Far(600, 600)}));
+    TurningPointClass* p = path->TurningPoints(2);
+    for (bool locked : {true, false}) {
+        p->p_locked = locked;
+        v.box.ClearDrawing(true);
+        p->DrawPlan(v.box, 2, false, path.get());
+        TPoint c = v.Pixel(p->position);
+        // The corners of the 8 x 8 box are outline only for the square.
+        for (TPoint corner : {TPoint{c.x - 4, c.y - 4}, TPoint{c.x + 3, c.y + 3}})
+            EXPECT_EQ(v.At(corner) == ColorToArgb(clBlue), locked) << locked;
+    }
+}
+
 TEST(PlanDrawing, FailedPointIsARedCross) {
     PlanView v(1200);
     auto path = MakePath(Points({Far(0, 0), Far(600, 0), Far(600, 0), Far(900, 600)}));
@@ -63,6 +97,8 @@ TEST(PlanDrawing, FailedPointIsARedCross) {
     TPoint p = v.Pixel(path->TurningPoints(2)->position);
     EXPECT_EQ(v.At(p), ColorToArgb(clRed));
     EXPECT_EQ(v.At({p.x + 3, p.y + 3}), ColorToArgb(clRed));
+    EXPECT_EQ(v.At({p.x - 3, p.y + 3}), ColorToArgb(clRed));
+    EXPECT_EQ(v.At({p.x + 3, p.y - 3}), ColorToArgb(clRed));
     EXPECT_EQ(v.box.GetCanvas().Pen.Color, clBlack);
 }
 

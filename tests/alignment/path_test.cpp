@@ -51,6 +51,18 @@ TEST(Path, DirectionNearACurveStart) {
     EXPECT_FLOAT_EQ(after.z, 1);
 }
 
+TEST(Path, InnerPointHoldsItsCurveAndTenMetresEitherSide) {
+    auto path = MakePath(Points({Far(0, 0), Far(1000, 0), Far(1000, 1000)}));
+    TurningPointClass* p = path->TurningPoints(2);
+    const std::pair<double, bool> cases[] = {{p->startDistance - 10.01, false},
+                                             {p->startDistance - 10, true},
+                                             {p->startDistance + 1, true},
+                                             {p->endDistance + 10, true},
+                                             {p->endDistance + 10.01, false}};
+    for (auto [d, inside] : cases)
+        EXPECT_EQ(p->ContainsDistance(d), inside) << d - p->startDistance;
+}
+
 TEST(Path, DirectionNeedsTwoPoints) {
     auto path = MakePath(Points({Far(0, 0)}));
     EXPECT_THROW(path->GetDirectionAt(5), ERangeError);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "AlignmentFixtures.h"
 
@@ -37,7 +40,36 @@ std::vector<ShapeCase> Cases() {
         {"T tightening", &MakePath<TurningPointTClass>, 0.6, {{}, 0, 1000, 200, 0}},
         {"T opening", &MakePath<TurningPointTClass>, -0.6, {{}, 0, 200, 1000, 0}},
         {"T egg, tau about 10", &MakePath<TurningPointTClass>, 1.0, {{}, 0, 210, 200, 0}},
+        {"TC egg, tau about 50", &MakePath<TurningPointTCClass>, 1.0, {{}, 200, 202, 0, 0}},
+        {"CT egg, tau about 1000", &MakePath<TurningPointCTClass>, -1.0, {{}, 200, 0, 200.1, 0}},
     };
+}
+
+struct EggRow {
+    std::string shape;
+    double R0, R1, R4, Lr, deflection, T1, T2, length, s, x, z;
+};
+
+// Whole egg-shaped curves from an independent model: tests/alignment/golden/egg_transitions.csv.
+std::map<std::string, std::vector<EggRow>> ReadEggs() {
+    std::ifstream in(std::string(KAVRO_TEST_DATA) + "/../alignment/golden/egg_transitions.csv");
+    std::map<std::string, std::vector<EggRow>> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::stringstream fields(line);
+        std::string name, field;
+        std::getline(fields, name, ',');
+        EggRow r;
+        std::getline(fields, r.shape, ',');
+        for (double* v :
+             {&r.R0, &r.R1, &r.R4, &r.Lr, &r.deflection, &r.T1, &r.T2, &r.length, &r.s, &r.x, &r.z}) {
+            std::getline(fields, field, ',');
+            *v = std::stod(field);
+        }
+        cases[name].push_back(r);
+    }
+    return cases;
 }
 
 TPoint2D Heading(const PathClass& path, double from, double to) {
@@ -102,6 +134,33 @@ TEST(CurveShapes, GeometricInvariants) {
         // Stationing: the path's length reaches the last point along the last straight.
         EXPECT_NEAR(path->Length, end + Dist(p->curveEnd, path->TurningPoints(3)->position), 1e-6);
         EXPECT_DOUBLE_EQ(path->drawpoints.back().distance, path->Length);
+    }
+}
+
+TEST(CurveShapes, EggShapedTransitionsMatchAnIndependentModel) {
+    using Make = std::unique_ptr<FlightPathClass> (*)(const std::vector<PointSpec>&);
+    const std::map<std::string, Make> shapes = {{"TC", &MakePath<TurningPointTCClass>},
+                                                {"CT", &MakePath<TurningPointCTClass>},
+                                                {"T", &MakePath<TurningPointTClass>},
+                                                {"TCT", &MakePath<TurningPointTCTClass>}};
+    const auto eggs = ReadEggs();
+    ASSERT_FALSE(eggs.empty());
+    for (const auto& [name, rows] : eggs) {
+        SCOPED_TRACE(name);
+        const EggRow& c = rows.front();
+        auto path = shapes.at(c.shape)(Turn(c.deflection, {{}, c.R0, c.R1, c.R4, c.Lr}));
+        TurningPointClass* p = path->TurningPoints(2);
+        ASSERT_FALSE(p->failed);
+        // A micrometre per kilometre of curve.
+        const double tol = 1e-9 * c.length;
+        EXPECT_NEAR(p->backTangentLength, c.T1, tol);
+        EXPECT_NEAR(p->aheadTangentLength, c.T2, tol);
+        EXPECT_NEAR(p->CurveLength(), c.length, tol);
+        for (const EggRow& r : rows) {
+            TPoint2D q = path->PlanPointAtDistance(p->startDistance + r.s);
+            EXPECT_NEAR(q.x - kEast, r.x, tol) << "s " << r.s;
+            EXPECT_NEAR(q.y - kNorth, r.z, tol) << "s " << r.s;
+        }
     }
 }
 
@@ -291,4 +350,13 @@ TEST(CurveShapes, ShrinkSteps) {
     TurningPointTClass t(nullptr);
     t.p_R1 = t.p_R4 = 0.2;
     EXPECT_FALSE(t.ShrinkStep()) << "the base step is never activated";
+    // Activated by hand, the base step takes a tenth off the radius, 0.1 m a call.
+    TurningPointTCClass tc(nullptr);
+    tc.p_R0 = 2;
+    tc.shrinkTargetActive = true;
+    EXPECT_TRUE(tc.TurningPointClass::ShrinkStep());
+    EXPECT_DOUBLE_EQ(tc.p_R0, 1.9);
+    EXPECT_FALSE(tc.TurningPointClass::ShrinkStep());
+    EXPECT_DOUBLE_EQ(tc.p_R0, 1.8);
+    EXPECT_FALSE(tc.shrinkTargetActive);
 }

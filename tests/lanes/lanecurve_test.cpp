@@ -56,6 +56,21 @@ TEST(LaneCurve, CurvatureFromThreePointsMatchesCircumradius) {
     }
 }
 
+TEST(LaneCurve, CurveGentlerThanTenKilometresKeepsItsCurvatureWithoutALimit) {
+    // Radius 20,000.125 m through points exact in single precision.
+    for (float side : {1.0f, -1.0f}) {
+        RoadLaneCurveClass curve(nullptr);
+        curve.AddPoint(P(0, 0, 0), 1, 0, 0);
+        curve.AddPoint(P(100, 0, 0.25f * side), 1, 0, 0);
+        curve.AddPoint(P(200, 0, 0), 1, 0, 0);
+        const auto mid = curve.GetPointData(2);
+        // Below the limit's threshold the turn side is not looked for: the value stays unsigned.
+        EXPECT_NEAR(mid.Curvature, 4.99996875e-5, 1e-10) << side;
+        EXPECT_FLOAT_EQ(mid.CurveSpeed, LaneCurveNoSpeedLimit);
+        EXPECT_NEAR(curve.CurvatureAt(mid.Distance / 2), 4.99996875e-5 / 2, 1e-10);
+    }
+}
+
 TEST(LaneCurve, CurveSpeedIsTheRootOfItsQuadratic) {
     const auto rows = Golden("speed");
     ASSERT_FALSE(rows.empty());
@@ -265,10 +280,17 @@ TEST(LaneCurve, RoadDistancesFollowTheStations) {
 TEST(LaneCurve, CloneCopiesPointsAndReferences) {
     FakeRoad road;
     RoadLanePathfinderClass pf(&road, 0);
+    std::vector<Fired> log;
+    FakeWaypoint w1("w1", &log), w2("w2", &log);
     auto curve = RoadLaneCurveClass::CreateOnRoad(&road, 1);
     for (int i = 0; i < 4; ++i)
         curve->AddPoint(P(float(10 * i), 0, float(i * i)), 1, 0, 0);
+    RoadLaneCurveClass before(nullptr);
+    before.AddPoint(P(-10, 0, 0), 7, 0, 0);
+    curve->PrependPointFrom(before, 1);
     curve->SetEndPathfinder(&pf);
+    curve->AddWaypoint(&w1, 15);
+    curve->AddWaypoint(&w2, 16);
     int driver = 0;
     curve->SetFirstDriver(&driver);
     auto copy = curve->Clone();
@@ -278,9 +300,24 @@ TEST(LaneCurve, CloneCopiesPointsAndReferences) {
     EXPECT_EQ(copy->FirstDriver(), &driver);
     EXPECT_TRUE(copy->IsForwards());
     EXPECT_FLOAT_EQ(copy->GetPointData(3).Curvature, curve->GetPointData(3).Curvature);
+    // The lead-in point comes along.
+    EXPECT_EQ(copy->StartLane(), 7);
+    EXPECT_FLOAT_EQ(copy->GetPointData(0).Distance, curve->GetPointData(0).Distance);
+    // Each point keeps its waypoints, in a list of its own.
+    const auto list = copy->GetPointData(2).Waypoints;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].Waypoint, &w1);
+    EXPECT_EQ(list[1].WaypointDistance, 16);
+    copy->TriggerWaypoints(nullptr, 14, 20);
+    EXPECT_EQ(log.size(), 2u);
+    FakeWaypoint w3("w3", &log);
+    copy->AddWaypoint(&w3, 17);
+    EXPECT_EQ(copy->GetPointData(2).Waypoints.size(), 3u);
+    EXPECT_EQ(curve->GetPointData(2).Waypoints.size(), 2u);
     copy->Clear();
     EXPECT_EQ(copy->LastPointIndex(), 0);
     EXPECT_EQ(curve->LastPointIndex(), 4);
+    EXPECT_EQ(curve->GetPointData(2).Waypoints.size(), 2u);
 }
 
 TEST(LaneCurve, ForeignPathfindersAreRemoved) {

@@ -124,6 +124,21 @@ TEST(Section, KeysAndAliases) {
     EXPECT_EQ(s->leftDetails.itemTextureIndices[3], 5);
 }
 
+TEST(Section, ZeroBermsReadAsTheirDefaultsAtEnd) {
+    auto zero = ReadSection(" bermHeightBanking = 0\n bermWidthBanking = 0\n bermHeightCutting = 0\n"
+                            " bermWidthCutting = 0\n");
+    EXPECT_EQ(zero->bermHeightBanking, 10.0);
+    EXPECT_EQ(zero->bermWidthBanking, 1.0);
+    EXPECT_EQ(zero->bermHeightCutting, 10.0);
+    EXPECT_EQ(zero->bermWidthCutting, 1.0);
+    auto given = ReadSection(" bermHeightBanking = 3\n bermWidthBanking = 0.5\n bermHeightCutting = 4\n"
+                             " bermWidthCutting = 0.25\n");
+    EXPECT_EQ(given->bermHeightBanking, 3.0);
+    EXPECT_EQ(given->bermWidthBanking, 0.5);
+    EXPECT_EQ(given->bermHeightCutting, 4.0);
+    EXPECT_EQ(given->bermWidthCutting, 0.25);
+}
+
 TEST(Section, BadIndicesAndSizesAreRejected) {
     struct Case {
         const char* body;
@@ -194,6 +209,15 @@ TEST(Section, CarriagewayQueries) {
     s->GetOuterOffsets(first, last);
     EXPECT_EQ(first, -5.0f);
     EXPECT_EQ(last, 5.0f);
+
+    // The last point closes the last bit and carries none: a road flag there counts for nothing.
+    auto flagged = ReadSection(std::string(OneCarriageway) + " points.isRoad[4] = 1\n");
+    EXPECT_EQ(flagged->CarriagewayCount(), 1);
+    // A single point is both outer offsets.
+    auto single = ReadSection(" points.size = 1\n points.point[1][1] = 2.5\n");
+    single->GetOuterOffsets(first, last);
+    EXPECT_EQ(first, 2.5f);
+    EXPECT_EQ(last, 2.5f);
 
     auto none = ReadSection(" points.size = 3\n");
     try {
@@ -302,6 +326,129 @@ TEST(Section, SurfaceProfileAtEnd) {
     EXPECT_TRUE(s->points[3].leftEdgeAlongPreviousBit);
 }
 
+// A footway behind a kerb wall (barrier bits 2 to 4), two carriageways, a shoulder.
+const char* const KerbedRoad = R"(
+ points.size = 8
+ points.point[1][1] = -7
+ points.point[1][2] = 0.15
+ points.point[2][1] = -5
+ points.point[2][2] = 0.15
+ points.point[3][1] = -5
+ points.point[3][2] = 0.9
+ points.point[4][1] = -4.8
+ points.point[4][2] = 0.9
+ points.point[5][1] = -4.8
+ points.point[6][2] = 0.1
+ points.point[7][1] = 3.5
+ points.point[7][2] = 0.02
+ points.point[8][1] = 4.5
+ points.point[8][2] = 0.3
+ points.isBarrier[2] = 1
+ points.isBarrier[3] = 1
+ points.isBarrier[4] = 1
+ points.isRoad[5] = 1
+ points.isRoad[6] = 1
+ tunnelPoints.size = 3
+ tunnelPoints.point[2][2] = 5
+ tunnelPoints.useScale[1] = 1
+ tunnelPoints.leftEdgeAlongPreviousBit[1] = 1
+ tunnelPoints.topEdgeUpstream[2] = 1
+ bridgePoints.size = 3
+ bridgePoints.point[2][2] = 1
+ bridgePoints.useScale[1] = 1
+ bridgePoints.useScale[2] = 1
+)";
+
+TEST(Section, SurfaceProfileSkipsTheKerbWall) {
+    auto s = ReadSection(KerbedRoad);
+    // Worked by hand: the wall top never appears; beyond the wall the surface steps down
+    // 1e-8 m on; the 1e-8 points after the other corners repeat their corner and are dropped.
+    const TPoint2D expected[] = {{-7, 0.15}, {-5, 0.15}, {-5 + 1e-8, 0}, {0, 0.1}, {3.5, 0.02}, {4.5, 0.3}};
+    ASSERT_EQ(s->HeightProfileCount(), 6);
+    for (int32_t i = 1; i <= 6; ++i) {
+        EXPECT_DOUBLE_EQ(s->GetHeightProfilePoint(i).x, expected[i - 1].x) << i;
+        EXPECT_NEAR(s->GetHeightProfilePoint(i).y, expected[i - 1].y, 1e-12) << i;
+    }
+    // Over the wall the road surface is the carriageway's edge.
+    struct Case {
+        double x, surface, profile;
+    } cases[] = {{-8, 0.15, 0.15},         {-6, 0.15, 0.15},
+                 {-5, 0.15, 0.15},         {-4.9, 0, 0.1 * 0.1 / 5},
+                 {-4.8, 0, 0.1 * 0.2 / 5}, {2, 0.1 - 0.08 * 2 / 3.5, 0.1 - 0.08 * 2 / 3.5},
+                 {4, 0.16, 0.16},          {6, 0.3, 0.3}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(s->ProfileHeightAt(-c.x), c.surface, 1e-9) << c.x;
+        EXPECT_NEAR(s->HeightProfileAt(nullptr, -c.x), c.profile, 1e-8) << c.x;
+    }
+
+    // Two carriageways: the first carries the left-hand lanes.
+    s->SetLaneDirections();
+    double ls, le, rs, re;
+    s->GetCarriagewayEdgeHeights(ls, le, rs, re);
+    EXPECT_EQ(ls, 0);
+    EXPECT_EQ(le, 0.1);
+    EXPECT_EQ(rs, 0.1);
+    EXPECT_EQ(re, 0.02);
+    EXPECT_EQ(s->GetCarriagewayEdges(ls, le, rs, re), 2);
+    EXPECT_EQ(ls, -4.8);
+    EXPECT_EQ(re, 3.5);
+
+    // Edge flags: bits that rise, the wall's face among them.
+    const bool rising[] = {false, true, false, false, true, false, true};
+    for (int32_t i = 1; i <= 7; ++i) {
+        EXPECT_EQ(s->points[size_t(i)].topEdgeUpstream, rising[i - 1]) << i;
+        EXPECT_EQ(s->points[size_t(i)].leftEdgeAlongPreviousBit, rising[i - 1]) << i;
+    }
+    // Bridge bits lose their scale and get the same flags; tunnel bits lose all three.
+    EXPECT_FALSE(s->bridgePoints[1].useScale || s->bridgePoints[2].useScale);
+    EXPECT_TRUE(s->bridgePoints[1].topEdgeUpstream && s->bridgePoints[1].leftEdgeAlongPreviousBit);
+    EXPECT_FALSE(s->bridgePoints[2].topEdgeUpstream);
+    for (size_t i : {1u, 2u}) {
+        EXPECT_FALSE(s->tunnelPoints[i].useScale) << i;
+        EXPECT_FALSE(s->tunnelPoints[i].leftEdgeAlongPreviousBit) << i;
+        EXPECT_FALSE(s->tunnelPoints[i].topEdgeUpstream) << i;
+    }
+}
+
+TEST(Section, SurfaceProfileKeepsAKerbFaceThatIsNoBarrier) {
+    // The face rises straight up at x = 0: no point 1e-8 m beyond it.
+    auto s = ReadSection(R"(
+ points.size = 4
+ points.point[1][1] = -3
+ points.point[3][2] = 0.15
+ points.point[4][1] = 2
+ points.point[4][2] = 0.15
+)");
+    const TPoint2D expected[] = {{-3, 0}, {0, 0}, {0, 0.15}, {2, 0.15}};
+    ASSERT_EQ(s->HeightProfileCount(), 4);
+    for (int32_t i = 1; i <= 4; ++i) {
+        EXPECT_EQ(s->GetHeightProfilePoint(i).x, expected[i - 1].x) << i;
+        EXPECT_EQ(s->GetHeightProfilePoint(i).y, expected[i - 1].y) << i;
+    }
+}
+
+TEST(Section, SurfaceProfileNeverStepsBack) {
+    // A kerb face leaning back by a tenth of a micrometre, finer than single precision at 5 m,
+    // and a railing (a barrier) from its top down to the carriageway.
+    auto s = ReadSection(R"(
+ points.size = 5
+ points.point[1][1] = -7
+ points.point[1][2] = 0.15
+ points.point[2][1] = -5
+ points.point[2][2] = 0.15
+ points.point[3][1] = -5.0000001
+ points.point[3][2] = 0.3
+ points.point[4][1] = -4.8
+ points.point[4][2] = 0.15
+ points.point[5][1] = 3
+ points.point[5][2] = 0.15
+ points.isBarrier[3] = 1
+)");
+    ASSERT_EQ(s->HeightProfileCount(), 3);
+    for (int32_t i = 2; i <= s->HeightProfileCount(); ++i)
+        EXPECT_GE(s->GetHeightProfilePoint(i).x, s->GetHeightProfilePoint(i - 1).x) << i;
+}
+
 TEST(Section, AutoProfileTakesAllPoints) {
     auto s =
         ReadSection(std::string(OneCarriageway) + " points.isBarrier[1] = 1\n autoUpdateHeightProfile = 1\n");
@@ -311,39 +458,82 @@ TEST(Section, AutoProfileTakesAllPoints) {
 }
 
 TEST(Section, HeightProfilePointsAddOnlyForwardAndOneStep) {
-    SectionSummaryPointsArray p{{0, 0}, {1, 1}};
-    int32_t n = 1;
-    n = AddHeightProfilePoint(p, {0.5, 7}, n, false);
-    EXPECT_EQ(n, 1);
-    n = AddHeightProfilePoint(p, {1, 1.0000001}, n, false);
-    EXPECT_EQ(n, 1);
-    n = AddHeightProfilePoint(p, {1, 2}, n, false);
-    EXPECT_EQ(n, 2);
-    n = AddHeightProfilePoint(p, {1, 3}, n, true);
-    EXPECT_EQ(n, 2);
-    EXPECT_EQ(p[2].y, 3);
-    n = AddHeightProfilePoint(p, {4, 3}, n, true);
-    EXPECT_EQ(n, 3);
+    struct Case {
+        const char* what;
+        SectionSummaryPointsArray profile;
+        TPoint2D point;
+        bool replace;
+        int32_t count; // after the call
+        double lastY;  // y of the last point after the call
+    } cases[] = {
+        {"backwards", {{0, 0}, {1, 1}}, {0.5, 7}, false, 1, 1},
+        {"backwards, replacing", {{0, 0}, {1, 1}}, {0.5, 7}, true, 1, 7},
+        {"back by less than a float's spacing", {{0, 0}, {5, 1}}, {5 - 1e-7, 2}, false, 1, 1},
+        {"back by almost nothing", {{0, 0}, {0, 1}}, {-1e-300, 2}, false, 1, 1},
+        {"same point", {{0, 0}, {1, 1}}, {1, 1.0000001}, false, 1, 1},
+        {"same point, replacing", {{0, 0}, {1, 1}}, {1, 1.0000001}, true, 1, 1.0000001},
+        {"a step", {{0, 0}, {1, 1}}, {1, 2}, false, 2, 2},
+        {"a step within a micrometre", {{0, 0}, {5, 1}}, {5 + 5e-7, 2}, false, 2, 2},
+        {"no second step", {{0, 0}, {0, 0}, {1, 1}, {1, 2}}, {1, 3}, false, 3, 2},
+        {"no second step, replacing", {{0, 0}, {0, 0}, {1, 1}, {1, 2}}, {1, 3}, true, 3, 3},
+        {"forwards", {{0, 0}, {1, 1}}, {4, 3}, true, 2, 3},
+    };
+    for (Case& c : cases) {
+        const int32_t count = int32_t(c.profile.size()) - 1;
+        const int32_t n = AddHeightProfilePoint(c.profile, c.point, count, c.replace);
+        EXPECT_EQ(n, c.count) << c.what;
+        EXPECT_EQ(c.profile[size_t(n)].y, c.lastY) << c.what;
+        EXPECT_LE(c.profile[size_t(n - 1)].x, c.profile[size_t(n)].x) << c.what;
+    }
 }
 
 TEST(Section, CloneCopiesEverything) {
-    auto s = ReadSection(
-        std::string(OneCarriageway) +
-        " name = \"x\"\n leftDetails.size = 1\n leftDetails.itemWidth[1] = 2\n useBermCutting = 1\n");
-    TextureClass road(nullptr), slope(nullptr);
+    auto s =
+        ReadSection(std::string(OneCarriageway) +
+                    " name = \"x\"\n groupID = 4\n leftDetails.size = 1\n leftDetails.itemWidth[1] = 2\n"
+                    " rightDetails.size = 3\n rightDetails.itemWidth[2] = 3.25\n useBermCutting = 1\n"
+                    " bermWidthBanking = 0.75\n bermHeightCutting = 6\n center[1] = 0.5\n"
+                    " bridgePoints.size = 2\n bridgePoints.point[2][1] = 6\n bridgePoints.texture[1] = 3\n"
+                    " tunnelPoints.size = 3\n tunnelPoints.point[3][2] = 4.5\n"
+                    " rightCuttingAngle = 0.6\n leftBankingColour = 9\n");
+    TextureClass road(nullptr), slope(nullptr), berm(nullptr);
     s->points[2].texture = &road;
+    s->bridgePoints[1].texture = &road;
     s->leftCuttingTexture = &slope;
+    s->rightBankingTexture = &slope;
+    s->bermBankingTexture = &berm;
     s->leftDetails.itemTextures[1] = &road;
     std::unique_ptr<DBObjectClass> c = s->Clone(nullptr, false, nullptr);
     auto* copy = ZvAs<SectionClass>(c.get());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->name, "x");
+    EXPECT_EQ(copy->groupID, 4);
     EXPECT_EQ(copy->points.size(), 5u);
     EXPECT_EQ(copy->points[2].textureIndex, 4);
-    EXPECT_EQ(copy->leftDetails.itemWidths[1], 2);
+    EXPECT_EQ(copy->points[4].y, 0.15);
     EXPECT_EQ(copy->points[2].texture, &road);
+    ASSERT_EQ(copy->bridgePoints.size(), 3u);
+    EXPECT_EQ(copy->bridgePoints[2].x, 6);
+    EXPECT_EQ(copy->bridgePoints[1].textureIndex, 3);
+    EXPECT_EQ(copy->bridgePoints[1].texture, &road);
+    ASSERT_EQ(copy->tunnelPoints.size(), 4u);
+    EXPECT_EQ(copy->tunnelPoints[3].y, 4.5);
+    EXPECT_EQ(copy->TunnelHeight(), 4.5);
     EXPECT_EQ(copy->leftCuttingTexture, &slope);
+    EXPECT_EQ(copy->rightBankingTexture, &slope);
+    EXPECT_EQ(copy->bermBankingTexture, &berm);
+    EXPECT_EQ(copy->rightCuttingAngle, 0.6);
+    EXPECT_EQ(copy->leftBankingColour, 9);
+    EXPECT_EQ(copy->center.x, 0.5);
+    EXPECT_EQ(copy->leftDetails.itemWidths[1], 2);
     EXPECT_EQ(copy->leftDetails.itemTextures[1], &road);
+    EXPECT_EQ(copy->rightDetails.itemWidths[2], 3.25);
     EXPECT_TRUE(copy->useBermCutting);
-    EXPECT_EQ(copy->HeightProfileCount(), s->HeightProfileCount());
+    EXPECT_EQ(copy->bermWidthBanking, 0.75);
+    EXPECT_EQ(copy->bermHeightCutting, 6);
+    ASSERT_EQ(copy->HeightProfileCount(), s->HeightProfileCount());
+    for (int32_t i = 1; i <= s->HeightProfileCount(); ++i) {
+        EXPECT_EQ(copy->GetHeightProfilePoint(i).x, s->GetHeightProfilePoint(i).x);
+        EXPECT_EQ(copy->GetHeightProfilePoint(i).y, s->GetHeightProfilePoint(i).y);
+    }
 }

@@ -15,7 +15,9 @@ g = mpmath.mpf("9.80665")
 
 print("# curvature,x1,z1,x2,z2,x3,z3,kappa")
 for pts in [((0, 0), (10, 1), (20, 0)), ((-3, 7), (4, 2), (12, 9)), ((100, 100), (130, 140), (170, 150)),
-            ((0, 0), (35.355339, 14.644661), (50, 50))]:
+            ((0, 0), (35.355339, 14.644661), (50, 50)),
+            # radius 20 km, both turns; exact in single precision
+            ((0, 0), (100, 0.25), (200, 0)), ((0, 0), (100, -0.25), (200, 0))]:
     (x1, z1), (x2, z2), (x3, z3) = [tuple(mpmath.mpf(v) for v in p) for p in pts]
     a = mpmath.sqrt((x2 - x1) ** 2 + (z2 - z1) ** 2)
     b = mpmath.sqrt((x3 - x2) ** 2 + (z3 - z2) ** 2)
