@@ -4,7 +4,9 @@
 #include "view/controls/ZvRealSpinEdit.h"
 
 #include <QClipboard>
+#include <QDragEnterEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,7 +39,9 @@ TEST_F(SpinEditFixture, UpButtonDisabledAtMaximumAndDownStepsOnRelease) {
     changes = 0;
     SendMouse(&edit, QEvent::MouseButtonPress, DownCentre());
     EXPECT_EQ(edit.Value(), 12.0f); // no step on the press
+    EXPECT_TRUE(edit.MouseCaptured());
     SendMouse(&edit, QEvent::MouseButtonRelease, DownCentre());
+    EXPECT_FALSE(edit.MouseCaptured());
     EXPECT_EQ(edit.Value(), 11.0f);
     EXPECT_EQ(Text(), "11");
     EXPECT_EQ(changes, 1);
@@ -335,6 +339,31 @@ TEST_F(SpinEditFixture, MenuPasteAndDeleteFollowTheRulesToo) {
     EXPECT_EQ(Text(), "");
     EXPECT_EQ(edit.Value(), 0.0f);
     delete menu;
+}
+
+TEST_F(SpinEditFixture, ReadonlyEditOnlyCopies) {
+    edit.SetMaxValue(100);
+    edit.SetValue(5);
+    edit.setReadOnly(true);
+    edit.selectAll();
+    QGuiApplication::clipboard()->setText("7");
+    QTest::keySequence(&edit, QKeySequence(QKeySequence::Paste));
+    QTest::keyClick(&edit, '8');
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "7");
+    QTest::keySequence(&edit, QKeySequence(QKeySequence::Cut));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "5");
+    EXPECT_EQ(Text(), "5");
+    EXPECT_EQ(edit.Value(), 5.0f);
+}
+
+TEST_F(SpinEditFixture, DroppedTextIsRefused) {
+    edit.SetMaxValue(100);
+    QMimeData mime;
+    mime.setText("7");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(&edit, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(SpinEditFixture, ChangesTheEditMakesByItselfReachTheValue) {
