@@ -178,6 +178,8 @@ TEST(EditRulesTest, TypingRules) {
         {&whole, "12", 2, 2, KeyDelete, true, "12", 2},
         {&whole, "12", 0, 0, KeyDelete, true, "2", 0},
         {&whole, "123", 0, 2, KeyDelete, true, "3", 0},
+        {&whole, "12345", 1, 3, KeyDelete, true, "145", 1},
+        {&whole, "12345", 3, 1, '\b', true, "145", 1},  // a selection made leftwards
         {&twoPlaces, "12 m", 2, 5, '\b', true, "1", 1}, // selection clamped to the body
     };
     for (const auto& k : cases)

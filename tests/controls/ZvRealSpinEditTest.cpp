@@ -3,8 +3,10 @@
 #include "platform/ZvAssert.h"
 #include "view/controls/ZvRealSpinEdit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -186,6 +188,41 @@ TEST_F(SpinEditFixture, ArrowKeysPressTheButtons) {
     QTest::keyClick(&edit, Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(edit.Value(), 5.0f);
     EXPECT_THROW(edit.Helper().KeyToButton(QEvent::MouseButtonPress, Qt::Key_Up), EAssertionFailed);
+}
+
+TEST_F(SpinEditFixture, HeldArrowStepsOnceOnReleaseAndOtherKeysRepeat) {
+    edit.SetMaxValue(100000);
+    edit.SetValue(5);
+    // While a key is held, X repeats it as release and press pairs.
+    auto send = [&](QEvent::Type type, int key, const QString& text, bool repeat) {
+        QKeyEvent e(type, key, Qt::NoModifier, text, repeat);
+        QApplication::sendEvent(&edit, &e);
+    };
+    auto hold = [&](int key, const QString& text = QString()) {
+        send(QEvent::KeyPress, key, text, false);
+        for (int i = 0; i < 3; ++i) {
+            send(QEvent::KeyRelease, key, text, true);
+            send(QEvent::KeyPress, key, text, true);
+        }
+    };
+    auto release = [&](int key, const QString& text = QString()) {
+        send(QEvent::KeyRelease, key, text, false);
+    };
+    hold(Qt::Key_Up);
+    EXPECT_EQ(edit.Value(), 5.0f) << "the repeats leave the button down";
+    release(Qt::Key_Up);
+    EXPECT_EQ(edit.Value(), 6.0f);
+    hold(Qt::Key_Down);
+    EXPECT_EQ(edit.Value(), 6.0f);
+    release(Qt::Key_Down);
+    EXPECT_EQ(edit.Value(), 5.0f);
+    edit.setCursorPosition(1);
+    hold(Qt::Key_7, "7");
+    release(Qt::Key_7, "7");
+    EXPECT_EQ(Text(), "57777");
+    hold(Qt::Key_Left);
+    release(Qt::Key_Left);
+    EXPECT_EQ(edit.cursorPosition(), 1);
 }
 
 TEST_F(SpinEditFixture, ThirdDecimalBeforeATrailingZeroDropsIt) {
