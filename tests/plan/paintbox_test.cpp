@@ -182,6 +182,11 @@ TEST(PaintBoxMapping, ResizeKeepsTheScale) {
     box.SetSize(0, 100);
     box.SetSize(300, 100);
     EXPECT_DOUBLE_EQ(box.ScaleX(), 1) << "a zero width keeps the old mapping";
+    // Off the origin a taller box grows the window about its centre.
+    box.SetWorldWindow({300, 100, 200, 200}); // shown (300, 0, 200, 300)
+    box.SetSize(300, 200);
+    EXPECT_DOUBLE_EQ(box.ScaleY(), -1);
+    ExpectWindow(box.ShownWindow(), 350, 0, 150, 300);
 }
 
 TEST(PaintBoxMapping, EveryResizeRemaps) {
