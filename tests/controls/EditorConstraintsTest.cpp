@@ -4,6 +4,14 @@
 
 namespace {
 
+void ExpectEdit(const EditRules::KeyEdit& r, bool accepted, const std::string& body, int caret,
+                const std::string& label) {
+    EXPECT_EQ(r.accepted, accepted) << label;
+    if (!accepted) return;
+    EXPECT_EQ(r.body, body) << label;
+    EXPECT_EQ(r.caret, caret) << label;
+}
+
 TEditorConstraintsInfo Constraints(float minV, float maxV, int decimals, const std::string& tail,
                                    bool enforce = true, int whole = 0) {
     TEditorConstraintsInfo c = SpinEditDefaultConstraints();
@@ -96,6 +104,8 @@ TEST(EditRulesTest, NormalizeTextTypingAndFullForms) {
         {Constraints(0, 100, 0, ""), "", true, "0", false, 0},
         {Constraints(0, 100, 0, " m"), "5", true, "0 m", false, 0}, // missing tail reads as 0
         {Constraints(0, 100, 1, ""), "x", false, "0", false, 0},
+        {Constraints(-10, 10, 2, ""), "-5.5", true, "-5.50", false, -5.5f},
+        {Constraints(-10, 10, 0, ""), "-5", true, "-5", true, -5},
     };
     for (const auto& c : cases) {
         std::string text = c.text;
@@ -107,22 +117,27 @@ TEST(EditRulesTest, NormalizeTextTypingAndFullForms) {
 }
 
 TEST(EditRulesTest, ButtonStatesAtTheBounds) {
-    auto c = Constraints(0, 12, 0, "");
+    auto whole = Constraints(0, 12, 0, "");
+    auto unenforced = Constraints(0, 12, 0, "", false);
+    // Within one step of the last decimal counts as at the bound.
+    auto tenths = Constraints(0, 12.34f, 1, "");
+    auto fine = Constraints(0, 12.34f, 3, "");
     struct Case {
+        const TEditorConstraintsInfo* c;
         const char* text;
         bool enabled, up, down;
     } cases[] = {
-        {"12", true, false, true}, {"0", true, true, false},  {"5", true, true, true},
-        {"20", true, false, true}, {"-3", true, true, false}, {"5", false, false, false},
+        {&whole, "12", true, false, true},     {&whole, "0", true, true, false},
+        {&whole, "5", true, true, true},       {&whole, "20", true, false, true},
+        {&whole, "-3", true, true, false},     {&whole, "5", false, false, false},
+        {&unenforced, "12", true, true, true}, {&tenths, "12.3", true, false, true},
+        {&tenths, "12.2", true, true, true},   {&fine, "12.3", true, true, true},
     };
     for (const auto& k : cases) {
-        auto s = EditRules::ComputeButtonStates(c, k.text, k.enabled);
-        EXPECT_EQ(s.upEnabled, k.up) << k.text;
-        EXPECT_EQ(s.downEnabled, k.down) << k.text;
+        auto s = EditRules::ComputeButtonStates(*k.c, k.text, k.enabled);
+        EXPECT_EQ(s.upEnabled, k.up) << k.text << " " << k.c->DecimalPlaces;
+        EXPECT_EQ(s.downEnabled, k.down) << k.text << " " << k.c->DecimalPlaces;
     }
-    c.EnforceNumericRange = false;
-    auto s = EditRules::ComputeButtonStates(c, "12", true);
-    EXPECT_TRUE(s.upEnabled && s.downEnabled);
 }
 
 TEST(EditRulesTest, TypingRules) {
@@ -144,6 +159,8 @@ TEST(EditRulesTest, TypingRules) {
         // a third decimal before a trailing zero drops that zero
         {&twoPlaces, "0.20 m", 3, 3, '5', true, "0.25", 4},
         {&twoPlaces, "0.20 m", 4, 4, '5', true, "0.205", 5},
+        {&twoPlaces, "0.25 m", 4, 4, '0', true, "0.250", 5}, // at the end the zero stays
+        {&twoPlaces, "0.25 m", 2, 2, '0', true, "0.025", 3}, // not a trailing zero
         {&twoPlaces, "1 m", 1, 1, '.', true, "1.", 2},
         {&twoPlaces, "1.5 m", 1, 1, '.', true, "1.5", 2}, // replaces the separator in front of it
         {&twoPlaces, "1.5 m", 3, 3, '.', false, "", 0},
@@ -161,15 +178,47 @@ TEST(EditRulesTest, TypingRules) {
         {&whole, "12", 2, 2, KeyDelete, true, "12", 2},
         {&whole, "12", 0, 0, KeyDelete, true, "2", 0},
         {&whole, "123", 0, 2, KeyDelete, true, "3", 0},
+        {&whole, "12345", 1, 3, KeyDelete, true, "145", 1},
+        {&whole, "12345", 3, 1, '\b', true, "145", 1},  // a selection made leftwards
         {&twoPlaces, "12 m", 2, 5, '\b', true, "1", 1}, // selection clamped to the body
     };
-    for (const auto& k : cases) {
-        auto r = EditRules::ApplyNumericKey(*k.c, k.text, k.selStart, k.selEnd, k.key);
-        EXPECT_EQ(r.accepted, k.accepted) << k.text << " key " << k.key;
-        if (!k.accepted) continue;
-        EXPECT_EQ(r.body, k.body) << k.text << " key " << k.key;
-        EXPECT_EQ(r.caret, k.caret) << k.text << " key " << k.key;
-    }
+    for (const auto& k : cases)
+        ExpectEdit(EditRules::ApplyNumericKey(*k.c, k.text, k.selStart, k.selEnd, k.key), k.accepted, k.body,
+                   k.caret, std::string(k.text) + " key " + std::to_string(k.key));
+}
+
+TEST(EditRulesTest, PastedTextFollowsTheTypingRules) {
+    auto twoPlaces = Constraints(0, 100, 2, " m");
+    auto whole = Constraints(0, 100, 0, "");
+    auto negative = Constraints(-100, 100, 1, "");
+    auto shortBody = Constraints(0, 100000, 0, "");
+    shortBody.MaxNumericCharacters = 3;
+    struct Case {
+        const TEditorConstraintsInfo* c;
+        const char* text;
+        int selStart, selEnd;
+        const char* pasted;
+        bool accepted;
+        const char* body;
+        int caret;
+    } cases[] = {
+        {&twoPlaces, "5.00 m", 0, 6, "42.00 m", true, "42.00", 5}, // its own tail goes
+        {&twoPlaces, "5.00 m", 0, 4, "42.5", true, "42.5", 4},
+        {&twoPlaces, "5.00 m", 0, 4, "42 km", false, "", 0},
+        {&twoPlaces, "5 m", 1, 1, ".25", true, "5.25", 4},
+        {&twoPlaces, "5.2 m", 1, 1, ".1", true, "5.12", 3}, // the separator replaces the one in front
+        {&whole, "12", 0, 0, "-3", false, "", 0},
+        {&negative, "12", 0, 0, "-3", true, "-312", 2},
+        {&negative, "12", 1, 1, "-3", false, "", 0}, // a sign only at the start
+        {&whole, "12", 2, 2, "3\b", false, "", 0},   // control characters are not keys
+        {&whole, "12", 2, 2, "\xc2\xb2", false, "", 0},
+        {&whole, "12", 0, 2, "", false, "", 0},
+        {&shortBody, "1", 1, 1, "23", true, "123", 3},
+        {&shortBody, "1", 1, 1, "234", false, "", 0},
+    };
+    for (const auto& k : cases)
+        ExpectEdit(EditRules::ApplyNumericText(*k.c, k.text, k.selStart, k.selEnd, k.pasted), k.accepted,
+                   k.body, k.caret, std::string(k.text) + " + " + k.pasted);
 }
 
 } // namespace

@@ -3,6 +3,12 @@
 #include "platform/ZvAssert.h"
 #include "view/controls/ZvRealSpinEdit.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,7 +41,9 @@ TEST_F(SpinEditFixture, UpButtonDisabledAtMaximumAndDownStepsOnRelease) {
     changes = 0;
     SendMouse(&edit, QEvent::MouseButtonPress, DownCentre());
     EXPECT_EQ(edit.Value(), 12.0f); // no step on the press
+    EXPECT_TRUE(edit.MouseCaptured());
     SendMouse(&edit, QEvent::MouseButtonRelease, DownCentre());
+    EXPECT_FALSE(edit.MouseCaptured());
     EXPECT_EQ(edit.Value(), 11.0f);
     EXPECT_EQ(Text(), "11");
     EXPECT_EQ(changes, 1);
@@ -112,16 +120,24 @@ TEST_F(SpinEditFixture, PressOnADisabledButtonIsSwallowed) {
     EXPECT_EQ(edit.Value(), 12.0f);
 }
 
-TEST(SpinEditFocusTest, OnlyAPressThatIsNotSwallowedTakesTheFocus) {
+// A spin edit below another edit in an active window.
+struct SpinEditInForm : ::testing::Test {
     QWidget form;
-    auto* layout = new QVBoxLayout(&form);
-    auto* other = new QLineEdit(&form);
-    auto* edit = new TZvRealSpinEdit(&form);
-    layout->addWidget(other);
-    layout->addWidget(edit);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QLineEdit* other = nullptr;
+    TZvRealSpinEdit* edit = nullptr;
+    void SetUp() override {
+        auto* layout = new QVBoxLayout(&form);
+        other = new QLineEdit(&form);
+        edit = new TZvRealSpinEdit(&form);
+        layout->addWidget(other);
+        layout->addWidget(edit);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+};
+
+TEST_F(SpinEditInForm, OnlyAPressThatIsNotSwallowedTakesTheFocus) {
     edit->SetMaxValue(12);
     edit->SetValue(12);
     other->setFocus();
@@ -136,6 +152,33 @@ TEST(SpinEditFocusTest, OnlyAPressThatIsNotSwallowedTakesTheFocus) {
     EXPECT_EQ(edit->Value(), 11.0f);
 }
 
+TEST_F(SpinEditInForm, ButtonsStayInsideTheFocusFrame) {
+    edit->resize(120, 26);
+    QRect client = ClientRectOf(edit);
+    ASSERT_NE(client, edit->rect());
+    const QRect& up = edit->Helper().UpButton().ButtonRect();
+    const QRect& down = edit->Helper().DownButton().ButtonRect();
+    int mid = (client.top() + client.bottom() + 1) / 2;
+    EXPECT_EQ(up, QRect(QPoint(client.right() + 1 - edit->ButtonWidth(), client.top()),
+                        QPoint(client.right(), mid - 1)));
+    EXPECT_EQ(down, QRect(QPoint(up.left(), mid), QPoint(client.right(), client.bottom())));
+    // The frame shows whole on the right as on the left, focused or not.
+    for (QWidget* focus : {static_cast<QWidget*>(other), static_cast<QWidget*>(edit)}) {
+        focus->setFocus();
+        QImage shot = edit->grab().toImage();
+        int w = shot.width();
+        // Antialiased corners differ by a shade between the sides.
+        auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 4 && std::abs(qGreen(a) - qGreen(b)) <= 4 &&
+                   std::abs(qBlue(a) - qBlue(b)) <= 4;
+        };
+        for (int y = up.top(); y <= down.bottom(); ++y)
+            for (int k = 0; k < client.left(); ++k)
+                ASSERT_TRUE(near(shot.pixel(w - 1 - k, y), shot.pixel(k, y)))
+                    << "x " << w - 1 - k << " y " << y;
+    }
+}
+
 TEST_F(SpinEditFixture, ArrowKeysPressTheButtons) {
     edit.SetMaxValue(12);
     edit.SetValue(5);
@@ -145,6 +188,41 @@ TEST_F(SpinEditFixture, ArrowKeysPressTheButtons) {
     QTest::keyClick(&edit, Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(edit.Value(), 5.0f);
     EXPECT_THROW(edit.Helper().KeyToButton(QEvent::MouseButtonPress, Qt::Key_Up), EAssertionFailed);
+}
+
+TEST_F(SpinEditFixture, HeldArrowStepsOnceOnReleaseAndOtherKeysRepeat) {
+    edit.SetMaxValue(100000);
+    edit.SetValue(5);
+    // While a key is held, X repeats it as release and press pairs.
+    auto send = [&](QEvent::Type type, int key, const QString& text, bool repeat) {
+        QKeyEvent e(type, key, Qt::NoModifier, text, repeat);
+        QApplication::sendEvent(&edit, &e);
+    };
+    auto hold = [&](int key, const QString& text = QString()) {
+        send(QEvent::KeyPress, key, text, false);
+        for (int i = 0; i < 3; ++i) {
+            send(QEvent::KeyRelease, key, text, true);
+            send(QEvent::KeyPress, key, text, true);
+        }
+    };
+    auto release = [&](int key, const QString& text = QString()) {
+        send(QEvent::KeyRelease, key, text, false);
+    };
+    hold(Qt::Key_Up);
+    EXPECT_EQ(edit.Value(), 5.0f) << "the repeats leave the button down";
+    release(Qt::Key_Up);
+    EXPECT_EQ(edit.Value(), 6.0f);
+    hold(Qt::Key_Down);
+    EXPECT_EQ(edit.Value(), 6.0f);
+    release(Qt::Key_Down);
+    EXPECT_EQ(edit.Value(), 5.0f);
+    edit.setCursorPosition(1);
+    hold(Qt::Key_7, "7");
+    release(Qt::Key_7, "7");
+    EXPECT_EQ(Text(), "57777");
+    hold(Qt::Key_Left);
+    release(Qt::Key_Left);
+    EXPECT_EQ(edit.cursorPosition(), 1);
 }
 
 TEST_F(SpinEditFixture, ThirdDecimalBeforeATrailingZeroDropsIt) {
@@ -189,6 +267,151 @@ TEST_F(SpinEditFixture, EmptiedTextStaysRedUntilTheEditIsLeft) {
     EXPECT_EQ(Text(), "0");
     EXPECT_TRUE(edit.Helper().Valid());
     EXPECT_EQ(edit.Value(), 0.0f);
+}
+
+TEST_F(SpinEditFixture, LeavingWithCanonicalTextKeepsItAndTheCaret) {
+    edit.SetMinValue(-10);
+    edit.SetMaxValue(10);
+    edit.SetValue(-5);
+    changes = 0;
+    edit.setCursorPosition(1);
+    SendFocusOut(&edit);
+    EXPECT_EQ(Text(), "-5");
+    EXPECT_EQ(edit.Value(), -5.0f);
+    EXPECT_FALSE(edit.hasSelectedText());
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(SpinEditFixture, LeavingWithOtherTextSelectsItsFullForm) {
+    edit.SetMaxValue(100);
+    edit.SetDecimalPlaces(1);
+    edit.SetValue(4.5f);
+    edit.end(false);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "4.");
+    SendFocusOut(&edit);
+    EXPECT_EQ(Text(), "4.0");
+    EXPECT_EQ(edit.selectedText().toStdString(), "4.0");
+}
+
+// Text that reached the edit past the typing rules, as an owner's setText does.
+TEST_F(SpinEditFixture, LeavingBringsTheValueToTheText) {
+    edit.SetMaxValue(100);
+    edit.SetDecimalPlaces(2);
+    edit.SetTail(" m");
+    edit.SetValue(5);
+    changes = 0;
+    edit.setText("42.00 m");
+    EXPECT_EQ(edit.Value(), 5.0f);
+    SendFocusOut(&edit);
+    EXPECT_EQ(Text(), "42.00 m");
+    EXPECT_EQ(edit.Value(), 42.0f);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SpinEditFixture, ClipboardKeysFollowTheTypingRules) {
+    struct Case {
+        const char* clipboard;
+        QKeySequence::StandardKey key;
+        int selStart, selLength;
+        const char* text;
+        float value;
+        int changes, beeps;
+        const char* clipboardAfter;
+    } cases[] = {
+        {"42.00 m", QKeySequence::Paste, 0, 6, "42.00 m", 42, 1, 0, "42.00 m"},
+        {"42.5", QKeySequence::Paste, 0, 4, "42.5 m", 42.5f, 1, 0, "42.5"},
+        {"4x", QKeySequence::Paste, 0, 4, "5.00 m", 5, 0, 1, "4x"},
+        {"-3", QKeySequence::Paste, 0, 0, "5.00 m", 5, 0, 1, "-3"},
+        {"7", QKeySequence::Paste, 1, 0, "57.00 m", 57, 1, 0, "7"},
+        {"", QKeySequence::Cut, 2, 2, "5. m", 5, 0, 0, "00"},
+        {"", QKeySequence::Cut, 2, 4, "5. m", 5, 0, 0, "00 m"}, // the tail stays
+        {"", QKeySequence::Cut, 0, 1, ".00 m", 0, 0, 0, "5"},   // breaks the rules: red, no OnChange
+        {"", QKeySequence::Cut, 0, 0, "5.00 m", 5, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        edit.SetMaxValue(100);
+        edit.SetDecimalPlaces(2);
+        edit.SetTail(" m");
+        edit.SetValue(5);
+        ASSERT_EQ(Text(), "5.00 m");
+        QGuiApplication::clipboard()->setText(c.clipboard);
+        edit.setSelection(c.selStart, c.selLength);
+        if (c.selLength == 0) edit.setCursorPosition(c.selStart);
+        changes = 0;
+        int beeps = ControlBeepCount();
+        QKeySequence seq(c.key);
+        QTest::keySequence(&edit, seq);
+        EXPECT_EQ(Text(), c.text) << c.clipboard << " " << seq.toString().toStdString();
+        EXPECT_FLOAT_EQ(edit.Value(), c.value) << c.clipboard << " " << seq.toString().toStdString();
+        EXPECT_EQ(changes, c.changes) << c.clipboard << " " << seq.toString().toStdString();
+        EXPECT_EQ(ControlBeepCount() - beeps, c.beeps) << c.clipboard << " " << seq.toString().toStdString();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.clipboardAfter);
+    }
+    // After a paste the buttons step from the pasted value.
+    QGuiApplication::clipboard()->setText("42");
+    edit.selectAll();
+    QTest::keySequence(&edit, QKeySequence(QKeySequence::Paste));
+    QTest::keyClick(&edit, Qt::Key_Up);
+    EXPECT_EQ(Text(), "43.00 m");
+}
+
+TEST_F(SpinEditFixture, MenuPasteAndDeleteFollowTheRulesToo) {
+    edit.SetMaxValue(100);
+    edit.SetValue(5);
+    QGuiApplication::clipboard()->setText("x");
+    edit.selectAll();
+    QMenu* menu = edit.CreateContextMenu();
+    auto action = [&](const char* name) { return menu->findChild<QAction*>(name); };
+    ASSERT_NE(action("edit-paste"), nullptr);
+    int beeps = ControlBeepCount();
+    action("edit-paste")->trigger();
+    EXPECT_EQ(Text(), "5");
+    EXPECT_EQ(ControlBeepCount(), beeps + 1);
+    QGuiApplication::clipboard()->setText("12");
+    action("edit-paste")->trigger();
+    EXPECT_EQ(edit.Value(), 12.0f);
+    edit.selectAll();
+    action("edit-delete")->trigger();
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(edit.Value(), 0.0f);
+    delete menu;
+}
+
+TEST_F(SpinEditFixture, ReadonlyEditOnlyCopies) {
+    edit.SetMaxValue(100);
+    edit.SetValue(5);
+    edit.setReadOnly(true);
+    edit.selectAll();
+    QGuiApplication::clipboard()->setText("7");
+    QTest::keySequence(&edit, QKeySequence(QKeySequence::Paste));
+    QTest::keyClick(&edit, '8');
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "7");
+    QTest::keySequence(&edit, QKeySequence(QKeySequence::Cut));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "5");
+    EXPECT_EQ(Text(), "5");
+    EXPECT_EQ(edit.Value(), 5.0f);
+}
+
+TEST_F(SpinEditFixture, DroppedTextIsRefused) {
+    edit.SetMaxValue(100);
+    QMimeData mime;
+    mime.setText("7");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(&edit, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(SpinEditFixture, ChangesTheEditMakesByItselfReachTheValue) {
+    edit.SetMaxValue(100);
+    edit.SetValue(5);
+    changes = 0;
+    edit.end(false);
+    edit.insert("2"); // as undo, word deletion or an input method would
+    EXPECT_EQ(Text(), "52");
+    EXPECT_EQ(edit.Value(), 52.0f);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SpinEditFixture, DisablingAFocusedEditNormalisesItsText) {

@@ -7,6 +7,7 @@
 #include "view/controls/ZvStringGridEx.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <algorithm>
 #include <QPainter>
 #include <QTest>
@@ -181,6 +182,33 @@ TEST_F(GridFixture, NumericCellStoresOnlyTheFullCanonicalForm) {
     EXPECT_EQ(events[events.size() - 2], "Retiring 1,1 12.50");
 }
 
+TEST_F(GridFixture, OneCharacterCellKeepsItsCharacter) {
+    ShowActive();
+    auto c = GridDefaultConstraints();
+    c.AllowEmptyText = false;
+    outer.SetCellConstraints(1, 1, c);
+    outer.FocusCell(1, 1);
+    struct Case {
+        int caret;
+        int key;
+        bool beep;
+        const char* text;
+    } cases[] = {
+        {0, Qt::Key_Delete, true, "7"},   {1, Qt::Key_Backspace, true, "7"},
+        {1, Qt::Key_Delete, false, "7"},  {0, Qt::Key_Backspace, false, "7"},
+        {0, Qt::Key_Period, false, "7"}, // "." counts as Delete, silently
+        {1, Qt::Key_Period, false, "7."},
+    };
+    for (const auto& k : cases) {
+        Editor()->setText("7");
+        Editor()->setCursorPosition(k.caret);
+        int beeps = ControlBeepCount();
+        QTest::keyClick(Editor(), static_cast<Qt::Key>(k.key));
+        EXPECT_EQ(ControlBeepCount() - beeps, k.beep ? 1 : 0) << k.caret << " " << k.key;
+        EXPECT_EQ(Editor()->text().toStdString(), k.text) << k.caret << " " << k.key;
+    }
+}
+
 TEST_F(GridFixture, RefusesToEmptyACellThatMustKeepText) {
     ShowActive();
     auto c = GridDefaultConstraints();
@@ -252,6 +280,8 @@ TEST_F(GridFixture, ChecklistOpensCheckedAndEscapeCommitsInListOrder) {
     TDropdownChecklist* list = Editor()->GetChecklist();
     EXPECT_EQ(list->CheckedText(), "Red, Blue, Red Car");
     EXPECT_GE(list->width(), Editor()->width());
+    EXPECT_EQ(list->visualItemRect(list->item(1)).height(), 11);
+    EXPECT_EQ(list->height(), 4 * 11 + 4);
     QTest::keyClick(Editor(), Qt::Key_Escape);
     EXPECT_FALSE(Editor()->ListVisible());
     EXPECT_EQ(outer.Cells(1, 1), "Red, Blue, Red Car");
@@ -423,6 +453,62 @@ TEST_F(GridFixture, FixedCellsStayInTheHeadersWhenTheLayoutChanges) {
     EXPECT_TRUE(grid->horizontalHeader()->isHidden());
     EXPECT_TRUE(grid->IsDataCell(2, 0));
     EXPECT_EQ(outer.Cells(2, 0), "Speed");
+}
+
+TEST_F(GridFixture, GridLineWidthWidensTheLinesIntoTheCells) {
+    ShowActive();
+    outer.FocusCell(1, 1);
+    QModelIndex away = grid->model()->index(3, 3); // cell (3, 4), away from the editor
+    for (int width : {1, 3, 0}) {
+        outer.SetGridLineWidth(width);
+        EXPECT_EQ(outer.GridLineWidth(), width);
+        QRect r = grid->visualRect(away);
+        QImage shot = grid->viewport()->grab().toImage();
+        QRgb base = grid->palette().color(QPalette::Base).rgb() | 0xFF000000u;
+        int cy = r.center().y(), cx = r.center().x();
+        EXPECT_EQ(shot.pixel(cx, cy), base) << width;
+        if (width == 0) {
+            EXPECT_EQ(shot.pixel(r.right() + 1, cy), base) << "no lines";
+            continue;
+        }
+        QRgb line = shot.pixel(r.right() + 1, cy);
+        EXPECT_NE(line, base);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(shot.pixel(r.right() - k, cy) == line, k < width - 1) << width << " right " << k;
+            EXPECT_EQ(shot.pixel(cx, r.bottom() - k) == line, k < width - 1) << width << " bottom " << k;
+        }
+        QRect cell = grid->visualRect(grid->currentIndex());
+        EXPECT_EQ(Editor()->geometry(), cell.adjusted(0, 0, 1 - width, 1 - width)) << width;
+    }
+}
+
+TEST_F(GridFixture, ScrollBarsBorderAndFixedColour) {
+    outer.SetColCount(30);
+    outer.SetRowCount(50);
+    ShowActive();
+    struct Case {
+        TScrollStyle style;
+        bool horizontal, vertical;
+    } cases[] = {{TScrollStyle::ssBoth, true, true},
+                 {TScrollStyle::ssNone, false, false},
+                 {TScrollStyle::ssVertical, false, true},
+                 {TScrollStyle::ssHorizontal, true, false}};
+    EXPECT_EQ(outer.ScrollBars(), TScrollStyle::ssBoth);
+    for (const auto& c : cases) {
+        outer.SetScrollBars(c.style);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->horizontalScrollBar()->isVisible(), c.horizontal) << int(c.style);
+        EXPECT_EQ(grid->verticalScrollBar()->isVisible(), c.vertical) << int(c.style);
+    }
+    EXPECT_EQ(outer.BorderStyle(), TBorderStyle::bsSingle);
+    EXPECT_GT(grid->frameWidth(), 0);
+    outer.SetBorderStyle(TBorderStyle::bsNone);
+    EXPECT_EQ(grid->frameWidth(), 0);
+    outer.SetFixedColor(QColor(255, 0, 0));
+    EXPECT_EQ(outer.FixedColor(), QColor(255, 0, 0));
+    QImage header = grid->horizontalHeader()->grab().toImage();
+    QRgb middle = header.pixel(header.width() / 4, header.height() / 2);
+    EXPECT_GT(qRed(middle) - qGreen(middle), 100) << std::hex << middle; // the style shades it
 }
 
 TEST_F(GridFixture, DefaultEditStyleOnlyBeforeShowing) {

@@ -105,6 +105,19 @@ TEST(PaintBoxMapping, FreeAspectStretches) {
     EXPECT_EQ(box.PointToPixel({100, 0}), (TPoint{200, 100}));
 }
 
+TEST(PaintBoxMapping, ZeroExtentKeepsTheSignsOfTheScales) {
+    TZvPaintBox box;
+    box.SetSize(100, 100);
+    box.SetWorldWindow({100, 5, 0, 5}); // no width: the height decides
+    EXPECT_DOUBLE_EQ(box.ScaleX(), 1);
+    EXPECT_DOUBLE_EQ(box.ScaleY(), -1);
+    ExpectWindow(box.ShownWindow(), 100, -45, 0, 55);
+    box.SetWorldWindow({5, 0, 5, 100}); // no height: the width decides
+    EXPECT_DOUBLE_EQ(box.ScaleX(), 1);
+    EXPECT_DOUBLE_EQ(box.ScaleY(), -1);
+    ExpectWindow(box.ShownWindow(), 55, 0, -45, 100);
+}
+
 TEST(PaintBoxMapping, RoundsHalvesToEvenAndClampsHugeValues) {
     TZvPaintBox box;
     box.SetSize(100, 100);
@@ -169,6 +182,49 @@ TEST(PaintBoxMapping, ResizeKeepsTheScale) {
     box.SetSize(0, 100);
     box.SetSize(300, 100);
     EXPECT_DOUBLE_EQ(box.ScaleX(), 1) << "a zero width keeps the old mapping";
+    // Off the origin a taller box grows the window about its centre.
+    box.SetWorldWindow({300, 100, 200, 200}); // shown (300, 0, 200, 300)
+    box.SetSize(300, 200);
+    EXPECT_DOUBLE_EQ(box.ScaleY(), -1);
+    ExpectWindow(box.ShownWindow(), 350, 0, 150, 300);
+}
+
+TEST(PaintBoxMapping, EveryResizeRemaps) {
+    struct Case {
+        bool freeAspect;
+        int32_t width, height;
+        TPoint2D world;
+        TPoint pixel;
+        double scaleX;
+    } cases[] = {
+        // the new window equals the requested one, yet the pixels moved
+        {false, 100, 100, {0, 0}, {0, 100}, 1},
+        {false, 300, 100, {0, 0}, {100, 100}, 1},
+        {true, 100, 100, {100, 0}, {100, 100}, 1},
+        {true, 400, 50, {100, 100}, {400, 0}, 4},
+    };
+    for (const auto& c : cases) {
+        TZvPaintBox box;
+        box.SetSize(200, 100);
+        box.SetFreeAspect(c.freeAspect);
+        box.SetWorldWindow(Square);
+        box.SetSize(c.width, c.height);
+        EXPECT_EQ(box.PointToPixel(c.world), c.pixel)
+            << c.width << "x" << c.height << " free " << c.freeAspect;
+        EXPECT_DOUBLE_EQ(box.ScaleX(), c.scaleX) << c.width << "x" << c.height << " free " << c.freeAspect;
+        if (c.freeAspect) ExpectWindow(box.ShownWindow(), 100, 0, 0, 100);
+    }
+}
+
+TEST(PaintBoxMapping, RulerSettingsAreKeptWithoutRulers) {
+    TZvPaintBox box;
+    EXPECT_FALSE(box.TrackMouseOnRulers);
+    EXPECT_FALSE(box.OnRulerDrag);
+    box.TrackMouseOnRulers = true;
+    int moves = 0;
+    box.OnMouseMove = [&](TZvPaintBox&, TShiftState, int32_t, int32_t) { ++moves; };
+    box.MouseMove(0, 5, 5);
+    EXPECT_EQ(moves, 1);
 }
 
 TEST(PaintBoxClicks, FirstListHitWins) {
@@ -285,9 +341,11 @@ TEST(PaintBoxZoom, HistoryKeepsTwentyNewestFirst) {
     EXPECT_EQ(box.HistoryEntry(1).Top, 23) << "the current window is not appended again";
     box.AppendZoomHistory({24, 0, 0, 1}, true, true);
     EXPECT_EQ(box.HistoryEntry(1).Top, 24) << "unless forced";
+    box.AppendZoomHistory({24 + 1e-7, 0, 0, 1}, true, false);
+    EXPECT_EQ(box.HistoryEntry(0).Top, 24 + 1e-7) << "only an exact match is left out";
     box.ClearZoomHistory(false);
     EXPECT_EQ(box.HistoryLast(), -1);
-    EXPECT_EQ(rec.Joined(), "append,append");
+    EXPECT_EQ(rec.Joined(), "append,append,append");
 }
 
 TEST(PaintBoxZoom, RubberBandZoomsToItsWindow) {
@@ -313,6 +371,42 @@ TEST(PaintBoxZoom, RubberBandZoomsToItsWindow) {
     EXPECT_EQ(box.Cursor(), crDefault);
     ExpectWindow(box.RequestedWindow(), 80, 10, 30, 60); // pixels (60,20)-(110,70) at offsets (50,100)
     EXPECT_EQ(rec.Joined(), "append,zoomed");
+}
+
+TEST(PaintBoxZoom, RubberBandStartsFourPixelsFromThePress) {
+    struct Case {
+        int32_t dx, dy;
+        bool zoomed;
+    } cases[] = {{3, 3, false}, {-3, -3, false}, {4, 1, true}, {1, 4, true}, {-4, 1, true}, {1, -4, true}};
+    for (const auto& c : cases) {
+        TZvPaintBox box;
+        box.SetSize(200, 100);
+        box.SetWorldWindow(Square);
+        Recorder rec;
+        rec.Attach(box);
+        box.SetZoomMode(1);
+        box.MouseDown(TMouseButton::mbLeft, 0, 60, 20);
+        box.MouseMove(0, 60 + c.dx, 20 + c.dy);
+        box.MouseUp(TMouseButton::mbLeft, 0, 60 + c.dx, 20 + c.dy);
+        EXPECT_EQ(rec.Joined(), c.zoomed ? "append,zoomed" : "") << c.dx << "," << c.dy;
+    }
+}
+
+TEST(PaintBoxZoom, ContinuousZoomStepsTwoPercent) {
+    struct Case {
+        int32_t mode;
+        double factor;
+    } cases[] = {{3, 1 / 1.02}, {4, 1.02}};
+    for (const auto& c : cases) {
+        TZvPaintBox box;
+        box.SetSize(200, 100);
+        box.SetWorldWindow(Square); // shown (100, -50, 0, 150)
+        box.SetZoomMode(c.mode);
+        box.MouseDown(TMouseButton::mbLeft, 0, 5, 5);
+        box.ZoomTimerTick();
+        ExpectWindow(box.ShownWindow(), 50 + 50 * c.factor, 50 - 100 * c.factor, 50 - 50 * c.factor,
+                     50 + 100 * c.factor);
+    }
 }
 
 TEST(PaintBoxZoom, OtherModes) {

@@ -10,11 +10,20 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 #include <atomic>
 
 namespace {
 std::atomic<int> g_controlBeeps{0};
 } // namespace
+
+QRect ClientRectOf(const QLineEdit* edit) {
+    if (!edit->hasFrame()) return edit->rect();
+    // The common styles draw the focus as an outline and a glow inside it, two
+    // pixels in all, where the frame metric counts one.
+    int frame = std::max(edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit), 2);
+    return edit->rect().adjusted(frame, frame, -frame, -frame);
+}
 
 void ControlBeep() {
     ++g_controlBeeps;
@@ -42,8 +51,8 @@ void TButtonHelper::Attach(QLineEdit* window, TButtonHelper* target) {
 }
 
 int TButtonHelper::PlaceButton(int right, int width) {
-    int bottom = window_ ? window_->height() : control_->height();
-    rect_ = QRect(QPoint(right - width, 0), QPoint(right - 1, bottom - 1));
+    QRect client = window_ ? ClientRectOf(window_) : control_->rect();
+    rect_ = QRect(QPoint(right - width, client.top()), QPoint(right - 1, client.bottom()));
     return rect_.left();
 }
 

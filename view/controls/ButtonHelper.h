@@ -23,6 +23,10 @@ protected:
     ~ISupportButtonHelpers() = default;
 };
 
+// An edit's client area in its own coordinates: inside its frame, which
+// buttons drawn in the edit must leave alone.
+QRect ClientRectOf(const QLineEdit* edit);
+
 // Refused input answers with this beep; the count lets tests hear it.
 void ControlBeep();
 int ControlBeepCount();

@@ -13,9 +13,24 @@ bool IsDropdownSeparator(char c) {
     return false;
 }
 
-class PicklistDelegate : public QStyledItemDelegate {
+// Rows of one fixed height, whatever the style would give them.
+class FixedHeightDelegate : public QStyledItemDelegate {
 public:
-    explicit PicklistDelegate(TOwnerDrawnPicklist* list) : QStyledItemDelegate(list), list_(list) {}
+    FixedHeightDelegate(QObject* parent, int height) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(height_);
+        return s;
+    }
+
+private:
+    int height_;
+};
+
+class PicklistDelegate : public FixedHeightDelegate {
+public:
+    explicit PicklistDelegate(TOwnerDrawnPicklist* list)
+        : FixedHeightDelegate(list, list->ItemHeight()), list_(list) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         if (!list_->ItemDrawer()) {
@@ -23,11 +38,6 @@ public:
             return;
         }
         list_->ItemDrawer()(*painter, option.rect, index.row(), option.state & QStyle::State_Selected);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(list_->ItemHeight());
-        return s;
     }
 
 private:
@@ -102,6 +112,8 @@ void MakeDropdownWindow(QWidget* list) {
 TDropdownChecklist::TDropdownChecklist(QWidget* parent) : QListWidget(parent) {
     MakeDropdownWindow(this);
     setFrameStyle(QFrame::Box | QFrame::Plain);
+    setItemDelegate(new FixedHeightDelegate(this, ItemHeight));
+    setUniformItemSizes(true);
 }
 
 void TDropdownChecklist::UncheckAll() {

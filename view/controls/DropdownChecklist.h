@@ -25,6 +25,8 @@ void MakeDropdownWindow(QWidget* list);
 // The drop-down check list of a check-list cell.
 class TDropdownChecklist : public QListWidget {
 public:
+    static constexpr int ItemHeight = 11;
+
     explicit TDropdownChecklist(QWidget* parent);
 
     void UncheckAll();

@@ -160,4 +160,26 @@ KeyEdit ApplyNumericKey(const TEditorConstraintsInfo& c, const std::string& text
     return r;
 }
 
+KeyEdit ApplyNumericText(const TEditorConstraintsInfo& c, const std::string& text, int selStart, int selEnd,
+                         const std::string& inserted) {
+    std::string chars = inserted;
+    if (!c.Tail.empty() && chars.size() >= c.Tail.size() &&
+        chars.compare(chars.size() - c.Tail.size(), c.Tail.size(), c.Tail) == 0)
+        chars.erase(chars.size() - c.Tail.size());
+    if (chars.empty()) return KeyEdit{};
+    KeyEdit r;
+    std::string current = text;
+    for (char ch : chars) {
+        // A control character would read as Backspace; bytes of other
+        // characters stay above 0x7F, which no rule allows.
+        auto code = static_cast<unsigned char>(ch);
+        if (code < 0x20) return KeyEdit{};
+        r = ApplyNumericKey(c, current, selStart, selEnd, code);
+        if (!r.accepted) return KeyEdit{};
+        current = r.body + c.Tail;
+        selStart = selEnd = r.caret;
+    }
+    return r;
+}
+
 } // namespace EditRules

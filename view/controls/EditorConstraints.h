@@ -28,7 +28,6 @@ struct TEditorConstraintsInfo {
 TEditorConstraintsInfo SpinEditDefaultConstraints();
 TEditorConstraintsInfo GridDefaultConstraints();
 
-
 // StrToFloatDef kept inside the range of a Single; non-numbers read as the largest value.
 float StrToSingleClamped(const std::string& text, float def);
 // Characters before the first separator; the whole text for an empty
@@ -64,5 +63,10 @@ struct KeyEdit {
 };
 KeyEdit ApplyNumericKey(const TEditorConstraintsInfo& c, const std::string& text, int selStart, int selEnd,
                         int key);
+// Text put in at the selection (a paste) as though its characters were typed
+// one after another; one refused character refuses it all. A unit tail at its
+// end goes first: the edit's own text is copied with it.
+KeyEdit ApplyNumericText(const TEditorConstraintsInfo& c, const std::string& text, int selStart, int selEnd,
+                         const std::string& inserted);
 
 } // namespace EditRules

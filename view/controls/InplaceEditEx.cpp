@@ -348,8 +348,7 @@ QWidget* TInplaceEditEx::GetChecklistDropDown(QPoint& pos) {
     for (int i = 0; i < list->count(); ++i)
         widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
     int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12;
-    int itemHeight = list->count() > 0 ? list->sizeHintForRow(0) : fontMetrics().height();
-    QRect r = PlaceList(list, itemHeight, list->count());
+    QRect r = PlaceList(list, TDropdownChecklist::ItemHeight, list->count());
     r.setWidth(std::max(width(), widest + indicator + 2 * list->frameWidth()));
     pos = r.topLeft();
     list->resize(r.size());

@@ -3,8 +3,11 @@
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -33,6 +36,7 @@ void TSpinbuttonHelper::Attach(QLineEdit* window, TButtonHelper* target) {
     TButtonHelper::Attach(window, nullptr);
     up_->Attach(window, this);
     down_->Attach(window, this);
+    QObject::connect(window, &QLineEdit::textEdited, this, [this] { TextEdited(); });
 }
 
 void TSpinbuttonHelper::SetHidden(bool value) {
@@ -42,11 +46,12 @@ void TSpinbuttonHelper::SetHidden(bool value) {
 }
 
 int TSpinbuttonHelper::PlaceButton(int right, int width) {
-    int bottom = window_ ? window_->height() : control_->height();
-    int mid = bottom / 2;
-    up_->SetButtonRect(QRect(QPoint(right - width, 0), QPoint(right - 1, mid - 1)));
+    QRect client = window_ ? ClientRectOf(window_) : control_->rect();
+    int top = client.top(), bottom = client.bottom() + 1;
+    int mid = (top + bottom) / 2;
+    up_->SetButtonRect(QRect(QPoint(right - width, top), QPoint(right - 1, mid - 1)));
     down_->SetButtonRect(QRect(QPoint(right - width, mid), QPoint(right - 1, bottom - 1)));
-    rect_ = QRect(QPoint(right - width, 0), QPoint(right - 1, bottom - 1));
+    rect_ = QRect(QPoint(right - width, top), QPoint(right - 1, bottom - 1));
     return right - width;
 }
 
@@ -186,9 +191,90 @@ void TSpinbuttonHelper::TextSet(QString& text) {
     host_->PaintWindow();
 }
 
+void TSpinbuttonHelper::SelectionOf(int& selStart, int& selEnd) const {
+    selStart = selEnd = window_->cursorPosition();
+    if (window_->hasSelectedText()) {
+        selStart = window_->selectionStart();
+        selEnd = window_->selectionEnd();
+    }
+}
+
+bool TSpinbuttonHelper::ApplyEdit(const EditRules::KeyEdit& r) {
+    if (!r.accepted) {
+        ControlBeep();
+        return false;
+    }
+    bool ok = SetText(r.body + constraints_.Tail);
+    if (!ok && constraints_.NaughtyNumbersAction == TNaughtyNumbersAction::nnaPrevent) ControlBeep();
+    window_->setCursorPosition(std::min<int>(r.caret, window_->text().size()));
+    return true;
+}
+
+void TSpinbuttonHelper::InsertText(const QString& text) {
+    if (hidden_ || !window_ || window_->isReadOnly() || text.isEmpty()) return;
+    int selStart, selEnd;
+    SelectionOf(selStart, selEnd);
+    ApplyEdit(EditRules::ApplyNumericText(constraints_, GetText(), selStart, selEnd, text.toStdString()));
+}
+
+void TSpinbuttonHelper::Paste() {
+    InsertText(QGuiApplication::clipboard()->text());
+}
+
+void TSpinbuttonHelper::DeleteSelection() {
+    if (hidden_ || !window_ || window_->isReadOnly() || !window_->hasSelectedText()) return;
+    int selStart, selEnd;
+    SelectionOf(selStart, selEnd);
+    ApplyEdit(EditRules::ApplyNumericKey(constraints_, GetText(), selStart, selEnd, EditRules::KeyDelete));
+}
+
+void TSpinbuttonHelper::Cut() {
+    if (hidden_ || !window_ || !window_->hasSelectedText()) return;
+    window_->copy();
+    DeleteSelection();
+}
+
+void TSpinbuttonHelper::TextEdited() {
+    if (hidden_ || !window_) return;
+    int caret = window_->cursorPosition();
+    SetText(GetText());
+    window_->setCursorPosition(std::min<int>(caret, window_->text().size()));
+}
+
+bool TSpinbuttonHelper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && !hidden_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            // The middle button pastes the selection where the press put the caret.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection()) {
+                window_->deselect();
+                InsertText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+                return true;
+            }
+            break;
+        case QEvent::DragEnter:
+            // Dropped text would get round the rules; the edit takes none.
+            event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
+    return TButtonHelper::eventFilter(watched, event);
+}
+
 bool TSpinbuttonHelper::KeyInput(QKeyEvent* e) {
     // The rules set the text directly, which would get round a read-only edit.
     if (hidden_ || !window_ || window_->isReadOnly()) return false;
+    if (e->matches(QKeySequence::Paste)) {
+        Paste();
+        return true;
+    }
+    if (e->matches(QKeySequence::Cut)) {
+        Cut();
+        return true;
+    }
     int key;
     const QString t = e->text();
     if (e->key() == Qt::Key_Backspace)
@@ -202,19 +288,9 @@ bool TSpinbuttonHelper::KeyInput(QKeyEvent* e) {
         host_->PaintWindow();
         return false;
     }
-    int selStart = window_->cursorPosition(), selEnd = selStart;
-    if (window_->hasSelectedText()) {
-        selStart = window_->selectionStart();
-        selEnd = window_->selectionEnd();
-    }
-    EditRules::KeyEdit r = EditRules::ApplyNumericKey(constraints_, GetText(), selStart, selEnd, key);
-    if (!r.accepted) {
-        ControlBeep();
-        return true;
-    }
-    bool ok = SetText(r.body + constraints_.Tail);
-    if (!ok && constraints_.NaughtyNumbersAction == TNaughtyNumbersAction::nnaPrevent) ControlBeep();
-    window_->setCursorPosition(std::min<int>(r.caret, window_->text().size()));
+    int selStart, selEnd;
+    SelectionOf(selStart, selEnd);
+    ApplyEdit(EditRules::ApplyNumericKey(constraints_, GetText(), selStart, selEnd, key));
     return true;
 }
 
@@ -222,7 +298,11 @@ void TSpinbuttonHelper::FocusLost() {
     if (hidden_ || !window_ || !valueSet_) return;
     std::string s = GetText();
     float v = 0;
-    if (NormalizeText(s, v, true)) return;
+    if (NormalizeText(s, v, true)) {
+        // Canonical text may still stand for another value than the one kept.
+        if (std::fabs(static_cast<double>(v) - value_) > SpinSameValueEps) SetText(s);
+        return;
+    }
     SetText(s);
     DebugLog("  now dying words are " + s);
     window_->selectAll();

@@ -42,6 +42,11 @@ public:
     std::string GetText() const;
     bool SetText(const std::string& text);
     void RepeatTimer();
+    // Clipboard text put in at the selection under the typing rules.
+    void Paste();
+    // The selection goes to the clipboard and leaves the text as Delete would.
+    void Cut();
+    void DeleteSelection();
 
     const TEditorConstraintsInfo& Constraints() const { return constraints_; }
     void SetConstraints(const TEditorConstraintsInfo& c);
@@ -64,8 +69,17 @@ public:
     TButtonHelper& DownButton() { return *down_; }
     QTimer* Timer() const { return timer_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Changed();
+    // Puts an edit of the rules into the window; false when it was refused (with a beep).
+    bool ApplyEdit(const EditRules::KeyEdit& r);
+    void SelectionOf(int& selStart, int& selEnd) const;
+    void InsertText(const QString& text);
+    // A change the window made by itself (undo, word deletion, input method).
+    void TextEdited();
 
     TEditorConstraintsInfo constraints_;
     std::unique_ptr<TButtonHelper> up_;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -17,7 +18,8 @@ public:
     explicit StringGridCellDelegate(TStringGridEx* grid) : QStyledItemDelegate(grid), grid_(grid) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        grid_->DrawCell(*painter, option.rect, index.column() + grid_->FixedCols(),
+        grid_->DrawWideGridLine(*painter, option.rect);
+        grid_->DrawCell(*painter, grid_->CellInsideLines(option.rect), index.column() + grid_->FixedCols(),
                         index.row() + grid_->FixedRows(), option.state & QStyle::State_Selected);
     }
 
@@ -381,6 +383,32 @@ void TStringGridEx::DrawCell(QPainter& painter, const QRect& rect, int col, int 
     if (!blank) GridDrawCellText(painter, rect, text, fore);
 }
 
+void TStringGridEx::SetGridLineWidth(int width) {
+    gridLineWidth_ = std::max(width, 0);
+    // The view draws a line of one pixel; the cells give up the rest.
+    setShowGrid(gridLineWidth_ > 0);
+    viewport()->update();
+    PlaceEditor();
+}
+
+QRect TStringGridEx::CellInsideLines(const QRect& rect) const {
+    int extra = std::max(gridLineWidth_ - 1, 0);
+    return rect.adjusted(0, 0, -extra, -extra);
+}
+
+void TStringGridEx::DrawWideGridLine(QPainter& painter, const QRect& rect) {
+    if (gridLineWidth_ <= 1) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QColor colour = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    QRect inside = CellInsideLines(rect);
+    painter.fillRect(QRect(inside.right() + 1, rect.top(), rect.right() - inside.right(), rect.height()),
+                     colour);
+    painter.fillRect(QRect(rect.left(), inside.bottom() + 1, rect.width(), rect.bottom() - inside.bottom()),
+                     colour);
+}
+
 void TStringGridEx::ShowEditor() {
     if (!CanEditShow()) {
         HideEditor();
@@ -401,7 +429,7 @@ void TStringGridEx::PlaceEditor() {
     if (!editor_->isVisible() && !IsDataCell(Col(), Row())) return;
     QRect r = visualRect(currentIndex());
     // A cell scrolled out of view leaves the editor nowhere.
-    editor_->setGeometry(r.isValid() && viewport()->rect().intersects(r) ? r : QRect());
+    editor_->setGeometry(r.isValid() && viewport()->rect().intersects(r) ? CellInsideLines(r) : QRect());
     editor_->UpdateBounds();
 }
 

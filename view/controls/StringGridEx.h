@@ -45,6 +45,8 @@ constexpr TGridOptionsEx GridOption(TGridOptionEx o) {
     return 1u << static_cast<unsigned>(o);
 }
 
+enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
 using TStringListEx = TStringList;
 
 // How one cell, one column or the whole grid is edited.
@@ -125,6 +127,13 @@ public:
     void DrawPickListItem(QPainter& painter, const QRect& rect, int index, bool selected);
     // Draws one cell the way the grid does (public for the item delegate).
     void DrawCell(QPainter& painter, const QRect& rect, int col, int row, bool selected);
+    // Lines of this width between the cells; 0 draws none.
+    int GridLineWidth() const { return gridLineWidth_; }
+    void SetGridLineWidth(int width);
+    // What is left of a cell's rectangle (as the view gives it) inside a wider grid line.
+    QRect CellInsideLines(const QRect& rect) const;
+    // Draws the part of a wider grid line that falls inside a cell's rectangle.
+    void DrawWideGridLine(QPainter& painter, const QRect& rect);
     const QImage& CheckboxImage(Qt::CheckState state, bool disabled);
 
     TInplaceEditEx* InplaceEditor() const { return editor_; }
@@ -180,5 +189,6 @@ private:
     TInplaceEditEx* editor_;
     QImage checkImages_[3][2];
     bool checkImagesMade_ = false;
+    int gridLineWidth_ = 1;
     bool changingCell_ = false;
 };

@@ -5,7 +5,10 @@
 #include "view/controls/ControlFonts.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -55,7 +58,8 @@ int TZvRealSpinEdit::GetMinHeight() const {
 }
 
 void TZvRealSpinEdit::PlaceButtons() {
-    helper_->PlaceButton(width(), buttonWidth_);
+    // Inside the frame, so that the focus frame stays whole.
+    helper_->PlaceButton(ClientRectOf(this).right() + 1, buttonWidth_);
     setTextMargins(0, 0, buttonWidth_, 0);
 }
 
@@ -128,6 +132,38 @@ void TZvRealSpinEdit::focusInEvent(QFocusEvent* e) {
 }
 
 void TZvRealSpinEdit::focusOutEvent(QFocusEvent* e) {
+    // The text chosen on leaving stays selected for the edit's return; Qt would drop it.
+    int start = selectionStart();
+    qsizetype length = selectedText().size();
     QLineEdit::focusOutEvent(e);
+    if (start >= 0 && length > 0) setSelection(start, static_cast<int>(length));
     update();
+}
+
+QMenu* TZvRealSpinEdit::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    bool editable = !isReadOnly();
+    auto add = [&](const QString& text, const char* name, bool enabled, auto slot) {
+        QAction* a = menu->addAction(text, this, slot);
+        a->setObjectName(name);
+        a->setEnabled(enabled);
+    };
+    add(tr("&Undo"), "edit-undo", editable && isUndoAvailable(), [this] { undo(); });
+    add(tr("&Redo"), "edit-redo", editable && isRedoAvailable(), [this] { redo(); });
+    menu->addSeparator();
+    add(tr("Cu&t"), "edit-cut", editable && hasSelectedText(), [this] { helper_->Cut(); });
+    add(tr("&Copy"), "edit-copy", hasSelectedText(), [this] { copy(); });
+    add(tr("&Paste"), "edit-paste", editable && !QGuiApplication::clipboard()->text().isEmpty(),
+        [this] { helper_->Paste(); });
+    add(tr("Delete"), "edit-delete", editable && hasSelectedText(), [this] { helper_->DeleteSelection(); });
+    menu->addSeparator();
+    add(tr("Select All"), "select-all", !text().isEmpty() && selectedText() != text(),
+        [this] { selectAll(); });
+    return menu;
+}
+
+void TZvRealSpinEdit::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+
 // An edit for lengths, speeds, counts and angles: up and down buttons at its
 // right edge, a unit tail after the number, bounds, an increment and fixed
 // decimals. OnChange follows the value, not every keystroke.
@@ -43,6 +45,8 @@ public:
     void SetNaughtyNumbersAction(TNaughtyNumbersAction v) { helper_->SetNaughtyNumbersAction(v); }
 
     int GetMinHeight() const;
+    // The edit's menu; its Cut, Paste and Delete keep the typing rules.
+    QMenu* CreateContextMenu();
     TSpinbuttonHelper& Helper() { return *helper_; }
 
     // ISupportButtonHelpers
@@ -60,6 +64,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void NotifyChange();

@@ -18,6 +18,27 @@ TZvStringGridEx::TZvStringGridEx(QWidget* parent) : QWidget(parent), grid_(new T
     f.setFamily("Microsoft Sans Serif");
     setFont(f);
     SetOptionsEx(options_);
+    SetBorderStyle(borderStyle_);
+    SetScrollBars(scrollBars_);
+}
+
+void TZvStringGridEx::SetBorderStyle(TBorderStyle value) {
+    borderStyle_ = value;
+    grid_->setFrameShape(value == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void TZvStringGridEx::SetFixedColor(const QColor& c) {
+    grid_->FixedColor = c;
+    grid_->RefreshHeaders();
+    grid_->viewport()->update();
+}
+
+void TZvStringGridEx::SetScrollBars(TScrollStyle value) {
+    scrollBars_ = value;
+    bool horizontal = value == TScrollStyle::ssHorizontal || value == TScrollStyle::ssBoth;
+    bool vertical = value == TScrollStyle::ssVertical || value == TScrollStyle::ssBoth;
+    grid_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    grid_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TZvStringGridEx::SetCellText(int col, int row, const std::string& text) {

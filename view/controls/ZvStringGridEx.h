@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Canvas.h"
 #include "view/controls/StringGridEx.h"
 
 #include <QWidget>
@@ -43,6 +44,14 @@ public:
     void SetReadonlyCellColour(const QColor& c);
     QColor ReadonlyFontColour() const { return grid_->ReadonlyFontColour; }
     void SetReadonlyFontColour(const QColor& c);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle value);
+    QColor FixedColor() const { return grid_->FixedColor; }
+    void SetFixedColor(const QColor& c);
+    int GridLineWidth() const { return grid_->GridLineWidth(); }
+    void SetGridLineWidth(int width) { grid_->SetGridLineWidth(width); }
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle value);
     TGridOptionsEx OptionsEx() const;
     void SetOptionsEx(TGridOptionsEx options);
 
@@ -59,4 +68,6 @@ private:
     TStringGridEx* grid_;
     TGridFixedCells fixedCells_ = TGridFixedCells::gfcTopRow;
     TGridOptionsEx options_ = GridOption(TGridOptionEx::gxThumbTracking);
+    TBorderStyle borderStyle_ = TBorderStyle::bsSingle;
+    TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
 };

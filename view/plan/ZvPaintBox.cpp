@@ -316,6 +316,8 @@ void TZvPaintBox::Resize(int32_t oldWidth, int32_t oldHeight) {
         double halfW = oldWidth == 0 ? 0 : width_ * w / (2.0 * oldWidth);
         double halfH = oldHeight == 0 ? 0 : height_ * h / (2.0 * oldHeight);
         SetWorldWindow({cy + halfH, cx - halfW, cy - halfH, cx + halfW});
+        // The window may come out unchanged and be ignored, yet the pixels moved.
+        UpdateMapping();
     }
     lastWidth_ = width_;
     lastHeight_ = height_;

@@ -59,12 +59,15 @@ public:
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle value);
     double ZoomLimit = 0;
+    // For attached rulers, which no window of this program creates.
+    bool TrackMouseOnRulers = false;
     TColor Color = clBtnFace;
     bool ParentFont = true;
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
     void ParentFontChanged(const TFont& parentFont);
-    TNotifyEvent OnPaint, OnWindowZoomed, OnZoomFull, OnDynamicZoom, OnAppendZoomHistory, OnClearHistory;
+    TNotifyEvent OnPaint, OnWindowZoomed, OnZoomFull, OnDynamicZoom, OnRulerDrag, OnAppendZoomHistory,
+        OnClearHistory;
     TNotifyEvent OnZoomModeChanged;
     TClickedEvent OnClicked;
     TNothingClickedEvent OnNothingClicked;
