@@ -172,6 +172,9 @@ TEST(ObjectSet, KeepsAddressOrderWithoutDuplicates) {
     set.ItemClass = &DBObjectClass::Class;
     EXPECT_STREQ(ListErrorText([&] { set.Add(&stranger); }), "Adding object of incorrect class to set");
     EXPECT_STREQ(ListErrorText([&] { set.GetItem(41); }), "List index out of range error");
+    DBObjectClass member(nullptr);
+    for (int32_t bad : {0, set.Count() + 2})
+        EXPECT_STREQ(ListErrorText([&] { set.Insert(bad, &member); }), "List index out of range error") << bad;
     set.Clear();
     EXPECT_EQ(set.Count(), 0);
     EXPECT_EQ(set.Capacity(), 0);
