@@ -90,9 +90,9 @@ bool DBObjectArrayClass::ImportField(const std::string& name, const ImportIndexL
         if (indices.empty()) throw ERangeError();
         int32_t i = indices[0];
         if (i < 1 || i > GetCount()) throw ERangeError(); // place 0 stays empty
-        // The element that growing the array made for this place is nobody else's.
         std::unique_ptr<DBObjectClass> element = value.AsObject();
         element->SetOwner(this);
+        // The element that "arrayCount" made for this place is nobody else's.
         if (Elements[i] != element.get()) {
             delete Elements[i];
             Elements[i] = element.release();

@@ -334,14 +334,21 @@ bool FastDecimal(const char* p, const char* last, long double& out) {
     return true;
 }
 
-// NAN stands for the double whose 64 bits are all set: sign, exponent and a
-// significand of all ones, which keeps every bit when narrowed to a double.
+// NAN stands for the double whose 64 bits are all set. In x87 extended
+// precision that is sign, exponent and significand all ones, which keeps
+// every bit when narrowed to a double.
 long double AllBitsSetNaN() {
-    long double v = 0;
-    const uint8_t bits[10] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended precision expected");
-    std::memcpy(&v, bits, sizeof bits);
-    return v;
+    if constexpr (std::numeric_limits<long double>::digits == 64) {
+        long double v = 0;
+        const uint8_t bits[10] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::memcpy(&v, bits, sizeof bits);
+        return v;
+    } else {
+        const uint64_t bits = ~uint64_t(0);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
 }
 
 bool IsInfinityText(std::string_view text) {

@@ -99,6 +99,8 @@ TEST(SceneReader, ConversionAndRangeErrors) {
         "a[1,2,3,4,5,6,7,8,9,10,11] = 1",
         "a[1][2][3][4][5][6][7][8][9][10][11] = 1",
         "a[99999999999] = 1",
+        "a[2147483648] = 1",
+        "a[-2147483649] = 1",
         "visibilityGroup = 3000000000",
     };
     for (const auto& line : range)
@@ -218,7 +220,7 @@ TEST(SceneReader, ValueKinds) {
                             "  big = 256\n"
                             "  bin = #\n" +
                     Payload("0123456789AB") + "  raw = *\n" + Payload("") + "  list = $\n" +
-                    Payload("one\r\ntwo\nthree") + "  idx[1][-2, 3] = 0 trailing words are ignored\n" +
+                    Payload("one\r\ntwo\nthree") + "  idx[1][-2147483648, 2147483647] = 0 trailing words are ignored\n" +
                     std::string(1500, ' ') + "n = 1\n"
                                              "end ValueProbeClass\n");
     auto* p = ZvAs<ValueProbeClass>(top.get());
@@ -234,7 +236,7 @@ TEST(SceneReader, ValueKinds) {
     EXPECT_EQ(p->bin, "0123456789AB");
     EXPECT_EQ(p->raw, "");
     EXPECT_EQ(p->list, (std::vector<std::string>{"one", "two", "three"}));
-    EXPECT_EQ(p->idx, (ImportIndexList{1, -2, 3}));
+    EXPECT_EQ(p->idx, (ImportIndexList{1, -2147483647 - 1, 2147483647}));
     EXPECT_EQ(p->seen.back(), "end");
 }
 

@@ -32,6 +32,20 @@ TEST(ZvUtils, PolygonAreaCentroid) {
     EXPECT_EQ(c.x, 0);
 }
 
+TEST(ZvUtils, VectorHelpers) {
+    TPoint3D r;
+    CrossProduct3D({1, 2, 3}, {4, 5, 6}, r); // (2*6 - 3*5, 3*4 - 1*6, 1*5 - 2*4)
+    EXPECT_EQ(r.x, -3);
+    EXPECT_EQ(r.y, 6);
+    EXPECT_EQ(r.z, -3);
+    EXPECT_EQ(DotProduct3D({1, 2, 3}, {4, 5, 6}), 32);
+    NormalisePoint3D({0, 3, 4}, 1e-9, r);
+    EXPECT_DOUBLE_EQ(r.y, 0.6);
+    EXPECT_DOUBLE_EQ(r.z, 0.8);
+    NormalisePoint3D({0, 3, 4}, 5, r); // a length not above the tolerance gives the zero vector
+    EXPECT_EQ(r.y, 0);
+}
+
 TEST(ZvUtils, FilletArc) {
     TPoint3D centre;
     TPoint3DListType arc = MakeFilletArc({-10, 0, 0}, {0, 0, 0}, {0, 10, 0}, 10, 2, true, centre);
