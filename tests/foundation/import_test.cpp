@@ -213,16 +213,19 @@ TEST(SceneReader, ValueKinds) {
                                  "end TestNodeClass\n");
     EXPECT_EQ(Node(top)->Text, std::string("a\"b\\c\td") + "q");
 
-    top = ReadScene(kHead + "project = ValueProbeClass\n"
-                            "\tblock = < 1 , 2.5,-3e2 >\n"
-                            "  n = 2.5\n  n = 3.5\n  n = -2.5\n  n=+7\n"
-                            "  nan = NAN\n"
-                            "  big = 256\n"
-                            "  bin = #\n" +
+    top = ReadScene(kHead +
+                    "project = ValueProbeClass\n"
+                    "\tblock = < 1 , 2.5,-3e2 >\n"
+                    "  n = 2.5\n  n = 3.5\n  n = -2.5\n  n=+7\n"
+                    "  nan = NAN\n"
+                    "  big = 256\n"
+                    "  bin = #\n" +
                     Payload("0123456789AB") + "  raw = *\n" + Payload("") + "  list = $\n" +
-                    Payload("one\r\ntwo\nthree") + "  idx[1][-2147483648, 2147483647] = 0 trailing words are ignored\n" +
-                    std::string(1500, ' ') + "n = 1\n"
-                                             "end ValueProbeClass\n");
+                    Payload("one\r\ntwo\nthree") +
+                    "  idx[1][-2147483648, 2147483647] = 0 trailing words are ignored\n" +
+                    std::string(1500, ' ') +
+                    "n = 1\n"
+                    "end ValueProbeClass\n");
     auto* p = ZvAs<ValueProbeClass>(top.get());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->block, (ImportBlockType{0, 1, 2.5, -300}));

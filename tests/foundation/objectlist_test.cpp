@@ -174,7 +174,8 @@ TEST(ObjectSet, KeepsAddressOrderWithoutDuplicates) {
     EXPECT_STREQ(ListErrorText([&] { set.GetItem(41); }), "List index out of range error");
     DBObjectClass member(nullptr);
     for (int32_t bad : {0, set.Count() + 2})
-        EXPECT_STREQ(ListErrorText([&] { set.Insert(bad, &member); }), "List index out of range error") << bad;
+        EXPECT_STREQ(ListErrorText([&] { set.Insert(bad, &member); }), "List index out of range error")
+            << bad;
     set.Clear();
     EXPECT_EQ(set.Count(), 0);
     EXPECT_EQ(set.Capacity(), 0);
