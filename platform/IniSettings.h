@@ -4,6 +4,7 @@
 #include <string>
 
 class QSettings;
+class QString;
 
 namespace platform {
 
@@ -13,7 +14,8 @@ namespace platform {
 class TIniSettings {
 public:
     // Opens "<config folder>/KavroRoad/<name>.ini"; the file is created on the first write.
-    explicit TIniSettings(const std::string& name = "KavroRoad");
+    // Every section lies in rootGroup when one is given.
+    explicit TIniSettings(const std::string& name = "KavroRoad", const std::string& rootGroup = "");
     ~TIniSettings();
     TIniSettings(const TIniSettings&) = delete;
     TIniSettings& operator=(const TIniSettings&) = delete;
@@ -21,6 +23,16 @@ public:
     // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
     static std::string ConfigFolder();
     const std::string& FileName() const { return fileName_; }
+    const std::string& RootGroup() const { return rootGroup_; }
+
+    // The registry key that the program's settings file stands for.
+    static constexpr const char* ProgramKey = "Software\\Halvex\\KavroRoad";
+    // The root group, in the program's settings file, of a registry key: the
+    // rest of its path for a key at or below ProgramKey (nothing for ProgramKey
+    // itself), "HKEY_CURRENT_USER/" and the whole path for any other key. Keys
+    // are paths separated by '\\' or '/', and parts compare without regard to
+    // case as the registry compares them; two different keys never share a group.
+    static std::string GroupOfKey(const std::string& key);
 
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
@@ -40,7 +52,9 @@ public:
     void Flush();
 
 private:
+    QString Path(const std::string& section, const std::string& key) const;
     std::string fileName_;
+    std::string rootGroup_;
     std::unique_ptr<QSettings> settings_;
 };
 

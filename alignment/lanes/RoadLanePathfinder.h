@@ -12,7 +12,7 @@ class RoadLanePathfinderClass;
 // What only road lane pathfinders have: their place on a lane curve and their kind.
 class IZvRoadLanePathfinder : public IZvPathfinder {
 public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x13, 0x01}};
+    static constexpr TGUID IID{0xCF68FB01, 0x5006, 0x4D9C, {0x83, 0x2B, 0xFE, 0xC4, 0x82, 0x82, 0x57, 0x29}};
     virtual void SetLocation(RoadLaneCurveClass* curve, int32_t index) = 0;
     virtual uint8_t Kind() = 0;
 

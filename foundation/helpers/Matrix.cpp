@@ -9,7 +9,7 @@ ZV_DEFINE_ABSTRACT_CLASS(TVectorClass, ZvMemoryWatchClass)
 ZV_DEFINE_ABSTRACT_CLASS(TMatrixClass, ZvMemoryWatchClass)
 
 TVectorClass::TVectorClass(int32_t n)
-    : ZvMemoryWatchClass(1), n_(std::max(n, 0)), values_(size_t(n_) + 1, 0.0) {}
+    : ZvMemoryWatchClass(1), n_(std::max(n, 0)), values_(size_t(n_) + 1, 0.0), spare_(values_.size(), 0.0) {}
 
 void TVectorClass::Add(const TVectorClass& other) {
     if (other.n_ != n_) return;
@@ -42,7 +42,7 @@ double TVectorClass::MaxAbs() const {
 }
 
 int64_t TVectorClass::MemoryUsage() const {
-    return ZvMemoryWatchClass::MemoryUsage() + 8 * int64_t(values_.size());
+    return ZvMemoryWatchClass::MemoryUsage() + 8 * int64_t(values_.size() + spare_.size());
 }
 
 TMatrixClass::TMatrixClass(int32_t rows, int32_t columns)

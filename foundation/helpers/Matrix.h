@@ -25,6 +25,9 @@ public:
 private:
     int32_t n_;
     std::vector<double> values_;
+    // A second array of the same length that no operation uses; the memory
+    // figure counts it.
+    std::vector<double> spare_;
 };
 
 // Dense 1-based matrix with an LU solve (Crout, implicit row scaling, partial pivoting).

@@ -256,12 +256,19 @@ bool PointInPolygon(const TIntPoint& point, const std::vector<TIntPoint>& points
 void ParseIntegerList(const std::string& text, const std::string& separator, IntegerArray& list) {
     list.clear();
     std::string rest = zvutils::Trim(text);
-    std::string sep = !separator.empty() && rest.find(separator) != std::string::npos ? separator : " ";
+    // The separator is looked for anew before every item; where the rest has
+    // none, a blank separates. The whole separator goes, so that a longer one
+    // (", ") leaves no blank behind to split on.
     for (;;) {
-        size_t at = rest.find(sep);
+        size_t at = separator.empty() ? std::string::npos : rest.find(separator);
+        size_t width = separator.size();
+        if (at == std::string::npos) {
+            at = rest.find(' ');
+            width = 1;
+        }
         if (at == std::string::npos) break;
         zvutils::AddItem(rest.substr(0, at), list);
-        rest.erase(0, at + 1);
+        rest.erase(0, at + width);
     }
     zvutils::AddItem(rest, list);
 }

@@ -15,8 +15,6 @@ DBObjectArrayClass::DBObjectArrayClass(TObject* owner, ClassRef elementClass) : 
 
 DBObjectArrayClass::~DBObjectArrayClass() {
     SetCount(0);
-    delete Elements[0]; // a file may store an item in place 0
-    Elements[0] = nullptr;
 }
 
 void DBObjectArrayClass::SetCount(int32_t n) {
@@ -41,18 +39,19 @@ DBObjectClass* DBObjectArrayClass::GetItem(int32_t index) const {
 }
 
 void DBObjectArrayClass::SetItem(int32_t index, DBObjectClass* element) {
-    if (index < 0) throw ERangeError();
+    if (index < 1) throw ERangeError(); // place 0 stays empty
     if (element && element->Owner() != this) platform::ShowUserMessage("Sorry - array element must have array as parent");
-    if (GetCount() < index) SetCount(index);
-    if (Elements[index] != element) {
-        delete Elements[index];
-        Elements[index] = element;
+    if (GetCount() < index) {
+        // Grown places before index get new elements; index itself gets this one.
+        SetCount(index - 1);
+        Elements.push_back(nullptr);
     }
+    Elements[index] = element;
 }
 
 DBObjectClass* DBObjectArrayClass::Extract(int32_t index) {
     int32_t n = GetCount();
-    if (index < 0 || index > n) throw ERangeError();
+    if (index < 1 || index > n) throw ERangeError();
     DBObjectClass* element = Elements[index];
     for (int32_t i = index; i < n; ++i) Elements[i] = Elements[i + 1];
     Elements[n] = nullptr;
@@ -90,9 +89,10 @@ bool DBObjectArrayClass::ImportField(const std::string& name, const ImportIndexL
     if (name == "arrayItem") {
         if (indices.empty()) throw ERangeError();
         int32_t i = indices[0];
-        if (i < 0 || i > GetCount()) throw ERangeError();
+        if (i < 1 || i > GetCount()) throw ERangeError(); // place 0 stays empty
         std::unique_ptr<DBObjectClass> element = value.AsObject();
         element->SetOwner(this);
+        // The element that "arrayCount" made for this place is nobody else's.
         if (Elements[i] != element.get()) {
             delete Elements[i];
             Elements[i] = element.release();

@@ -19,7 +19,11 @@ public:
     int32_t GetCount() const { return static_cast<int32_t>(Elements.size()) - 1; }
     void SetCount(int32_t n);
     DBObjectClass* GetItem(int32_t index) const;
+    // Index 1 or above; the array grows to it. The element that was in the
+    // place is not freed: from now on the caller owns it, so two elements can
+    // swap places.
     void SetItem(int32_t index, DBObjectClass* element);
+    // The element at index (1..n), taken out; the caller owns it.
     virtual DBObjectClass* Extract(int32_t index);
 
     void Renumber() override;

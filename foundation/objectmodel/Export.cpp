@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/objectmodel/DBObject.h"
@@ -9,13 +10,29 @@
 #include "platform/Stream.h"
 #include "platform/ZvAssert.h"
 
+namespace {
+
+// What the reader makes of a number text: the number in extended precision,
+// narrowed to a double by whoever asks for one.
+bool ReadsBackAs(const char* text, double value) {
+    const double back = static_cast<double>(std::strtold(text, nullptr));
+    return std::memcmp(&back, &value, sizeof value) == 0;
+}
+
+} // namespace
+
 std::string FormatSceneNumber(double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    if (value == 0) return "0";
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    // 15 significant digits, and more only where 15 would read back as another
+    // double (the largest double would come back as infinity).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    // buf: [-]d.ddddddddddddddde[+-]XX
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+        if (ReadsBackAs(buf, value)) break;
+    }
+    // buf: [-]d.dddddddddddddd[dd]e[+-]XX
     std::string s = buf;
     bool negative = s[0] == '-';
     if (negative) s.erase(0, 1);

@@ -6,7 +6,9 @@ class TStream;
 class TBitmap;
 class DBObjectClass;
 
-// General number format with 15 significant digits, as scene files store numbers.
+// General number format with 15 significant digits (up to 17 where 15 would
+// not read back as the same double), as scene files store numbers; "NAN",
+// "INF" and "-INF" for the special values.
 std::string FormatSceneNumber(double value);
 
 // Writes the scene text format; its line forms are the canonical text the reader reads.

@@ -216,6 +216,14 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
     }
     if (IsDigit(c) || c == '+' || c == '-') {
         size_t start = pos++;
+        // The writer's infinities: "INF" after the sign.
+        if ((c == '+' || c == '-') && line.compare(pos, 3, "INF") == 0 &&
+            (pos + 3 >= n || !kIdentifier.continues[static_cast<unsigned char>(line[pos + 3])])) {
+            pos += 3;
+            tok.View = std::string_view(line).substr(start, pos - start);
+            tok.Kind = SceneTokenKind::tkReal;
+            return;
+        }
         bool real = false;
         while (pos < n && IsDigit(static_cast<unsigned char>(line[pos]))) ++pos;
         if (pos < n && line[pos] == '.') {
@@ -330,8 +338,33 @@ bool FastDecimal(const char* p, const char* last, long double& out) {
     return true;
 }
 
+// NAN stands for the double whose 64 bits are all set. In x87 extended
+// precision that is sign, exponent and significand all ones, which keeps
+// every bit when narrowed to a double.
+long double AllBitsSetNaN() {
+    if constexpr (std::numeric_limits<long double>::digits == 64) {
+        long double v = 0;
+        const uint8_t bits[10] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::memcpy(&v, bits, sizeof bits);
+        return v;
+    } else {
+        const uint64_t bits = ~uint64_t(0);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+}
+
+bool IsInfinityText(std::string_view text) {
+    return text == "INF" || text == "+INF" || text == "-INF";
+}
+
 long double ToFloat(const SceneToken& tok) {
-    if (tok.Kind == SceneTokenKind::tkNaN) return std::numeric_limits<long double>::quiet_NaN();
+    if (tok.Kind == SceneTokenKind::tkNaN) return AllBitsSetNaN();
+    if ((tok.Kind == SceneTokenKind::tkIdentifier || tok.Kind == SceneTokenKind::tkReal) &&
+        IsInfinityText(tok.View))
+        return tok.View[0] == '-' ? -std::numeric_limits<long double>::infinity()
+                                  : std::numeric_limits<long double>::infinity();
     if (tok.Kind == SceneTokenKind::tkInteger || tok.Kind == SceneTokenKind::tkReal) {
         const char* first = tok.View.data();
         const char* last = first + tok.View.size();
@@ -610,6 +643,10 @@ struct Reader {
             value.Text.swap(tok.Text);
             break;
         case SceneTokenKind::tkIdentifier:
+            if (tok.View == "INF") {
+                value.SetNumber(ToFloat(tok));
+                break;
+            }
             value.Kind = ImportValueKind::ivObject;
             value.Text.assign(tok.View);
             break;

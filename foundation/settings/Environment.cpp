@@ -101,7 +101,7 @@ void TEnvironment::ChooseLanguage(const std::string& hostProgram) {
 
 void TEnvironment::Open(const std::string& key) {
     store_.reset();
-    store_ = std::make_unique<platform::TIniSettings>();
+    store_ = std::make_unique<platform::TIniSettings>("KavroRoad", platform::TIniSettings::GroupOfKey(key));
     key_ = key;
     ReadEditingFont(EditingFont, Language);
 }

@@ -49,7 +49,9 @@ public:
     int32_t SystemLanguage = 0;
     int32_t Language = 0;
 
-    // Opens the program's settings file; key is remembered as given.
+    // Opens the store on a registry key: the group of the program's settings
+    // file that stands for it (platform::TIniSettings::GroupOfKey), so that the
+    // program's own key reads what the rest of the program keeps there.
     virtual void Open(const std::string& key);
     virtual void DefaultEditingFont(TFont& font, int32_t language);
     void ReadEditingFont(TFont& font, int32_t language);

@@ -171,7 +171,7 @@ void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& 
 // The model as plug-ins see it. The order of the operations is part of the interface.
 class IZvModel : public IZvDBObject {
 public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x13, 0x01}};
+    static constexpr TGUID IID{0x680639C8, 0xF6B9, 0x41EF, {0x8B, 0x2B, 0x6B, 0x27, 0x6B, 0xF6, 0x90, 0x36}};
     virtual TBitmap* GetBitmap() = 0;
     virtual void GetName(std::string& name) = 0;
     virtual void GetMinimum(ZvPointType& point) = 0;

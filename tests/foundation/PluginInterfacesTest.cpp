@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "alignment/lanes/RoadLanePathfinder.h"
 #include "foundation/objectmodel/InterfacedObject.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "models/instances/ModelInstance.h"
+#include "models/store/ThreeDeeStudio.h"
+#include "view/opengl/Texture.h"
 #include "tests/support/FakeInterfaces.h"
 
 namespace plugin_interfaces_test {
@@ -48,29 +59,117 @@ public:
     void SetOnlyOneCurve() override {}
 };
 
+// Every interface identifier declared anywhere in the program's sources, with
+// the interface that declares it.
+struct DeclaredIdentifier {
+    std::string interfaceName;
+    std::string file;
+    TGUID id;
+};
+
+std::vector<DeclaredIdentifier> DeclaredIdentifiers(std::vector<std::string>& unreadable) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(KAVRO_TEST_DATA).parent_path().parent_path();
+    static const std::regex declaration(
+        R"(TGUID IID\s*\{\s*0x([0-9A-Fa-f]{1,8})\s*,\s*0x([0-9A-Fa-f]{1,4})\s*,\s*0x([0-9A-Fa-f]{1,4})\s*,)"
+        R"(\s*\{((?:\s*0x[0-9A-Fa-f]{1,2}\s*,){7}\s*0x[0-9A-Fa-f]{1,2})\s*\}\s*\})");
+    static const std::regex classHead(R"(class\s+(\w+))");
+    static const std::regex byteText(R"(0x([0-9A-Fa-f]{1,2}))");
+    std::vector<DeclaredIdentifier> found;
+    for (const char* folder :
+         {"foundation", "platform", "view", "alignment", "models", "roads", "terrain", "intersections",
+          "traffic", "scenery", "project", "control", "apps", "tools"}) {
+        std::error_code ec;
+        if (!fs::is_directory(root / folder, ec)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (size_t at = text.find("TGUID IID"); at != std::string::npos;
+                 at = text.find("TGUID IID", at + 1)) {
+                std::smatch m;
+                const auto from = text.cbegin() + static_cast<std::ptrdiff_t>(at);
+                if (!std::regex_search(from, text.cend(), m, declaration,
+                                       std::regex_constants::match_continuous)) {
+                    unreadable.push_back(entry.path().string());
+                    continue;
+                }
+                DeclaredIdentifier d{"?", entry.path().lexically_relative(root).string(), {}};
+                d.id.D1 = static_cast<uint32_t>(std::stoul(m[1].str(), nullptr, 16));
+                d.id.D2 = static_cast<uint16_t>(std::stoul(m[2].str(), nullptr, 16));
+                d.id.D3 = static_cast<uint16_t>(std::stoul(m[3].str(), nullptr, 16));
+                const std::string bytes = m[4].str();
+                size_t k = 0;
+                for (std::sregex_iterator b(bytes.begin(), bytes.end(), byteText), e; b != e; ++b)
+                    d.id.D4[k++] = static_cast<uint8_t>(std::stoul((*b)[1].str(), nullptr, 16));
+                const std::string before = text.substr(0, at);
+                for (std::sregex_iterator c(before.begin(), before.end(), classHead), e; c != e; ++c)
+                    d.interfaceName = (*c)[1].str();
+                found.push_back(d);
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace plugin_interfaces_test
 
 using namespace plugin_interfaces_test;
 
-TEST(PluginInterfaces, IdentifiersAreDistinct) {
-    const TGUID ids[] = {IZvObject::IID,
-                         IZvDBObject::IID,
-                         IZvProject::IID,
-                         IZvInstance::IID,
-                         IZvEnumerator::IID,
-                         IZvPathProbability::IID,
-                         IZvPathfinder::IID,
-                         ISupportWaypointCommands::IID,
-                         IZvDrivableCurve::IID,
-                         IZvDrivableIntersectionCurve::IID,
-                         IZvIntersectionDrivepath::IID,
-                         IZvIntersection::IID,
-                         IupfPlugin::IID,
-                         IupfCommand::IID,
-                         IupfApplicationServices::IID};
-    for (size_t i = 0; i < std::size(ids); ++i)
-        for (size_t j = i + 1; j < std::size(ids); ++j)
-            EXPECT_FALSE(ids[i] == ids[j]) << i << " and " << j;
+TEST(PluginInterfaces, EveryIdentifierInTheProgramIsItsOwn) {
+    std::vector<std::string> unreadable;
+    const std::vector<DeclaredIdentifier> declared = DeclaredIdentifiers(unreadable);
+    EXPECT_TRUE(unreadable.empty()) << "an identifier written in an unexpected form in "
+                                    << unreadable.front();
+
+    // What the scan reads is what the compiler sees.
+    const std::pair<const char*, TGUID> compiled[] = {
+        {"IZvObject", IZvObject::IID},
+        {"IZvDBObject", IZvDBObject::IID},
+        {"IZvProject", IZvProject::IID},
+        {"IZvInstance", IZvInstance::IID},
+        {"IZvEnumerator", IZvEnumerator::IID},
+        {"IZvPathProbability", IZvPathProbability::IID},
+        {"IZvPathfinder", IZvPathfinder::IID},
+        {"ISupportWaypointCommands", ISupportWaypointCommands::IID},
+        {"IZvDrivableCurve", IZvDrivableCurve::IID},
+        {"IZvDrivableIntersectionCurve", IZvDrivableIntersectionCurve::IID},
+        {"IZvIntersectionDrivepath", IZvIntersectionDrivepath::IID},
+        {"IZvIntersection", IZvIntersection::IID},
+        {"IupfPlugin", IupfPlugin::IID},
+        {"IupfCommand", IupfCommand::IID},
+        {"IupfApplicationServices", IupfApplicationServices::IID},
+        {"IZvRoadLanePathfinder", IZvRoadLanePathfinder::IID},
+        {"IZvModel", IZvModel::IID},
+        {"IZvModelInstance", IZvModelInstance::IID},
+        {"IZvTexture", IZvTexture::IID},
+    };
+    for (const auto& [name, id] : compiled) {
+        const auto it = std::find_if(declared.begin(), declared.end(),
+                                     [&](const DeclaredIdentifier& d) { return d.interfaceName == name; });
+        ASSERT_NE(it, declared.end()) << name;
+        EXPECT_TRUE(it->id == id) << name << " in " << it->file;
+    }
+
+    for (size_t i = 0; i < declared.size(); ++i)
+        for (size_t j = i + 1; j < declared.size(); ++j)
+            EXPECT_FALSE(declared[i].id == declared[j].id)
+                << declared[i].interfaceName << " (" << declared[i].file << ") and "
+                << declared[j].interfaceName << " (" << declared[j].file << ") share one identifier";
+}
+
+TEST(PluginInterfaces, ObjectsAnswerOnlyTheirOwnInterfaces) {
+    RoadLanePathfinderClass pathfinder(nullptr, 0);
+    ThreeDeeStudioClass model(nullptr);
+    IZvPathfinder* p = &pathfinder;
+    IZvModel* m = &model;
+    EXPECT_EQ(ZvQuery<IZvRoadLanePathfinder>(p), static_cast<IZvRoadLanePathfinder*>(&pathfinder));
+    EXPECT_EQ(ZvQuery<IZvModel>(p), nullptr);
+    EXPECT_EQ(ZvQuery<IupfPlugin>(p), nullptr);
+    EXPECT_EQ(ZvQuery<IZvModel>(m), m);
+    EXPECT_EQ(ZvQuery<IZvRoadLanePathfinder>(m), nullptr);
+    EXPECT_EQ(ZvQuery<IupfPlugin>(m), nullptr);
 }
 
 TEST(PluginInterfaces, EnumeratorAnswersAndFreeEnumeratorFreesItsList) {

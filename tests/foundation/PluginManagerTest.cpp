@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
-#include "foundation/objectmodel/InterfacedObject.h"
+#include "alignment/lanes/RoadLanePathfinder.h"
 #include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/InterfacedObject.h"
 #include "foundation/plugins/PluginManager.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "platform/Module.h"
 #include "tests/support/FakeInterfaces.h"
 #include "tests/support/TempFolder.h"
@@ -124,22 +126,35 @@ TEST(PluginManager, ServicesRegisterAndUnregisterPlugins) {
         ASSERT_NE(services, nullptr);
         EXPECT_EQ(GlobalAppServices, services);
 
-        EXPECT_THROW(services->RegisterPlugin(&stranger), EupfNotAPluginError);
+        // Scene objects answer interfaces of their own, none of them the plug-in's.
+        ThreeDeeStudioClass model(nullptr);
+        RoadLanePathfinderClass pathfinder(nullptr, 0);
+        IInterface* strangers[] = {&stranger, static_cast<IZvModel*>(&model),
+                                   static_cast<IZvRoadLanePathfinder*>(&pathfinder)};
+        for (IInterface* s : strangers)
+            EXPECT_THROW(services->RegisterPlugin(s), EupfNotAPluginError);
         EXPECT_EQ(m.PluginCount(), 0);
         EXPECT_LT(services->UnRegisterPlugin(&plugin), 0);
         EXPECT_TRUE(host.events.empty());
 
+        FakePlugin second;
         services->RegisterPlugin(&plugin);
-        ASSERT_EQ(m.PluginCount(), 1);
+        services->RegisterPlugin(&second);
+        ASSERT_EQ(m.PluginCount(), 2);
         EXPECT_EQ(m.Plugin(0), &plugin);
+        EXPECT_EQ(m.Plugin(1), &second);
+        for (int bad : {-1, m.PluginCount()})
+            EXPECT_THROW(m.Plugin(bad), EListError) << bad;
         TStringList names;
         names.Add("stale");
         m.GetPluginNames(names);
-        EXPECT_EQ(names.Strings, std::vector<std::string>{"Fake plug-in"});
+        EXPECT_EQ(names.Strings, (std::vector<std::string>{"Fake plug-in", "Fake plug-in"}));
 
+        EXPECT_EQ(services->UnRegisterPlugin(&second), 1);
         EXPECT_EQ(services->UnRegisterPlugin(&plugin), 0);
         EXPECT_EQ(m.PluginCount(), 0);
-        EXPECT_EQ(host.events, (std::vector<std::string>{"registered", "unregistered"}));
+        EXPECT_EQ(host.events,
+                  (std::vector<std::string>{"registered", "registered", "unregistered", "unregistered"}));
     }
     EXPECT_EQ(GlobalAppServices, nullptr);
 }
@@ -189,17 +204,30 @@ TEST(PluginManager, LoadsAndUnloadsAModuleAfterConfirmation) {
     EXPECT_THROW(m.UnloadPackageAt(0), EListError);
 }
 
-TEST(PluginManager, DestructorUnloadsModulesStillHeld) {
+TEST(PluginManager, DestructorUnloadsModulesWithoutUnregistering) {
     TempFolder tmp;
-    std::filesystem::copy_file(KAVRO_TEST_PLUGIN, tmp.Path() + "/Test.bpl");
+    const std::string file = tmp.Path() + "/Test.bpl";
+    std::filesystem::copy_file(KAVRO_TEST_PLUGIN, file);
+    // A hold of our own keeps the module, and its count of unregistrations, after the manager lets go.
+    void* held = platform::TModule::Load(file);
+    const int* unregistrations =
+        static_cast<const int*>(platform::TModule::Symbol(held, "upfTestUnRegisterCalls"));
+    ASSERT_NE(unregistrations, nullptr);
+    const int before = *unregistrations;
+
     Host host;
     auto m = std::make_unique<TupfPluginManager>(nullptr);
     host.Attach(*m);
     m->Loaded();
-    m->LoadPackageFile(tmp.Path() + "/Test.bpl");
+    m->LoadPackageFile(file);
+    m->UnloadPackageAt(0);
+    EXPECT_EQ(*unregistrations, before + 1) << "unloading one module unregisters its units";
+    m->LoadPackageFile(file);
     ASSERT_EQ(m->Modules().Count(), 1);
     m.reset();
-    EXPECT_EQ(host.events.back(), "after " + tmp.Path() + "/Test.bpl"); // no unregistration on the way out
+    EXPECT_EQ(*unregistrations, before + 1) << "the destructor calls no unregistration entry";
+    EXPECT_EQ(host.events.back(), "after " + file);
+    platform::TModule::Unload(held);
 }
 
 TEST(PluginManager, NothingIsLoadedWithoutConsent) {

@@ -21,6 +21,12 @@ public:
     std::vector<std::string> Fields; // "name=value" of every field it knew
     double Number = 0;
     std::string Text;
+    int AfterLoads = 0;
+
+    void AfterLoad() override {
+        ++AfterLoads;
+        DBObjectClass::AfterLoad();
+    }
 
     bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) override {
         if (name == "child") {

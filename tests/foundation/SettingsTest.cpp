@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <fstream>
+#include <vector>
 
 #include "foundation/settings/Environment.h"
 #include "foundation/settings/ProgramVersion.h"
@@ -104,25 +105,107 @@ TEST(Environment, OpenedStoreKeepsValuesAndTheEditingFont) {
         platform::TIniSettings ini;
         ini.WriteString("Settings/EditingFont/???", "Name", "Arial");
         ini.WriteInteger("Settings/EditingFont/???", "Size", 12);
+        ini.WriteInteger("Settings/EditingFont/???", "Charset", SHIFTJIS_CHARSET);
         ini.WriteString("Settings/EditingFont/???", "Style", "tftf");
     }
     TEnvironment env("/opt/kavro/kavroroad");
     EXPECT_EQ(env.EditingFont.Name, "MS Sans Serif");
-    env.Open("Software\\KavroRoad");
+    env.Open("Software\\Halvex\\KavroRoad");
     EXPECT_TRUE(env.IsOpen());
-    EXPECT_EQ(env.Key(), "Software\\KavroRoad");
+    EXPECT_EQ(env.Key(), "Software\\Halvex\\KavroRoad");
     EXPECT_EQ(env.EditingFont.Name, "Arial");
     EXPECT_EQ(env.EditingFont.Size, 12);
-    EXPECT_EQ(env.EditingFont.Charset, DEFAULT_CHARSET);
-    EXPECT_TRUE(env.EditingFont.Style.Contains(TFontStyle::fsBold));
-    EXPECT_FALSE(env.EditingFont.Style.Contains(TFontStyle::fsItalic));
-    EXPECT_TRUE(env.EditingFont.Style.Contains(TFontStyle::fsUnderline));
-    EXPECT_FALSE(env.EditingFont.Style.Contains(TFontStyle::fsStrikeOut));
+    EXPECT_EQ(env.EditingFont.Charset, SHIFTJIS_CHARSET);
+    TFontStyles boldUnderline;
+    boldUnderline.Include(TFontStyle::fsBold);
+    boldUnderline.Include(TFontStyle::fsUnderline);
+    EXPECT_EQ(env.EditingFont.Style, boldUnderline);
 
     env.WriteInteger("Display", "FOV", 60);
     env.WriteBool("Settings", "ignoreErrorDialog", true);
     EXPECT_EQ(env.ReadInteger("Display", "FOV", 30), 60);
     EXPECT_TRUE(env.ReadBool("Settings", "ignoreErrorDialog", false));
+}
+
+TEST(Environment, EditingFontStyleLetters) {
+    using S = TFontStyle;
+    struct Case {
+        const char* text;
+        std::vector<S> style;
+    } cases[] = {
+        {"ffff", {}},
+        {"tttt", {S::fsBold, S::fsItalic, S::fsUnderline, S::fsStrikeOut}},
+        {"ftft", {S::fsItalic, S::fsStrikeOut}},
+        {"t", {S::fsBold}},      // letters that are missing are not set
+        {"xtTf", {S::fsItalic}}, // only "t" sets a style
+        {"", {}},
+    };
+    LocaleScope scope("en_US.UTF-8");
+    for (const auto& c : cases) {
+        platform::TIniSettings().WriteString("Settings/EditingFont/???", "Style", c.text);
+        TEnvironment env("/opt/kavro/kavroroad");
+        env.Open("Software\\Halvex\\KavroRoad");
+        TFontStyles expected;
+        for (S st : c.style)
+            expected.Include(st);
+        EXPECT_EQ(env.EditingFont.Style, expected) << c.text;
+    }
+}
+
+TEST(Environment, DefaultEditingFontStartsFromNothing) {
+    LocaleScope scope("en_US.UTF-8");
+    TEnvironment env("/opt/kavro/kavroroad");
+    for (int32_t language : {0, 2}) {
+        TFont font;
+        font.Name = "Courier";
+        font.Size = 30;
+        font.Charset = SYMBOL_CHARSET;
+        font.Style.Include(TFontStyle::fsBold);
+        font.Style.Include(TFontStyle::fsStrikeOut);
+        env.DefaultEditingFont(font, language);
+        EXPECT_TRUE(font.Style.Empty()) << language;
+        EXPECT_EQ(font.Charset, DEFAULT_CHARSET) << language;
+        EXPECT_EQ(font.Name, language == 2 ? JapaneseUiFont : "MS Sans Serif");
+        EXPECT_EQ(font.Size, language == 2 ? 9 : 8);
+    }
+}
+
+TEST(Environment, EachKeyOpensItsOwnGroup) {
+    LocaleScope scope("en_US.UTF-8");
+    // What the OpenGL view keeps under the program's key.
+    platform::TIniSettings().WriteBool("OpenGL", "antialiasing", true);
+
+    TEnvironment program("/opt/kavro/kavroroad");
+    program.Open("Software\\Halvex\\KavroRoad");
+    EXPECT_TRUE(program.ReadBool("OpenGL", "antialiasing", false));
+    program.WriteInteger("Display", "FOV", 60);
+
+    struct Case {
+        const char* key;
+        int32_t fov; // what Display/FOV reads there
+    } cases[] = {
+        {"software/HALVEX\\kavroroad\\", 60}, // the same key, written otherwise
+        {"\\Software\\Halvex\\KavroRoad", 60},
+        {"Software\\Halvex\\KavroRoad\\Plugins", 30},
+        {"Software\\Halvex", 30},
+        {"Software\\Other", 30},
+        {"", 30},
+    };
+    for (const auto& c : cases) {
+        TEnvironment env("/opt/kavro/kavroroad");
+        env.Open(c.key);
+        EXPECT_EQ(env.ReadInteger("Display", "FOV", 30), c.fov) << c.key;
+    }
+
+    TEnvironment plugins("/opt/kavro/kavroroad");
+    plugins.Open("Software\\Halvex\\KavroRoad\\Plugins");
+    plugins.WriteInteger("Display", "FOV", 45);
+    TEnvironment other("/opt/kavro/kavroroad");
+    other.Open("Software\\Other\\Plugins");
+    EXPECT_EQ(other.ReadInteger("Display", "FOV", 30), 30);
+    // A key below the program's is a group of its settings, as a sub-key is in the registry.
+    EXPECT_EQ(program.ReadInteger("Plugins/Display", "FOV", 30), 45);
+    EXPECT_EQ(program.ReadInteger("Display", "FOV", 30), 60);
 }
 
 TEST(ProgramVersion, TextsFromTheFileVersion) {

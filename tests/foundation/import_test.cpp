@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <limits>
 
 #include "SceneTestClasses.h"
 #include "foundation/objectmodel/Errors.h"
@@ -106,6 +107,8 @@ TEST(SceneReader, ConversionAndRangeErrors) {
         "a[1,2,3,4,5,6,7,8,9,10,11] = 1",
         "a[1][2][3][4][5][6][7][8][9][10][11] = 1",
         "a[99999999999] = 1",
+        "a[2147483648] = 1",
+        "a[-2147483649] = 1",
         "visibilityGroup = 3000000000",
     };
     for (const auto& line : range)
@@ -231,7 +234,8 @@ TEST(SceneReader, ValueKinds) {
                     "  big = 256\n"
                     "  bin = #\n" +
                     Payload("0123456789AB") + "  raw = *\n" + Payload("") + "  list = $\n" +
-                    Payload("one\r\ntwo\nthree") + "  idx[1][-2, 3] = 0 trailing words are ignored\n" +
+                    Payload("one\r\ntwo\nthree") +
+                    "  idx[1][-2147483648, 2147483647] = 0 trailing words are ignored\n" +
                     std::string(1500, ' ') +
                     "n = 1\n"
                     "end ValueProbeClass\n");
@@ -240,13 +244,15 @@ TEST(SceneReader, ValueKinds) {
     EXPECT_EQ(p->block, (ImportBlockType{0, 1, 2.5, -300}));
     EXPECT_EQ(p->ints, (std::vector<int>{2, 4, -2, 7, 1}));
     EXPECT_EQ(p->bools, (std::vector<bool>{true, true, true, true, true}));
-    EXPECT_TRUE(std::isnan(p->nan));
+    uint64_t nanBits = 0;
+    std::memcpy(&nanBits, &p->nan, sizeof nanBits);
+    EXPECT_EQ(nanBits, ~uint64_t(0)) << "NAN is the double with every bit set";
     EXPECT_FALSE(p->bigBool);
     EXPECT_EQ(p->binCount, 12);
     EXPECT_EQ(p->bin, "0123456789AB");
     EXPECT_EQ(p->raw, "");
     EXPECT_EQ(p->list, (std::vector<std::string>{"one", "two", "three"}));
-    EXPECT_EQ(p->idx, (ImportIndexList{1, -2, 3}));
+    EXPECT_EQ(p->idx, (ImportIndexList{1, -2147483647 - 1, 2147483647}));
     EXPECT_EQ(p->seen.back(), "end");
 }
 
@@ -324,8 +330,14 @@ TEST(SceneWriter, LinesReadBackThroughTheReader) {
         {0.0001, "0.0001"},
         {0.00001, "1E-5"},
         {123456789012345.0, "123456789012345"},
-        {1234567890123456.0, "1.23456789012346E15"},
-        {1.0 / 3, "0.333333333333333"},
+        {1234567890123456.0, "1.234567890123456E15"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-0.0, "-0"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157E308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
     };
     for (const auto& c : numbers)
         EXPECT_EQ(FormatSceneNumber(c.value), c.text);
@@ -349,7 +361,7 @@ TEST(SceneWriter, LinesReadBackThroughTheReader) {
     w.IndentLevel = 0;
     w.WriteRawValue("end", "x");
     std::string text = out.AsString();
-    EXPECT_NE(text.find("\n number = 0.333333333333333\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\n number = 0.3333333333333333\r\n"), std::string::npos);
     EXPECT_NE(text.find("text = \"q\\\"b\\\\s\\001\\009end\"\r\n"), std::string::npos);
     EXPECT_NE(text.find("displayedIn[4] = 0\r\n"), std::string::npos);
     text.replace(text.find("end = x"), 7, "end TestNodeClass");
@@ -357,7 +369,7 @@ TEST(SceneWriter, LinesReadBackThroughTheReader) {
     auto top = ReadScene(text);
     auto* node = Node(top);
     ASSERT_NE(node, nullptr);
-    EXPECT_NEAR(node->Number, 1.0 / 3, 1e-15) << "15 significant digits are stored";
+    EXPECT_EQ(node->Number, 1.0 / 3);
     EXPECT_EQ(node->Text, std::string("q\"b\\s\x01\t") + "end");
     EXPECT_FALSE(node->IsDisplayedIn(4));
 
@@ -367,6 +379,74 @@ TEST(SceneWriter, LinesReadBackThroughTheReader) {
     bw.BeginBinary("b");
     bw.WriteInt32(1);
     EXPECT_THROW(bw.EndBinary(2), EAssertionFailed);
+}
+
+TEST(SceneWriter, EveryNumberReadsBackAsTheSameDouble) {
+    auto readBack = [](double value) {
+        TMemoryStream out;
+        ExportClass w(out);
+        w.WriteString("product", "KavroRoad");
+        w.WriteObject("project", *std::make_unique<TestNodeClass>(nullptr));
+        std::string text = out.AsString();
+        TMemoryStream line;
+        ExportClass lw(line);
+        lw.WriteNumber("number", value);
+        text.insert(text.find("end TestNodeClass"), line.AsString());
+        const auto top = ReadScene(text);
+        return Node(top)->Number;
+    };
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    using limits = std::numeric_limits<double>;
+    std::vector<double> values = {limits::infinity(),
+                                  -limits::infinity(),
+                                  limits::denorm_min(),
+                                  -limits::denorm_min(),
+                                  limits::min() - limits::denorm_min(), // the largest denormal
+                                  limits::min(),
+                                  limits::max(),
+                                  limits::lowest(),
+                                  -0.0,
+                                  0.0,
+                                  1.0 / 3,
+                                  0.1 + 0.2,
+                                  9007199254740993.0};
+    // Doubles of every magnitude, from a fixed sequence of bit patterns.
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        double v;
+        std::memcpy(&v, &state, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (double v : values)
+        EXPECT_EQ(bits(readBack(v)), bits(v)) << FormatSceneNumber(v);
+
+    // Any NaN is written as NAN, which reads back with every bit set.
+    EXPECT_EQ(bits(readBack(std::nan(""))), ~uint64_t(0));
+    EXPECT_EQ(bits(readBack(-std::nan("1"))), ~uint64_t(0));
+}
+
+TEST(SceneReader, InfinitiesAreNumbers) {
+    // At the top level an infinity is a field like any other, not an object to skip.
+    auto top = ReadScene(kHead + "z = INF\nproject = TestNodeClass\n number = -INF\nend TestNodeClass\n");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(Node(top)->Number, -std::numeric_limits<double>::infinity());
+
+    top =
+        ReadScene(kHead + "project = ValueProbeClass\n block = <INF, -INF, +INF, 1>\nend ValueProbeClass\n");
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(ZvAs<ValueProbeClass>(top.get())->block, (ImportBlockType{0, inf, -inf, inf, 1}));
+
+    for (const char* line : {"a = -INFINITY", "a = +INF5", "a = -inf"})
+        EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n " + line + "\nend TestNodeClass\n"),
+                     EConvertError)
+            << line;
+    EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n visibilityGroup = INF\nend TestNodeClass\n"),
+                 ERangeError);
 }
 
 TEST(SceneWriter, NestedObjectsIndentAndClose) {

@@ -105,6 +105,17 @@ TEST(ObjectList, OwnershipOnDeleteRemoveReplaceAndShrink) {
     EXPECT_EQ(freed, 7) << "the destructor frees the rest";
 }
 
+TEST(ObjectList, ClearEmptiesAndReleasesTheCapacity) {
+    ObjectListClass list(false);
+    ListItem a;
+    for (int i = 0; i < 20; ++i)
+        list.Add(&a);
+    ASSERT_GE(list.Capacity(), 20);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Capacity(), 0);
+}
+
 TEST(ObjectList, GrowthSteps) {
     const std::pair<int, int> steps[] = {{0, 4}, {8, 12}, {9, 25}, {64, 80}, {65, 81}};
     for (auto [from, to] : steps) {
@@ -147,9 +158,24 @@ TEST(ObjectSet, KeepsAddressOrderWithoutDuplicates) {
     EXPECT_FALSE(set.Contains(&stranger));
     EXPECT_EQ(set.IndexOf(nullptr), 0);
 
+    // Absent items whose addresses lie between those of the set's items.
+    ObjectSetClass evens;
+    for (size_t k = 0; k < items.size(); k += 2)
+        evens.Add(&items[k]);
+    ASSERT_EQ(evens.Count(), 20);
+    for (size_t k = 1; k < items.size() - 1; k += 2) {
+        EXPECT_EQ(evens.IndexOf(&items[k]), 0) << k;
+        EXPECT_FALSE(evens.Contains(&items[k])) << k;
+        EXPECT_EQ(evens.IndexOf(&items[k + 1]), int32_t(k / 2) + 2) << k + 1;
+    }
+
     set.ItemClass = &DBObjectClass::Class;
     EXPECT_STREQ(ListErrorText([&] { set.Add(&stranger); }), "Adding object of incorrect class to set");
     EXPECT_STREQ(ListErrorText([&] { set.GetItem(41); }), "List index out of range error");
+    DBObjectClass member(nullptr);
+    for (int32_t bad : {0, set.Count() + 2})
+        EXPECT_STREQ(ListErrorText([&] { set.Insert(bad, &member); }), "List index out of range error")
+            << bad;
     set.Clear();
     EXPECT_EQ(set.Count(), 0);
     EXPECT_EQ(set.Capacity(), 0);
@@ -213,6 +239,7 @@ TEST(DBObjectArray, ReadFromASceneFileAndCloned) {
     EXPECT_EQ(arrayCopy->GetItem(2)->Owner(), arrayCopy);
 
     const std::string bad[] = {"  arrayItem[4] = TestNodeClass\n  end TestNodeClass\n",
+                               "  arrayItem[0] = TestNodeClass\n  end TestNodeClass\n",
                                "  arrayItem[-1] = TestNodeClass\n  end TestNodeClass\n",
                                "  arrayItem = TestNodeClass\n  end TestNodeClass\n"};
     for (const auto& lines : bad)
@@ -222,4 +249,57 @@ TEST(DBObjectArray, ReadFromASceneFileAndCloned) {
             << lines;
     EXPECT_THROW(ReadScene("product = \"KavroRoad\"\nproject = DBObjectArrayClass\n arrayCount = 100000000\n"),
                  EImportError);
+}
+
+TEST(DBObjectArray, ReplacedElementsPassToTheCaller) {
+    RegisterTestSceneClasses();
+    const int before = TestNodeClass::Alive;
+    {
+        DBObjectArrayClass array(nullptr, &TestNodeClass::Class);
+        array.SetCount(3);
+        DBObjectClass* first = array.GetItem(1);
+        DBObjectClass* second = array.GetItem(2);
+        array.SetItem(1, second);
+        array.SetItem(2, first);
+        EXPECT_EQ(TestNodeClass::Alive, before + 3) << "a swap frees nothing";
+        EXPECT_EQ(array.GetItem(1), second);
+        EXPECT_EQ(array.GetItem(2), first);
+
+        std::unique_ptr<DBObjectClass> replaced(array.GetItem(3));
+        array.SetItem(3, new TestNodeClass(&array));
+        EXPECT_EQ(TestNodeClass::Alive, before + 4) << "the caller frees what it replaced";
+        replaced.reset();
+
+        array.SetItem(5, new TestNodeClass(&array));
+        EXPECT_EQ(array.GetCount(), 5);
+        EXPECT_NE(array.GetItem(4), nullptr) << "a grown place gets a new element";
+        EXPECT_EQ(TestNodeClass::Alive, before + 5);
+
+        TestNodeClass refused(&array);
+        EXPECT_THROW(array.SetItem(0, &refused), ERangeError);
+        EXPECT_THROW(array.Extract(0), ERangeError);
+        EXPECT_EQ(array.GetItem(0), nullptr) << "place 0 stays empty";
+        EXPECT_EQ(array.GetItem(1), second);
+    }
+    EXPECT_EQ(TestNodeClass::Alive, before) << "the array frees exactly what it holds";
+}
+
+TEST(DBObjectArray, ClonesKeepTheirElementClassAndLoadingReachesTheElements) {
+    RegisterTestSceneClasses();
+    DBObjectArrayClass array(nullptr, &TestSkyClass::Class);
+    array.SetCount(2);
+    std::unique_ptr<DBObjectClass> taken(array.GetItem(2));
+    array.SetItem(2, nullptr);
+    auto copy = array.Clone(nullptr, false, nullptr);
+    auto* arrayCopy = ZvAs<DBObjectArrayClass>(copy.get());
+    ASSERT_NE(arrayCopy, nullptr);
+    EXPECT_EQ(arrayCopy->ElementClassRef(), &TestSkyClass::Class);
+    EXPECT_EQ(arrayCopy->GetItem(2), nullptr);
+    arrayCopy->SetCount(3);
+    EXPECT_EQ(arrayCopy->GetItem(3)->ClassType(), &TestSkyClass::Class);
+
+    arrayCopy->AfterLoad();
+    EXPECT_EQ(static_cast<TestNodeClass*>(arrayCopy->GetItem(1))->AfterLoads, 1);
+    EXPECT_EQ(static_cast<TestNodeClass*>(arrayCopy->GetItem(3))->AfterLoads, 1);
+    EXPECT_EQ(static_cast<TestNodeClass*>(array.GetItem(1))->AfterLoads, 0);
 }

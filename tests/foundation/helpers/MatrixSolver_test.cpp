@@ -85,6 +85,15 @@ TEST(Vector, Operations) {
     EXPECT_EQ(empty.MaxAbs(), 0);
 }
 
+TEST(Matrix, MemoryUsageCountsEveryArray) {
+    const int64_t base = ZvMemoryWatchClass().MemoryUsage();
+    // A vector holds two arrays of n + 1 doubles; a matrix two of (rows + 1) x (columns + 1)
+    // doubles and rows + 1 four-byte permutation entries.
+    EXPECT_EQ(TVectorClass(10).MemoryUsage(), base + 8 * 22);
+    EXPECT_EQ(TVectorClass(10).MemoryUsage(), 192);
+    EXPECT_EQ(TMatrixClass(2, 3).MemoryUsage(), base + 8 * 24 + 4 * 3);
+}
+
 TEST(NonLinSolver, GoldenRoots) {
     struct Case {
         std::vector<double> start;
@@ -146,6 +155,13 @@ TEST(NonLinSolver, JacobianStepAtZero) {
     EXPECT_EQ(seen, 1e-12);
     EXPECT_NEAR(j.GetValue(1, 1), 2, 1e-9);
     EXPECT_EQ(x.GetValue(1), 0); // restored
+
+    // Forward difference with the step 0.001 x: x^2 at 2 gives (2.002^2 - 4) / 0.002.
+    x.SetValue(1, 2);
+    auto square = [](TVectorClass& v, TVectorClass& out) { out.SetValue(1, v.GetValue(1) * v.GetValue(1)); };
+    square(x, f);
+    NonLinearJacobian(x, f, j, square);
+    EXPECT_NEAR(j.GetValue(1, 1), 4.002, 1e-9);
     TMatrixClass wrong(2, 2);
     EXPECT_THROW(NonLinearJacobian(x, f, wrong, residual), EAssertionFailed);
 }

@@ -62,11 +62,30 @@ TEST(BlenderUtils, BlendValuesAndReverse) {
     EXPECT_EQ(BlendValues(b, true, 2, 4), 2); // below the positive limit: the smaller value
     b.limit = -10;
     EXPECT_EQ(BlendValues(b, true, 2, 4), 4); // above the negative limit: the larger value
+    // Unequal slopes tell the two offsets apart: Cubic(t; s0, s1) = s0 t + (3 - 2 s0 - s1) t^2 + (s0 + s1 -
+    // 2) t^3.
+    auto cubic = [](double t, double s0, double s1) {
+        return s0 * t + (3 - 2 * s0 - s1) * t * t + (s0 + s1 - 2) * t * t * t;
+    };
+    const double t = 0.25, slopeA = 0.5, slopeB = 2;
+    const double smooth = 3 * t * t - 2 * t * t * t;
+    SetBlend(b, t, slopeA, slopeB, 7);
+    EXPECT_FLOAT_EQ(b.limit, 7);
+    EXPECT_FLOAT_EQ(b.smoothA, float(smooth));
+    EXPECT_FLOAT_EQ(b.smoothB, float(3 * (1 - t) * (1 - t) - 2 * (1 - t) * (1 - t) * (1 - t)));
+    EXPECT_FLOAT_EQ(b.offsetA, float(cubic(t, slopeA, slopeB) - smooth));
+    EXPECT_FLOAT_EQ(b.offsetB, float(cubic(t, slopeB, slopeA) - smooth));
+    ASSERT_NE(b.offsetA, b.offsetB);
+
     BlendType start = b, once, twice;
     start.weight = 0.3f;
     ReverseBlend(start, once);
     EXPECT_FLOAT_EQ(once.weight, 0.7f);
+    EXPECT_EQ(once.limit, start.limit);
     EXPECT_EQ(once.smoothA, start.smoothB);
+    EXPECT_EQ(once.smoothB, start.smoothA);
+    EXPECT_EQ(once.offsetA, start.offsetB);
+    EXPECT_EQ(once.offsetB, start.offsetA);
     ReverseBlend(once, twice);
     EXPECT_EQ(std::memcmp(&twice, &start, sizeof start), 0);
 }

@@ -32,6 +32,20 @@ TEST(ZvUtils, PolygonAreaCentroid) {
     EXPECT_EQ(c.x, 0);
 }
 
+TEST(ZvUtils, VectorHelpers) {
+    TPoint3D r;
+    CrossProduct3D({1, 2, 3}, {4, 5, 6}, r); // (2*6 - 3*5, 3*4 - 1*6, 1*5 - 2*4)
+    EXPECT_EQ(r.x, -3);
+    EXPECT_EQ(r.y, 6);
+    EXPECT_EQ(r.z, -3);
+    EXPECT_EQ(DotProduct3D({1, 2, 3}, {4, 5, 6}), 32);
+    NormalisePoint3D({0, 3, 4}, 1e-9, r);
+    EXPECT_DOUBLE_EQ(r.y, 0.6);
+    EXPECT_DOUBLE_EQ(r.z, 0.8);
+    NormalisePoint3D({0, 3, 4}, 5, r); // a length not above the tolerance gives the zero vector
+    EXPECT_EQ(r.y, 0);
+}
+
 TEST(ZvUtils, FilletArc) {
     TPoint3D centre;
     TPoint3DListType arc = MakeFilletArc({-10, 0, 0}, {0, 0, 0}, {0, 10, 0}, 10, 2, true, centre);
@@ -101,6 +115,10 @@ TEST(ZvUtils, PointInPolygon) {
     std::vector<TIntPoint> arrow{{0, 0}, {10, -10}, {5, 0}, {10, 10}};
     EXPECT_TRUE(PointInPolygon({3, 0}, arrow, 3));
     EXPECT_FALSE(PointInPolygon({1, 5}, square, 1));
+    // A slanted edge's x at the point's height is rounded, halves to even:
+    // 1.5 gives 2 (on the edge), 2.5 gives 2 (the point at 3 lies outside).
+    EXPECT_TRUE(PointInPolygon({2, 5}, {{0, 0}, {3, 10}, {0, 10}}, 2));
+    EXPECT_FALSE(PointInPolygon({3, 5}, {{0, 0}, {5, 10}, {0, 10}}, 2));
 }
 
 TEST(ZvUtils, IntegerLists) {
@@ -113,6 +131,11 @@ TEST(ZvUtils, IntegerLists) {
     EXPECT_EQ(list, (IntegerArray{4, 5, -6}));
     ParseIntegerList("1 2", ";", list); // no separator in the text: blanks
     EXPECT_EQ(list, (IntegerArray{1, 2}));
+    ParseIntegerList("1,2 3..4", ",", list); // the separator is chosen item by item
+    EXPECT_EQ(list, (IntegerArray{1, 2, 3, 4}));
+    ParseIntegerList("4, 5", ", ", list);
+    EXPECT_EQ(list, (IntegerArray{4, 5}));
+    EXPECT_THROW(ParseIntegerList("1 2,3", ",", list), EConvertError) << "the separator comes before a blank";
     EXPECT_THROW(ParseIntegerList("1,x", ",", list), EConvertError);
     EXPECT_THROW(ParseIntegerList("99999999999", ",", list), EConvertError);
     EXPECT_THROW(ParseIntegerList("1..2000000000", ",", list), ERangeError);
