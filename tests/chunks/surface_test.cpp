@@ -362,9 +362,11 @@ TEST_F(Marks, PlacementOutsideTheTwoSidesLaysNothing) {
             continue;
         }
         ASSERT_EQ(decals.size(), 2u) << int(c.placement);
-        for (const QuadType* q : AllQuads(road))
-            if (SameGLPoint(q->corner1, decals[0]->corner1) && SameGLPoint(q->corner2, decals[0]->corner2))
+        for (const QuadType* q : AllQuads(road)) {
+            if (SameGLPoint(q->corner1, decals[0]->corner1) && SameGLPoint(q->corner2, decals[0]->corner2)) {
                 EXPECT_EQ(q->leftCarriageway, c.left);
+            }
+        }
     }
 }
 
