@@ -36,23 +36,28 @@ inline std::string Section(int place, int lanes, double laneWidth) {
     return s.str();
 }
 
+// A 401 x 401 ground, 30 m between its vertices, gently rolling around 95 m.
+inline std::string Ground() {
+    std::ostringstream s;
+    s << "  terrain = TerrainClass\n    gridDeltaX = 30\n    gridDeltaZ = 30\n    GridSizeX = 401\n"
+         "    GridSizeZ = 401\n";
+    for (int i = 1; i <= 401; ++i) {
+        s << "    vertexGrid.point[" << i << "] = <";
+        for (int j = 1; j <= 401; ++j)
+            s << std::lround(10 * (95 + 6 * std::sin(i * 0.05) + 4 * std::cos(j * 0.07)))
+              << (j < 401 ? ", " : ">\n");
+    }
+    s << "  end TerrainClass\n";
+    return s.str();
+}
+
 // A winding road of five clothoid bends from (1000, 6000) eastward, about 10 km long; transitions from
 // one section to the other every kilometre.
 inline std::string Scene(bool ground) {
     std::ostringstream s;
     s.precision(17);
     s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n";
-    if (ground) {
-        s << "  terrain = TerrainClass\n    gridDeltaX = 30\n    gridDeltaZ = 30\n    GridSizeX = 401\n"
-             "    GridSizeZ = 401\n";
-        for (int i = 1; i <= 401; ++i) {
-            s << "    vertexGrid.point[" << i << "] = <";
-            for (int j = 1; j <= 401; ++j)
-                s << std::lround(10 * (95 + 6 * std::sin(i * 0.05) + 4 * std::cos(j * 0.07)))
-                  << (j < 401 ? ", " : ">\n");
-        }
-        s << "  end TerrainClass\n";
-    }
+    if (ground) s << Ground();
     s << "  sectionList.size = 2\n" << Section(1, 2, 3.25) << Section(2, 3, 3.5) << "  road.size = 1\n";
     s << "  road = RoadClass\n    name = \"bench\"\n    turningPoint.size = 7\n";
     const double xs[] = {1000, 2500, 3800, 5300, 6700, 8100, 9450};

@@ -30,17 +30,7 @@ std::string Network(int count, bool ground) {
     std::ostringstream s;
     s.precision(17);
     s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n";
-    if (ground) {
-        s << "  terrain = TerrainClass\n    gridDeltaX = 30\n    gridDeltaZ = 30\n    GridSizeX = 401\n"
-             "    GridSizeZ = 401\n";
-        for (int i = 1; i <= 401; ++i) {
-            s << "    vertexGrid.point[" << i << "] = <";
-            for (int j = 1; j <= 401; ++j)
-                s << std::lround(10 * (95 + 6 * std::sin(i * 0.05) + 4 * std::cos(j * 0.07)))
-                  << (j < 401 ? ", " : ">\n");
-        }
-        s << "  end TerrainClass\n";
-    }
+    if (ground) s << Ground();
     s << "  sectionList.size = 1\n" << Section(1, 2, 3.5) << "  road.size = " << count << "\n";
     const int side = int(std::ceil(std::sqrt(double(count))));
     for (int r = 0; r < count; ++r) {
