@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "ChunkTestSupport.h"
@@ -225,6 +227,11 @@ TEST_F(Strips, FiveStripsASideWithLanesAndLinesNumbered) {
     EXPECT_NEAR(VectorDistance(left[1]->corner1, left[1]->corner2), 3.5, 2e-3);
     EXPECT_FLOAT_EQ(left[1]->texCoord1[0], 0);
     EXPECT_FLOAT_EQ(left[1]->texCoord2[0], 1);
+    // An inner line takes the middle of its texture.
+    EXPECT_FLOAT_EQ(left[2]->texCoord1[0], 0.4925f);
+    EXPECT_FLOAT_EQ(left[2]->texCoord2[0], 0.5075f);
+    EXPECT_FLOAT_EQ(left[2]->texCoord3[0], 0.5075f);
+    EXPECT_FLOAT_EQ(left[2]->texCoord4[0], 0.4925f);
     // The right carriageway's line 1 lies at its right edge, mirrored; its t runs the other way.
     EXPECT_FLOAT_EQ(right[4]->texCoord1[0], 0.0f);
     EXPECT_FLOAT_EQ(right[4]->texCoord2[0], 0.015f);
@@ -236,16 +243,77 @@ TEST_F(Strips, FiveStripsASideWithLanesAndLinesNumbered) {
     EXPECT_FLOAT_EQ(right[4]->corner2.z, float(kNorth + 7.45));
 }
 
-TEST_F(Strips, ZeroScaleStripsUseTenMetresAlongTheRoad) {
-    SectionSpec s = LinedDual();
-    s.extra += "    points.useScale[1] = 1\n    points.scale[1] = 0\n";
+TEST_F(Strips, StripsShareOneScaleAlongTheRoadAnchoredToItsDistance) {
+    struct Case {
+        const char* scale;
+        double length;
+    } cases[] = {{"0", 10}, {"4", 4}};
+    for (const Case& c : cases) {
+        SectionSpec s = LinedDual();
+        s.extra += std::string("    points.useScale[1] = 1\n    points.scale[1] = ") + c.scale + "\n";
+        RoadClass& road = *Build(SceneSpec({s}, {Straight(kEast, kNorth, kEast + 100, kNorth)})).GetRoad(1);
+        for (const QuadType* q : AllQuads(road))
+            if (q->lane != 0 && q->leftCarriageway) {
+                const double d0 = road.models[size_t(q->modelIndex)].distance;
+                const double d1 = road.models[size_t(q->modelIndex) + 1].distance;
+                EXPECT_NEAR(q->texCoord1[1], d0 / c.length - std::trunc(d0 / c.length), 1e-5) << c.scale;
+                EXPECT_NEAR(q->texCoord4[1] - q->texCoord1[1], (d1 - d0) / c.length, 1e-5) << c.scale;
+            }
+    }
+}
+
+TEST_F(Strips, SingleCarriagewayKeepsItsItemOrderUnderLeftHandTraffic) {
+    SectionSpec s{"single", {{-4, 0, 2}, {4, 0}}, 2, 2, 3.5, ""};
+    s.extra =
+        "    leftDetails.width = 8\n    leftDetails.itemWidth[1] = 0.15\n    leftDetails.itemWidth[3] = 0.3\n"
+        "    leftDetails.itemWidth[4] = 3.8\n    leftDetails.itemWidth[5] = 0.25\n";
     RoadClass& road = *Build(SceneSpec({s}, {Straight(kEast, kNorth, kEast + 100, kNorth)})).GetRoad(1);
+    std::vector<double> widths;
     for (const QuadType* q : AllQuads(road))
-        if (q->lane != 0 && q->leftCarriageway) {
-            const double span =
-                road.models[size_t(q->modelIndex) + 1].distance - road.models[size_t(q->modelIndex)].distance;
-            EXPECT_NEAR(q->texCoord4[1] - q->texCoord1[1], span / 10, 1e-5);
+        if (q->modelIndex == 3 && q->lane != 0) widths.push_back(VectorDistance(q->corner1, q->corner2));
+    const double expected[] = {0.15, 3.5, 0.3, 3.8, 0.25};
+    ASSERT_EQ(widths.size(), 5u);
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_NEAR(widths[k], expected[k], 2e-3) << k;
+}
+
+TEST_F(Strips, TransitionToMoreLanesGrowsTheAddedLaneFromNothing) {
+    SectionSpec two = LinedDual(), three = DualCarriageway(3, 3.5, "three");
+    three.points = {{-11.1, 0, 3}, {0, 0, 3}, {11.1, 0}};
+    for (const char* side : {"leftDetails", "rightDetails"}) {
+        three.extra += std::string("    ") + side + ".width = 11.1\n";
+        for (int i : {1, 3, 5, 7})
+            three.extra += std::string("    ") + side + ".itemWidth[" + std::to_string(i) + "] = 0.15\n";
+    }
+    RoadSpec road = Straight(kEast, kNorth, kEast + 400, kNorth);
+    road.things = {ThingSpec{2, 0, 0, 1}, ThingSpec{2, 150, 0, 0}, ThingSpec{2, 250, 0, 2}};
+    DebugLines log;
+    RoadClass& built = *Build(SceneSpec({two, three}, {road})).GetRoad(1);
+    EXPECT_FALSE(log.Contains("width check returned"));
+    // Per span and side the strips lie side by side, from one edge of the carriageway to the other.
+    std::map<std::pair<int32_t, bool>, std::vector<const QuadType*>> spans;
+    for (const QuadType* q : AllQuads(built))
+        if (q->lane != 0) spans[{q->modelIndex, q->leftCarriageway}].push_back(q);
+    bool sawTransition = false;
+    double smallestAddedLane = 1e9;
+    for (const auto& [key, strips] : spans) {
+        const RoadModelType& m = built.models[size_t(key.first)];
+        for (size_t k = 1; k < strips.size(); ++k)
+            EXPECT_TRUE(SameGLPoint(strips[k]->corner1, strips[k - 1]->corner2)) << key.first;
+        double sum = 0;
+        for (const QuadType* q : strips)
+            sum += VectorDistance(q->corner1, q->corner2);
+        EXPECT_NEAR(sum, VectorDistance(strips.front()->corner1, strips.back()->corner2), 0.01) << key.first;
+        if (m.flags & _rmTransition) {
+            sawTransition = true;
+            for (const QuadType* q : strips)
+                if (key.second && q->lane == 1)
+                    smallestAddedLane =
+                        std::min(smallestAddedLane, double(VectorDistance(q->corner1, q->corner2)));
         }
+    }
+    EXPECT_TRUE(sawTransition);
+    EXPECT_LT(smallestAddedLane, 0.01) << "the lane added at the left end grows from nothing";
 }
 
 TEST(ClampItems, LanesAndLinesAreCutToTheCarriageway) {
