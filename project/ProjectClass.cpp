@@ -1,5 +1,6 @@
 #include "project/ProjectClass.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "foundation/objectmodel/Errors.h"
@@ -10,6 +11,7 @@
 #include "platform/ZvAssert.h"
 #include "alignment/sections/Section.h"
 #include "roads/RoadClass.h"
+#include "scenery/MarkClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainTexture.h"
 
@@ -60,6 +62,12 @@ ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
 }
 
 ProjectClass::~ProjectClass() {
+    // A mark takes itself out of the list as it goes; take it out first.
+    while (roadMarks.size() > 1) {
+        DBObjectClass* mark = roadMarks.back();
+        roadMarks.pop_back();
+        delete mark;
+    }
     roads.Clear();
     sectionList.clear();
     terrain.reset();
@@ -83,15 +91,24 @@ void ProjectClass::DrawNoTextureThumbnail(TBitmap* bitmap) {
     canvas.TextOut(4, 34, "Applied");
 }
 
+namespace {
+std::unique_ptr<TextureClass> NoTexturePlaceholder;
+std::atomic<TextureClass*> NoTextureMade{nullptr};
+} // namespace
+
 TextureClass* ProjectClass::EnsureNoTextureTexture() {
-    static std::unique_ptr<TextureClass> placeholder;
     static std::once_flag made;
     std::call_once(made, [] {
         TBitmap bitmap;
         DrawNoTextureThumbnail(bitmap);
-        placeholder = TextureClass::CreateFromBitmap(nullptr, bitmap);
+        NoTexturePlaceholder = TextureClass::CreateFromBitmap(nullptr, bitmap);
+        NoTextureMade = NoTexturePlaceholder.get();
     });
-    return placeholder.get();
+    return NoTexturePlaceholder.get();
+}
+
+TextureClass* ProjectClass::NoTextureIfMade() {
+    return NoTextureMade.load();
 }
 
 bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& indices,
@@ -116,6 +133,16 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
         if (!ZvAs<RoadClass>(object.get())) throw EInvalidCast();
         roads.Add(object.get());
         object.release();
+        return true;
+    }
+    if (name == "roadMark.size") {
+        roadMarks.reserve(size_t(CheckedListSize(value)) + 1);
+        return true;
+    }
+    if (name == "roadMark") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<MarkClass>(object.get())) throw EInvalidCast();
+        roadMarks.push_back(object.release());
         return true;
     }
     if (name == "sectionList.size") {

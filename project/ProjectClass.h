@@ -9,6 +9,7 @@
 #include "view/opengl/Texture.h"
 
 class TBitmap;
+class TZvOpenGL;
 class CurveBasicsClass;
 class IZvProgress;
 class RoadClass;
@@ -54,6 +55,8 @@ public:
     bool importRoadBuildData = false;
     // The shared "No Texture Applied" placeholder, made once per process.
     static TextureClass* EnsureNoTextureTexture();
+    // The placeholder when it was made, else nullptr: nothing can refer to it before.
+    static TextureClass* NoTextureIfMade();
 
     // Sizes of the project's lists read from scene files above this are refused.
     static constexpr int32_t MaxListSize = 1 << 20;
@@ -61,6 +64,10 @@ public:
     DBObjectListClass roads;
     // The cross-sections by number ("sectionList"), owned, 1-based; places may be empty.
     std::vector<std::unique_ptr<SectionClass>> sectionList;
+    // The road marks in scene order ("roadMark"), owned, 1-based.
+    DBObjectArray roadMarks{nullptr};
+    // "\Road\Marking\": a road mark's texture number is its place.
+    static constexpr int MarkingTextureCategory = 13;
     // A road model was built since the road chunks were last rebuilt.
     bool roadsRebuildPending = false;
 
@@ -115,6 +122,19 @@ public:
     // Reads a section list file (".RSC" files are expanded first) into the current project's texture
     // categories; the file's root object must be a section list.
     static std::unique_ptr<SectionListClass> ReadSectionList(const std::string& fileName);
+
+    // Drawing. The visibility pass stamps a new frame, rebuilds the road chunks when a road model
+    // changed, and collects the visible chunks and ground cells.
+    void UpdateVisibility(TZvOpenGL& view);
+    // Uploads into the view's context the textures that the frame draws with.
+    void UploadFrameTextures(TZvOpenGL& view);
+    // The main opaque pass: the ground (unless it is drawn transparent) and the visible road chunks.
+    void DrawTerrainRoadsAndModels(TZvOpenGL& view);
+    void DrawAlphaTestedRoadQuads(TZvOpenGL& view);
+    // One frame of everything the project can draw, at the view's current camera.
+    void DrawFrame(TZvOpenGL& view);
+    // The running pick-name counter of the frame.
+    int32_t nextPickName = 1;
 
     // The driving side of the scene's country; answered by the traffic rules once they are part of the
     // project.

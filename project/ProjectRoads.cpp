@@ -11,6 +11,7 @@
 #include "platform/DebugLog.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/MarkClass.h"
 #include "view/controls/ZvProgressState.h"
 
 RoadClass* ProjectClass::GetRoad(int32_t i) const {
@@ -52,6 +53,17 @@ void ProjectClass::AfterLoad() {
     DBObjectClass::AfterLoad();
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->AfterLoad();
+    // Instances attached to roads find their road by number.
+    auto& roadFamily = CurveFamilies[akRoad];
+    roadFamily.assign(1, nullptr);
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        roadFamily.push_back(GetRoad(i));
+    const TextureArrayType& marking = TextureCategories[MarkingTextureCategory].Textures;
+    for (size_t i = 1; i < roadMarks.size(); ++i)
+        if (auto* mark = ZvAs<MarkClass>(roadMarks[i])) {
+            mark->AfterLoad();
+            mark->BindTexture(marking);
+        }
     for (auto& section : sectionList)
         if (section) section->AfterLoad();
 }

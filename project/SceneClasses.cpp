@@ -14,6 +14,7 @@
 #include "models/store/ThreeDeeStudio.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/MarkClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainTexture.h"
 #include "traffic/RoadObstructionClass.h"
@@ -35,7 +36,7 @@ void RegisterSceneClasses() {
                          &PiecewiseHermiteCurveClass::Class, &PiecewiseHermiteCurveKnotClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
-                         &RoadTreeInstanceClass::Class})
+                         &RoadTreeInstanceClass::Class, &MarkClass::Class})
         DBObjectClass::RegisterClass(cls);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);

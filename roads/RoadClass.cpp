@@ -14,6 +14,7 @@
 #include "platform/ZvAssert.h"
 // A road resolves its ramp roads and display order through its project.
 #include "project/ProjectClass.h"
+#include "roads/RoadChunk.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficGeneratorClass.h"
 
@@ -75,6 +76,7 @@ void TerrainCrossingsType::RemoveLastPoints() {
 
 RoadClass::RoadClass(TObject* owner) : PathClass(owner) {
     things.resize(1);
+    chunks.resize(1);
     obstructions = std::make_unique<RoadObstructionListClass>();
     trafficGeneratorStart = std::make_unique<TrafficGeneratorClass>(this);
     trafficGeneratorFinish = std::make_unique<TrafficGeneratorClass>(this);

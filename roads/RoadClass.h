@@ -8,6 +8,7 @@
 #include "roads/RoadModel.h"
 
 class IZvProgress;
+class RoadChunkClass;
 class RoadLanePathfinderClass;
 class RoadObstructionListClass;
 class TrafficGeneratorClass;
@@ -54,6 +55,8 @@ public:
     std::unique_ptr<TrafficGeneratorClass> trafficGeneratorFinish;
     // The copies of extra sections that double sections fan out; stations refer to them.
     std::vector<std::unique_ptr<SectionClass>> derivedSections;
+    // The drawable pieces of the road, owned, 1-based; element 0 stays empty.
+    std::vector<std::unique_ptr<RoadChunkClass>> chunks;
 
     // Highest station index; 0 without a model.
     int32_t ModelCount() const { return static_cast<int32_t>(models.size()) - 1; }
@@ -98,6 +101,9 @@ public:
     void CommitStagedSection(RoadConstructionStatusType& status);
     void BuildLaneRecords();
     void BuildFootprint();
+    // Rebuilds every chunk from the stations; a road without stations keeps its chunks.
+    void BuildChunks();
+    int32_t ChunkCount() const { return chunks.empty() ? 0 : static_cast<int32_t>(chunks.size()) - 1; }
 
     // Double sections: the state of an extra section laid beside another; its copies belong to the road.
     DoubleSectionStateType MakeDoubleSectionState(SectionClass* extra, SectionClass* other,

@@ -171,6 +171,11 @@ void TerrainClass::FreeCullingBlocks() {
 
 void TerrainClass::FreeCellsAndBlocks() {
     basePristine_ = false;
+    // The batches point at the cells' triangles.
+    batchCounts.assign(1, 0);
+    batchTextures.assign(1, nullptr);
+    batchPolygons.assign(1, {});
+    listBatch.assign(1, 0);
     FreeCullingBlocks();
     cells_.reset();
 }

@@ -17,6 +17,7 @@
 class TextureClass;
 class TerrainTextureClass;
 class TZvTextureUploader;
+class TZvOpenGL;
 
 // The grid values of the program: one set, read and written by the current terrain and read by
 // roads, intersections, the project and the plan views. TerrainPlanDepth (GridSizeZ x gridDeltaZ)
@@ -53,10 +54,12 @@ public:
     std::array<double, 2> topRight{};
     DegreesMinutesSecondsType east;
     DegreesMinutesSecondsType north;
-    std::vector<int32_t> batchCounts;
-    std::vector<TextureClass*> batchTextures;
-    std::vector<std::vector<PolygonClass*>> batchPolygons;
-    std::vector<int32_t> listBatch;
+    // The visibility walk's per-texture batches, 1-based: batch b holds batchCounts[b] triangles
+    // from place 1 of batchPolygons[b]. listBatch: display lists of the visible patch cells, 1-based.
+    std::vector<int32_t> batchCounts{0};
+    std::vector<TextureClass*> batchTextures{nullptr};
+    std::vector<std::vector<PolygonClass*>> batchPolygons{{}};
+    std::vector<int32_t> listBatch{0};
     // Number of values in storedFaces ("polygonGrid.size").
     int32_t storedFaceCount = 0;
     // 1-based.
@@ -100,6 +103,13 @@ public:
     // Gives the base triangles of cell (i, j) the category's textures at places 2j - 1 (B) and 2j (A)
     // of texture row i. A row, place or texture that is missing keeps the rules' texture.
     void ApplyTextureRows(const std::vector<TextureClass*>& category, TZvTextureUploader* view);
+
+    // Drawing: the visibility walk batches the visible cells, then one of the two passes draws them.
+    void CollectVisibleCells(TZvOpenGL* view);
+    void AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell);
+    void Draw(TZvOpenGL& view);
+    void DrawTransparent(TZvOpenGL& view);
+    int32_t BatchCount() const { return static_cast<int32_t>(batchTextures.size()) - 1; }
 
     void Export(ExportClass& writer) override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,

@@ -31,6 +31,11 @@ public:
     bool hideBase = false;
 
     void UpdateBounds() override;
+    // Batches the cell on the project's terrain, once per frame.
+    void MarkVisible(TZvOpenGL* view) override;
+    // The patch triangles into the cell's display list (drawn at once while the view renders offscreen).
+    void CompileDisplayList(TZvOpenGL& view);
+    void SetOverlayTexture(TextureClass* texture);
     // Kind 0 links a base triangle (the cell owns it from then on), kind 1 a patch triangle;
     // any other kind links nothing.
     void AddPolygon(int32_t kind, PolygonClass* polygon);

@@ -11,6 +11,7 @@
 
 class TextureClass;
 class PolygonClass;
+class TZvOpenGL;
 
 // One vertex of the terrain grid or of a terrain patch. Triangles hold references to these
 // records, so a height edit or a summed normal reaches every triangle that meets there.
@@ -100,6 +101,20 @@ public:
     ZvPointType Centre() const;
     double MaxHeight() const;
     int32_t FaceCount() const { return faces.empty() ? 0 : static_cast<int32_t>(faces.size()) - 1; }
+
+    // Drawing: the whole triangle or its uncovered faces (a line loop each in wireframe).
+    void Draw(TZvOpenGL& view, bool overlay);
+    void DrawWhole(TZvOpenGL& view, bool overlay);
+    void DrawFace(TZvOpenGL& view, const FaceClass& face, bool overlay);
+    void DrawOutline(TZvOpenGL& view);
+    struct DrawVertexType {
+        ZvPointType position;
+        ZvPointType normal;
+    };
+    // Texture coordinates of three records as the overlay rules give them.
+    void TextureCoords(const DrawVertexType (&r)[3], bool overlay, float (&u)[3], float (&v)[3]) const;
+    void EmitTriangle(TZvOpenGL& view, const DrawVertexType& r1, const DrawVertexType& r2, bool overlay,
+                      const DrawVertexType& r3);
 
     void InitFaces();
     void AddFace(const TPoint2D& a, const TPoint2D& b, const TPoint2D& c);

@@ -16,9 +16,11 @@ const std::string kScene = std::string(KAVRO_TEST_DATA) + "/roads/roads.rd";
 TEST(KavroInspectRoads, OneLinePerRoad) {
     const test_support::InspectResult r = RunInspect("roads " + kScene);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "road 1 \"Main\" length=1000.000 stations=101 model=ok\n"
-                     "road 2 \"Viaduct\" length=400.000 stations=0 model=none\n"
-                     "road 3 \"Road 3\" length=972.963 stations=158 model=ok\n");
+    // Main: 100 spans of two slopes and two lanes a side; its carriageway is 10 m x 1 km.
+    EXPECT_EQ(r.out,
+              "road 1 \"Main\" length=1000.000 stations=101 model=ok triangles=1200 carriageway=10000.00\n"
+              "road 2 \"Viaduct\" length=400.000 stations=0 model=none triangles=0 carriageway=0.00\n"
+              "road 3 \"Road 3\" length=972.963 stations=158 model=ok triangles=1884 carriageway=9729.62\n");
 }
 
 TEST(KavroInspectRoads, RoadNumberUnderEachPoint) {

@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "SceneInput.h"
+#include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Import.h"
+#include "platform/Bitmap.h"
 #include "project/ProjectClass.h"
+#include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 
 namespace {
@@ -24,6 +27,8 @@ std::unique_ptr<ProjectClass> BuildScene(const std::string& file) {
     ReplaceGlobalVertexTree();
     bool moved = false;
     project->GenerateRoads(nullptr, 7, moved);
+    for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
+        project->GetRoad(i)->BuildChunks();
     return project;
 }
 
@@ -44,9 +49,15 @@ int InspectRoads(const std::string& file) {
     if (!project) return 1;
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i) {
         const RoadClass* road = project->GetRoad(i);
-        std::printf("road %d \"%s\" length=%s stations=%d model=%s\n", i, road->FriendlyName.c_str(),
-                    FormatFixed(road->Length, 3).c_str(), road->ModelCount(),
-                    road->ModelCount() >= 2 ? "ok" : "none");
+        long long triangles = 0;
+        double carriageway = 0;
+        for (int32_t c = 1; c <= road->ChunkCount(); ++c) {
+            triangles += ChunkTriangleCount(*road->chunks[size_t(c)]);
+            carriageway += CarriagewayPlanArea(*road->chunks[size_t(c)]);
+        }
+        std::printf("road %d \"%s\" length=%s stations=%d model=%s triangles=%lld carriageway=%s\n", i,
+                    road->FriendlyName.c_str(), FormatFixed(road->Length, 3).c_str(), road->ModelCount(),
+                    road->ModelCount() >= 2 ? "ok" : "none", triangles, FormatFixed(carriageway, 2).c_str());
     }
     return 0;
 }
@@ -70,4 +81,19 @@ int InspectOnRoad(const std::string& file, std::istream& queries) {
         std::printf("%d\n", found);
     }
     return status;
+}
+
+int InspectRender(const std::string& file, const std::string& out, const ProjectSnapshotOptions& options) {
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    if (!project) return 1;
+    DisplaySwitches[_Road] = true;
+    try {
+        TBitmap picture;
+        RenderProjectSnapshot(*project, options, picture);
+        picture.SaveToFile(out);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
 }

@@ -2,8 +2,12 @@
 #include <iosfwd>
 #include <string>
 
+#include "project/ProjectSnapshot.h"
+
 // kavro-inspect's road commands. "roads": reads the scene, builds every road's model through the
-// scene generation and prints one line per road. "onroad": the same build, then one road number
-// per "x z" line of the input (0 when no road's footprint holds the point). The exit status.
+// scene generation and its chunks, and prints one line per road. "onroad": the same build, then one road
+// number per "x z" line of the input (0 when no road's footprint holds the point). The exit status.
 int InspectRoads(const std::string& file);
 int InspectOnRoad(const std::string& file, std::istream& queries);
+// "render": the same build, then one frame drawn headless into a picture (the format by OUT's extension).
+int InspectRender(const std::string& file, const std::string& out, const ProjectSnapshotOptions& options);

@@ -1,5 +1,6 @@
 // Developer tool: reads files through the program's own code paths.
 #include <QGuiApplication>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -17,12 +18,14 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: kavro-inspect read FILE\n"
-                         "       kavro-inspect unzip ARCHIVE DIR\n"
-                         "       kavro-inspect expand FILE OUT\n"
-                         "       kavro-inspect height FILE < POINTS\n"
-                         "       kavro-inspect roads FILE\n"
-                         "       kavro-inspect onroad FILE < POINTS\n");
+    std::fprintf(stderr,
+                 "usage: kavro-inspect read FILE\n"
+                 "       kavro-inspect unzip ARCHIVE DIR\n"
+                 "       kavro-inspect expand FILE OUT\n"
+                 "       kavro-inspect height FILE < POINTS\n"
+                 "       kavro-inspect roads FILE\n"
+                 "       kavro-inspect onroad FILE < POINTS\n"
+                 "       kavro-inspect render FILE OUT.png [--size WxH] [--eye x,y,z] [--at x,y,z]\n");
     return 2;
 }
 
@@ -54,6 +57,41 @@ std::unique_ptr<QGuiApplication> OffscreenApplication(int& argc, char** argv) {
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+// "WxH" with both in 1..16384.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) == 2 && width >= 1 && height >= 1 &&
+           width <= 16384 && height <= 16384;
+}
+
+bool ParseTriple(const std::string& text, ZvPointType& p) {
+    double x, y, z;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%lf,%lf,%lf%c", &x, &y, &z, &tail) != 3) return false;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    p = ZvPointType{float(x), float(y), float(z), 1};
+    return true;
+}
+
+int Render(int argc, char** argv, const std::vector<std::string>& args) {
+    ProjectSnapshotOptions options;
+    for (size_t i = 3; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return Usage();
+        ZvPointType p;
+        if (args[i] == "--size") {
+            if (!ParseSize(args[i + 1], options.width, options.height)) return Usage();
+        } else if (args[i] == "--eye" && ParseTriple(args[i + 1], p)) {
+            options.eye = p;
+        } else if (args[i] == "--at" && ParseTriple(args[i + 1], p)) {
+            options.at = p;
+        } else {
+            return Usage();
+        }
+    }
+    auto app = OffscreenApplication(argc, argv);
+    return InspectRender(args[1], args[2], options);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +104,7 @@ int main(int argc, char** argv) {
         if (args[0] == "roads") return InspectRoads(args[1]);
         return InspectOnRoad(args[1], std::cin);
     }
+    if (args.size() >= 3 && args[0] == "render") return Render(argc, argv, args);
     if (args.size() == 3 && args[0] == "unzip") return InspectUnzip(args[1], args[2]);
     if (args.size() == 3 && args[0] == "expand") return InspectExpand(args[1], args[2]);
     return Usage();

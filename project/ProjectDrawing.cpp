@@ -1,0 +1,93 @@
+// The project's visibility pass and the passes that draw the ground and the roads.
+#include <GL/gl.h>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/objectmodel/Visible.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadChunk.h"
+#include "roads/RoadClass.h"
+#include "terrain/TerrainClass.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
+
+namespace {
+
+// Uploads a texture the frame needs in the view's context, once.
+void EnsureUploaded(TZvOpenGL& view, TextureClass* texture, int32_t mode) {
+    if (!texture || texture->IsUploadedTo(view)) return;
+    texture->MarkUsed(view);
+    texture->UploadWithMode(view, mode);
+}
+
+} // namespace
+
+void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
+    ++FrameNumber;
+    double projection[16], modelView[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    SetFrustumMatrices(projection, modelView);
+    if (roadsRebuildPending)
+        for (int32_t i = 1; i <= GetRoadCount(); ++i)
+            GetRoad(i)->BuildChunks();
+    roadsRebuildPending = false;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
+            RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
+            chunk.visible = false;
+            chunk.CullAndMark(&view);
+        }
+    if (terrain) terrain->CollectVisibleCells(&view);
+}
+
+void ProjectClass::UploadFrameTextures(TZvOpenGL& view) {
+    for (const TextureListType& category : TextureCategories)
+        for (TextureClass* texture : category.Textures)
+            if (texture && texture->IsUsedIn(view)) EnsureUploaded(view, texture, category.UploadMode);
+    // Textures the chunks and the ground draw with, whichever category holds them.
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
+            const RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
+            for (const QuadArrayType* list : {&chunk.quads, &chunk.decals})
+                for (size_t q = 1; q < list->size(); ++q) {
+                    const QuadType& quad = (*list)[q];
+                    EnsureUploaded(view, quad.texture,
+                                   quad.alphaTested || list == &chunk.decals ? umAutoTransparent : umPlain);
+                }
+            for (size_t p = 1; p < chunk.polygons.size(); ++p)
+                EnsureUploaded(view, chunk.polygons[p].texture, umPlain);
+        }
+    if (terrain)
+        for (size_t b = 1; b < terrain->batchTextures.size(); ++b)
+            EnsureUploaded(view, terrain->batchTextures[b], umPlain);
+}
+
+void ProjectClass::DrawTerrainRoadsAndModels(TZvOpenGL& view) {
+    if (terrain && !DisplaySwitches[_TransparentGround]) terrain->Draw(view);
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
+            RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
+            if (!chunk.visible) continue;
+            chunk.pickName = nextPickName++;
+            chunk.Draw(view);
+        }
+}
+
+void ProjectClass::DrawAlphaTestedRoadQuads(TZvOpenGL& view) {
+    if (!DisplaySwitches[_Road]) return;
+    if (CurrentRenderPass != 0 && CurrentRenderPass != 1 && CurrentRenderPass != 6) return;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
+            RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
+            if (chunk.visible) chunk.DrawAlphaTestedQuads(view);
+        }
+}
+
+void ProjectClass::DrawFrame(TZvOpenGL& view) {
+    nextPickName = 1;
+    UpdateVisibility(view);
+    UploadFrameTextures(view);
+    DrawTerrainRoadsAndModels(view);
+    DrawAlphaTestedRoadQuads(view);
+    if (terrain && DisplaySwitches[_TransparentGround]) terrain->DrawTransparent(view);
+}

@@ -1,0 +1,371 @@
+// Drawing the ground: per-texture batches of the visible cells, display lists of patch cells, and
+// the blended pass sorted by distance from the eye.
+#include "terrain/TerrainDrawing.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <utility>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/GLDrawing.h"
+#include "foundation/helpers/ZvVector.h"
+#include "project/ProjectClass.h" // the visible cells batch on the project's terrain
+#include "terrain/TerrainClass.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
+
+StreetMapExtentType StreetMapExtent;
+PatchOuterBoxFunction TerrainPatchOuterBox;
+int32_t SelectedPatchId = 0;
+int32_t SelectedPatchPoint = 0;
+
+namespace {
+
+const float GroundWhite[4] = {1, 1, 1, 1};
+
+TextureClass* DrawingTexture(const PolygonClass& triangle) {
+    if (DisplaySwitches[_StreetMap] && triangle.overlayTexture) return triangle.overlayTexture;
+    return triangle.texture;
+}
+
+bool OverlayOn(const PolygonClass& triangle) {
+    return DisplaySwitches[_StreetMap] && triangle.overlayTexture != nullptr;
+}
+
+void BindGroundTexture(TZvOpenGL& view, TextureClass* texture) {
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName(view) : 0);
+}
+
+// Quicksort by eye distance on places low..high, recursing left and iterating right.
+void SortByEyeDistance(std::vector<PolygonClass*>& a, int32_t low, int32_t high) {
+    while (low < high) {
+        const double pivot = a[size_t((low + high) / 2)]->eyeDistance;
+        int32_t i = low, j = high;
+        while (i <= j) {
+            while (a[size_t(i)]->eyeDistance < pivot)
+                ++i;
+            while (a[size_t(j)]->eyeDistance > pivot)
+                --j;
+            if (i <= j) {
+                std::swap(a[size_t(i)], a[size_t(j)]);
+                ++i;
+                --j;
+            }
+        }
+        if (low < j) SortByEyeDistance(a, low, j);
+        low = i;
+    }
+}
+
+} // namespace
+
+void TerrainClass::CollectVisibleCells(TZvOpenGL* view) {
+    batchCounts.assign(1, 0);
+    batchTextures.assign(1, nullptr);
+    batchPolygons.assign(1, {});
+    listBatch.assign(1, 0);
+    for (size_t i = 1; i < cullingBlocks.size(); ++i)
+        if (cullingBlocks[i]) cullingBlocks[i]->CullAndMark(view);
+}
+
+void TerrainClass::AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell) {
+    if (cell.patchTriangles && CurrentRenderPass == 0 && !DisplaySwitches[_TransparentGround]) {
+        if (view && (cell.dirty || cell.displayList == 0)) cell.CompileDisplayList(*view);
+        listBatch.push_back(cell.displayList);
+        return;
+    }
+    if (!cell.patchTriangles && cell.hideBase) return;
+    for (PolygonClass* triangle = cell.FirstPolygon(); triangle; triangle = cell.NextPolygon()) {
+        TextureClass* texture = DrawingTexture(*triangle);
+        size_t b = 1;
+        while (b < batchTextures.size() && batchTextures[b] != texture)
+            ++b;
+        if (b == batchTextures.size()) {
+            batchTextures.push_back(texture);
+            batchCounts.push_back(0);
+            batchPolygons.emplace_back(1000);
+        }
+        int32_t& count = batchCounts[b];
+        std::vector<PolygonClass*>& places = batchPolygons[b];
+        ++count;
+        if (size_t(count) >= places.size()) places.resize(places.size() + 1000);
+        places[size_t(count)] = triangle;
+    }
+}
+
+void TerrainClass::Draw(TZvOpenGL& view) {
+    GLOneLightClass* light = view.Lights() ? view.Lights()->GetByIndex(GL_LIGHT1) : nullptr;
+    const bool strengthen =
+        light && (CurrentRenderPass == 0 || CurrentRenderPass == 4 || CurrentRenderPass == 5);
+    if (strengthen) {
+        const GLColourClass& d = light->Diffuse;
+        const float diffuse[4] = {d.Red * 1.6f, d.Green * 1.6f, d.Blue * 1.6f, d.Alpha};
+        glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+    }
+    if (!view.Offscreen)
+        for (size_t i = 1; i < listBatch.size(); ++i)
+            if (listBatch[i] > 0) glCallList(GLuint(listBatch[i]));
+    glPushMatrix();
+    SetMaterialColourOnly(GroundWhite);
+    const bool texturing = CurrentRenderPass == 0 || CurrentRenderPass == 6;
+    if (texturing) glEnable(GL_TEXTURE_2D);
+    const bool wire = DisplaySwitches[_WireFrame];
+    for (size_t b = 1; b < batchTextures.size(); ++b) {
+        const std::vector<PolygonClass*>& places = batchPolygons[b];
+        if (texturing) {
+            BindGroundTexture(view, batchTextures[b]);
+            for (int32_t k = 1; k <= batchCounts[b]; ++k) {
+                PolygonClass& t = *places[size_t(k)];
+                if (t.pickId != 0) glLoadName(GLuint(t.pickId));
+                if (!wire) glBegin(GL_TRIANGLES);
+                t.Draw(view, OverlayOn(t));
+                if (!wire) glEnd();
+                if (t.pickId != 0) glLoadName(0);
+                if (t.highlighted) {
+                    glDisable(GL_TEXTURE_2D);
+                    t.DrawOutline(view);
+                    glEnable(GL_TEXTURE_2D);
+                }
+            }
+        } else {
+            if (!wire) glBegin(GL_TRIANGLES);
+            for (int32_t k = 1; k <= batchCounts[b]; ++k)
+                places[size_t(k)]->Draw(view, OverlayOn(*places[size_t(k)]));
+            if (!wire) glEnd();
+        }
+    }
+    if (texturing) glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+    if (strengthen) {
+        const GLColourClass& d = light->Diffuse;
+        const float diffuse[4] = {d.Red, d.Green, d.Blue, d.Alpha};
+        glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+    }
+    SetMaterialColour(GroundWhite);
+}
+
+void TerrainClass::DrawTransparent(TZvOpenGL& view) {
+    std::vector<PolygonClass*> sorted(1, nullptr);
+    const ZvPointType eye{view.Camera()->Eye.x, view.Camera()->Eye.y, view.Camera()->Eye.z, 1};
+    for (size_t b = 1; b < batchTextures.size(); ++b)
+        for (int32_t k = 1; k <= batchCounts[b]; ++k) {
+            PolygonClass* t = batchPolygons[b][size_t(k)];
+            t->eyeDistance = VectorDistance(eye, t->Centre());
+            sorted.push_back(t);
+        }
+    const int32_t n = static_cast<int32_t>(sorted.size()) - 1;
+    SortByEyeDistance(sorted, 1, n);
+    glPushMatrix();
+    glDisable(GL_CULL_FACE);
+    const float colour[4] = {1, 1, 1, float(alphaValue)};
+    SetMaterialColourOnly(colour);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    const bool wire = DisplaySwitches[_WireFrame];
+    TextureClass* bound = nullptr;
+    bool anyBound = false;
+    for (int32_t k = n; k >= 1; --k) {
+        PolygonClass& t = *sorted[size_t(k)];
+        TextureClass* texture = DrawingTexture(t);
+        if (!anyBound || texture != bound) {
+            BindGroundTexture(view, texture);
+            bound = texture;
+            anyBound = true;
+        }
+        if (t.pickId != 0) glLoadName(GLuint(t.pickId));
+        if (!wire) glBegin(GL_TRIANGLES);
+        t.Draw(view, OverlayOn(t));
+        if (!wire) glEnd();
+        if (t.pickId != 0) glLoadName(0);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glPopMatrix();
+}
+
+void TerrainGridClass::MarkVisible(TZvOpenGL* view) {
+    if (LastVisibleFrame != FrameNumber) {
+        TerrainClass* terrain = CurrentProject && CurrentProject->terrain ? CurrentProject->terrain.get()
+                                                                          : FindOwner<TerrainClass>();
+        if (terrain) terrain->AddVisibleCell(view, *this);
+    }
+    LastVisibleFrame = FrameNumber;
+}
+
+void TerrainGridClass::CompileDisplayList(TZvOpenGL& view) {
+    if (!patchTriangles) return;
+    if (!view.Offscreen) {
+        if (displayList == 0) displayList = int32_t(glGenLists(1));
+        glNewList(GLuint(displayList), GL_COMPILE);
+    }
+    glLoadName(GLuint(patchTriangles->pickId));
+    glPushMatrix();
+    SetMaterialColourOnly(GroundWhite);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_TRIANGLES);
+    const bool overlay = DisplaySwitches[_StreetMap] && overlayTexture != nullptr;
+    TextureClass* bound = nullptr;
+    for (PolygonClass* t = patchTriangles; t; t = t->next) {
+        TextureClass* texture = t->texture;
+        if (overlay) {
+            texture = overlayTexture;
+            t->hasOverlay = hasOverlay;
+        }
+        if (texture && texture != bound) {
+            glEnd();
+            BindGroundTexture(view, texture);
+            bound = texture;
+            glBegin(GL_TRIANGLES);
+        }
+        t->Draw(view, overlay);
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+    glLoadName(0);
+    if (!view.Offscreen) {
+        glEndList();
+        dirty = false;
+    }
+    SetMaterialColour(GroundWhite);
+}
+
+void TerrainGridClass::SetOverlayTexture(TextureClass* texture) {
+    overlayTexture = texture;
+    for (PolygonClass* list : {baseTriangles, patchTriangles})
+        for (PolygonClass* t = list; t; t = t->next) {
+            t->hasOverlay = hasOverlay;
+            t->overlayTexture = texture;
+        }
+}
+
+void PolygonClass::Draw(TZvOpenGL& view, bool overlay) {
+    if (!DisplaySwitches[_Road] || !hasCoveredFaces) {
+        DrawWhole(view, overlay);
+        return;
+    }
+    for (size_t k = 1; k < faces.size(); ++k)
+        if (faces[k] && !faces[k]->covered) DrawFace(view, *faces[k], overlay);
+}
+
+void PolygonClass::DrawWhole(TZvOpenGL& view, bool overlay) {
+    DrawVertexType r[3];
+    for (size_t k = 0; k < 3; ++k)
+        r[k] = DrawVertexType{corners[k]->position, corners[k]->normal};
+    EmitTriangle(view, r[0], r[1], overlay, r[2]);
+}
+
+void PolygonClass::DrawFace(TZvOpenGL& view, const FaceClass& face, bool overlay) {
+    DrawVertexType r[3];
+    for (size_t k = 0; k < 3; ++k) {
+        const TPoint2D& c = *face.corners[k];
+        const VertexType* match = nullptr;
+        for (VertexType* v : corners)
+            if (!match && std::fabs(v->position.x - c.x) < 0.01 && std::fabs(v->position.z - c.y) < 0.01)
+                match = v;
+        if (match)
+            r[k] = DrawVertexType{match->position, match->normal};
+        else
+            r[k] = DrawVertexType{ZvPointType{float(c.x), float(face.heights[k]), float(c.y), 1}, plane};
+    }
+    EmitTriangle(view, r[0], r[1], overlay, r[2]);
+}
+
+void PolygonClass::TextureCoords(const DrawVertexType (&r)[3], bool overlay, float (&u)[3],
+                                 float (&v)[3]) const {
+    auto clampAndFlip = [&] {
+        for (size_t k = 0; k < 3; ++k) {
+            u[k] = std::fmin(std::fmax(u[k], 0.0f), 1.0f);
+            v[k] = 1 - std::fmin(std::fmax(v[k], 0.0f), 1.0f);
+        }
+    };
+    TPoint2D outerMin, outerMax;
+    if (overlay && hasOverlay && pickId != 0 && TerrainPatchOuterBox &&
+        TerrainPatchOuterBox(pickId, outerMin, outerMax)) {
+        for (size_t k = 0; k < 3; ++k) {
+            u[k] = float((r[k].position.x - outerMin.x) / (outerMax.x - outerMin.x));
+            v[k] = float((r[k].position.z - outerMin.y) / (outerMax.y - outerMin.y));
+        }
+        clampAndFlip();
+        return;
+    }
+    if (overlay && !hasOverlay) {
+        const StreetMapExtentType& e = StreetMapExtent;
+        const double w = e.maxX - e.minX + 50 + 50, h = e.maxY - e.minY + 50 + 50;
+        const double x0 = e.minX - 50, y0 = e.minY - 50;
+        for (size_t k = 0; k < 3; ++k) {
+            u[k] = float((r[k].position.x - x0) / w);
+            v[k] = float((TerrainPlanDepth - y0 - r[k].position.z) / h);
+        }
+        return;
+    }
+    const double minX = std::fmin(std::fmin(r[0].position.x, r[1].position.x), r[2].position.x);
+    const double minZ = std::fmin(std::fmin(r[0].position.z, r[1].position.z), r[2].position.z);
+    const double tileU = std::trunc(0.1 * std::nearbyint(minX / gridDeltaX));
+    const double tileV = std::trunc(0.1 * std::nearbyint(minZ / gridDeltaZ));
+    auto fill = [&](double tu, double tv) {
+        for (size_t k = 0; k < 3; ++k) {
+            u[k] = float(r[k].position.x / gridDeltaX * 0.1 - tu);
+            v[k] = float(r[k].position.z / gridDeltaZ * 0.1 - tv);
+        }
+    };
+    fill(tileU, tileV);
+    if (!(overlay && hasOverlay)) return;
+    auto any = [](const float(&a)[3], auto test) { return test(a[0]) || test(a[1]) || test(a[2]); };
+    double tu = tileU, tv = tileV;
+    if (any(u, [](float x) { return x < -0.0001f; }))
+        tu = tileU - 1;
+    else if (any(u, [](float x) { return x > 1.0001f; }))
+        tu = tileU + 1;
+    if (any(v, [](float x) { return x < -0.0001f; }))
+        tv = tileV - 1;
+    else if (any(v, [](float x) { return x > 1.0001f; }))
+        tv = tileV + 1;
+    fill(tu, tv);
+    clampAndFlip();
+}
+
+void PolygonClass::EmitTriangle(TZvOpenGL&, const DrawVertexType& r1, const DrawVertexType& r2, bool overlay,
+                                const DrawVertexType& r3) {
+    const DrawVertexType r[3] = {r1, r2, r3};
+    float u[3], v[3];
+    TextureCoords(r, overlay, u, v);
+    const bool wire = DisplaySwitches[_WireFrame];
+    if (wire) glBegin(GL_LINE_LOOP);
+    for (size_t k = 0; k < 3; ++k) {
+        glNormal3f(r[k].normal.x, r[k].normal.y, r[k].normal.z);
+        glTexCoord2f(u[k], v[k]);
+        glVertex3f(r[k].position.x, r[k].position.y, r[k].position.z);
+    }
+    if (wire) glEnd();
+}
+
+void PolygonClass::DrawOutline(TZvOpenGL&) {
+    if (CurrentRenderPass != 0 && CurrentRenderPass != 6) return;
+    glDisable(GL_LIGHTING);
+    if (highlighted)
+        glColor4f(1, 0, 0, 1);
+    else
+        glColor4f(1, 1, 0, 1);
+    glBegin(GL_LINE_LOOP);
+    for (VertexType* c : corners)
+        glVertex3f(c->position.x, c->position.y, c->position.z);
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_LIGHTING);
+    const float red[4] = {1, 0, 0, 1}, yellow[4] = {1, 1, 0, 1};
+    for (int32_t k = 1; k <= 3; ++k) {
+        const VertexType& c = *corners[size_t(k - 1)];
+        glLoadName(GLuint(k));
+        SetMaterialColour(k == SelectedPatchPoint || c.selection > 0 ? yellow : red);
+        glPushMatrix();
+        glTranslatef(c.position.x, c.position.y, c.position.z);
+        DrawSphere(2);
+        glPopMatrix();
+        SetMaterialColour(GroundWhite);
+        glLoadName(0);
+    }
+}

@@ -1,0 +1,389 @@
+// Roads and ground drawn for real on a headless context, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ChunkTestSupport.h"
+#include "foundation/helpers/DisplaySwitches.h"
+#include "platform/Bitmap.h"
+#include "platform/EglSurface.h"
+#include "platform/GLSurface.h"
+#include "platform/MessagePump.h"
+#include "terrain/TerrainClass.h"
+#include "tests/support/InspectRun.h"
+#include "tests/support/TempFolder.h"
+#include "traffic/RoadObstructionClass.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
+
+namespace {
+
+using namespace chunk_test;
+
+constexpr int W = 200, H = 150;
+constexpr double kPixel = 0.25; // metres per pixel
+
+// A verge of 3.5 m, then lines 0.5 m and lanes 3.5 m on both carriageways (8.5 m each).
+SectionSpec WideLines() {
+    SectionSpec s = DualCarriageway(2, 3.5, "wide lines");
+    s.points = {{-12, 0}, {-8.5, 0, 2}, {0, 0, 2}, {8.5, 0}};
+    for (const char* side : {"leftDetails", "rightDetails"}) {
+        s.extra += std::string("    ") + side + ".width = 8.5\n";
+        for (int i : {1, 3, 5})
+            s.extra += std::string("    ") + side + ".itemWidth[" + std::to_string(i) + "] = 0.5\n";
+    }
+    return s;
+}
+
+std::unique_ptr<TextureClass> SolidTexture(uint32_t argb, uint32_t rightHalf) {
+    TBitmap b;
+    b.SetSize(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            b.SetPixel(x, y, x < 4 ? argb : rightHalf);
+    return TextureClass::CreateFromBitmap(nullptr, b);
+}
+
+std::string FlatGround() {
+    return TerrainText(26, 26, 8, 8, [](double, double) { return 0.0; });
+}
+
+struct Rgb {
+    int r, g, b;
+};
+bool Grey(Rgb c) {
+    return c.r > 40 && c.r < 150 && std::abs(c.r - c.g) < 15 && std::abs(c.g - c.b) < 15;
+}
+bool White(Rgb c) {
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+bool Green(Rgb c) {
+    return c.g > 100 && c.r < 60 && c.b < 60;
+}
+bool Red(Rgb c) {
+    return c.r > 150 && c.g < 60 && c.b < 60;
+}
+
+class Render : public ChunkTest {
+protected:
+    void SetUp() override {
+        ChunkTest::SetUp();
+        if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+        TMessagePump::SetCurrent(&pump);
+        view = std::make_unique<TZvOpenGL>(HeadlessSurfaceSource(), W, H);
+        view->WMCreate();
+        GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT1);
+        light.IsOn = true;
+        light.Ambient = GLColourClass(1, 1, 1, 1);
+        light.Diffuse = GLColourClass(0, 0, 0, 1);
+        DisplaySwitches[_Road] = true;
+        grey = SolidTexture(0xFF606060, 0xFF606060);
+        white = SolidTexture(0xFFFFFFFF, 0xFFFFFFFF);
+        green = SolidTexture(0xFF00B000, 0xFF00B000);
+        redAndClear = SolidTexture(0xFFFF0000, 0xFF000000);
+    }
+    void TearDown() override {
+        DisplaySwitches = {};
+        CurrentRenderPass = 0;
+        if (view) {
+            view->MakeCurrent(false);
+            view.reset();
+        }
+        TMessagePump::SetCurrent(nullptr);
+        ChunkTest::TearDown();
+    }
+    // Flat ground 200 m x 200 m at height 0 (26 vertices a side: the culling tree reaches only whole
+    // blocks of 25 cells) under a road from x 20 to 180 at z 50, 0.5 m above it.
+    ProjectClass& Scene(std::vector<RoadSpec> roads, const SectionSpec& section = WideLines()) {
+        const std::string ground = FlatGround();
+        for (RoadSpec& r : roads)
+            r.startHeight = 0.5;
+        ProjectClass& p = Generate(SceneSpec({section}, roads, ground));
+        SectionClass& s = *p.Sections(1);
+        s.points[1].texture = redAndClear.get();
+        s.points[1].transparent = true;
+        for (SectionDetailType* d : {&s.leftDetails, &s.rightDetails}) {
+            d->itemTextures.assign(6, white.get());
+            d->itemTextures[2] = d->itemTextures[4] = grey.get();
+        }
+        for (int32_t i = 1; i < GridSizeX; ++i)
+            for (int32_t j = 1; j < GridSizeZ; ++j)
+                for (PolygonClass* t = p.terrain->Cell(i, j)->baseTriangles; t; t = t->next)
+                    t->texture = green.get();
+        p.roadsRebuildPending = true;
+        return p;
+    }
+    // Looking straight down on (cx, cz): pixel column px is x = cx + (px + 0.5 - W / 2) x kPixel, row
+    // py (from the top) is z = cz + (py + 0.5 - H / 2) x kPixel.
+    void Frame(double cx, double cz, const std::function<void()>& draw) {
+        ASSERT_TRUE(view->MakeCurrent(true));
+        centreX = cx;
+        centreZ = cz;
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-W / 2 * kPixel, W / 2 * kPixel, -H / 2 * kPixel, H / 2 * kPixel, 1, 2000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(cx, 500, cz, cx, 0, cz, 0, 0, -1);
+        view->ApplyLights();
+        draw();
+        glFinish();
+    }
+    Rgb AtRow(double x, double z) const {
+        const int px = int(std::floor((x - centreX) / kPixel + W / 2));
+        const int row = int(std::floor((z - centreZ) / kPixel + H / 2));
+        const std::vector<uint32_t> all = view->Surface()->ReadPixels(0, 0, W, H);
+        const uint32_t p = all[size_t(row) * W + size_t(px)];
+        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+    // The middle across and the z range of the strip with that lane number at station k.
+    static bool StripAt(const RoadClass& road, int32_t k, int32_t lane, bool left, double& x, double& z) {
+        for (const QuadType* q : AllQuads(road))
+            if (q->modelIndex == k && q->lane == lane && q->leftCarriageway == left) {
+                x = (q->corner1.x + q->corner2.x + q->corner3.x + q->corner4.x) / 4;
+                z = (q->corner1.z + q->corner2.z + q->corner3.z + q->corner4.z) / 4;
+                return true;
+            }
+        return false;
+    }
+    void DrawProject() {
+        Frame(100, 50, [&] { project->DrawFrame(*view); });
+    }
+
+    TManualPump pump;
+    std::unique_ptr<TZvOpenGL> view;
+    std::unique_ptr<TextureClass> grey, white, green, redAndClear;
+    double centreX = 0, centreZ = 0;
+};
+
+RoadSpec StraightAcross() {
+    RoadSpec r = Straight(20, 50, 180, 50);
+    return r;
+}
+
+TEST_F(Render, StraightRoadFromAboveShowsLanesLinesAndGround) {
+    Scene({StraightAcross()});
+    DrawProject();
+    const RoadClass& road = Road();
+    ASSERT_GT(road.ChunkCount(), 0);
+    double x, z;
+    ASSERT_TRUE(StripAt(road, 8, 1, true, x, z));
+    EXPECT_TRUE(Grey(AtRow(x, z))) << "lane";
+    ASSERT_TRUE(StripAt(road, 8, -2, true, x, z));
+    EXPECT_TRUE(White(AtRow(x, z))) << "centre line of the left carriageway";
+    ASSERT_TRUE(StripAt(road, 8, -1, false, x, z));
+    EXPECT_TRUE(White(AtRow(x, z))) << "edge line of the right carriageway";
+    EXPECT_TRUE(Green(AtRow(100, 50 + 16))) << "ground beyond the right slope";
+    EXPECT_TRUE(Green(AtRow(100, 50 - 16))) << "ground beyond the left slope";
+}
+
+TEST_F(Render, AlphaTestedTextureShowsTheGroundThroughItsClearHalf) {
+    Scene({StraightAcross()});
+    DrawProject();
+    const QuadType* verge = nullptr;
+    for (const QuadType* q : AllQuads(Road()))
+        if (q->alphaTested && q->modelIndex == 8) verge = q;
+    ASSERT_TRUE(verge);
+    // s runs from 0 at corner1 to -1 at corner2: a quarter across samples s = 0.75 (clear), three
+    // quarters samples 0.25 (red).
+    auto across = [&](double f) {
+        const double x = verge->corner1.x + (verge->corner2.x - verge->corner1.x) * f + 2;
+        const double z = verge->corner1.z + (verge->corner2.z - verge->corner1.z) * f;
+        return AtRow(x, z);
+    };
+    EXPECT_TRUE(Green(across(0.25)));
+    EXPECT_TRUE(Red(across(0.75)));
+}
+
+TEST_F(Render, CurvedRoadFollowsItsArc) {
+    RoadSpec curve;
+    curve.name = "curve";
+    curve.points = {{60, 20, 40, 0}, {140, 20, 40, 0, "TurningPointCClass"}, {140, 100, 40, 0}};
+    Scene({curve});
+    // Look at the middle of the arc: centre (100, 60), radius 40, the arc's middle at (128.3, 31.7).
+    Frame(120, 40, [&] { project->DrawFrame(*view); });
+    double x, z;
+    const RoadClass& road = Road();
+    int32_t middle = road.ModelCount() / 2;
+    ASSERT_TRUE(StripAt(road, middle, 2, true, x, z));
+    EXPECT_TRUE(Grey(AtRow(x, z))) << x << " " << z;
+    const double r = std::hypot(x - 100, z - 60);
+    EXPECT_NEAR(r, 40, 12) << "a lane lies within a carriageway of the arc";
+    EXPECT_TRUE(Green(AtRow(100 + 12, 60 - 12))) << "inside the bend";
+}
+
+TEST_F(Render, StaleListRecompilesIntoTheSameName) {
+    Scene({StraightAcross()});
+    DrawProject();
+    RoadClass& road = Road();
+    RoadChunkClass& chunk = *road.chunks[2];
+    const int32_t name = chunk.displayList;
+    ASSERT_GT(name, 0);
+    double x, z;
+    ASSERT_TRUE(StripAt(road, chunk.firstModel, 1, true, x, z));
+    ASSERT_TRUE(Grey(AtRow(x, z)));
+    for (size_t i = 1; i < chunk.quads.size(); ++i) {
+        chunk.quads[i].texture = nullptr;
+        chunk.quads[i].colour = 0x0000FF;
+    }
+    DrawProject();
+    EXPECT_TRUE(Grey(AtRow(x, z))) << "the compiled list still draws the old surface";
+    chunk.InvalidateDisplayList();
+    EXPECT_EQ(chunk.displayList, -name);
+    DrawProject();
+    EXPECT_EQ(chunk.displayList, name);
+    EXPECT_TRUE(Red(AtRow(x, z)));
+}
+
+TEST_F(Render, SelectionDrawsWithoutTheListAndNamesTheChunk) {
+    Scene({StraightAcross()});
+    DrawProject();
+    RoadChunkClass& chunk = *Road().chunks[2];
+    const int32_t name = chunk.displayList;
+    std::vector<GLuint> buffer(256);
+    Frame(100, 50, [&] {
+        glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+        glRenderMode(GL_SELECT);
+        glInitNames();
+        glPushName(0);
+        chunk.pickName = 77;
+        chunk.Draw(*view);
+        const GLint hits = glRenderMode(GL_RENDER);
+        ASSERT_GT(hits, 0);
+        EXPECT_EQ(buffer[3], 77u);
+    });
+    EXPECT_EQ(chunk.displayList, name);
+}
+
+TEST_F(Render, ObstructedLaneIsLeftOutAndItsEdgesHandedOverOnce) {
+    Scene({StraightAcross()});
+    RoadClass& road = Road();
+    auto* o = new RoadObstructionClass(&road);
+    road.obstructions->Add(o);
+    o->StartObstruction = 75;
+    o->EndObstruction = 115;
+    o->lanesBuilt = true;
+    o->blockedLanes.left[1 + 12] = true;
+    DrawProject();
+    double x, z;
+    ASSERT_TRUE(StripAt(road, 9, 1, true, x, z)); // 80 to 90 m: inside
+    EXPECT_TRUE(Green(AtRow(x, z))) << "the closed lane shows the ground";
+    ASSERT_TRUE(StripAt(road, 7, 1, true, x, z)); // 60 to 70 m: before it
+    EXPECT_TRUE(Grey(AtRow(x, z)));
+    ASSERT_TRUE(StripAt(road, 9, 2, true, x, z));
+    EXPECT_TRUE(Grey(AtRow(x, z))) << "an open lane stays";
+    const size_t edges = o->coveredEdges.size();
+    EXPECT_GT(edges, 1u);
+    EXPECT_GT(o->firstCoveredModel, 0);
+    // Drawing in immediate mode again and again hands over nothing new.
+    CurrentRenderPass = 1;
+    for (int k = 0; k < 3; ++k)
+        DrawProject();
+    EXPECT_EQ(o->coveredEdges.size(), edges);
+}
+
+TEST_F(Render, CoveredGroundIsLeftOutWhileRoadsAreShown) {
+    Scene({});
+    PolygonClass* t = project->terrain->Cell(13, 7)->baseTriangles;
+    t->InitFaces();
+    t->faces[1]->covered = true;
+    t->hasCoveredFaces = true;
+    const ZvPointType c = t->Centre();
+    DrawProject();
+    EXPECT_FALSE(Green(AtRow(c.x, c.z))) << "covered";
+    DisplaySwitches[_Road] = false;
+    DrawProject();
+    EXPECT_TRUE(Green(AtRow(c.x, c.z))) << "drawn whole without roads";
+}
+
+TEST_F(Render, HiddenBaseCellDrawsNothing) {
+    Scene({});
+    TerrainGridClass* cell = project->terrain->Cell(13, 7);
+    cell->hideBase = true;
+    const ZvPointType c = cell->baseTriangles->Centre();
+    DrawProject();
+    EXPECT_FALSE(Green(AtRow(c.x, c.z)));
+    EXPECT_TRUE(Green(AtRow(c.x + 12, c.z)));
+}
+
+TEST_F(Render, TransparentGroundIsBlendedOverTheBackground) {
+    Scene({});
+    DisplaySwitches[_TransparentGround] = true;
+    DrawProject();
+    const Rgb c = AtRow(100, 50);
+    EXPECT_GT(c.b, 20) << "the blue background shows through";
+    EXPECT_GT(c.g, 80) << "the ground is drawn";
+}
+
+TEST(GroundTexture, CoordinatesRepeatEveryTenCells) {
+    const double savedX = gridDeltaX, savedZ = gridDeltaZ;
+    gridDeltaX = gridDeltaZ = 10;
+    VertexType v[3];
+    v[0].position = ZvPointType{120, 0, 50, 1};
+    v[1].position = ZvPointType{130, 0, 50, 1};
+    v[2].position = ZvPointType{130, 0, 60, 1};
+    PolygonClass t(0);
+    for (size_t k = 0; k < 3; ++k)
+        t.corners[k] = &v[k];
+    const PolygonClass::DrawVertexType r[3] = {{v[0].position, {}}, {v[1].position, {}}, {v[2].position, {}}};
+    float u[3], w[3];
+    t.TextureCoords(r, false, u, w);
+    // Tile 1 along x (cells 10..19), tile 0 along z: neither clamped nor flipped.
+    EXPECT_FLOAT_EQ(u[0], 0.2f);
+    EXPECT_FLOAT_EQ(u[1], 0.3f);
+    EXPECT_FLOAT_EQ(w[0], 0.5f);
+    EXPECT_FLOAT_EQ(w[2], 0.6f);
+    // A tile overlay clamps and flips.
+    t.hasOverlay = true;
+    t.TextureCoords(r, true, u, w);
+    EXPECT_FLOAT_EQ(u[0], 0.2f);
+    EXPECT_FLOAT_EQ(w[0], 0.5f);
+    EXPECT_FLOAT_EQ(w[2], 0.4f);
+    gridDeltaX = savedX;
+    gridDeltaZ = savedZ;
+}
+
+TEST_F(Render, InspectRenderWritesAPictureOfTheRoadOnTheGround) {
+    Scene({StraightAcross()});
+    // The same scene as a file, drawn by the tool.
+    test_support::TempFolder folder;
+    const std::string scene = folder.Path() + "/scene.rd";
+    RoadSpec road = StraightAcross();
+    road.startHeight = 0.5;
+    std::ofstream(scene) << SceneText(SceneSpec({WideLines()}, {road}, FlatGround()));
+    const std::string out = folder.Path() + "/frame.png";
+    const test_support::InspectResult r = test_support::RunInspect(
+        "render " + scene + " " + out + " --size 160x120 --eye 100,120,50.1 --at 100,0,50");
+    ASSERT_EQ(r.status, 0) << r.out;
+    TBitmap picture;
+    picture.LoadFromFile(out);
+    ASSERT_EQ(picture.Width(), 160);
+    ASSERT_EQ(picture.Height(), 120);
+    // Untextured: the carriageway is black, the ground in the ground's colour; the middle column
+    // runs from the ground across the road and back.
+    int dark = 0, other = 0;
+    for (int y = 0; y < 120; ++y) {
+        const uint32_t p = picture.Pixel(80, y);
+        const int sum = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+        (sum < 30 ? dark : other)++;
+    }
+    EXPECT_GT(dark, 5) << "road";
+    EXPECT_GT(other, 5) << "ground";
+    const test_support::InspectResult bad =
+        test_support::RunInspect("render " + scene + " " + out + " --size 0x5");
+    EXPECT_EQ(bad.status, 2);
+}
+
+} // namespace
