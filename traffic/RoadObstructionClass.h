@@ -16,8 +16,23 @@ public:
     double LeadIn = 0;
     double LeadOut = 0;
 
+    // The shown state it was last built with.
+    bool shownState = false;
+
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
+
+    // Lane closures, merge pathfinders and geometry come with the traffic subsystem; until then an
+    // obstruction has none of them, so there is nothing to remove, clear or rebuild.
+    virtual void ValidatePlacement() {}
+    virtual void RemoveMergePathfinders() {}
+    virtual void ClearLaneCurveDrivers() {}
+    virtual void InvalidateDisplayList() {}
+    virtual bool IsDisplayedInCurrentView() { return shownState; }
+    virtual void Rebuild() {
+        RemoveMergePathfinders();
+        ValidatePlacement();
+    }
 };
 
 // The obstructions of one road, owned by it.
