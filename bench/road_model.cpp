@@ -2,99 +2,17 @@
 // ground and over a ground grid that its slopes meet; reported as kept stations and kilometres per second.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <sstream>
-#include <string>
 
-#include "foundation/helpers/DisplaySwitches.h"
+#include "RoadBenchScene.h"
 #include "foundation/helpers/VertexTree.h"
-#include "foundation/objectmodel/Import.h"
-#include "platform/Stream.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
-#include "tests/support/OffscreenApp.h"
 
 namespace {
 
-std::string Section(int place, int lanes, double laneWidth) {
-    const double w = lanes * laneWidth;
-    std::ostringstream s;
-    s << "  sectionList[" << place << "] = SectionClass\n    name = \"s" << place
-      << "\"\n    points.size = 5\n";
-    const double xs[] = {-w - 3, -w, 0, w, w + 3}, ys[] = {0.2, 0, 0, 0, 0.2};
-    for (int i = 0; i < 5; ++i)
-        s << "    points.point[" << i + 1 << "][1] = " << xs[i] << "\n    points.point[" << i + 1
-          << "][2] = " << ys[i] << "\n";
-    s << "    points.isRoad[2] = 1\n    points.numberOfLanes[2] = " << lanes
-      << "\n    points.isRoad[3] = 1\n    points.numberOfLanes[3] = " << lanes << "\n";
-    for (const char* side : {"leftDetails", "rightDetails"}) {
-        s << "    " << side << ".lanes = " << lanes << "\n    " << side << ".size = " << 2 * lanes + 1
-          << "\n";
-        for (int k = 1; k <= lanes; ++k)
-            s << "    " << side << ".itemWidth[" << 2 * k << "] = " << laneWidth << "\n";
-    }
-    s << "    bankingAngle = 35\n    cuttingAngle = 50\n  end SectionClass\n";
-    return s.str();
-}
-
-// A winding road of five clothoid bends from (1000, 6000) eastward, about 10 km long; transitions from
-// one section to the other every kilometre.
-std::string Scene(bool ground) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n";
-    if (ground) {
-        s << "  terrain = TerrainClass\n    gridDeltaX = 30\n    gridDeltaZ = 30\n    GridSizeX = 401\n"
-             "    GridSizeZ = 401\n";
-        for (int i = 1; i <= 401; ++i) {
-            s << "    vertexGrid.point[" << i << "] = <";
-            for (int j = 1; j <= 401; ++j)
-                s << std::lround(10 * (95 + 6 * std::sin(i * 0.05) + 4 * std::cos(j * 0.07)))
-                  << (j < 401 ? ", " : ">\n");
-        }
-        s << "  end TerrainClass\n";
-    }
-    s << "  sectionList.size = 2\n" << Section(1, 2, 3.25) << Section(2, 3, 3.5) << "  road.size = 1\n";
-    s << "  road = RoadClass\n    name = \"bench\"\n    turningPoint.size = 7\n";
-    const double xs[] = {1000, 2500, 3800, 5300, 6700, 8100, 9450};
-    const double zs[] = {6000, 7000, 5600, 7100, 5500, 6900, 6000};
-    for (int i = 0; i < 7; ++i)
-        s << "    turningPoint[" << i + 1 << "] = TurningPointTCTClass\n      p_number = " << i + 1
-          << "\n      p_point[1] = " << xs[i] << "\n      p_point[2] = " << zs[i]
-          << "\n      p_R0 = 600\n      p_Lr = 150\n    end TurningPointTCTClass\n";
-    s << "    verticalCurve = VerticalCurveClass\n      name = \"v\"\n"
-         "      point = VCTurningPointClass\n        point.x = 0\n        point.y = 100\n        index = 1\n"
-         "        totalNumber = 2\n      end VCTurningPointClass\n"
-         "      point = VCTurningPointClass\n        point.x = 10000\n        point.y = 110\n        index = "
-         "2\n"
-         "        totalNumber = 2\n      end VCTurningPointClass\n    end VerticalCurveClass\n";
-    s << "    thing.size = 21\n    thing.what[1] = 2\n    thing.sectionIndex[1] = 1\n";
-    for (int k = 1; k <= 10; ++k) {
-        const int t = 2 * k, n = 2 * k + 1;
-        s << "    thing.what[" << t << "] = 2\n    thing.position[" << t << "] = " << k * 1000 - 300
-          << "\n    thing.sectionIndex[" << t << "] = 0\n    thing.mergeInitialShape[" << t
-          << "] = " << (k % 2) * 30 << "\n    thing.what[" << n << "] = 2\n    thing.position[" << n
-          << "] = " << k * 1000 << "\n    thing.sectionIndex[" << n << "] = " << 1 + k % 2 << "\n";
-    }
-    s << "  end RoadClass\nend ProjectClass\n";
-    return s.str();
-}
-
-std::unique_ptr<ProjectClass> ReadScene(bool ground) {
-    OffscreenApp();
-    HelperUnitStartUp();
-    EnsureSceneClassesRegistered();
-    TMemoryStream stream(Scene(ground));
-    ImportClass reader(stream);
-    std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
-    std::unique_ptr<ProjectClass> project(static_cast<ProjectClass*>(top.release()));
-    CurrentProject = project.get();
-    project->AfterLoad();
-    project->GetRoad(1)->RecalculateAlignment();
-    return project;
-}
+using road_bench::ReadScene;
 
 void BM_RoadModelBuild(benchmark::State& state) {
     std::unique_ptr<ProjectClass> project = ReadScene(state.range(0) != 0);

@@ -257,7 +257,7 @@ void RoadClass::GetLanePointAt(int32_t lane, int32_t carriageway, float distance
     ZV_ASSERT(carriageway == 0 || carriageway == 1, "carriageway side must be 0 or 1");
     const CarriagewayLaneInfoArray& lanes = models[size_t(k)].carriageways[size_t(carriageway + 1)].lanes;
     ZV_ASSERT(lane >= 1 && size_t(lane) < lanes.size(), "lane outside the station's lanes");
-    const RoadLaneCurveClass* curve = lanes[size_t(lane)].laneCurve;
+    RoadLaneCurveClass* curve = lanes[size_t(lane)].laneCurve;
     ZV_ASSERT(curve, "lane without a curve");
     const float dn = curve->PointDistance(lanes[size_t(lane)].curvePointIndex);
     float dp = dn;
@@ -266,5 +266,9 @@ void RoadClass::GetLanePointAt(int32_t lane, int32_t carriageway, float distance
         models[size_t(k - 1)].carriageways[size_t(carriageway + 1)].lanes;
     if (size_t(lane) < before.size() && before[size_t(lane)].laneCurve)
         dp = before[size_t(lane)].laneCurve->PointDistance(before[size_t(lane)].curvePointIndex);
-    const_cast<RoadLaneCurveClass*>(curve)->PositionAt(point, InterpolateClamped(dp, dn, part, gap));
+    // Where lanes shift across a transition the two curves' distances differ: keep to this curve.
+    const double along =
+        std::clamp(InterpolateClamped(dp, dn, part, gap),
+                   double(curve->PointDistance(curve->FirstPointIndex())), double(curve->Length()));
+    curve->PositionAt(point, along);
 }

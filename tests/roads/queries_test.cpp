@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "RoadTestSupport.h"
@@ -123,7 +124,9 @@ TEST_F(RoadQueries, WithoutAModelQueriesAnswerNeutralValues) {
     EXPECT_TRUE(std::isnan(ls) && std::isnan(re));
     EXPECT_EQ(ll + rl, 0);
     // A single station has no neighbour either.
-    r.models.push_back(RoadModelType{project->Sections(1)});
+    RoadModelType only;
+    only.section = project->Sections(1);
+    r.models.push_back(only);
     EXPECT_EQ(r.FindNeighbourModels(0).index, 0);
     EXPECT_EQ(r.GetSurfaceHeight(0, 0), 0);
 }
@@ -184,6 +187,51 @@ TEST_F(RoadQueries, TransitionsAnswerTheLargerLaneCountAndTheirSpan) {
     for (int32_t i = 1; i <= r.ModelCount(); ++i)
         gainedBackward += r.GetLaneCountChange(i, false);
     EXPECT_EQ(gainedBackward, -1.0f);
+}
+
+// Across a branch or a merge the previous station's lane can be another curve than the next one's,
+// or have no record at all: the point still comes from the next station's curve.
+TEST_F(RoadQueries, LanePointsWhereThePreviousStationsLaneDiffers) {
+    Generate(SceneSpec{{Crowned()}, {Straight(kEast, kNorth, kEast + 400, kNorth)}});
+    RoadClass& r = Road();
+    const int32_t k = r.FindNeighbourModels(205).index;
+    ASSERT_GT(k, 1);
+    const double d0 = r.models[size_t(k - 1)].distance, d1 = r.models[size_t(k)].distance;
+    CarriagewayLaneInfoArray& before = r.models[size_t(k - 1)].carriageways[1].lanes;
+    RoadLaneCurveClass* own = r.models[size_t(k)].carriageways[1].lanes[1].laneCurve;
+    // A long lane that another station's record holds, its point here 5 km along it.
+    RoadLaneCurveClass longer(&r);
+    longer.AddPoint(ZvPointType{0, 0, 0, 1}, 1, 0, 1);
+    longer.AddPoint(ZvPointType{5000, 0, 0, 1}, 1, 0, 2);
+    auto onOwnCurve = [&](double d) {
+        ZvPointType p;
+        EXPECT_NO_THROW(r.GetLanePointAt(1, 0, float(d), p)) << d;
+        EXPECT_NEAR(p.z, own->GetPointData(1).Position.z, 0.01) << d;
+        EXPECT_GE(p.x, kEast - 0.01) << d;
+        EXPECT_LE(p.x, kEast + 400.01) << d;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"another curve",
+         [&] {
+             before[1] = CarriagewayLaneInfoType{1.75f, &longer, 2};
+         }},
+        {"no curve", [&] { before[1].laneCurve = nullptr; }},
+        {"no record", [&] { before.resize(1); }},
+    };
+    const CarriagewayLaneInfoArray kept = before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        for (double t : {0.1, 0.5, 0.9})
+            onOwnCurve(d0 + t * (d1 - d0));
+        before = kept;
+    }
+    ZvPointType p;
+    r.GetLanePointAt(1, 0, float(d1), p);
+    EXPECT_NEAR(p.x, kEast + d1, 0.01);
 }
 
 TEST_F(RoadQueries, EdgeOffsetBlendsAcrossAWideningTransition) {
