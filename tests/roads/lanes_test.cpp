@@ -49,14 +49,6 @@ int32_t AfterRun(const RoadClass& r) {
 
 class RoadLanes : public RoadTest {
 protected:
-    RoadClass& Transition(const SectionSpec& from, const SectionSpec& to, bool mergeRight = false) {
-        RoadSpec road = Straight(kEast, kNorth, kEast + 300, kNorth);
-        road.things = {ThingSpec{},
-                       ThingSpec{2, 100, 0, 0, mergeRight ? "    thing.mergeRight[i] = 1\n" : ""},
-                       ThingSpec{2, 200, 0, 2, ""}};
-        Generate(SceneSpec{{from, to}, {road}});
-        return Road();
-    }
 };
 
 TEST_F(RoadLanes, PlainRoadHasOneCurvePerLaneAndAPointPerStation) {
@@ -115,7 +107,7 @@ TEST_F(RoadLanes, LanePositionsOnEachCarriageway) {
 
 TEST_F(RoadLanes, AddedLaneBranchesFromTheLaneBesideIt) {
     // Forward (left) carriageway from 2 to 3 lanes, the new lane on the inside.
-    RoadClass& r = Transition(Carriageways(2, 2, "a"), Carriageways(3, 2, "b"));
+    RoadClass& r = TransitionRoad(Carriageways(2, 2, "a"), Carriageways(3, 2, "b"));
     const std::vector<RoadLanePathfinderClass*> branches = OfKind(r, 1);
     ASSERT_EQ(branches.size(), 1u);
     EXPECT_TRUE(OfKind(r, 0).empty());
@@ -144,7 +136,7 @@ TEST_F(RoadLanes, AddedLaneBranchesFromTheLaneBesideIt) {
 
 TEST_F(RoadLanes, DroppedLaneMergesIntoTheLaneBesideIt) {
     // Forward carriageway from 3 to 2 lanes, the inside lane ending.
-    RoadClass& r = Transition(Carriageways(3, 2, "a"), Carriageways(2, 2, "b"));
+    RoadClass& r = TransitionRoad(Carriageways(3, 2, "a"), Carriageways(2, 2, "b"));
     const std::vector<RoadLanePathfinderClass*> merges = OfKind(r, 0);
     ASSERT_EQ(merges.size(), 2u);
     EXPECT_TRUE(OfKind(r, 1).empty());
@@ -170,7 +162,7 @@ TEST_F(RoadLanes, DroppedLaneMergesIntoTheLaneBesideIt) {
 }
 
 TEST_F(RoadLanes, TransitionWithoutCountChangeLeavesNoPathfinder) {
-    RoadClass& r = Transition(Carriageways(2, 2, "narrow", 2.5), Carriageways(2, 2, "wide", 3.5));
+    RoadClass& r = TransitionRoad(Carriageways(2, 2, "narrow", 2.5), Carriageways(2, 2, "wide", 3.5));
     EXPECT_TRUE(r.pathfinders.empty());
     for (const auto& curve : r.laneCurves)
         EXPECT_EQ(curve->LastPathfinder(), nullptr);

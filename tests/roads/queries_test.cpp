@@ -31,14 +31,6 @@ protected:
         return r;
     }
     // A transition over 100 m..200 m of a 300 m road.
-    RoadClass& Transition(const SectionSpec& from, const SectionSpec& to, bool mergeRight = false) {
-        RoadSpec road = Straight(kEast, kNorth, kEast + 300, kNorth);
-        road.things = {ThingSpec{},
-                       ThingSpec{2, 100, 0, 0, mergeRight ? "    thing.mergeRight[i] = 1\n" : ""},
-                       ThingSpec{2, 200, 0, 2, ""}};
-        Generate(SceneSpec{{from, to}, {road}});
-        return Road();
-    }
     static double CrownHeight(double offset) { return -0.02 * std::min(std::fabs(offset), 7.0); }
 };
 
@@ -132,7 +124,7 @@ TEST_F(RoadQueries, WithoutAModelQueriesAnswerNeutralValues) {
 }
 
 TEST_F(RoadQueries, NeighboursBracketTheDistance) {
-    RoadClass& r = Transition(TwoSided(2, 2, "a"), TwoSided(2, 3, "b"));
+    RoadClass& r = TransitionRoad(TwoSided(2, 2, "a"), TwoSided(2, 3, "b"));
     const int32_t n = r.ModelCount();
     ASSERT_GT(n, 4);
     for (int32_t i = 2; i <= n; ++i) {
@@ -152,7 +144,7 @@ TEST_F(RoadQueries, NeighboursBracketTheDistance) {
 }
 
 TEST_F(RoadQueries, TransitionsAnswerTheLargerLaneCountAndTheirSpan) {
-    RoadClass& r = Transition(TwoSided(2, 2, "a"), TwoSided(2, 3, "b"));
+    RoadClass& r = TransitionRoad(TwoSided(2, 2, "a"), TwoSided(2, 3, "b"));
     int32_t first = 0, last = 0;
     for (int32_t i = 1; i <= r.ModelCount(); ++i)
         if (r.models[size_t(i)].flags & _rmTransition) {
@@ -234,8 +226,40 @@ TEST_F(RoadQueries, LanePointsWhereThePreviousStationsLaneDiffers) {
     EXPECT_NEAR(p.x, kEast + d1, 0.01);
 }
 
+// Inside a transition the carriageway edges and lane counts follow the stations' own profiles.
+TEST_F(RoadQueries, CarriagewayEdgesBlendInsideATransition) {
+    RoadClass& r = TransitionRoad(TwoSided(2, 2, "a"), TwoSided(3, 3, "b"));
+    double ls, le, rs, re, ll, rl, lsh, leh, rsh, reh;
+    bool between = false;
+    for (double d = 101; d < 200; d += 3) {
+        ASSERT_EQ(r.GetCarriagewayEdgesAtEx(false, d, ls, le, rs, re, ll, rl, lsh, leh, rsh, reh), 2);
+        EXPECT_GE(ls, -7.5 - 1e-6) << d;
+        EXPECT_LE(ls, -5 + 1e-6) << d;
+        EXPECT_NEAR(ls, -re, 1e-6) << d;
+        EXPECT_GE(rl, 2 - 1e-6) << d;
+        EXPECT_LE(rl, 3 + 1e-6) << d;
+        between |= ls < -5.1 && ls > -7.4;
+    }
+    EXPECT_TRUE(between);
+}
+
+// The least model: two stations.
+TEST_F(RoadQueries, TwoStationsAreEnoughToAnswer) {
+    Read(SceneSpec{{Crowned()}, {Straight(kEast, kNorth, kEast + 100, kNorth)}});
+    RoadClass& r = Road();
+    for (double d : {0.0, 100.0}) {
+        RoadModelType station;
+        station.section = project->Sections(1);
+        station.distance = d;
+        r.models.push_back(station);
+    }
+    EXPECT_EQ(r.FindNeighbourModels(50).index, 2);
+    EXPECT_NEAR(r.GetSurfaceHeight(50, 7), -0.14, 1e-9);
+    EXPECT_EQ(r.GetCarriagewayCount(), 2);
+}
+
 TEST_F(RoadQueries, EdgeOffsetBlendsAcrossAWideningTransition) {
-    RoadClass& r = Transition(TwoSided(2, 2, "a"), TwoSided(2, 3, "b"));
+    RoadClass& r = TransitionRoad(TwoSided(2, 2, "a"), TwoSided(2, 3, "b"));
     EXPECT_DOUBLE_EQ(r.GetEdgeOffset(false, 50), -5.0);
     EXPECT_DOUBLE_EQ(r.GetEdgeOffset(false, 250), -7.5);
     double previous = -5.0;
@@ -252,7 +276,7 @@ TEST_F(RoadQueries, EdgeOffsetBlendsAcrossAWideningTransition) {
 // two stations that bracket the distance, so one station is given the second section here.
 TEST_F(RoadQueries, SurfaceHeightInATransitionBlendsTheTwoStationsProfiles) {
     SectionSpec flat{"flat", {{-7, 0, 2}, {0, 0, 2}, {7, 0}}, 2, 2, 3.5, ""};
-    RoadClass& r = Transition(flat, Crowned());
+    RoadClass& r = TransitionRoad(flat, Crowned());
     int32_t k = 0;
     for (int32_t i = 2; i <= r.ModelCount() && !k; ++i)
         if ((r.models[size_t(i)].flags & _rmTransition) && r.models[size_t(i)].distance > 120) k = i;
@@ -272,7 +296,7 @@ TEST_F(RoadQueries, SurfaceHeightInATransitionOfUnequalProfilesReadsTheNextSecti
     SectionSpec five{"five", {{-7, -0.14, 2}, {-3.5, -0.07}, {0, 0, 2}, {3.5, -0.07}, {7, -0.14}}, 2, 2, 3.5,
                      ""};
     SectionSpec flat{"flat", {{-7, 0, 2}, {0, 0, 2}, {7, 0}}, 2, 2, 3.5, ""};
-    RoadClass& r = Transition(flat, five);
+    RoadClass& r = TransitionRoad(flat, five);
     for (int32_t i = 2; i <= r.ModelCount(); ++i) {
         const RoadModelType& m = r.models[size_t(i)];
         if (!(m.flags & _rmTransition) || r.models[size_t(i - 1)].distance == m.distance) continue;
