@@ -78,6 +78,8 @@ public:
     SectionClass* Sections(int32_t i) const;
     // The highest display order of the roads; 0 without roads.
     int32_t MaxRoadDisplayOrder() const;
+    // Whether an intersection of the project holds that end of the road; the project has none yet.
+    bool IsRoadEndInIntersection(const RoadClass*, bool /*atStart*/) const { return false; }
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
@@ -95,6 +97,9 @@ public:
     // the others their footprint. A road whose build fails is logged and left without a model; the
     // next road is built all the same. moved reports a ramp end that moved (none move yet).
     bool GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved);
+    // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
+    // again and sets its traffic generators.
+    void RelinkRoadLanes();
 
     // What the placed objects ask of the project.
     // Culling of small instances: skipped when they subtend no more than VisibilityAngle (radians).

@@ -119,5 +119,14 @@ bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& mov
         }
     }
     if (panel) progress->SetPercent(100);
+    // Intersections, once the project has them, are made between the road making and this.
+    if (!moved) RelinkRoadLanes();
     return false;
+}
+
+void ProjectClass::RelinkRoadLanes() {
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        GetRoad(i)->DetachForeignPathfinders();
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        GetRoad(i)->RelinkLanes();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,14 +9,29 @@
 #include "alignment/curves/Path.h"
 #include "roads/RoadModel.h"
 
+class IZvDrivableCurve;
 class IZvProgress;
 class RoadChunkClass;
 class RoadLanePathfinderClass;
+class RoadObstructionClass;
 class RoadObstructionListClass;
 class TrafficGeneratorClass;
+class WaypointClass;
+
+// The road's plug-in interface.
+class IZvRoad : public IZvDBObject {
+public:
+    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x15, 0x01}};
+    virtual void GetName(std::string& name) = 0;
+    virtual double GetLength() = 0;
+    virtual void ResetObstructions() = 0;
+
+protected:
+    ~IZvRoad() = default;
+};
 
 // The road of a scene: an alignment with things along it, built into a chain of stations.
-class RoadClass : public PathClass {
+class RoadClass : public PathClass, public IZvRoad {
     ZV_DECLARE_CLASS(RoadClass)
 public:
     // A longer road would take 10 million steps per 1,000 km to build; it is refused.
@@ -33,7 +50,8 @@ public:
     std::unique_ptr<RoadObstructionListClass> obstructions;
     int32_t offRampRoadIndex = 0, leftOffRampRoadIndex = 0, rightOffRampRoadIndex = 0;
     int32_t onRampRoadIndex = 0, leftOnRampRoadIndex = 0, rightOnRampRoadIndex = 0;
-    double leftCrossFall = 0, rightCrossFall = 0;
+    // Written by the edge queries, which cars ask from the traffic worker too; NaN until computed.
+    std::atomic<double> leftCrossFall{NAN}, rightCrossFall{NAN};
     int32_t storedModelCount = 0;
     std::vector<uint8_t> storedModelState{0}; // 1-based
     std::vector<float> storedModelData{0};    // 1-based
@@ -50,6 +68,7 @@ public:
     RoadClass *leftOnRampRoad = nullptr, *rightOnRampRoad = nullptr;
     int32_t onRampAttachStation = 0;
     std::string offRampFindSection1, offRampFindSection2, onRampFindSection1, onRampFindSection2;
+    // The crossings that may become intersections: none on bridges, in tunnels or end to end.
     PathCrossingArray roadCrossings{PathCrossingType{}};
     std::unique_ptr<TrafficGeneratorClass> trafficGeneratorStart;
     std::unique_ptr<TrafficGeneratorClass> trafficGeneratorFinish;
@@ -87,9 +106,86 @@ public:
     // side 0 the left carriageway, 1 the right; lane 1.5 lies halfway between the centres of 1 and 2.
     float GetLaneOffset(int32_t side, double lane, double distance);
     virtual void MarkLaneChanges();
-    virtual bool IsInTunnelAt(double distance);
     // The first station from the second on at or beyond distance, and the one before it.
     virtual RoadmodelNeighboursType FindNeighbourModels(double distance);
+
+    // Queries by distance and lateral offset; a distance off either end reads the end stations.
+    int32_t GetModelCount() const { return ModelCount(); }
+    double GetSurfaceHeight(float distance, double offset) const;
+    double GetEdgeOffset(bool leftSide, double distance) const;
+    virtual int32_t GetCarriagewayEdgesAt(bool kerbSnap, double distance, double& leftStart, double& leftEnd,
+                                          double& rightStart, double& rightEnd, double& leftLanes,
+                                          double& rightLanes);
+    virtual int32_t GetCarriagewayEdgesAtEx(bool kerbSnap, double distance, double& leftStart,
+                                            double& leftEnd, double& rightStart, double& rightEnd,
+                                            double& leftLanes, double& rightLanes, double& leftStartHeight,
+                                            double& leftEndHeight, double& rightStartHeight,
+                                            double& rightEndHeight);
+    double GetCrossSlopeAngle(bool rightSide, double distance);
+    double CrossSlopeFromEdges(bool rightSide, double leftStart, double leftEnd, double rightStart,
+                               double rightEnd) const;
+    int32_t GetCarriagewayCount() const;
+    int32_t GetLaneCount(bool forward, float distance) const;
+    float GetLaneCountChange(int32_t station, bool forward) const;
+    bool IsInTransitionAt(float distance) const;
+    virtual bool IsInTunnelAt(double distance);
+    void GetLanePointAt(int32_t lane, int32_t carriageway, float distance, ZvPointType& point) const;
+    int32_t CurveKind() const { return 1; }
+    bool DrivesOnRight() const;
+
+    // Lanes and pathfinders
+    void BuildLanes();
+    void LinkLanes();
+    void RelinkLanes();
+    void EnableTrafficGenerators();
+    void GetEndLaneCurve(bool atStart, int32_t lane, IZvDrivableCurve*& curve, float& distance) const;
+    void ResetTraffic();
+    void AttachWaypoint(WaypointClass* waypoint);
+    void RemovePathfinder(RoadLanePathfinderClass* pathfinder);
+    void DetachForeignPathfinders();
+    static void NegativeSideLanePosition(double laneOffset, double edgeStart, double edgeEnd,
+                                         double startHeight, double endHeight, double& offset,
+                                         double& height);
+    static void PositiveSideLanePosition(double laneOffset, double edgeStart, double edgeEnd,
+                                         double startHeight, double endHeight, double& offset,
+                                         double& height);
+
+    // Crossings
+    void FindRoadCrossings(IZvProgress* progress, int32_t roadNumber, int32_t roadCount);
+    void FindSelfCrossings() override;
+    void CheckLastCrossing() override;
+    bool IsOnBridgeThingAt(double distance) const;
+    bool IsInTunnelThingAt(double distance) const;
+    bool IsNearRoadEnd(double distance) const;
+    bool SameTurningPoints(const RoadClass& other) const;
+
+    // Obstructions, one-road intersections and the alignment's hooks
+    int32_t GetObstructionCount() const;
+    RoadObstructionClass* GetObstruction(int32_t index) const;
+    void ResetObstructions() override;
+    void InvalidateDisplayLists();
+    void UpdateObstructionsForView();
+    void EnsureVerticalCurve() override;
+    void AlignmentChanged() override;
+
+    // IZvRoad, with what every scene object answers
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return PathClass::QueryInterface(iid, obj);
+    }
+    int32_t _AddRef() override { return 1; }
+    int32_t _Release() override { return 1; }
+    TObject* GetObject() override { return PathClass::GetObject(); }
+    IZvProject* GetProject() override { return PathClass::GetProject(); }
+    TObject* GetOwner() override { return PathClass::GetOwner(); }
+    std::string GetPlugInData(int32_t key, const std::string& name) override {
+        return PathClass::GetPlugInData(key, name);
+    }
+    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override {
+        PathClass::SetPlugInData(key, name, value);
+    }
+    ZvPointType GetCentre() override { return PathClass::GetCentre(); }
+    void GetName(std::string& name) override { name = FriendlyName; }
+    double GetLength() override { return Length; }
 
     // Building
     void BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount);
@@ -109,7 +205,17 @@ public:
     DoubleSectionStateType MakeDoubleSectionState(SectionClass* extra, SectionClass* other,
                                                   SectionClass* base, float leadIn, float offset);
 
+protected:
+    void* GetInterface(const TGUID& iid) override;
+
 private:
+    // The station FindNeighbourModels answers (0 with fewer than two stations), with its offset and gap.
+    int32_t NeighbourIndex(double distance, float& offset, float& gap) const;
+    // The first station at or beyond distance, or 0.
+    int32_t StationAtOrBeyond(double distance) const;
+    void MergeLaneEnds(std::vector<RoadLaneCurveClass*>& curves, int32_t step, int32_t first, int32_t target,
+                       int32_t limit);
+    void FreeLinkedPathfinders();
     void FreeLanes();
     void FillStationLanes(int32_t station, bool left);
     void FillTransitionLanes(int32_t a, int32_t b, bool left);

@@ -209,6 +209,7 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
     road.BuildFootprint();
     road.MarkLaneChanges();
     road.BuildLaneRecords();
+    road.BuildLanes();
 }
 
 void RoadModelBuilder::UpdateHeading() {

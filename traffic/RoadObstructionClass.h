@@ -54,10 +54,25 @@ public:
     // Whether the table of that side holds the lane; lanes outside -12 .. 12 are never blocked.
     bool IsLaneBlocked(bool left, int32_t lane) const;
     // Shown in the view set the user chose (0 shows every set).
-    bool IsDisplayedInCurrentView() const;
+    virtual bool IsDisplayedInCurrentView() const;
+
+    // The shown state it was last built with.
+    bool shownState = false;
 
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
+
+    // Lane closures, merge pathfinders and geometry come with the traffic subsystem; until then an
+    // obstruction has none of them, so there is nothing to remove, clear or rebuild.
+    virtual void ValidatePlacement() {}
+    virtual void RemoveMergePathfinders() {}
+    virtual void ClearLaneCurveDrivers() {}
+    // Its own geometry comes with the traffic subsystem; the covered edges are what it holds now.
+    virtual void InvalidateDisplayList() { ClearCoveredEdges(); }
+    virtual void Rebuild() {
+        RemoveMergePathfinders();
+        ValidatePlacement();
+    }
 };
 
 // The obstructions of one road, owned by it.

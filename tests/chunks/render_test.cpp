@@ -240,7 +240,11 @@ TEST_F(Render, StaleListRecompilesIntoTheSameName) {
     }
     DrawProject();
     EXPECT_TRUE(Grey(AtRow(x, z))) << "the compiled list still draws the old surface";
-    chunk.InvalidateDisplayList();
+    std::vector<int32_t> names;
+    for (int32_t i = 1; i <= road.ChunkCount(); ++i) names.push_back(road.chunks[size_t(i)]->displayList);
+    road.InvalidateDisplayLists();
+    for (int32_t i = 1; i <= road.ChunkCount(); ++i)
+        EXPECT_EQ(road.chunks[size_t(i)]->displayList, -names[size_t(i - 1)]) << "chunk " << i;
     EXPECT_EQ(chunk.displayList, -name);
     DrawProject();
     EXPECT_EQ(chunk.displayList, name);
@@ -291,6 +295,12 @@ TEST_F(Render, ObstructedLaneIsLeftOutAndItsEdgesHandedOverOnce) {
     CurrentRenderPass = 1;
     for (int k = 0; k < 3; ++k)
         DrawProject();
+    EXPECT_EQ(o->coveredEdges.size(), edges);
+    // Marking the road's lists stale drops them; the next compile hands them over afresh.
+    road.InvalidateDisplayLists();
+    EXPECT_EQ(o->coveredEdges.size(), 1u);
+    CurrentRenderPass = 0;
+    DrawProject();
     EXPECT_EQ(o->coveredEdges.size(), edges);
 }
 

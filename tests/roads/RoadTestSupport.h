@@ -173,6 +173,14 @@ inline std::string SceneText(const SceneSpec& spec) {
     return s.str();
 }
 
+// A straight road from (x0, z0) to (x1, z1) with one section thing at 0.
+inline RoadSpec Straight(double x0, double z0, double x1, double z1, std::string name = "straight") {
+    RoadSpec r;
+    r.name = std::move(name);
+    r.points = {{x0, z0}, {x1, z1}};
+    return r;
+}
+
 // Program-wide state starts clean for every test and is left clean, as for the ground's tests.
 class RoadTest : public terrain_test::TerrainTest {
 protected:
@@ -201,6 +209,16 @@ protected:
         return p;
     }
     RoadClass& Road(int32_t i = 1) { return *project->GetRoad(i); }
+    // A straight 300 m road, generated, that goes from the first section to the second through a
+    // transition from 100 m to 200 m.
+    RoadClass& TransitionRoad(const SectionSpec& from, const SectionSpec& to, bool mergeRight = false) {
+        RoadSpec road = Straight(kEast, kNorth, kEast + 300, kNorth);
+        road.things = {ThingSpec{},
+                       ThingSpec{2, 100, 0, 0, mergeRight ? "    thing.mergeRight[i] = 1\n" : ""},
+                       ThingSpec{2, 200, 0, 2, ""}};
+        Generate(SceneSpec{{from, to}, {road}});
+        return Road();
+    }
 };
 
 // The debug lines written while the object lives.
@@ -221,13 +239,5 @@ public:
         return false;
     }
 };
-
-// A straight road from (x0, z0) to (x1, z1) with one section thing at 0.
-inline RoadSpec Straight(double x0, double z0, double x1, double z1, std::string name = "straight") {
-    RoadSpec r;
-    r.name = std::move(name);
-    r.points = {{x0, z0}, {x1, z1}};
-    return r;
-}
 
 } // namespace road_test

@@ -55,7 +55,7 @@ TEST_F(LaneRecords, WithoutTransitionsEachStationHasItsSectionsLanes) {
         EXPECT_EQ(Offsets(m, true), first ? (std::vector<float>{1.25f, 3.75f}) : (std::vector<float>{1.25f}));
         EXPECT_EQ(Offsets(m, false),
                   first ? (std::vector<float>{1.25f, 3.75f, 6.25f}) : (std::vector<float>{1.25f, 3.75f}));
-        EXPECT_EQ(m.carriageways[1].lanes[1].laneCurve, nullptr);
+        EXPECT_NE(m.carriageways[1].lanes[1].laneCurve, nullptr);
     }
 }
 
