@@ -11,7 +11,9 @@
 #include "alignment/sections/Section.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
+#include "view/controls/ZvProgressState.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
@@ -62,6 +64,8 @@ ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
 ProjectClass::~ProjectClass() {
     roads.Clear();
     sectionList.clear();
+    // Patch triangles are linked into the terrain's cells: the patches go first.
+    groundPatchs.reset();
     terrain.reset();
     ResetMeshStores();
     for (auto& category : TextureCategories)
@@ -101,6 +105,12 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
         std::unique_ptr<DBObjectClass> object = value.AsObject();
         if (!ZvAs<TerrainClass>(object.get())) throw EInvalidCast();
         terrain.reset(static_cast<TerrainClass*>(object.release()));
+        return true;
+    }
+    if (name == "groundPatchs") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<TerrainPatchsClass>(object.get())) throw EInvalidCast();
+        groundPatchs.reset(static_cast<TerrainPatchsClass*>(object.release()));
         return true;
     }
     if (name == "importRoadBuildData") {
@@ -156,6 +166,19 @@ void ProjectClass::FinishLoading() {
     terrain->textureRules->ResolveTextures(ground, TextureMainView);
     terrain->BuildGrid();
     terrain->ApplyTextureRows(ground, TextureMainView);
+}
+
+void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {
+    if (!groundPatchs) return;
+    if (progress) {
+        progress->Start("Generating Terrain Patch...", 1);
+        progress->NextSection("Triangulating");
+    }
+    groundPatchs->TriangulateAll(progress);
+    if (progress) progress->Finish();
+    groundPatchs->ReinsertPatches();
+    groundPatchs->DrapeTerrainOnPatches();
+    if (terrain) terrain->AssignPolygonTextures(TextureMainView, -1);
 }
 
 void* ProjectClass::GetInterface(const TGUID& iid) {

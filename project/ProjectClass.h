@@ -15,6 +15,7 @@ class RoadClass;
 class SectionClass;
 class SectionListClass;
 class TerrainClass;
+class TerrainPatchsClass;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
@@ -50,6 +51,8 @@ public:
 
     // The ground ("terrain"); nullptr until a scene gives one.
     std::unique_ptr<TerrainClass> terrain;
+    // The terrain patches ("groundPatchs"); nullptr until a scene gives them.
+    std::unique_ptr<TerrainPatchsClass> groundPatchs;
     // The scene carries a stored road build ("importRoadBuildData").
     bool importRoadBuildData = false;
     // The shared "No Texture Applied" placeholder, made once per process.
@@ -78,6 +81,9 @@ public:
     // terrain-ground category, the grid built, and the stored triangle textures given;
     // unnamed roads named, sections given a carriageway with lanes.
     virtual void FinishLoading();
+    // Run when a scene is opened: the patches triangulated (corrupt ones removed), put into the
+    // terrain, the grid draped on them and their triangles textured.
+    void PrepareTerrainPatches(IZvProgress* progress);
     // Every road without a name gets "Road <place>".
     void NameUnnamedRoads();
     // Resolves what the project's objects hold as indices, once the whole scene is read.

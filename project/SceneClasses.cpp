@@ -15,6 +15,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficGeneratorClass.h"
@@ -39,6 +40,8 @@ void RegisterSceneClasses() {
         DBObjectClass::RegisterClass(cls);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
+    DBObjectClass::RegisterClass(&DelaunayClass::Class);
+    DBObjectClass::RegisterClass(&TerrainPatchsClass::Class);
     for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class})
         DBObjectClass::RegisterClass(cls);
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -14,6 +15,7 @@
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainPolygon.h"
 
+class DelaunayClass;
 class TextureClass;
 class TerrainTextureClass;
 class TZvTextureUploader;
@@ -92,6 +94,10 @@ public:
     void ResetAllCells();
     void InvalidateAllCells();
     void AddPatchPolygon(int32_t kind, PolygonClass* polygon);
+    // Takes out of every cell's patch list the triangles for which belongs answers True.
+    void UnlinkPatchPolygons(const std::function<bool(const PolygonClass*)>& belongs);
+    // Lifts the grid vertices of the patch's outer range onto the surface that the cells hold.
+    void DrapeOnPatch(const DelaunayClass& patch);
 
     // Textures by the elevation and slope rules; `view` marks the textures used and may be nullptr.
     void AssignPolygonTexture(TZvTextureUploader* view, PolygonClass& triangle);
