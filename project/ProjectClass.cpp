@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "models/store/MeshStore.h"
@@ -166,6 +167,23 @@ void ProjectClass::FinishLoading() {
     terrain->textureRules->ResolveTextures(ground, TextureMainView);
     terrain->BuildGrid();
     terrain->ApplyTextureRows(ground, TextureMainView);
+}
+
+void ProjectClass::CreateNewTerrain() {
+    GridSizeX = GridSizeZ = 200;
+    terrain = std::make_unique<TerrainClass>(this);
+    terrain->viewDistance = 2500;
+    terrain->LoadDefaultTerrain();
+}
+
+void ProjectClass::FormatLatLong(const DegreesMinutesSecondsType& latitude,
+                                 const DegreesMinutesSecondsType& longitude, std::string& text) {
+    auto one = [](const DegreesMinutesSecondsType& v) {
+        std::string s = std::to_string(v.degrees) + "\xC2\xB0 " + std::to_string(v.minutes) + "'";
+        if (v.seconds != 0) s += " " + FormatFixed(v.seconds, 1) + "\"";
+        return s;
+    };
+    text = one(latitude) + " N, " + one(longitude) + " E";
 }
 
 void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {

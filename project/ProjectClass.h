@@ -16,6 +16,7 @@ class SectionClass;
 class SectionListClass;
 class TerrainClass;
 class TerrainPatchsClass;
+struct DegreesMinutesSecondsType;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
@@ -81,6 +82,11 @@ public:
     // terrain-ground category, the grid built, and the stored triangle textures given;
     // unnamed roads named, sections given a carriageway with lanes.
     virtual void FinishLoading();
+    // A new scene's ground: a 200 x 200 grid with the default georeference and elevation data.
+    void CreateNewTerrain();
+    // "54° 18' 12.5" N, 137° 42' E": the seconds only when they are not 0.
+    static void FormatLatLong(const DegreesMinutesSecondsType& latitude,
+                              const DegreesMinutesSecondsType& longitude, std::string& text);
     // Run when a scene is opened: the patches triangulated (corrupt ones removed), put into the
     // terrain, the grid draped on them and their triangles textured.
     void PrepareTerrainPatches(IZvProgress* progress);

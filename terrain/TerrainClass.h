@@ -17,6 +17,7 @@
 
 class DelaunayClass;
 class TextureClass;
+class TStream;
 class TerrainTextureClass;
 class TZvTextureUploader;
 
@@ -88,6 +89,25 @@ public:
     PolygonClass* BasePolygonAt(int32_t i, int32_t j, double x, double z) const;
 
     void BuildGrid();
+
+    // Georeference and elevation data. The default georeference of a new scene, then the heights
+    // of the built-in block (which this program does not carry: the grid then stays unbuilt).
+    void LoadDefaultTerrain();
+    // Heights of the 200 x 200 block (bx, bz) from ".rdm" data: the built-in name, a member of the
+    // program's "Japan.map" archive, or a plain file; no data gives a flat block. A field that is no
+    // integer raises EConvertError, a line beyond the grid ERangeError.
+    void LoadElevationFile(const std::string& fileName, int32_t bx, int32_t bz, bool buildGrid,
+                           const std::function<void(double)>& progress = nullptr);
+    // The lines of ".rdm" data into block (bx, bz); built-in data have neither the first line nor
+    // the 9-character prefix of a plain file. No stream gives a flat block.
+    void ReadElevationData(TStream* stream, int32_t bx, int32_t bz, bool builtIn,
+                           const std::function<void(double)>& progress);
+    // Latitude and longitude of a plan position (x, northing).
+    void ToLatLong(double px, double py, DegreesMinutesSecondsType& latitude,
+                   DegreesMinutesSecondsType& longitude) const;
+    void FormatPositionText(std::string& text, double px, double py) const;
+    // The name under which the built-in data are asked for.
+    static std::string BuiltInElevationName();
     void RecalculateNormals();
     void BuildCullingTree();
     void UpdateCullingBounds();
