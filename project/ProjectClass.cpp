@@ -11,6 +11,7 @@
 #include "platform/ZvAssert.h"
 #include "alignment/sections/Section.h"
 #include "roads/RoadClass.h"
+#include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
@@ -65,6 +66,8 @@ ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
 ProjectClass::~ProjectClass() {
     roads.Clear();
     sectionList.clear();
+    MapGridArray.clear();
+    streetMaps.clear();
     // Patch triangles are linked into the terrain's cells: the patches go first.
     groundPatchs.reset();
     terrain.reset();
@@ -108,6 +111,7 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
         terrain.reset(static_cast<TerrainClass*>(object.release()));
         return true;
     }
+    if (name.rfind("streetMapGrid.", 0) == 0) return ImportStreetMapGridField(name, indices, value);
     if (name == "groundPatchs") {
         std::unique_ptr<DBObjectClass> object = value.AsObject();
         if (!ZvAs<TerrainPatchsClass>(object.get())) throw EInvalidCast();

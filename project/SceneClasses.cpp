@@ -15,6 +15,10 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/StreetMapDM.h"
+#include "terrain/StreetMapGSI.h"
+#include "terrain/StreetmapLandUsage.h"
+#include "terrain/StreetmapPicture.h"
 #include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
 #include "traffic/RoadObstructionClass.h"
@@ -42,6 +46,9 @@ void RegisterSceneClasses() {
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
     DBObjectClass::RegisterClass(&DelaunayClass::Class);
     DBObjectClass::RegisterClass(&TerrainPatchsClass::Class);
+    for (ClassRef cls : {&StreetMapGSIClass::Class, &StreetMapDMClass::Class, &StreetmapLandUsageClass::Class,
+                         &StreetmapPictureClass::Class})
+        DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class})
         DBObjectClass::RegisterClass(cls);
 }
