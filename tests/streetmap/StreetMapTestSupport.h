@@ -19,6 +19,7 @@ namespace street_map_test {
 inline std::unique_ptr<TZvPaintBox> Box(int w, int h) {
     auto box = std::make_unique<TZvPaintBox>();
     box->SetSize(w, h);
+    box->Color = clWhite;
     box->SetFreeAspect(true);
     box->SetWorldWindow({double(h), 0, 0, double(w)});
     box->ClearDrawing(true);
