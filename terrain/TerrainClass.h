@@ -18,6 +18,7 @@
 class DelaunayClass;
 class TextureClass;
 class TStream;
+class TZvPaintBox;
 class TerrainTextureClass;
 class TZvTextureUploader;
 
@@ -106,6 +107,11 @@ public:
     void ToLatLong(double px, double py, DegreesMinutesSecondsType& latitude,
                    DegreesMinutesSecondsType& longitude) const;
     void FormatPositionText(std::string& text, double px, double py) const;
+    // The position map: the colour of a height in whole metres (red in the lowest byte), and the
+    // height picture of the grid painted into the box, size pixels along its longer side, with the
+    // project's roads when size is 128. The overlay texture is made again on its next use.
+    static uint32_t HeightColour(int32_t h);
+    void PaintMiniPlan(TZvPaintBox& box, int32_t size);
     // The name under which the built-in data are asked for.
     static std::string BuiltInElevationName();
     void RecalculateNormals();
