@@ -63,6 +63,12 @@ inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A folder of this test alone: ctest runs the tests of one program side by side.
+inline std::string TestFolder(const std::string& name) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + name + "_" + info->test_suite_name() + "_" + info->name() + "/";
+}
+
 class StreetMapTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetStreetMapOptions(); }

@@ -95,7 +95,7 @@ protected:
     std::string root;
     void SetUp() override {
         StreetMapTest::SetUp();
-        root = ::testing::TempDir() + "gsi_sheet/";
+        root = TestFolder("gsi_sheet");
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root + "5339/Mizu");
         std::filesystem::create_directories(root + "5339/Road");

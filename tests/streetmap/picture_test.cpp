@@ -20,7 +20,7 @@ protected:
     bool hadTmp = false;
     void SetUp() override {
         StreetMapTest::SetUp();
-        root = ::testing::TempDir() + "picture_maps/";
+        root = TestFolder("picture_maps");
         fs::remove_all(root);
         fs::create_directories(root + "tmp");
         if (const char* t = std::getenv("TMPDIR")) previousTmp = t, hadTmp = true;
