@@ -19,6 +19,7 @@
 #include "terrain/TerrainClass.h"
 #include "view/controls/ZvProgressState.h"
 #include "view/opengl/Texture.h"
+#include "view/plan/ZvPaintBox.h"
 
 ZV_DEFINE_CLASS(DelaunayClass, DBObjectClass)
 ZV_DEFINE_CLASS(TerrainPatchsClass, DBObjectClass)
@@ -231,6 +232,25 @@ void DelaunayClass::UpdateEdgePointHeight(const ZvPointType& vertex) {
             return;
         }
     }
+}
+
+void DelaunayClass::BuildOverlayTexture(TZvPaintBox& box, int32_t maxTextureSize) {
+    ProjectClass* project = FindOwner<ProjectClass>();
+    if (!project) project = CurrentProject;
+    TerrainClass* terrain = Terrain();
+    if (!project || !terrain) return;
+    const int32_t s = std::clamp(maxTextureSize, 1, 2048);
+    box.SetSize(s, s);
+    box.SetFreeAspect(true);
+    box.SetWorldWindow({TerrainPlanDepth - outerMin[2] + terrain->origin[1], terrain->origin[0] + outerMin[0],
+                        TerrainPlanDepth - outerMax[2] + terrain->origin[1],
+                        terrain->origin[0] + outerMax[0]});
+    box.Color = project->StreetmapBackgroundColour();
+    box.ClearDrawing(true);
+    project->DrawStreetMaps(box);
+    TBitmap bitmap(box.ControlSurface());
+    overlayTexture = TextureClass::CreateFromBitmap(this, bitmap);
+    if (TextureMainView) overlayTexture->MarkUsed(*TextureMainView);
 }
 
 std::unique_ptr<DBObjectClass> DelaunayClass::Clone(TObject* newOwner, bool referencesAsIndices,

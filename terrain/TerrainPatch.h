@@ -13,6 +13,7 @@ class IZvProgress;
 class TerrainClass;
 class TextureClass;
 class TZvTextureUploader;
+class TZvPaintBox;
 
 // A terrain patch: an irregular surface of edge points and inner points over part of the ground,
 // triangulated in the plan; its triangles hide the grid's base triangles of the cells they cover.
@@ -57,6 +58,9 @@ public:
     void RemoveFromTerrain();
     void UpdateEdgePointHeight(const ZvPointType& vertex);
     void SetPointCount(int32_t n);
+    // The project's street maps over the patch's outer box, drawn into the box (s x s pixels, s the
+    // smaller of 2048 and maxTextureSize), become the patch's overlay texture.
+    void BuildOverlayTexture(TZvPaintBox& box, int32_t maxTextureSize);
     int32_t TriangleCount() const { return triangleCount; }
 
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,

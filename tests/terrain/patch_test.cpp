@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "terrain/DelaunayMesh.h"
+#include "terrain/StreetMapGSI.h"
 #include "terrain/TerrainPatch.h"
 #include "TerrainTestSupport.h"
+#include "view/opengl/Texture.h"
+#include "view/plan/ZvPaintBox.h"
 
 namespace {
 
@@ -186,6 +189,35 @@ TEST_F(PatchTest, BadIndicesAndCountsAreRefusedWhileReading) {
                                    "end ProjectClass\n"))
             << bad;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PatchTest, OverlayTextureShowsTheStreetMapsOverTheOuterBox) {
+    LoadPatches({PatchText(kSquare, 4)});
+    auto map = std::make_unique<StreetMapGSIClass>(project.get());
+    // A block over the left half of the patch's box in plane coordinates (x 50..100).
+    map->lists[StreetMapGSIClass::lBlocks].push_back(
+        PointListType{{{50, 0}, {100, 0}, {100, 300}, {50, 300}}});
+    MapGridType tile;
+    tile.maxX = tile.maxY = 300;
+    tile.map = map.get();
+    project->MapGridArray = {MapGridType(), tile};
+    project->streetMaps.resize(2);
+    project->streetMaps[1] = std::move(map);
+    DelaunayClass& patch = *project->groundPatchs->Patch(1);
+    TZvPaintBox box;
+    patch.BuildOverlayTexture(box, 64);
+    ASSERT_NE(patch.overlayTexture, nullptr);
+    EXPECT_EQ(box.Width(), 64);
+    const uint32_t lime = 0xFF00FF00, grey = 0xFF808080;
+    EXPECT_EQ(box.ControlSurface().Pixel(10, 32), lime);
+    EXPECT_EQ(box.ControlSurface().Pixel(54, 32), grey);
+    const TBitmap* thumbnail = patch.overlayTexture->GetThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->Pixel(5, thumbnail->Height() / 2), lime);
 }
 
 } // namespace
