@@ -313,12 +313,17 @@ DelaunayEdgeClass* DelaunayMeshClass::InsertSite(VertexType* record) {
     DelaunayEdgeClass* base = MakeEdge(Org(e), s);
     Splice(base, e);
     startEdge = Sym(base);
+    // Both walks end on a sound mesh; a bound turns a damaged one into a corrupt patch, not a hang.
+    const int64_t bound = 4 * int64_t(count) + 16;
+    int64_t rounds = 0;
     do {
+        if (++rounds > bound)
+            throw DelaunayException("DelaunayMeshClass.InsertSite: Face walk does not close");
         base = Connect(e, Sym(base));
         e = Oprev(base);
     } while (Dprev(e) != startEdge);
-    // Each edge of the star's rim is flipped at most once per new site, so the walk ends.
-    for (;;) {
+    for (rounds = 0;;) {
+        if (++rounds > bound) throw DelaunayException("DelaunayMeshClass.InsertSite: Edge flips do not end");
         DelaunayEdgeClass* t = Oprev(e);
         // An edge of the outer rectangle has nothing beyond it to flip with.
         if (RightOf(*Dest(t), e) && InCircle(*Org(e), *Dest(t), *Dest(e), p)) {
