@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "platform/Bitmap.h"
@@ -367,6 +368,18 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& picture) {
     WithPainter(false, false, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(QPoint(x, y), picture.Image());
+    });
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TBitmap& picture) {
+    if (picture.Image().isNull() || r.Width() == 0 || r.Height() == 0) return;
+    WithPainter(false, false, [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const QImage source = picture.Image().mirrored(r.Width() < 0, r.Height() < 0);
+        const QRect target(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::abs(r.Width()),
+                           std::abs(r.Height()));
+        p.drawImage(target, source);
     });
 }
 

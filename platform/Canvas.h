@@ -88,6 +88,9 @@ public:
     void Polygon(const std::vector<TPoint>& points);
     void Polyline(const std::vector<TPoint>& points);
     void Draw(int32_t x, int32_t y, const TBitmap& picture);
+    // The whole picture stretched onto the rectangle (right and bottom exclusive), nearest pixel;
+    // a rectangle given right to left or bottom to top mirrors it.
+    void StretchDraw(const TRect& r, const TBitmap& picture);
 
     // (x, y) is the top-left of the text cell; a solid brush fills the cell behind it.
     void TextOut(int32_t x, int32_t y, const std::string& text);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "models/store/MeshStore.h"
@@ -12,8 +13,11 @@
 #include "alignment/sections/Section.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
+#include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
+#include "view/controls/ZvProgressState.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
@@ -70,6 +74,10 @@ ProjectClass::~ProjectClass() {
     }
     roads.Clear();
     sectionList.clear();
+    MapGridArray.clear();
+    streetMaps.clear();
+    // Patch triangles are linked into the terrain's cells: the patches go first.
+    groundPatchs.reset();
     terrain.reset();
     ResetMeshStores();
     for (auto& category : TextureCategories)
@@ -118,6 +126,13 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
         std::unique_ptr<DBObjectClass> object = value.AsObject();
         if (!ZvAs<TerrainClass>(object.get())) throw EInvalidCast();
         terrain.reset(static_cast<TerrainClass*>(object.release()));
+        return true;
+    }
+    if (name.rfind("streetMapGrid.", 0) == 0) return ImportStreetMapGridField(name, indices, value);
+    if (name == "groundPatchs") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<TerrainPatchsClass>(object.get())) throw EInvalidCast();
+        groundPatchs.reset(static_cast<TerrainPatchsClass*>(object.release()));
         return true;
     }
     if (name == "importRoadBuildData") {
@@ -183,6 +198,36 @@ void ProjectClass::FinishLoading() {
     terrain->textureRules->ResolveTextures(ground, TextureMainView);
     terrain->BuildGrid();
     terrain->ApplyTextureRows(ground, TextureMainView);
+}
+
+void ProjectClass::CreateNewTerrain() {
+    GridSizeX = GridSizeZ = 200;
+    terrain = std::make_unique<TerrainClass>(this);
+    terrain->viewDistance = 2500;
+    terrain->LoadDefaultTerrain();
+}
+
+void ProjectClass::FormatLatLong(const DegreesMinutesSecondsType& latitude,
+                                 const DegreesMinutesSecondsType& longitude, std::string& text) {
+    auto one = [](const DegreesMinutesSecondsType& v) {
+        std::string s = std::to_string(v.degrees) + "\xC2\xB0 " + std::to_string(v.minutes) + "'";
+        if (v.seconds != 0) s += " " + FormatFixed(v.seconds, 1) + "\"";
+        return s;
+    };
+    text = one(latitude) + " N, " + one(longitude) + " E";
+}
+
+void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {
+    if (!groundPatchs) return;
+    if (progress) {
+        progress->Start("Generating Terrain Patch...", 1);
+        progress->NextSection("Triangulating");
+    }
+    groundPatchs->TriangulateAll(progress);
+    if (progress) progress->Finish();
+    groundPatchs->ReinsertPatches();
+    groundPatchs->DrapeTerrainOnPatches();
+    if (terrain) terrain->AssignPolygonTextures(TextureMainView, -1);
 }
 
 void* ProjectClass::GetInterface(const TGUID& iid) {

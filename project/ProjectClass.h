@@ -16,6 +16,11 @@ class RoadClass;
 class SectionClass;
 class SectionListClass;
 class TerrainClass;
+class TerrainPatchsClass;
+struct DegreesMinutesSecondsType;
+struct MapGridType;
+class StreetMapClass;
+class TZvPaintBox;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
@@ -51,6 +56,8 @@ public:
 
     // The ground ("terrain"); nullptr until a scene gives one.
     std::unique_ptr<TerrainClass> terrain;
+    // The terrain patches ("groundPatchs"); nullptr until a scene gives them.
+    std::unique_ptr<TerrainPatchsClass> groundPatchs;
     // The scene carries a stored road build ("importRoadBuildData").
     bool importRoadBuildData = false;
     // The shared "No Texture Applied" placeholder, made once per process.
@@ -87,6 +94,22 @@ public:
     // terrain-ground category, the grid built, and the stored triangle textures given;
     // unnamed roads named, sections given a carriageway with lanes.
     virtual void FinishLoading();
+    // The street-map grid ("streetMapGrid"), 1-based; each tile's map is owned in streetMaps at the
+    // same place.
+    std::vector<MapGridType> MapGridArray;
+    std::vector<std::unique_ptr<StreetMapClass>> streetMaps;
+    // The background colour of street-map plans (setting "StreetmapBackgroundColour" of "Display").
+    uint32_t StreetmapBackgroundColour() const;
+    // Draws every tile's map into the box, whose world window covers the terrain.
+    void DrawStreetMaps(TZvPaintBox& box);
+    // A new scene's ground: a 200 x 200 grid with the default georeference and elevation data.
+    void CreateNewTerrain();
+    // "54° 18' 12.5" N, 137° 42' E": the seconds only when they are not 0.
+    static void FormatLatLong(const DegreesMinutesSecondsType& latitude,
+                              const DegreesMinutesSecondsType& longitude, std::string& text);
+    // Run when a scene is opened: the patches triangulated (corrupt ones removed), put into the
+    // terrain, the grid draped on them and their triangles textured.
+    void PrepareTerrainPatches(IZvProgress* progress);
     // Every road without a name gets "Road <place>".
     void NameUnnamedRoads();
     // Resolves what the project's objects hold as indices, once the whole scene is read.
@@ -156,6 +179,8 @@ public:
     int32_t _Release() override { return 1; }
 
 protected:
+    bool ImportStreetMapGridField(const std::string& name, const ImportIndexList& indices,
+                                  ImportVariantClass& value);
     void* GetInterface(const TGUID& iid) override;
 };
 

@@ -16,6 +16,11 @@
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/StreetMapDM.h"
+#include "terrain/StreetMapGSI.h"
+#include "terrain/StreetmapLandUsage.h"
+#include "terrain/StreetmapPicture.h"
+#include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficGeneratorClass.h"
@@ -40,6 +45,11 @@ void RegisterSceneClasses() {
         DBObjectClass::RegisterClass(cls);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
+    DBObjectClass::RegisterClass(&DelaunayClass::Class);
+    DBObjectClass::RegisterClass(&TerrainPatchsClass::Class);
+    for (ClassRef cls : {&StreetMapGSIClass::Class, &StreetMapDMClass::Class, &StreetmapLandUsageClass::Class,
+                         &StreetmapPictureClass::Class})
+        DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class})
         DBObjectClass::RegisterClass(cls);
 }

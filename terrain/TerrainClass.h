@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -14,7 +15,10 @@
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainPolygon.h"
 
+class DelaunayClass;
 class TextureClass;
+class TStream;
+class TZvPaintBox;
 class TerrainTextureClass;
 class TZvTextureUploader;
 class TZvOpenGL;
@@ -89,12 +93,40 @@ public:
     PolygonClass* BasePolygonAt(int32_t i, int32_t j, double x, double z) const;
 
     void BuildGrid();
+
+    // Georeference and elevation data. The default georeference of a new scene, then the heights
+    // of the built-in block (which this program does not carry: the grid then stays unbuilt).
+    void LoadDefaultTerrain();
+    // Heights of the 200 x 200 block (bx, bz) from ".rdm" data: the built-in name, a member of the
+    // program's "Japan.map" archive, or a plain file; no data gives a flat block. A field that is no
+    // integer raises EConvertError, a line beyond the grid ERangeError.
+    void LoadElevationFile(const std::string& fileName, int32_t bx, int32_t bz, bool buildGrid,
+                           const std::function<void(double)>& progress = nullptr);
+    // The lines of ".rdm" data into block (bx, bz); built-in data have neither the first line nor
+    // the 9-character prefix of a plain file. No stream gives a flat block.
+    void ReadElevationData(TStream* stream, int32_t bx, int32_t bz, bool builtIn,
+                           const std::function<void(double)>& progress);
+    // Latitude and longitude of a plan position (x, northing).
+    void ToLatLong(double px, double py, DegreesMinutesSecondsType& latitude,
+                   DegreesMinutesSecondsType& longitude) const;
+    void FormatPositionText(std::string& text, double px, double py) const;
+    // The position map: the colour of a height in whole metres (red in the lowest byte), and the
+    // height picture of the grid painted into the box, size pixels along its longer side, with the
+    // project's roads when size is 128. The overlay texture is made again on its next use.
+    static uint32_t HeightColour(int32_t h);
+    void PaintMiniPlan(TZvPaintBox& box, int32_t size);
+    // The name under which the built-in data are asked for.
+    static std::string BuiltInElevationName();
     void RecalculateNormals();
     void BuildCullingTree();
     void UpdateCullingBounds();
     void ResetAllCells();
     void InvalidateAllCells();
     void AddPatchPolygon(int32_t kind, PolygonClass* polygon);
+    // Takes out of every cell's patch list the triangles for which belongs answers True.
+    void UnlinkPatchPolygons(const std::function<bool(const PolygonClass*)>& belongs);
+    // Lifts the grid vertices of the patch's outer range onto the surface that the cells hold.
+    void DrapeOnPatch(const DelaunayClass& patch);
 
     // Textures by the elevation and slope rules; `view` marks the textures used and may be nullptr.
     void AssignPolygonTexture(TZvTextureUploader* view, PolygonClass& triangle);

@@ -63,6 +63,11 @@ double SafeArcTan2(double y, double x, double tolerance);
 int32_t SideOfLine(const TPoint3D& point, const TPoint3D (&line)[2], double tolerance);
 // points[0..lastIndex]
 bool PointInPolygon(const TIntPoint& point, const std::vector<TIntPoint>& points, int32_t lastIndex);
+namespace zvutils {
+// The integer conversion of the whole text: leading blanks, an optional sign, digits; anything
+// else raises EConvertError.
+int32_t StrToInt(const std::string& item);
+} // namespace zvutils
 void ParseIntegerList(const std::string& text, const std::string& separator, IntegerArray& list);
 // values[0..lastIndex]
 void FormatIntegerList(const IntegerArray& values, int32_t lastIndex, bool sort, std::string& text,

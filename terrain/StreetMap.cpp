@@ -1,0 +1,123 @@
+#include "terrain/StreetMap.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/Errors.h"
+#include "platform/Folders.h"
+#include "platform/Stream.h"
+#include "view/controls/ZvProgressState.h"
+
+ZV_DEFINE_ABSTRACT_CLASS(StreetMapClass, DBObjectClass)
+
+StreetMapOptionsType StreetMapOptions;
+std::array<TColor, 7> DMLineColours;
+std::array<TColor, 17> LandUseColours;
+
+const std::array<const char*, StreetMapLayerCount> StreetMapLayerNames{
+    "Background", "Roads", "Highways", "Blocks", "Parks", "WaterWays", "Rivers", "Buildings"};
+const std::array<const char*, 6> DMLineColourNames{"RoadLine",   "BridgeLine", "BuildingLine",
+                                                   "DetailLine", "OtherLine",  "StepLine"};
+const std::array<const char*, 16> LandUseColourNames{"ForestArea",
+                                                     "RiceArea",
+                                                     "AgricultureArea",
+                                                     "DevelopedArea",
+                                                     "VacantArea",
+                                                     "IndustrialArea",
+                                                     "ResidentialArea",
+                                                     "ResidentialDenseArea",
+                                                     "ResidentialHighDensityArea",
+                                                     "ComercialArea",
+                                                     "RoadArea",
+                                                     "ParkArea",
+                                                     "PublicArea",
+                                                     "WaterArea",
+                                                     "OtherArea",
+                                                     "SeaArea"};
+
+namespace {
+constexpr TColor Rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return TColor(r | (g << 8) | (b << 16));
+}
+const bool defaultsSet = (ResetStreetMapOptions(), true);
+} // namespace
+
+void ResetStreetMapOptions() {
+    StreetMapOptions = StreetMapOptionsType();
+    DMLineColours = {Rgb(0, 0, 0),     Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(128, 128, 128),
+                     Rgb(128, 0, 128), Rgb(128, 0, 0), Rgb(255, 0, 0)};
+    LandUseColours = {Rgb(0, 128, 0),     Rgb(0, 255, 0), Rgb(128, 128, 0),   Rgb(255, 255, 0),
+                      Rgb(128, 0, 128),   Rgb(128, 0, 0), Rgb(192, 192, 192), Rgb(128, 128, 128),
+                      Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 0, 0),       Rgb(0, 128, 128),
+                      Rgb(255, 0, 255),   Rgb(0, 0, 255), Rgb(0, 255, 255),   Rgb(0, 0, 128),
+                      Rgb(255, 255, 255)};
+}
+
+StreetMapClass::StreetMapClass(TObject* owner) : DBObjectClass(owner) {
+    (void)defaultsSet;
+}
+
+std::unique_ptr<DBObjectClass> StreetMapClass::Clone(TObject* newOwner, bool referencesAsIndices,
+                                                     ClassRef classRef) {
+    auto copy = DBObjectClass::Clone(newOwner, referencesAsIndices, classRef);
+    if (auto* map = ZvAs<StreetMapClass>(copy.get())) {
+        map->hasHeights = hasHeights;
+        map->heightPoints = heightPoints;
+    }
+    return copy;
+}
+
+void StreetMapClass::StartImport(IZvProgress* progress) {
+    if (!progress) return;
+    progress->Start("Making Street Map...", 1);
+    progress->NextSection("Collecting Data");
+}
+
+void StreetMapClass::FinishImport(IZvProgress* progress) {
+    if (progress) progress->Finish();
+}
+
+void StreetMapClass::CountPoints(int64_t n) {
+    if (n < 0 || n > MaxPointTotal - pointTotal_) throw ERangeError("Street map holds too many points");
+    pointTotal_ += n;
+}
+
+namespace street_map {
+
+std::string Field(const std::string& line, int32_t column, int32_t width) {
+    if (column < 1 || size_t(column - 1) >= line.size()) return "";
+    return line.substr(size_t(column - 1), size_t(width));
+}
+
+double StrToFloat(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
+    const std::string t = text.substr(b, e - b);
+    bool ok = !t.empty();
+    for (char c : t)
+        ok = ok && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E');
+    char* end = nullptr;
+    const double v = ok ? std::strtod(t.c_str(), &end) : 0;
+    if (!ok || end != t.c_str() + t.size() || !std::isfinite(v))
+        throw EConvertError("'" + text + "' is not a valid floating point value");
+    return v;
+}
+
+std::string PointBlock(const std::vector<std::pair<double, double>>& points) {
+    std::string s = "<";
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i) s += ", ";
+        s += FormatFixed(points[i].first, 2) + ", " + FormatFixed(points[i].second, 2);
+    }
+    return s + ">";
+}
+
+std::unique_ptr<TStream> OpenSource(const std::string& path) {
+    return std::make_unique<TFileStream>(platform::ResolveScenePath(path), TFileStream::fmOpenRead);
+}
+
+} // namespace street_map

@@ -1,0 +1,161 @@
+// The incremental Delaunay mesh: its start, its special insertions, and its triangles against qhull's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "terrain/DelaunayMesh.h"
+#include "terrain/TerrainPolygon.h"
+
+namespace {
+
+VertexType At(double x, double z) {
+    VertexType v;
+    v.position = ZvPointType{float(x), 0, float(z), 1};
+    return v;
+}
+
+// Every triangular face of the mesh as its three sites, sorted.
+using Face = std::array<const DelaunayPointClass*, 3>;
+std::vector<Face> Faces(DelaunayMeshClass& mesh) {
+    std::vector<Face> faces;
+    mesh.WalkFaces([&](DelaunayEdgeClass* e, DelaunayEdgeClass* e2, DelaunayEdgeClass* e3) {
+        if (Lnext(e3) != e) return; // the outer face
+        Face f{Org(e), Org(e2), Org(e3)};
+        std::sort(f.begin(), f.end());
+        faces.push_back(f);
+    });
+    return faces;
+}
+
+int FacesAround(DelaunayMeshClass& mesh, const DelaunayPointClass* site) {
+    int n = 0;
+    for (const Face& f : Faces(mesh))
+        n += std::count(f.begin(), f.end(), site) ? 1 : 0;
+    return n;
+}
+
+TEST(DelaunayMesh, NewMeshHasFiveEdgesAndTheDiagonalFromTopRightToBottomLeft) {
+    DelaunayMeshClass mesh(10, -1000, -1000, 25000, 25000);
+    EXPECT_EQ(mesh.count, 5);
+    EXPECT_EQ(Org(mesh.startEdge)->x, 25000);
+    EXPECT_EQ(Org(mesh.startEdge)->y, 25000);
+    EXPECT_EQ(Dest(mesh.startEdge)->x, -1000);
+    EXPECT_EQ(Dest(mesh.startEdge)->y, -1000);
+    EXPECT_EQ(Faces(mesh).size(), 2u);
+}
+
+TEST(DelaunayMesh, DuplicatePointsAndPointsOutsideAreNotInserted) {
+    DelaunayMeshClass mesh(4, -1000, -1000, 25000, 25000);
+    VertexType a = At(100, 200), again = At(100, 200), nearly = At(100 + 1e-7, 200);
+    VertexType outside = At(25001, 0), nan = At(std::nan(""), 0);
+    ASSERT_NE(mesh.InsertSite(&a), nullptr);
+    const int32_t edges = mesh.count;
+    DelaunayEdgeClass* e = mesh.InsertSite(&again);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Org(e)->record, &a);
+    EXPECT_NE(mesh.InsertSite(&nearly), nullptr);
+    EXPECT_EQ(mesh.count, edges);
+    EXPECT_EQ(mesh.InsertSite(&outside), nullptr);
+    EXPECT_EQ(mesh.InsertSite(&nan), nullptr);
+    EXPECT_EQ(mesh.count, edges);
+    EXPECT_EQ(Faces(mesh).size(), 4u);
+}
+
+TEST(DelaunayMesh, PointOnAnEdgeBetweenTwoTrianglesSplitsIt) {
+    DelaunayMeshClass mesh(1, -1000, -1000, 25000, 25000);
+    VertexType onDiagonal = At(12000, 12000);
+    DelaunayEdgeClass* e = mesh.InsertSite(&onDiagonal);
+    ASSERT_NE(e, nullptr);
+    const DelaunayPointClass* site = Org(e)->record == &onDiagonal ? Org(e) : Dest(e);
+    ASSERT_EQ(site->record, &onDiagonal);
+    EXPECT_EQ(Faces(mesh).size(), 4u);
+    EXPECT_EQ(FacesAround(mesh, site), 4);
+}
+
+TEST(DelaunayMesh, PointOnTheOuterEdgeSplitsItsOneTriangle) {
+    DelaunayMeshClass mesh(2, -1000, -1000, 25000, 25000);
+    VertexType onBottom = At(5000, -1000), inside = At(5000, 3000);
+    ASSERT_NE(mesh.InsertSite(&onBottom), nullptr);
+    EXPECT_EQ(Faces(mesh).size(), 3u);
+    ASSERT_NE(mesh.InsertSite(&inside), nullptr);
+    EXPECT_EQ(Faces(mesh).size(), 5u);
+}
+
+TEST(DelaunayMesh, CollinearPointsMakeNoTriangleWithoutACorner) {
+    DelaunayMeshClass mesh(6, -1000, -1000, 25000, 25000);
+    std::vector<VertexType> line;
+    for (int i = 0; i < 6; ++i)
+        line.push_back(At(100 + 50 * i, 300 + 20 * i));
+    for (VertexType& v : line)
+        ASSERT_NE(mesh.InsertSite(&v), nullptr);
+    for (const Face& f : Faces(mesh))
+        EXPECT_TRUE(f[0]->corner || f[1]->corner || f[2]->corner);
+    EXPECT_EQ(Faces(mesh).size(), 2u * 6 + 2);
+}
+
+std::string RunQdelaunay(const std::string& input) {
+    const std::string in = ::testing::TempDir() + "qdelaunay_in.txt";
+    const std::string out = ::testing::TempDir() + "qdelaunay_out.txt";
+    std::ofstream(in) << input;
+    const std::string command = "qdelaunay i Qt < " + in + " > " + out + " 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream f(out);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// qhull (Debian's qhull-bin) must be present: this comparison is the mesh's outside check.
+TEST(DelaunayMesh, RandomPointsGiveQhullsTriangles) {
+    ASSERT_EQ(std::system("command -v qdelaunay > /dev/null"), 0) << "qdelaunay (qhull-bin) is missing";
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> coordinate(0, 2000);
+        const int n = seed == 3 ? 7 : 300;
+        std::vector<VertexType> points;
+        for (int i = 0; i < n; ++i)
+            points.push_back(
+                At(std::round(coordinate(random) * 64) / 64, std::round(coordinate(random) * 64) / 64));
+        DelaunayMeshClass mesh(n, -1000, -1000, 25000, 25000);
+        for (VertexType& v : points)
+            ASSERT_NE(mesh.InsertSite(&v), nullptr);
+        // Sites by their coordinates: qhull numbers points in input order, corners first.
+        std::ostringstream input;
+        input.precision(17);
+        input << "2\n" << n + 4 << "\n-1000 -1000\n25000 -1000\n25000 25000\n-1000 25000\n";
+        for (const VertexType& v : points)
+            input << double(v.position.x) << " " << double(v.position.z) << "\n";
+        std::istringstream output(RunQdelaunay(input.str()));
+        int facets = 0;
+        ASSERT_TRUE(output >> facets) << "qdelaunay gave no answer";
+        std::set<std::array<int, 3>> expected;
+        for (int k = 0; k < facets; ++k) {
+            std::array<int, 3> t{};
+            output >> t[0] >> t[1] >> t[2];
+            std::sort(t.begin(), t.end());
+            expected.insert(t);
+        }
+        auto number = [&](const DelaunayPointClass* s) {
+            if (s->corner) {
+                const int corner = s->y < 0 ? (s->x < 0 ? 0 : 1) : (s->x < 0 ? 3 : 2);
+                return corner;
+            }
+            return int(s->record - points.data()) + 4;
+        };
+        std::set<std::array<int, 3>> actual;
+        for (const Face& f : Faces(mesh)) {
+            std::array<int, 3> t{number(f[0]), number(f[1]), number(f[2])};
+            std::sort(t.begin(), t.end());
+            actual.insert(t);
+        }
+        EXPECT_EQ(actual, expected) << "seed " << seed;
+    }
+}
+
+} // namespace
