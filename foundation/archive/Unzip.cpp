@@ -262,14 +262,13 @@ bool IsZipFile(const std::string& Name) {
 bool MatchesFileSpec(const std::string& Spec, const std::string& Name) {
     using namespace unzip_impl;
     if (Spec.empty() || Spec == "*.*") return true;
-    // Specs are written with either separator, names carry '/'.
+    // Users write patterns with either separator; member names carry '/'.
     std::string spec = UpperCase(Spec), name = UpperCase(Name);
     std::replace(spec.begin(), spec.end(), '\\', '/');
     std::replace(name.begin(), name.end(), '\\', '/');
-    // The recursive rule, remembered per (spec, name) position so that many
-    // stars cost no more than the table: a spec that is exactly "*" matches
-    // the rest; at the end of the name the spec must end too; '*' matches the
-    // rest of the spec here, or the spec one character further on.
+    // Each (pattern, name) position is decided once, so many stars stay cheap.
+    // A lone trailing "*" takes whatever is left, so "a**" still needs one more
+    // character; otherwise a star matches nothing here or one more character.
     const size_t ns = spec.size(), nn = name.size();
     std::vector<int8_t> memo((ns + 1) * (nn + 1), -1);
     auto match = [&](auto&& self, size_t s, size_t n) -> bool {
