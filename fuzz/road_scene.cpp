@@ -1,5 +1,6 @@
 // Fuzz target: scene text of a project with roads, sections and perhaps ground, read, resolved and
-// made into road models as opening the scene would, then asked what the other subsystems ask of roads.
+// made into road models as opening the scene would, swept into chunks as drawing would, then asked
+// what the other subsystems ask of roads.
 #include <cstdint>
 #include <exception>
 
@@ -13,17 +14,10 @@
 
 namespace {
 
-template <class F> void Quietly(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
 // Long roads are refused only beyond 1,000 km; the fuzzer keeps to short ones to keep its pace.
 constexpr double FuzzRoadLength = 20000;
 
-void Exercise(ProjectClass& project) {
+void ExerciseRoads(ProjectClass& project) {
     CurrentProject = &project;
     Quietly([&] { project.AfterLoad(); });
     bool shortRoads = true;
@@ -56,6 +50,7 @@ void Exercise(ProjectClass& project) {
                 if (road->models[size_t(s)].flags & _rmTransition) road->GetTransitionSpan(s, x, y);
             });
         }
+        if (shortRoads) Quietly([&] { road->BuildChunks(); });
         Quietly([&] { road->Clone(&project, true, nullptr); });
     }
     CurrentProject = nullptr;
@@ -70,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GridSizeX = GridSizeZ = 0;
     gridDeltaX = gridDeltaZ = 0;
     FuzzSceneInput(data, size, [](DBObjectClass& top) {
-        if (auto* project = ZvAs<ProjectClass>(&top)) Exercise(*project);
+        if (auto* project = ZvAs<ProjectClass>(&top)) ExerciseRoads(*project);
     });
     return 0;
 }
