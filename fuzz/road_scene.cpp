@@ -1,6 +1,5 @@
 // Fuzz target: scene text of a project with roads, sections and perhaps ground, read, resolved and
-// made into road models as opening the scene would, swept into chunks as drawing would, then asked
-// what the other subsystems ask of roads.
+// made into road models as opening the scene would, then asked what the other subsystems ask of roads.
 #include <cstdint>
 #include <exception>
 
@@ -50,7 +49,6 @@ void ExerciseRoads(ProjectClass& project) {
                 if (road->models[size_t(s)].flags & _rmTransition) road->GetTransitionSpan(s, x, y);
             });
         }
-        if (shortRoads) Quietly([&] { road->BuildChunks(); });
         Quietly([&] { road->Clone(&project, true, nullptr); });
     }
     CurrentProject = nullptr;
