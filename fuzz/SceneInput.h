@@ -9,6 +9,15 @@
 #include "fuzz/ReaderLimits.h"
 #include "platform/Stream.h"
 
+// Runs f, dropping the exception that bad input may raise, so that one failed
+// step does not hide the steps after it.
+template <class F> void Quietly(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
 // Reads data as a scene and hands the root object to exercise; every failure
 // the file can cause is an exception and ends the run quietly.
 template <class F> void FuzzSceneInput(const uint8_t* data, size_t size, F&& exercise) {

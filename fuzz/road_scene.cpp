@@ -13,17 +13,10 @@
 
 namespace {
 
-template <class F> void Quietly(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
 // Long roads are refused only beyond 1,000 km; the fuzzer keeps to short ones to keep its pace.
 constexpr double FuzzRoadLength = 20000;
 
-void Exercise(ProjectClass& project) {
+void ExerciseRoads(ProjectClass& project) {
     CurrentProject = &project;
     Quietly([&] { project.AfterLoad(); });
     bool shortRoads = true;
@@ -70,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GridSizeX = GridSizeZ = 0;
     gridDeltaX = gridDeltaZ = 0;
     FuzzSceneInput(data, size, [](DBObjectClass& top) {
-        if (auto* project = ZvAs<ProjectClass>(&top)) Exercise(*project);
+        if (auto* project = ZvAs<ProjectClass>(&top)) ExerciseRoads(*project);
     });
     return 0;
 }

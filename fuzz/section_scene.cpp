@@ -11,13 +11,6 @@
 
 namespace {
 
-template <class F> void Quietly(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
 void Exercise(SectionClass& s, ProjectClass& project) {
     s.SetOwner(&project);
     Quietly([&] { s.AfterLoad(); });

@@ -16,14 +16,7 @@
 
 namespace {
 
-template <class F> void Quietly(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
-void Exercise(ProjectClass& project) {
+void ExerciseTerrain(ProjectClass& project) {
     TerrainClass* terrain = project.terrain.get();
     if (!terrain) return;
     CurrentProject = &project;
@@ -61,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GridSizeX = GridSizeZ = 0;
     gridDeltaX = gridDeltaZ = 0;
     FuzzSceneInput(data, size, [](DBObjectClass& top) {
-        if (auto* project = ZvAs<ProjectClass>(&top)) Exercise(*project);
+        if (auto* project = ZvAs<ProjectClass>(&top)) ExerciseTerrain(*project);
         if (ZvAs<TerrainClass>(&top)) {
             ProjectClass project(nullptr);
             // The reader still owns the terrain: lend it to the project for the run.
             project.terrain.reset(static_cast<TerrainClass*>(&top));
             Quietly([&] { project.FinishLoading(); });
-            Exercise(project);
+            ExerciseTerrain(project);
             (void)project.terrain.release();
         }
     });

@@ -6,7 +6,7 @@ pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev
       qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
       libjpeg-dev libcurl4-openssl-dev libopenal-dev xvfb xauth
       zip unzip lhasa sox fonts-dejavu-core
-      lib3ds-dev assimp-utils libjpeg-turbo-progs qhull-bin)
+      lib3ds-dev assimp-utils libjpeg-turbo-progs qhull-bin lld)
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 # zlib: the reference inflate of the benchmarks only.
