@@ -271,6 +271,20 @@ TEST_F(Structures, TunnelPortalsCloseTheOpeningUpToTheGround) {
     EXPECT_TRUE(portals[1]->textureForward);
 }
 
+TEST_F(Structures, TunnelEndingUnderCoverGetsAPortalFacingTheCutting) {
+    RoadClass& road = BuildRoad(Ground(Ridge), {ThingSpec{}, ThingSpec{1, 200, 100, 0, ""}}, 100);
+    std::vector<const TessellateType*> portals;
+    for (const TessellateType* p : Coloured(road, kCutting))
+        if (p->points.size() >= 2 && std::fabs(p->points[1].y - 106) < 1e-3) portals.push_back(p);
+    ASSERT_EQ(portals.size(), 2u);
+    const TessellateType* out = portals[0]->points[0].x > portals[1]->points[0].x ? portals[0] : portals[1];
+    EXPECT_NEAR(out->points[0].x, 500, 0.2) << "at the tunnel's last record";
+    EXPECT_FALSE(out->textureForward) << "facing the open road";
+    EXPECT_GT(SimpleOutlineArea(out->points), 60) << "14 m of hill over the arch";
+    for (size_t k = 2; k < out->points.size(); ++k)
+        EXPECT_NEAR(out->points[k].y, TerrainHeightAt(out->points[k].x, out->points[k].z), 0.01) << k;
+}
+
 TEST_F(Structures, TunnelLiningCoversOnlyTheCoveredStretchAndItsTwoEndSpans) {
     RoadClass& road = BuildRoad(Ground(Ridge), {ThingSpec{}, ThingSpec{1, 200, 200, 0, ""}}, 100);
     const int32_t covers = FirstWith(road, _rmTunnelCovers), uncovers = FirstWith(road, _rmTunnelUncovers);
