@@ -123,9 +123,15 @@ protected:
     // Looking straight down on (cx, cz): pixel column px is x = cx + (px + 0.5 - W / 2) x kPixel, row
     // py (from the top) is z = cz + (py + 0.5 - H / 2) x kPixel.
     void Frame(double cx, double cz, const std::function<void()>& draw) {
-        ASSERT_TRUE(view->MakeCurrent(true));
         centreX = cx;
         centreZ = cz;
+        Orthographic(
+            kPixel, 1, [&] { gluLookAt(cx, 500, cz, cx, 0, cz, 0, 0, -1); }, draw);
+    }
+    // A blue background, depth test and back-face culling; scale metres a pixel.
+    void Orthographic(double scale, double nearPlane, const std::function<void()>& look,
+                      const std::function<void()>& draw) {
+        ASSERT_TRUE(view->MakeCurrent(true));
         glViewport(0, 0, W, H);
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -133,10 +139,10 @@ protected:
         glEnable(GL_CULL_FACE);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(-W / 2 * kPixel, W / 2 * kPixel, -H / 2 * kPixel, H / 2 * kPixel, 1, 2000);
+        glOrtho(-W / 2 * scale, W / 2 * scale, -H / 2 * scale, H / 2 * scale, nearPlane, 2000);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        gluLookAt(cx, 500, cz, cx, 0, cz, 0, 0, -1);
+        look();
         view->ApplyLights();
         draw();
         glFinish();
@@ -164,22 +170,10 @@ protected:
     // Looking along +x from x0, orthographic, scale metres a pixel, centred on (y, z); whatever lies
     // behind x0 is cut away by the near plane. Returns the pixel at (y, z).
     std::function<Rgb(double, double)> FrameAlongX(double x0, double cy, double cz, double scale) {
-        EXPECT_TRUE(view->MakeCurrent(true));
-        glViewport(0, 0, W, H);
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-W / 2 * scale, W / 2 * scale, -H / 2 * scale, H / 2 * scale, 0.01, 2000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
         // Up is y; plan z grows to the right of the picture.
-        gluLookAt(x0, cy, cz, x0 + 1, cy, cz, 0, 1, 0);
-        view->ApplyLights();
-        project->DrawFrame(*view);
-        glFinish();
+        Orthographic(
+            scale, 0.01, [&] { gluLookAt(x0, cy, cz, x0 + 1, cy, cz, 0, 1, 0); },
+            [&] { project->DrawFrame(*view); });
         const std::vector<uint32_t> all = view->Surface()->ReadPixels(0, 0, W, H);
         return [all, cy, cz, scale](double y, double z) {
             const int px = int(std::floor((z - cz) / scale + W / 2));
