@@ -570,4 +570,50 @@ TEST_F(HandCaps, BermSlopePadsTheOutlineWithFewerLedges) {
     EXPECT_NEAR(second[0]->texCoord1[1], std::fmod(t0 + 2.5, 1.0), 1e-4);
 }
 
+TEST_F(HandCaps, BermLooksFollowTheGroundAcrossTheBerm) {
+    // One berm a side 1 m wide between two slope pieces, the terrain end `rise` above the road edge.
+    struct Case {
+        const char* name;
+        bool left;
+        float rise;
+        bool banking;
+    } cases[] = {{"left cutting", true, 4, false}, {"left fill", true, -4, true},
+                 {"left level", true, 0, false},   {"right cutting", false, 4, false},
+                 {"right fill", false, -4, true},  {"right level", false, 0, false}};
+    for (const Case& c : cases) {
+        RoadClass& road = HandRoad({0, 0});
+        SectionClass& section = *project->Sections(1);
+        section.useBermBanking = true;
+        TextureClass cutting(nullptr), banking(nullptr);
+        section.bermCuttingTexture = &cutting;
+        section.bermBankingTexture = &banking;
+        for (size_t i = 1; i <= 2; ++i) {
+            RoadModelType& m = road.models[i];
+            const ZvPointType edge = m.points[c.left ? 1 : 3];
+            const float out = c.left ? -1.0f : 1.0f;
+            GLPointArray o{edge};
+            for (float k : {2.0f, 3.0f, 5.0f})
+                o.push_back(
+                    ZvPointType{edge.x, edge.y + c.rise * (k < 4 ? 0.5f : 1.0f), edge.z + out * k, 0});
+            if (c.left) std::reverse(o.begin(), o.end());
+            (c.left ? m.leftSlope : m.rightSlope) = o;
+            m.points[c.left ? 0 : 4] = c.left ? o.front() : o.back();
+        }
+        road.BuildChunks();
+        std::vector<const QuadType*> slope;
+        for (const QuadType* q : AllQuads(road))
+            if (q->modelIndex == 1 && q->reachesGround && std::fabs(q->corner1.z - kNorth) + 1e-3 >= 4 &&
+                std::fabs(q->corner2.z - kNorth) + 1e-3 >= 4 && (q->corner1.z < kNorth) == c.left)
+                slope.push_back(q);
+        ASSERT_EQ(slope.size(), 3u) << c.name;
+        EXPECT_EQ(slope[1]->texture, c.banking ? &banking : &cutting) << c.name;
+        EXPECT_NE(slope[0]->texture, slope[1]->texture) << c.name;
+        // A berm is flat in its own plane: both its normals are the one of its own corners.
+        EXPECT_FLOAT_EQ(slope[1]->startNormal.y, slope[1]->endNormal.y) << c.name;
+        // s across a berm 1 m wide: over the slope's 1 m scale, or the 10 m of a side level with the road.
+        EXPECT_NEAR(std::fabs(slope[1]->texCoord2[0] - slope[1]->texCoord1[0]), c.rise == 0 ? 0.1 : 1, 1e-4)
+            << c.name;
+    }
+}
+
 } // namespace
