@@ -183,6 +183,9 @@ TEST_F(Structures, BridgeOverAValleyHasItsLiningBelowTheDeckAndAbutmentsOnTheGro
             if (q->corner1.x != q->corner4.x) {
                 EXPECT_LT(q->startNormal.y, -0.99) << "the soffit faces down";
             }
+            // Its texture runs along the span a repeat for every 10 m, the girder's width.
+            EXPECT_NEAR(std::fabs(q->texCoord4[1] - q->texCoord1[1]),
+                        std::fabs(q->corner4.x - q->corner1.x) / 10, 1e-4);
         } else {
             ++sides;
         }
@@ -208,6 +211,7 @@ TEST_F(Structures, BridgeOverAValleyHasItsLiningBelowTheDeckAndAbutmentsOnTheGro
         if (p->points.size() == 3 + 3 && std::fabs(p->points.back().y - 99) < 1e-3) {
             ++caps;
             EXPECT_GT(SimpleOutlineArea(p->points), 19);
+            EXPECT_GT(std::fabs(p->normal.x), 0.99) << "across the road";
         }
     EXPECT_GE(caps, 1);
 }
@@ -315,8 +319,11 @@ TEST_F(Structures, SectionStepInACuttingIsClosed) {
     for (const TessellateType* p : left)
         (p->points.size() == 4 ? steps : cuttings).push_back(p);
     ASSERT_EQ(steps.size(), 2u);
-    for (const TessellateType* p : steps)
+    for (const TessellateType* p : steps) {
         EXPECT_GT(SimpleOutlineArea(p->points), 1);
+        for (const ZvPointType& q : p->points)
+            EXPECT_FLOAT_EQ(q.x, 500) << "between the two records where the section changes";
+    }
     EXPECT_FLOAT_EQ(steps[1]->points[0].z, 488) << "the wide profile's left foot";
     EXPECT_FLOAT_EQ(steps[1]->points[3].z, 490) << "the narrow profile's left foot";
     // A cutting face across each of the two profiles: from the lowest profile height up the left slope,
@@ -434,6 +441,7 @@ TEST_F(HandCaps, RoadEndsAreClosedUnlessARampOrAnIntersectionOpensThem) {
             for (size_t k = 0; k < m.points.size(); ++k)
                 EXPECT_FLOAT_EQ(p->points[k].z, m.points[k].z) << c.name;
             EXPECT_GT(SimpleOutlineArea(p->points), 1) << c.name;
+            EXPECT_NEAR(std::fabs(p->normal.x), 1, 1e-4) << c.name << ": across the road";
         }
         EXPECT_EQ(start, c.startCap) << c.name;
         EXPECT_EQ(end, c.endCap) << c.name;
@@ -614,6 +622,30 @@ TEST_F(HandCaps, BermLooksFollowTheGroundAcrossTheBerm) {
         EXPECT_NEAR(std::fabs(slope[1]->texCoord2[0] - slope[1]->texCoord1[0]), c.rise == 0 ? 0.1 : 1, 1e-4)
             << c.name;
     }
+}
+
+TEST_F(HandCaps, CoincidentRecordsAreSnappedAndLeaveNoFace) {
+    // Records 3 and 4 stand at one distance where a run ends; record 3's points lie 1 mm off record 4's.
+    RoadClass& road = HandRoad({0, 0, _rmRunEnd, _rmRunStart, 0, 0});
+    road.models[4].distance = road.models[3].distance;
+    road.models[4].points = road.models[3].points;
+    for (ZvPointType& q : road.models[3].points)
+        q.y += 0.001f;
+    road.BuildChunks();
+    for (size_t k = 1; k + 1 < road.models[3].points.size(); ++k)
+        EXPECT_EQ(road.models[3].points[k].y, road.models[4].points[k].y) << k;
+    // The two end caps and the faces where the next run starts (towards record 5 and back from it);
+    // none between records 3 and 4.
+    EXPECT_EQ(Solid(road).size(), 2u);
+    EXPECT_EQ(AllPolygons(road).size(), 4u);
+    // A step of 1 cm is no coincidence: records 3 and 4 get a face each.
+    RoadClass& stepped = HandRoad({0, 0, _rmRunEnd, _rmRunStart, 0, 0});
+    stepped.models[4].distance = stepped.models[3].distance;
+    stepped.models[4].points = stepped.models[3].points;
+    for (ZvPointType& q : stepped.models[3].points)
+        q.y += 0.01f;
+    stepped.BuildChunks();
+    EXPECT_EQ(AllPolygons(stepped).size(), 6u);
 }
 
 } // namespace
