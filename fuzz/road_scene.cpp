@@ -1,5 +1,6 @@
-// Fuzz target: scene text of a project with roads, sections and perhaps ground, read, resolved and
-// made into road models as opening the scene would, then asked what the other subsystems ask of roads.
+// Fuzz target: scene text of a project with roads, sections and perhaps ground, read, resolved,
+// made into road models and swept into chunks as opening the scene would, then asked what the other
+// subsystems ask of roads.
 #include <cstdint>
 #include <exception>
 
@@ -27,6 +28,9 @@ void ExerciseRoads(ProjectClass& project) {
     }
     bool moved = false;
     if (shortRoads) Quietly([&] { project.GenerateRoads(nullptr, 7, moved); });
+    if (shortRoads)
+        for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
+            Quietly([&] { project.GetRoad(i)->BuildChunks(); });
     for (int32_t i = 1; i <= project.GetRoadCount(); ++i) {
         RoadClass* road = project.GetRoad(i);
         ChangesType changes;

@@ -144,8 +144,27 @@ void RoadChunkBuilder::Step(int32_t g, int32_t p) {
         state.firstDecal = 1;
         state.lastDecal = 0;
     }
+    const int32_t H = road_.ModelCount();
+    if (g == 1 && p == 1) BuildCaps(1, true, true, false, false, 0);
+    if (g == 1 && p == H - 1) BuildCaps(H, true, false, false, false, 0);
     if (flags & (_rmSkewedBridgeStart | _rmSkewEndBegins)) state.skewStartRecord = p;
+    if (g == 1 && (flags & _rmBridge)) {
+        const RoadModelFlagsType kinds[] = {_rmSkewStartDone, _rmSkewEndBegins, _rmBridgeEnd};
+        for (int32_t k = 1; k <= 3; ++k) {
+            if (!(flags & kinds[k - 1])) continue;
+            if (flags & _rmSkewNegativeEdge) BuildCaps(p, false, true, true, false, k);
+            if (flags & _rmSkewPositiveEdge) BuildCaps(p, false, true, false, true, k);
+        }
+    }
+    if ((flags & (_rmRunStart | _rmRunEnd)) && g == 1 && p < H - 1) {
+        BuildCaps(p, false, true, false, false, 0);
+        BuildCaps(p + 1, false, false, false, false, 0);
+    }
     if (flags & _rmRunEnd) return;
+    if (p == first && g == 1) {
+        if (flags & _rmBridge) SweepBridge(first, last);
+        if (flags & _rmTunnel) SweepTunnel(first, last);
+    }
     if (flags & _rmBridge) {
         if (g == 1 && !(flags & _rmSkewNegative)) return;
         if (g == state.columnCount && !(flags & _rmSkewPositive)) return;
@@ -166,8 +185,14 @@ void RoadChunkBuilder::Step(int32_t g, int32_t p) {
 
     const int32_t quadsBefore = static_cast<int32_t>(Chunk().quads.size()) - 1;
     const SectionBitType& point = ProfilePoint(p, g - 1);
+    const bool berms =
+        rec.section && (rec.section->useBermBanking || rec.section->useBermCutting) && !(flags & _rmTunnel);
     if (point.designation == 1 && g < state.columnCount) {
         SweepCarriageway(point.left);
+    } else if (berms && g == 1) {
+        SweepBermSlope(true, rec.leftSlope, next.leftSlope);
+    } else if (berms && g == state.columnCount) {
+        SweepBermSlope(false, rec.rightSlope, next.rightSlope);
     } else {
         AddChunkQuad(p);
         QuadType& q = Quad();
@@ -178,15 +203,7 @@ void RoadChunkBuilder::Step(int32_t g, int32_t p) {
         q.corner3 = next.points[size_t(g)];
         q.corner4 = next.points[size_t(g - 1)];
         SetColumnAppearance(p, g);
-        const QuadTexCoordsType c =
-            ColumnTextureCoords(p, g, false, true, q.corner3, q.corner4, q.corner2, q.corner1);
-        QuadType& quad = Quad();
-        for (int k = 0; k < 2; ++k) {
-            quad.texCoord1[k] = c[0][size_t(k)];
-            quad.texCoord2[k] = c[1][size_t(k)];
-            quad.texCoord3[k] = c[2][size_t(k)];
-            quad.texCoord4[k] = c[3][size_t(k)];
-        }
+        SetQuadTexCoords(ColumnTextureCoords(p, g, false, true, q.corner3, q.corner4, q.corner2, q.corner1));
     }
 
     if (p < last - 1 && next.distance != Record(p + 2).distance &&

@@ -70,6 +70,15 @@ public:
     void SweepLaneStrips(bool left, int32_t p, int32_t g, const LaneDetailsType& far,
                          const LaneDetailsType& near);
 
+    // Stepped outer slopes, bridge and tunnel linings with the tunnel portals.
+    void SweepBermSlope(bool left, const GLPointArray& near, const GLPointArray& far);
+    void SweepBridge(int32_t first, int32_t last);
+    void SweepTunnel(int32_t first, int32_t last);
+
+    // Faces that close the swept surface at road ends, structure ends, section steps and skewed
+    // bridge ends.
+    void BuildCaps(int32_t m, bool roadEnd, bool forward, bool leftSkew, bool rightSkew, int32_t skewKind);
+
 private:
     RoadChunkClass& Chunk();
     QuadType& Quad();
@@ -79,6 +88,23 @@ private:
     void Step(int32_t g, int32_t p);
     ZvPointType SpanNormal(int32_t p, int32_t g) const;
     void FinishChunks();
+    void SetQuadTexCoords(const QuadTexCoordsType& c);
+    void LiningQuad(bool bridge, int32_t i, int32_t j);
+    bool PortalAt(int32_t j) const;
+    void BuildPortal(int32_t j);
+    // Appends a polygon with the normal to the current chunk and makes it current.
+    TessellateType& AddPolygon(const ZvPointType& normal);
+    void SetPolygonLook(TextureClass* texture, int32_t colour, double scale);
+    void AppendTerrainBottom(const ZvPointType& from, const ZvPointType& toward);
+    bool TextureForward(int32_t m) const;
+    void BridgeEndCap(int32_t m, int32_t n);
+    void TunnelEndWall(int32_t m, int32_t n);
+    void ExposedTunnelEndCap(int32_t m, int32_t n);
+    void RoadEndCap(int32_t m, int32_t n);
+    void RunBoundaryFaces(int32_t m, int32_t n, bool forward);
+    void TunnelSideFaces(int32_t m, int32_t n, int32_t o, bool f);
+    void SectionStepFaces(int32_t m, int32_t n);
+    void SkewPieces(int32_t m, int32_t n, bool left, int32_t kind);
     void SetLaneStripQuad(int32_t item, float sNL, float sNR, float sFR, float sFL);
     void AddRoadMarkDecals(int32_t item, float sNL, float sNR, float sFR, float sFL);
 

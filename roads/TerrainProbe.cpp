@@ -31,3 +31,22 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
     polygon = nullptr;
     return false;
 }
+
+void TraceTerrainBetween(const ZvPointType& a, const ZvPointType& b, std::vector<ZvPointType>& points) {
+    constexpr int Steps = 500;
+    const PolygonClass* previous = TerrainPolygonAtPoint(TPoint2D{a.x, a.z});
+    const double dx = (double(b.x) - a.x) / Steps, dy = (double(b.y) - a.y) / Steps,
+                 dz = (double(b.z) - a.z) / Steps;
+    for (int k = 1; k < Steps; ++k) {
+        const ZvPointType q{float(a.x + k * dx), float(a.y + k * dy), float(a.z + k * dz), 1};
+        ZvPointType below = q, above = q;
+        below.y -= 10000;
+        above.y += 10000;
+        PolygonClass* polygon = nullptr;
+        ZvPointType hit;
+        if (ProbeTerrainAround(q, below, above, polygon, hit) && polygon != previous) {
+            points.push_back(hit);
+            previous = polygon;
+        }
+    }
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "foundation/objectmodel/ZvPoint.h"
 
 class PolygonClass;
@@ -7,3 +9,7 @@ class PolygonClass;
 // the inner cells around q, searched ring by ring; false where no terrain is met (or none exists).
 bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const ZvPointType& above,
                         PolygonClass*& polygon, ZvPointType& hit);
+
+// Appends the points where the straight line from a to b enters another terrain triangle, as seen
+// from above, in order from a toward b.
+void TraceTerrainBetween(const ZvPointType& a, const ZvPointType& b, std::vector<ZvPointType>& points);

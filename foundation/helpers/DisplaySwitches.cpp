@@ -22,6 +22,8 @@ bool IgnoreErrorDialog = false;
 bool UseNetworkTexturePath = false;
 std::string NetworkTexturePath;
 int32_t ProcessorCount = 1;
+// The grey the control's form sets when it is shown.
+uint32_t SolidFaceColour = 0x808080;
 
 namespace displayswitches {
 std::mutex startUpLock;

@@ -56,6 +56,8 @@ extern bool IgnoreErrorDialog;
 extern bool UseNetworkTexturePath;
 extern std::string NetworkTexturePath;
 extern int32_t ProcessorCount;
+// Colour (red in the lowest byte) of untextured end faces of roads and tunnels.
+extern uint32_t SolidFaceColour;
 
 // Start-up of the unit, once per process (later calls do nothing); also fills the
 // fast trigonometry tables so that no view or worker thread builds them.

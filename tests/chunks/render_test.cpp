@@ -123,9 +123,15 @@ protected:
     // Looking straight down on (cx, cz): pixel column px is x = cx + (px + 0.5 - W / 2) x kPixel, row
     // py (from the top) is z = cz + (py + 0.5 - H / 2) x kPixel.
     void Frame(double cx, double cz, const std::function<void()>& draw) {
-        ASSERT_TRUE(view->MakeCurrent(true));
         centreX = cx;
         centreZ = cz;
+        Orthographic(
+            kPixel, 1, [&] { gluLookAt(cx, 500, cz, cx, 0, cz, 0, 0, -1); }, draw);
+    }
+    // A blue background, depth test and back-face culling; scale metres a pixel.
+    void Orthographic(double scale, double nearPlane, const std::function<void()>& look,
+                      const std::function<void()>& draw) {
+        ASSERT_TRUE(view->MakeCurrent(true));
         glViewport(0, 0, W, H);
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -133,10 +139,10 @@ protected:
         glEnable(GL_CULL_FACE);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(-W / 2 * kPixel, W / 2 * kPixel, -H / 2 * kPixel, H / 2 * kPixel, 1, 2000);
+        glOrtho(-W / 2 * scale, W / 2 * scale, -H / 2 * scale, H / 2 * scale, nearPlane, 2000);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        gluLookAt(cx, 500, cz, cx, 0, cz, 0, 0, -1);
+        look();
         view->ApplyLights();
         draw();
         glFinish();
@@ -160,6 +166,21 @@ protected:
     }
     void DrawProject() {
         Frame(100, 50, [&] { project->DrawFrame(*view); });
+    }
+    // Looking along +x from x0, orthographic, scale metres a pixel, centred on (y, z); whatever lies
+    // behind x0 is cut away by the near plane. Returns the pixel at (y, z).
+    std::function<Rgb(double, double)> FrameAlongX(double x0, double cy, double cz, double scale) {
+        // Up is y; plan z grows to the right of the picture.
+        Orthographic(
+            scale, 0.01, [&] { gluLookAt(x0, cy, cz, x0 + 1, cy, cz, 0, 1, 0); },
+            [&] { project->DrawFrame(*view); });
+        const std::vector<uint32_t> all = view->Surface()->ReadPixels(0, 0, W, H);
+        return [all, cy, cz, scale](double y, double z) {
+            const int px = int(std::floor((z - cz) / scale + W / 2));
+            const int row = int(std::floor((cy - y) / scale + H / 2));
+            const uint32_t p = all[size_t(row) * W + size_t(px)];
+            return Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+        };
     }
 
     TManualPump pump;
@@ -241,7 +262,8 @@ TEST_F(Render, StaleListRecompilesIntoTheSameName) {
     DrawProject();
     EXPECT_TRUE(Grey(AtRow(x, z))) << "the compiled list still draws the old surface";
     std::vector<int32_t> names;
-    for (int32_t i = 1; i <= road.ChunkCount(); ++i) names.push_back(road.chunks[size_t(i)]->displayList);
+    for (int32_t i = 1; i <= road.ChunkCount(); ++i)
+        names.push_back(road.chunks[size_t(i)]->displayList);
     road.InvalidateDisplayLists();
     for (int32_t i = 1; i <= road.ChunkCount(); ++i)
         EXPECT_EQ(road.chunks[size_t(i)]->displayList, -names[size_t(i - 1)]) << "chunk " << i;
@@ -335,6 +357,50 @@ TEST_F(Render, TransparentGroundIsBlendedOverTheBackground) {
     const Rgb c = AtRow(100, 50);
     EXPECT_GT(c.b, 20) << "the blue background shows through";
     EXPECT_GT(c.g, 80) << "the ground is drawn";
+}
+
+TEST_F(Render, TunnelPortalFillsTheCutUpToTheGround) {
+    // A ridge along z 20 m above the road at x = 100; the tunnel from x = 60 to 140 is covered from
+    // about x = 74 (ground 7 m up, 1 m above the roof) to x = 126.
+    // Walls 4 m high just inside the road's edges and a roof rising to 6 m; the portal takes the arch
+    // without the profile's last point, the foot of the right wall.
+    SectionSpec section = DualCarriageway();
+    section.extra = "    cuttingAngle = 45\n    bankingAngle = 45\n    tunnelPoints.size = 5\n"
+                    "    tunnelPoints.point[1][1] = -4.8\n    tunnelPoints.point[2][1] = -4.8\n"
+                    "    tunnelPoints.point[2][2] = 4\n    tunnelPoints.point[3][2] = 6\n"
+                    "    tunnelPoints.point[4][1] = 4.8\n    tunnelPoints.point[4][2] = 4\n"
+                    "    tunnelPoints.point[5][1] = 4.8\n";
+    RoadSpec road = Straight(20, 50, 180, 50);
+    road.startHeight = 0;
+    road.things.push_back(ThingSpec{1, 40, 80, 0, ""});
+    Generate(SceneSpec({section}, {road}, TerrainText(51, 26, 4, 4, [](double x, double) {
+                           return std::max(0.0, 20 - 0.5 * std::fabs(x - 100));
+                       })));
+    SectionClass& s = *project->Sections(1);
+    s.leftCuttingColour = 0x0000FF; // red
+    for (int32_t i = 1; i < GridSizeX; ++i)
+        for (int32_t j = 1; j < GridSizeZ; ++j)
+            for (PolygonClass* t = project->terrain->Cell(i, j)->baseTriangles; t; t = t->next)
+                t->texture = green.get();
+    Road().BuildChunks();
+    int32_t covers = 0;
+    for (int32_t i = 1; i <= Road().ModelCount() && !covers; ++i)
+        if (Road().models[size_t(i)].flags & _rmTunnelCovers) covers = i;
+    ASSERT_GT(covers, 0);
+    const double portalX = Road().models[size_t(covers)].points[1].x;
+    const double ground = std::max(0.0, 20 - 0.5 * std::fabs(portalX - 100));
+    ASSERT_GT(ground, 6.5);
+    // Two centimetres in front of the portal, where the ground is a centimetre lower than at the portal:
+    // every ray 5 cm or more under the ground line starts inside the hill and meets the portal first.
+    const auto at = FrameAlongX(portalX - 0.02, 4, 50, 0.08);
+    for (double z : {45.05, 45.3, 46.5, 53.5, 54.7, 54.95})
+        for (double below : {0.05, 0.3, 0.6})
+            EXPECT_TRUE(Red(at(ground - below, z)))
+                << "portal at z " << z << ", " << below << " m under the ground";
+    EXPECT_TRUE(Red(at(ground - 1.5, 47))) << "above the arch";
+    EXPECT_FALSE(Red(at(2, 50))) << "the tunnel's opening";
+    EXPECT_FALSE(Red(at(3.5, 46))) << "the tunnel's opening by its wall";
+    EXPECT_FALSE(Red(at(ground + 0.3, 48))) << "the hill above";
 }
 
 TEST(GroundTexture, CoordinatesRepeatEveryTenCells) {

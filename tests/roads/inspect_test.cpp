@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "RoadTestSupport.h"
 #include "tests/support/InspectRun.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,11 +17,16 @@ const std::string kScene = std::string(KAVRO_TEST_DATA) + "/roads/roads.rd";
 TEST(KavroInspectRoads, OneLinePerRoad) {
     const test_support::InspectResult r = RunInspect("roads " + kScene);
     EXPECT_EQ(r.status, 0);
-    // Main: 100 spans of two slopes and two lanes a side; its carriageway is 10 m x 1 km.
-    EXPECT_EQ(r.out,
-              "road 1 \"Main\" length=1000.000 stations=101 model=ok triangles=1200 carriageway=10000.00\n"
-              "road 2 \"Viaduct\" length=400.000 stations=0 model=none triangles=0 carriageway=0.00\n"
-              "road 3 \"Road 3\" length=972.963 stations=158 model=ok triangles=1884 carriageway=9729.62\n");
+    // Main: 100 spans of two slopes and two lanes a side, and an end cap of three triangles at either
+    // end; its carriageway is 10 m x 1 km.
+    EXPECT_EQ(
+        r.out,
+        "road 1 \"Main\" length=1000.000 stations=101 model=ok triangles=1206 carriageway=10000.00 "
+        "bridges=0 tunnels=0\n"
+        "road 2 \"Viaduct\" length=400.000 stations=0 model=none triangles=0 carriageway=0.00 bridges=0 "
+        "tunnels=0\n"
+        "road 3 \"Road 3\" length=972.963 stations=158 model=ok triangles=1890 carriageway=9729.62 "
+        "bridges=0 tunnels=0\n");
 }
 
 TEST(KavroInspectRoads, RoadNumberUnderEachPoint) {
@@ -32,6 +38,21 @@ TEST(KavroInspectRoads, RoadNumberUnderEachPoint) {
     const test_support::InspectResult bad = RunInspect("onroad " + kScene, "41500\n41500 -27830\n");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "error: invalid point\n1\n");
+}
+
+TEST(KavroInspectRoads, CountsBridgesAndTunnels) {
+    using namespace road_test;
+    RoadSpec road = Straight(kEast, kNorth, kEast + 600, kNorth);
+    road.things = {ThingSpec{}, ThingSpec{0, 100, 50, 0, ""}, ThingSpec{0, 300, 50, 0, ""},
+                   ThingSpec{1, 450, 100, 0, ""}};
+    SectionSpec section = DualCarriageway();
+    section.extra = "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
+                    "    tunnelPoints.point[2][2] = 6\n    tunnelPoints.point[3][1] = 6\n";
+    test_support::TempFolder folder;
+    std::ofstream(folder.Path() + "/structures.rd") << SceneText(SceneSpec({section}, {road}));
+    const test_support::InspectResult r = RunInspect("roads " + folder.Path() + "/structures.rd");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(" bridges=2 tunnels=1\n"), std::string::npos) << r.out;
 }
 
 TEST(KavroInspectRoads, UnreadableScene) {

@@ -200,11 +200,11 @@ TEST_F(RoadSlopes, BermsThatCannotBeLaidLeaveThePlainSlope) {
 // A tunnel from x = 400 to 600 under a ridge along z whose top at x = 500 rises 20 m above the road.
 class TunnelCover : public RoadSlopes {
 protected:
-    RoadClass& Build(const std::string& ground, double from, double to, double x0) {
+    RoadClass& Build(const std::string& ground, double from, double to, double x0, std::string keys = "") {
         SectionSpec section = DualCarriageway();
-        section.extra = "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
-                        "    tunnelPoints.point[2][1] = 0\n    tunnelPoints.point[2][2] = 6\n"
-                        "    tunnelPoints.point[3][1] = 6\n";
+        section.extra = keys + "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
+                               "    tunnelPoints.point[2][1] = 0\n    tunnelPoints.point[2][2] = 6\n"
+                               "    tunnelPoints.point[3][1] = 6\n";
         RoadSpec road = Straight(x0, 200, x0 + 300, 200);
         road.things.push_back(ThingSpec{1, from - x0, to - from, 0, ""});
         Generate(SceneSpec{{section}, {road}, ground});
@@ -261,6 +261,25 @@ TEST_F(TunnelCover, CoverOfASingleStepKeepsTheStationsInOrder) {
     EXPECT_NEAR(covers[0], 150, 0.06);
     for (int32_t i = 2; i <= road.ModelCount(); ++i)
         EXPECT_GE(road.models[size_t(i)].distance, road.models[size_t(i - 1)].distance) << i;
+}
+
+TEST_F(TunnelCover, TunnelEndingUnderCoverLeavesIntoACutting) {
+    // The tunnel ends under the ridge's top: the road comes out into a cutting 20 m deep.
+    RoadClass& road = Build(
+        TerrainText(101, 101, 10, 10,
+                    [](double x, double) { return 100 + std::max(0.0, 20 - 0.2 * std::fabs(x - 500)); }),
+        400, 500, 300, "    cuttingAngle = 45\n    bankingAngle = 45\n");
+    ASSERT_GE(road.ModelCount(), 2);
+    EXPECT_NEAR(road.models.back().distance, 300, 1e-6) << "built to the road's end";
+    int32_t last = 0;
+    for (int32_t i = 1; i <= road.ModelCount(); ++i)
+        if (road.models[size_t(i)].flags & _rmTunnel) last = i;
+    ASSERT_GT(last, 1);
+    EXPECT_NEAR(road.models[size_t(last)].distance, 200, 1e-6);
+    EXPECT_FALSE(road.models[size_t(last)].flags & _rmTunnelExposed) << "still covered at its end";
+    const RoadModelType& after = road.models[size_t(last + 1)];
+    EXPECT_FALSE(after.flags & _rmTunnel);
+    EXPECT_NEAR(after.points[0].y, 120, 0.5) << "the cutting's slope reaches the ridge's top";
 }
 
 } // namespace

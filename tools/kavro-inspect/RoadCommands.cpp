@@ -55,9 +55,19 @@ int InspectRoads(const std::string& file) {
             triangles += ChunkTriangleCount(*road->chunks[size_t(c)]);
             carriageway += CarriagewayPlanArea(*road->chunks[size_t(c)]);
         }
-        std::printf("road %d \"%s\" length=%s stations=%d model=%s triangles=%lld carriageway=%s\n", i,
-                    road->FriendlyName.c_str(), FormatFixed(road->Length, 3).c_str(), road->ModelCount(),
-                    road->ModelCount() >= 2 ? "ok" : "none", triangles, FormatFixed(carriageway, 2).c_str());
+        // A structure counts once however many stations it spans.
+        int bridges = 0, tunnels = 0;
+        for (int32_t k = 1; k <= road->ModelCount(); ++k) {
+            const RoadModelFlagsType flags = road->models[size_t(k)].flags;
+            const RoadModelFlagsType before = k > 1 ? road->models[size_t(k - 1)].flags : 0;
+            bridges += (flags & _rmBridge) && !(before & _rmBridge);
+            tunnels += (flags & _rmTunnel) && !(before & _rmTunnel);
+        }
+        std::printf("road %d \"%s\" length=%s stations=%d model=%s triangles=%lld carriageway=%s bridges=%d "
+                    "tunnels=%d\n",
+                    i, road->FriendlyName.c_str(), FormatFixed(road->Length, 3).c_str(), road->ModelCount(),
+                    road->ModelCount() >= 2 ? "ok" : "none", triangles, FormatFixed(carriageway, 2).c_str(),
+                    bridges, tunnels);
     }
     return 0;
 }
