@@ -17,37 +17,6 @@ namespace {
 
 using namespace terrain_test;
 
-struct P {
-    double x, y, z;
-};
-
-// One patch object; extra lines go before its end.
-std::string PatchText(const std::vector<P>& points, int edgePoints, const std::string& extra = "",
-                      int numberOfPoints = -1, int pointSize = -1) {
-    std::ostringstream s;
-    s << "      numberOfPoints = " << (numberOfPoints < 0 ? int(points.size()) : numberOfPoints) << "\n";
-    s << "      edgePoints = " << edgePoints << "\n";
-    s << "      point.size = " << (pointSize < 0 ? int(points.size()) : pointSize) << "\n";
-    for (size_t i = 0; i < points.size(); ++i) {
-        s << "      point.point[" << i + 1 << "][1] = " << points[i].x << "\n";
-        s << "      point.point[" << i + 1 << "][2] = " << points[i].y << "\n";
-        s << "      point.point[" << i + 1 << "][3] = " << points[i].z << "\n";
-    }
-    s << extra;
-    return s.str();
-}
-
-std::string PatchesKeys(const std::vector<std::string>& patches) {
-    std::ostringstream s;
-    s << "  groundPatchs = TerrainPatchsClass\n    patch.size = " << patches.size() << "\n";
-    for (size_t i = 0; i < patches.size(); ++i)
-        s << "    patch[" << i + 1 << "] = DelaunayClass\n" << patches[i] << "    end DelaunayClass\n";
-    s << "  end TerrainPatchsClass\n";
-    return s.str();
-}
-
-const std::vector<P> kSquare = {{50, 20, 50}, {150, 20, 50}, {150, 20, 150}, {50, 20, 150}, {100, 30, 100}};
-
 class PatchTest : public TerrainTest {
 protected:
     // A flat 21 x 21 grid of 10 m cells with the given patches.
