@@ -42,7 +42,7 @@ uint32_t TerrainClass::HeightColour(int32_t h) {
     }
 }
 
-void TerrainClass::PaintMiniPlan(TZvPaintBox& box, int32_t size) {
+void TerrainClass::PaintMiniPlan(TZvPaintBox& box, int32_t size, TZvTextureUploader* view) {
     // A grid without cells has nothing to show, and its sizes would divide by zero below.
     if (GridSizeX <= 0 || GridSizeZ <= 0 || size <= 0) return;
     int32_t width = size, height = size;
@@ -70,6 +70,7 @@ void TerrainClass::PaintMiniPlan(TZvPaintBox& box, int32_t size) {
         box.SetFreeAspect(false);
     }
     box.FlushBuffer();
+    if (positionMapTexture && view) positionMapTexture->ReleaseGLTexture(*view);
     positionMapTexture.reset();
 }
 

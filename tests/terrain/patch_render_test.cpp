@@ -368,8 +368,11 @@ TEST_F(PositionMapRender, RepaintedPictureReachesTheNextOverlayFrame) {
             project->terrain->Vertex(i, j).position.y = 0;
     DrawOverlay(false);
     EXPECT_TRUE(Near(AtWindow(30, 75), High.r, High.g, High.b)) << "the texture is kept until a repaint";
-    project->terrain->PaintMiniPlan(box, 128);
+    const uint32_t name = project->terrain->positionMapTexture->GetGLName(*view);
+    ASSERT_NE(name, 0u);
+    project->terrain->PaintMiniPlan(box, 128, view.get());
     EXPECT_EQ(project->terrain->positionMapTexture, nullptr);
+    EXPECT_FALSE(glIsTexture(name)) << "the old picture's name goes back to the view";
     DrawOverlay(false);
     EXPECT_TRUE(Near(AtWindow(30, 75), Sea.r, Sea.g, Sea.b)) << AtWindow(30, 75);
 }

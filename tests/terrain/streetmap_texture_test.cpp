@@ -178,4 +178,27 @@ TEST_F(StreetMapTexture, FreedTexturesLeaveNoCellPointingAtThem) {
     EXPECT_EQ(Cell(11, 7).overlayTexture, nullptr);
 }
 
+TEST_F(StreetMapTexture, SceneKeysChooseTheFormAndTheTileResolution) {
+    struct Case {
+        std::string keys;
+        int resolution;
+        bool quality;
+    };
+    const Case cases[] = {
+        {"", 0, false},
+        {"  useHighResolutionStreetMap = 1\n", 1, false},
+        {"  useHighResolutionStreetMap = 0\n", 2, false},
+        {"  useHighResolutionStreetMap = 1\n  streetMapTileResolution = 3\n", 3, false},
+        {"  useQualityStreetMap = 1\n", 0, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<DBObjectClass> top =
+            ReadScene("project = ProjectClass\n" + c.keys + "end ProjectClass\n");
+        auto* p = ZvAs<ProjectClass>(top.get());
+        ASSERT_NE(p, nullptr) << c.keys;
+        EXPECT_EQ(p->streetMapTileResolution, c.resolution) << c.keys;
+        EXPECT_EQ(p->useQualityStreetMap, c.quality) << c.keys;
+    }
+}
+
 } // namespace
