@@ -90,6 +90,25 @@ TEST(DelaunayMesh, PointOnTheOuterEdgeSplitsItsOneTriangle) {
     EXPECT_EQ(Faces(mesh).size(), 5u);
 }
 
+// Locate hands back an outer edge facing either way: each side of the rectangle must split its
+// one triangle, whichever side of the edge that triangle lies on.
+TEST(DelaunayMesh, PointOnEverySideOfTheRectangleSplitsItsTriangle) {
+    const std::pair<double, double> sides[] = {{5000, -1000}, {25000, 7000}, {3000, 25000}, {-1000, 9000}};
+    for (auto [x, z] : sides) {
+        DelaunayMeshClass mesh(2, -1000, -1000, 25000, 25000);
+        VertexType site = At(x, z);
+        ASSERT_NE(mesh.InsertSite(&site), nullptr) << x << "," << z;
+        EXPECT_EQ(Faces(mesh).size(), 3u) << x << "," << z;
+    }
+    DelaunayMeshClass mesh(4, -1000, -1000, 25000, 25000);
+    std::vector<VertexType> all;
+    for (auto [x, z] : sides)
+        all.push_back(At(x, z));
+    for (VertexType& v : all)
+        ASSERT_NE(mesh.InsertSite(&v), nullptr);
+    EXPECT_EQ(Faces(mesh).size(), 6u);
+}
+
 // Sites on the border, with inner sites close by whose circles reach over it, would swap a
 // rectangle edge if the flips did not stop there: faces then leave the rectangle or fold over.
 TEST(DelaunayMesh, RectangleEdgesStayWhenSitesLieOnTheBorder) {
