@@ -43,6 +43,27 @@ int FacesAround(DelaunayMeshClass& mesh, const DelaunayPointClass* site) {
     return n;
 }
 
+// A site on an edge is snapped onto it to tell whether it falls on an end: the snap must be the
+// foot of the perpendicular, from whichever end it is reckoned.
+TEST(DelaunayMesh, SnapToSegmentGivesTheFootOfThePerpendicular) {
+    struct Case {
+        double ax, ay, bx, by, px, py, fx, fy;
+    };
+    const Case cases[] = {
+        {2, 1, 12, 1, 9, 4, 9, 1},        // nearer b
+        {2, 1, 12, 1, 4, -1, 4, 1},       // nearer a
+        {1, 1, 4, 5, 1.4, 5.7, 3.4, 4.2}, // slanted, nearer b
+        {1, 1, 4, 5, 3.6, 0.3, 1.6, 1.8}, // slanted, nearer a
+        {-3, 7, -3, -9, 5, -8, -3, -8},   // vertical, b below a
+    };
+    for (const Case& c : cases) {
+        DelaunayPointClass p(c.px, c.py, false);
+        p.SnapToSegment(DelaunayPointClass(c.ax, c.ay, false), DelaunayPointClass(c.bx, c.by, false));
+        EXPECT_NEAR(p.x, c.fx, 1e-9) << c.px << "," << c.py;
+        EXPECT_NEAR(p.y, c.fy, 1e-9) << c.px << "," << c.py;
+    }
+}
+
 TEST(DelaunayMesh, NewMeshHasFiveEdgesAndTheDiagonalFromTopRightToBottomLeft) {
     DelaunayMeshClass mesh(10, -1000, -1000, 25000, 25000);
     EXPECT_EQ(mesh.count, 5);

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "terrain/DelaunayMesh.h"
@@ -82,6 +83,10 @@ TEST_F(PatchTest, PreparedPatchHidesItsCellsAndTheGridIsDrapedOnIt) {
     // Cell (11, 7) holds the lower triangle; its vertex at (100, 60) rises onto it.
     EXPECT_EQ(PatchTrianglesIn(11, 7), 1);
     EXPECT_NEAR(project->terrain->Vertex(11, 7).position.y, 22, 1e-4);
+    // So do the vertices of the other three triangles' cells, out to both ends of the outer range.
+    const std::tuple<int, int, double> draped[] = {{14, 11, 24}, {11, 14, 24}, {7, 11, 22}};
+    for (auto [i, j, h] : draped)
+        EXPECT_NEAR(project->terrain->Vertex(i, j).position.y, h, 1e-4) << i << "," << j;
     // A vertex whose cell holds only base triangles keeps its place.
     EXPECT_EQ(project->terrain->Vertex(7, 7).position.y, 0);
     EXPECT_EQ(project->terrain->Vertex(1, 1).position.y, 0);
