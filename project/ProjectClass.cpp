@@ -135,6 +135,18 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
         groundPatchs.reset(static_cast<TerrainPatchsClass*>(object.release()));
         return true;
     }
+    if (name == "useHighResolutionStreetMap") {
+        streetMapTileResolution = value.AsBoolean() ? 1 : 2;
+        return true;
+    }
+    if (name == "streetMapTileResolution") {
+        streetMapTileResolution = uint8_t(value.AsInteger());
+        return true;
+    }
+    if (name == "useQualityStreetMap") {
+        useQualityStreetMap = value.AsBoolean();
+        return true;
+    }
     if (name == "importRoadBuildData") {
         importRoadBuildData = true;
         return true;

@@ -21,6 +21,7 @@ struct DegreesMinutesSecondsType;
 struct MapGridType;
 class StreetMapClass;
 class TZvPaintBox;
+struct WorldWindowType;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
@@ -102,6 +103,21 @@ public:
     uint32_t StreetmapBackgroundColour() const;
     // Draws every tile's map into the box, whose world window covers the terrain.
     void DrawStreetMaps(TZvPaintBox& box);
+    // The street maps as the ground's overlay: one texture over the mapped area, or with
+    // useQualityStreetMap a texture per tile of 10 x 10 cells (patch cells take their patch's own);
+    // a quality build that fails falls back to the single texture. The box is left 4 x 4 and empty.
+    void BuildStreetMapTexture(TZvPaintBox& box, IZvProgress* progress);
+    void FreeStreetMapTextures();
+    // The cell's corner lies in a grid tile that has a map.
+    bool CellInStreetMap(int32_t i, int32_t j) const;
+    static constexpr int32_t TileGridSize = 41;
+    // "streetMapTileResolution" (1 2048 pixels, 2 1024, 3 512, else 256) and "useQualityStreetMap".
+    uint8_t streetMapTileResolution = 0;
+    bool useQualityStreetMap = false;
+    // The mapped area relative to the terrain's origin, as the last build found it.
+    double streetMapMinX = 0, streetMapMaxX = 0, streetMapMinY = 0, streetMapMaxY = 0;
+    std::unique_ptr<TextureClass> streetMapTexture;
+    std::array<std::array<std::unique_ptr<TextureClass>, TileGridSize>, TileGridSize> streetMapTiles;
     // A new scene's ground: a 200 x 200 grid with the default georeference and elevation data.
     void CreateNewTerrain();
     // "54° 18' 12.5" N, 137° 42' E": the seconds only when they are not 0.
@@ -179,6 +195,9 @@ public:
     int32_t _Release() override { return 1; }
 
 protected:
+    void FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping);
+    void BuildStandardStreetMap(TZvPaintBox& box);
+    void BuildQualityStreetMap(TZvPaintBox& box, IZvProgress* progress);
     bool ImportStreetMapGridField(const std::string& name, const ImportIndexList& indices,
                                   ImportVariantClass& value);
     void* GetInterface(const TGUID& iid) override;

@@ -7,6 +7,8 @@
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/TerrainDrawing.h"
+#include "terrain/TerrainPatch.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -71,6 +73,16 @@ void ProjectClass::DrawTerrainRoadsAndModels(TZvOpenGL& view) {
             chunk.pickName = nextPickName++;
             chunk.Draw(view);
         }
+    if (!groundPatchs) return;
+    // Offscreen frames cannot call the cells' display lists, so the patches draw themselves.
+    if (view.Offscreen)
+        for (int32_t i = 1; i <= groundPatchs->PatchCount(); ++i)
+            if (DelaunayClass* patch = groundPatchs->Patch(i)) patch->DrawTriangles(view);
+    if (DelaunayClass* selected =
+            SelectedPatchId != 0 ? groundPatchs->FindPatchById(SelectedPatchId) : nullptr) {
+        selected->DrawBounds();
+        selected->DrawPoints(view, SelectedPatchPoint);
+    }
 }
 
 void ProjectClass::DrawAlphaTestedRoadQuads(TZvOpenGL& view) {

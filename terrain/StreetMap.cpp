@@ -6,6 +6,7 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/Folders.h"
+#include "platform/IniSettings.h"
 #include "platform/Stream.h"
 #include "view/controls/ZvProgressState.h"
 
@@ -52,6 +53,26 @@ void ResetStreetMapOptions() {
                       Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 0, 0),       Rgb(0, 128, 128),
                       Rgb(255, 0, 255),   Rgb(0, 0, 255), Rgb(0, 255, 255),   Rgb(0, 0, 128),
                       Rgb(255, 255, 255)};
+}
+
+void ReadStreetMapOptions(const platform::TIniSettings& settings) {
+    ResetStreetMapOptions();
+    StreetMapOptionsType& o = StreetMapOptions;
+    for (size_t k = 0; k < StreetMapLayerNames.size(); ++k) {
+        const char* layer = StreetMapLayerNames[k];
+        o.drawLines[k] = settings.ReadBool("StreetMapOptions", layer, o.drawLines[k]);
+        o.fill[k] = settings.ReadBool("StreetMapFillOptions", layer, o.fill[k]);
+        o.lineColours[k] = TColor(settings.ReadInteger("StreetMapColours", layer, int32_t(o.lineColours[k])));
+        o.fillColours[k] =
+            TColor(settings.ReadInteger("StreetMapFillColours", layer, int32_t(o.fillColours[k])));
+    }
+    // The last entry of each table is not a setting.
+    for (size_t k = 0; k < DMLineColourNames.size(); ++k)
+        DMLineColours[k] =
+            TColor(settings.ReadInteger("StreetMapColours", DMLineColourNames[k], int32_t(DMLineColours[k])));
+    for (size_t k = 0; k < LandUseColourNames.size(); ++k)
+        LandUseColours[k] = TColor(
+            settings.ReadInteger("StreetMapColours", LandUseColourNames[k], int32_t(LandUseColours[k])));
 }
 
 StreetMapClass::StreetMapClass(TObject* owner) : DBObjectClass(owner) {

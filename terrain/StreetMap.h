@@ -12,6 +12,9 @@
 class IZvProgress;
 class TStream;
 class TZvPaintBox;
+namespace platform {
+class TIniSettings;
+}
 
 // The street-map layers of the drawing options.
 enum StreetMapLayer {
@@ -47,6 +50,8 @@ extern const std::array<const char*, 6> DMLineColourNames;
 extern const std::array<const char*, 16> LandUseColourNames;
 // The built-in defaults of all tables.
 void ResetStreetMapOptions();
+// The tables from the settings sections of their names; a missing value keeps the default.
+void ReadStreetMapOptions(const platform::TIniSettings& settings);
 
 struct HeightPointType {
     float x = 0, y = 0, z = 0;

@@ -114,7 +114,11 @@ public:
     // height picture of the grid painted into the box, size pixels along its longer side, with the
     // project's roads when size is 128. The overlay texture is made again on its next use.
     static uint32_t HeightColour(int32_t h);
-    void PaintMiniPlan(TZvPaintBox& box, int32_t size);
+    // The view, when given, gets the overlay texture's name back.
+    void PaintMiniPlan(TZvPaintBox& box, int32_t size, TZvTextureUploader* view = nullptr);
+    // The position map in a corner of the frame, with the eye and its field of view; turned with the
+    // heading when rotate is set, except in the satellite mode. The texture comes from the box.
+    void DrawMiniPlanOverlay(TZvPaintBox& box, TZvOpenGL& view, bool rotate);
     // The name under which the built-in data are asked for.
     static std::string BuiltInElevationName();
     void RecalculateNormals();

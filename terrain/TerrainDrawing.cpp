@@ -12,11 +12,10 @@
 #include "foundation/helpers/ZvVector.h"
 #include "project/ProjectClass.h" // the visible cells batch on the project's terrain
 #include "terrain/TerrainClass.h"
+#include "terrain/TerrainPatch.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
-StreetMapExtentType StreetMapExtent;
-PatchOuterBoxFunction TerrainPatchOuterBox;
 int32_t SelectedPatchId = 0;
 int32_t SelectedPatchPoint = 0;
 
@@ -32,6 +31,16 @@ TextureClass* DrawingTexture(const PolygonClass& triangle) {
 bool OverlayOn(const PolygonClass& triangle) {
     return DisplaySwitches[_StreetMap] && triangle.overlayTexture != nullptr;
 }
+
+} // namespace
+
+void EnsureGroundTextureUploaded(TZvOpenGL& view, TextureClass* texture) {
+    if (!texture || texture->IsUploadedTo(view)) return;
+    texture->MarkUsed(view);
+    texture->UploadPlain(view);
+}
+
+namespace {
 
 void BindGroundTexture(TZvOpenGL& view, TextureClass* texture) {
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName(view) : 0);
@@ -197,6 +206,10 @@ void TerrainGridClass::MarkVisible(TZvOpenGL* view) {
 
 void TerrainGridClass::CompileDisplayList(TZvOpenGL& view) {
     if (!patchTriangles) return;
+    const bool overlay = DisplaySwitches[_StreetMap] && overlayTexture != nullptr;
+    // A list keeps the texture names it was compiled with: the textures must be up before it.
+    for (PolygonClass* t = patchTriangles; t; t = t->next)
+        EnsureGroundTextureUploaded(view, overlay ? overlayTexture : t->texture);
     if (!view.Offscreen) {
         if (displayList == 0) displayList = int32_t(glGenLists(1));
         glNewList(GLuint(displayList), GL_COMPILE);
@@ -206,7 +219,6 @@ void TerrainGridClass::CompileDisplayList(TZvOpenGL& view) {
     SetMaterialColourOnly(GroundWhite);
     glEnable(GL_TEXTURE_2D);
     glBegin(GL_TRIANGLES);
-    const bool overlay = DisplaySwitches[_StreetMap] && overlayTexture != nullptr;
     TextureClass* bound = nullptr;
     for (PolygonClass* t = patchTriangles; t; t = t->next) {
         TextureClass* texture = t->texture;
@@ -282,20 +294,25 @@ void PolygonClass::TextureCoords(const DrawVertexType (&r)[3], bool overlay, flo
             v[k] = 1 - std::fmin(std::fmax(v[k], 0.0f), 1.0f);
         }
     };
-    TPoint2D outerMin, outerMax;
-    if (overlay && hasOverlay && pickId != 0 && TerrainPatchOuterBox &&
-        TerrainPatchOuterBox(pickId, outerMin, outerMax)) {
+    const DelaunayClass* patch =
+        overlay && hasOverlay && pickId != 0 && CurrentProject && CurrentProject->groundPatchs
+            ? CurrentProject->groundPatchs->FindPatchById(pickId)
+            : nullptr;
+    if (patch) {
+        const double x0 = patch->outerMin[0], z0 = patch->outerMin[2];
+        const double w = patch->outerMax[0] - x0, h = patch->outerMax[2] - z0;
         for (size_t k = 0; k < 3; ++k) {
-            u[k] = float((r[k].position.x - outerMin.x) / (outerMax.x - outerMin.x));
-            v[k] = float((r[k].position.z - outerMin.y) / (outerMax.y - outerMin.y));
+            u[k] = float((r[k].position.x - x0) / w);
+            v[k] = float((r[k].position.z - z0) / h);
         }
         clampAndFlip();
         return;
     }
-    if (overlay && !hasOverlay) {
-        const StreetMapExtentType& e = StreetMapExtent;
-        const double w = e.maxX - e.minX + 50 + 50, h = e.maxY - e.minY + 50 + 50;
-        const double x0 = e.minX - 50, y0 = e.minY - 50;
+    if (overlay && !hasOverlay && CurrentProject) {
+        const ProjectClass& p = *CurrentProject;
+        const double w = p.streetMapMaxX - p.streetMapMinX + 50 + 50,
+                     h = p.streetMapMaxY - p.streetMapMinY + 50 + 50;
+        const double x0 = p.streetMapMinX - 50, y0 = p.streetMapMinY - 50;
         for (size_t k = 0; k < 3; ++k) {
             u[k] = float((r[k].position.x - x0) / w);
             v[k] = float((TerrainPlanDepth - y0 - r[k].position.z) / h);

@@ -61,6 +61,15 @@ DelaunayClass::DelaunayClass(TObject* owner) : DBObjectClass(owner) {}
 DelaunayClass::~DelaunayClass() {
     if (!triangles.empty() && triangles.size() > 1) RemoveFromTerrain();
     FreeTriangles();
+    // Cells that show the patch's street map must not keep the texture.
+    if (TerrainClass* terrain = overlayTexture ? Terrain() : nullptr)
+        for (int32_t i = 1; i < GridSizeX; ++i)
+            for (int32_t j = 1; j < GridSizeZ; ++j)
+                if (TerrainGridClass* cell = terrain->Cell(i, j);
+                    cell && cell->overlayTexture == overlayTexture.get()) {
+                    cell->SetOverlayTexture(nullptr);
+                    cell->dirty = true;
+                }
     overlayTexture.reset();
     points.clear();
 }

@@ -14,6 +14,7 @@ class TerrainClass;
 class TextureClass;
 class TZvTextureUploader;
 class TZvPaintBox;
+class TZvOpenGL;
 
 // A terrain patch: an irregular surface of edge points and inner points over part of the ground,
 // triangulated in the plan; its triangles hide the grid's base triangles of the cells they cover.
@@ -62,6 +63,12 @@ public:
     // smaller of 2048 and maxTextureSize), become the patch's overlay texture.
     void BuildOverlayTexture(TZvPaintBox& box, int32_t maxTextureSize);
     int32_t TriangleCount() const { return triangleCount; }
+    // The triangles, for a view that renders offscreen only (anything else is an assertion failure).
+    void DrawTriangles(TZvOpenGL& view);
+    // The selected patch's outer box as a yellow frame with posts, and its inner points as markers
+    // named by their index; a patch of more than 2000 points shows none.
+    void DrawBounds();
+    void DrawPoints(TZvOpenGL& view, int32_t selectedPoint);
 
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;

@@ -1,13 +1,22 @@
 // The position map: a height-coloured picture of the grid with the roads on it.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvVector.h"
+#include "platform/Bitmap.h"
 // The picture shows the project's roads.
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
+#include "view/opengl/GLCamera.h"
 #include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
 #include "view/plan/ZvPaintBox.h"
 
 uint32_t TerrainClass::HeightColour(int32_t h) {
@@ -33,7 +42,7 @@ uint32_t TerrainClass::HeightColour(int32_t h) {
     }
 }
 
-void TerrainClass::PaintMiniPlan(TZvPaintBox& box, int32_t size) {
+void TerrainClass::PaintMiniPlan(TZvPaintBox& box, int32_t size, TZvTextureUploader* view) {
     // A grid without cells has nothing to show, and its sizes would divide by zero below.
     if (GridSizeX <= 0 || GridSizeZ <= 0 || size <= 0) return;
     int32_t width = size, height = size;
@@ -61,5 +70,104 @@ void TerrainClass::PaintMiniPlan(TZvPaintBox& box, int32_t size) {
         box.SetFreeAspect(false);
     }
     box.FlushBuffer();
+    if (positionMapTexture && view) positionMapTexture->ReleaseGLTexture(*view);
     positionMapTexture.reset();
+}
+
+void TerrainClass::DrawMiniPlanOverlay(TZvPaintBox& box, TZvOpenGL& view, bool rotate) {
+    if (GridSizeX <= 0 || GridSizeZ <= 0) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const int width = view.Offscreen ? view.OffscreenWidth : view.Width();
+    const int height = view.Offscreen ? view.OffscreenHeight : view.Height();
+    gluOrtho2D(0, width, 0, height);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    const GLCameraClass& camera = *view.Camera();
+    const ZvPointType eye{camera.Eye.x, camera.Eye.y, camera.Eye.z, 1};
+    const ZvPointType look{camera.ViewPoint.x, camera.ViewPoint.y, camera.ViewPoint.z, 1};
+    const ZvPointType d = VectorNormalise(VectorSubtract(look, eye));
+    const double heading = std::atan2(d.z, d.x);
+
+    const double f = GridSizeX / 200.0 * gridDeltaX, g = GridSizeZ / 200.0 * gridDeltaZ;
+    glTranslated(f + 10, g + 10, 0);
+    if (rotate && camera.MoveMode() != mSatellite) glRotated(heading * 180 / M_PI + 90, 0, 0, 1);
+
+    if (!positionMapTexture) positionMapTexture = std::make_unique<TextureClass>(this);
+    if (!positionMapTexture->IsUploadedTo(view)) {
+        TBitmap image;
+        image.SetSize(128, 128);
+        image.StretchDraw(box.ControlSurface());
+        positionMapTexture->SetBitmap(image);
+        positionMapTexture->MarkUsed(view);
+        positionMapTexture->UploadCompressed(view);
+    }
+    glBindTexture(GL_TEXTURE_2D, positionMapTexture->GetGLName(view));
+
+    glColor3f(1, 1, 1);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 1);
+    glVertex2d(-f, -g);
+    glTexCoord2d(1, 1);
+    glVertex2d(f, -g);
+    glTexCoord2d(1, 0);
+    glVertex2d(f, g);
+    glTexCoord2d(0, 0);
+    glVertex2d(-f, g);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+
+    glLineWidth(2);
+    glColor3d(0.1, 0.1, 0.1);
+    glBegin(GL_LINE_STRIP);
+    glVertex2d(-f, -g);
+    glVertex2d(f, -g);
+    glVertex2d(f, g);
+    glVertex2d(-f, g);
+    glVertex2d(-f, -g);
+    glEnd();
+    glLineWidth(1);
+
+    // Grids read from a scene may have fewer than 100 vertices a side; the scale then stays whole.
+    const double sx = GridSizeX / std::max(1, GridSizeX / 100), sz = GridSizeZ / std::max(1, GridSizeZ / 100);
+    auto mapX = [&](double x) { return x / sx - f; };
+    auto mapY = [&](double z) { return g - z / sz; };
+    const double ex = mapX(eye.x), ey = mapY(eye.z);
+
+    glColor3f(1, 1, 0);
+    const double a = camera.ViewAngle;
+    const ZvPointType spherical = CartesianToSpherical(d);
+    for (double angle : {a, -a}) {
+        ZvPointType turned = spherical;
+        turned.x += angle * M_PI / 180;
+        const ZvPointType dir = SphericalToCartesian(turned);
+        glBegin(GL_LINES);
+        glVertex2d(ex, ey);
+        glVertex2d(mapX(eye.x + viewDistance * dir.x), mapY(eye.z + viewDistance * dir.z));
+        glEnd();
+    }
+
+    glColor3f(1, 0, 0);
+    glBegin(GL_LINES);
+    glVertex2d(ex, ey - 2);
+    glVertex2d(ex, ey + 2);
+    glVertex2d(ex + 2, ey);
+    glVertex2d(ex - 2, ey);
+    glVertex2d(ex - 2, ey - 2);
+    glVertex2d(ex + 2, ey + 2);
+    glVertex2d(ex + 2, ey - 2);
+    glVertex2d(ex - 2, ey + 2);
+    glEnd();
+
+    glEnable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_DEPTH_TEST);
+    view.SetupProjection();
+    glMatrixMode(GL_MODELVIEW);
+    view.LogGLErrors();
 }

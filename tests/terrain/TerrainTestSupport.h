@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
@@ -50,6 +51,39 @@ inline std::unique_ptr<ProjectClass> ReadProject(const std::string& terrainKeys,
     top.release();
     return std::unique_ptr<ProjectClass>(project);
 }
+
+// Terrain patches as scene text.
+struct P {
+    double x, y, z;
+};
+
+// One patch object; extra lines go before its end.
+inline std::string PatchText(const std::vector<P>& points, int edgePoints, const std::string& extra = "",
+                             int numberOfPoints = -1, int pointSize = -1) {
+    std::ostringstream s;
+    s << "      numberOfPoints = " << (numberOfPoints < 0 ? int(points.size()) : numberOfPoints) << "\n";
+    s << "      edgePoints = " << edgePoints << "\n";
+    s << "      point.size = " << (pointSize < 0 ? int(points.size()) : pointSize) << "\n";
+    for (size_t i = 0; i < points.size(); ++i) {
+        s << "      point.point[" << i + 1 << "][1] = " << points[i].x << "\n";
+        s << "      point.point[" << i + 1 << "][2] = " << points[i].y << "\n";
+        s << "      point.point[" << i + 1 << "][3] = " << points[i].z << "\n";
+    }
+    s << extra;
+    return s.str();
+}
+
+inline std::string PatchesKeys(const std::vector<std::string>& patches) {
+    std::ostringstream s;
+    s << "  groundPatchs = TerrainPatchsClass\n    patch.size = " << patches.size() << "\n";
+    for (size_t i = 0; i < patches.size(); ++i)
+        s << "    patch[" << i + 1 << "] = DelaunayClass\n" << patches[i] << "    end DelaunayClass\n";
+    s << "  end TerrainPatchsClass\n";
+    return s.str();
+}
+
+inline const std::vector<P> kSquare = {
+    {50, 20, 50}, {150, 20, 50}, {150, 20, 150}, {50, 20, 150}, {100, 30, 100}};
 
 // Program-wide state starts clean for every test and is left clean.
 class TerrainTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -40,6 +41,27 @@ int FacesAround(DelaunayMeshClass& mesh, const DelaunayPointClass* site) {
     for (const Face& f : Faces(mesh))
         n += std::count(f.begin(), f.end(), site) ? 1 : 0;
     return n;
+}
+
+// A site on an edge is snapped onto it to tell whether it falls on an end: the snap must be the
+// foot of the perpendicular, from whichever end it is reckoned.
+TEST(DelaunayMesh, SnapToSegmentGivesTheFootOfThePerpendicular) {
+    struct Case {
+        double ax, ay, bx, by, px, py, fx, fy;
+    };
+    const Case cases[] = {
+        {2, 1, 12, 1, 9, 4, 9, 1},        // nearer b
+        {2, 1, 12, 1, 4, -1, 4, 1},       // nearer a
+        {1, 1, 4, 5, 1.4, 5.7, 3.4, 4.2}, // slanted, nearer b
+        {1, 1, 4, 5, 3.6, 0.3, 1.6, 1.8}, // slanted, nearer a
+        {-3, 7, -3, -9, 5, -8, -3, -8},   // vertical, b below a
+    };
+    for (const Case& c : cases) {
+        DelaunayPointClass p(c.px, c.py, false);
+        p.SnapToSegment(DelaunayPointClass(c.ax, c.ay, false), DelaunayPointClass(c.bx, c.by, false));
+        EXPECT_NEAR(p.x, c.fx, 1e-9) << c.px << "," << c.py;
+        EXPECT_NEAR(p.y, c.fy, 1e-9) << c.px << "," << c.py;
+    }
 }
 
 TEST(DelaunayMesh, NewMeshHasFiveEdgesAndTheDiagonalFromTopRightToBottomLeft) {
@@ -87,6 +109,70 @@ TEST(DelaunayMesh, PointOnTheOuterEdgeSplitsItsOneTriangle) {
     EXPECT_EQ(Faces(mesh).size(), 3u);
     ASSERT_NE(mesh.InsertSite(&inside), nullptr);
     EXPECT_EQ(Faces(mesh).size(), 5u);
+}
+
+// Locate hands back an outer edge facing either way: each side of the rectangle must split its
+// one triangle, whichever side of the edge that triangle lies on.
+TEST(DelaunayMesh, PointOnEverySideOfTheRectangleSplitsItsTriangle) {
+    const std::pair<double, double> sides[] = {{5000, -1000}, {25000, 7000}, {3000, 25000}, {-1000, 9000}};
+    for (auto [x, z] : sides) {
+        DelaunayMeshClass mesh(2, -1000, -1000, 25000, 25000);
+        VertexType site = At(x, z);
+        ASSERT_NE(mesh.InsertSite(&site), nullptr) << x << "," << z;
+        EXPECT_EQ(Faces(mesh).size(), 3u) << x << "," << z;
+    }
+    DelaunayMeshClass mesh(4, -1000, -1000, 25000, 25000);
+    std::vector<VertexType> all;
+    for (auto [x, z] : sides)
+        all.push_back(At(x, z));
+    for (VertexType& v : all)
+        ASSERT_NE(mesh.InsertSite(&v), nullptr);
+    EXPECT_EQ(Faces(mesh).size(), 6u);
+}
+
+// Sites on the border, with inner sites close by whose circles reach over it, would swap a
+// rectangle edge if the flips did not stop there: faces then leave the rectangle or fold over.
+TEST(DelaunayMesh, RectangleEdgesStayWhenSitesLieOnTheBorder) {
+    DelaunayMeshClass mesh(80, 0, 0, 100, 100);
+    std::vector<VertexType> sites;
+    for (int k = 1; k <= 9; ++k) {
+        sites.push_back(At(10 * k, 0));
+        sites.push_back(At(100, 10 * k));
+        sites.push_back(At(10 * k + 5, 1));
+        sites.push_back(At(99, 10 * k + 5));
+    }
+    sites.push_back(At(50, 100));
+    sites.push_back(At(0, 50));
+    sites.push_back(At(45, 99.5));
+    sites.push_back(At(0.5, 55));
+    for (VertexType& v : sites)
+        mesh.InsertSite(&v);
+    double area = 0;
+    for (const Face& f : Faces(mesh)) {
+        const double a = std::fabs(TriArea(*f[0], *f[1], *f[2]));
+        EXPECT_GT(a, 1e-9) << "a face folded flat";
+        for (const DelaunayPointClass* p : f) {
+            EXPECT_GE(p->x, 0);
+            EXPECT_LE(p->x, 100);
+            EXPECT_GE(p->y, 0);
+            EXPECT_LE(p->y, 100);
+        }
+        area += a;
+    }
+    EXPECT_NEAR(area, 2 * 100.0 * 100.0, 1e-6) << "TriArea counts twice the area";
+    // Every border segment between neighbouring border sites is still an edge with one face.
+    int borderEdges = 0;
+    for (const auto& quad : mesh.quadEdges) {
+        if (!quad) continue;
+        DelaunayEdgeClass* e = &quad->edges[0];
+        const DelaunayPointClass &a = *Org(e), &b = *Dest(e);
+        const bool bottom = a.y == 0 && b.y == 0, right = a.x == 100 && b.x == 100;
+        const bool top = a.y == 100 && b.y == 100, left = a.x == 0 && b.x == 0;
+        if (!(bottom || right || top || left)) continue;
+        ++borderEdges;
+        EXPECT_NE(mesh.HasLeftFace(e), mesh.HasRightFace(e));
+    }
+    EXPECT_EQ(borderEdges, 10 + 10 + 2 + 2);
 }
 
 TEST(DelaunayMesh, CollinearPointsMakeNoTriangleWithoutACorner) {

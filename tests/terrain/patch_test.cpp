@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "terrain/DelaunayMesh.h"
@@ -16,37 +17,6 @@
 namespace {
 
 using namespace terrain_test;
-
-struct P {
-    double x, y, z;
-};
-
-// One patch object; extra lines go before its end.
-std::string PatchText(const std::vector<P>& points, int edgePoints, const std::string& extra = "",
-                      int numberOfPoints = -1, int pointSize = -1) {
-    std::ostringstream s;
-    s << "      numberOfPoints = " << (numberOfPoints < 0 ? int(points.size()) : numberOfPoints) << "\n";
-    s << "      edgePoints = " << edgePoints << "\n";
-    s << "      point.size = " << (pointSize < 0 ? int(points.size()) : pointSize) << "\n";
-    for (size_t i = 0; i < points.size(); ++i) {
-        s << "      point.point[" << i + 1 << "][1] = " << points[i].x << "\n";
-        s << "      point.point[" << i + 1 << "][2] = " << points[i].y << "\n";
-        s << "      point.point[" << i + 1 << "][3] = " << points[i].z << "\n";
-    }
-    s << extra;
-    return s.str();
-}
-
-std::string PatchesKeys(const std::vector<std::string>& patches) {
-    std::ostringstream s;
-    s << "  groundPatchs = TerrainPatchsClass\n    patch.size = " << patches.size() << "\n";
-    for (size_t i = 0; i < patches.size(); ++i)
-        s << "    patch[" << i + 1 << "] = DelaunayClass\n" << patches[i] << "    end DelaunayClass\n";
-    s << "  end TerrainPatchsClass\n";
-    return s.str();
-}
-
-const std::vector<P> kSquare = {{50, 20, 50}, {150, 20, 50}, {150, 20, 150}, {50, 20, 150}, {100, 30, 100}};
 
 class PatchTest : public TerrainTest {
 protected:
@@ -113,6 +83,10 @@ TEST_F(PatchTest, PreparedPatchHidesItsCellsAndTheGridIsDrapedOnIt) {
     // Cell (11, 7) holds the lower triangle; its vertex at (100, 60) rises onto it.
     EXPECT_EQ(PatchTrianglesIn(11, 7), 1);
     EXPECT_NEAR(project->terrain->Vertex(11, 7).position.y, 22, 1e-4);
+    // So do the vertices of the other three triangles' cells, out to both ends of the outer range.
+    const std::tuple<int, int, double> draped[] = {{14, 11, 24}, {11, 14, 24}, {7, 11, 22}};
+    for (auto [i, j, h] : draped)
+        EXPECT_NEAR(project->terrain->Vertex(i, j).position.y, h, 1e-4) << i << "," << j;
     // A vertex whose cell holds only base triangles keeps its place.
     EXPECT_EQ(project->terrain->Vertex(7, 7).position.y, 0);
     EXPECT_EQ(project->terrain->Vertex(1, 1).position.y, 0);
