@@ -8,6 +8,7 @@
 #include "alignment/curves/VerticalCurve.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
+#include "intersections/ObjectInstanceList.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
@@ -43,6 +44,7 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class, &MarkClass::Class})
         DBObjectClass::RegisterClass(cls);
+    DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
     DBObjectClass::RegisterClass(&DelaunayClass::Class);
