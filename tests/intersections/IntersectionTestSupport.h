@@ -13,6 +13,7 @@
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
 #include "tests/roads/RoadTestSupport.h"
+#include "view/controls/ZvProgressState.h"
 
 namespace isect_test {
 
@@ -27,6 +28,7 @@ struct ArmSpec {
     double before;
     double after;
     double aside = 0;
+    double height = 10;
 };
 
 inline TPoint2D Along(const ArmSpec& arm, double d) {
@@ -38,7 +40,7 @@ inline TPoint2D Along(const ArmSpec& arm, double d) {
 inline road_test::RoadSpec RoadAlong(const ArmSpec& arm, const std::string& name) {
     const TPoint2D a = Along(arm, -arm.before), b = Along(arm, arm.after);
     road_test::RoadSpec r = road_test::Straight(a.x, a.y, b.x, b.y, name);
-    r.startHeight = 10;
+    r.startHeight = arm.height;
     return r;
 }
 
@@ -51,6 +53,7 @@ inline std::string LogText(const IntersectionBaseClass& x) {
 
 class IntersectionTest : public road_test::RoadTest {
 protected:
+    IZvProgress* progress = nullptr;
     // Reads the roads, sets up one intersection where they meet and makes it.
     IntersectionClass& Build(const std::vector<ArmSpec>& arms, const road_test::SectionSpec& section) {
         std::vector<road_test::RoadSpec> roads;
@@ -61,7 +64,7 @@ protected:
         project->intersections->SetIntersection(1, x);
         std::vector<IntersectionCrossingEntryType> entries;
         for (size_t i = 0; i < 2; ++i)
-            entries.push_back({&Road(int32_t(i + 1)), arms[i].before, 10});
+            entries.push_back({&Road(int32_t(i + 1)), arms[i].before, arms[i].height});
         x->InitFromCrossing(nullptr, TPoint2D{kEast, kNorth}, entries);
         for (size_t i = 2; i < arms.size(); ++i) {
             IntersectionRoadClass part(nullptr);
@@ -71,7 +74,7 @@ protected:
         x->MarkRoadsForRebuild();
         bool moved = false;
         project->GenerateRoads(nullptr, 7, moved);
-        x->Make(nullptr, 1, 1);
+        x->Make(progress, 1, 1);
         return *x;
     }
 };
