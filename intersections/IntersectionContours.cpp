@@ -327,7 +327,7 @@ private:
 void Tracer::FindNextCrossing(const TIntersectionPointsForOneCurve& E,
                               const TIntersectionPointsForOneCurve& other, double& last, bool& found,
                               IntersectionPointType& result, int32_t otherPart, uint8_t otherSide) const {
-    ZV_ASSERT(E.size() >= 3 && other.size() >= 3, "edge of fewer than two points");
+    ZV_ASSERT(E.size() >= 3 && other.size() >= 3, "road part without sampled stations");
     for (size_t a = 2; a < E.size(); ++a)
         for (size_t b = 2; b < other.size(); ++b) {
             auto c = SegmentCrossing(E, a, other, b);
