@@ -25,6 +25,11 @@ void IntersectionClass::FinishLoad() {
     if (VersionToInt(ImportFileVersion) <= 10112) SetIgnored(true);
 }
 
+void IntersectionClass::DrawPlanMarkers(TZvPaintBox& box, int32_t subTag) {
+    for (size_t i = 1; i < centerOfIntersection.size(); ++i)
+        DrawPlanMarker(box, subTag, centerOfIntersection[i]);
+}
+
 std::unique_ptr<DBObjectClass> IntersectionClass::Clone(TObject* newOwner, bool referencesAsIndices,
                                                         ClassRef classRef) {
     auto copy = IntersectionDriveBaseClass::Clone(newOwner, referencesAsIndices, classRef);

@@ -18,6 +18,9 @@ public:
                           const std::vector<IntersectionCrossingEntryType>& entries) override;
     bool RoadHeightsMatch() override { return RoadHeightsOK; }
     void FinishLoad() override;
+    void DrawPlanMarkers(TZvPaintBox& box, int32_t subTag) override;
+    int32_t PlanClickKind() const override { return 43; }
+    DBObjectClass* PlanClickOwner() override { return nullptr; }
 
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;

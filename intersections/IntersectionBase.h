@@ -107,6 +107,14 @@ public:
     virtual void FinishLoad();
     virtual void BuildDrivepaths(IntersectionMakeLogClass* log) = 0;
     virtual void MarkForRemake();
+    // Plan drawing: markers of the centre points, the reach, and the carriageway, each registered as
+    // click regions in the list PlanClickKind with the owner PlanClickOwner.
+    virtual void DrawPlanMarkers(TZvPaintBox& box, int32_t subTag) = 0;
+    virtual void DrawPlanExtent(TZvPaintBox& box, int32_t subTag);
+    virtual int32_t PlanClickKind() const = 0;
+    virtual DBObjectClass* PlanClickOwner() = 0;
+    void DrawPlanCarriageway(TZvPaintBox& box, int32_t subTag);
+    void DrawPlanMarker(TZvPaintBox& box, int32_t subTag, const TPoint2D& point);
     // Makes the shape from the roads; trouble ends as faults in the make log, never as an exception.
     virtual void Make(IZvProgress* progress, int32_t index, int32_t count);
 
