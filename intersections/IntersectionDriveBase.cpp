@@ -33,26 +33,13 @@ IntersectionRoadBoundaryClass& IntersectionDriveBaseClass::Boundary(int32_t k) c
     return intersectionRoads->Item((k + 1) / 2)->Boundary(k % 2 == 1 ? 0 : 1);
 }
 
-bool IntersectionDriveBaseClass::SetFirstRoadSection(const RoadClass* road, int32_t modelIndex,
-                                                     double distance) {
+bool IntersectionDriveBaseClass::SetRoadSection(uint8_t side, const RoadClass* road, int32_t modelIndex,
+                                                double distance) {
     bool any = false;
     for (int32_t i = 1; i <= RoadCount(); ++i) {
         IntersectionRoadClass& part = *intersectionRoads->Item(i);
-        if (part.Road == road && std::fabs(part.BoundaryDistance(0) - distance) < 1) {
-            part.SetModelIndex(0, modelIndex);
-            any = true;
-        }
-    }
-    return any;
-}
-
-bool IntersectionDriveBaseClass::SetFinalRoadSection(const RoadClass* road, int32_t modelIndex,
-                                                     double distance) {
-    bool any = false;
-    for (int32_t i = 1; i <= RoadCount(); ++i) {
-        IntersectionRoadClass& part = *intersectionRoads->Item(i);
-        if (part.Road == road && std::fabs(part.BoundaryDistance(1) - distance) < 1) {
-            part.SetModelIndex(1, modelIndex);
+        if (part.Road == road && std::fabs(part.BoundaryDistance(side) - distance) < 1) {
+            part.SetModelIndex(side, modelIndex);
             any = true;
         }
     }

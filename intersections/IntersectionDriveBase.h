@@ -30,8 +30,13 @@ public:
     }
     int32_t BoundaryCount() const { return 2 * RoadCount(); }
     IntersectionRoadBoundaryClass& Boundary(int32_t k) const;
-    bool SetFirstRoadSection(const RoadClass* road, int32_t modelIndex, double distance);
-    bool SetFinalRoadSection(const RoadClass* road, int32_t modelIndex, double distance);
+    // A road part of that road whose start (end) lies within 1 m of the distance takes the station.
+    bool SetFirstRoadSection(const RoadClass* road, int32_t modelIndex, double distance) {
+        return SetRoadSection(0, road, modelIndex, distance);
+    }
+    bool SetFinalRoadSection(const RoadClass* road, int32_t modelIndex, double distance) {
+        return SetRoadSection(1, road, modelIndex, distance);
+    }
     void AddRoadPartFrom(const IntersectionRoadClass& part);
     void MarkRoadsForRebuild();
 
@@ -50,5 +55,6 @@ public:
     void AfterLoad() override;
 
 private:
+    bool SetRoadSection(uint8_t side, const RoadClass* road, int32_t modelIndex, double distance);
     IntersectionRoadClass& OlderFilePart(const ImportIndexList& indices);
 };
