@@ -1,12 +1,13 @@
 // Fuzz target: scene text of a project with roads, sections and perhaps ground, read, resolved,
 // made into road models and swept into chunks as opening the scene would, then asked what the other
-// subsystems ask of roads.
+// subsystems ask of roads; the scene's intersections are made after the roads.
 #include <cstdint>
 #include <exception>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
 #include "fuzz/SceneInput.h"
+#include "intersections/IntersectionTycoon.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
@@ -54,6 +55,24 @@ void ExerciseRoads(ProjectClass& project) {
             });
         }
         Quietly([&] { road->Clone(&project, true, nullptr); });
+    }
+    if (shortRoads) Quietly([&] { project.MakeIntersections(nullptr); });
+    for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i) {
+        IntersectionBaseClass* intersection = project.GetIntersection(i);
+        Quietly([&] { intersection->Clone(project.intersections.get(), true, nullptr); });
+        Quietly([&] { intersection->Clone(project.intersections.get(), false, nullptr); });
+        Quietly([&] {
+            intersection->ContainsCrossingPoint(TPoint2D{intersection->Centre.x, intersection->Centre.z});
+        });
+        Quietly([&] { intersection->HasGroundHeights(); });
+        Quietly([&] {
+            IntersectionMedianContourClass::CreateCombined(nullptr, 0, *intersection->MedianContours);
+        });
+        Quietly([&] {
+            intersection->SetIgnored(true);
+            intersection->SetIgnored(false);
+            if (shortRoads) intersection->Make(nullptr, i, project.GetIntersectionCount());
+        });
     }
     CurrentProject = nullptr;
 }

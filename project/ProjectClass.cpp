@@ -7,6 +7,7 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "intersections/IntersectionTycoon.h"
 #include "models/store/MeshStore.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -68,7 +69,8 @@ DBObjectClass* ProjectClass::GetObjectInstance(const std::string& className, int
                  __LINE__);
 }
 
-ProjectClass::ProjectClass(TObject* owner) : DBObjectClass(owner) {
+ProjectClass::ProjectClass(TObject* owner)
+    : DBObjectClass(owner), intersections(std::make_unique<IntersectionTycoonClass>(this)) {
     roads.ItemClass = &RoadClass::Class;
     roads.OwnsObjects = true;
     sectionList.resize(1);
@@ -91,6 +93,7 @@ ProjectClass::~ProjectClass() {
         roadMarks.pop_back();
         delete mark;
     }
+    intersections.reset();
     roads.Clear();
     sectionList.clear();
     MapGridArray.clear();
@@ -174,6 +177,7 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
         roads.SetCapacity(CheckedListSize(value));
         return true;
     }
+    if (ImportIntersectionField(name, indices, value)) return true;
     if (name == "road") {
         std::unique_ptr<DBObjectClass> object = value.AsObject();
         if (!ZvAs<RoadClass>(object.get())) throw EInvalidCast();

@@ -12,6 +12,8 @@ class TBitmap;
 class TZvOpenGL;
 class CurveBasicsClass;
 class IZvProgress;
+class IntersectionBaseClass;
+class IntersectionTycoonClass;
 class RoadClass;
 class SectionClass;
 class SectionListClass;
@@ -61,6 +63,8 @@ public:
     std::unique_ptr<TerrainPatchsClass> groundPatchs;
     // The scene carries a stored road build ("importRoadBuildData").
     bool importRoadBuildData = false;
+    // Something of the scene changed since it was opened (an intersection marked for a new make).
+    bool Changed = false;
     // The shared "No Texture Applied" placeholder, made once per process.
     static TextureClass* EnsureNoTextureTexture();
     // The placeholder when it was made, else nullptr: nothing can refer to it before.
@@ -86,8 +90,18 @@ public:
     SectionClass* Sections(int32_t i) const;
     // The highest display order of the roads; 0 without roads.
     int32_t MaxRoadDisplayOrder() const;
-    // Whether an intersection of the project holds that end of the road; the project has none yet.
-    bool IsRoadEndInIntersection(const RoadClass*, bool /*atStart*/) const { return false; }
+    // The intersections of crossing roads ("intersection", "intersections"), owned.
+    std::unique_ptr<IntersectionTycoonClass> intersections;
+    int32_t GetIntersectionCount() const;
+    // Intersection i, 1-based; any other index is a range error.
+    IntersectionBaseClass* GetIntersection(int32_t i) const;
+    // Whether an intersection of the project holds that end of the road.
+    bool IsRoadEndInIntersection(const RoadClass* road, bool atStart) const;
+    // Offer the station where a road's stretch inside an intersection begins (ends) to the intersections.
+    bool SetFirstRoadSection(const RoadClass* road, int32_t station, double distance);
+    bool SetFinalRoadSection(const RoadClass* road, int32_t station, double distance);
+    // Makes every intersection that is not ignored; one that fails keeps its faults in its make log.
+    void MakeIntersections(IZvProgress* progress);
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
@@ -130,6 +144,8 @@ public:
     void NameUnnamedRoads();
     // Resolves what the project's objects hold as indices, once the whole scene is read.
     void AfterLoad() override;
+    // Gives the roads and intersections their places as indices, so that copies can refer to them.
+    void Renumber() override;
     // A section without a carriageway gets its middle point as one; carriageways without lanes get one.
     static void FixSectionCarriageways(SectionClass& section);
     // The road making of the scene generation: with flags bit 1 every road not built gets its model,
@@ -205,6 +221,8 @@ protected:
     void FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping);
     void BuildStandardStreetMap(TZvPaintBox& box);
     void BuildQualityStreetMap(TZvPaintBox& box, IZvProgress* progress);
+    bool ImportIntersectionField(const std::string& name, const ImportIndexList& indices,
+                                 ImportVariantClass& value);
     bool ImportStreetMapGridField(const std::string& name, const ImportIndexList& indices,
                                   ImportVariantClass& value);
     void* GetInterface(const TGUID& iid) override;

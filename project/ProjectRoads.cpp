@@ -9,6 +9,7 @@
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/settings/ResourceStrings.h"
 #include "platform/DebugLog.h"
+#include "intersections/IntersectionTycoon.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
@@ -66,6 +67,7 @@ void ProjectClass::AfterLoad() {
         }
     for (auto& section : sectionList)
         if (section) section->AfterLoad();
+    if (intersections) intersections->AfterLoad();
 }
 
 bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved) {

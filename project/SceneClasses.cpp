@@ -8,6 +8,9 @@
 #include "alignment/curves/VerticalCurve.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
+#include "intersections/IntersectionContours.h"
+#include "intersections/IntersectionRoads.h"
+#include "intersections/IntersectionTycoon.h"
 #include "intersections/ObjectInstanceList.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
@@ -53,5 +56,12 @@ void RegisterSceneClasses() {
                          &StreetmapPictureClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class})
+        DBObjectClass::RegisterClass(cls);
+    for (ClassRef cls :
+         {&IntersectionContourClass::Class, &IntersectionGroundContourClass::Class,
+          &IntersectionSidewalkContourClass::Class, &IntersectionCarriagewayContourClass::Class,
+          &IntersectionMedianContourClass::Class, &IntersectionContoursClass::Class,
+          &IntersectionRoadsClass::Class, &IntersectionRoadClass::Class,
+          &IntersectionRoadBoundaryClass::Class, &IntersectionClass::Class, &IntersectionTycoonClass::Class})
         DBObjectClass::RegisterClass(cls);
 }

@@ -6,6 +6,8 @@
 #include "alignment/sections/Section.h"
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
+// Intersections cover stretches of the road.
+#include "intersections/IntersectionDriveBase.h"
 // Section numbers of road things index the project's sections.
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
@@ -133,7 +135,18 @@ void RoadClass::BuildChanges(ChangesType& changes) {
         closing.distance = Length;
         closing.section = section;
     }
-    // Intersection stretches join the list once intersections exist.
+    const ProjectClass* project = FindOwner<ProjectClass>();
+    if (!project) project = CurrentProject;
+    for (int32_t i = 1; project && i <= project->GetIntersectionCount(); ++i) {
+        const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
+        if (!intersection || intersection->IsIgnored()) continue;
+        for (int32_t k = 1; k <= intersection->RoadCount(); ++k) {
+            double start = 0, end = 0;
+            if (!intersection->GetRoadPartRange(this, k, &start, &end)) continue;
+            AppendChange(changes) = ChangeType{start, _StartIntersection};
+            AppendChange(changes) = ChangeType{end, _EndIntersection};
+        }
+    }
     SortChanges(changes);
     // Skewed bridge ends: the skewed zone reaches as far as the section's width runs under the angle.
     SectionClass* last = nullptr;

@@ -112,6 +112,8 @@ public:
     // Queries by distance and lateral offset; a distance off either end reads the end stations.
     int32_t GetModelCount() const { return ModelCount(); }
     double GetSurfaceHeight(float distance, double offset) const;
+    // The surface point at a lateral offset from the alignment (positive to the left).
+    ZvPointType GetPointAtOffset(double distance, double offset) const;
     double GetEdgeOffset(bool leftSide, double distance) const;
     virtual int32_t GetCarriagewayEdgesAt(bool kerbSnap, double distance, double& leftStart, double& leftEnd,
                                           double& rightStart, double& rightEnd, double& leftLanes,
@@ -188,6 +190,9 @@ public:
     double GetLength() override { return Length; }
 
     // Building
+    // The station where a stretch inside an intersection begins (ends), offered to the intersections.
+    void OfferOneRoadSectionStart(int32_t station, double distance);
+    void OfferOneRoadSectionEnd(int32_t station, double distance);
     void BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount);
     // Drops the model, its lane records, footprint and terrain outlines: the road answers as unbuilt.
     void ClearModel();

@@ -11,6 +11,8 @@
 #include "foundation/helpers/ZvVector.h"
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
+// The intersections that a road passes through are the project's.
+#include "project/ProjectClass.h"
 #include "roads/RoadModelBuilder.h"
 #include "view/controls/ZvProgressState.h"
 
@@ -58,6 +60,18 @@ void RoadClass::ClearModel() {
     terrainCrossings.Reset();
     footprint.clear();
     BuildFootprintBatches();
+}
+
+void RoadClass::OfferOneRoadSectionStart(int32_t station, double distance) {
+    ProjectClass* project = FindOwner<ProjectClass>();
+    if (!project) project = CurrentProject;
+    if (project) project->SetFirstRoadSection(this, station, distance);
+}
+
+void RoadClass::OfferOneRoadSectionEnd(int32_t station, double distance) {
+    ProjectClass* project = FindOwner<ProjectClass>();
+    if (!project) project = CurrentProject;
+    if (project) project->SetFinalRoadSection(this, station, distance);
 }
 
 void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {
@@ -131,8 +145,12 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
         if (closing(_EndBridge, _rmBridge, 0)) S.flags |= _rmRunStart;
         closing(_StartTunnel, _rmRunEnd, _rmTunnel);
         if (closing(_EndTunnel, _rmTunnel, 0)) S.flags |= _rmRunStart;
-        closing(_StartIntersection, _rmRunEnd, _rmIntersection);
-        if (closing(_EndIntersection, _rmIntersection, 0)) S.flags |= _rmRunStart;
+        if (closing(_StartIntersection, _rmRunEnd, _rmIntersection))
+            road.OfferOneRoadSectionStart(road.ModelCount(), S.distance);
+        if (closing(_EndIntersection, _rmIntersection, 0)) {
+            road.OfferOneRoadSectionEnd(road.ModelCount(), S.distance);
+            S.flags |= _rmRunStart;
+        }
 
         if (S.changes & TransitionStartKinds)
             EmitStation((S.flags | _rmRunEnd) & ~_rmTransition);

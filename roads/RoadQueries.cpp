@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "alignment/curves/VerticalCurve.h"
 #include "alignment/lanes/RoadLaneCurve.h"
 #include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvVector.h"
 #include "platform/ZvAssert.h"
 // The driving side is the project's.
 #include "project/ProjectClass.h"
@@ -35,6 +37,16 @@ int32_t RoadClass::NeighbourIndex(double distance, float& offset, float& gap) co
     offset = static_cast<float>(distance - previous);
     gap = static_cast<float>(models[size_t(k)].distance - previous);
     return k;
+}
+
+ZvPointType RoadClass::GetPointAtOffset(double distance, double offset) const {
+    const TPoint2D p0 = PlanPointAtDistance(distance);
+    TPoint2D n = VectorNormalise2D(VectorSubtract2D(PlanPointAtDistance(distance + 0.1), p0));
+    Rotate2D(n, -M_PI / 2);
+    const double elevation = verticalCurve ? verticalCurve->ElevationAt(distance) : 0.0;
+    return ZvPointType{float(p0.x + n.x * offset),
+                       float(elevation + GetSurfaceHeight(float(distance), offset)),
+                       float(p0.y + n.y * offset), 1};
 }
 
 RoadmodelNeighboursType RoadClass::FindNeighbourModels(double distance) {

@@ -286,7 +286,7 @@ TEST_F(Strips, TransitionToMoreLanesGrowsTheAddedLaneFromNothing) {
             three.extra += std::string("    ") + side + ".itemWidth[" + std::to_string(i) + "] = 0.15\n";
     }
     RoadSpec road = Straight(kEast, kNorth, kEast + 400, kNorth);
-    road.things = {ThingSpec{2, 0, 0, 1}, ThingSpec{2, 150, 0, 0}, ThingSpec{2, 250, 0, 2}};
+    road.things = {ThingSpec{2, 0, 0, 1, {}}, ThingSpec{2, 150, 0, 0, {}}, ThingSpec{2, 250, 0, 2, {}}};
     DebugLines log;
     RoadClass& built = *Build(SceneSpec({two, three}, {road})).GetRoad(1);
     EXPECT_FALSE(log.Contains("width check returned"));

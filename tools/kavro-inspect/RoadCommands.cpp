@@ -10,6 +10,8 @@
 #include "foundation/helpers/VertexTree.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Import.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionMakeLog.h"
 #include "platform/Bitmap.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
@@ -27,6 +29,7 @@ std::unique_ptr<ProjectClass> BuildScene(const std::string& file) {
     ReplaceGlobalVertexTree();
     bool moved = false;
     project->GenerateRoads(nullptr, 7, moved);
+    project->MakeIntersections(nullptr);
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->BuildChunks();
     return project;
@@ -42,7 +45,32 @@ std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file) {
     }
 }
 
+// The code of a make-log line: the entry whose title starts the line. Two entries share the title
+// "Invalid Intersection"; the later one is raised with one text only.
+int32_t FaultCode(const std::string& line) {
+    static const std::string kTestFailed =
+        "Invalid Intersection Thought that \"Make\" succeeded, but then \"TestIntersection\" failed";
+    if (line == kTestFailed) return RoadmakingCrimeDetails[rcConstructionDifficulties].Code;
+    for (const RoadmakingCrimeDetailsType& entry : RoadmakingCrimeDetails)
+        if (!entry.Title.empty() && line.compare(0, entry.Title.size() + 1, entry.Title + " ") == 0)
+            return entry.Code;
+    return RoadmakingCrimeDetails[0].Code;
+}
+
 } // namespace
+
+int InspectIntersections(const std::string& file) {
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    if (!project) return 1;
+    for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i) {
+        const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
+        const TStringList& lines = intersection->MakeLog->Lines();
+        std::printf("intersection %d roads=%d faults=%d\n", i, intersection->RoadCount(), lines.Count());
+        for (const std::string& line : lines.Strings)
+            std::printf("  %d %s\n", FaultCode(line), line.c_str());
+    }
+    return 0;
+}
 
 int InspectRoads(const std::string& file) {
     const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);

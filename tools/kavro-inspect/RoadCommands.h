@@ -8,6 +8,10 @@
 // scene generation and its chunks, and prints one line per road. "onroad": the same build, then one road
 // number per "x z" line of the input (0 when no road's footprint holds the point). The exit status.
 int InspectRoads(const std::string& file);
+// "intersections": the same build, the scene's intersections made after the roads; one line per
+// intersection, "intersection <n> roads=<count> faults=<count>", then one indented line per fault,
+// "<code> <text>".
+int InspectIntersections(const std::string& file);
 int InspectOnRoad(const std::string& file, std::istream& queries);
 // "render": the same build, then one frame drawn headless into a picture (the format by OUT's extension).
 int InspectRender(const std::string& file, const std::string& out, const ProjectSnapshotOptions& options);

@@ -24,6 +24,7 @@ int Usage() {
                  "       kavro-inspect expand FILE OUT\n"
                  "       kavro-inspect height FILE < POINTS\n"
                  "       kavro-inspect roads FILE\n"
+                 "       kavro-inspect intersections FILE\n"
                  "       kavro-inspect onroad FILE < POINTS\n"
                  "       kavro-inspect render FILE OUT.png [--size WxH] [--eye x,y,z] [--at x,y,z]\n");
     return 2;
@@ -96,12 +97,13 @@ int Render(int argc, char** argv, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 &&
-        (args[0] == "read" || args[0] == "height" || args[0] == "roads" || args[0] == "onroad")) {
+    if (args.size() == 2 && (args[0] == "read" || args[0] == "height" || args[0] == "roads" ||
+                             args[0] == "onroad" || args[0] == "intersections")) {
         auto app = OffscreenApplication(argc, argv);
         if (args[0] == "read") return Read(args[1]);
         if (args[0] == "height") return InspectHeight(args[1], std::cin);
         if (args[0] == "roads") return InspectRoads(args[1]);
+        if (args[0] == "intersections") return InspectIntersections(args[1]);
         return InspectOnRoad(args[1], std::cin);
     }
     if (args.size() >= 3 && args[0] == "render") return Render(argc, argv, args);

@@ -1,0 +1,153 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/objectmodel/DBObject.h"
+#include "foundation/objectmodel/ZvPoint.h"
+#include "intersections/IntersectionContours.h"
+#include "intersections/IntersectionRoads.h"
+
+class IntersectionMakeLogClass;
+class IZvProgress;
+class ModelInstanceClass;
+class TextureClass;
+class TZvPaintBox;
+class TZvOpenGL;
+
+// Where the roadway texture lies, as last drawn.
+struct TextureStateType {
+    bool Textured = false;
+    uint32_t TextureName = 0;
+    std::array<float, 4> Colour{0, 0, 0, 1};
+    float Scale = 1;
+    double OriginX = 0, OriginZ = 0;
+};
+
+struct TRotateHandle {
+    TPoint2D Point{0, 0};
+    TPoint2D Direction{0, 0};
+};
+
+struct TTextureRotateInfo {
+    // One per median contour, 1-based.
+    std::vector<TRotateHandle> RotateHandles{TRotateHandle{}};
+    float Rotation = 0;
+    float RotationCopy = 0;
+    bool AutoCalculateRotation = true;
+    TextureStateType RoadwayTextureState;
+};
+
+// Three points of the global vertex tree.
+struct IntersectionGroundTriangleType {
+    std::array<const TPoint2D*, 3> Points{nullptr, nullptr, nullptr};
+};
+
+// The crossing of a road that an intersection is made for.
+struct IntersectionCrossingEntryType {
+    RoadClass* Road = nullptr;
+    double Distance = 0;
+    double Elevation = 0;
+};
+
+// The shape of an intersection: its contours, textures, surface and make log. Subclasses supply the
+// roads that meet and the traffic network.
+class IntersectionBaseClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(IntersectionBaseClass)
+public:
+    explicit IntersectionBaseClass(TObject* owner);
+    ~IntersectionBaseClass() override;
+
+    bool NeedsMake = true;
+    bool DisplayListStale = true;
+    bool RebuildRequested = false;
+    std::unique_ptr<TextureClass> RoadwayTexture;
+    int32_t RoadwayTextureSize = 0;
+    int32_t PickName = 0;
+    // Each intersection compiles its own list: a clone starts without one.
+    int32_t DisplayList = 0;
+    bool Loaded = false;
+    ZvPointType MinCorner{0, 0, 0, 1};
+    ZvPointType MaxCorner{0, 0, 0, 1};
+    std::vector<IntersectionGroundTriangleType> GroundTriangles{IntersectionGroundTriangleType{}};
+    std::unique_ptr<ModelInstanceClass> ReplacementModel;
+    int32_t intersectionExtent = 50;
+    std::unique_ptr<IntersectionContoursClass> CarriagewayContours;
+    std::unique_ptr<IntersectionContoursClass> GroundContours;
+    std::unique_ptr<IntersectionContoursClass> SidewalkContours;
+    std::unique_ptr<IntersectionContoursClass> MedianContours;
+    TTextureRotateInfo TextureRotateInfo;
+    // Each intersection keeps the textures it read or cloned.
+    std::unique_ptr<TextureClass> SidewalkTexture;
+    int32_t SidewalkTextureScale = 50;
+    int32_t SidewalkTextureRotate = 0;
+    std::unique_ptr<TextureClass> BankingTexture;
+    int32_t BankingTextureScale = 50;
+    int32_t BankingTextureRotate = 0;
+    uint8_t ExportKind = 0;
+    int32_t ExportMaterial = 0;
+    std::unique_ptr<IntersectionMakeLogClass> MakeLog;
+
+    // Object model
+    void UpdateBounds() override;
+    void Export(ExportClass&) override {}
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+
+    // What subclasses supply
+    virtual void InitFromCrossing(IntersectionBaseClass* templ, const TPoint2D& centre,
+                                  const std::vector<IntersectionCrossingEntryType>& entries);
+    virtual IntersectionRoadsClass& Roads() = 0;
+    virtual bool RoadHeightsMatch() = 0;
+    virtual void SetReplacementModel(std::unique_ptr<ModelInstanceClass> instance);
+    virtual void SetRebuildRequested(bool value) { RebuildRequested = value; }
+    virtual void FinishLoad();
+    virtual void BuildDrivepaths(IntersectionMakeLogClass* log) = 0;
+    virtual void MarkForRemake();
+    // Plan drawing: markers of the centre points, the reach, and the carriageway, each registered as
+    // click regions in the list PlanClickKind with the owner PlanClickOwner.
+    virtual void DrawPlanMarkers(TZvPaintBox& box, int32_t subTag) = 0;
+    virtual void DrawPlanExtent(TZvPaintBox& box, int32_t subTag);
+    virtual int32_t PlanClickKind() const = 0;
+    virtual DBObjectClass* PlanClickOwner() = 0;
+    void DrawPlanCarriageway(TZvPaintBox& box, int32_t subTag);
+    void DrawPlanMarker(TZvPaintBox& box, int32_t subTag, const TPoint2D& point);
+    // Makes the shape from the roads; trouble ends as faults in the make log, never as an exception.
+    virtual void Make(IZvProgress* progress, int32_t index, int32_t count);
+
+    bool MakeSucceeded() const;
+    bool IsIgnored() const;
+    bool IsUpToDate() const { return !NeedsMake && !RebuildRequested; }
+    void SetIgnored(bool value);
+    void InvalidateDisplayList() { DisplayListStale = true; }
+    void Invalidate(bool displayOnly);
+    bool HasGroundHeights() const;
+    int32_t ContourCount() const { return CarriagewayContours->GetCount(); }
+    void AdoptContourHeights(IntersectionBaseClass& other);
+    bool ContainsCrossingPoint(const TPoint2D& point) const;
+
+    // The make's own steps, open to tests.
+    static bool TrimEdges(IntersectionPointsListsType& lists, IntersectionMakeLogClass* log, int level,
+                          int32_t extent, IntersectionRoadsClass& parts);
+    static bool TestIntersection(const std::array<IntersectionTestInfoArray, 4>& infos,
+                                 IntersectionMakeLogClass* log);
+    static void CalculateRotateHandles(IntersectionContoursClass& median,
+                                       std::vector<TRotateHandle>& handles);
+    void ComputeAutoRotation(TTextureRotateInfo& info);
+    static void SetHeightsFromTerrain(IntersectionContourClass& contour);
+    static void ExtendStart(TIntersectionPointsForOneCurve& list, double x);
+    static void ExtendEnd(TIntersectionPointsForOneCurve& list, double x);
+
+protected:
+    void ReportMakeProgress(int step);
+    void FreeDisplayList();
+
+private:
+    void MakeSteps(IntersectionPointsListsType& lists, std::array<IntersectionTestInfoArray, 4>& infos);
+
+    IZvProgress* makeProgress_ = nullptr;
+    int32_t makeIndex_ = 0, makeCount_ = 0;
+};

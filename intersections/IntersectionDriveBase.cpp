@@ -1,0 +1,141 @@
+#include "intersections/IntersectionDriveBase.h"
+
+#include <cmath>
+
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Import.h"
+#include "platform/ZvAssert.h"
+// Road parts of older files name their roads by number in the project.
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+
+ZV_DEFINE_ABSTRACT_CLASS(IntersectionDriveBaseClass, IntersectionBaseClass)
+
+namespace intersection_drive_base {
+
+// Older files give at most this many road parts.
+constexpr int32_t kMaxRoadParts = 1 << 10;
+
+} // namespace intersection_drive_base
+
+IntersectionDriveBaseClass::IntersectionDriveBaseClass(TObject* owner)
+    : IntersectionBaseClass(owner), intersectionRoads(std::make_unique<IntersectionRoadsClass>(this)) {}
+
+IntersectionDriveBaseClass::~IntersectionDriveBaseClass() = default;
+
+void IntersectionDriveBaseClass::SetRoadCount(int32_t n) {
+    if (n < 0 || n > intersection_drive_base::kMaxRoadParts) throw ERangeError();
+    intersectionRoads->SetCount(n);
+}
+
+IntersectionRoadBoundaryClass& IntersectionDriveBaseClass::Boundary(int32_t k) const {
+    ZV_ASSERT(k >= 1 && k <= BoundaryCount(), "boundary number out of range");
+    return intersectionRoads->Item((k + 1) / 2)->Boundary(k % 2 == 1 ? 0 : 1);
+}
+
+bool IntersectionDriveBaseClass::SetRoadSection(uint8_t side, const RoadClass* road, int32_t modelIndex,
+                                                double distance) {
+    bool any = false;
+    for (int32_t i = 1; i <= RoadCount(); ++i) {
+        IntersectionRoadClass& part = *intersectionRoads->Item(i);
+        if (part.Road == road && std::fabs(part.BoundaryDistance(side) - distance) < 1) {
+            part.SetModelIndex(side, modelIndex);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void IntersectionDriveBaseClass::AddRoadPartFrom(const IntersectionRoadClass& part) {
+    SetRoadCount(RoadCount() + 1);
+    IntersectionRoadClass& added = *intersectionRoads->Item(RoadCount());
+    added.Road = part.Road;
+    added.SetBoundaryDistance(0, part.BoundaryDistance(0));
+    added.SetBoundaryDistance(1, part.BoundaryDistance(1));
+}
+
+void IntersectionDriveBaseClass::MarkRoadsForRebuild() {
+    for (int32_t i = 1; i <= RoadCount(); ++i)
+        if (RoadClass* road = intersectionRoads->Item(i)->Road) road->built = false;
+}
+
+void IntersectionDriveBaseClass::InitFromCrossing(IntersectionBaseClass* templ, const TPoint2D& centre,
+                                                  const std::vector<IntersectionCrossingEntryType>& entries) {
+    IntersectionBaseClass::InitFromCrossing(templ, centre, entries);
+    SetRoadCount(int32_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        intersectionRoads->Item(int32_t(i + 1))
+            ->InitFromCrossingEntry(entries[i].Road, entries[i].Distance, intersectionExtent);
+}
+
+void IntersectionDriveBaseClass::MarkForRemake() {
+    IntersectionBaseClass::MarkForRemake();
+    MarkRoadsForRebuild();
+}
+
+void IntersectionDriveBaseClass::SetRebuildRequested(bool value) {
+    IntersectionBaseClass::SetRebuildRequested(value);
+    MarkRoadsForRebuild();
+}
+
+void IntersectionDriveBaseClass::Renumber() {
+    intersectionRoads->Renumber();
+    DBObjectClass::Renumber();
+}
+
+std::unique_ptr<DBObjectClass> IntersectionDriveBaseClass::Clone(TObject* newOwner, bool referencesAsIndices,
+                                                                 ClassRef classRef) {
+    if (!referencesAsIndices)
+        if (auto* project = FindOwner<ProjectClass>()) project->Renumber();
+    auto copy = IntersectionBaseClass::Clone(newOwner, referencesAsIndices, classRef);
+    auto* c = ZvAs<IntersectionDriveBaseClass>(copy.get());
+    if (!c) return copy;
+    auto roads = intersectionRoads->Clone(c, true, nullptr);
+    c->intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(roads.release()));
+    if (!referencesAsIndices) c->intersectionRoads->AfterLoad();
+    c->typeOfTrafficControl = typeOfTrafficControl;
+    return copy;
+}
+
+IntersectionRoadClass& IntersectionDriveBaseClass::OlderFilePart(const ImportIndexList& indices) {
+    if (indices.empty() || indices[0] < 1 || indices[0] > RoadCount()) throw ERangeError();
+    return *intersectionRoads->Item(indices[0]);
+}
+
+bool IntersectionDriveBaseClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                                             ImportVariantClass& value) {
+    if (name == "intersectionRoads") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<IntersectionRoadsClass>(object.get())) throw EInvalidCast();
+        static_cast<InterfacedObjectClass*>(object.get())->SetOwner(this);
+        intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(object.release()));
+        return true;
+    }
+    if (name == "typeOfTrafficControl") {
+        if (!ZvNameToEnum(value.AsString(), typeOfTrafficControl)) throw ERangeError();
+        return true;
+    }
+    if (name == "roadInIntersection.size" || name == "firstSectionOnRoad.size" ||
+        name == "lastSectionOnRoad.size" || name == "startDistance.size" || name == "finishDistance.size") {
+        SetRoadCount(value.AsInteger());
+        return true;
+    }
+    if (name == "roadInIntersection") {
+        OlderFilePart(indices).RoadID = value.AsInteger();
+        return true;
+    }
+    if (name == "firstSectionOnRoad" || name == "lastSectionOnRoad") {
+        OlderFilePart(indices).SetModelIndex(name == "firstSectionOnRoad" ? 0 : 1, value.AsInteger());
+        return true;
+    }
+    if (name == "startDistance" || name == "finishDistance") {
+        OlderFilePart(indices).SetBoundaryDistance(name == "startDistance" ? 0 : 1, float(value.AsDouble()));
+        return true;
+    }
+    return IntersectionBaseClass::ImportField(name, indices, value);
+}
+
+void IntersectionDriveBaseClass::AfterLoad() {
+    IntersectionBaseClass::AfterLoad();
+    intersectionRoads->AfterLoad();
+}

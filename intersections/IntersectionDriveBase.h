@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/plugins/PluginInterfaces.h"
+#include "intersections/IntersectionBase.h"
+#include "intersections/IntersectionRoads.h"
+
+// The part of an intersection that traffic uses: the road parts that pass through it and the kind of
+// traffic control. Drive paths, entry and exit points and signals join it with the traffic network.
+class IntersectionDriveBaseClass : public IntersectionBaseClass {
+    ZV_DECLARE_CLASS(IntersectionDriveBaseClass)
+public:
+    explicit IntersectionDriveBaseClass(TObject* owner);
+    ~IntersectionDriveBaseClass() override;
+
+    std::unique_ptr<IntersectionRoadsClass> intersectionRoads;
+    IntersectionTrafficControlType typeOfTrafficControl = IntersectionTrafficControlType::_itcNoSignals;
+
+    int32_t RoadCount() const { return intersectionRoads->GetCount(); }
+    void SetRoadCount(int32_t n);
+    IntersectionRoadsClass& Roads() override { return *intersectionRoads; }
+    bool ContainsRoad(const RoadClass* road) const { return intersectionRoads->ContainsRoad(road); }
+    bool GetRoadPartRange(const RoadClass* road, int32_t i, double* start, double* end) const {
+        return intersectionRoads->GetRoadPartRange(road, i, start, end);
+    }
+    bool RoadEndInIntersection(const RoadClass* road, bool atStart) const {
+        return intersectionRoads->RoadEndAtBoundary(road, atStart);
+    }
+    int32_t BoundaryCount() const { return 2 * RoadCount(); }
+    IntersectionRoadBoundaryClass& Boundary(int32_t k) const;
+    // A road part of that road whose start (end) lies within 1 m of the distance takes the station.
+    bool SetFirstRoadSection(const RoadClass* road, int32_t modelIndex, double distance) {
+        return SetRoadSection(0, road, modelIndex, distance);
+    }
+    bool SetFinalRoadSection(const RoadClass* road, int32_t modelIndex, double distance) {
+        return SetRoadSection(1, road, modelIndex, distance);
+    }
+    void AddRoadPartFrom(const IntersectionRoadClass& part);
+    void MarkRoadsForRebuild();
+
+    void InitFromCrossing(IntersectionBaseClass* templ, const TPoint2D& centre,
+                          const std::vector<IntersectionCrossingEntryType>& entries) override;
+    void MarkForRemake() override;
+    void SetRebuildRequested(bool value) override;
+    // The traffic network is built with the drive paths; until then a made intersection has none.
+    void BuildDrivepaths(IntersectionMakeLogClass*) override {}
+
+    void Renumber() override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    void AfterLoad() override;
+
+private:
+    bool SetRoadSection(uint8_t side, const RoadClass* road, int32_t modelIndex, double distance);
+    IntersectionRoadClass& OlderFilePart(const ImportIndexList& indices);
+};

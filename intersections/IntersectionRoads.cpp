@@ -1,0 +1,327 @@
+#include "intersections/IntersectionRoads.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "alignment/sections/Section.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvVector.h"
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Import.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionMakeLog.h"
+#include "platform/ZvAssert.h"
+// Road parts resolve their road through the project's road list.
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+
+ZV_DEFINE_CLASS(IntersectionRoadBoundaryClass, DBObjectClass)
+ZV_DEFINE_CLASS(IntersectionRoadClass, DBObjectClass)
+ZV_DEFINE_CLASS(IntersectionRoadsClass, DBObjectArrayClass)
+
+// ---------------------------------------------------------------------------
+// Boundaries
+
+IntersectionRoadBoundaryClass::IntersectionRoadBoundaryClass(TObject* owner) : DBObjectClass(owner) {}
+
+IntersectionDrivePathPriorityType IntersectionRoadBoundaryClass::EffectivePriority() const {
+    auto* intersection = FindOwner<IntersectionDriveBaseClass>();
+    if (intersection && intersection->typeOfTrafficControl == IntersectionTrafficControlType::_itcSignals)
+        return IntersectionDrivePathPriorityType::_ippSignalled;
+    return Priority;
+}
+
+std::unique_ptr<DBObjectClass>
+IntersectionRoadBoundaryClass::Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef) {
+    auto copy = DBObjectClass::Clone(newOwner, referencesAsIndices, classRef);
+    if (auto* b = ZvAs<IntersectionRoadBoundaryClass>(copy.get())) {
+        b->Distance = Distance;
+        b->AtRoadEnd = AtRoadEnd;
+        b->ModelIndex = ModelIndex;
+        b->TrimLines = TrimLines;
+        b->Priority = Priority;
+    }
+    return copy;
+}
+
+bool IntersectionRoadBoundaryClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                                                ImportVariantClass& value) {
+    if (name == "Priority") {
+        if (!ZvNameToEnum(value.AsString(), Priority)) throw ERangeError();
+        return true;
+    }
+    if (name == "Distance") {
+        Distance = float(value.AsDouble());
+        return true;
+    }
+    return DBObjectClass::ImportField(name, indices, value);
+}
+
+// ---------------------------------------------------------------------------
+// Road parts
+
+IntersectionRoadClass::IntersectionRoadClass(TObject* owner)
+    : DBObjectClass(owner), BoundaryClosestToRoadStart(std::make_unique<IntersectionRoadBoundaryClass>(this)),
+      BoundaryClosestToRoadEnd(std::make_unique<IntersectionRoadBoundaryClass>(this)) {}
+
+IntersectionRoadClass::~IntersectionRoadClass() = default;
+
+IntersectionRoadBoundaryClass& IntersectionRoadClass::Boundary(uint8_t side) const {
+    return (side & 0x7F) == 0 ? *BoundaryClosestToRoadStart : *BoundaryClosestToRoadEnd;
+}
+
+void IntersectionRoadClass::Init(RoadClass* road, double distance, int32_t extent) {
+    Road = road;
+    BoundaryClosestToRoadStart->Distance = float(std::max(distance - extent, 0.0));
+    BoundaryClosestToRoadEnd->Distance = float(std::min(distance + extent, road ? road->Length : 0.0));
+    ResetTrimLines();
+}
+
+void IntersectionRoadClass::AdoptFrom(const IntersectionRoadClass& other) {
+    Road = other.Road;
+    for (uint8_t side = 0; side <= 1; ++side) {
+        IntersectionRoadBoundaryClass& b = Boundary(side);
+        const IntersectionRoadBoundaryClass& o = other.Boundary(side);
+        b.Distance = o.Distance;
+        b.AtRoadEnd = o.AtRoadEnd;
+        b.ModelIndex = o.ModelIndex;
+        b.TrimLines = o.TrimLines;
+    }
+}
+
+bool IntersectionRoadClass::TrimLine(uint8_t side, int index, ZvPointType* edge, ZvPointType* median) const {
+    const TrimLineType& line = Boundary(side).TrimLines.at(size_t(index));
+    if (edge) *edge = line.EdgePoint;
+    if (median) *median = line.MedianPoint;
+    return line.Valid;
+}
+
+void IntersectionRoadClass::SetTrimLine(uint8_t side, int index, const ZvPointType& edge,
+                                        const ZvPointType& median) {
+    TrimLineType& line = Boundary(side).TrimLines.at(size_t(index));
+    line.EdgePoint = edge;
+    line.MedianPoint = median;
+    line.Valid = true;
+}
+
+void IntersectionRoadClass::ResetTrimLines() {
+    for (uint8_t side = 0; side <= 1; ++side)
+        for (TrimLineType& line : Boundary(side).TrimLines)
+            line.Valid = false;
+}
+
+bool IntersectionRoadClass::LanesAt(bool roadSide, uint8_t side, CarriagewayLaneInfoArray& lanes) const {
+    lanes.clear();
+    if (!Road) return false;
+    const int32_t index = AtRoadEnd(side) ? 0 : ModelIndexAt(side);
+    if (index < 1 || index > Road->ModelCount()) return false;
+    const bool right = roadSide == Road->DrivesOnRight();
+    lanes = Road->models[size_t(index)].carriageways[right ? 2 : 1].lanes;
+    return true;
+}
+
+bool IntersectionRoadClass::LaneAt(bool roadSide, uint8_t side, int32_t lane,
+                                   CarriagewayLaneInfoType& laneInfo) const {
+    CarriagewayLaneInfoArray lanes;
+    if (!LanesAt(roadSide, side, lanes)) return false;
+    if (lane < 0 || size_t(lane) >= lanes.size()) return false;
+    laneInfo = lanes[size_t(lane)];
+    return true;
+}
+
+int32_t IntersectionRoadClass::LaneCountAt(uint8_t side, bool leftCarriageway) const {
+    if (!Road) return 0;
+    const int32_t index = ModelIndexAt(side);
+    if (index < 1 || index > Road->ModelCount()) return 0;
+    const auto& lanes = Road->models[size_t(index)].carriageways[leftCarriageway ? 1 : 2].lanes;
+    return lanes.empty() ? 0 : int32_t(lanes.size()) - 1;
+}
+
+float IntersectionRoadClass::MedianOffset(uint8_t side) const {
+    if (!Road) return 0;
+    const int32_t index = ModelIndexAt(side);
+    if (index < 1 || index > Road->ModelCount()) return 0;
+    double lo, li, ri, ro;
+    Road->FindModelCarriageways(index, lo, li, ri, ro);
+    if (std::isnan(li))
+        li = ro;
+    else if (std::isnan(ri))
+        ri = lo;
+    return float(-(li + ri) / 2);
+}
+
+void IntersectionRoadClass::Renumber() {
+    BoundaryClosestToRoadStart->Index = 2 * Index - 1;
+    BoundaryClosestToRoadEnd->Index = 2 * Index;
+}
+
+std::unique_ptr<DBObjectClass> IntersectionRoadClass::Clone(TObject* newOwner, bool referencesAsIndices,
+                                                            ClassRef classRef) {
+    auto copy = DBObjectClass::Clone(newOwner, referencesAsIndices, classRef);
+    auto* part = ZvAs<IntersectionRoadClass>(copy.get());
+    if (!part) return copy;
+    if (referencesAsIndices)
+        part->RoadID = Road ? Road->Index : RoadID;
+    else {
+        part->Road = Road;
+        part->RoadID = RoadID;
+    }
+    for (uint8_t side = 0; side <= 1; ++side) {
+        auto b = Boundary(side).Clone(part, referencesAsIndices, nullptr);
+        auto* boundary = static_cast<IntersectionRoadBoundaryClass*>(b.release());
+        (side == 0 ? part->BoundaryClosestToRoadStart : part->BoundaryClosestToRoadEnd).reset(boundary);
+    }
+    return copy;
+}
+
+bool IntersectionRoadClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                                        ImportVariantClass& value) {
+    if (name == "roadID") {
+        RoadID = value.AsInteger();
+        return true;
+    }
+    if (name == "BoundaryClosestToRoadStart" || name == "BoundaryClosestToRoadEnd") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<IntersectionRoadBoundaryClass>(object.get())) throw EInvalidCast();
+        auto copy = object->Clone(this, true, &IntersectionRoadBoundaryClass::Class);
+        auto* boundary = static_cast<IntersectionRoadBoundaryClass*>(copy.release());
+        (name == "BoundaryClosestToRoadStart" ? BoundaryClosestToRoadStart : BoundaryClosestToRoadEnd)
+            .reset(boundary);
+        return true;
+    }
+    if (name == "startDistance" || name == "endDistance") {
+        Boundary(name == "startDistance" ? 0 : 1).Distance = float(value.AsDouble());
+        return true;
+    }
+    if (name == "firstRoadSection" || name == "finalRoadSection") {
+        Boundary(name == "firstRoadSection" ? 0 : 1).ModelIndex = value.AsInteger();
+        return true;
+    }
+    return DBObjectClass::ImportField(name, indices, value);
+}
+
+void IntersectionRoadClass::AfterLoad() {
+    DBObjectClass::AfterLoad();
+    auto* project = FindOwner<ProjectClass>();
+    if (!project) project = CurrentProject;
+    // A road number the scene does not hold leaves the part without a road: it samples nothing.
+    if (RoadID > 0 && project && RoadID <= project->GetRoadCount()) Road = project->GetRoad(RoadID);
+    BoundaryClosestToRoadStart->AfterLoad();
+    BoundaryClosestToRoadEnd->AfterLoad();
+}
+
+// ---------------------------------------------------------------------------
+// The list of road parts
+
+IntersectionRoadsClass::IntersectionRoadsClass(TObject* owner) : DBObjectArrayClass(owner) {}
+
+IntersectionRoadClass* IntersectionRoadsClass::Item(int32_t i) const {
+    auto* part = ZvAs<IntersectionRoadClass>(GetItem(i));
+    ZV_ASSERT(part, "road part of the wrong class");
+    return part;
+}
+
+int32_t IntersectionRoadsClass::FindRoad(const RoadClass* road, int32_t from) const {
+    for (int32_t i = std::max(from, 1); i <= GetCount(); ++i)
+        if (Item(i)->Road == road) return i;
+    return 0;
+}
+
+bool IntersectionRoadsClass::RoadEndAtBoundary(const RoadClass* road, bool atStart) const {
+    const int32_t i = FindRoad(road, 1);
+    return i > 0 && Item(i)->AtRoadEnd(atStart ? 0 : 1);
+}
+
+bool IntersectionRoadsClass::GetRoadPartRange(const RoadClass* road, int32_t i, double* start,
+                                              double* end) const {
+    const bool belongs = i >= 1 && i <= GetCount() && Item(i)->Road == road;
+    if (start) *start = belongs ? Item(i)->BoundaryDistance(0) : 0;
+    if (end) *end = belongs ? Item(i)->BoundaryDistance(1) : 0;
+    return belongs;
+}
+
+void IntersectionRoadsClass::ResetTrimLines() {
+    for (int32_t i = 1; i <= GetCount(); ++i)
+        Item(i)->ResetTrimLines();
+}
+
+void IntersectionRoadsClass::SampleCarriagewayEdges(IntersectionPointsListsType& lists, ZvPointType& min,
+                                                    ZvPointType& max, IntersectionMakeLogClass* log) {
+    const int32_t n = GetCount();
+    for (auto& list : lists)
+        list.assign(size_t(n) + 1, TIntersectionPointsForOneCurve(1));
+    min = ZvPointType{1e30f, 1e30f, 1e30f, 1};
+    max = ZvPointType{-1e30f, -1e30f, -1e30f, 1};
+    for (int32_t j = 1; j <= n; ++j) {
+        IntersectionRoadClass& part = *Item(j);
+        if (part.ModelIndexAt(1) == 0) part.SetModelIndex(1, part.ModelIndexAt(0));
+        RoadClass* road = part.Road;
+        const int32_t first = part.ModelIndexAt(0), last = part.ModelIndexAt(1);
+        // Station indices come from the scene file or the road build: a part whose stations the road
+        // does not hold samples nothing, and the contour tracing then reports the intersection.
+        if (!road || first < 1 || last < first || last > road->ModelCount()) continue;
+        for (auto& list : lists)
+            list[size_t(j)].assign(size_t(last - first + 2), IntersectionPointType{});
+        const double m0 = part.MedianOffset(0), m1 = part.MedianOffset(1);
+        const double d0 = part.BoundaryDistance(0), d1 = part.BoundaryDistance(1);
+        for (int32_t f = first; f <= last; ++f) {
+            const size_t t = size_t(f - first + 1);
+            double lo, li, ri, ro;
+            road->FindModelCarriageways(f, lo, li, ri, ro);
+            if (std::isnan(lo)) {
+                ZV_ASSERT(std::isnan(li), "left carriageway with one edge");
+                lo = ri;
+                li = ro;
+            } else if (std::isnan(ro)) {
+                ZV_ASSERT(std::isnan(ri), "right carriageway with one edge");
+                ro = li;
+                ri = lo;
+            }
+            const RoadModelType& station = road->models[size_t(f)];
+            const double w = station.distance;
+            IntersectionPointType& left = lists[0][size_t(j)][t];
+            IntersectionPointType& median = lists[1][size_t(j)][t];
+            IntersectionPointType& right = lists[2][size_t(j)][t];
+            left.Distance = median.Distance = right.Distance = w;
+            left.Point = road->GetPointAtOffset(w, -lo);
+            right.Point = road->GetPointAtOffset(w, -ro);
+            median.Point = road->GetPointAtOffset(w, InterpolateClamped(m0, m1, w - d0, d1 - d0));
+            ExtendBounds(min, max, left.Point);
+            ExtendBounds(min, max, right.Point);
+            if (!log) continue;
+            const RoadModelFlagsType flags = station.flags;
+            if (flags & (_rmRampJoinsLeft | _rmRampJoinsRight)) log->AddFault(rcOnrampIntruding, road, "");
+            if (flags & (_rmRampLeavesLeft | _rmRampLeavesRight)) log->AddFault(rcOfframpIntruding, road, "");
+            if (flags & _rmBridge) log->AddFault(rcBridgeIntruding, road, "");
+            if (flags & _rmTunnel) log->AddFault(rcTunnelIntruding, road, "");
+        }
+        if (!log) continue;
+        if (road->onRamp && last >= road->ModelCount() - 1) log->AddFault(rcOnrampAttachmentInside, road, "");
+        if (road->offRamp && first <= 1) log->AddFault(rcOfframpAttachmentInside, road, "");
+    }
+}
+
+void IntersectionRoadsClass::SampleOuterEdges(IntersectionPointsListsType& lists, int kind,
+                                              IntersectionMakeLogClass*) {
+    ZV_ASSERT(kind == 2 || kind == 3, "outer edges of an unknown kind");
+    for (int32_t j = 1; j <= GetCount() && size_t(j) < lists[0].size(); ++j) {
+        const IntersectionRoadClass& part = *Item(j);
+        const RoadClass* road = part.Road;
+        TIntersectionPointsForOneCurve& left = lists[0][size_t(j)];
+        TIntersectionPointsForOneCurve& right = lists[2][size_t(j)];
+        for (size_t t = 1; t < left.size(); ++t) {
+            const int32_t f = part.ModelIndexAt(0) + int32_t(t) - 1;
+            ZV_ASSERT(road && f >= 1 && f <= road->ModelCount(), "sampled station outside the road");
+            const RoadModelType& station = road->models[size_t(f)];
+            // points holds the profile at 1..H and the ground meeting points at 0 and H + 1.
+            const size_t H = station.points.size() >= 2 ? station.points.size() - 2 : 0;
+            ZV_ASSERT(H >= 1, "station without profile points");
+            left[t] = IntersectionPointType{};
+            right[t] = IntersectionPointType{};
+            left[t].Distance = right[t].Distance = station.distance;
+            left[t].Point = station.points[kind == 3 ? 0 : 1];
+            right[t].Point = station.points[kind == 3 ? H + 1 : H];
+            left[t].Point.w = right[t].Point.w = 1;
+        }
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/objectmodel/DBObjectArray.h"
+#include "foundation/objectmodel/ZvPoint.h"
+#include "foundation/plugins/PluginInterfaces.h"
+#include "roads/RoadModel.h"
+
+class RoadClass;
+class IntersectionMakeLogClass;
+
+// One sampled point of a road edge inside an intersection, or a crossing of two such edges.
+struct IntersectionPointType {
+    // Moved outward by an end extension (first or last record only).
+    bool Extended = false;
+    ZvPointType Point{0, 0, 0, 1};
+    int32_t OtherPart = 0;
+    uint8_t OtherSide = 0;
+    double Distance = 0;
+    double OtherDistance = 0;
+};
+// 1-based; element 0 stays empty.
+using TIntersectionPointsForOneCurve = std::vector<IntersectionPointType>;
+// One edge list per road part, 1-based.
+using IntersectionPointsListType = std::vector<TIntersectionPointsForOneCurve>;
+// 0 left edge, 1 median line, 2 right edge.
+using IntersectionPointsListsType = std::array<IntersectionPointsListType, 3>;
+
+// A line across the carriageway, from its outer edge toward the median, where the intersection's surface
+// begins.
+struct TrimLineType {
+    bool Valid = false;
+    ZvPointType EdgePoint{0, 0, 0, 1};
+    ZvPointType MedianPoint{0, 0, 0, 1};
+};
+
+// One approach of an intersection: where a road part begins or ends.
+class IntersectionRoadBoundaryClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(IntersectionRoadBoundaryClass)
+public:
+    explicit IntersectionRoadBoundaryClass(TObject* owner);
+
+    float Distance = 0;
+    bool AtRoadEnd = false;
+    int32_t BoundaryNumber = 0;
+    IntersectionDrivePathPriorityType Priority = IntersectionDrivePathPriorityType::_ippUncontrolled;
+    // 0 the left side of the road (seen in its direction), 1 the right.
+    std::array<TrimLineType, 2> TrimLines{};
+    int32_t ModelIndex = 0;
+
+    IntersectionDrivePathPriorityType EffectivePriority() const;
+
+    void Export(ExportClass&) override {}
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+};
+
+// The stretch of one road that lies inside an intersection.
+class IntersectionRoadClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(IntersectionRoadClass)
+public:
+    explicit IntersectionRoadClass(TObject* owner);
+    ~IntersectionRoadClass() override;
+
+    int32_t RoadID = 0;
+    RoadClass* Road = nullptr;
+    std::unique_ptr<IntersectionRoadBoundaryClass> BoundaryClosestToRoadStart;
+    std::unique_ptr<IntersectionRoadBoundaryClass> BoundaryClosestToRoadEnd;
+
+    void Init(RoadClass* road, double distance, int32_t extent);
+    void InitFromCrossingEntry(RoadClass* road, double distance, int32_t extent) {
+        Init(road, distance, extent);
+    }
+    void AdoptFrom(const IntersectionRoadClass& other);
+
+    // Side 0 the start boundary, 1 the end boundary; only the low 7 bits of a side are used.
+    IntersectionRoadBoundaryClass& Boundary(uint8_t side) const;
+    float BoundaryDistance(uint8_t side) const { return Boundary(side).Distance; }
+    void SetBoundaryDistance(uint8_t side, float value) { Boundary(side).Distance = value; }
+    int32_t ModelIndexAt(uint8_t side) const { return Boundary(side).ModelIndex; }
+    void SetModelIndex(uint8_t side, int32_t value) { Boundary(side).ModelIndex = value; }
+    bool AtRoadEnd(uint8_t side) const { return Boundary(side).AtRoadEnd; }
+    void SetAtRoadEnd(uint8_t side, bool value) { Boundary(side).AtRoadEnd = value; }
+    bool TrimLine(uint8_t side, int index, ZvPointType* edge, ZvPointType* median) const;
+    void SetTrimLine(uint8_t side, int index, const ZvPointType& edge, const ZvPointType& median);
+    void ResetTrimLines();
+
+    bool LanesAt(bool roadSide, uint8_t side, CarriagewayLaneInfoArray& lanes) const;
+    bool LaneAt(bool roadSide, uint8_t side, int32_t lane, CarriagewayLaneInfoType& laneInfo) const;
+    int32_t LaneCountAt(uint8_t side, bool leftCarriageway) const;
+    // The lateral offset of the median's centre at the boundary's station.
+    float MedianOffset(uint8_t side) const;
+    IntersectionDrivePathPriorityType EffectivePriority(uint8_t side) const {
+        return Boundary(side).EffectivePriority();
+    }
+
+    void Renumber() override;
+    void Export(ExportClass&) override {}
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    void AfterLoad() override;
+};
+
+// The road parts of an intersection, 1-based.
+class IntersectionRoadsClass : public DBObjectArrayClass {
+    ZV_DECLARE_CLASS(IntersectionRoadsClass)
+public:
+    explicit IntersectionRoadsClass(TObject* owner);
+    ClassRef ElementClass() const override { return &IntersectionRoadClass::Class; }
+
+    IntersectionRoadClass* Item(int32_t i) const;
+    int32_t FindRoad(const RoadClass* road, int32_t from) const;
+    bool ContainsRoad(const RoadClass* road) const { return FindRoad(road, 1) > 0; }
+    bool RoadEndAtBoundary(const RoadClass* road, bool atStart) const;
+    bool GetRoadPartRange(const RoadClass* road, int32_t i, double* start, double* end) const;
+    void ResetTrimLines();
+
+    // Samples every station of every part into the three lists; intruding ramps, bridges and tunnels
+    // are faults in the log.
+    void SampleCarriagewayEdges(IntersectionPointsListsType& lists, ZvPointType& min, ZvPointType& max,
+                                IntersectionMakeLogClass* log);
+    // kind 2 the sidewalk edges, 3 the ground lines, into lists 0 and 2.
+    void SampleOuterEdges(IntersectionPointsListsType& lists, int kind, IntersectionMakeLogClass* log);
+};

@@ -1,0 +1,59 @@
+// kavro-inspect intersections: the scene's intersections made after its roads, one line each and one
+// more per fault.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/intersections/IntersectionTestSupport.h"
+#include "tests/support/InspectRun.h"
+#include "tests/support/TempFolder.h"
+
+namespace isect_test {
+namespace {
+
+// An intersection record of an older file: road numbers and the stretch of each.
+std::string IntersectionRecord(int place, std::initializer_list<int> roads, double start, double finish) {
+    std::string s = "  intersection[" + std::to_string(place) + "] = IntersectionClass\n";
+    s += "    roadInIntersection.size = " + std::to_string(roads.size()) + "\n";
+    int i = 1;
+    for (int road : roads) {
+        const std::string k = "[" + std::to_string(i++) + "]";
+        s += "    roadInIntersection" + k + " = " + std::to_string(road) + "\n    startDistance" + k + " = " +
+             std::to_string(start) + "\n    finishDistance" + k + " = " + std::to_string(finish) + "\n";
+    }
+    return s + "  end IntersectionClass\n";
+}
+
+TEST(KavroInspectIntersections, OneLinePerIntersectionAndOnePerFault) {
+    std::vector<road_test::RoadSpec> roads{
+        RoadAlong({0, 150, 150}, "road 1"), RoadAlong({90, 150, 150}, "road 2"),
+        RoadAlong({0, 150, 150, 1000}, "road 3"), RoadAlong({2, 150, 150, 1000}, "road 4")};
+    std::string scene = road_test::SceneText(road_test::SceneSpec{{road_test::DualCarriageway(1)}, roads});
+    scene.insert(scene.rfind("end ProjectClass"),
+                 "  intersection.size = 3\n" + IntersectionRecord(1, {1, 2}, 100, 200) +
+                     IntersectionRecord(2, {3, 4}, 100, 200) + IntersectionRecord(3, {1, 9}, 240, 290));
+    test_support::TempFolder folder;
+    const std::string file = folder.Path() + "/crossings.rd";
+    std::ofstream(file) << scene;
+    const test_support::InspectResult r = test_support::RunInspect("intersections " + file);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "intersection 1 roads=2 faults=0\n"
+              "intersection 2 roads=2 faults=2\n"
+              "  20400 Invalid Intersection (Road=\"road 3\") Troubles processing median crossings: found no "
+              "crossings\n"
+              "  20400 Invalid Intersection (Road=\"road 4\") Troubles processing median crossings: found no "
+              "crossings\n"
+              "intersection 3 roads=2 faults=1\n"
+              "  20400 Invalid Intersection road part without sampled stations\n");
+}
+
+TEST(KavroInspectIntersections, AnUnreadableSceneIsAnError) {
+    const test_support::InspectResult r = test_support::RunInspect("intersections /nonexistent/scene.rd");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
+}
+
+} // namespace
+} // namespace isect_test
