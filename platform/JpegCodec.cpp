@@ -22,6 +22,23 @@ struct JpegErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
+// The error texts are built out of line, so that no string lives in a frame that
+// longjmp returns to.
+[[gnu::noinline]] bool Failed(const JpegErrorManager& err, std::string& error) {
+    error = std::string("JPEG error: ") + err.message;
+    return false;
+}
+
+[[gnu::noinline]] bool Refused(std::string& error, const char* text) {
+    error = text;
+    return false;
+}
+
+[[gnu::noinline]] bool TooLarge(std::string& error, int64_t w, int64_t h) {
+    error = "JPEG picture too large: " + std::to_string(w) + " x " + std::to_string(h);
+    return false;
+}
+
 void JpegErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
@@ -91,8 +108,7 @@ bool JpegDecodeInto(const uint8_t* data, size_t size, int64_t maxPixels, TRgbIma
     InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        error = std::string("JPEG error: ") + err.message;
-        return false;
+        return Failed(err, error);
     }
     jpeg_create_decompress(&cinfo);
     progress.progress_monitor = JpegProgress;
@@ -103,8 +119,7 @@ bool JpegDecodeInto(const uint8_t* data, size_t size, int64_t maxPixels, TRgbIma
     int64_t w = cinfo.image_width, h = cinfo.image_height;
     if (w < 1 || h < 1 || w * h > maxPixels) {
         jpeg_destroy_decompress(&cinfo);
-        error = "JPEG picture too large: " + std::to_string(w) + " x " + std::to_string(h);
-        return false;
+        return TooLarge(error, w, h);
     }
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -112,8 +127,7 @@ bool JpegDecodeInto(const uint8_t* data, size_t size, int64_t maxPixels, TRgbIma
     int components = cinfo.output_components;
     if ((cmyk && components != 4) || (!cmyk && components != 3)) {
         jpeg_destroy_decompress(&cinfo);
-        error = "JPEG colour space not supported";
-        return false;
+        return Refused(error, "JPEG colour space not supported");
     }
     image.Width = static_cast<int>(cinfo.output_width);
     image.Height = static_cast<int>(cinfo.output_height);
@@ -151,8 +165,7 @@ bool JpegEncodeInto(const TRgbImage& image, int quality, unsigned char*& buffer,
     InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        error = std::string("JPEG error: ") + err.message;
-        return false;
+        return Failed(err, error);
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &length);
