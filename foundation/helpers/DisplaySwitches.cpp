@@ -10,6 +10,9 @@
 
 std::array<bool, DisplayTypeCount> DisplaySwitches{};
 uint8_t CurrentRenderPass = 0;
+uint32_t SidewalkColour = 0xFFFFFF;
+uint32_t BankingColour = 0x00FFFF;
+uint32_t SolidFaceColour = 0x808080;
 bool PlanFormPainting = false;
 double TerrainPlanDepth = 0;
 TableType CellSpiralOffsets;

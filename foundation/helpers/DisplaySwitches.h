@@ -43,6 +43,11 @@ constexpr int DisplayTypeCount = int(_Joystick) + 1;
 // Drawing state shared by every subsystem; read and written on the user-interface thread.
 extern std::array<bool, DisplayTypeCount> DisplaySwitches;
 extern uint8_t CurrentRenderPass;
+// Colours (red in the lowest byte) of untextured sidewalks and kerbs, banking, and end faces; the
+// control's form sets them when it is shown.
+extern uint32_t SidewalkColour;
+extern uint32_t BankingColour;
+extern uint32_t SolidFaceColour;
 extern bool PlanFormPainting;
 extern double TerrainPlanDepth;
 extern TableType CellSpiralOffsets;
