@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/helpers/VertexTree.h"
 #include "foundation/objectmodel/Errors.h"
+#include "intersections/Intersection.h"
+#include "intersections/IntersectionTycoon.h"
 #include "foundation/objectmodel/Export.h"
 #include "platform/Stream.h"
 #include "platform/ZvAssert.h"
@@ -189,6 +192,36 @@ TEST_F(StoredCutTest, DamagedDataAreRangeErrorsAndTooFewValuesApplyNothing) {
             EXPECT_NO_THROW(t.ApplyStoredFaces());
         EXPECT_EQ(t.Cell(1, 1)->baseTriangles->FaceCount(), 0) << "nothing is built from bad data";
     }
+}
+
+TEST_F(CutTest, FacesUnderAnIntersectionAreCoveredAndTheOthersNot) {
+    TerrainClass& t = Grid();
+    // The intersection's ground: one triangle over the lower left half of cell (3, 3).
+    auto* x = new IntersectionClass(project->intersections.get());
+    project->intersections->SetIntersection(1, x);
+    VertexTreeClass& tree = GlobalVertexTree();
+    IntersectionGroundTriangleType ground;
+    ground.Points = {tree.AddVertex({20, 20}), tree.AddVertex({30, 20}), tree.AddVertex({20, 30})};
+    x->GroundTriangles.push_back(ground);
+    TPoint2D previous{30, 20};
+    for (const TPoint2D& p : {TPoint2D{20, 30}, TPoint2D{20, 20}, TPoint2D{30, 20}})
+        t.CutLine(previous, p, 1);
+    t.UpdateCoveredFlags();
+    int covered = 0, open = 0;
+    for (PolygonClass* p = t.Cell(3, 3)->baseTriangles; p; p = p->next)
+        for (int32_t k = 1; k <= p->FaceCount(); ++k) {
+            const FaceClass& f = *p->faces[size_t(k)];
+            const bool under = f.centroid.x + f.centroid.y < 50;
+            EXPECT_EQ(f.covered, under) << f.centroid.x << " " << f.centroid.y;
+            (f.covered ? covered : open) += 1;
+            if (f.covered) {
+                EXPECT_TRUE(p->hasCoveredFaces);
+            }
+        }
+    EXPECT_GT(covered, 0);
+    EXPECT_GT(open, 0);
+    for (PolygonClass* p = t.Cell(4, 4)->baseTriangles; p; p = p->next)
+        EXPECT_FALSE(p->hasCoveredFaces);
 }
 
 TEST_F(CutTest, ClearStoredFacesEmptiesThem) {
