@@ -180,6 +180,8 @@ public:
     void UploadFrameTextures(TZvOpenGL& view);
     // The main opaque pass: the ground (unless it is drawn transparent) and the visible road chunks.
     void DrawTerrainRoadsAndModels(TZvOpenGL& view);
+    // Every intersection that was made and is not ignored, each under its own pick name.
+    void DrawIntersections(TZvOpenGL& view);
     void DrawAlphaTestedRoadQuads(TZvOpenGL& view);
     // One frame of everything the project can draw, at the view's current camera.
     void DrawFrame(TZvOpenGL& view);

@@ -55,13 +55,11 @@ class IntersectionTest : public road_test::RoadTest {
 protected:
     IZvProgress* progress = nullptr;
     // Reads the roads, sets up one intersection where they meet and makes it.
-    // terrain: the scene's ground as road_test::TerrainText gives it, or none.
-    IntersectionClass& Build(const std::vector<ArmSpec>& arms, const road_test::SectionSpec& section,
-                             const std::string& terrain = "") {
+    IntersectionClass& Build(const std::vector<ArmSpec>& arms, const road_test::SectionSpec& section) {
         std::vector<road_test::RoadSpec> roads;
         for (size_t i = 0; i < arms.size(); ++i)
             roads.push_back(RoadAlong(arms[i], "road " + std::to_string(i + 1)));
-        Generate(road_test::SceneSpec{{section}, roads, terrain});
+        Generate(road_test::SceneSpec{{section}, roads});
         auto* x = new IntersectionClass(project->intersections.get());
         project->intersections->SetIntersection(1, x);
         std::vector<IntersectionCrossingEntryType> entries;
