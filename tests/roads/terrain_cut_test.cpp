@@ -96,13 +96,13 @@ TEST_F(RoadTerrainCut, CountsRadiusAndProgressOfTheCut) {
     struct Case {
         const char* what;
         std::vector<std::vector<TPoint2D>> left, right;
-        int32_t cuts;
+        int32_t cuts, points;
     };
     const TPoint2D a{300, 495}, b{320, 495}, c{340, 495}, d{300, 505}, e{320, 505};
     const std::vector<Case> cases = {
-        {"one pair: left + right + 1", {{a, b, c}}, {{d, e}}, 6},
-        {"a left outline of one point is skipped", {{a}, {a, b}}, {{d, e}, {d}}, 4},
-        {"an empty left outline is skipped", {{}}, {{d, e}}, 0},
+        {"one pair: left + right + 1", {{a, b, c}}, {{d, e}}, 6, 5},
+        {"a left outline of one point is skipped", {{a}, {a, b}}, {{d, e}, {d}}, 4, 6},
+        {"an empty left outline is skipped", {{}}, {{d, e}}, 0, 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -117,6 +117,7 @@ TEST_F(RoadTerrainCut, CountsRadiusAndProgressOfTheCut) {
             crossings.right.push_back(r);
         }
         road.terrainCrossings = crossings;
+        EXPECT_EQ(road.GetTerrainCrossingPointCount(), k.points);
         TZvProgressRecorder progress;
         EXPECT_EQ(road.CutIntoTerrain(&progress, 4, 3), 3 + k.cuts);
         if (k.cuts > 0) {

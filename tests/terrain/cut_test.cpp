@@ -123,9 +123,10 @@ protected:
         p->faces[1]->covered = true;
         p->UpdateCoveredFlags();
         faceCount = p->FaceCount();
+        otherFaces = p->next->FaceCount();
         return t.CollectStoredFaces();
     }
-    int32_t faceCount = 0;
+    int32_t faceCount = 0, otherFaces = 0;
 };
 
 TEST_F(StoredCutTest, AppliedDataGiveBackTheFacesAndTheirCoveredFlags) {
@@ -133,7 +134,7 @@ TEST_F(StoredCutTest, AppliedDataGiveBackTheFacesAndTheirCoveredFlags) {
     // 7 x 7 cells of two triangles; every triangle not cut is the single value 0.
     const size_t triangles = 98;
     ASSERT_GT(faceCount, 1);
-    EXPECT_GT(values.size() - 1, triangles);
+    EXPECT_EQ(values.size() - 1, triangles + 10 * size_t(faceCount) + 10 * size_t(otherFaces));
     EXPECT_EQ(values[1], 0.0f) << "cell (1, 1) was never cut";
     TerrainClass& t = Grid();
     t.storedFaces = values;
