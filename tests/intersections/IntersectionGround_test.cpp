@@ -155,6 +155,7 @@ TEST(IntersectionSyncPoints, EachPointOfAPairsWithItsNearestPointOfB) {
     };
     const std::vector<Case> cases = {
         {"three points against one", line({0, 1, 2}, 0), line({1}, 1), {{1, 1}, {2, 1}, {3, 1}}},
+        {"one point against three", line({1}, 0), line({0, 1, 2}, 1), {{1, 1}, {1, 2}, {1, 3}}},
         {"equal spacing pairs one to one", line({0, 1, 2}, 0), line({0, 1, 2}, 1), {{1, 1}, {2, 2}, {3, 3}}},
         {"the first of equal distances", line({0, 1}, 0), line({-1, 1}, 0), {{1, 1}, {2, 2}}},
         {"B's last point closes the list", line({0, 1}, 0), line({0, 1, 5, 9}, 1), {{1, 1}, {2, 2}, {2, 4}}},
