@@ -32,6 +32,16 @@ void ExerciseTerrain(ProjectClass& project) {
     Quietly([&] { TerrainHeightAt(1e300, 0); });
     Quietly([&] { terrain->RecalculateNormals(); });
     Quietly([&] { terrain->AssignPolygonTextures(nullptr, 0); });
+    // The stored cut the file carries, then a cut through the terrain's own entry point.
+    Quietly([&] { terrain->ApplyStoredFaces(); });
+    Quietly([&] { terrain->UpdateCoveredFlags(); });
+    Quietly([&] { (void)terrain->CollectStoredFaces(); });
+    Quietly([&] { terrain->ClearStoredFaces(); });
+    Quietly([&] { terrain->ResetCellFaces(nullptr); });
+    for (double f : {0.0, 0.2, 0.45, 0.9}) {
+        TPoint2D previous{f * w, (1 - f) * d};
+        Quietly([&] { terrain->CutLine(previous, {(f + 0.05) * w, (0.9 - f) * d}, 2); });
+    }
     // Cut the base triangles of a few cells along a line across the grid.
     const TPoint2D a{-0.1 * w, 0.3 * d}, b{1.1 * w, 0.7 * d};
     for (int32_t i = 1; i < GridSizeX && i <= 8; ++i)

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/objectmodel/DBObject.h"
@@ -43,6 +44,13 @@ struct TTextureRotateInfo {
 struct IntersectionGroundTriangleType {
     std::array<const TPoint2D*, 3> Points{nullptr, nullptr, nullptr};
 };
+
+// One triangle of an intersection's surface in world coordinates.
+struct TSurfaceTriangle {
+    std::array<ZvPointType, 3> Points{};
+};
+// 1-based.
+using TTrianglesArray = std::vector<TSurfaceTriangle>;
 
 // The crossing of a road that an intersection is made for.
 struct IntersectionCrossingEntryType {
@@ -140,6 +148,43 @@ public:
     static void SetHeightsFromTerrain(IntersectionContourClass& contour);
     static void ExtendStart(TIntersectionPointsForOneCurve& list, double x);
     static void ExtendEnd(TIntersectionPointsForOneCurve& list, double x);
+
+    // The surface in 3D: the replacement model, or roadway, kerbs, sidewalks and banking from the
+    // contours, compiled into the display list outside shadow passes and offscreen renders.
+    virtual void Draw(TZvOpenGL& view, bool selected);
+    void DrawRoadway(TZvOpenGL& view);
+    void DrawMedianPolygon(const TPoint2D& centre, double angle);
+    void DrawSidewalks(TZvOpenGL& view, const std::vector<GLPointArray>& sidewalkTops,
+                       const std::vector<GLPointArray>& kerbTops);
+    void DrawBanking(TZvOpenGL& view);
+    void DrawSelectionBox();
+    void BeginTexture(TextureStateType& state, TZvOpenGL& view, double angle, TextureClass* texture,
+                      uint32_t colour);
+    void TextureExtents(double angle, TextureStateType& state) const;
+    // 1-based lists of contour draw points, one per contour, and the kerb and sidewalk tops raised
+    // from them.
+    static void RaiseKerbs(IntersectionContoursClass& carriageways, IntersectionContoursClass& sidewalks,
+                           std::vector<GLPointArray>& kerbTops, std::vector<GLPointArray>& sidewalkTops);
+    // Index pairs (1-based) that join the points of A to their nearest points of B, from (1, 1) to the
+    // two last points.
+    static std::vector<std::pair<int32_t, int32_t>> SyncPoints(const GLPointArray& A, const GLPointArray& B);
+    static void DrawBand(const GLPointArray& A, const GLPointArray& B, const TextureStateType& state,
+                         uint32_t primitive);
+    // The draw points of every contour of a list rotated about the plan centre, 1-based.
+    std::vector<GLPointArray> RotatedDrawpoints(IntersectionContoursClass& contours, double angle);
+    TPoint2D PlanCentre() const { return TPoint2D{Centre.x, Centre.z}; }
+    // A contour's draw points, 1-based; only the empty place 0 for no contour.
+    static GLPointArray ContourDrawpoints(IntersectionContourClass* contour);
+
+    // The ground: the outline of the ground contours split into triangles of the vertex tree, whether a
+    // plan point lies on them, and the outline cut into the terrain.
+    void TessellateGround();
+    bool CoversPoint(const TPoint2D& point) const;
+    int32_t GroundDrawPointCount();
+    std::vector<TPoint2D> GroundOutline();
+    int32_t CutIntoTerrain(IZvProgress* progress, int32_t total, int32_t counter);
+    // The roadway as world triangles (the replacement model's when there is one), appended from place 1.
+    void GetSurfaceTriangles(TTrianglesArray& triangles);
 
 protected:
     void ReportMakeProgress(int step);

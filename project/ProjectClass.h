@@ -102,6 +102,10 @@ public:
     bool SetFinalRoadSection(const RoadClass* road, int32_t station, double distance);
     // Makes every intersection that is not ignored; one that fails keeps its faults in its make log.
     void MakeIntersections(IZvProgress* progress);
+    // The ground under roads and intersections: every cell's faces freed, the outlines of the roads and
+    // of the intersections that were made cut in, the intersections' ground tessellated, and the faces
+    // under any of them flagged covered.
+    void UpdateGroundVisibility(IZvProgress* progress);
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
@@ -155,6 +159,8 @@ public:
     // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
     // again and sets its traffic generators.
     void RelinkRoadLanes();
+    // Every road's outlines on the ground cut into the terrain, the count running on from road to road.
+    void CutRoadsIntoTerrain(IZvProgress* progress);
 
     // What the placed objects ask of the project.
     // Culling of small instances: skipped when they subtend no more than VisibilityAngle (radians).
@@ -197,6 +203,8 @@ public:
     void UploadFrameTextures(TZvOpenGL& view);
     // The main opaque pass: the ground (unless it is drawn transparent) and the visible road chunks.
     void DrawTerrainRoadsAndModels(TZvOpenGL& view);
+    // Every intersection that was made and is not ignored, each under its own pick name.
+    void DrawIntersections(TZvOpenGL& view);
     void DrawAlphaTestedRoadQuads(TZvOpenGL& view);
     // One frame of everything the project can draw, at the view's current camera.
     void DrawFrame(TZvOpenGL& view);

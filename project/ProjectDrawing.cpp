@@ -3,6 +3,7 @@
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Visible.h"
+#include "intersections/IntersectionBase.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
@@ -85,6 +86,16 @@ void ProjectClass::DrawTerrainRoadsAndModels(TZvOpenGL& view) {
     }
 }
 
+void ProjectClass::DrawIntersections(TZvOpenGL& view) {
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
+        IntersectionBaseClass* intersection = GetIntersection(i);
+        // A failed make leaves nothing worth drawing.
+        if (intersection->IsIgnored() || !intersection->MakeSucceeded()) continue;
+        intersection->PickName = nextPickName++;
+        intersection->Draw(view, false);
+    }
+}
+
 void ProjectClass::DrawAlphaTestedRoadQuads(TZvOpenGL& view) {
     if (!DisplaySwitches[_Road]) return;
     if (CurrentRenderPass != 0 && CurrentRenderPass != 1 && CurrentRenderPass != 6) return;
@@ -100,6 +111,7 @@ void ProjectClass::DrawFrame(TZvOpenGL& view) {
     UpdateVisibility(view);
     UploadFrameTextures(view);
     DrawTerrainRoadsAndModels(view);
+    DrawIntersections(view);
     DrawAlphaTestedRoadQuads(view);
     if (terrain && DisplaySwitches[_TransparentGround]) terrain->DrawTransparent(view);
 }

@@ -8,6 +8,8 @@
 #include "intersections/IntersectionTycoon.h"
 #include "platform/DebugLog.h"
 #include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "terrain/TerrainClass.h"
 
 int32_t ProjectClass::GetIntersectionCount() const {
     return intersections ? intersections->GetCount() : 0;
@@ -72,4 +74,20 @@ void ProjectClass::MakeIntersections(IZvProgress* progress) {
                 DebugLog("Intersection " + std::to_string(i) + ": " +
                          intersection->MakeLog->Lines().Strings[size_t(k)]);
     }
+}
+
+void ProjectClass::UpdateGroundVisibility(IZvProgress* progress) {
+    if (!terrain) return;
+    // The vertex tree is not replaced here: road footprints and intersection ground triangles hold its
+    // records; a generation starts with a new one.
+    terrain->ResetCellFaces(progress);
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        GetRoad(i)->CutIntoTerrain(nullptr, 0, 0);
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
+        IntersectionBaseClass* intersection = GetIntersection(i);
+        if (intersection->IsIgnored() || !intersection->MakeSucceeded()) continue;
+        intersection->CutIntoTerrain(nullptr, 0, 0);
+        intersection->TessellateGround();
+    }
+    terrain->UpdateCoveredFlags();
 }

@@ -121,6 +121,7 @@ bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& mov
         }
     }
     if (panel) progress->SetPercent(100);
+    if (!moved && (flags & 2) && terrain) CutRoadsIntoTerrain(panel ? progress : nullptr);
     // Intersections, once the project has them, are made between the road making and this.
     if (!moved) RelinkRoadLanes();
     return false;
@@ -131,4 +132,14 @@ void ProjectClass::RelinkRoadLanes() {
         GetRoad(i)->DetachForeignPathfinders();
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->RelinkLanes();
+}
+
+void ProjectClass::CutRoadsIntoTerrain(IZvProgress* progress) {
+    int32_t total = 0;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        total += GetRoad(i)->GetTerrainCrossingPointCount();
+    if (progress) progress->NextSection(SCuttingRoadsIntoGround);
+    int32_t count = 1;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        count = GetRoad(i)->CutIntoTerrain(progress, total, count);
 }

@@ -91,6 +91,14 @@ public:
     std::unique_ptr<TurningPointClass> NewTurningPoint() override { return NewTurningPoint(false); }
     std::unique_ptr<TurningPointClass> NewTurningPoint(bool freeForm);
 
+    // The terrain cut along the lines where the road's slopes meet the ground: each outline pair as one
+    // closed outline, into the cells within MaxWidth / grid spacing (+1) cells of each point. The count
+    // of cuts runs on from one road to the next and drives the panel's percent.
+    int32_t GetTerrainCrossingPointCount() const;
+    int32_t CutIntoTerrain(IZvProgress* progress, int32_t total, int32_t count);
+    // The cut radius in grid cells.
+    int32_t TerrainCutRadius() const;
+
     // Queries on the stations
     bool IsPointOnRoad(const TPoint2D& point) const;
     int32_t FindModelCarriageways(int32_t station, double& leftStart, double& leftEnd, double& rightStart,

@@ -469,4 +469,5 @@ void TerrainClass::Export(ExportClass& writer) {
         }
         writer.WriteRawValue("polygonGrid.texture[" + std::to_string(i) + "]", text + "0>");
     }
+    ExportStoredFaces(writer);
 }

@@ -16,6 +16,7 @@
 #include "terrain/TerrainPolygon.h"
 
 class DelaunayClass;
+class IZvProgress;
 class TextureClass;
 class TStream;
 class TZvPaintBox;
@@ -146,6 +147,21 @@ public:
     void Draw(TZvOpenGL& view);
     void DrawTransparent(TZvOpenGL& view);
     int32_t BatchCount() const { return static_cast<int32_t>(batchTextures.size()) - 1; }
+
+    // Cutting roads, rivers and intersections into the ground. ResetCellFaces frees every cell's
+    // faces (the panel must be hidden); CutLine cuts previous-current into the cells within radius
+    // cells of previous's cell and then moves previous to current. The first row and column of
+    // cells are never cut.
+    void ResetCellFaces(IZvProgress* progress);
+    void CutLine(TPoint2D& previous, const TPoint2D& current, int32_t radius);
+    void UpdateCoveredFlags();
+    // The stored cut: every cell's base triangles (B, A), then its patch triangles; for each, its
+    // face count and ten values a face.
+    void ApplyStoredFaces();
+    void ClearStoredFaces();
+    void ExportStoredFaces(ExportClass& writer);
+    // The values ExportStoredFaces writes, 1-based.
+    SingleArray CollectStoredFaces() const;
 
     void Export(ExportClass& writer) override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "foundation/objectmodel/Visible.h"
+#include "foundation/objectmodel/ZvPoint.h"
 
 class TerrainClass;
 class PolygonClass;
@@ -46,6 +47,12 @@ public:
     // The triangles that queries, cutting and covered flags use: the patch triangles; else the
     // base triangles unless hideBase; else none.
     PolygonClass* ActiveTriangles() const;
+
+    // The cut: faces freed (patch triangles, then base triangles), the active triangles cut along
+    // a plan segment, and their faces' covered flags.
+    void FreeCellFaces();
+    void CutByLine(const TPoint2D& a, const TPoint2D& b);
+    void UpdateCoveredFlags();
 
     // One of the two base triangles: the first of the list that holds the point; for a point
     // that neither holds, the one its position in the cell leans to.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/ClassInfo.h"
 #include "foundation/objectmodel/ZvPoint.h"
 
@@ -33,6 +34,8 @@ class FaceClass : public TObject {
     ZV_DECLARE_CLASS(FaceClass)
 public:
     FaceClass(const TPoint2D& a, const TPoint2D& b, const TPoint2D& c, PolygonClass* owner);
+    // Without corners yet: ReadStored gives them.
+    explicit FaceClass(PolygonClass* owner) : owner(owner) {}
     static std::unique_ptr<FaceClass> CreateFromCorners(const ZvPointType& c0, const ZvPointType& c1,
                                                         const ZvPointType& c2, PolygonClass* owner);
 
@@ -53,6 +56,12 @@ public:
     void SplitEdgeAt(const TPoint2D& x, int32_t k);
     void SplitAtPoint(const TPoint2D& p);
     void CutByLine(const TPoint2D& a, const TPoint2D& b);
+    // Covered by the first road, intersection or river of the project that holds the centroid.
+    void UpdateCovered();
+    // Ten values: three corners (x, z), three heights, covered (0 or 1).
+    void WriteStored(SingleArray& values) const;
+    // From place position on; the caller has checked that ten values are there.
+    void ReadStored(const SingleArray& values, size_t& position);
 
 private:
     void SetCorners(TPoint2D* a, TPoint2D* b, TPoint2D* c);
@@ -120,6 +129,12 @@ public:
     void AddFace(const TPoint2D& a, const TPoint2D& b, const TPoint2D& c);
     void CutByLine(const TPoint2D& a, const TPoint2D& b);
     void FreeFaces();
+    void UpdateCoveredFlags();
+    // The triangle's part of the stored cut data: its face count, then each face's ten values.
+    void WriteStoredFaces(SingleArray& values) const;
+    // Replaces the faces from the stored data at position; data that run out, a count that is no
+    // whole number in range, or a value that is not finite raise ERangeError before anything changes.
+    void ReadStoredFaces(const SingleArray& values, size_t& position);
 };
 
 // Height queries call these once per point; defined here so that they inline.

@@ -10,6 +10,9 @@
 
 std::array<bool, DisplayTypeCount> DisplaySwitches{};
 uint8_t CurrentRenderPass = 0;
+uint32_t SidewalkColour = 0xFFFFFF;
+uint32_t BankingColour = 0x00FFFF;
+uint32_t SolidFaceColour = 0x808080;
 bool PlanFormPainting = false;
 double TerrainPlanDepth = 0;
 TableType CellSpiralOffsets;
@@ -22,8 +25,6 @@ bool IgnoreErrorDialog = false;
 bool UseNetworkTexturePath = false;
 std::string NetworkTexturePath;
 int32_t ProcessorCount = 1;
-// The grey the control's form sets when it is shown.
-uint32_t SolidFaceColour = 0x808080;
 
 namespace displayswitches {
 std::mutex startUpLock;

@@ -43,6 +43,11 @@ constexpr int DisplayTypeCount = int(_Joystick) + 1;
 // Drawing state shared by every subsystem; read and written on the user-interface thread.
 extern std::array<bool, DisplayTypeCount> DisplaySwitches;
 extern uint8_t CurrentRenderPass;
+// Colours (red in the lowest byte) of untextured sidewalks and kerbs, banking, and end faces; the
+// control's form sets them when it is shown.
+extern uint32_t SidewalkColour;
+extern uint32_t BankingColour;
+extern uint32_t SolidFaceColour;
 extern bool PlanFormPainting;
 extern double TerrainPlanDepth;
 extern TableType CellSpiralOffsets;
@@ -56,8 +61,6 @@ extern bool IgnoreErrorDialog;
 extern bool UseNetworkTexturePath;
 extern std::string NetworkTexturePath;
 extern int32_t ProcessorCount;
-// Colour (red in the lowest byte) of untextured end faces of roads and tunnels.
-extern uint32_t SolidFaceColour;
 
 // Start-up of the unit, once per process (later calls do nothing); also fills the
 // fast trigonometry tables so that no view or worker thread builds them.

@@ -23,3 +23,5 @@ inline constexpr const char* SRoadName = "Road %d";
 inline constexpr const char* SMakingRoads = "Making Roads...";
 inline constexpr const char* SGeneratingRoads = "Generating Roads";
 inline constexpr const char* SCuttingRoadsIntoGround = "Cutting Roads Into Ground";
+inline constexpr const char* SRoadsAndRivers = "Roads and Rivers";
+inline constexpr const char* SPreparation = "Preparation";

@@ -1,0 +1,201 @@
+// The ground of an intersection: its outline tessellated, the points it covers, its cut into the
+// terrain, and the roadway's triangles for the drive paths.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/helpers/GLDrawing.h"
+#include "foundation/helpers/VertexTree.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "intersections/IntersectionBase.h"
+#include "models/instances/ModelInstance.h"
+#include "models/store/MeshStore.h"
+#include "models/store/ThreeDSWriter.h"
+#include "models/store/ThreeDeeStudio.h"
+#include "platform/ZvAssert.h"
+#include "project/ProjectClass.h"
+#include "terrain/TerrainClass.h"
+#include "view/controls/ZvProgressState.h"
+
+std::vector<TPoint2D> IntersectionBaseClass::GroundOutline() {
+    std::vector<TPoint2D> outline;
+    for (int32_t i = 1; i <= GroundContours->GetCount(); ++i) {
+        const GLPointArray points = ContourDrawpoints(GroundContours->Item(i));
+        for (size_t k = 1; k < points.size(); ++k)
+            outline.push_back(TPoint2D{points[k].x, points[k].z});
+    }
+    return outline;
+}
+
+int32_t IntersectionBaseClass::GroundDrawPointCount() {
+    int32_t count = 0;
+    for (int32_t i = 1; i <= GroundContours->GetCount(); ++i)
+        if (IntersectionContourClass* contour = GroundContours->Item(i)) count += contour->DrawpointCount();
+    return count;
+}
+
+void IntersectionBaseClass::TessellateGround() {
+    GroundTriangles.assign(1, IntersectionGroundTriangleType{});
+    const std::vector<TPoint2D> outline = GroundOutline();
+    // The plan is tessellated in the tessellator's x-y plane.
+    std::vector<ZvPointType> points;
+    points.reserve(outline.size());
+    for (const TPoint2D& p : outline)
+        points.push_back(ZvPointType{float(p.x), float(p.y), 0, 1});
+    struct Primitive {
+        uint32_t kind;
+        std::vector<TPoint2D> vertices;
+    };
+    std::vector<Primitive> primitives;
+    TTessellationSink sink;
+    sink.begin = [&](uint32_t kind) {
+        ZV_ASSERT(kind == GL_TRIANGLES || kind == GL_TRIANGLE_STRIP || kind == GL_TRIANGLE_FAN,
+                  "Assertion failure");
+        primitives.push_back(Primitive{kind, {}});
+    };
+    sink.vertex = [&](const double* xyz) {
+        if (!primitives.empty()) primitives.back().vertices.push_back(TPoint2D{xyz[0], xyz[1]});
+    };
+    sink.end = [] {};
+    TessellatePolygonTo(points, sink);
+    VertexTreeClass& tree = GlobalVertexTree();
+    auto add = [&](const TPoint2D& a, const TPoint2D& b, const TPoint2D& c) {
+        IntersectionGroundTriangleType t;
+        t.Points = {tree.AddVertex(a), tree.AddVertex(b), tree.AddVertex(c)};
+        GroundTriangles.push_back(t);
+    };
+    for (const Primitive& p : primitives) {
+        const std::vector<TPoint2D>& v = p.vertices;
+        ZV_ASSERT(v.size() >= 3, "Assertion failure");
+        if (p.kind == GL_TRIANGLES) {
+            ZV_ASSERT(v.size() % 3 == 0, "Assertion failure");
+            for (size_t j = 2; j < v.size(); j += 3)
+                add(v[j - 2], v[j - 1], v[j]);
+        } else if (p.kind == GL_TRIANGLE_FAN) {
+            for (size_t j = 2; j < v.size(); ++j)
+                add(v[0], v[j - 1], v[j]);
+        } else {
+            // j counts from 1 in the strip's own numbering: odd keeps the order, even swaps.
+            for (size_t j = 2; j < v.size(); ++j)
+                if (j % 2 == 0)
+                    add(v[j - 2], v[j - 1], v[j]);
+                else
+                    add(v[j - 1], v[j - 2], v[j]);
+        }
+    }
+}
+
+bool IntersectionBaseClass::CoversPoint(const TPoint2D& point) const {
+    for (size_t i = 1; i < GroundTriangles.size(); ++i) {
+        const IntersectionGroundTriangleType& t = GroundTriangles[i];
+        if (PointInTriangle2D(point, *t.Points[0], *t.Points[1], *t.Points[2])) return true;
+    }
+    return false;
+}
+
+int32_t IntersectionBaseClass::CutIntoTerrain(IZvProgress* progress, int32_t total, int32_t counter) {
+    const std::vector<TPoint2D> p = GroundOutline();
+    TerrainClass* terrain = CurrentProject ? CurrentProject->terrain.get() : nullptr;
+    // Without an outline there is nothing to close.
+    if (p.empty() || !terrain) return counter;
+    TPoint2D previous = p.back();
+    auto step = [&](const TPoint2D& to) {
+        terrain->CutLine(previous, to, 4);
+        if (progress && total != 0) progress->SetPercent(std::trunc(double(counter) / total * 100));
+        ++counter;
+    };
+    for (const TPoint2D& q : p)
+        step(q);
+    step(p.front());
+    return counter;
+}
+
+void IntersectionBaseClass::GetSurfaceTriangles(TTrianglesArray& triangles) {
+    if (triangles.empty()) triangles.resize(1);
+    const size_t first = triangles.size();
+    if (ReplacementModel) {
+        if (ThreeDeeStudioClass* model = ReplacementModel->Model)
+            for (int32_t g = 1; g <= model->GetGroupCount(); ++g) {
+                const int32_t mesh = model->Groups[size_t(g)].PolygonIndexOf;
+                for (int32_t k = 1; k <= model->GetGroupPolygonCount(g); ++k) {
+                    TSurfaceTriangle t;
+                    GetMeshTriangle(mesh, k, t.Points[0], t.Points[1], t.Points[2]);
+                    triangles.push_back(t);
+                }
+            }
+    } else {
+        const double angle = TextureRotateInfo.Rotation;
+        const std::vector<GLPointArray> medians = RotatedDrawpoints(*MedianContours, angle);
+        const std::vector<GLPointArray> carriageways = RotatedDrawpoints(*CarriagewayContours, angle);
+        const TextureStateType& state = TextureRotateInfo.RoadwayTextureState;
+        auto model = std::make_unique<_3dsModelClass>();
+        ExportKind = 2;
+        const TPoint2D c = PlanCentre();
+        const double cs = std::cos(-angle), sn = std::sin(-angle);
+        auto vertex = [&](const ZvPointType& p) {
+            WeldedVertexRecord v;
+            const double dx = p.x - c.x, dz = p.z - c.y;
+            v.x = dx * cs - dz * sn;
+            v.y = double(p.y) - Centre.y;
+            v.z = dx * sn + dz * cs;
+            if (state.Textured) {
+                v.u = (p.x - state.OriginX) / state.Scale;
+                v.v = -(p.z - state.OriginZ) / state.Scale;
+            }
+            return v;
+        };
+        for (size_t i = 1; i < medians.size() && i < carriageways.size(); ++i) {
+            const GLPointArray& A = medians[i];
+            const GLPointArray& B = carriageways[i];
+            if (A.size() < 2 || B.size() < 2) continue;
+            NamedObjectClass* object = model->AddObject(state.Textured);
+            for (int32_t n = 1;; ++n) {
+                char name[32];
+                std::snprintf(name, sizeof name, "%s %d", "Road", n);
+                bool taken = false;
+                for (int32_t o = 1; o <= model->GetObjectCount(); ++o)
+                    taken = taken || model->GetObject(o)->Name == name;
+                if (!taken) {
+                    object->Name = name;
+                    break;
+                }
+            }
+            const auto pairs = SyncPoints(A, B);
+            for (size_t k = 1; k < pairs.size(); ++k) {
+                const auto [a1, b1] = pairs[k - 1];
+                const auto [a2, b2] = pairs[k];
+                std::vector<WeldedVertexRecord> polygon;
+                for (int32_t a = a1; a <= a2; ++a)
+                    polygon.push_back(vertex(A[size_t(a)]));
+                for (int32_t b = b2; b >= b1; --b)
+                    polygon.push_back(vertex(B[size_t(b)]));
+                if (polygon.size() >= 3) object->AddPolygon(polygon, nullptr);
+            }
+        }
+        ExportKind = 0;
+        for (int32_t o = 1; o <= model->GetObjectCount(); ++o) {
+            const NamedObjectClass& object = *model->GetObject(o);
+            for (int32_t j = 1; j <= object.GetTriangleCount(); ++j) {
+                TriangleRecord r;
+                if (!object.GetTriangle(j, r)) continue;
+                TSurfaceTriangle t;
+                for (size_t k = 0; k < 3; ++k) {
+                    // Rotated back by -Rotation: the stored vertex is the true position minus the centre.
+                    const WeldedVertexRecord& v = *r.Vertex[k];
+                    t.Points[k] = ZvPointType{float(v.x), float(v.y), float(v.z), 1};
+                }
+                triangles.push_back(t);
+            }
+        }
+    }
+    for (size_t i = first; i < triangles.size(); ++i)
+        for (ZvPointType& p : triangles[i].Points) {
+            p.x += Centre.x;
+            p.y += Centre.y;
+            p.z += Centre.z;
+        }
+}

@@ -1,0 +1,364 @@
+// The surface of an intersection in 3D: roadway, kerbs, sidewalks and banking from its contours.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/GLDrawing.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvVector.h"
+#include "intersections/IntersectionBase.h"
+#include "models/instances/ModelInstance.h"
+#include "platform/ZvAssert.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
+
+namespace {
+
+// The roadway's texture parameters, read by the median polygon's tessellator vertex routine.
+TextureStateType tessellationState;
+
+void TexturedVertex(const double* xyz) {
+    if (tessellationState.Textured)
+        glTexCoord2d((xyz[0] - tessellationState.OriginX) / tessellationState.Scale,
+                     -(xyz[2] - tessellationState.OriginZ) / tessellationState.Scale);
+    glVertex3d(xyz[0], xyz[1], xyz[2]);
+}
+
+void StateVertex(const TextureStateType& state, const ZvPointType& p) {
+    if (state.Textured)
+        glTexCoord2d((p.x - state.OriginX) / state.Scale, -(p.z - state.OriginZ) / state.Scale);
+    glVertex3f(p.x, p.y, p.z);
+}
+
+void Normal(const ZvPointType& n) {
+    glNormal3d(n.x, n.y, n.z);
+}
+
+void SetColour(uint32_t colour) {
+    const ZvPointType c = ColourToGLPoint(colour);
+    const float rgba[4] = {c.x, c.y, c.z, 1};
+    SetMaterialColour(rgba);
+    glColor4fv(rgba);
+}
+
+bool DirectDrawing(const TZvOpenGL& view) {
+    return view.Offscreen || CurrentRenderPass != 0;
+}
+
+// Wireframe turns filled primitives into outlines.
+uint32_t BandPrimitive() {
+    return DisplaySwitches[_WireFrame] ? GL_LINE_LOOP : GL_POLYGON;
+}
+
+} // namespace
+
+GLPointArray IntersectionBaseClass::ContourDrawpoints(IntersectionContourClass* contour) {
+    GLPointArray points;
+    if (contour) contour->GetDrawpointsAsGLPoints(points);
+    points.insert(points.begin(), ZvPointType{});
+    return points;
+}
+
+std::vector<GLPointArray> IntersectionBaseClass::RotatedDrawpoints(IntersectionContoursClass& contours,
+                                                                   double angle) {
+    std::vector<GLPointArray> lists(1);
+    for (int32_t i = 1; i <= contours.GetCount(); ++i) {
+        GLPointArray points;
+        if (IntersectionContourClass* contour = contours.Item(i))
+            contour->AppendTransformedDrawpoints(PlanCentre(), 1, points, false, angle);
+        else
+            points.resize(1);
+        lists.push_back(std::move(points));
+    }
+    return lists;
+}
+
+void IntersectionBaseClass::Draw(TZvOpenGL& view, bool selected) {
+    if (ReplacementModel) {
+        ReplacementModel->SetSelectNumber(PickName);
+        ReplacementModel->Draw(&view, selected);
+        return;
+    }
+    glLoadName(GLuint(PickName));
+    const bool direct = DirectDrawing(view);
+    if (DisplayListStale || CurrentRenderPass != 0 || DisplayList == 0) {
+        for (IntersectionContoursClass* list :
+             {CarriagewayContours.get(), MedianContours.get(), SidewalkContours.get(), GroundContours.get()})
+            for (int32_t i = 1; i <= list->GetCount(); ++i)
+                if (IntersectionContourClass* c = list->Item(i)) c->HasDrawpoints();
+        for (int32_t i = 1; i <= GroundContours->GetCount(); ++i)
+            if (IntersectionContourClass* c = GroundContours->Item(i)) SetHeightsFromTerrain(*c);
+        if (!direct) {
+            if (DisplayList < 0) DisplayList = -DisplayList;
+            if (DisplayList == 0) DisplayList = int32_t(glGenLists(1));
+            glNewList(GLuint(DisplayList), GL_COMPILE);
+        }
+        DrawRoadway(view);
+        std::vector<GLPointArray> kerbTops, sidewalkTops;
+        RaiseKerbs(*CarriagewayContours, *SidewalkContours, kerbTops, sidewalkTops);
+        DrawSidewalks(view, sidewalkTops, kerbTops);
+        DrawBanking(view);
+        SetColour(SidewalkColour);
+        const uint32_t strip = DisplaySwitches[_WireFrame] ? GL_LINE_STRIP : GL_TRIANGLE_STRIP;
+        for (int32_t i = 1; i <= CarriagewayContours->GetCount(); ++i) {
+            const GLPointArray C = ContourDrawpoints(CarriagewayContours->Item(i));
+            const GLPointArray& K = kerbTops[size_t(i)];
+            const size_t n = C.size() - 1;
+            if (n >= 1) {
+                glBegin(strip);
+                for (size_t j = 1; j < n; ++j) {
+                    Normal(TriangleNormal(K[j], C[j], C[j + 1]));
+                    glVertex3f(K[j].x, K[j].y, K[j].z);
+                    glVertex3f(C[j].x, C[j].y, C[j].z);
+                }
+                glVertex3f(K[n].x, K[n].y, K[n].z);
+                glVertex3f(C[n].x, C[n].y, C[n].z);
+                glEnd();
+            }
+            const GLPointArray S =
+                ContourDrawpoints(i <= SidewalkContours->GetCount() ? SidewalkContours->Item(i) : nullptr);
+            const GLPointArray& T = sidewalkTops[size_t(i)];
+            const size_t m = S.size() - 1;
+            if (m >= 1) {
+                glBegin(strip);
+                for (size_t k = 1; k < m; ++k) {
+                    Normal(TriangleNormal(T[k + 1], S[k + 1], S[k]));
+                    glVertex3f(S[k].x, S[k].y, S[k].z);
+                    glVertex3f(T[k].x, T[k].y, T[k].z);
+                }
+                glVertex3f(S[m].x, S[m].y, S[m].z);
+                glVertex3f(T[m].x, T[m].y, T[m].z);
+                glEnd();
+            }
+        }
+        if (!direct) {
+            glEndList();
+            DisplayListStale = false;
+        }
+    }
+    if (!direct) glCallList(GLuint(DisplayList));
+    if (selected) DrawSelectionBox();
+    glLoadName(0);
+}
+
+void IntersectionBaseClass::DrawRoadway(TZvOpenGL& view) {
+    const double angle = TextureRotateInfo.Rotation;
+    glPushMatrix();
+    glTranslatef(Centre.x, Centre.y, Centre.z);
+    glRotated(angle * 180 / std::numbers::pi, 0, 1, 0);
+    glTranslatef(-Centre.x, -Centre.y, -Centre.z);
+    const std::vector<GLPointArray> medians = RotatedDrawpoints(*MedianContours, angle);
+    const std::vector<GLPointArray> carriageways = RotatedDrawpoints(*CarriagewayContours, angle);
+    TextureStateType& state = TextureRotateInfo.RoadwayTextureState;
+    BeginTexture(state, view, angle, RoadwayTexture.get(), 0x808080);
+    ZV_ASSERT(medians.size() == carriageways.size(), "Assertion failure");
+    for (size_t i = 1; i < medians.size(); ++i)
+        DrawBand(medians[i], carriageways[i], state, BandPrimitive());
+    DrawMedianPolygon(PlanCentre(), angle);
+    if (state.Textured) glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+}
+
+void IntersectionBaseClass::DrawMedianPolygon(const TPoint2D& centre, double angle) {
+    if (DisplaySwitches[_WireFrame]) return;
+    tessellationState = TextureRotateInfo.RoadwayTextureState;
+    std::unique_ptr<PiecewiseBezierCurveClass> combined =
+        IntersectionMedianContourClass::CreateCombined(nullptr, 0, *MedianContours);
+    if (!combined || !combined->HasDrawpoints()) return;
+    GLPointArray points;
+    combined->AppendTransformedDrawpoints(centre, 0, points, true, angle);
+    glNormal3d(0, 1, 0);
+    TessellatePolygon(points, &TexturedVertex);
+}
+
+void IntersectionBaseClass::BeginTexture(TextureStateType& state, TZvOpenGL& view, double angle,
+                                         TextureClass* texture, uint32_t colour) {
+    state = TextureStateType{};
+    const uint32_t name = texture ? texture->GetGLName(view) : 0;
+    if (name != 0) {
+        SetColour(0xFFFFFF);
+        if (CurrentRenderPass == 0 || CurrentRenderPass == 6) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, name);
+            state.Textured = true;
+            state.TextureName = name;
+        }
+        TextureExtents(angle, state);
+    } else {
+        const ZvPointType c = ColourToGLPoint(colour);
+        state.Colour = {c.x, c.y, c.z, 1};
+        SetColour(colour);
+    }
+}
+
+void IntersectionBaseClass::TextureExtents(double angle, TextureStateType& state) const {
+    double loX = MinCorner.x, loZ = MinCorner.z, hiX = MaxCorner.x, hiZ = MaxCorner.z;
+    const TPoint2D c = PlanCentre();
+    if (angle != 0) {
+        const TPoint2D corners[4] = {{loX, loZ}, {hiX, loZ}, {hiX, hiZ}, {loX, hiZ}};
+        loX = loZ = 1e300;
+        hiX = hiZ = -1e300;
+        for (const TPoint2D& p : corners) {
+            const TPoint2D r = RotatePoint2D(p, c, angle);
+            loX = std::min(loX, r.x);
+            hiX = std::max(hiX, r.x);
+            loZ = std::min(loZ, r.y);
+            hiZ = std::max(hiZ, r.y);
+        }
+    }
+    const double h = std::max({hiX - c.x, c.x - loX, hiZ - c.y, c.y - loZ});
+    state.Scale = float(2 * h);
+    state.OriginX = c.x - h;
+    state.OriginZ = c.y - h;
+}
+
+std::vector<std::pair<int32_t, int32_t>> IntersectionBaseClass::SyncPoints(const GLPointArray& A,
+                                                                           const GLPointArray& B) {
+    std::vector<std::pair<int32_t, int32_t>> pairs{{1, 1}};
+    const int32_t highA = int32_t(A.size()) - 1, highB = int32_t(B.size()) - 1;
+    if (highA < 1 || highB < 1) return pairs;
+    for (int32_t a = 1; a <= highA; ++a) {
+        int32_t best = 1;
+        double bestDistance = VectorDistance(A[size_t(a)], B[1]);
+        for (int32_t b = 2; b <= highB; ++b) {
+            const double d = VectorDistance(A[size_t(a)], B[size_t(b)]);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = b;
+            }
+        }
+        if (a != 1 || best != 1) pairs.emplace_back(a, best);
+    }
+    if (pairs.back() != std::pair{highA, highB}) pairs.emplace_back(highA, highB);
+    return pairs;
+}
+
+void IntersectionBaseClass::DrawBand(const GLPointArray& A, const GLPointArray& B,
+                                     const TextureStateType& state, uint32_t primitive) {
+    if (A.size() < 2 || B.size() < 2) return;
+    const auto pairs = SyncPoints(A, B);
+    for (size_t k = 1; k < pairs.size(); ++k) {
+        const auto [a1, b1] = pairs[k - 1];
+        const auto [a2, b2] = pairs[k];
+        glBegin(primitive);
+        Normal(a1 == a2 ? TriangleNormal(A[size_t(a1)], B[size_t(b2)], B[size_t(b1)])
+                        : TriangleNormal(A[size_t(a1)], A[size_t(a2)], B[size_t(b2)]));
+        for (int32_t a = a1; a <= a2; ++a)
+            StateVertex(state, A[size_t(a)]);
+        for (int32_t b = b2; b >= b1; --b)
+            StateVertex(state, B[size_t(b)]);
+        glEnd();
+    }
+}
+
+void IntersectionBaseClass::RaiseKerbs(IntersectionContoursClass& carriageways,
+                                       IntersectionContoursClass& sidewalks,
+                                       std::vector<GLPointArray>& kerbTops,
+                                       std::vector<GLPointArray>& sidewalkTops) {
+    ZV_ASSERT(carriageways.GetCount() == sidewalks.GetCount(), "Assertion failure");
+    kerbTops.assign(1, GLPointArray{});
+    sidewalkTops.assign(1, GLPointArray{});
+    // The kerb height is spread by draw-point index; a contour of one point takes its start height.
+    auto step = [](double from, double to, size_t k, size_t n) {
+        return n > 1 ? from + double(k - 1) * (to - from) / double(n - 1) : from;
+    };
+    for (int32_t i = 1; i <= carriageways.GetCount(); ++i) {
+        IntersectionContourClass* cc = carriageways.Item(i);
+        IntersectionContourClass* sc = sidewalks.Item(i);
+        const GLPointArray C = ContourDrawpoints(cc), S = ContourDrawpoints(sc);
+        const size_t n = C.size() - 1, m = S.size() - 1;
+        GLPointArray K(C.size()), T(S.size());
+        const double cs = cc ? cc->StartHeight : 0, ce = cc ? cc->EndHeight : 0;
+        const double ss = sc ? sc->StartHeight : 0, se = sc ? sc->EndHeight : 0;
+        for (size_t j = 1; j <= n; ++j)
+            K[j] = OffsetPointY(C[j], float(step(cs, ce, j, n)));
+        if (n >= 1 && m >= 1) {
+            const double dS = double(C[1].y) - S[1].y, dE = double(C[n].y) - S[m].y;
+            for (size_t k = 1; k <= m; ++k)
+                T[k] = OffsetPointY(S[k], float(step(cs + dS, cs + se + dE - ss, k, m)));
+        }
+        kerbTops.push_back(std::move(K));
+        sidewalkTops.push_back(std::move(T));
+    }
+}
+
+void IntersectionBaseClass::DrawSidewalks(TZvOpenGL& view, const std::vector<GLPointArray>& sidewalkTops,
+                                          const std::vector<GLPointArray>& kerbTops) {
+    TextureStateType state;
+    BeginTexture(state, view, 0, SidewalkTexture.get(), SidewalkColour);
+    if (state.Textured) {
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glRotated(SidewalkTextureRotate, 0, 0, 1);
+        if (SidewalkTextureScale != 0)
+            glScaled(SidewalkTextureScale, SidewalkTextureScale, SidewalkTextureScale);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    ZV_ASSERT(kerbTops.size() == sidewalkTops.size(), "Assertion failure");
+    for (size_t i = 1; i < kerbTops.size(); ++i)
+        DrawBand(kerbTops[i], sidewalkTops[i], state, BandPrimitive());
+    if (state.Textured) {
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+void IntersectionBaseClass::DrawBanking(TZvOpenGL& view) {
+    TextureStateType state;
+    BeginTexture(state, view, 0, BankingTexture.get(), BankingColour);
+    if (state.Textured) {
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glRotated(BankingTextureRotate, 0, 0, 1);
+        if (BankingTextureScale != 0) glScaled(BankingTextureScale, BankingTextureScale, BankingTextureScale);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    ZV_ASSERT(SidewalkContours->GetCount() == GroundContours->GetCount(), "Assertion failure");
+    for (int32_t i = 1; i <= SidewalkContours->GetCount(); ++i) {
+        DrawBand(ContourDrawpoints(SidewalkContours->Item(i)), ContourDrawpoints(GroundContours->Item(i)),
+                 state, BandPrimitive());
+    }
+    if (state.Textured) {
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+void IntersectionBaseClass::DrawSelectionBox() {
+    if (CurrentRenderPass == 6) glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glColor3f(1, 1, 0);
+    glLineWidth(3);
+    for (float y : {MaxCorner.y, MinCorner.y}) {
+        glBegin(GL_LINE_LOOP);
+        glVertex3f(MaxCorner.x, y, MaxCorner.z);
+        glVertex3f(MinCorner.x, y, MaxCorner.z);
+        glVertex3f(MinCorner.x, y, MinCorner.z);
+        glVertex3f(MaxCorner.x, y, MinCorner.z);
+        glEnd();
+    }
+    glBegin(GL_LINES);
+    for (const auto& [x, z] : {std::pair{MaxCorner.x, MaxCorner.z}, std::pair{MinCorner.x, MaxCorner.z},
+                               std::pair{MinCorner.x, MinCorner.z}, std::pair{MaxCorner.x, MinCorner.z}}) {
+        glVertex3f(x, MaxCorner.y, z);
+        glVertex3f(x, MinCorner.y, z);
+    }
+    glEnd();
+    glLineWidth(1);
+    glColor3f(1, 1, 1);
+    glDisable(GL_COLOR_MATERIAL);
+    if (CurrentRenderPass == 6) glEnable(GL_BLEND);
+    glEnable(GL_LIGHTING);
+    const float white[4] = {1, 1, 1, 1};
+    SetMaterialColour(white);
+}

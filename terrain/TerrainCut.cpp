@@ -1,0 +1,203 @@
+// Cutting roads, rivers and intersections into the ground, the covered flags, and the stored cut.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "foundation/helpers/VertexTree.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Export.h"
+#include "foundation/settings/ResourceStrings.h"
+#include "intersections/IntersectionBase.h" // faces under an intersection are covered
+#include "platform/DebugLog.h"
+#include "platform/ZvAssert.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainGrid.h"
+#include "terrain/TerrainHeight.h"
+#include "terrain/TerrainPolygon.h"
+#include "view/controls/ZvProgressState.h"
+
+// FaceClass
+
+void FaceClass::UpdateCovered() {
+    if (covered || !CurrentProject) return;
+    const ProjectClass& project = *CurrentProject;
+    for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
+        if (project.GetRoad(i)->IsPointOnRoad(centroid)) {
+            covered = true;
+            return;
+        }
+    for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i)
+        if (project.GetIntersection(i)->CoversPoint(centroid)) {
+            covered = true;
+            return;
+        }
+}
+
+void FaceClass::WriteStored(SingleArray& values) const {
+    for (const TPoint2D* c : corners) {
+        values.push_back(static_cast<float>(c->x));
+        values.push_back(static_cast<float>(c->y));
+    }
+    for (double h : heights)
+        values.push_back(static_cast<float>(h));
+    values.push_back(covered ? 1.0f : 0.0f);
+}
+
+void FaceClass::ReadStored(const SingleArray& values, size_t& position) {
+    VertexTreeClass& tree = GlobalVertexTree();
+    for (size_t k = 0; k < 3; ++k)
+        corners[k] = tree.AddVertex(TPoint2D{values[position + 2 * k], values[position + 2 * k + 1]});
+    for (size_t k = 0; k < 3; ++k)
+        heights[k] = values[position + 6 + k];
+    covered = std::nearbyint(values[position + 9]) != 0;
+    position += 10;
+    centroid = TPoint2D{(corners[0]->x + corners[1]->x + corners[2]->x) / 3,
+                        (corners[0]->y + corners[1]->y + corners[2]->y) / 3};
+}
+
+// PolygonClass
+
+void PolygonClass::UpdateCoveredFlags() {
+    for (size_t k = 1; k < faces.size(); ++k) {
+        faces[k]->UpdateCovered();
+        if (faces[k]->covered) hasCoveredFaces = true;
+    }
+}
+
+void PolygonClass::WriteStoredFaces(SingleArray& values) const {
+    values.push_back(static_cast<float>(FaceCount()));
+    for (size_t k = 1; k < faces.size(); ++k)
+        faces[k]->WriteStored(values);
+}
+
+void PolygonClass::ReadStoredFaces(const SingleArray& values, size_t& position) {
+    // A damaged file must not make us allocate what it does not hold, nor build faces of NaN.
+    if (position >= values.size() || !std::isfinite(values[position])) throw ERangeError();
+    const double count = std::nearbyint(double(values[position]));
+    const size_t left = values.size() - position - 1;
+    if (count < 0 || count > double(left / 10)) throw ERangeError();
+    const size_t n = size_t(count);
+    for (size_t k = position + 1; k < position + 1 + 10 * n; ++k)
+        if (!std::isfinite(values[k])) throw ERangeError();
+    position += 1;
+    faces.clear();
+    faces.resize(n + 1);
+    for (size_t k = 1; k <= n; ++k) {
+        auto face = std::make_unique<FaceClass>(this);
+        face->ReadStored(values, position);
+        if (face->covered) hasCoveredFaces = true;
+        faces[k] = std::move(face);
+    }
+    if (n == 0) faces.clear();
+}
+
+// TerrainGridClass
+
+void TerrainGridClass::FreeCellFaces() {
+    for (PolygonClass* t = patchTriangles; t; t = t->next)
+        t->FreeFaces();
+    for (PolygonClass* t = baseTriangles; t; t = t->next)
+        t->FreeFaces();
+    dirty = true;
+}
+
+void TerrainGridClass::CutByLine(const TPoint2D& a, const TPoint2D& b) {
+    for (PolygonClass* t = ActiveTriangles(); t; t = t->next)
+        t->CutByLine(a, b);
+}
+
+void TerrainGridClass::UpdateCoveredFlags() {
+    for (PolygonClass* t = ActiveTriangles(); t; t = t->next)
+        t->UpdateCoveredFlags();
+}
+
+// TerrainClass
+
+void TerrainClass::ResetCellFaces(IZvProgress* progress) {
+    if (progress) {
+        ZV_ASSERT(!progress->Showing(), "Assertion failure");
+        progress->Start(SRoadsAndRivers, 1);
+        progress->NextSection(SPreparation);
+    }
+    const int64_t total = int64_t(GridSizeX - 1) * (GridSizeZ - 1);
+    int64_t done = 0;
+    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
+        for (int32_t j = 1; j <= GridSizeZ - 1; ++j) {
+            if (TerrainGridClass* cell = Cell(i, j)) cell->FreeCellFaces();
+            ++done;
+            if (progress) progress->SetPercent(double(done) / double(total) * 100);
+        }
+    ZV_ASSERT(done == std::max<int64_t>(total, 0), "Assertion failure");
+    if (progress) progress->Finish();
+}
+
+void TerrainClass::CutLine(TPoint2D& previous, const TPoint2D& current, int32_t radius) {
+    int32_t ci = 0, cj = 0;
+    TerrainCellOfPoint(previous, ci, cj);
+    for (int64_t i = int64_t(ci) - radius; i <= int64_t(ci) + radius; ++i)
+        for (int64_t j = int64_t(cj) - radius; j <= int64_t(cj) + radius; ++j) {
+            if (i < 2 || i > GridSizeX - 1 || j < 2 || j > GridSizeZ - 1) continue;
+            TerrainGridClass* cell = Cell(int32_t(i), int32_t(j));
+            if (!cell) {
+                DebugLog("no polygonGrid entry at position [" + std::to_string(i) + ", " + std::to_string(j) +
+                         "]");
+                continue;
+            }
+            cell->CutByLine(previous, current);
+        }
+    previous = current;
+}
+
+void TerrainClass::UpdateCoveredFlags() {
+    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
+        for (int32_t j = 1; j <= GridSizeZ - 1; ++j)
+            if (TerrainGridClass* cell = Cell(i, j)) cell->UpdateCoveredFlags();
+}
+
+namespace {
+
+// The triangles of the stored cut in their order: per cell B, A, then the patch triangles.
+template <class Visit> void ForEachStoredTriangle(const TerrainClass& terrain, Visit visit) {
+    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
+        for (int32_t j = 1; j <= GridSizeZ - 1; ++j) {
+            TerrainGridClass* cell = terrain.Cell(i, j);
+            if (!cell) continue;
+            for (PolygonClass* t = cell->baseTriangles; t; t = t->next)
+                visit(*t);
+            for (PolygonClass* t = cell->patchTriangles; t; t = t->next)
+                visit(*t);
+        }
+}
+
+} // namespace
+
+void TerrainClass::ApplyStoredFaces() {
+    if (storedFaces.size() < 3) return;
+    size_t position = 1;
+    ForEachStoredTriangle(*this, [&](PolygonClass& t) { t.ReadStoredFaces(storedFaces, position); });
+}
+
+void TerrainClass::ClearStoredFaces() {
+    storedFaces.clear();
+    storedFaceCount = 0;
+}
+
+SingleArray TerrainClass::CollectStoredFaces() const {
+    SingleArray values(1, 0.0f);
+    ForEachStoredTriangle(*this, [&](const PolygonClass& t) { t.WriteStoredFaces(values); });
+    return values;
+}
+
+void TerrainClass::ExportStoredFaces(ExportClass& writer) {
+    const SingleArray values = CollectStoredFaces();
+    const int32_t count = int32_t(values.size() - 1);
+    writer.WriteNumber("polygonGrid.size", count);
+    writer.BeginBinary("polygonGrid.data");
+    for (size_t k = 1; k < values.size(); ++k)
+        writer.WriteSingle(values[k]);
+    writer.EndBinary(count);
+}

@@ -1,0 +1,235 @@
+// The ground and roadway of an intersection: its outline tessellated, the points it covers, the cut
+// into the terrain, the roadway's triangles, the raised kerbs and the pairing of band points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/helpers/VertexTree.h"
+#include "intersections/IntersectionContours.h"
+#include "tests/intersections/IntersectionTestSupport.h"
+
+namespace {
+
+using namespace isect_test;
+
+double TriangleArea(const TPoint2D& a, const TPoint2D& b, const TPoint2D& c) {
+    return std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+}
+
+double GroundArea(const IntersectionBaseClass& x) {
+    double area = 0;
+    for (size_t i = 1; i < x.GroundTriangles.size(); ++i) {
+        const auto& t = x.GroundTriangles[i].Points;
+        area += TriangleArea(*t[0], *t[1], *t[2]);
+    }
+    return area;
+}
+
+double SurfaceArea(const TTrianglesArray& triangles) {
+    double area = 0;
+    for (size_t i = 1; i < triangles.size(); ++i) {
+        const auto& p = triangles[i].Points;
+        area += TriangleArea({p[0].x, p[0].z}, {p[1].x, p[1].z}, {p[2].x, p[2].z});
+    }
+    return area;
+}
+
+bool InSurface(const TTrianglesArray& triangles, const TPoint2D& q) {
+    for (size_t i = 1; i < triangles.size(); ++i) {
+        const auto& p = triangles[i].Points;
+        if (PointInTriangle2D(q, {p[0].x, p[0].z}, {p[1].x, p[1].z}, {p[2].x, p[2].z})) return true;
+    }
+    return false;
+}
+
+class IntersectionGround : public IntersectionTest {
+protected:
+    IntersectionClass& Crossing() {
+        IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(1));
+        EXPECT_TRUE(x.MakeSucceeded()) << LogText(x);
+        return x;
+    }
+};
+
+TEST_F(IntersectionGround, TessellatedGroundFillsItsOutlineAndCoversWhatLiesInside) {
+    IntersectionClass& x = Crossing();
+    EXPECT_FALSE(x.CoversPoint({kEast, kNorth})) << "nothing is covered before the tessellation";
+    x.TessellateGround();
+    ASSERT_GT(x.GroundTriangles.size(), 2u);
+    const Polygon outline = ContourPolygon(*x.GroundContours);
+    EXPECT_NEAR(GroundArea(x), std::fabs(SignedArea(outline)), 1e-3 * std::fabs(SignedArea(outline)));
+    EXPECT_TRUE(x.CoversPoint({kEast + 0.37, kNorth + 0.21}));
+    EXPECT_TRUE(x.CoversPoint({kEast + 1.3, kNorth - 0.7}));
+    // Beyond the corner between two arms, and far away.
+    EXPECT_FALSE(x.CoversPoint({kEast + 20, kNorth + 20}));
+    EXPECT_FALSE(x.CoversPoint({kEast + 500, kNorth}));
+    // Triangles share the points of the vertex tree.
+    const TPoint2D* corner = x.GroundTriangles[1].Points[0];
+    EXPECT_EQ(GlobalVertexTree().AddVertex(*corner), corner);
+    // A new tessellation replaces the old triangles.
+    const size_t count = x.GroundTriangles.size();
+    x.TessellateGround();
+    EXPECT_EQ(x.GroundTriangles.size(), count);
+}
+
+TEST_F(IntersectionGround, APointOnAnEdgeBetweenTwoTrianglesIsCovered) {
+    IntersectionClass& x = Crossing();
+    x.TessellateGround();
+    ASSERT_GT(x.GroundTriangles.size(), 3u);
+    // An edge that two triangles share, found by its corners.
+    for (size_t i = 1; i < x.GroundTriangles.size(); ++i)
+        for (size_t j = i + 1; j < x.GroundTriangles.size(); ++j) {
+            const auto& a = x.GroundTriangles[i].Points;
+            const auto& b = x.GroundTriangles[j].Points;
+            for (size_t k = 0; k < 3; ++k) {
+                const TPoint2D *p = a[k], *q = a[(k + 1) % 3];
+                const bool shared =
+                    (b[0] == p || b[1] == p || b[2] == p) && (b[0] == q || b[1] == q || b[2] == q);
+                if (!shared) continue;
+                EXPECT_TRUE(x.CoversPoint({(p->x + q->x) / 2, (p->y + q->y) / 2}));
+                return;
+            }
+        }
+    FAIL() << "no shared edge";
+}
+
+TEST_F(IntersectionGround, CutCounterAdvancesByTheOutlinePointsAndOneMore) {
+    IntersectionClass& x = Crossing();
+    const int32_t n = x.GroundDrawPointCount();
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(int32_t(x.GroundOutline().size()), n);
+    // Without a terrain nothing is cut and the count stays.
+    EXPECT_EQ(x.CutIntoTerrain(nullptr, 100, 7), 7);
+    GridSizeX = GridSizeZ = 3;
+    gridDeltaX = gridDeltaZ = 10;
+    project->terrain = std::make_unique<TerrainClass>(project.get());
+    project->terrain->BuildGrid();
+    TZvProgressRecorder progress;
+    EXPECT_EQ(x.CutIntoTerrain(&progress, 2 * (n + 1), 7), 7 + n + 1);
+    EXPECT_EQ(progress.Calls.size(), size_t(n + 1));
+    EXPECT_EQ(progress.Calls.front(), "SetPercent " + std::to_string(700 / (2 * (n + 1))));
+    // An intersection whose ground was never traced cuts nothing.
+    IntersectionClass empty(project->intersections.get());
+    EXPECT_EQ(empty.CutIntoTerrain(&progress, 10, 3), 3);
+}
+
+TEST_F(IntersectionGround, SurfaceTrianglesLieOnTheRoadwayWhateverTheTextureRotation) {
+    IntersectionClass& x = Crossing();
+    TTrianglesArray flat;
+    x.TextureRotateInfo.Rotation = 0;
+    x.GetSurfaceTriangles(flat);
+    ASSERT_GT(flat.size(), 2u);
+    const Polygon roadway = ContourPolygon(*x.CarriagewayContours);
+    EXPECT_NEAR(SurfaceArea(flat), std::fabs(SignedArea(roadway)), 0.01 * std::fabs(SignedArea(roadway)));
+    for (size_t i = 1; i < flat.size(); ++i)
+        for (const ZvPointType& p : flat[i].Points)
+            EXPECT_NEAR(p.y, 10, 0.05);
+    EXPECT_TRUE(InSurface(flat, {kEast + 0.3, kNorth + 0.2}));
+    EXPECT_FALSE(InSurface(flat, {kEast + 20, kNorth + 20}));
+    // The texture turns, the geometry stays.
+    TTrianglesArray turned;
+    x.TextureRotateInfo.Rotation = 0.6f;
+    x.GetSurfaceTriangles(turned);
+    EXPECT_NEAR(SurfaceArea(turned), SurfaceArea(flat), 1e-3 * SurfaceArea(flat));
+    for (const TPoint2D& q : {TPoint2D{kEast + 0.3, kNorth + 0.2}, TPoint2D{kEast + 3, kNorth - 40},
+                              TPoint2D{kEast + 40, kNorth + 1.5}, TPoint2D{kEast + 20, kNorth + 20}})
+        EXPECT_EQ(InSurface(turned, q), InSurface(flat, q)) << q.x - kEast << " " << q.y - kNorth;
+    EXPECT_EQ(x.ExportKind, 0);
+}
+
+TEST(IntersectionSyncPoints, EachPointOfAPairsWithItsNearestPointOfB) {
+    auto line = [](std::vector<double> xs, double z) {
+        GLPointArray a{ZvPointType{}};
+        for (double x : xs)
+            a.push_back(ZvPointType{float(x), 0, float(z), 1});
+        return a;
+    };
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case {
+        const char* what;
+        GLPointArray A, B;
+        Pairs pairs;
+    };
+    const std::vector<Case> cases = {
+        {"three points against one", line({0, 1, 2}, 0), line({1}, 1), {{1, 1}, {2, 1}, {3, 1}}},
+        {"one point against three", line({1}, 0), line({0, 1, 2}, 1), {{1, 1}, {1, 2}, {1, 3}}},
+        {"equal spacing pairs one to one", line({0, 1, 2}, 0), line({0, 1, 2}, 1), {{1, 1}, {2, 2}, {3, 3}}},
+        {"the first of equal distances", line({0, 1}, 0), line({-1, 1}, 0), {{1, 1}, {2, 2}}},
+        {"B's last point closes the list", line({0, 1}, 0), line({0, 1, 5, 9}, 1), {{1, 1}, {2, 2}, {2, 4}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IntersectionBaseClass::SyncPoints(c.A, c.B), c.pairs) << c.what;
+}
+
+// Contours of straight pieces from vertex to vertex.
+std::unique_ptr<IntersectionContoursClass> Contours(const std::vector<std::vector<ZvPointType>>& lines,
+                                                    float start, float end) {
+    auto list = std::make_unique<IntersectionContoursClass>(nullptr);
+    list->SetCount(int32_t(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto* c = new IntersectionContourClass(list.get());
+        const std::vector<ZvPointType>& v = lines[i];
+        c->SetFirstVertex(v.front(), v.front(), v.front());
+        for (size_t k = 1; k + 1 < v.size(); ++k)
+            c->AppendVertex(v[k], v[k], v[k], false);
+        if (v.size() > 1) c->SetFinalVertex(v.back(), v.back(), v.back(), false);
+        c->SetStartHeight(start);
+        c->SetEndHeight(end);
+        list->SetItem(int32_t(i + 1), c);
+    }
+    return list;
+}
+
+TEST(IntersectionKerbs, KerbTopsRiseByTheContourHeightsSpreadByIndex) {
+    const ZvPointType a{0, 1, 0, 1}, b{10, 1, 0, 1}, s{0, 2, 3, 1}, t{10, 2, 3, 1};
+    struct Case {
+        const char* what;
+        float start, end;
+        std::vector<ZvPointType> carriageway, sidewalk;
+    };
+    const std::vector<Case> cases = {
+        {"equal heights of 0.15 raise the whole kerb", 0.15f, 0.15f, {a, b}, {s, t}},
+        {"heights 0 to 0.3 spread over the draw points", 0, 0.3f, {a, b}, {s, t}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto carriageways = Contours({c.carriageway}, c.start, c.end);
+        auto sidewalks = Contours({c.sidewalk}, 0.5f, 0.5f);
+        std::vector<GLPointArray> kerbs, tops;
+        IntersectionBaseClass::RaiseKerbs(*carriageways, *sidewalks, kerbs, tops);
+        ASSERT_EQ(kerbs.size(), 2u);
+        const GLPointArray& K = kerbs[1];
+        const GLPointArray& T = tops[1];
+        const size_t n = K.size() - 1, m = T.size() - 1;
+        ASSERT_GE(n, 1u);
+        ASSERT_GE(m, 1u);
+        for (size_t j = 1; j <= n; ++j) {
+            const double rise = n > 1 ? c.start + (j - 1) * (c.end - c.start) / (n - 1) : c.start;
+            EXPECT_NEAR(K[j].y, 1 + rise, 1e-5) << j;
+            EXPECT_TRUE(std::isfinite(K[j].y));
+        }
+        // The sidewalk top starts at the kerb top's height; it ends at the carriageway's end raised by
+        // the start height and the sidewalk's own change (none here).
+        EXPECT_NEAR(T[1].y, K[1].y, 1e-5);
+        EXPECT_NEAR(T[m].y, 1 + c.start, 1e-5);
+    }
+    // A contour without draw points raises nothing.
+    {
+        auto carriageways = Contours({{a}}, 0.2f, 0.4f);
+        auto sidewalks = Contours({{s}}, 0.2f, 0.4f);
+        std::vector<GLPointArray> kerbs, tops;
+        IntersectionBaseClass::RaiseKerbs(*carriageways, *sidewalks, kerbs, tops);
+        ASSERT_EQ(kerbs.size(), 2u);
+        EXPECT_EQ(kerbs[1].size(), 1u);
+        EXPECT_EQ(tops[1].size(), 1u);
+    }
+    auto two = Contours({{a, b}, {a, b}}, 0, 0);
+    auto one = Contours({{s, t}}, 0, 0);
+    std::vector<GLPointArray> kerbs, tops;
+    EXPECT_THROW(IntersectionBaseClass::RaiseKerbs(*two, *one, kerbs, tops), EAssertionFailed);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// An intersection's surface drawn for real on a headless context and read back from above.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "platform/EglSurface.h"
+#include "platform/GLSurface.h"
+#include "platform/MessagePump.h"
+#include "tests/intersections/IntersectionTestSupport.h"
+#include "view/opengl/ZvOpenGL.h"
+
+namespace {
+
+using namespace isect_test;
+
+constexpr int W = 240, H = 240;
+
+struct Rgb {
+    int r, g, b;
+};
+bool Grey(Rgb c) {
+    return c.r > 90 && c.r < 170 && std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
+}
+bool White(Rgb c) {
+    return c.r > 220 && c.g > 220 && c.b > 220;
+}
+bool Yellow(Rgb c) {
+    return c.r > 220 && c.g > 220 && c.b < 40;
+}
+bool Background(Rgb c) {
+    return c.r < 20 && c.g < 20 && c.b > 220;
+}
+
+// Carriageways of one 5 m lane each way between sidewalks 3 m wide and 0.15 m high.
+road_test::SectionSpec WithSidewalks() {
+    road_test::SectionSpec s = road_test::DualCarriageway(1, 5, "with sidewalks");
+    s.points = {{-8, 0.15}, {-5, 0, 1}, {0, 0, 1}, {5, 0}, {8, 0.15}};
+    return s;
+}
+
+class IntersectionRender : public IntersectionTest {
+protected:
+    void SetUp() override {
+        IntersectionTest::SetUp();
+        if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+        TMessagePump::SetCurrent(&pump);
+        view = std::make_unique<TZvOpenGL>(HeadlessSurfaceSource(), W, H);
+        view->WMCreate();
+        GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT1);
+        light.IsOn = true;
+        light.Ambient = GLColourClass(1, 1, 1, 1);
+        light.Diffuse = GLColourClass(0, 0, 0, 1);
+    }
+    void TearDown() override {
+        DisplaySwitches = {};
+        CurrentRenderPass = 0;
+        if (view) {
+            view->MakeCurrent(false);
+            view.reset();
+        }
+        TMessagePump::SetCurrent(nullptr);
+        IntersectionTest::TearDown();
+    }
+    IntersectionClass& Crossing() {
+        IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, WithSidewalks());
+        EXPECT_TRUE(x.MakeSucceeded()) << LogText(x);
+        return x;
+    }
+    // Looking straight down on the meeting point: pixel column px is x = kEast + (px + 0.5 - W / 2) x
+    // pixel, row py (from the top) is z = kNorth + (py + 0.5 - H / 2) x pixel.
+    void Frame(const std::function<void()>& draw) {
+        ASSERT_TRUE(view->MakeCurrent(true));
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-W / 2 * pixel, W / 2 * pixel, -H / 2 * pixel, H / 2 * pixel, 1, 2000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(kEast, 500, kNorth, kEast, 0, kNorth, 0, 0, -1);
+        view->ApplyLights();
+        draw();
+        glFinish();
+        pixels = view->Surface()->ReadPixels(0, 0, W, H);
+    }
+    // The colour at a plan offset from the meeting point.
+    Rgb At(double dx, double dz) const {
+        const int px = int(std::floor(dx / pixel + W / 2));
+        const int row = int(std::floor(dz / pixel + H / 2));
+        EXPECT_TRUE(px >= 0 && px < W && row >= 0 && row < H) << dx << " " << dz << " is outside the frame";
+        if (!(px >= 0 && px < W && row >= 0 && row < H)) return {-1, -1, -1};
+        const uint32_t p = pixels[size_t(row) * W + size_t(px)];
+        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+    std::string Text(Rgb c) const {
+        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    }
+
+    TManualPump pump;
+    std::unique_ptr<TZvOpenGL> view;
+    std::vector<uint32_t> pixels;
+    double pixel = 0.25; // metres per pixel
+};
+
+TEST_F(IntersectionRender, FromAboveTheRoadwayIsGreyAndTheSidewalksWhite) {
+    IntersectionClass& x = Crossing();
+    for (int32_t i = 1; i <= x.CarriagewayContours->GetCount(); ++i) {
+        x.CarriagewayContours->Item(i)->SetStartHeight(0.15f);
+        x.CarriagewayContours->Item(i)->SetEndHeight(0.15f);
+    }
+    Frame([&] { x.Draw(*view, false); });
+    EXPECT_NE(x.DisplayList, 0);
+    EXPECT_FALSE(x.DisplayListStale);
+    EXPECT_TRUE(Grey(At(0, 0))) << Text(At(0, 0));
+    EXPECT_TRUE(Grey(At(2.5, 2.5))) << "the middle polygon";
+    EXPECT_TRUE(Grey(At(12, 2.5))) << "a lane of an arm";
+    EXPECT_TRUE(Grey(At(-2.5, -12))) << "a lane of the other arm";
+    // The sidewalks lie between the carriageway edge at 5 m and the outer edge at 8 m.
+    for (const auto& [dx, dz] :
+         std::vector<std::pair<double, double>>{{20, 6.5}, {20, -6.5}, {-6.5, 20}, {6.5, -20}})
+        EXPECT_TRUE(White(At(dx, dz))) << dx << " " << dz << ": " << Text(At(dx, dz));
+    EXPECT_TRUE(Background(At(25, 25))) << "nothing beyond the corner: " << Text(At(25, 25));
+    // A later frame calls the compiled list and draws the same.
+    const std::vector<uint32_t> first = pixels;
+    Frame([&] { x.Draw(*view, false); });
+    EXPECT_EQ(pixels, first);
+}
+
+TEST_F(IntersectionRender, InAShadowPassTheSurfaceIsDrawnDirectlyAndNoListIsMade) {
+    IntersectionClass& x = Crossing();
+    CurrentRenderPass = 1;
+    Frame([&] { x.Draw(*view, false); });
+    EXPECT_EQ(x.DisplayList, 0);
+    EXPECT_TRUE(x.DisplayListStale);
+    EXPECT_TRUE(Grey(At(0, 0))) << Text(At(0, 0));
+}
+
+TEST_F(IntersectionRender, WireframeDrawsOutlinesOnly) {
+    IntersectionClass& x = Crossing();
+    DisplaySwitches[_WireFrame] = true;
+    Frame([&] { x.Draw(*view, false); });
+    EXPECT_TRUE(Background(At(1.1, 1.3))) << "the middle polygon is not filled: " << Text(At(1.1, 1.3));
+    EXPECT_TRUE(Background(At(20, 6.6))) << Text(At(20, 6.6));
+}
+
+TEST_F(IntersectionRender, SelectedIntersectionGetsItsBoxInYellow) {
+    IntersectionClass& x = Crossing();
+    pixel = 0.5;
+    Frame([&] { x.Draw(*view, true); });
+    // The box runs along the bounds' corners; its lines are three pixels wide.
+    const double dx = x.MaxCorner.x - kEast - 2, dz = x.MaxCorner.z - kNorth - 0.1;
+    EXPECT_TRUE(Yellow(At(dx, dz))) << Text(At(dx, dz));
+    const double mx = x.MinCorner.x - kEast + 0.1, mz = x.MinCorner.z - kNorth + 2;
+    EXPECT_TRUE(Yellow(At(mx, mz))) << Text(At(mx, mz));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IntersectionRender, TheProjectsFrameDrawsMadeIntersectionsUnderTheirOwnPickNames) {
+    IntersectionClass& x = Crossing();
+    Frame([&] { project->DrawFrame(*view); });
+    EXPECT_GT(x.PickName, 0);
+    EXPECT_NE(x.DisplayList, 0);
+    EXPECT_TRUE(Grey(At(2.5, 2.5))) << Text(At(2.5, 2.5));
+    // An ignored intersection is left out.
+    x.SetIgnored(true);
+    x.PickName = 0;
+    Frame([&] { project->DrawFrame(*view); });
+    EXPECT_EQ(x.PickName, 0);
+}
+
+} // namespace
