@@ -1,0 +1,254 @@
+// Terminals, drive paths and their relations on crossings built as the scene generation builds them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "alignment/lanes/RoadLaneCurve.h"
+#include "intersections/IntersectionDrivepath.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
+#include "intersections/IntersectionTerminal.h"
+#include "tests/intersections/IntersectionTestSupport.h"
+
+namespace {
+
+using isect_test::ArmSpec;
+using D = IntersectionDrivePathDirectionType;
+
+double PlanHeadingDegrees(const ZvPointType& v) {
+    return std::atan2(v.z, v.x) * 180 / std::numbers::pi;
+}
+
+double HeadingDifference(double a, double b) {
+    double d = std::fmod(a - b + 540.0, 360.0) - 180.0;
+    return std::fabs(d);
+}
+
+class DrivepathTest : public isect_test::IntersectionTest {
+protected:
+    // The same as Build, under the given country's rules.
+    IntersectionClass& BuildIn(const std::string& country, const std::vector<ArmSpec>& arms,
+                               const road_test::SectionSpec& section) {
+        std::vector<road_test::RoadSpec> roads;
+        for (size_t i = 0; i < arms.size(); ++i)
+            roads.push_back(isect_test::RoadAlong(arms[i], "road " + std::to_string(i + 1)));
+        Generate(road_test::SceneSpec{{section}, roads, "  trafficCountry = \"" + country + "\"\n"});
+        auto* x = new IntersectionClass(project->intersections.get());
+        project->intersections->SetIntersection(1, x);
+        std::vector<IntersectionCrossingEntryType> entries;
+        for (size_t i = 0; i < 2; ++i)
+            entries.push_back({&Road(int32_t(i + 1)), arms[i].before, arms[i].height});
+        x->InitFromCrossing(nullptr, TPoint2D{road_test::kEast, road_test::kNorth}, entries);
+        x->MarkRoadsForRebuild();
+        bool moved = false;
+        project->GenerateRoads(nullptr, 7, moved);
+        x->Make(progress, 1, 1);
+        return *x;
+    }
+    // Road 1 runs east through the meeting point, road 2 north.
+    IntersectionClass& Crossing(const std::string& country, int lanes) {
+        return BuildIn(country, {{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(lanes));
+    }
+
+    // The lane-1 path from the approach of (road, forwards) to the exit of (road, forwards).
+    IntersectionDrivepathClass* Path(IntersectionDriveBaseClass& x, int fromRoad, bool fromForwards,
+                                     int toRoad, bool toForwards, int lane = 1) {
+        const RoadClass* from = &Road(fromRoad);
+        const RoadClass* to = &Road(toRoad);
+        for (int32_t i = 1; i <= x.DrivepathCount(); ++i) {
+            IntersectionDrivepathClass* p = x.intersectionDrivepaths->Item(i);
+            if (p->Entrypoint->RoadPart->Road == from && p->Entrypoint->forwardsAlongRoad == fromForwards &&
+                p->Entrypoint->laneID == lane && p->Exitpoint->RoadPart->Road == to &&
+                p->Exitpoint->forwardsAlongRoad == toForwards && p->Exitpoint->laneID == lane)
+                return p;
+        }
+        return nullptr;
+    }
+    static bool GivesWayTo(const IntersectionDrivepathClass& p, const IntersectionDrivepathClass* q) {
+        for (const IntersectionDrivepathClass* g : p.GiveWays)
+            if (g == q) return true;
+        return false;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Terminals and paths of a crossing
+
+TEST_F(DrivepathTest, CrossingCountsLabelsWeightsAndBezierEnds) {
+    struct Case {
+        int lanes;
+        int terminals;
+        std::string labels;
+    };
+    for (const Case& c : {Case{1, 4, "ABCD"}, Case{2, 8, "ABCDEFGH"}}) {
+        SCOPED_TRACE(c.lanes);
+        IntersectionClass& x = Crossing("_Japan", c.lanes);
+        ASSERT_TRUE(x.MakeSucceeded()) << isect_test::LogText(x);
+        ASSERT_EQ(x.intersectionEntrypoints->GetCount(), c.terminals);
+        ASSERT_EQ(x.intersectionExitpoints->GetCount(), c.terminals);
+        ASSERT_EQ(x.DrivepathCount(), c.terminals * c.terminals);
+        std::string labels;
+        for (int32_t k = 1; k <= c.terminals; ++k)
+            labels += x.intersectionExitpoints->Item(k)->label;
+        EXPECT_EQ(labels, c.labels);
+        for (int32_t i = 1; i <= c.terminals; ++i)
+            for (int32_t j = 1; j <= c.terminals; ++j) {
+                IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item((i - 1) * c.terminals + j);
+                SCOPED_TRACE(std::to_string(i) + "->" + std::to_string(j));
+                EXPECT_EQ(p.Entrypoint, x.intersectionEntrypoints->Item(i));
+                EXPECT_EQ(p.Exitpoint, x.intersectionExitpoints->Item(j));
+                ZvPointType start, startDir, end, endDir;
+                ASSERT_TRUE(p.GetEndTangents(&start, &startDir, &end, &endDir));
+                const ZvPointType entry = p.Entrypoint->Position(), exit = p.Exitpoint->Position();
+                EXPECT_NEAR(std::hypot(start.x - entry.x, start.z - entry.z), 0, 1e-3);
+                EXPECT_NEAR(std::hypot(end.x - exit.x, end.z - exit.z), 0, 1e-3);
+                // U-turns on one road part have their lanes' headings too, but run back over themselves.
+                if (p.Entrypoint->RoadPart == p.Exitpoint->RoadPart) continue;
+                EXPECT_LT(HeadingDifference(PlanHeadingDegrees(startDir),
+                                            PlanHeadingDegrees(p.Entrypoint->Direction())),
+                          0.1);
+                EXPECT_LT(HeadingDifference(PlanHeadingDegrees(endDir),
+                                            PlanHeadingDegrees(p.Exitpoint->Direction())),
+                          0.1);
+            }
+        // Each straight path from lane k to lane k of the continuing road carries 10.
+        for (int lane = 1; lane <= c.lanes; ++lane)
+            for (int road = 1; road <= 2; ++road)
+                for (bool forwards : {false, true}) {
+                    IntersectionDrivepathClass* p = Path(x, road, forwards, road, forwards, lane);
+                    ASSERT_TRUE(p);
+                    EXPECT_EQ(p->direction, D::_straightThru);
+                    EXPECT_EQ(p->weight, 10);
+                }
+    }
+}
+
+TEST_F(DrivepathTest, TurnsAreClassedByDrivingSideAndWeightedByLane) {
+    // The view's z runs south in plan, so eastbound onto road 2's forwards lanes (+z) is a right turn:
+    // across the median on the left, away from it on the right.
+    struct Case {
+        std::string country;
+        D plusZ, minusZ;
+    };
+    for (const Case& c : {Case{"_Japan", D::_acrossMedian, D::_awayFromMedian},
+                          Case{"_Korea", D::_awayFromMedian, D::_acrossMedian}}) {
+        SCOPED_TRACE(c.country);
+        IntersectionClass& x = Crossing(c.country, 2);
+        ASSERT_TRUE(x.MakeSucceeded());
+        IntersectionDrivepathClass* plusZ1 = Path(x, 1, true, 2, true, 1);
+        IntersectionDrivepathClass* minusZ1 = Path(x, 1, true, 2, false, 1);
+        IntersectionDrivepathClass* plusZ2 = Path(x, 1, true, 2, true, 2);
+        IntersectionDrivepathClass* minusZ2 = Path(x, 1, true, 2, false, 2);
+        ASSERT_TRUE(plusZ1 && minusZ1 && plusZ2 && minusZ2);
+        EXPECT_EQ(plusZ1->direction, c.plusZ);
+        EXPECT_EQ(minusZ1->direction, c.minusZ);
+        // Turns away from the median run from the kerb lane (1), across it from the median lane (2).
+        EXPECT_EQ(plusZ1->weight, c.plusZ == D::_awayFromMedian ? 5 : 0);
+        EXPECT_EQ(plusZ2->weight, c.plusZ == D::_acrossMedian ? 5 : 0);
+        EXPECT_EQ(minusZ1->weight, c.minusZ == D::_awayFromMedian ? 5 : 0);
+        EXPECT_EQ(minusZ2->weight, c.minusZ == D::_acrossMedian ? 5 : 0);
+        // No U-turns.
+        EXPECT_EQ(Path(x, 1, true, 1, false, 1)->weight, 0);
+        // Boundaries are numbered along the road parts.
+        EXPECT_EQ(x.intersectionRoads->Item(2)->Boundary(0).BoundaryNumber, 3);
+        EXPECT_EQ(x.intersectionRoads->Item(2)->Boundary(1).BoundaryNumber, 4);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Give-ways on a priority crossing and on equal roads
+
+TEST_F(DrivepathTest, PriorityCrossingGiveWayTable) {
+    // Road 1 (east-west) is the main road; road 2's approaches give way.
+    // Movements by approach: W eastbound (road 1 forwards, +x), E westbound (road 1 backwards),
+    // S (road 2 forwards, +z; the view's z runs south in plan, so +z turns are right turns from W).
+    struct Move {
+        int road;
+        bool forwards;
+        int toRoad;
+        bool toForwards;
+    };
+    const Move wStraight{1, true, 1, true}, eStraight{1, false, 1, false}, sStraight{2, true, 2, true};
+    const Move wRight{1, true, 2, true}, wLeft{1, true, 2, false};
+    const Move sRight{2, true, 1, false}, sLeft{2, true, 1, true};
+    struct Row {
+        std::string country;
+        Move p, q;
+        bool yields;
+    };
+    const std::vector<Row> table = {
+        // The minor road gives way to every main-road path it crosses, whatever the side.
+        {"_Japan", sStraight, wStraight, true},
+        {"_Japan", sStraight, eStraight, true},
+        {"_Korea", sStraight, wStraight, true},
+        {"_Korea", sStraight, eStraight, true},
+        // The main road never gives way to the minor road.
+        {"_Japan", wStraight, sStraight, false},
+        {"_Korea", eStraight, sStraight, false},
+        // On the main road the turn across the oncoming lane gives way to the oncoming straight path.
+        {"_Japan", wRight, eStraight, true},
+        {"_Korea", wLeft, eStraight, true},
+        // The turn that keeps to its own side crosses no main-road path.
+        {"_Japan", wLeft, eStraight, false},
+        {"_Korea", wRight, eStraight, false},
+        // A minor-road turn gives way to the main-road path that it crosses or joins.
+        {"_Japan", sRight, eStraight, true},
+        {"_Japan", sLeft, wStraight, true},
+        {"_Korea", sLeft, wStraight, true},
+        {"_Korea", sRight, eStraight, true},
+    };
+    std::map<std::string, IntersectionClass*> built;
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.country + " " + std::to_string(r.p.road) + std::to_string(r.p.forwards) + ">" +
+                     std::to_string(r.p.toRoad) + std::to_string(r.p.toForwards) + " / " +
+                     std::to_string(r.q.road) + std::to_string(r.q.forwards) + ">" +
+                     std::to_string(r.q.toRoad) + std::to_string(r.q.toForwards));
+        IntersectionClass& x = Crossing(r.country, 1);
+        ASSERT_TRUE(x.MakeSucceeded());
+        for (uint8_t side = 0; side <= 1; ++side)
+            x.intersectionRoads->Item(2)->Boundary(side).Priority =
+                IntersectionDrivePathPriorityType::_ippGiveway;
+        x.BuildRelations();
+        IntersectionDrivepathClass* p = Path(x, r.p.road, r.p.forwards, r.p.toRoad, r.p.toForwards);
+        IntersectionDrivepathClass* q = Path(x, r.q.road, r.q.forwards, r.q.toRoad, r.q.toForwards);
+        ASSERT_TRUE(p && q);
+        ASSERT_GT(p->weight, 0);
+        ASSERT_GT(q->weight, 0);
+        EXPECT_EQ(GivesWayTo(*p, q), r.yields);
+    }
+}
+
+TEST_F(DrivepathTest, EqualRoadsStraightPathsOneGivesWayAndTheSideSwapsWhich) {
+    std::map<std::string, bool> sGivesWay;
+    for (const std::string country : {"_Japan", "_Korea"}) {
+        IntersectionClass& x = Crossing(country, 1);
+        ASSERT_TRUE(x.MakeSucceeded());
+        IntersectionDrivepathClass* s = Path(x, 2, true, 2, true);
+        IntersectionDrivepathClass* w = Path(x, 1, true, 1, true);
+        ASSERT_TRUE(s && w);
+        EXPECT_NE(GivesWayTo(*s, w), GivesWayTo(*w, s)) << country;
+        sGivesWay[country] = GivesWayTo(*s, w);
+    }
+    EXPECT_NE(sGivesWay["_Japan"], sGivesWay["_Korea"]);
+}
+
+TEST_F(DrivepathTest, StoppingPointsLieBeforeTheFirstSharedZone) {
+    IntersectionClass& x = Crossing("_Japan", 1);
+    ASSERT_TRUE(x.MakeSucceeded());
+    for (int32_t i = 1; i <= x.DrivepathCount(); ++i) {
+        IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(i);
+        if (p.weight <= 0) continue;
+        float first = p.Length();
+        for (const auto& c : p.Conflicts)
+            first = std::min(first, c.ThisStart);
+        for (const auto& m : p.Merges)
+            if (m.Other->Exitpoint == p.Exitpoint) first = std::min(first, m.ThisStart);
+        EXPECT_FLOAT_EQ(p.StopPoint, std::max(first - 2.5f, 0.0f)) << i;
+        EXPECT_FLOAT_EQ(p.userDefinedStoppingPoint, p.StopPoint);
+    }
+}
+
+} // namespace
