@@ -169,6 +169,8 @@ void* IntersectionEntrypointClass::GetInterface(const TGUID& iid) {
 }
 
 void IntersectionEntrypointClass::LinkToLane(RoadLaneCurveClass* curve, int32_t pointIndex) {
+    // Linked again without new lanes: the old place must not keep a second copy of this decision point.
+    Unlink();
     curve->SetPathfinderAt(pointIndex, this, true);
     ApproachCurve = curve;
     ApproachPointIndex = pointIndex;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 #include <numbers>
 #include <string>
@@ -31,13 +32,14 @@ class DrivepathTest : public isect_test::IntersectionTest {
 protected:
     // The same as Build, under the given country's rules.
     IntersectionClass& BuildIn(const std::string& country, const std::vector<ArmSpec>& arms,
-                               const road_test::SectionSpec& section) {
+                               const road_test::SectionSpec& section, int32_t extent = 50) {
         std::vector<road_test::RoadSpec> roads;
         for (size_t i = 0; i < arms.size(); ++i)
             roads.push_back(isect_test::RoadAlong(arms[i], "road " + std::to_string(i + 1)));
         Generate(road_test::SceneSpec{{section}, roads, "  trafficCountry = \"" + country + "\"\n"});
         auto* x = new IntersectionClass(project->intersections.get());
         project->intersections->SetIntersection(1, x);
+        x->intersectionExtent = extent;
         std::vector<IntersectionCrossingEntryType> entries;
         for (size_t i = 0; i < 2; ++i)
             entries.push_back({&Road(int32_t(i + 1)), arms[i].before, arms[i].height});
@@ -49,8 +51,8 @@ protected:
         return *x;
     }
     // Road 1 runs east through the meeting point, road 2 north.
-    IntersectionClass& Crossing(const std::string& country, int lanes) {
-        return BuildIn(country, {{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(lanes));
+    IntersectionClass& Crossing(const std::string& country, int lanes, int32_t extent = 50) {
+        return BuildIn(country, {{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(lanes), extent);
     }
 
     // The lane-1 path from the approach of (road, forwards) to the exit of (road, forwards).
@@ -249,6 +251,140 @@ TEST_F(DrivepathTest, StoppingPointsLieBeforeTheFirstSharedZone) {
         EXPECT_FLOAT_EQ(p.StopPoint, std::max(first - 2.5f, 0.0f)) << i;
         EXPECT_FLOAT_EQ(p.userDefinedStoppingPoint, p.StopPoint);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Linking to the road lanes
+
+TEST_F(DrivepathTest, LinkingHooksEntriesIntoTheApproachLanesAndBuildsLaneCurves) {
+    // Paths of a wide intersection first meet more than 35 m in; those of a narrow one sooner.
+    for (const int32_t extent : {50, 20}) {
+        SCOPED_TRACE(extent);
+        IntersectionClass& x = Crossing("_Japan", 1, extent);
+        ASSERT_TRUE(x.MakeSucceeded()) << isect_test::LogText(x);
+        // After the make: terminals and paths, no lane curves, no links.
+        for (int32_t i = 1; i <= x.DrivepathCount(); ++i)
+            EXPECT_FALSE(x.intersectionDrivepaths->Item(i)->LaneCurve);
+        x.LinkLanes();
+        std::vector<IntersectionRoadLaneCurveClass*> curves;
+        int moved = 0;
+        for (int32_t e = 1; e <= x.intersectionEntrypoints->GetCount(); ++e) {
+            IntersectionEntrypointClass& entry = *x.intersectionEntrypoints->Item(e);
+            SCOPED_TRACE(e);
+            CarriagewayLaneInfoType lane;
+            ASSERT_TRUE(entry.LaneRecord(lane));
+            ASSERT_EQ(entry.ApproachCurve, lane.laneCurve);
+            EXPECT_EQ(lane.laneCurve->GetPointData(entry.ApproachPointIndex).Pathfinder,
+                      static_cast<IZvPathfinder*>(&entry));
+            // Exactly one place of the lane carries this decision point.
+            int carriers = 0;
+            for (int32_t k = lane.laneCurve->FirstPointIndex(); k <= lane.laneCurve->LastPointIndex(); ++k)
+                carriers += lane.laneCurve->GetPointData(k).Pathfinder == static_cast<IZvPathfinder*>(&entry);
+            EXPECT_EQ(carriers, 1);
+            const float entryDistance = lane.laneCurve->PointDistance(lane.curvePointIndex);
+            const float decision = lane.laneCurve->PointDistance(entry.ApproachPointIndex);
+            moved += decision < entryDistance;
+            EXPECT_EQ(entry.TotalWeight(), 20);
+            float minStop = 3.4e38f;
+            for (int32_t i = 1; i <= entry.DrivepathCount(); ++i)
+                if (entry.Drivepath(i)->weight > 0)
+                    minStop = std::min(minStop, entry.Drivepath(i)->StoppingPoint());
+            for (int32_t i = 1; i <= entry.DrivepathCount(); ++i) {
+                IntersectionDrivepathClass& p = *entry.Drivepath(i);
+                if (p.weight <= 0) {
+                    EXPECT_FALSE(p.LaneCurve);
+                    continue;
+                }
+                ASSERT_TRUE(p.LaneCurve);
+                curves.push_back(p.LaneCurve.get());
+                IntersectionRoadLaneCurveClass& c = *p.LaneCurve;
+                // The decision point moves back from the entry point, toward 35 m before the nearest stop.
+                EXPECT_FLOAT_EQ(c.DistanceOffset, entryDistance - decision);
+                if (minStop >= 35) {
+                    EXPECT_EQ(c.DistanceOffset, 0);
+                    EXPECT_EQ(p.FirstOwnPoint, 1);
+                } else {
+                    EXPECT_GT(c.DistanceOffset, 0);
+                    // At least 35 m before the nearest stop: the first lane point that far back.
+                    EXPECT_GE(c.DistanceOffset, 35 - minStop - 1e-3);
+                    EXPECT_LT(entryDistance - lane.laneCurve->PointDistance(entry.ApproachPointIndex + 1),
+                              35 - minStop);
+                    // The curve starts with the copied approach stretch, then the path's own points.
+                    EXPECT_EQ(VectorDistance(c.GetPointData(1).Position,
+                                             lane.laneCurve->GetPointData(entry.ApproachPointIndex).Position),
+                              0);
+                    EXPECT_GT(p.FirstOwnPoint, 1);
+                }
+                p.HasDrawpoints();
+                EXPECT_LT(
+                    VectorDistance(c.GetPointData(c.LastPointIndex()).Position, p.drawpoints.back().point),
+                    1e-4);
+                EXPECT_NEAR(c.Length(), c.DistanceOffset + p.Length(), 0.05);
+                // The exit lane and the place on it where the path ends.
+                CarriagewayLaneInfoType exitLane;
+                ASSERT_TRUE(p.Exitpoint->LaneRecord(exitLane));
+                EXPECT_EQ(p.ExitCurve, exitLane.laneCurve);
+                PathDefinitionType first, second;
+                p.GetSegment(1, first);
+                p.GetSegment(2, second);
+                EXPECT_EQ(first.Curve,
+                          static_cast<IZvDrivableCurve*>(static_cast<IZvDrivableIntersectionCurve*>(&c)));
+                EXPECT_FLOAT_EQ(first.EndDistance, c.Length());
+                EXPECT_EQ(second.Curve, static_cast<IZvDrivableCurve*>(exitLane.laneCurve));
+                EXPECT_FLOAT_EQ(second.StartDistance,
+                                exitLane.laneCurve->PointDistance(exitLane.curvePointIndex));
+            }
+            // Inside the intersection: from the decision point to where the straight path rejoins the lane.
+            IZvDrivableCurve* approach = entry.ApproachCurve;
+            IntersectionDrivepathClass* straight = nullptr;
+            for (int32_t i = 1; i <= entry.DrivepathCount(); ++i)
+                if (entry.Drivepath(i)->direction == IntersectionDrivePathDirectionType::_straightThru)
+                    straight = entry.Drivepath(i);
+            ASSERT_TRUE(straight);
+            EXPECT_FALSE(entry.CoversDistance(approach, decision - 0.5f));
+            EXPECT_TRUE(entry.CoversDistance(approach, decision + 0.5f));
+            EXPECT_TRUE(entry.CoversDistance(approach, straight->ExitDistance - 0.5f));
+            EXPECT_FALSE(entry.CoversDistance(approach, straight->ExitDistance + 0.5f));
+        }
+        EXPECT_EQ(moved, extent == 50 ? 0 : 4);
+        // Linking again refills the same lane curves and leaves the decision points where they were.
+        std::vector<int32_t> decisions;
+        for (int32_t e = 1; e <= x.intersectionEntrypoints->GetCount(); ++e)
+            decisions.push_back(x.intersectionEntrypoints->Item(e)->ApproachPointIndex);
+        x.LinkLanes();
+        std::vector<IntersectionRoadLaneCurveClass*> again;
+        for (int32_t i = 1; i <= x.DrivepathCount(); ++i)
+            if (x.intersectionDrivepaths->Item(i)->LaneCurve)
+                again.push_back(x.intersectionDrivepaths->Item(i)->LaneCurve.get());
+        EXPECT_EQ(again, curves);
+        for (int32_t e = 1; e <= x.intersectionEntrypoints->GetCount(); ++e)
+            EXPECT_EQ(x.intersectionEntrypoints->Item(e)->ApproachPointIndex, decisions[size_t(e - 1)]);
+
+        x.UnlinkLanes();
+        for (int32_t e = 1; e <= x.intersectionEntrypoints->GetCount(); ++e) {
+            IntersectionEntrypointClass& entry = *x.intersectionEntrypoints->Item(e);
+            EXPECT_EQ(entry.ApproachCurve, nullptr);
+            CarriagewayLaneInfoType lane;
+            ASSERT_TRUE(entry.LaneRecord(lane));
+            for (int32_t k = lane.laneCurve->FirstPointIndex(); k <= lane.laneCurve->LastPointIndex(); ++k)
+                EXPECT_NE(lane.laneCurve->GetPointData(k).Pathfinder, static_cast<IZvPathfinder*>(&entry));
+        }
+        for (int32_t i = 1; i <= x.DrivepathCount(); ++i) {
+            EXPECT_FALSE(x.intersectionDrivepaths->Item(i)->LaneCurve);
+            EXPECT_EQ(x.intersectionDrivepaths->Item(i)->FirstOwnPoint, 0);
+        }
+    }
+}
+
+TEST_F(DrivepathTest, AnIgnoredIntersectionIsNeverLinked) {
+    IntersectionClass& x = Crossing("_Japan", 1);
+    ASSERT_TRUE(x.MakeSucceeded());
+    x.SetIgnored(true);
+    x.LinkLanes();
+    for (int32_t e = 1; e <= x.intersectionEntrypoints->GetCount(); ++e)
+        EXPECT_EQ(x.intersectionEntrypoints->Item(e)->ApproachCurve, nullptr);
+    for (int32_t i = 1; i <= x.DrivepathCount(); ++i)
+        EXPECT_FALSE(x.intersectionDrivepaths->Item(i)->LaneCurve);
 }
 
 } // namespace
