@@ -130,6 +130,8 @@ public:
     void NameUnnamedRoads();
     // Resolves what the project's objects hold as indices, once the whole scene is read.
     void AfterLoad() override;
+    // Gives the roads and intersections their places as indices, so that copies can refer to them.
+    void Renumber() override;
     // A section without a carriageway gets its middle point as one; carriageways without lanes get one.
     static void FixSectionCarriageways(SectionClass& section);
     // The road making of the scene generation: with flags bit 1 every road not built gets its model,

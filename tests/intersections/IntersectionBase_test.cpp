@@ -1,9 +1,11 @@
 // The intersection as a scene object: its states, its scene keys and its copies.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
@@ -11,6 +13,7 @@
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
 #include "platform/Stream.h"
+#include "platform/ZvAssert.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
 namespace isect_test {
@@ -203,6 +206,66 @@ TEST(IntersectionBaseGeometry, ACloneHasItsOwnDisplayListAndACopyOfTheLog) {
     EXPECT_NE(c->CarriagewayContours.get(), x.CarriagewayContours.get());
     EXPECT_EQ(c->CarriagewayContours->ElementClassRef(), &IntersectionCarriagewayContourClass::Class);
     x.DisplayList = 0; // no context here to free it in
+}
+
+} // namespace
+} // namespace isect_test
+
+namespace isect_test {
+namespace {
+
+TEST(IntersectionRotation, TheContourStartingMostNearlyAlongXWins) {
+    struct Case {
+        std::vector<TPoint2D> directions;
+        float rotation;
+    };
+    const Case cases[] = {
+        {{{0, 1}, {1, 0.5}, {-1, 0.25}}, float(-std::atan(-0.25))},
+        {{{2, 1}, {-2, -1}}, float(-std::atan(0.5))}, // equal slopes: the first
+        {{{0, 1}, {1e-6, 1}}, 0.75f},                 // none off the z axis: kept
+    };
+    for (const Case& c : cases) {
+        IntersectionClass x(nullptr);
+        TTextureRotateInfo info;
+        info.Rotation = 0.75f;
+        for (const TPoint2D& d : c.directions)
+            info.RotateHandles.push_back(TRotateHandle{TPoint2D{0, 0}, d});
+        x.ComputeAutoRotation(info);
+        EXPECT_FLOAT_EQ(info.Rotation, c.rotation);
+    }
+    IntersectionClass x(nullptr);
+    TTextureRotateInfo none;
+    EXPECT_THROW(x.ComputeAutoRotation(none), EAssertionFailed);
+}
+
+TEST_F(IntersectionTest, MarkingForAMakeMarksTheProjectAndTheRoads) {
+    IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(1));
+    ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+    EXPECT_TRUE(x.HasGroundHeights());
+    ASSERT_TRUE(Road(1).built);
+    x.DisplayListStale = false;
+    x.Invalidate(true);
+    EXPECT_TRUE(x.DisplayListStale);
+    EXPECT_TRUE(x.IsUpToDate());
+    EXPECT_FALSE(project->Changed);
+    x.Loaded = false;
+    x.Invalidate(false);
+    EXPECT_FALSE(x.IsUpToDate());
+    EXPECT_TRUE(x.Loaded);
+    EXPECT_TRUE(project->Changed);
+    EXPECT_FALSE(Road(1).built);
+    EXPECT_FALSE(Road(2).built);
+
+    // Heights of a rebuilt twin's contours are taken over, contour by contour.
+    std::unique_ptr<DBObjectClass> copy = x.Clone(nullptr, true, nullptr);
+    auto& twin = *ZvAs<IntersectionClass>(copy.get());
+    twin.GroundContours->Item(2)->SetStartHeight(3.5f);
+    twin.MedianContours->Item(4)->SetEndHeight(-1.5f);
+    x.NeedsMake = false;
+    x.AdoptContourHeights(twin);
+    EXPECT_FLOAT_EQ(x.GroundContours->Item(2)->StartHeight, 3.5f);
+    EXPECT_FLOAT_EQ(x.MedianContours->Item(4)->EndHeight, -1.5f);
+    EXPECT_TRUE(x.NeedsMake);
 }
 
 } // namespace

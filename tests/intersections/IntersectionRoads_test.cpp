@@ -25,6 +25,26 @@ TEST_F(IntersectionTest, APartsStretchIsClippedToItsRoad) {
     }
 }
 
+TEST_F(IntersectionTest, ACopyReferringToObjectsKeepsItsRoads) {
+    IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(1));
+    for (bool asIndices : {false, true}) {
+        std::unique_ptr<DBObjectClass> copy = x.Clone(project->intersections.get(), asIndices, nullptr);
+        auto* c = ZvAs<IntersectionClass>(copy.get());
+        ASSERT_TRUE(c);
+        ASSERT_EQ(c->RoadCount(), 2);
+        if (asIndices) c->AfterLoad();
+        for (int32_t k = 1; k <= 2; ++k) {
+            EXPECT_EQ(c->intersectionRoads->Item(k)->Road, &Road(k)) << asIndices;
+            EXPECT_EQ(c->intersectionRoads->Item(k)->RoadID, k) << asIndices;
+            EXPECT_EQ(c->intersectionRoads->Item(k)->Owner(), c->intersectionRoads.get());
+            EXPECT_FLOAT_EQ(c->intersectionRoads->Item(k)->BoundaryDistance(1), 200);
+        }
+        EXPECT_EQ(c->Boundary(3).Index, 3);
+        EXPECT_EQ(c->CarriagewayContours->GetCount(), 4);
+        EXPECT_TRUE(c->RoadHeightsOK);
+    }
+}
+
 TEST_F(IntersectionTest, AStemsEndInsideHasNoLanes) {
     IntersectionClass& x = Build({{90, 0, 150}, {0, 150, 150}}, road_test::DualCarriageway(2));
     ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
