@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
@@ -49,6 +50,24 @@ void ProjectClass::RemoveFromArray(DBObjectArray& array, DBObjectClass* object) 
             array.erase(array.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
+}
+
+DBObjectClass* ProjectClass::GetObjectInstance(const std::string& className, int32_t index) const {
+    // "Tree3DInstanceclass" is spelt as the scene files that reach it spell it.
+    const std::pair<const char*, const DBObjectArray*> arrays[] = {
+        {"ModelInstanceClass", &ModelInstances},   {"RoadModelInstanceClass", &RoadModelInstances},
+        {"TreeInstanceClass", &TreeInstances},     {"RoadTreeInstanceClass", &RoadTreeInstances},
+        {"Tree3DInstanceclass", &Tree3DInstances}, {"FlagInstanceClass", &FlagInstances},
+        {"SignInstanceClass", &SignInstances},
+    };
+    for (const auto& [name, array] : arrays) {
+        if (className != name) continue;
+        if (index < 0 || static_cast<size_t>(index) >= array->size())
+            throw ERangeError("Instance " + std::to_string(index) + " of " + className + " does not exist");
+        return (*array)[static_cast<size_t>(index)];
+    }
+    ZvAssertFail("Unexpected classname in ProjectClass.GetObjectInstance: '" + className + "'", __FILE__,
+                 __LINE__);
 }
 
 ProjectClass::ProjectClass(TObject* owner)

@@ -159,7 +159,14 @@ public:
     DBObjectArray ModelInstances{nullptr};
     DBObjectArray TreeInstances{nullptr};
     DBObjectArray RoadTreeInstances{nullptr};
+    // Empty until their classes are part of the program; references to them already resolve here.
+    DBObjectArray RoadModelInstances{nullptr};
+    DBObjectArray Tree3DInstances{nullptr};
+    DBObjectArray FlagInstances{nullptr};
     static void RemoveFromArray(DBObjectArray& array, DBObjectClass* object);
+    // The placed instance at a place of the array named by class name (letter case counts): nullptr for
+    // an empty place, a range error outside the array, an assertion for any other name.
+    DBObjectClass* GetObjectInstance(const std::string& className, int32_t index) const;
 
     // The "No Texture Applied" placeholder, 58 x 58; the bitmap must exist.
     static void DrawNoTextureThumbnail(TBitmap* bitmap);

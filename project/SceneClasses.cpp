@@ -13,6 +13,7 @@
 #include "intersections/IntersectionRoads.h"
 #include "intersections/IntersectionTerminal.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/ObjectInstanceList.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
@@ -48,6 +49,7 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class, &MarkClass::Class})
         DBObjectClass::RegisterClass(cls);
+    DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
     DBObjectClass::RegisterClass(&DelaunayClass::Class);

@@ -14,10 +14,29 @@
 #include "platform/Bitmap.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+// Plug-ins hand roads over as their interface.
+#include "roads/RoadClass.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
 ZV_DEFINE_CLASS(SignInstanceClass, ObjectInstanceClass)
+
+void* SignInstanceClass::GetInterface(const TGUID& iid) {
+    if (iid == IZvSignInstance::IID) return static_cast<IZvSignInstance*>(this);
+    return ObjectInstanceClass::GetInterface(iid);
+}
+
+IZvRoad* SignInstanceClass::GetRoad() {
+    RoadClass* road = ObjectInstanceClass::GetRoad();
+    return road ? static_cast<IZvRoad*>(road) : nullptr;
+}
+
+void SignInstanceClass::SetRoad(IZvRoad* road) {
+    RoadClass* object = road ? ZvAs<RoadClass>(road->GetObject()) : nullptr;
+    // A sign measures its distance along a road of the scene, never along a stranger's object.
+    ZV_ASSERT(!road || object, "SetRoad: not a road of the scene");
+    ObjectInstanceClass::SetRoad(object);
+}
 
 namespace signinstance {
 

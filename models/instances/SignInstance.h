@@ -3,8 +3,33 @@
 
 #include "models/instances/ObjectInstance.h"
 
+class IZvRoad;
+
+// A road sign as plug-ins see it. The order of the operations is part of the interface.
+class IZvSignInstance : public IZvDBObject {
+public:
+    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x14, 0x02}};
+    // Nil when the sign stands by no road.
+    virtual IZvRoad* GetRoad() = 0;
+    // Nil detaches the sign.
+    virtual void SetRoad(IZvRoad* road) = 0;
+    virtual double GetDistance() = 0;
+    virtual void SetDistance(double distance) = 0;
+    virtual uint8_t GetPlacement() = 0;
+    virtual void SetPlacement(uint8_t placement) = 0;
+    virtual uint8_t GetPoleShape() = 0;
+    virtual void SetPoleShape(uint8_t shape) = 0;
+    virtual double GetBoardHeight() = 0;
+    virtual void SetBoardHeight(double height) = 0;
+    virtual double GetBoardWidth() = 0;
+    virtual void SetBoardWidth(double width) = 0;
+
+protected:
+    ~IZvSignInstance() = default;
+};
+
 // A road sign: a textured board on one or two square poles beside or across a road.
-class SignInstanceClass : public ObjectInstanceClass {
+class SignInstanceClass : public ObjectInstanceClass, public IZvSignInstance {
     ZV_DECLARE_CLASS(SignInstanceClass)
 public:
     explicit SignInstanceClass(TObject* owner);
@@ -45,6 +70,42 @@ public:
     std::string GetDescription() override;
     void Draw(TZvOpenGL* view, bool selected) override;
     int32_t GetAttachmentKind() const override { return akRoad; }
+
+    // IZvSignInstance; the class's own road accessors stay beside it.
+    using ObjectInstanceClass::GetRoad;
+    using ObjectInstanceClass::SetRoad;
+    IZvRoad* GetRoad() override;
+    void SetRoad(IZvRoad* road) override;
+    double GetDistance() override { return Distance; }
+    void SetDistance(double distance) override { Distance = distance; }
+    uint8_t GetPlacement() override { return Placement; }
+    void SetPlacement(uint8_t placement) override { Placement = placement; }
+    uint8_t GetPoleShape() override { return PoleShape; }
+    void SetPoleShape(uint8_t shape) override { PoleShape = shape; }
+    double GetBoardHeight() override { return BoardHeight; }
+    void SetBoardHeight(double height) override { BoardHeight = height; }
+    double GetBoardWidth() override { return BoardWidth; }
+    void SetBoardWidth(double width) override { BoardWidth = width; }
+
+    // IZvObject and IZvDBObject, answered once for every base
+    TObject* GetObject() override { return DBObjectClass::GetObject(); }
+    IZvProject* GetProject() override { return DBObjectClass::GetProject(); }
+    TObject* GetOwner() override { return DBObjectClass::GetOwner(); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return DBObjectClass::QueryInterface(iid, obj);
+    }
+    int32_t _AddRef() override { return 1; }
+    int32_t _Release() override { return 1; }
+    std::string GetPlugInData(int32_t key, const std::string& name) override {
+        return DBObjectClass::GetPlugInData(key, name);
+    }
+    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override {
+        DBObjectClass::SetPlugInData(key, name, value);
+    }
+    ZvPointType GetCentre() override { return Centre; }
+
+protected:
+    void* GetInterface(const TGUID& iid) override;
 
 private:
     bool IsRoadside() const { return Placement == 0 || Placement == 3; }

@@ -13,6 +13,7 @@
 #include "foundation/objectmodel/InterfacedObject.h"
 #include "foundation/plugins/PluginInterfaces.h"
 #include "models/instances/ModelInstance.h"
+#include "models/instances/SignInstance.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "view/opengl/Texture.h"
 #include "tests/support/FakeInterfaces.h"
@@ -143,6 +144,7 @@ TEST(PluginInterfaces, EveryIdentifierInTheProgramIsItsOwn) {
         {"IZvRoadLanePathfinder", IZvRoadLanePathfinder::IID},
         {"IZvModel", IZvModel::IID},
         {"IZvModelInstance", IZvModelInstance::IID},
+        {"IZvSignInstance", IZvSignInstance::IID},
         {"IZvTexture", IZvTexture::IID},
     };
     for (const auto& [name, id] : compiled) {
