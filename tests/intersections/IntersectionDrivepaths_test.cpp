@@ -160,6 +160,31 @@ TEST_F(DrivepathTest, TurnsAreClassedByDrivingSideAndWeightedByLane) {
     }
 }
 
+TEST_F(DrivepathTest, FiftyTwoExitsAreLabelledAndMoreFaultKeepingTheTerminals) {
+    struct Case {
+        int lanes;
+        bool builds;
+    };
+    for (const Case& c : {Case{13, true}, Case{14, false}}) {
+        SCOPED_TRACE(c.lanes);
+        IntersectionClass& x = Crossing("_Japan", c.lanes);
+        const int terminals = 4 * c.lanes;
+        EXPECT_EQ(x.intersectionEntrypoints->GetCount(), terminals);
+        ASSERT_EQ(x.intersectionExitpoints->GetCount(), terminals);
+        EXPECT_EQ(x.MakeSucceeded(), c.builds) << isect_test::LogText(x);
+        if (c.builds) {
+            EXPECT_EQ(x.intersectionExitpoints->Item(terminals)->label, 'z');
+            EXPECT_EQ(x.DrivepathCount(), terminals * terminals);
+        } else {
+            EXPECT_EQ(x.DrivepathCount(), 0);
+            EXPECT_NE(isect_test::LogText(x).find("Too many exits"), std::string::npos)
+                << isect_test::LogText(x);
+            x.LinkLanes();
+            EXPECT_EQ(x.intersectionEntrypoints->Item(1)->ApproachCurve, nullptr);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Give-ways on a priority crossing and on equal roads
 
