@@ -5,6 +5,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/helpers/ZvVector.h"
@@ -367,6 +368,24 @@ TEST_F(RulesTest, DrapingSetsHeightsAndBanksInsideTheTrianglesOnly) {
             EXPECT_NEAR(std::fabs(d.BankAngle), inside ? c.bank : 0, 1e-5);
         }
     }
+}
+
+TEST_F(RulesTest, SignalStatesWrittenOnOneThreadAreReadOnAnother) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr);
+    p.PrepareLaneCurve();
+    IZvDrivableIntersectionCurve& curve = *p.LaneCurve;
+    std::thread controller([&] {
+        for (int k = 0; k < 2000; ++k)
+            p.SignalState = uint8_t(k % 3);
+        p.SignalState = 0;
+    });
+    int seen = 0;
+    for (int k = 0; k < 2000; ++k)
+        seen |= 1 << curve.SignalState();
+    controller.join();
+    EXPECT_EQ(curve.SignalState(), 0);
+    EXPECT_NE(seen, 0);
 }
 
 // ---------------------------------------------------------------------------
