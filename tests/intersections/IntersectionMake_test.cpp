@@ -2,6 +2,7 @@
 // faults that stop it, and the simplification of the combined median contour.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -226,6 +227,33 @@ TEST(MedianSimplification, Table) {
         }
         EXPECT_FALSE(points.wrapAround) << c.name;
     }
+}
+
+} // namespace
+} // namespace isect_test
+
+namespace isect_test {
+namespace {
+
+TEST(IntersectionCrossings, DistancesRunFromEachSegmentsStartAtItsOwnHeight) {
+    auto points = [](std::initializer_list<std::array<double, 4>> list) {
+        TIntersectionPointsForOneCurve out(1);
+        for (const auto& p : list)
+            out.push_back(IntersectionPointType{false, ZvPointType{float(p[0]), float(p[1]), float(p[2]), 1},
+                                                0, 0, p[3], 0});
+        return out;
+    };
+    const TIntersectionPointsForOneCurve A = points({{0, 4, 0, 0}, {10, 0, 0, 10}, {20, 3, 0, 20}});
+    const TIntersectionPointsForOneCurve B = points({{15, 7, -5, 100}, {15, 7, 5, 110}});
+    EXPECT_FALSE(SegmentCrossing(A, 2, B, 2));
+    const auto c = SegmentCrossing(A, 3, B, 2);
+    ASSERT_TRUE(c);
+    EXPECT_NEAR(c->Distance, 15, 1e-4);
+    EXPECT_NEAR(c->OtherDistance, 105, 1e-4);
+    EXPECT_FLOAT_EQ(c->Point.x, 15);
+    EXPECT_FLOAT_EQ(c->Point.y, 7);
+    EXPECT_NEAR(*FirstCrossing(A, B), 15, 1e-4);
+    EXPECT_FALSE(FirstCrossing(A, points({{15, 0, 1, 0}})));
 }
 
 } // namespace
