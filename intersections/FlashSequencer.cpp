@@ -35,7 +35,7 @@ void FlashSequencerClass::MainLightOff(SignalDirectionArrayType& directions, Sig
 
 void FlashSequencerClass::CurrentStep(SignalDirectionArrayType& directions, SignalCommandArrayType& commands,
                                       float& duration) const {
-    if (currentIndex_ < 0 || currentIndex_ >= StepCount()) {
+    if (currentIndex_ < 0) {
         MainLightOff(directions, commands, duration);
         return;
     }
