@@ -7,6 +7,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
 #include "fuzz/SceneInput.h"
+#include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionTycoon.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
@@ -73,6 +74,12 @@ void ExerciseRoads(ProjectClass& project) {
             intersection->SetIgnored(false);
             if (shortRoads) intersection->Make(nullptr, i, project.GetIntersectionCount());
         });
+        if (auto* drive = ZvAs<IntersectionDriveBaseClass>(intersection)) {
+            Quietly([&] { drive->AfterLoad(); });
+            Quietly([&] { drive->LinkLanes(); });
+            Quietly([&] { drive->BuildRelations(); });
+            Quietly([&] { drive->UnlinkLanes(); });
+        }
     }
     CurrentProject = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "foundation/objectmodel/ZvPoint.h"
 #include "intersections/IntersectionContours.h"
 #include "intersections/IntersectionRoads.h"
+#include "intersections/SurfaceTriangles.h"
 
 class IntersectionMakeLogClass;
 class IZvProgress;
@@ -45,12 +46,6 @@ struct IntersectionGroundTriangleType {
     std::array<const TPoint2D*, 3> Points{nullptr, nullptr, nullptr};
 };
 
-// One triangle of an intersection's surface in world coordinates.
-struct TSurfaceTriangle {
-    std::array<ZvPointType, 3> Points{};
-};
-// 1-based.
-using TTrianglesArray = std::vector<TSurfaceTriangle>;
 
 // The crossing of a road that an intersection is made for.
 struct IntersectionCrossingEntryType {

@@ -16,12 +16,29 @@ namespace intersection_drive_base {
 // Older files give at most this many road parts.
 constexpr int32_t kMaxRoadParts = 1 << 10;
 
+// A list object read from the file replaces the one the intersection holds.
+template <class List> void TakeList(ImportVariantClass& value, std::unique_ptr<List>& list, TObject* owner) {
+    std::unique_ptr<DBObjectClass> object = value.AsObject();
+    if (!ZvAs<List>(object.get())) throw EInvalidCast();
+    static_cast<InterfacedObjectClass*>(object.get())->SetOwner(owner);
+    list.reset(static_cast<List*>(object.release()));
+}
+
 } // namespace intersection_drive_base
 
 IntersectionDriveBaseClass::IntersectionDriveBaseClass(TObject* owner)
-    : IntersectionBaseClass(owner), intersectionRoads(std::make_unique<IntersectionRoadsClass>(this)) {}
+    : IntersectionBaseClass(owner), intersectionRoads(std::make_unique<IntersectionRoadsClass>(this)),
+      intersectionDrivepaths(std::make_unique<IntersectionDrivePathsClass>(this)),
+      intersectionEntrypoints(std::make_unique<IntersectionEntrypointsClass>(this)),
+      intersectionExitpoints(std::make_unique<IntersectionExitpointsClass>(this)) {}
 
-IntersectionDriveBaseClass::~IntersectionDriveBaseClass() = default;
+IntersectionDriveBaseClass::~IntersectionDriveBaseClass() {
+    // The lanes keep pointers to the entry points; the roads outlive their intersections.
+    UnlinkLanes();
+    intersectionDrivepaths.reset();
+    intersectionEntrypoints.reset();
+    intersectionExitpoints.reset();
+}
 
 void IntersectionDriveBaseClass::SetRoadCount(int32_t n) {
     if (n < 0 || n > intersection_drive_base::kMaxRoadParts) throw ERangeError();
@@ -80,6 +97,9 @@ void IntersectionDriveBaseClass::SetRebuildRequested(bool value) {
 
 void IntersectionDriveBaseClass::Renumber() {
     intersectionRoads->Renumber();
+    intersectionDrivepaths->Renumber();
+    intersectionEntrypoints->Renumber();
+    intersectionExitpoints->Renumber();
     DBObjectClass::Renumber();
 }
 
@@ -90,9 +110,25 @@ std::unique_ptr<DBObjectClass> IntersectionDriveBaseClass::Clone(TObject* newOwn
     auto copy = IntersectionBaseClass::Clone(newOwner, referencesAsIndices, classRef);
     auto* c = ZvAs<IntersectionDriveBaseClass>(copy.get());
     if (!c) return copy;
+    // The lists refer to each other by number in the copy.
+    intersectionRoads->Renumber();
+    intersectionDrivepaths->Renumber();
+    intersectionEntrypoints->Renumber();
+    intersectionExitpoints->Renumber();
     auto roads = intersectionRoads->Clone(c, true, nullptr);
     c->intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(roads.release()));
-    if (!referencesAsIndices) c->intersectionRoads->AfterLoad();
+    auto paths = intersectionDrivepaths->Clone(c, true, nullptr);
+    c->intersectionDrivepaths.reset(static_cast<IntersectionDrivePathsClass*>(paths.release()));
+    auto entries = intersectionEntrypoints->Clone(c, true, nullptr);
+    c->intersectionEntrypoints.reset(static_cast<IntersectionEntrypointsClass*>(entries.release()));
+    auto exits = intersectionExitpoints->Clone(c, true, nullptr);
+    c->intersectionExitpoints.reset(static_cast<IntersectionExitpointsClass*>(exits.release()));
+    if (!referencesAsIndices) {
+        c->intersectionRoads->AfterLoad();
+        c->intersectionDrivepaths->AfterLoad();
+        c->intersectionEntrypoints->AfterLoad();
+        c->intersectionExitpoints->AfterLoad();
+    }
     c->typeOfTrafficControl = typeOfTrafficControl;
     return copy;
 }
@@ -109,6 +145,18 @@ bool IntersectionDriveBaseClass::ImportField(const std::string& name, const Impo
         if (!ZvAs<IntersectionRoadsClass>(object.get())) throw EInvalidCast();
         static_cast<InterfacedObjectClass*>(object.get())->SetOwner(this);
         intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(object.release()));
+        return true;
+    }
+    if (name == "intersectionDrivepaths") {
+        intersection_drive_base::TakeList(value, intersectionDrivepaths, this);
+        return true;
+    }
+    if (name == "intersectionEntrypoints") {
+        intersection_drive_base::TakeList(value, intersectionEntrypoints, this);
+        return true;
+    }
+    if (name == "intersectionExitpoints") {
+        intersection_drive_base::TakeList(value, intersectionExitpoints, this);
         return true;
     }
     if (name == "typeOfTrafficControl") {
@@ -138,4 +186,7 @@ bool IntersectionDriveBaseClass::ImportField(const std::string& name, const Impo
 void IntersectionDriveBaseClass::AfterLoad() {
     IntersectionBaseClass::AfterLoad();
     intersectionRoads->AfterLoad();
+    intersectionDrivepaths->AfterLoad();
+    intersectionEntrypoints->AfterLoad();
+    intersectionExitpoints->AfterLoad();
 }

@@ -5,7 +5,9 @@
 
 #include "foundation/plugins/PluginInterfaces.h"
 #include "intersections/IntersectionBase.h"
+#include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionRoads.h"
+#include "intersections/IntersectionTerminal.h"
 
 // The part of an intersection that traffic uses: the road parts that pass through it and the kind of
 // traffic control. Drive paths, entry and exit points and signals join it with the traffic network.
@@ -16,7 +18,13 @@ public:
     ~IntersectionDriveBaseClass() override;
 
     std::unique_ptr<IntersectionRoadsClass> intersectionRoads;
+    std::unique_ptr<IntersectionDrivePathsClass> intersectionDrivepaths;
+    std::unique_ptr<IntersectionEntrypointsClass> intersectionEntrypoints;
+    std::unique_ptr<IntersectionExitpointsClass> intersectionExitpoints;
     IntersectionTrafficControlType typeOfTrafficControl = IntersectionTrafficControlType::_itcNoSignals;
+    // The signal controller comes with the signals; until then no intersection has one.
+    bool HasController() const { return false; }
+    int32_t ControllerPhaseCount() const { return 0; }
 
     int32_t RoadCount() const { return intersectionRoads->GetCount(); }
     void SetRoadCount(int32_t n);
@@ -44,8 +52,20 @@ public:
                           const std::vector<IntersectionCrossingEntryType>& entries) override;
     void MarkForRemake() override;
     void SetRebuildRequested(bool value) override;
-    // The traffic network is built with the drive paths; until then a made intersection has none.
-    void BuildDrivepaths(IntersectionMakeLogClass*) override {}
+    // Terminals of every lane, one drive path per pair, classified, weighted and related.
+    void BuildDrivepaths(IntersectionMakeLogClass* log) override;
+    IntersectionEntrypointClass* FirstEntrypoint() const;
+    int32_t DrivepathCount() const { return intersectionDrivepaths->GetCount(); }
+    int32_t IndexOfDrivepath(const IntersectionDrivepathClass* path) const;
+    // Hooks the entry points into the approach lanes and builds the lane curves that cars follow.
+    void LinkLanes();
+    void UnlinkLanes();
+    void RefreshDirections();
+    void BuildRelations();
+    void BuildAllLaneCurves();
+    void DrapeLaneCurves();
+    void DrapeLaneCurves(const TTrianglesArray& triangles);
+    void ClearTraffic();
 
     void Renumber() override;
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,

@@ -8,6 +8,7 @@
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficRules.h"
 #include "models/store/MeshStore.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -84,6 +85,24 @@ ProjectClass::ProjectClass(TObject* owner)
     TextureCategories[BridgeTextureCategory].FolderName = "\\Road\\Bridge\\";
     TextureCategories[TunnelTextureCategory].FolderName = "\\Road\\Tunnel\\";
     TextureCategories[TerrainGroundTextureCategory].FolderName = "\\Terrain\\Ground\\";
+    CreateTrafficRules(TrafficControlCountry);
+}
+
+void ProjectClass::CreateTrafficRules(TrafficControlCountryType country) {
+    switch (country) {
+    case TrafficControlCountryType::_Japan: trafficRules = std::make_unique<TrafficRulesJapanClass>(this); break;
+    case TrafficControlCountryType::_NewZealand:
+        trafficRules = std::make_unique<TrafficRulesNewZealandClass>(this);
+        break;
+    case TrafficControlCountryType::_Korea: trafficRules = std::make_unique<TrafficRulesKoreaClass>(this); break;
+    case TrafficControlCountryType::_China: trafficRules = std::make_unique<TrafficRulesChinaClass>(this); break;
+    default: ZV_ASSERT(false, "bad country code!!!!");
+    }
+    TrafficControlCountry = country;
+}
+
+bool ProjectClass::DrivesOnRight() const {
+    return trafficRules && trafficRules->DrivesOnRight();
 }
 
 ProjectClass::~ProjectClass() {
@@ -144,6 +163,12 @@ TextureClass* ProjectClass::NoTextureIfMade() {
 bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                ImportVariantClass& value) {
     using project_class::CheckedListSize;
+    if (name == "trafficCountry") {
+        TrafficControlCountryType country;
+        if (!ZvNameToEnum(value.AsString(), country)) throw ERangeError();
+        CreateTrafficRules(country);
+        return true;
+    }
     if (name == "terrain") {
         std::unique_ptr<DBObjectClass> object = value.AsObject();
         if (!ZvAs<TerrainClass>(object.get())) throw EInvalidCast();

@@ -6,6 +6,7 @@
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "foundation/plugins/PluginInterfaces.h"
 #include "view/opengl/Texture.h"
 
 class TBitmap;
@@ -19,6 +20,7 @@ class SectionClass;
 class SectionListClass;
 class TerrainClass;
 class TerrainPatchsClass;
+class TrafficRulesClass;
 struct DegreesMinutesSecondsType;
 struct MapGridType;
 class StreetMapClass;
@@ -211,9 +213,13 @@ public:
     // The running pick-name counter of the frame.
     int32_t nextPickName = 1;
 
-    // The driving side of the scene's country; answered by the traffic rules once they are part of the
-    // project.
-    virtual bool DrivesOnRight() const { return false; }
+    // The scene's country ("trafficCountry") and the rules object made for it.
+    TrafficControlCountryType TrafficControlCountry = TrafficControlCountryType::_Japan;
+    std::unique_ptr<TrafficRulesClass> trafficRules;
+    TrafficRulesClass* TrafficRules() const { return trafficRules.get(); }
+    void CreateTrafficRules(TrafficControlCountryType country);
+    // The driving side of the scene's country.
+    virtual bool DrivesOnRight() const;
 
     // IZvObject, answered once for every base
     TObject* GetObject() override { return DBObjectClass::GetObject(); }

@@ -9,7 +9,9 @@
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/DBObjectArray.h"
 #include "intersections/IntersectionContours.h"
+#include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionRoads.h"
+#include "intersections/IntersectionTerminal.h"
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/ObjectInstanceList.h"
 #include "models/instances/ModelInstance.h"
@@ -62,6 +64,9 @@ void RegisterSceneClasses() {
           &IntersectionSidewalkContourClass::Class, &IntersectionCarriagewayContourClass::Class,
           &IntersectionMedianContourClass::Class, &IntersectionContoursClass::Class,
           &IntersectionRoadsClass::Class, &IntersectionRoadClass::Class,
-          &IntersectionRoadBoundaryClass::Class, &IntersectionClass::Class, &IntersectionTycoonClass::Class})
+          &IntersectionRoadBoundaryClass::Class, &IntersectionClass::Class, &IntersectionTycoonClass::Class,
+          &IntersectionDrivePathsClass::Class, &IntersectionDrivepathClass::Class,
+          &IntersectionEntrypointsClass::Class, &IntersectionEntrypointClass::Class,
+          &IntersectionExitpointsClass::Class, &IntersectionExitpointClass::Class})
         DBObjectClass::RegisterClass(cls);
 }

@@ -198,6 +198,34 @@ void PiecewiseBezierCurveClass::SetFinalVertexWithHandleFraction(const ZvPointTy
     SetFinalVertex(Toward(vertex, previous, fraction), vertex, outHandle, applyHandles);
 }
 
+void PiecewiseBezierCurveClass::SetFirstVertexWithHandleLength(const ZvPointType& inHandle,
+                                                               const ZvPointType& vertex, float length) {
+    SetFirstVertexWithHandleFraction(inHandle, vertex, length);
+}
+
+void PiecewiseBezierCurveClass::AppendVertexWithHandleLength(const ZvPointType& vertex, uint8_t kind,
+                                                             float length, float inFraction) {
+    Check(kind == 1 || kind == 2, "unknown vertex kind", __LINE__);
+    Check(buildState != 0, "first vertex has not been set yet!", __LINE__);
+    Check(buildState != 2, "final vertex has already been set!", __LINE__);
+    ZvPointType previous = Controlpoint(ControlpointCount() - 1)->position;
+    AppendVertex(Toward(vertex, previous, inFraction), vertex, vertex, false);
+    const int32_t b = ControlpointCount() - 1;
+    BezierControlpointClass* v = Controlpoint(b);
+    v->autoHandlePending = true;
+    v->handleFraction = length;
+    // The smooth rule takes the out-handle as its reference unless that is read-only.
+    if (kind == 1) Controlpoint(b + 1)->readOnly = true;
+    v->smoothSide = kind == 1 ? 2 : 1;
+    Invalidate();
+}
+
+void PiecewiseBezierCurveClass::SetFinalVertexWithHandleLength(const ZvPointType& vertex,
+                                                               const ZvPointType& outHandle, bool smooth,
+                                                               float inFraction) {
+    SetFinalVertexWithHandleFraction(vertex, outHandle, smooth, inFraction);
+}
+
 void PiecewiseBezierCurveClass::SetFlavour(uint8_t value) {
     if (value == flavour) return;
     Check(value <= 2, "unknown curve flavour", __LINE__);

@@ -89,6 +89,12 @@ public:
                         bool applyHandles);
     void SetFinalVertexWithHandleFraction(const ZvPointType& vertex, const ZvPointType& outHandle,
                                           bool applyHandles, float fraction);
+    // Handles sized as a share of the way to the neighbouring vertex. An appended vertex of kind 1 keeps
+    // its in-handle's direction (the curve leaves it as it came), kind 2 its out-handle's.
+    void SetFirstVertexWithHandleLength(const ZvPointType& inHandle, const ZvPointType& vertex, float length);
+    void AppendVertexWithHandleLength(const ZvPointType& vertex, uint8_t kind, float length, float inFraction);
+    void SetFinalVertexWithHandleLength(const ZvPointType& vertex, const ZvPointType& outHandle, bool smooth,
+                                        float inFraction);
     void SetFlavour(uint8_t value);
     void AppendControlpointsTo(BezierControlpointsClass& array);
     // Sets control point c; a handle then follows the smooth rule.

@@ -39,13 +39,13 @@ TEST(KavroInspectIntersections, OneLinePerIntersectionAndOnePerFault) {
     const test_support::InspectResult r = test_support::RunInspect("intersections " + file);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "intersection 1 roads=2 faults=0\n"
-              "intersection 2 roads=2 faults=2\n"
+              "intersection 1 roads=2 faults=0 entries=4 exits=4 drivepaths=16\n"
+              "intersection 2 roads=2 faults=2 entries=0 exits=0 drivepaths=0\n"
               "  20400 Invalid Intersection (Road=\"road 3\") Troubles processing median crossings: found no "
               "crossings\n"
               "  20400 Invalid Intersection (Road=\"road 4\") Troubles processing median crossings: found no "
               "crossings\n"
-              "intersection 3 roads=2 faults=1\n"
+              "intersection 3 roads=2 faults=1 entries=0 exits=0 drivepaths=0\n"
               "  20400 Invalid Intersection road part without sampled stations\n");
 }
 

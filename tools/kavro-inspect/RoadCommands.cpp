@@ -65,7 +65,9 @@ int InspectIntersections(const std::string& file) {
     for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i) {
         const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
         const TStringList& lines = intersection->MakeLog->Lines();
-        std::printf("intersection %d roads=%d faults=%d\n", i, intersection->RoadCount(), lines.Count());
+        std::printf("intersection %d roads=%d faults=%d entries=%d exits=%d drivepaths=%d\n", i,
+                    intersection->RoadCount(), lines.Count(), intersection->intersectionEntrypoints->GetCount(),
+                    intersection->intersectionExitpoints->GetCount(), intersection->DrivepathCount());
         for (const std::string& line : lines.Strings)
             std::printf("  %d %s\n", FaultCode(line), line.c_str());
     }

@@ -1,0 +1,35 @@
+#include "intersections/DrivingCurveDetails.h"
+
+#include "platform/ZvAssert.h"
+
+void DrivingCurveDetailsClass::SetLengthFromCurve() {
+    if (Curve) EndDistance = Curve->Length();
+}
+
+bool DrivingCurveDetailsClass::NextIsRouteOf() const {
+    if (!Next || !EndPathfinder) return false;
+    for (int32_t i = 1; i <= EndPathfinder->RouteCount(); ++i) {
+        IZvPathProbability* route = nullptr;
+        EndPathfinder->GetRoute(i, route);
+        if (!route || route->Weight() <= 0) continue;
+        PathDefinitionType segment;
+        route->GetSegment(1, segment);
+        if (segment.Curve == Next->Curve) return true;
+    }
+    return false;
+}
+
+void DrivingCurveDetailsClass::UpdateEndAt(IZvPathfinder* pathfinder, float distance) {
+    ZV_ASSERT(pathfinder, "UpdateEndAt without a pathfinder");
+    DrivingCurveDetailsClass* n = Next;
+    while (n) {
+        if (n->EndPathfinder == pathfinder) {
+            n->EndDistance = distance;
+            if (!n->Next) break;
+            n->Next->SetLengthFromCurve();
+            n = n->Next->Next;
+        } else {
+            n = n->Next;
+        }
+    }
+}

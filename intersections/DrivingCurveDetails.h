@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/plugins/PluginInterfaces.h"
+
+// One stretch of a car's planned way: a piece of one drivable curve up to the next decision point or the
+// curve's end. The chain owns its elements; the car driver frees them. The interface references are
+// plain: destruction releases nothing.
+class DrivingCurveDetailsClass {
+public:
+    DrivingCurveDetailsClass* Next = nullptr;
+    IZvDrivableCurve* Curve = nullptr;
+    float StartDistance = 0;
+    float EndDistance = 0;
+    uint8_t SegmentKind = 0;
+    IZvPathfinder* EndPathfinder = nullptr;
+
+    void SetLengthFromCurve();
+    // Whether the next element lies on the first curve of one of the end pathfinder's driven routes.
+    bool NextIsRouteOf() const;
+    // An entry point moved: every later element that ends at it ends at the new distance, and the
+    // element after each runs to its curve's end again.
+    void UpdateEndAt(IZvPathfinder* pathfinder, float distance);
+};

@@ -1,0 +1,151 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alignment/curves/PiecewiseBezierCurve.h"
+#include "foundation/objectmodel/DBObjectArray.h"
+#include "foundation/objectmodel/ObjectList.h"
+#include "foundation/plugins/PluginInterfaces.h"
+#include "intersections/SurfaceTriangles.h"
+
+class IntersectionDriveBaseClass;
+class IntersectionEntrypointClass;
+class IntersectionExitpointClass;
+class IntersectionRoadLaneCurveClass;
+class RoadLaneCurveClass;
+class IntersectionDrivepathClass;
+
+// A zone that two drive paths share, in metres from each path's start.
+struct IntersectionDrivepathMergeConflictType {
+    IntersectionDrivepathClass* Other = nullptr;
+    float ThisStart = 0;
+    float ThisEnd = 0;
+    float OtherStart = 0;
+    float OtherEnd = 0;
+};
+using IntersectionDrivepathMergeConflictArray = std::vector<IntersectionDrivepathMergeConflictType>;
+
+
+// One way through an intersection, from an entry point to an exit point, as Bezier pieces in the plan.
+class IntersectionDrivepathClass : public PiecewiseBezierCurveClass,
+                                   public IZvIntersectionDrivepath,
+                                   public IZvPathProbability {
+    ZV_DECLARE_CLASS(IntersectionDrivepathClass)
+public:
+    explicit IntersectionDrivepathClass(TObject* owner);
+    ~IntersectionDrivepathClass() override;
+
+    int32_t entrypointID = 0;
+    IntersectionEntrypointClass* Entrypoint = nullptr;
+    int32_t exitpointID = 0;
+    IntersectionExitpointClass* Exitpoint = nullptr;
+    bool AngleKnown = false;
+    float Angle = 0;
+    IntersectionDrivePathDirectionType direction = IntersectionDrivePathDirectionType::_awayFromMedian;
+    bool directionAlreadyCalculated = false;
+    int32_t weight = 0;
+    RoadLaneCurveClass* ExitCurve = nullptr;
+    float ExitDistance = 0;
+    float StopPoint = 0;
+    float userDefinedStoppingPoint = 0;
+    bool useUserDefinedStoppingPoint = false;
+    std::vector<IntersectionDrivepathClass*> GiveWays;
+    IntersectionDrivepathMergeConflictArray Merges;
+    IntersectionDrivepathMergeConflictArray Conflicts;
+    std::unique_ptr<IntersectionRoadLaneCurveClass> LaneCurve;
+    int32_t FirstOwnPoint = 0;
+    bool overridePriority = false;
+    IntersectionDrivePathPriorityType userPriority = IntersectionDrivePathPriorityType::_ippUncontrolled;
+    // Written by the signal controller on the traffic worker while cars read it.
+    std::atomic<uint8_t> SignalState{2};
+
+    IntersectionDriveBaseClass* Intersection() const;
+
+    // Geometry and classification
+    void Build(IntersectionEntrypointClass* entry, IntersectionExitpointClass* exit);
+    float HeadingChange();
+    void SetDirection(float referenceAngle);
+    float Length();
+    float StoppingPoint() const;
+    IntersectionDrivePathPriorityType EffectivePriority() const;
+
+    // Relations with the other driven paths
+    void BeginStopPoint();
+    void FinishStopPoint();
+    void ClearRelations();
+    bool IsNear(IntersectionDrivepathClass& other, float dThis, float dOther);
+    bool CrossesPath(IntersectionDrivepathClass& other, bool& sideFlag);
+    void AddGiveWays(IntersectionDrivepathClass& other);
+    void MeasureSharedStart(IntersectionDrivepathClass& other);
+    void MeasureSharedEnd(IntersectionDrivepathClass& other);
+    void MeasureCrossings(IntersectionDrivepathClass& other);
+    void AddConflict(IntersectionDrivepathClass& other, float pLo, float pHi, float qLo, float qHi);
+    int32_t GiveWayCount() const { return int32_t(GiveWays.size()); }
+    IntersectionDrivepathClass* GiveWay(int32_t i) const;
+    int32_t MergeCount() const { return int32_t(Merges.size()); }
+    IntersectionDrivepathMergeConflictType Merge(int32_t i) const;
+    int32_t ConflictCount() const { return int32_t(Conflicts.size()); }
+    IntersectionDrivepathMergeConflictType Conflict(int32_t i) const;
+
+    // The lane curve that cars follow
+    bool PrepareLaneCurve();
+    void AppendPathPoints();
+    void DrapeOnSurface(const TTrianglesArray& triangles);
+    void ReleaseLaneCurve();
+    void ClearTraffic();
+
+    bool GetVertexLocked(int32_t) override { return false; }
+    void SetVertexLocked(int32_t, bool) override;
+    void Export(ExportClass&) override {}
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    void AfterLoad() override;
+
+    // IInterface and IZvObject, answered once for every base
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return InterfacedObjectClass::QueryInterface(iid, obj);
+    }
+    int32_t _AddRef() override { return 1; }
+    int32_t _Release() override { return 1; }
+    TObject* GetObject() override { return InterfacedObjectClass::GetObject(); }
+    IZvProject* GetProject() override { return InterfacedObjectClass::GetProject(); }
+    TObject* GetOwner() override { return InterfacedObjectClass::GetOwner(); }
+
+    // IZvIntersectionDrivepath
+    bool HasUserPriority() override { return overridePriority; }
+    IntersectionDrivePathPriorityType UserPriority() override { return userPriority; }
+    void SetOverridePriority(bool value) override { overridePriority = value; }
+    void SetUserPriority(IntersectionDrivePathPriorityType value) override { userPriority = value; }
+
+    // IZvPathProbability
+    int32_t Weight() override { return weight; }
+    int32_t SegmentCount() override { return weight > 0 ? 2 : 0; }
+    void GetSegment(int32_t index, PathDefinitionType& segment) override;
+    void SetOnlyOneCurve() override;
+
+protected:
+    void* GetInterface(const TGUID& iid) override;
+};
+
+// The intersection's drive paths, 1-based: entry e and exit x at (e - 1) * X + x.
+class IntersectionDrivePathsClass : public DBObjectArrayClass {
+    ZV_DECLARE_CLASS(IntersectionDrivePathsClass)
+public:
+    explicit IntersectionDrivePathsClass(TObject* owner);
+    ClassRef ElementClass() const override { return &IntersectionDrivepathClass::Class; }
+    IntersectionDrivepathClass* Item(int32_t i) const;
+};
+
+// A list of drive paths that a traffic phase releases; owns them unless told otherwise.
+class IntersectionDrivepathListClass : public DBObjectListClass {
+    ZV_DECLARE_CLASS(IntersectionDrivepathListClass)
+public:
+    IntersectionDrivepathListClass();
+    IntersectionDrivepathClass* Item(int32_t i) const;
+};

@@ -1,0 +1,195 @@
+// Turning a made intersection into part of the traffic network: terminals, drive paths and the links to
+// the road lanes.
+#include <string>
+
+#include "alignment/lanes/RoadLaneCurve.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionMakeLog.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
+#include "platform/ZvAssert.h"
+
+namespace intersection_drivepath_build {
+
+// Exits are labelled by one letter each, so no more can be told apart.
+const std::string kExitLabels = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr int32_t kStraightWeight = 10;
+constexpr int32_t kTurnWeight = 5;
+
+// Appends one terminal per lane of the part: entries of backwards traffic at the end boundary and of
+// forwards traffic at the start, exits the other way round.
+void CollectPartTerminals(IntersectionRoadClass& part, DBObjectArrayClass& list, bool forEntries) {
+    for (int r = 0; r <= 1; ++r) {
+        CarriagewayLaneInfoArray lanes;
+        if (!part.LanesAt(r == 1, uint8_t(forEntries != (r == 1) ? 1 : 0), lanes)) continue;
+        for (size_t j = 1; j < lanes.size(); ++j) {
+            const int32_t n = list.GetCount() + 1;
+            list.SetCount(n);
+            auto* terminal = ZvAs<IntersectionTerminalClass>(list.GetItem(n));
+            ZV_ASSERT(terminal, "terminal list of the wrong class");
+            terminal->RoadPart = &part;
+            terminal->intersectionRoadID = part.Index;
+            terminal->laneID = int32_t(j);
+            terminal->forwardsAlongRoad = r == 1;
+        }
+    }
+}
+
+} // namespace intersection_drivepath_build
+
+IntersectionEntrypointClass* IntersectionDriveBaseClass::FirstEntrypoint() const {
+    return intersectionEntrypoints->GetCount() >= 1 ? intersectionEntrypoints->Item(1) : nullptr;
+}
+
+int32_t IntersectionDriveBaseClass::IndexOfDrivepath(const IntersectionDrivepathClass* path) const {
+    for (int32_t i = 1; i <= DrivepathCount(); ++i)
+        if (intersectionDrivepaths->Item(i) == path) return i;
+    return -1;
+}
+
+void IntersectionDriveBaseClass::BuildDrivepaths(IntersectionMakeLogClass* log) {
+    using namespace intersection_drivepath_build;
+    UnlinkLanes();
+    intersectionDrivepaths->SetCount(0);
+    intersectionEntrypoints->SetCount(0);
+    intersectionExitpoints->SetCount(0);
+    intersectionRoads->Renumber();
+    for (int32_t i = 1; i <= RoadCount(); ++i) {
+        IntersectionRoadClass& part = *intersectionRoads->Item(i);
+        CollectPartTerminals(part, *intersectionEntrypoints, true);
+        CollectPartTerminals(part, *intersectionExitpoints, false);
+    }
+    const int32_t entries = intersectionEntrypoints->GetCount();
+    const int32_t exits = intersectionExitpoints->GetCount();
+    if (exits > int32_t(kExitLabels.size())) {
+        if (log) log->AddFault(rcTooManyExits, nullptr, "");
+        return;
+    }
+    for (int32_t k = 1; k <= exits; ++k)
+        intersectionExitpoints->Item(k)->label = kExitLabels[size_t(k - 1)];
+    for (int32_t i = 1; i <= RoadCount(); ++i) {
+        intersectionRoads->Item(i)->Boundary(0).BoundaryNumber = 2 * i - 1;
+        intersectionRoads->Item(i)->Boundary(1).BoundaryNumber = 2 * i;
+    }
+    intersectionDrivepaths->SetCount(entries * exits);
+    for (int32_t i = 1; i <= entries; ++i) {
+        IntersectionEntrypointClass* entry = intersectionEntrypoints->Item(i);
+        float reference = 0;
+        for (int32_t j = 1; j <= exits; ++j) {
+            IntersectionExitpointClass* exit = intersectionExitpoints->Item(j);
+            IntersectionDrivepathClass& path = *intersectionDrivepaths->Item((i - 1) * exits + j);
+            path.Build(entry, exit);
+            if (entry->IsSameLane(*exit)) reference = path.HeadingChange();
+        }
+        for (int32_t j = 1; j <= exits; ++j) {
+            IntersectionExitpointClass* exit = intersectionExitpoints->Item(j);
+            IntersectionDrivepathClass& path = *intersectionDrivepaths->Item((i - 1) * exits + j);
+            path.SetDirection(reference);
+            using D = IntersectionDrivePathDirectionType;
+            if (path.direction == D::_straightThru && entry->laneID == exit->laneID)
+                path.weight = kStraightWeight;
+            else if (entry->RoadPart == exit->RoadPart)
+                path.weight = 0;
+            else if (entry->IsFirstLane() && exit->IsFirstLane() && path.direction == D::_awayFromMedian)
+                path.weight = kTurnWeight;
+            else if (entry->laneID == entry->LaneCount() && exit->laneID == exit->LaneCount() &&
+                     path.direction == D::_acrossMedian)
+                path.weight = kTurnWeight;
+            else
+                path.weight = 0;
+        }
+    }
+    BuildRelations();
+}
+
+void IntersectionDriveBaseClass::BuildRelations() {
+    const int32_t n = DrivepathCount();
+    for (int32_t i = 1; i <= n; ++i) {
+        IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
+        p.ClearRelations();
+        if (p.weight <= 0) continue;
+        p.BeginStopPoint();
+        for (int32_t j = 1; j <= n; ++j) {
+            IntersectionDrivepathClass& q = *intersectionDrivepaths->Item(j);
+            if (j == i || q.weight <= 0) continue;
+            if (q.Entrypoint == p.Entrypoint) {
+                p.MeasureSharedStart(q);
+                continue;
+            }
+            p.AddGiveWays(q);
+            if (q.Exitpoint == p.Exitpoint)
+                p.MeasureSharedEnd(q);
+            else
+                p.MeasureCrossings(q);
+        }
+        p.FinishStopPoint();
+    }
+}
+
+void IntersectionDriveBaseClass::RefreshDirections() {
+    for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e) {
+        IntersectionEntrypointClass& entry = *intersectionEntrypoints->Item(e);
+        float reference = 0;
+        for (int32_t i = 1; i <= entry.DrivepathCount(); ++i) {
+            IntersectionDrivepathClass* path = entry.Drivepath(i);
+            if (path && path->Exitpoint && entry.IsSameLane(*path->Exitpoint)) {
+                reference = path->HeadingChange();
+                break;
+            }
+        }
+        for (int32_t i = 1; i <= entry.DrivepathCount(); ++i)
+            if (IntersectionDrivepathClass* path = entry.Drivepath(i)) path->SetDirection(reference);
+    }
+}
+
+void IntersectionDriveBaseClass::LinkLanes() {
+    if (IsIgnored() || !MakeSucceeded()) return;
+    for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e) {
+        IntersectionEntrypointClass& entry = *intersectionEntrypoints->Item(e);
+        CarriagewayLaneInfoType lane;
+        if (entry.LaneRecord(lane)) entry.LinkToLane(lane.laneCurve, lane.curvePointIndex);
+    }
+    for (int32_t i = 1; i <= DrivepathCount(); ++i) {
+        IntersectionDrivepathClass& path = *intersectionDrivepaths->Item(i);
+        CarriagewayLaneInfoType lane;
+        if (path.Exitpoint && path.Exitpoint->LaneRecord(lane)) {
+            path.ExitCurve = lane.laneCurve;
+            path.ExitDistance = lane.laneCurve->PointDistance(lane.curvePointIndex);
+        }
+    }
+    RefreshDirections();
+    BuildRelations();
+    BuildAllLaneCurves();
+}
+
+void IntersectionDriveBaseClass::BuildAllLaneCurves() {
+    for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e)
+        intersectionEntrypoints->Item(e)->BuildLaneCurves();
+    for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e)
+        intersectionEntrypoints->Item(e)->CutUpstreamRoutes();
+    DrapeLaneCurves();
+}
+
+void IntersectionDriveBaseClass::DrapeLaneCurves() {
+    TTrianglesArray triangles;
+    GetSurfaceTriangles(triangles);
+    DrapeLaneCurves(triangles);
+}
+
+void IntersectionDriveBaseClass::DrapeLaneCurves(const TTrianglesArray& triangles) {
+    for (int32_t i = 1; i <= DrivepathCount(); ++i)
+        intersectionDrivepaths->Item(i)->DrapeOnSurface(triangles);
+}
+
+void IntersectionDriveBaseClass::UnlinkLanes() {
+    if (intersectionEntrypoints)
+        for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e)
+            intersectionEntrypoints->Item(e)->Unlink();
+    if (intersectionDrivepaths)
+        for (int32_t i = 1; i <= DrivepathCount(); ++i)
+            intersectionDrivepaths->Item(i)->ReleaseLaneCurve();
+}
+
+void IntersectionDriveBaseClass::ClearTraffic() {
+    for (int32_t i = 1; i <= DrivepathCount(); ++i)
+        intersectionDrivepaths->Item(i)->ClearTraffic();
+}

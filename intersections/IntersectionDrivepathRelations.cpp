@@ -1,0 +1,232 @@
+// How the driven paths of one intersection relate: who gives way to whom, and the zones they share.
+#include <algorithm>
+#include <cmath>
+
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionDrivepath.h"
+#include "intersections/IntersectionTerminal.h"
+#include "intersections/TrafficRules.h"
+#include "platform/ZvAssert.h"
+// The give-way variant is the scene country's.
+#include "project/ProjectClass.h"
+
+namespace intersection_relations {
+
+// Two paths closer than this (metres) occupy the same space.
+constexpr float kNear = 2.5f;
+constexpr float kStep = 0.5f;
+// A car stops this far before the first zone it shares.
+constexpr float kStopBefore = 2.5f;
+
+bool TurnersGiveWayVariant(const InterfacedObjectClass* object) {
+    const ProjectClass* project = object->FindOwner<ProjectClass>();
+    if (!project) project = CurrentProject;
+    const TrafficRulesClass* rules = project ? project->TrafficRules() : nullptr;
+    return rules && rules->TurnersGiveWayVariant();
+}
+
+} // namespace intersection_relations
+
+using Direction = IntersectionDrivePathDirectionType;
+
+void IntersectionDrivepathClass::BeginStopPoint() {
+    StopPoint = Length();
+}
+
+void IntersectionDrivepathClass::FinishStopPoint() {
+    StopPoint = std::max(StopPoint - intersection_relations::kStopBefore, 0.0f);
+    if (!useUserDefinedStoppingPoint) userDefinedStoppingPoint = StopPoint;
+}
+
+void IntersectionDrivepathClass::ClearRelations() {
+    if (weight <= 0) return;
+    GiveWays.clear();
+    Merges.clear();
+    Conflicts.clear();
+}
+
+IntersectionDrivepathClass* IntersectionDrivepathClass::GiveWay(int32_t i) const {
+    ZV_ASSERT(i >= 1 && i <= GiveWayCount(), "give-way index out of range");
+    return GiveWays[size_t(i - 1)];
+}
+
+IntersectionDrivepathMergeConflictType IntersectionDrivepathClass::Merge(int32_t i) const {
+    ZV_ASSERT(i >= 1 && i <= MergeCount(), "merge index out of range");
+    return Merges[size_t(i - 1)];
+}
+
+IntersectionDrivepathMergeConflictType IntersectionDrivepathClass::Conflict(int32_t i) const {
+    ZV_ASSERT(i >= 1 && i <= ConflictCount(), "conflict index out of range");
+    return Conflicts[size_t(i - 1)];
+}
+
+bool IntersectionDrivepathClass::IsNear(IntersectionDrivepathClass& other, float dThis, float dOther) {
+    const ZvPointType p = GetPointAt(dThis);
+    const ZvPointType q = other.GetPointAt(dOther);
+    const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+    return dx * dx + dy * dy + dz * dz < intersection_relations::kNear * intersection_relations::kNear;
+}
+
+bool IntersectionDrivepathClass::CrossesPath(IntersectionDrivepathClass& other, bool& sideFlag) {
+    PiecewiseBezierCurve2DIntersectionArray crossings;
+    int32_t side = 0;
+    FindIntersections2D(other, crossings, side);
+    sideFlag = side != 0;
+    return !crossings.empty();
+}
+
+void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other) {
+    if (other.weight <= 0) return;
+    const auto prP = EffectivePriority(), prQ = other.EffectivePriority();
+    const int32_t lanesP = Entrypoint ? Entrypoint->LaneCount() : 0;
+    const int32_t lanesQ = other.Entrypoint ? other.Entrypoint->LaneCount() : 0;
+    bool side = false;
+    const bool cross = CrossesPath(other, side);
+    bool yields = false;
+    if (prP < prQ)
+        yields = cross;
+    else if (prP == prQ && lanesQ > lanesP)
+        yields = cross;
+    else if (prP > prQ || lanesQ < lanesP)
+        yields = false;
+    else if (cross) {
+        const bool v = intersection_relations::TurnersGiveWayVariant(this);
+        const bool byRule = (IntersectionDrivesOnRight(this) != side) != v;
+        switch (direction) {
+        case Direction::_awayFromMedian:
+            switch (other.direction) {
+            case Direction::_awayFromMedian:
+                yields = false;
+                break;
+            case Direction::_straightThru:
+                yields = true;
+                break;
+            case Direction::_acrossMedian:
+                yields = v;
+                break;
+            default:
+                ZV_ASSERT(false, "AddGiveWays: unexpected direction");
+            }
+            break;
+        case Direction::_straightThru:
+            yields = other.direction == Direction::_straightThru && byRule;
+            break;
+        case Direction::_acrossMedian:
+            switch (other.direction) {
+            case Direction::_awayFromMedian:
+                yields = !v;
+                break;
+            case Direction::_straightThru:
+                yields = true;
+                break;
+            case Direction::_acrossMedian:
+                yields = byRule;
+                break;
+            default:
+                ZV_ASSERT(false, "AddGiveWays: unexpected direction");
+            }
+            break;
+        default:
+            ZV_ASSERT(false, "AddGiveWays: unexpected direction");
+        }
+    }
+    if (yields) GiveWays.push_back(&other);
+}
+
+void IntersectionDrivepathClass::MeasureSharedStart(IntersectionDrivepathClass& other) {
+    const float lengthP = Length(), lengthQ = other.Length();
+    float d = 0;
+    while (d < lengthP && d < lengthQ && IsNear(other, d, d))
+        d += intersection_relations::kStep;
+    Merges.push_back({&other, 0, d, 0, d});
+}
+
+void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& other) {
+    const float lengthP = Length(), lengthQ = other.Length();
+    float dP = lengthP, dQ = lengthQ;
+    while (dP > 0 && dQ > 0 && IsNear(other, dP, dQ)) {
+        dP -= intersection_relations::kStep;
+        dQ -= intersection_relations::kStep;
+    }
+    Merges.push_back({&other, dP, lengthP, dQ, lengthQ});
+    if (dP < StopPoint) StopPoint = dP;
+}
+
+void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& other) {
+    using intersection_relations::kNear;
+    using intersection_relations::kStep;
+    PiecewiseBezierCurve2DIntersectionArray crossings;
+    int32_t side = 0;
+    FindIntersections2D(other, crossings, side);
+    if (crossings.empty()) {
+        // Paths that never cross can still pass too close to share the space.
+        HasDrawpoints();
+        other.HasDrawpoints();
+        double best = -1;
+        size_t bi = 0, bj = 0;
+        for (size_t i = 1; i < drawpoints.size(); ++i)
+            for (size_t j = 1; j < other.drawpoints.size(); ++j) {
+                const ZvPointType& p = drawpoints[i].point;
+                const ZvPointType& q = other.drawpoints[j].point;
+                const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+                const double d2 = dx * dx + dy * dy + dz * dz;
+                if (best < 0 || d2 < best) {
+                    best = d2;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        if (best >= 0 && best < double(kNear) * kNear) {
+            PiecewiseBezierCurve2DIntersection c;
+            c.pointOnThis = drawpoints[bi].point;
+            c.pointOnOther = other.drawpoints[bj].point;
+            c.distanceOnThis = drawpoints[bi].planDistance;
+            c.distanceOnOther = other.drawpoints[bj].planDistance;
+            crossings.push_back(c);
+        }
+    }
+    const float lengthP = Length(), lengthQ = other.Length();
+    for (const PiecewiseBezierCurve2DIntersection& c : crossings) {
+        const float sP = float(c.distanceOnThis), sQ = float(c.distanceOnOther);
+        float pLo = sP, pHi = sP, qLo = sQ, qHi = sQ;
+        float d = 0;
+        while (sP - d > 0 && sQ - d > 0 && IsNear(other, sP - d, sQ - d))
+            d += kStep;
+        pLo = std::min(pLo, sP - d);
+        qLo = std::min(qLo, sQ - d);
+        d = 0;
+        while (sP - d > 0 && sQ + d < lengthQ && IsNear(other, sP - d, sQ + d))
+            d += kStep;
+        pLo = std::min(pLo, sP - d);
+        qHi = std::max(qHi, sQ + d);
+        d = 0;
+        while (sP + d < lengthP && sQ + d < lengthQ && IsNear(other, sP + d, sQ + d))
+            d += kStep;
+        pHi = std::max(pHi, sP + d);
+        qHi = std::max(qHi, sQ + d);
+        d = 0;
+        while (sP + d < lengthP && sQ - d > 0 && IsNear(other, sP + d, sQ - d))
+            d += kStep;
+        pHi = std::max(pHi, sP + d);
+        qLo = std::min(qLo, sQ - d);
+        AddConflict(other, pLo, pHi, qLo, qHi);
+    }
+}
+
+void IntersectionDrivepathClass::AddConflict(IntersectionDrivepathClass& other, float pLo, float pHi,
+                                             float qLo, float qHi) {
+    if (pLo < StopPoint) StopPoint = pLo;
+    for (IntersectionDrivepathMergeConflictType& r : Conflicts) {
+        if (r.Other != &other) continue;
+        const bool overlapsThis = pHi >= r.ThisStart && pLo <= r.ThisEnd;
+        const bool overlapsOther = qHi >= r.OtherStart && qLo <= r.OtherEnd;
+        if (overlapsThis || overlapsOther) {
+            r.ThisStart = std::min(r.ThisStart, pLo);
+            r.ThisEnd = std::max(r.ThisEnd, pHi);
+            r.OtherStart = std::min(r.OtherStart, qLo);
+            r.OtherEnd = std::max(r.OtherEnd, qHi);
+            return;
+        }
+    }
+    Conflicts.push_back({&other, pLo, pHi, qLo, qHi});
+}

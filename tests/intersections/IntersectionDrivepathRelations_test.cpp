@@ -1,0 +1,511 @@
+// Give-way rules, shared zones, lane-curve answers and the driving chain, on small hand-made paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/helpers/ZvVector.h"
+#include "foundation/objectmodel/Import.h"
+#include "foundation/objectmodel/Errors.h"
+#include "platform/Stream.h"
+#include "platform/ZvAssert.h"
+#include "intersections/DrivingCurveDetails.h"
+#include "intersections/Intersection.h"
+#include "intersections/IntersectionDrivepath.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
+#include "intersections/IntersectionTerminal.h"
+#include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficRules.h"
+#include "project/ProjectClass.h"
+#include "tests/intersections/IntersectionTestSupport.h"
+
+namespace {
+
+using D = IntersectionDrivePathDirectionType;
+using P = IntersectionDrivePathPriorityType;
+
+ZvPointType Pt(float x, float z, float y = 0) {
+    return ZvPointType{x, y, z, 1};
+}
+
+// A straight path from a to b (plan points).
+void Line(IntersectionDrivepathClass& p, const ZvPointType& a, const ZvPointType& b) {
+    const ZvPointType third = VectorScale(VectorSubtract(b, a), 1.0f / 3);
+    p.SetFirstVertex(a, a, VectorAdd(a, third));
+    p.SetFinalVertex(VectorSubtract(b, third), b, b, false);
+}
+
+// A cubic arch from a to b whose handles rise `rise` metres in z.
+void Arch(IntersectionDrivepathClass& p, const ZvPointType& a, const ZvPointType& b, float rise) {
+    p.SetFirstVertex(a, a, Pt(a.x, a.z + rise));
+    p.SetFinalVertex(Pt(b.x, b.z + rise), b, b, false);
+}
+
+// The current project, with the rules of one country, for the length of a test.
+class RulesTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ProjectClass> project;
+    void UseCountry(TrafficControlCountryType country) {
+        project = std::make_unique<ProjectClass>(nullptr);
+        project->CreateTrafficRules(country);
+        CurrentProject = project.get();
+    }
+    void TearDown() override { CurrentProject = nullptr; }
+};
+
+// ---------------------------------------------------------------------------
+// Direction classes
+
+TEST_F(RulesTest, DirectionClassesByHeadingAndSide) {
+    const float pi = float(std::numbers::pi);
+    struct Case {
+        TrafficControlCountryType country;
+        float angle, reference;
+        D expected;
+    };
+    const std::vector<Case> cases = {
+        {TrafficControlCountryType::_Japan, 0.03f, 0, D::_straightThru},
+        {TrafficControlCountryType::_Japan, 0.05f, 0, D::_acrossMedian},
+        {TrafficControlCountryType::_Japan, -1.5f, 0, D::_awayFromMedian},
+        {TrafficControlCountryType::_Korea, -1.5f, 0, D::_acrossMedian},
+        {TrafficControlCountryType::_Korea, 1.5f, 0, D::_awayFromMedian},
+        {TrafficControlCountryType::_Japan, pi - 0.03f, 0, D::_acrossMedian},
+        {TrafficControlCountryType::_Korea, pi - 0.03f, 0, D::_acrossMedian},
+        {TrafficControlCountryType::_Korea, -pi + 0.03f, 0, D::_acrossMedian},
+        {TrafficControlCountryType::_Japan, 0.5f, 0.47f, D::_straightThru},
+    };
+    for (const Case& c : cases) {
+        UseCountry(c.country);
+        IntersectionDrivepathClass p(nullptr);
+        p.AngleKnown = true;
+        p.Angle = c.angle;
+        p.SetDirection(c.reference);
+        EXPECT_EQ(p.direction, c.expected) << int(c.country) << " " << c.angle;
+        // Once classed, a path keeps its class.
+        p.Angle = c.reference;
+        p.SetDirection(c.reference);
+        EXPECT_EQ(p.direction, c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Give-ways
+
+TEST_F(RulesTest, GiveWayRulesForCrossingPaths) {
+    // P runs east, Q north across it: the side flag of that crossing is set.
+    struct Row {
+        TrafficControlCountryType country;
+        P prP, prQ;
+        D dirP, dirQ;
+        bool yields;
+    };
+    const auto J = TrafficControlCountryType::_Japan, K = TrafficControlCountryType::_Korea,
+               N = TrafficControlCountryType::_NewZealand;
+    const P U = P::_ippUncontrolled, G = P::_ippGiveway;
+    const std::vector<Row> rows = {
+        {J, G, U, D::_straightThru, D::_awayFromMedian, true},
+        {J, U, G, D::_awayFromMedian, D::_straightThru, false},
+        {J, U, U, D::_awayFromMedian, D::_awayFromMedian, false},
+        {J, U, U, D::_awayFromMedian, D::_straightThru, true},
+        {J, U, U, D::_awayFromMedian, D::_acrossMedian, false},
+        {N, U, U, D::_awayFromMedian, D::_acrossMedian, true},
+        {J, U, U, D::_straightThru, D::_straightThru, true},
+        {K, U, U, D::_straightThru, D::_straightThru, false},
+        {N, U, U, D::_straightThru, D::_straightThru, false},
+        {J, U, U, D::_straightThru, D::_acrossMedian, false},
+        {J, U, U, D::_straightThru, D::_awayFromMedian, false},
+        {J, U, U, D::_acrossMedian, D::_awayFromMedian, true},
+        {N, U, U, D::_acrossMedian, D::_awayFromMedian, false},
+        {J, U, U, D::_acrossMedian, D::_straightThru, true},
+        {J, U, U, D::_acrossMedian, D::_acrossMedian, true},
+        {K, U, U, D::_acrossMedian, D::_acrossMedian, false},
+    };
+    for (const Row& r : rows) {
+        UseCountry(r.country);
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        Line(p, Pt(-20, 0), Pt(20, 0));
+        Line(q, Pt(0, -20), Pt(0, 20));
+        p.weight = q.weight = 10;
+        p.overridePriority = q.overridePriority = true;
+        p.userPriority = r.prP;
+        q.userPriority = r.prQ;
+        p.direction = r.dirP;
+        q.direction = r.dirQ;
+        bool side = false;
+        ASSERT_TRUE(p.CrossesPath(q, side));
+        ASSERT_TRUE(side);
+        p.AddGiveWays(q);
+        EXPECT_EQ(p.GiveWayCount() == 1, r.yields)
+            << int(r.country) << " " << int(r.prP) << int(r.prQ) << " " << int(r.dirP) << int(r.dirQ);
+    }
+}
+
+TEST_F(RulesTest, NoGiveWayWithoutACrossingOrToAnUndrivenPath) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr);
+    Line(p, Pt(-20, 0), Pt(20, 0));
+    Line(q, Pt(-20, 5), Pt(20, 5));
+    p.weight = q.weight = 10;
+    p.overridePriority = true;
+    p.userPriority = P::_ippStop;
+    p.AddGiveWays(q);
+    EXPECT_EQ(p.GiveWayCount(), 0);
+    Line(q, Pt(0, -20), Pt(0, 20));
+    q.weight = 0;
+    p.AddGiveWays(q);
+    EXPECT_EQ(p.GiveWayCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Zones and the stopping point
+
+TEST_F(RulesTest, SharedStartIsWalkedInHalfMetres) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr);
+    Line(p, Pt(0, 0), Pt(20, 0));
+    Line(q, Pt(0, 0), Pt(0, 20));
+    p.MeasureSharedStart(q);
+    ASSERT_EQ(p.MergeCount(), 1);
+    const auto m = p.Merge(1);
+    EXPECT_EQ(m.Other, &q);
+    EXPECT_EQ(m.ThisStart, 0);
+    EXPECT_EQ(m.OtherStart, 0);
+    // At 2 m along both the two points lie 2.83 m apart.
+    EXPECT_FLOAT_EQ(m.ThisEnd, 2.0f);
+    EXPECT_FLOAT_EQ(m.OtherEnd, 2.0f);
+}
+
+TEST_F(RulesTest, NearMissesConflictWithinTwoAndAHalfMetres) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    struct Case {
+        float gap;
+        int conflicts;
+    };
+    for (const Case& c : {Case{2, 1}, Case{3, 0}}) {
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        Line(p, Pt(-20, 0), Pt(20, 0));
+        Line(q, Pt(0, c.gap), Pt(0, 30));
+        p.BeginStopPoint();
+        p.MeasureCrossings(q);
+        EXPECT_EQ(p.ConflictCount(), c.conflicts) << c.gap;
+        if (c.conflicts) {
+            const auto z = p.Conflict(1);
+            EXPECT_LE(z.ThisStart, 20);
+            EXPECT_GE(z.ThisEnd, 20);
+            EXPECT_FLOAT_EQ(z.OtherStart, 0);
+        }
+    }
+}
+
+TEST_F(RulesTest, TwoCrossingsOfOnePathKeepOneRecordWhenTheirZonesOverlap) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    struct Case {
+        float halfWidth;
+        int records;
+    };
+    for (const Case& c : {Case{10, 2}, Case{1, 1}}) {
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        Line(p, Pt(-30, 0), Pt(30, 0));
+        Arch(q, Pt(-c.halfWidth, -5), Pt(c.halfWidth, -5), 20);
+        PiecewiseBezierCurve2DIntersectionArray crossings;
+        int32_t side = 0;
+        p.FindIntersections2D(q, crossings, side);
+        ASSERT_EQ(crossings.size(), 2u) << c.halfWidth;
+        p.BeginStopPoint();
+        p.MeasureCrossings(q);
+        EXPECT_EQ(p.ConflictCount(), c.records) << c.halfWidth;
+        if (c.records == 1) {
+            // The one record spans both crossings on both paths.
+            const auto z = p.Conflict(1);
+            EXPECT_LT(z.ThisStart, crossings[0].distanceOnThis);
+            EXPECT_GT(z.ThisEnd, crossings[1].distanceOnThis);
+        }
+    }
+}
+
+TEST_F(RulesTest, StoppingPoints) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    {
+        // A conflict 1 m after the start leaves no room before it.
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        Line(p, Pt(0, 0), Pt(20, 0));
+        Line(q, Pt(1, -10), Pt(1, 10));
+        p.BeginStopPoint();
+        p.MeasureCrossings(q);
+        p.FinishStopPoint();
+        EXPECT_EQ(p.StopPoint, 0);
+        EXPECT_EQ(p.userDefinedStoppingPoint, 0);
+    }
+    {
+        // Without zones: 2.5 m before the end. A user stopping point beyond it is not used.
+        IntersectionDrivepathClass p(nullptr);
+        Line(p, Pt(0, 0), Pt(20, 0));
+        p.useUserDefinedStoppingPoint = true;
+        p.userDefinedStoppingPoint = 19;
+        p.BeginStopPoint();
+        p.FinishStopPoint();
+        EXPECT_NEAR(p.StopPoint, 17.5, 1e-3);
+        EXPECT_EQ(p.userDefinedStoppingPoint, 19);
+        EXPECT_NEAR(p.StoppingPoint(), 17.5, 1e-3);
+        p.userDefinedStoppingPoint = 4;
+        EXPECT_EQ(p.StoppingPoint(), 4);
+    }
+    {
+        // A shared end pulls the stopping point back to where the paths come together.
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        Line(p, Pt(-20, 0), Pt(20, 0));
+        Line(q, Pt(20, -20), Pt(20, 0));
+        p.BeginStopPoint();
+        p.MeasureSharedEnd(q);
+        p.FinishStopPoint();
+        ASSERT_EQ(p.MergeCount(), 1);
+        EXPECT_FLOAT_EQ(p.Merge(1).ThisEnd, p.Length());
+        EXPECT_FLOAT_EQ(p.StopPoint, p.Merge(1).ThisStart - 2.5f);
+    }
+}
+
+TEST_F(RulesTest, RelationsOfAnUndrivenPathStay) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr);
+    p.Conflicts.push_back({&q, 1, 2, 3, 4});
+    p.ClearRelations();
+    EXPECT_EQ(p.ConflictCount(), 1);
+    p.weight = 5;
+    p.ClearRelations();
+    EXPECT_EQ(p.ConflictCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The lane curve's answers
+
+TEST_F(RulesTest, LaneCurveHandsOutDistancesWithItsOffsets) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr), r(nullptr);
+    p.PrepareLaneCurve();
+    q.PrepareLaneCurve();
+    p.LaneCurve->SetDistanceOffset(12);
+    q.LaneCurve->SetDistanceOffset(3);
+    p.Conflicts.push_back({&q, 20, 24, 5, 6});
+    p.Merges.push_back({&q, 0, 1.5f, 0, 1.5f});
+    p.Merges.push_back({&r, 7, 9, 8, 10});
+    p.GiveWays = {&q, &r};
+    p.StopPoint = 10;
+    IntersectionRoadLaneCurveClass& c = *p.LaneCurve;
+    IZvDrivableIntersectionCurve* qc = q.LaneCurve.get();
+
+    ZvDrivableIntersectionCurveMergeConflictType z;
+    c.Conflict(1, z);
+    EXPECT_EQ(z.Kind, 0);
+    EXPECT_FLOAT_EQ(z.ThisStart, 32);
+    EXPECT_FLOAT_EQ(z.ThisEnd, 36);
+    EXPECT_EQ(z.OtherCurve, qc);
+    EXPECT_FLOAT_EQ(z.OtherStart, 8);
+    EXPECT_FLOAT_EQ(z.OtherEnd, 9);
+    c.Merge(1, z);
+    EXPECT_EQ(z.Kind, 1);
+    EXPECT_EQ(z.ThisStart, 0);
+    EXPECT_FLOAT_EQ(z.ThisEnd, 13.5f);
+    EXPECT_EQ(z.OtherStart, 0);
+    EXPECT_FLOAT_EQ(z.OtherEnd, 4.5f);
+    // A path without a lane curve is no curve and adds nothing.
+    c.Merge(2, z);
+    EXPECT_EQ(z.OtherCurve, nullptr);
+    EXPECT_FLOAT_EQ(z.ThisStart, 19);
+    EXPECT_FLOAT_EQ(z.OtherStart, 8);
+
+    // The conflict is found before the merge with the same path.
+    EXPECT_TRUE(c.RelationWith(qc, z));
+    EXPECT_EQ(z.Kind, 0);
+    z.OtherCurve = qc;
+    EXPECT_FALSE(c.RelationWith(static_cast<IZvDrivableIntersectionCurve*>(p.LaneCurve.get()), z));
+    EXPECT_EQ(z.OtherCurve, nullptr);
+
+    EXPECT_EQ(c.GiveWayCount(), 2);
+    IZvDrivableIntersectionCurve* g = nullptr;
+    c.GiveWay(1, g);
+    EXPECT_EQ(g, qc);
+    c.GiveWay(2, g);
+    EXPECT_EQ(g, nullptr);
+    EXPECT_FLOAT_EQ(c.StoppingPoint(), 22);
+    EXPECT_EQ(c.SignalState(), 2);
+    p.SignalState = 0;
+    EXPECT_EQ(c.SignalState(), 0);
+    EXPECT_EQ(c.Priority(), P::_ippUncontrolled);
+    EXPECT_EQ(ZvQuery<IZvDrivableIntersectionCurve>(
+                  static_cast<IZvDrivableCurve*>(static_cast<RoadLaneCurveClass*>(&c))),
+              static_cast<IZvDrivableIntersectionCurve*>(&c));
+}
+
+TEST_F(RulesTest, DrapingSetsHeightsAndBanksInsideTheTrianglesOnly) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    struct Case {
+        float crossSlope; // height rise per metre in z
+        float bank;       // magnitude expected inside
+    };
+    // The bank is atan(slope component / (plan part)^2), the square of the plan part's square.
+    const float n = 1 / std::sqrt(1 + 0.1f * 0.1f);
+    const float a = n, b = 0.1f * n;
+    for (const Case& c : {Case{0, 0}, Case{0.1f, std::atan2(b, a * a * a * a)}}) {
+        IntersectionDrivepathClass p(nullptr);
+        p.PrepareLaneCurve();
+        IntersectionRoadLaneCurveClass& lane = *p.LaneCurve;
+        for (int k = 0; k <= 10; ++k)
+            lane.AddPoint(Pt(float(k), 1, 7), 0, 0, 0);
+        auto h = [&](float x, float z) { return Pt(x, z, 5 + c.crossSlope * z); };
+        TTrianglesArray triangles(1);
+        triangles.push_back({{h(-1, -5), h(5.5f, -5), h(-1, 5)}});
+        triangles.push_back({{h(5.5f, -5), h(5.5f, 5), h(-1, 5)}});
+        lane.DrapeOnTriangles(triangles, 1);
+        for (int32_t k = 1; k <= lane.LastPointIndex(); ++k) {
+            const RoadLaneCurveDataType d = lane.GetPointData(k);
+            const bool inside = d.Position.x <= 5.5f;
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(d.Position.y, inside ? 5 + c.crossSlope : 7, 1e-4);
+            EXPECT_NEAR(std::fabs(d.BankAngle), inside ? c.bank : 0, 1e-5);
+        }
+    }
+}
+
+TEST_F(RulesTest, SignalStatesWrittenOnOneThreadAreReadOnAnother) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr);
+    p.PrepareLaneCurve();
+    IZvDrivableIntersectionCurve& curve = *p.LaneCurve;
+    std::thread controller([&] {
+        for (int k = 0; k < 2000; ++k)
+            p.SignalState = uint8_t(k % 3);
+        p.SignalState = 0;
+    });
+    int seen = 0;
+    for (int k = 0; k < 2000; ++k)
+        seen |= 1 << curve.SignalState();
+    controller.join();
+    EXPECT_EQ(curve.SignalState(), 0);
+    EXPECT_NE(seen, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The driving chain
+
+TEST(DrivingCurveDetails, UpdateEndAtMovesEveryEndAtThePathfinderAndRelengthensTheNext) {
+    IntersectionEntrypointClass a(nullptr), b(nullptr);
+    RoadLaneCurveClass curve(nullptr), other(nullptr);
+    curve.AddPoint(Pt(0, 0), 0, 0, 0);
+    curve.AddPoint(Pt(30, 0), 0, 0, 0);
+    other.AddPoint(Pt(0, 0), 0, 0, 0);
+    other.AddPoint(Pt(12, 0), 0, 0, 0);
+    std::vector<DrivingCurveDetailsClass> chain(6);
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i].Next = &chain[i + 1];
+    IZvPathfinder* A = &a;
+    IZvPathfinder* B = &b;
+    chain[0] = {&chain[1], &curve, 0, 4, 0, A};
+    chain[1] = {&chain[2], &curve, 0, 5, 0, A};
+    chain[2] = {&chain[3], &other, 0, 7, 0, nullptr};
+    chain[3] = {&chain[4], &curve, 0, 8, 0, B};
+    chain[4] = {&chain[5], &curve, 0, 3, 0, A};
+    chain[5] = {nullptr, &curve, 0, 1, 0, nullptr};
+    chain[0].UpdateEndAt(A, 42);
+    EXPECT_EQ(chain[0].EndDistance, 4);
+    EXPECT_EQ(chain[1].EndDistance, 42);
+    EXPECT_FLOAT_EQ(chain[2].EndDistance, 12);
+    EXPECT_EQ(chain[3].EndDistance, 8);
+    EXPECT_EQ(chain[4].EndDistance, 42);
+    EXPECT_FLOAT_EQ(chain[5].EndDistance, 30);
+    EXPECT_THROW(chain[0].UpdateEndAt(nullptr, 1), EAssertionFailed);
+}
+
+// ---------------------------------------------------------------------------
+// Scene keys
+
+TEST(DrivepathKeys, TerminalsAndPathsResolveTheirReferencesAfterLoading) {
+    EnsureSceneClassesRegistered();
+    const std::string text =
+        "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n"
+        "  intersection.size = 1\n  intersection[1] = IntersectionClass\n"
+        "  intersectionRoads = IntersectionRoadsClass\n    arrayCount = 1\n"
+        "    arrayItem[1] = IntersectionRoadClass\n    end IntersectionRoadClass\n"
+        "  end IntersectionRoadsClass\n"
+        "  intersectionDrivepaths = IntersectionDrivePathsClass\n    arrayCount = 3\n"
+        "    arrayItem[1] = IntersectionDrivepathClass\n      entrypointID = 1\n      exitpointID = 1\n"
+        "      weight = 7\n      direction = \"_acrossMedian\"\n      directionAlreadyCalculated = 1\n"
+        "      userPriority = \"_ippStop\"\n      overridePriority = 1\n"
+        "      useUserDefinedStoppingPoint = 1\n      userDefinedStoppingPoint = 3.5\n"
+        "    end IntersectionDrivepathClass\n"
+        "    arrayItem[2] = IntersectionDrivepathClass\n    end IntersectionDrivepathClass\n"
+        "    arrayItem[3] = IntersectionDrivepathClass\n      entrypointID = 9\n"
+        "    end IntersectionDrivepathClass\n"
+        "  end IntersectionDrivePathsClass\n"
+        "  intersectionEntrypoints = IntersectionEntrypointsClass\n    arrayCount = 1\n"
+        "    arrayItem[1] = IntersectionEntrypointClass\n      intersectionRoadID = 1\n      laneID = 2\n"
+        "      forwardsAlongRoad = 1\n      isTerminalAtEntry = 1\n      numberOfDrivePaths = 3\n"
+        "      drivepath[1] = 3\n      drivepath[2] = 0\n      drivepath[3] = 1\n"
+        "    end IntersectionEntrypointClass\n"
+        "  end IntersectionEntrypointsClass\n"
+        "  intersectionExitpoints = IntersectionExitpointsClass\n    arrayCount = 1\n"
+        "    arrayItem[1] = IntersectionExitpointClass\n      label = 66\n"
+        "    end IntersectionExitpointClass\n"
+        "  end IntersectionExitpointsClass\n"
+        "  end IntersectionClass\n"
+        "end ProjectClass\n";
+    TMemoryStream stream(text);
+    ImportClass reader(stream);
+    std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
+    auto* project = ZvAs<ProjectClass>(top.get());
+    ASSERT_TRUE(project);
+    IntersectionClass& x = *project->intersections->Intersection(1);
+    x.AfterLoad();
+    IntersectionEntrypointClass& e = *x.intersectionEntrypoints->Item(1);
+    EXPECT_EQ(e.RoadPart, x.intersectionRoads->Item(1));
+    EXPECT_EQ(e.laneID, 2);
+    EXPECT_TRUE(e.forwardsAlongRoad);
+    ASSERT_EQ(e.DrivepathCount(), 3);
+    EXPECT_EQ(e.Drivepath(1), x.intersectionDrivepaths->Item(3));
+    EXPECT_EQ(e.Drivepath(2), nullptr);
+    EXPECT_EQ(e.Drivepath(3), x.intersectionDrivepaths->Item(1));
+    EXPECT_THROW(e.Drivepath(4), ERangeError);
+    EXPECT_EQ(x.intersectionExitpoints->Item(1)->label, 'B');
+    IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(1);
+    EXPECT_EQ(p.Entrypoint, &e);
+    EXPECT_EQ(p.Exitpoint, x.intersectionExitpoints->Item(1));
+    EXPECT_EQ(p.weight, 7);
+    EXPECT_EQ(p.userPriority, P::_ippStop);
+    EXPECT_EQ(p.EffectivePriority(), P::_ippStop);
+    EXPECT_FLOAT_EQ(p.StoppingPoint(), 0);
+    EXPECT_FLOAT_EQ(p.userDefinedStoppingPoint, 3.5f);
+    // A stored class survives a new classification.
+    p.AngleKnown = true;
+    p.Angle = 0;
+    p.SetDirection(0);
+    EXPECT_EQ(p.direction, D::_acrossMedian);
+    // A number outside the lists leaves the reference empty.
+    EXPECT_EQ(x.intersectionDrivepaths->Item(3)->Entrypoint, nullptr);
+    EXPECT_EQ(x.intersectionDrivepaths->Item(2)->Entrypoint, nullptr);
+    // A path with weight 0 answers its segments but counts none.
+    PathDefinitionType s;
+    x.intersectionDrivepaths->Item(2)->GetSegment(2, s);
+    EXPECT_EQ(x.intersectionDrivepaths->Item(2)->SegmentCount(), 0);
+    EXPECT_EQ(p.SegmentCount(), 2);
+    EXPECT_THROW(p.GetSegment(3, s), EAssertionFailed);
+    EXPECT_THROW(p.SetOnlyOneCurve(), EAssertionFailed);
+    EXPECT_THROW(p.SetVertexLocked(1, true), EAssertionFailed);
+
+    // A copy with references as indices and its after-load step point into the copy.
+    auto copy = x.Clone(project->intersections.get(), false, nullptr);
+    auto& cx = *ZvAs<IntersectionClass>(copy.get());
+    EXPECT_EQ(cx.intersectionEntrypoints->Item(1)->Drivepath(1), cx.intersectionDrivepaths->Item(3));
+    EXPECT_EQ(cx.intersectionDrivepaths->Item(1)->Entrypoint, cx.intersectionEntrypoints->Item(1));
+    EXPECT_EQ(cx.intersectionDrivepaths->Item(1)->weight, 7);
+}
+
+TEST(DrivepathKeys, BadNumbersAreRefused) {
+    IntersectionEntrypointClass e(nullptr);
+    EXPECT_THROW(e.SetDrivepathCount(-1), ERangeError);
+    EXPECT_THROW(e.SetDrivepathCount(1 << 20), ERangeError);
+}
+
+} // namespace
