@@ -39,7 +39,11 @@ public:
     int32_t DrivepathCount() const { return int32_t(Drivepaths.size()) - 1; }
     IntersectionDrivepathClass* Drivepath(int32_t i) const;
     void SetDrivepathCount(int32_t n);
-    void AddDrivepath(IntersectionDrivepathClass* path) { Drivepaths.push_back(path); }
+    // The stored numbers keep in step with the paths: a later AfterLoad walks both.
+    void AddDrivepath(IntersectionDrivepathClass* path) {
+        Drivepaths.push_back(path);
+        drivepathIDs_.resize(Drivepaths.size(), 0);
+    }
     bool IsFirstLane() const { return laneID == 1; }
     bool UsesLeftCarriageway() const;
     int32_t LaneCount() const;

@@ -170,7 +170,8 @@ std::unique_ptr<IntersectionContoursClass> Contours(const std::vector<std::vecto
     auto list = std::make_unique<IntersectionContoursClass>(nullptr);
     list->SetCount(int32_t(lines.size()));
     for (size_t i = 0; i < lines.size(); ++i) {
-        auto* c = new IntersectionContourClass(list.get());
+        auto* c = ZvAs<IntersectionContourClass>(list->GetItem(int32_t(i + 1)));
+        EXPECT_NE(c, nullptr);
         const std::vector<ZvPointType>& v = lines[i];
         c->SetFirstVertex(v.front(), v.front(), v.front());
         for (size_t k = 1; k + 1 < v.size(); ++k)
@@ -178,7 +179,6 @@ std::unique_ptr<IntersectionContoursClass> Contours(const std::vector<std::vecto
         if (v.size() > 1) c->SetFinalVertex(v.back(), v.back(), v.back(), false);
         c->SetStartHeight(start);
         c->SetEndHeight(end);
-        list->SetItem(int32_t(i + 1), c);
     }
     return list;
 }
