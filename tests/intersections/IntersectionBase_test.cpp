@@ -162,16 +162,17 @@ TEST(IntersectionBaseKeys, RoadPartsAndBoundariesOfNewerFiles) {
 
 TEST(IntersectionBaseGeometry, CrossingPointsWithinTwoMetresOfTheBox) {
     IntersectionClass x(nullptr);
-    x.MinCorner = ZvPointType{100, 0, 200, 1};
-    x.MaxCorner = ZvPointType{110, 0, 220, 1};
+    x.MinCorner = ZvPointType{100, 4, 200, 1};
+    x.MaxCorner = ZvPointType{110, 8, 220, 1};
     EXPECT_TRUE(x.ContainsCrossingPoint(TPoint2D{98.0, 210}));
     EXPECT_TRUE(x.ContainsCrossingPoint(TPoint2D{105, 222.0}));
     EXPECT_FALSE(x.ContainsCrossingPoint(TPoint2D{97.99, 210}));
     EXPECT_FALSE(x.ContainsCrossingPoint(TPoint2D{105, 222.01}));
     x.UpdateBounds();
     EXPECT_FLOAT_EQ(x.Centre.x, 105);
+    EXPECT_FLOAT_EQ(x.Centre.y, 6);
     EXPECT_FLOAT_EQ(x.Centre.z, 210);
-    EXPECT_NEAR(x.Radius, std::hypot(5.0, 10.0), 1e-5);
+    EXPECT_NEAR(x.Radius, std::sqrt(5.0 * 5.0 + 2.0 * 2.0 + 10.0 * 10.0), 1e-5);
 }
 
 TEST(IntersectionBaseGeometry, InitFromCrossingTakesTheTemplatesSettings) {
