@@ -8,6 +8,7 @@
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficRules.h"
 #include "models/store/MeshStore.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -75,6 +76,7 @@ ProjectClass::ProjectClass(TObject* owner)
     roads.OwnsObjects = true;
     sectionList.resize(1);
     ResetMeshStores();
+    CreateTrafficRules(TrafficControlCountry);
     TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
     TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
     TextureCategories[LightingTextureCategory].FolderName = "\\Model\\Lighting\\";
@@ -106,6 +108,39 @@ ProjectClass::~ProjectClass() {
         for (TextureClass* t : category.Textures)
             delete t;
     if (CurrentProject == this) CurrentProject = nullptr;
+}
+
+bool ProjectClass::DrivesOnRight() const {
+    return trafficRules_ && trafficRules_->DrivesOnRight();
+}
+
+void ProjectClass::CreateTrafficRules(TrafficControlCountryType country) {
+    std::unique_ptr<TrafficRulesClass> rules;
+    switch (country) {
+    case TrafficControlCountryType::_Japan:
+        rules = std::make_unique<TrafficRulesJapanClass>(this);
+        break;
+    case TrafficControlCountryType::_NewZealand:
+        rules = std::make_unique<TrafficRulesNewZealandClass>(this);
+        break;
+    case TrafficControlCountryType::_Korea:
+        rules = std::make_unique<TrafficRulesKoreaClass>(this);
+        break;
+    case TrafficControlCountryType::_China:
+        rules = std::make_unique<TrafficRulesChinaClass>(this);
+        break;
+    }
+    ZV_ASSERT(rules, "bad country code!!!!");
+    trafficRules_ = std::move(rules);
+    TrafficControlCountry = country;
+}
+
+void ProjectClass::ForgetSignalModel(ObjectInstanceClass* instance) {
+    // While the project goes down its intersections may already be gone.
+    if (!intersections) return;
+    for (int32_t i = 1; i <= intersections->GetCount(); ++i)
+        if (auto* x = ZvAs<IntersectionDriveBaseClass>(intersections->GetItem(i)))
+            x->ForgetSignalModel(instance);
 }
 
 void ProjectClass::DrawNoTextureThumbnail(TBitmap* bitmap) {

@@ -6,6 +6,7 @@
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "foundation/plugins/PluginInterfaces.h"
 #include "view/opengl/Texture.h"
 
 class TBitmap;
@@ -14,6 +15,8 @@ class CurveBasicsClass;
 class IZvProgress;
 class IntersectionBaseClass;
 class IntersectionTycoonClass;
+class ObjectInstanceClass;
+class TrafficRulesClass;
 class RoadClass;
 class SectionClass;
 class SectionListClass;
@@ -203,9 +206,16 @@ public:
     // The running pick-name counter of the frame.
     int32_t nextPickName = 1;
 
-    // The driving side of the scene's country; answered by the traffic rules once they are part of the
-    // project.
-    virtual bool DrivesOnRight() const { return false; }
+    // The driving side of the scene's country, as its traffic rules keep it.
+    virtual bool DrivesOnRight() const;
+
+    TrafficControlCountryType TrafficControlCountry = TrafficControlCountryType::_Japan;
+    // The rules of the project's country; the project owns them.
+    const TrafficRulesClass* TrafficRules() const { return trafficRules_.get(); }
+    // Makes the rules of that country the project's; a value that is no country is an assertion.
+    void CreateTrafficRules(TrafficControlCountryType country);
+    // A placed model that is going away stops being a signal model of every intersection.
+    void ForgetSignalModel(ObjectInstanceClass* instance);
 
     // IZvObject, answered once for every base
     TObject* GetObject() override { return DBObjectClass::GetObject(); }
@@ -226,6 +236,9 @@ protected:
     bool ImportStreetMapGridField(const std::string& name, const ImportIndexList& indices,
                                   ImportVariantClass& value);
     void* GetInterface(const TGUID& iid) override;
+
+private:
+    std::unique_ptr<TrafficRulesClass> trafficRules_;
 };
 
 // The open scene's project, or nullptr.

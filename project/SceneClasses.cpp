@@ -12,6 +12,7 @@
 #include "intersections/IntersectionRoads.h"
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/ObjectInstanceList.h"
+#include "intersections/TrafficPhaseSignalSetting.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
@@ -48,6 +49,7 @@ void RegisterSceneClasses() {
                          &RoadTreeInstanceClass::Class, &MarkClass::Class})
         DBObjectClass::RegisterClass(cls);
     DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
+    DBObjectClass::RegisterClass(&TrafficPhaseSignalSettingClass::Class);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
     DBObjectClass::RegisterClass(&DelaunayClass::Class);
