@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -385,4 +387,29 @@ TEST_F(IntersectionTest, SignalModelsFaceTheTrafficEnteringAtTheirApproach) {
     EXPECT_TRUE(models[1]->Oriented);
     x.intersectionRoads->Item(1)->SetAtRoadEnd(1, true);
     EXPECT_THROW(x.Boundary(2).OrientSignalModels(), std::runtime_error);
+}
+
+TEST(SignalSetting, TheTrafficStepDrivesLampsWhileTheUserEditsTheSetting) {
+    SignalScene scene;
+    auto s = TrafficPhaseSignalSettingClass::CreateForBoundary(scene.x, &scene.x->Boundary(1));
+    ModelInstanceClass quiet(&scene.project);
+    scene.x->Boundary(1).SignalModels->Clear();
+    scene.x->Boundary(1).SignalModels->Add(&quiet);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop.load())
+            s->ApplyLights(SignalTimeType::_stGreen, nullptr);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        s->SetCommand(Dir::_sdMainLight, i % 2 ? Cmd::_scGreenOn : Cmd::_scRedOn);
+        (void)quiet.LampMask.load();
+    }
+    stop = true;
+    worker.join();
+    // The last command the user left is what the lamps show after the next step.
+    s->ApplyLights(SignalTimeType::_stGreen, nullptr);
+    ModelInstanceClass green(&scene.project);
+    green.SetSignalLight(Dir::_sdMainLight, Cmd::_scGreenOn);
+    EXPECT_EQ(quiet.LampMask.load() & 0x7, green.LampMask.load() & 0x7);
+    scene.x->Boundary(1).SignalModels->Clear();
 }
