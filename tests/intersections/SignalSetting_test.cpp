@@ -76,7 +76,8 @@ struct SignalScene {
 void Set(TrafficPhaseSignalSettingClass& s, const std::string& text) {
     ImportVariantClass v;
     v.SetString(text);
-    s.ImportField("setting", {}, v);
+    // The key is the setting's even when its names are unknown.
+    EXPECT_TRUE(s.ImportField("setting", {}, v)) << text;
 }
 
 std::string ExportText(TrafficPhaseSignalSettingClass& s) {
@@ -208,6 +209,14 @@ TEST(SignalSetting, BoundaryIsResolvedByItsNumberInTheIntersection) {
     EXPECT_EQ(c->Command(Dir::_sdLeftTurn), Cmd::_scYellowOn);
     c->AfterLoad();
     EXPECT_EQ(c->Boundary, &scene.x->Boundary(3));
+    // The file's number, read as the reader gives it; the first and the last approach both resolve.
+    for (int32_t k : {1, 4}) {
+        ImportVariantClass v;
+        v.SetNumber(k);
+        EXPECT_TRUE(c->ImportField("roadBoundary", {}, v));
+        c->AfterLoad();
+        EXPECT_EQ(c->Boundary, &scene.x->Boundary(k)) << k;
+    }
     auto same = s->Clone(scene.x, false, nullptr);
     EXPECT_EQ(ZvAs<TrafficPhaseSignalSettingClass>(same.get())->Boundary, &scene.x->Boundary(3));
     // Numbers the intersection does not hold leave the setting without lamps; applying it sends nothing.
