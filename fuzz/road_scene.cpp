@@ -9,6 +9,7 @@
 #include "fuzz/SceneInput.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficPhaseSignalSetting.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
@@ -18,6 +19,26 @@ namespace {
 
 // Long roads are refused only beyond 1,000 km; the fuzzer keeps to short ones to keep its pace.
 constexpr double FuzzRoadLength = 20000;
+
+// Every approach's lamps driven through a setting, its models turned and let go.
+void ExerciseSignals(IntersectionDriveBaseClass& intersection) {
+    for (int32_t k = 1; k <= intersection.BoundaryCount(); ++k) {
+        IntersectionRoadBoundaryClass& b = intersection.Boundary(k);
+        auto setting = TrafficPhaseSignalSettingClass::CreateForBoundary(&intersection, &b);
+        setting->SetCommand(SignalDirectionType::_sdRightTurn, SignalCommandType::_scGreenOn);
+        for (SignalTimeType state :
+             {SignalTimeType::_stGreen, SignalTimeType::_stYellow, SignalTimeType::_stRed})
+            Quietly([&] { setting->ApplyLights(state, nullptr); });
+        setting->ShowLeadin();
+        setting->ShowGreenFlash(true, setting.get());
+        Quietly([&] {
+            auto copy = setting->Clone(&intersection, true, nullptr);
+            copy->AfterLoad();
+        });
+        Quietly([&] { b.OrientSignalModels(); });
+        b.ReleaseSignalModels();
+    }
+}
 
 void ExerciseRoads(ProjectClass& project) {
     CurrentProject = &project;
@@ -66,6 +87,7 @@ void ExerciseRoads(ProjectClass& project) {
             intersection->ContainsCrossingPoint(TPoint2D{intersection->Centre.x, intersection->Centre.z});
         });
         Quietly([&] { intersection->HasGroundHeights(); });
+        if (auto* drive = ZvAs<IntersectionDriveBaseClass>(intersection)) ExerciseSignals(*drive);
         Quietly([&] {
             IntersectionMedianContourClass::CreateCombined(nullptr, 0, *intersection->MedianContours);
         });

@@ -33,11 +33,26 @@ IntersectionDriveBaseClass::IntersectionDriveBaseClass(TObject* owner)
       intersectionExitpoints(std::make_unique<IntersectionExitpointsClass>(this)) {}
 
 IntersectionDriveBaseClass::~IntersectionDriveBaseClass() {
+    // Runs while models may be going away too: no assertion may throw from here.
+    for (int32_t i = 1; intersectionRoads && i <= RoadCount(); ++i)
+        if (auto* part = ZvAs<IntersectionRoadClass>(intersectionRoads->GetItem(i)))
+            for (uint8_t side = 0; side <= 1; ++side)
+                part->Boundary(side).ReleaseSignalModels();
     // The lanes keep pointers to the entry points; the roads outlive their intersections.
     UnlinkLanes();
     intersectionDrivepaths.reset();
     intersectionEntrypoints.reset();
     intersectionExitpoints.reset();
+}
+
+void IntersectionDriveBaseClass::ForgetSignalModel(ObjectInstanceClass* instance) {
+    // The mark is not trusted: a freed copy of this intersection clears it while this one still lists the
+    // model, and a stale entry would be driven after the model is gone.
+    if (!intersectionRoads || !instance) return;
+    for (int32_t i = 1; i <= RoadCount(); ++i)
+        if (auto* part = ZvAs<IntersectionRoadClass>(intersectionRoads->GetItem(i)))
+            for (uint8_t side = 0; side <= 1; ++side)
+                part->Boundary(side).ForgetSignalModel(instance);
 }
 
 void IntersectionDriveBaseClass::SetRoadCount(int32_t n) {

@@ -46,6 +46,8 @@ public:
         return SetRoadSection(1, road, modelIndex, distance);
     }
     void AddRoadPartFrom(const IntersectionRoadClass& part);
+    // An instance that is going away leaves every approach's signal models.
+    void ForgetSignalModel(ObjectInstanceClass* instance);
     void MarkRoadsForRebuild();
 
     void InitFromCrossing(IntersectionBaseClass* templ, const TPoint2D& centre,

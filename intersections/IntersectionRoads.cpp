@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <stdexcept>
 
 #include "alignment/sections/Section.h"
 #include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvUtils.h"
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
+#include "models/instances/ModelInstance.h"
 #include "platform/ZvAssert.h"
 // Road parts resolve their road through the project's road list.
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "alignment/lanes/RoadLaneCurve.h"
 
 ZV_DEFINE_CLASS(IntersectionRoadBoundaryClass, DBObjectClass)
 ZV_DEFINE_CLASS(IntersectionRoadClass, DBObjectClass)
@@ -22,7 +27,59 @@ ZV_DEFINE_CLASS(IntersectionRoadsClass, DBObjectArrayClass)
 // ---------------------------------------------------------------------------
 // Boundaries
 
-IntersectionRoadBoundaryClass::IntersectionRoadBoundaryClass(TObject* owner) : DBObjectClass(owner) {}
+IntersectionRoadBoundaryClass::IntersectionRoadBoundaryClass(TObject* owner)
+    : DBObjectClass(owner), SignalModels(std::make_unique<ObjectInstanceListManagerClass>(this)) {}
+
+IntersectionRoadBoundaryClass::~IntersectionRoadBoundaryClass() = default;
+
+void IntersectionRoadBoundaryClass::SetSignal(SignalDirectionType direction, SignalCommandType command) {
+    for (int32_t i = 1; i <= SignalModels->Count(); ++i)
+        SignalModels->Item(i)->SetSignalLight(direction, command);
+}
+
+double IntersectionRoadBoundaryClass::SignalModelAngle(const ZvPointType& laneDirection) {
+    const double a = SafeArcTan2(-laneDirection.z, laneDirection.x, 1e-50) * 180 / std::numbers::pi;
+    return (a > 1e-7 ? a - 180 : a + 180) + 90;
+}
+
+void IntersectionRoadBoundaryClass::OrientSignalModels() {
+    // Traffic enters at the start boundary moving forwards along the road, at the end one backwards.
+    auto* part = FindOwner<IntersectionRoadClass>();
+    const uint8_t side = part && &part->Boundary(0) == this ? 0 : 1;
+    CarriagewayLaneInfoType lane;
+    if (!part || !part->LaneAt(side == 0, side, 1, lane) || !lane.laneCurve)
+        throw std::runtime_error("No entry point found for roadBoundary");
+    ZvPointType direction{0, 0, 0, 1};
+    lane.laneCurve->DirectionAt(direction, lane.laneCurve->PointDistance(lane.curvePointIndex));
+    OrientSignalModelsAlong(direction);
+}
+
+void IntersectionRoadBoundaryClass::OrientSignalModelsAlong(const ZvPointType& laneDirection) {
+    const double angle = SignalModelAngle(laneDirection);
+    for (int32_t i = 1; i <= SignalModels->Count(); ++i)
+        if (auto* model = ZvAs<ModelInstanceClass>(SignalModels->Item(i)); model && !model->Oriented)
+            model->SetAngle(angle);
+}
+
+void IntersectionRoadBoundaryClass::ForgetSignalModel(ObjectInstanceClass* instance) {
+    // A file may list one model twice; a copy left behind would point at a freed model.
+    for (int32_t count = SignalModels->Count(); count > 0; count = SignalModels->Count()) {
+        SignalModels->Remove(instance);
+        if (SignalModels->Count() == count) break;
+    }
+}
+
+void IntersectionRoadBoundaryClass::ReleaseSignalModels() {
+    for (int32_t i = 1; i <= SignalModels->Count(); ++i)
+        SignalModels->Item(i)->SetMarked(false);
+}
+
+void IntersectionRoadBoundaryClass::AfterLoad() {
+    DBObjectClass::AfterLoad();
+    SignalModels->AfterLoad();
+    for (int32_t i = 1; i <= SignalModels->Count(); ++i)
+        SignalModels->Item(i)->SetMarked(true);
+}
 
 IntersectionDrivePathPriorityType IntersectionRoadBoundaryClass::EffectivePriority() const {
     auto* intersection = FindOwner<IntersectionDriveBaseClass>();
@@ -40,6 +97,8 @@ IntersectionRoadBoundaryClass::Clone(TObject* newOwner, bool referencesAsIndices
         b->ModelIndex = ModelIndex;
         b->TrimLines = TrimLines;
         b->Priority = Priority;
+        auto models = SignalModels->Clone(b, referencesAsIndices, nullptr);
+        b->SignalModels.reset(static_cast<ObjectInstanceListManagerClass*>(models.release()));
     }
     return copy;
 }
@@ -52,6 +111,14 @@ bool IntersectionRoadBoundaryClass::ImportField(const std::string& name, const I
     }
     if (name == "Distance") {
         Distance = float(value.AsDouble());
+        return true;
+    }
+    if (name == "SignalModels") {
+        std::unique_ptr<DBObjectClass> object = value.AsObject();
+        if (!ZvAs<ObjectInstanceListManagerClass>(object.get())) throw EInvalidCast();
+        // Taken as read: its references stay pending until the project is loaded.
+        static_cast<InterfacedObjectClass*>(object.get())->SetOwner(this);
+        SignalModels.reset(static_cast<ObjectInstanceListManagerClass*>(object.release()));
         return true;
     }
     return DBObjectClass::ImportField(name, indices, value);
@@ -183,8 +250,9 @@ bool IntersectionRoadClass::ImportField(const std::string& name, const ImportInd
     if (name == "BoundaryClosestToRoadStart" || name == "BoundaryClosestToRoadEnd") {
         std::unique_ptr<DBObjectClass> object = value.AsObject();
         if (!ZvAs<IntersectionRoadBoundaryClass>(object.get())) throw EInvalidCast();
-        auto copy = object->Clone(this, true, &IntersectionRoadBoundaryClass::Class);
-        auto* boundary = static_cast<IntersectionRoadBoundaryClass*>(copy.release());
+        // Taken as read, not copied: a copy would lose the signal models' pending references.
+        static_cast<InterfacedObjectClass*>(object.get())->SetOwner(this);
+        auto* boundary = static_cast<IntersectionRoadBoundaryClass*>(object.release());
         (name == "BoundaryClosestToRoadStart" ? BoundaryClosestToRoadStart : BoundaryClosestToRoadEnd)
             .reset(boundary);
         return true;

@@ -7,6 +7,7 @@
 #include "foundation/objectmodel/DBObjectArray.h"
 #include "foundation/objectmodel/ZvPoint.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "intersections/ObjectInstanceList.h"
 #include "roads/RoadModel.h"
 
 class RoadClass;
@@ -42,6 +43,7 @@ class IntersectionRoadBoundaryClass : public DBObjectClass {
     ZV_DECLARE_CLASS(IntersectionRoadBoundaryClass)
 public:
     explicit IntersectionRoadBoundaryClass(TObject* owner);
+    ~IntersectionRoadBoundaryClass() override;
 
     float Distance = 0;
     bool AtRoadEnd = false;
@@ -50,14 +52,30 @@ public:
     // 0 the left side of the road (seen in its direction), 1 the right.
     std::array<TrimLineType, 2> TrimLines{};
     int32_t ModelIndex = 0;
+    // The placed signal models of this approach.
+    std::unique_ptr<ObjectInstanceListManagerClass> SignalModels;
 
     IntersectionDrivePathPriorityType EffectivePriority() const;
+    // Every signal model of the approach shows the command on that head.
+    void SetSignal(SignalDirectionType direction, SignalCommandType command);
+    // Turns the models not yet oriented to face traffic arriving along the approach's lane 1; an approach
+    // without that lane is an error.
+    void OrientSignalModels();
+    // The same for traffic arriving in that plan direction (x, z).
+    void OrientSignalModelsAlong(const ZvPointType& laneDirection);
+    // The model angle, in degrees, that faces traffic moving in that direction.
+    static double SignalModelAngle(const ZvPointType& laneDirection);
+    void ForgetSignalModel(ObjectInstanceClass* instance);
+    // Unmarks the models: they no longer need to take themselves out of this approach.
+    void ReleaseSignalModels();
 
     void Export(ExportClass&) override {}
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
+    // Resolves the signal models and marks them, so that a model destroyed later takes itself out.
+    void AfterLoad() override;
 };
 
 // The stretch of one road that lies inside an intersection.

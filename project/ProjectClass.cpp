@@ -76,6 +76,7 @@ ProjectClass::ProjectClass(TObject* owner)
     roads.OwnsObjects = true;
     sectionList.resize(1);
     ResetMeshStores();
+    CreateTrafficRules(TrafficControlCountry);
     TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
     TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
     TextureCategories[LightingTextureCategory].FolderName = "\\Model\\Lighting\\";
@@ -85,7 +86,6 @@ ProjectClass::ProjectClass(TObject* owner)
     TextureCategories[BridgeTextureCategory].FolderName = "\\Road\\Bridge\\";
     TextureCategories[TunnelTextureCategory].FolderName = "\\Road\\Tunnel\\";
     TextureCategories[TerrainGroundTextureCategory].FolderName = "\\Terrain\\Ground\\";
-    CreateTrafficRules(TrafficControlCountry);
 }
 
 void ProjectClass::CreateTrafficRules(TrafficControlCountryType country) {
@@ -125,6 +125,14 @@ ProjectClass::~ProjectClass() {
         for (TextureClass* t : category.Textures)
             delete t;
     if (CurrentProject == this) CurrentProject = nullptr;
+}
+
+void ProjectClass::ForgetSignalModel(ObjectInstanceClass* instance) {
+    // While the project goes down its intersections may already be gone.
+    if (!intersections) return;
+    for (int32_t i = 1; i <= intersections->GetCount(); ++i)
+        if (auto* x = ZvAs<IntersectionDriveBaseClass>(intersections->GetItem(i)))
+            x->ForgetSignalModel(instance);
 }
 
 void ProjectClass::DrawNoTextureThumbnail(TBitmap* bitmap) {

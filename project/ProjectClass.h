@@ -15,6 +15,8 @@ class CurveBasicsClass;
 class IZvProgress;
 class IntersectionBaseClass;
 class IntersectionTycoonClass;
+class ObjectInstanceClass;
+class TrafficRulesClass;
 class RoadClass;
 class SectionClass;
 class SectionListClass;
@@ -220,6 +222,8 @@ public:
     void CreateTrafficRules(TrafficControlCountryType country);
     // The driving side of the scene's country.
     virtual bool DrivesOnRight() const;
+    // A placed model that is going away stops being a signal model of every intersection.
+    void ForgetSignalModel(ObjectInstanceClass* instance);
 
     // IZvObject, answered once for every base
     TObject* GetObject() override { return DBObjectClass::GetObject(); }

@@ -14,6 +14,7 @@
 #include "intersections/IntersectionTerminal.h"
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/ObjectInstanceList.h"
+#include "intersections/TrafficPhaseSignalSetting.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
@@ -50,6 +51,7 @@ void RegisterSceneClasses() {
                          &RoadTreeInstanceClass::Class, &MarkClass::Class})
         DBObjectClass::RegisterClass(cls);
     DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
+    DBObjectClass::RegisterClass(&TrafficPhaseSignalSettingClass::Class);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
     DBObjectClass::RegisterClass(&DelaunayClass::Class);

@@ -36,6 +36,7 @@ ModelInstanceClass::ModelInstanceClass(TObject* owner) : ObjectInstanceClass(own
 }
 
 ModelInstanceClass::~ModelInstanceClass() {
+    if (CurrentProject) CurrentProject->ForgetSignalModel(this);
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->ModelInstances, this);
 }
 
@@ -50,7 +51,10 @@ void ModelInstanceClass::SetAngle(double angle) {
 }
 
 void ModelInstanceClass::SetSignalLight(SignalDirectionType head, SignalCommandType state) {
-    SetSignalLampBits(LampMask, static_cast<int32_t>(head), state);
+    // Only the traffic step writes the lamps; the frame reads them whole.
+    uint16_t mask = LampMask.load(std::memory_order_relaxed);
+    SetSignalLampBits(mask, static_cast<int32_t>(head), state);
+    LampMask.store(mask, std::memory_order_relaxed);
 }
 
 void ModelInstanceClass::ApplyTransform() {
@@ -202,7 +206,8 @@ void ModelInstanceClass::Draw(TZvOpenGL* view, bool selected) {
     glPushMatrix();
     ApplyTransform();
     if (view->ReflectionPass) glFrontFace(GL_CW);
-    const uint16_t lampMask = CurrentProject && CurrentProject->ShowSignalStates ? LampMask : 0;
+    const uint16_t lampMask =
+        CurrentProject && CurrentProject->ShowSignalStates ? LampMask.load(std::memory_order_relaxed) : 0;
     const bool running = CommandRunning;
     {
         std::lock_guard<std::recursive_mutex> guard(Animation.Lock);

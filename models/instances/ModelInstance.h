@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +38,7 @@ public:
     ~ModelInstanceClass() override;
 
     bool Oriented = false;
-    uint16_t LampMask = 0;
+    std::atomic<uint16_t> LampMask{0};
     bool Loaded = false;
     bool PowerLines = false;
     AttachmentPointArrayType AttachmentPoints;
