@@ -506,6 +506,16 @@ TEST(DrivepathKeys, BadNumbersAreRefused) {
     IntersectionEntrypointClass e(nullptr);
     EXPECT_THROW(e.SetDrivepathCount(-1), ERangeError);
     EXPECT_THROW(e.SetDrivepathCount(1 << 20), ERangeError);
+    // A path place the count does not hold is refused, on either side of it.
+    EnsureSceneClassesRegistered();
+    for (const char* keys : {"numberOfDrivePaths = 2\n drivepath[3] = 1\n",
+                             "numberOfDrivePaths = 2\n drivepath[0] = 1\n", "drivepath[1] = 1\n"}) {
+        const std::string text = std::string("product = \"KavroRoad\"\nversion = \"2.00.43\"\n"
+                                             "entry = IntersectionEntrypointClass\n") +
+                                 keys + "end IntersectionEntrypointClass\n";
+        TMemoryStream stream(text);
+        EXPECT_THROW(ImportClass{stream}, ERangeError) << keys;
+    }
 }
 
 } // namespace
