@@ -204,10 +204,21 @@ TEST_F(CutTest, FacesUnderAnIntersectionAreCoveredAndTheOthersNot) {
     IntersectionGroundTriangleType ground;
     ground.Points = {tree.AddVertex({20, 20}), tree.AddVertex({30, 20}), tree.AddVertex({20, 30})};
     x->GroundTriangles.push_back(ground);
+    // And one over the lower left half of the last cell, (7, 7).
+    IntersectionGroundTriangleType last;
+    last.Points = {tree.AddVertex({60, 60}), tree.AddVertex({70, 60}), tree.AddVertex({60, 70})};
+    x->GroundTriangles.push_back(last);
     TPoint2D previous{30, 20};
     for (const TPoint2D& p : {TPoint2D{20, 30}, TPoint2D{20, 20}, TPoint2D{30, 20}})
         t.CutLine(previous, p, 1);
+    previous = TPoint2D{70, 60};
+    for (const TPoint2D& p : {TPoint2D{60, 70}, TPoint2D{60, 60}, TPoint2D{70, 60}})
+        t.CutLine(previous, p, 1);
     t.UpdateCoveredFlags();
+    bool lastCellCovered = false;
+    for (PolygonClass* p = t.Cell(7, 7)->baseTriangles; p; p = p->next)
+        lastCellCovered = lastCellCovered || p->hasCoveredFaces;
+    EXPECT_TRUE(lastCellCovered);
     int covered = 0, open = 0;
     for (PolygonClass* p = t.Cell(3, 3)->baseTriangles; p; p = p->next)
         for (int32_t k = 1; k <= p->FaceCount(); ++k) {
