@@ -6,6 +6,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "intersections/ImportedObject.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "models/instances/ModelInstance.h"
 #include "platform/GLSurface.h"
@@ -21,12 +22,6 @@ namespace intersection_base {
 
 // Contour lists read from a file hold at most this many contours.
 constexpr int32_t kMaxContours = 1 << 12;
-
-template <class T> std::unique_ptr<T> TakeObject(ImportVariantClass& value) {
-    std::unique_ptr<DBObjectClass> object = value.AsObject();
-    if (!ZvAs<T>(object.get())) throw EInvalidCast();
-    return std::unique_ptr<T>(static_cast<T*>(object.release()));
-}
 
 template <class T> std::unique_ptr<T> CloneAs(T* object, TObject* owner, bool referencesAsIndices) {
     if (!object) return nullptr;
@@ -173,7 +168,7 @@ bool IntersectionBaseClass::ImportField(const std::string& name, const ImportInd
         }
     }
     if (name == "roadwayTexture" || name == "texture") {
-        RoadwayTexture = TakeObject<TextureClass>(value);
+        RoadwayTexture = TakeImportedObject<TextureClass>(value);
         return true;
     }
     if (name == "textureName") return true;
@@ -190,7 +185,7 @@ bool IntersectionBaseClass::ImportField(const std::string& name, const ImportInd
         return true;
     }
     if (name == "sidewalkTexture" || name == "pavementTexture") {
-        SidewalkTexture = TakeObject<TextureClass>(value);
+        SidewalkTexture = TakeImportedObject<TextureClass>(value);
         return true;
     }
     if (name == "sidewalkTextureScale" || name == "pavementTextureScale") {
@@ -202,7 +197,7 @@ bool IntersectionBaseClass::ImportField(const std::string& name, const ImportInd
         return true;
     }
     if (name == "bankingTexture") {
-        BankingTexture = TakeObject<TextureClass>(value);
+        BankingTexture = TakeImportedObject<TextureClass>(value);
         return true;
     }
     if (name == "bankingTextureScale") {
@@ -214,7 +209,7 @@ bool IntersectionBaseClass::ImportField(const std::string& name, const ImportInd
         return true;
     }
     if (name == "_3DSReplace") {
-        ReplacementModel = TakeObject<ModelInstanceClass>(value);
+        ReplacementModel = TakeImportedObject<ModelInstanceClass>(value);
         return true;
     }
     if (name == "end") FinishLoad();

@@ -4,6 +4,7 @@
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "intersections/ImportedObject.h"
 #include "platform/ZvAssert.h"
 // Road parts of older files name their roads by number in the project.
 #include "project/ProjectClass.h"
@@ -15,14 +16,6 @@ namespace intersection_drive_base {
 
 // Older files give at most this many road parts.
 constexpr int32_t kMaxRoadParts = 1 << 10;
-
-// A list object read from the file replaces the one the intersection holds.
-template <class List> void TakeList(ImportVariantClass& value, std::unique_ptr<List>& list, TObject* owner) {
-    std::unique_ptr<DBObjectClass> object = value.AsObject();
-    if (!ZvAs<List>(object.get())) throw EInvalidCast();
-    static_cast<InterfacedObjectClass*>(object.get())->SetOwner(owner);
-    list.reset(static_cast<List*>(object.release()));
-}
 
 } // namespace intersection_drive_base
 
@@ -156,22 +149,19 @@ IntersectionRoadClass& IntersectionDriveBaseClass::OlderFilePart(const ImportInd
 bool IntersectionDriveBaseClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                              ImportVariantClass& value) {
     if (name == "intersectionRoads") {
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<IntersectionRoadsClass>(object.get())) throw EInvalidCast();
-        static_cast<InterfacedObjectClass*>(object.get())->SetOwner(this);
-        intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(object.release()));
+        intersectionRoads = TakeImportedObject<IntersectionRoadsClass>(value, this);
         return true;
     }
     if (name == "intersectionDrivepaths") {
-        intersection_drive_base::TakeList(value, intersectionDrivepaths, this);
+        intersectionDrivepaths = TakeImportedObject<IntersectionDrivePathsClass>(value, this);
         return true;
     }
     if (name == "intersectionEntrypoints") {
-        intersection_drive_base::TakeList(value, intersectionEntrypoints, this);
+        intersectionEntrypoints = TakeImportedObject<IntersectionEntrypointsClass>(value, this);
         return true;
     }
     if (name == "intersectionExitpoints") {
-        intersection_drive_base::TakeList(value, intersectionExitpoints, this);
+        intersectionExitpoints = TakeImportedObject<IntersectionExitpointsClass>(value, this);
         return true;
     }
     if (name == "typeOfTrafficControl") {

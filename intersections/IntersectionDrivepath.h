@@ -29,7 +29,6 @@ struct IntersectionDrivepathMergeConflictType {
 };
 using IntersectionDrivepathMergeConflictArray = std::vector<IntersectionDrivepathMergeConflictType>;
 
-
 // One way through an intersection, from an entry point to an exit point, as Bezier pieces in the plan.
 class IntersectionDrivepathClass : public PiecewiseBezierCurveClass,
                                    public IZvIntersectionDrivepath,
@@ -83,6 +82,10 @@ public:
     void MeasureSharedStart(IntersectionDrivepathClass& other);
     void MeasureSharedEnd(IntersectionDrivepathClass& other);
     void MeasureCrossings(IntersectionDrivepathClass& other);
+    // The same, from this path's plan crossings with other (FindIntersections2D) found once for both.
+    void AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool sideFlag);
+    void MeasureCrossings(IntersectionDrivepathClass& other,
+                          PiecewiseBezierCurve2DIntersectionArray crossings);
     void AddConflict(IntersectionDrivepathClass& other, float pLo, float pHi, float qLo, float qHi);
     int32_t GiveWayCount() const { return int32_t(GiveWays.size()); }
     IntersectionDrivepathClass* GiveWay(int32_t i) const;

@@ -1,6 +1,7 @@
 // Turning a made intersection into part of the traffic network: terminals, drive paths and the links to
 // the road lanes.
 #include <string>
+#include <utility>
 
 #include "alignment/lanes/RoadLaneCurve.h"
 #include "intersections/IntersectionDriveBase.h"
@@ -115,11 +116,15 @@ void IntersectionDriveBaseClass::BuildRelations() {
                 p.MeasureSharedStart(q);
                 continue;
             }
-            p.AddGiveWays(q);
+            // Give-ways and crossing zones both start from the plan crossings: found once per pair.
+            PiecewiseBezierCurve2DIntersectionArray crossings;
+            int32_t side = 0;
+            p.FindIntersections2D(q, crossings, side);
+            p.AddGiveWays(q, !crossings.empty(), side != 0);
             if (q.Exitpoint == p.Exitpoint)
                 p.MeasureSharedEnd(q);
             else
-                p.MeasureCrossings(q);
+                p.MeasureCrossings(q, std::move(crossings));
         }
         p.FinishStopPoint();
     }

@@ -1,6 +1,7 @@
 // How the driven paths of one intersection relate: who gives way to whom, and the zones they share.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionDrivepath.h"
@@ -76,12 +77,16 @@ bool IntersectionDrivepathClass::CrossesPath(IntersectionDrivepathClass& other, 
 }
 
 void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other) {
+    bool side = false;
+    const bool cross = CrossesPath(other, side);
+    AddGiveWays(other, cross, side);
+}
+
+void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool side) {
     if (other.weight <= 0) return;
     const auto prP = EffectivePriority(), prQ = other.EffectivePriority();
     const int32_t lanesP = Entrypoint ? Entrypoint->LaneCount() : 0;
     const int32_t lanesQ = other.Entrypoint ? other.Entrypoint->LaneCount() : 0;
-    bool side = false;
-    const bool cross = CrossesPath(other, side);
     bool yields = false;
     if (prP < prQ)
         yields = cross;
@@ -153,11 +158,16 @@ void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& ot
 }
 
 void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& other) {
-    using intersection_relations::kNear;
-    using intersection_relations::kStep;
     PiecewiseBezierCurve2DIntersectionArray crossings;
     int32_t side = 0;
     FindIntersections2D(other, crossings, side);
+    MeasureCrossings(other, std::move(crossings));
+}
+
+void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& other,
+                                                  PiecewiseBezierCurve2DIntersectionArray crossings) {
+    using intersection_relations::kNear;
+    using intersection_relations::kStep;
     if (crossings.empty()) {
         // Paths that never cross can still pass too close to share the space.
         HasDrawpoints();
@@ -186,29 +196,29 @@ void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& ot
         }
     }
     const float lengthP = Length(), lengthQ = other.Length();
+    const auto at = [](float s, bool forwards, float d) { return forwards ? s + d : s - d; };
+    const auto inside = [](float s, bool forwards, float d, float length) {
+        return forwards ? s + d < length : s - d > 0;
+    };
     for (const PiecewiseBezierCurve2DIntersection& c : crossings) {
         const float sP = float(c.distanceOnThis), sQ = float(c.distanceOnOther);
         float pLo = sP, pHi = sP, qLo = sQ, qHi = sQ;
-        float d = 0;
-        while (sP - d > 0 && sQ - d > 0 && IsNear(other, sP - d, sQ - d))
-            d += kStep;
-        pLo = std::min(pLo, sP - d);
-        qLo = std::min(qLo, sQ - d);
-        d = 0;
-        while (sP - d > 0 && sQ + d < lengthQ && IsNear(other, sP - d, sQ + d))
-            d += kStep;
-        pLo = std::min(pLo, sP - d);
-        qHi = std::max(qHi, sQ + d);
-        d = 0;
-        while (sP + d < lengthP && sQ + d < lengthQ && IsNear(other, sP + d, sQ + d))
-            d += kStep;
-        pHi = std::max(pHi, sP + d);
-        qHi = std::max(qHi, sQ + d);
-        d = 0;
-        while (sP + d < lengthP && sQ - d > 0 && IsNear(other, sP + d, sQ - d))
-            d += kStep;
-        pHi = std::max(pHi, sP + d);
-        qLo = std::min(qLo, sQ - d);
+        // Walk out from the crossing in each of the four pairings of directions on the two paths.
+        for (const auto& [pForwards, qForwards] : {std::pair{false, false}, std::pair{false, true},
+                                                   std::pair{true, true}, std::pair{true, false}}) {
+            float d = 0;
+            while (inside(sP, pForwards, d, lengthP) && inside(sQ, qForwards, d, lengthQ) &&
+                   IsNear(other, at(sP, pForwards, d), at(sQ, qForwards, d)))
+                d += kStep;
+            if (pForwards)
+                pHi = std::max(pHi, sP + d);
+            else
+                pLo = std::min(pLo, sP - d);
+            if (qForwards)
+                qHi = std::max(qHi, sQ + d);
+            else
+                qLo = std::min(qLo, sQ - d);
+        }
         AddConflict(other, pLo, pHi, qLo, qHi);
     }
 }

@@ -12,8 +12,7 @@
 namespace intersection_plan {
 
 TPoint Pixel(const TZvPaintBox& box, double x, double z) {
-    const TPoint2D p = FlipToPlan(TPoint2D{x, z});
-    return TPoint{box.WorldXToPixel(p.x), box.WorldYToPixel(p.y)};
+    return box.PointToPixel(FlipToPlan(TPoint2D{x, z}));
 }
 
 // The pixel rectangle of the plan box between two scene corners (x, z).

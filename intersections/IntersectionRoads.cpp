@@ -11,6 +11,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "intersections/ImportedObject.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "models/instances/ModelInstance.h"
@@ -114,11 +115,8 @@ bool IntersectionRoadBoundaryClass::ImportField(const std::string& name, const I
         return true;
     }
     if (name == "SignalModels") {
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<ObjectInstanceListManagerClass>(object.get())) throw EInvalidCast();
         // Taken as read: its references stay pending until the project is loaded.
-        static_cast<InterfacedObjectClass*>(object.get())->SetOwner(this);
-        SignalModels.reset(static_cast<ObjectInstanceListManagerClass*>(object.release()));
+        SignalModels = TakeImportedObject<ObjectInstanceListManagerClass>(value, this);
         return true;
     }
     return DBObjectClass::ImportField(name, indices, value);
@@ -177,22 +175,30 @@ void IntersectionRoadClass::ResetTrimLines() {
             line.Valid = false;
 }
 
-bool IntersectionRoadClass::LanesAt(bool roadSide, uint8_t side, CarriagewayLaneInfoArray& lanes) const {
-    lanes.clear();
-    if (!Road) return false;
+const CarriagewayLaneInfoArray* IntersectionRoadClass::LaneList(bool roadSide, uint8_t side) const {
+    if (!Road) return nullptr;
     const int32_t index = AtRoadEnd(side) ? 0 : ModelIndexAt(side);
-    if (index < 1 || index > Road->ModelCount()) return false;
+    if (index < 1 || index > Road->ModelCount()) return nullptr;
     const bool right = roadSide == Road->DrivesOnRight();
-    lanes = Road->models[size_t(index)].carriageways[right ? 2 : 1].lanes;
+    return &Road->models[size_t(index)].carriageways[right ? 2 : 1].lanes;
+}
+
+bool IntersectionRoadClass::LanesAt(bool roadSide, uint8_t side, CarriagewayLaneInfoArray& lanes) const {
+    const CarriagewayLaneInfoArray* list = LaneList(roadSide, side);
+    if (!list) {
+        lanes.clear();
+        return false;
+    }
+    lanes = *list;
     return true;
 }
 
 bool IntersectionRoadClass::LaneAt(bool roadSide, uint8_t side, int32_t lane,
                                    CarriagewayLaneInfoType& laneInfo) const {
-    CarriagewayLaneInfoArray lanes;
-    if (!LanesAt(roadSide, side, lanes)) return false;
-    if (lane < 0 || size_t(lane) >= lanes.size()) return false;
-    laneInfo = lanes[size_t(lane)];
+    // Asked for every terminal position and direction: one lane, without copying the road's list.
+    const CarriagewayLaneInfoArray* lanes = LaneList(roadSide, side);
+    if (!lanes || lane < 0 || size_t(lane) >= lanes->size()) return false;
+    laneInfo = (*lanes)[size_t(lane)];
     return true;
 }
 
@@ -248,13 +254,9 @@ bool IntersectionRoadClass::ImportField(const std::string& name, const ImportInd
         return true;
     }
     if (name == "BoundaryClosestToRoadStart" || name == "BoundaryClosestToRoadEnd") {
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<IntersectionRoadBoundaryClass>(object.get())) throw EInvalidCast();
         // Taken as read, not copied: a copy would lose the signal models' pending references.
-        static_cast<InterfacedObjectClass*>(object.get())->SetOwner(this);
-        auto* boundary = static_cast<IntersectionRoadBoundaryClass*>(object.release());
-        (name == "BoundaryClosestToRoadStart" ? BoundaryClosestToRoadStart : BoundaryClosestToRoadEnd)
-            .reset(boundary);
+        (name == "BoundaryClosestToRoadStart" ? BoundaryClosestToRoadStart : BoundaryClosestToRoadEnd) =
+            TakeImportedObject<IntersectionRoadBoundaryClass>(value, this);
         return true;
     }
     if (name == "startDistance" || name == "endDistance") {

@@ -124,6 +124,10 @@ public:
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
     void AfterLoad() override;
+
+private:
+    // The road's own lane list for LanesAt and LaneAt; null where they find none.
+    const CarriagewayLaneInfoArray* LaneList(bool roadSide, uint8_t side) const;
 };
 
 // The road parts of an intersection, 1-based.

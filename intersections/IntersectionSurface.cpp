@@ -50,6 +50,24 @@ bool DirectDrawing(const TZvOpenGL& view) {
     return view.Offscreen || CurrentRenderPass != 0;
 }
 
+// The texture matrix of one band list: turned by rotate degrees, scaled by scale (0 leaves it unscaled).
+void PushBandTextureTransform(const TextureStateType& state, double rotate, double scale) {
+    if (!state.Textured) return;
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glRotated(rotate, 0, 0, 1);
+    if (scale != 0) glScaled(scale, scale, scale);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void PopBandTextureTransform(const TextureStateType& state) {
+    if (!state.Textured) return;
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_TEXTURE_2D);
+}
+
 // Wireframe turns filled primitives into outlines.
 uint32_t BandPrimitive() {
     return DisplaySwitches[_WireFrame] ? GL_LINE_LOOP : GL_POLYGON;
@@ -291,46 +309,23 @@ void IntersectionBaseClass::DrawSidewalks(TZvOpenGL& view, const std::vector<GLP
                                           const std::vector<GLPointArray>& kerbTops) {
     TextureStateType state;
     BeginTexture(state, view, 0, SidewalkTexture.get(), SidewalkColour);
-    if (state.Textured) {
-        glMatrixMode(GL_TEXTURE);
-        glPushMatrix();
-        glRotated(SidewalkTextureRotate, 0, 0, 1);
-        if (SidewalkTextureScale != 0)
-            glScaled(SidewalkTextureScale, SidewalkTextureScale, SidewalkTextureScale);
-        glMatrixMode(GL_MODELVIEW);
-    }
+    PushBandTextureTransform(state, SidewalkTextureRotate, SidewalkTextureScale);
     ZV_ASSERT(kerbTops.size() == sidewalkTops.size(), "Assertion failure");
     for (size_t i = 1; i < kerbTops.size(); ++i)
         DrawBand(kerbTops[i], sidewalkTops[i], state, BandPrimitive());
-    if (state.Textured) {
-        glMatrixMode(GL_TEXTURE);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glDisable(GL_TEXTURE_2D);
-    }
+    PopBandTextureTransform(state);
 }
 
 void IntersectionBaseClass::DrawBanking(TZvOpenGL& view) {
     TextureStateType state;
     BeginTexture(state, view, 0, BankingTexture.get(), BankingColour);
-    if (state.Textured) {
-        glMatrixMode(GL_TEXTURE);
-        glPushMatrix();
-        glRotated(BankingTextureRotate, 0, 0, 1);
-        if (BankingTextureScale != 0) glScaled(BankingTextureScale, BankingTextureScale, BankingTextureScale);
-        glMatrixMode(GL_MODELVIEW);
-    }
+    PushBandTextureTransform(state, BankingTextureRotate, BankingTextureScale);
     ZV_ASSERT(SidewalkContours->GetCount() == GroundContours->GetCount(), "Assertion failure");
     for (int32_t i = 1; i <= SidewalkContours->GetCount(); ++i) {
         DrawBand(ContourDrawpoints(SidewalkContours->Item(i)), ContourDrawpoints(GroundContours->Item(i)),
                  state, BandPrimitive());
     }
-    if (state.Textured) {
-        glMatrixMode(GL_TEXTURE);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glDisable(GL_TEXTURE_2D);
-    }
+    PopBandTextureTransform(state);
 }
 
 void IntersectionBaseClass::DrawSelectionBox() {
