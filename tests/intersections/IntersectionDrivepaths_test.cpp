@@ -16,7 +16,6 @@
 
 namespace {
 
-using isect_test::ArmSpec;
 using D = IntersectionDrivePathDirectionType;
 
 double PlanHeadingDegrees(const ZvPointType& v) {
@@ -30,29 +29,10 @@ double HeadingDifference(double a, double b) {
 
 class DrivepathTest : public isect_test::IntersectionTest {
 protected:
-    // The same as Build, under the given country's rules.
-    IntersectionClass& BuildIn(const std::string& country, const std::vector<ArmSpec>& arms,
-                               const road_test::SectionSpec& section, int32_t extent = 50) {
-        std::vector<road_test::RoadSpec> roads;
-        for (size_t i = 0; i < arms.size(); ++i)
-            roads.push_back(isect_test::RoadAlong(arms[i], "road " + std::to_string(i + 1)));
-        Generate(road_test::SceneSpec{{section}, roads, "  trafficCountry = \"" + country + "\"\n"});
-        auto* x = new IntersectionClass(project->intersections.get());
-        project->intersections->SetIntersection(1, x);
-        x->intersectionExtent = extent;
-        std::vector<IntersectionCrossingEntryType> entries;
-        for (size_t i = 0; i < 2; ++i)
-            entries.push_back({&Road(int32_t(i + 1)), arms[i].before, arms[i].height});
-        x->InitFromCrossing(nullptr, TPoint2D{road_test::kEast, road_test::kNorth}, entries);
-        x->MarkRoadsForRebuild();
-        bool moved = false;
-        project->GenerateRoads(nullptr, 7, moved);
-        x->Make(progress, 1, 1);
-        return *x;
-    }
     // Road 1 runs east through the meeting point, road 2 north.
     IntersectionClass& Crossing(const std::string& country, int lanes, int32_t extent = 50) {
-        return BuildIn(country, {{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(lanes), extent);
+        return Build({{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(lanes),
+                     "  trafficCountry = \"" + country + "\"\n", extent);
     }
 
     // The lane-1 path from the approach of (road, forwards) to the exit of (road, forwards).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/helpers/ZvHelpers.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
 namespace isect_test {
@@ -63,7 +64,7 @@ TEST_P(IntersectionShapes, OutlinesAreClosedSimpleAndOnTheRoads) {
     for (const TPoint2D& q : carriageway) {
         double nearest = 1e30;
         for (const ArmSpec& arm : shape.arms)
-            nearest = std::min(nearest, DistanceToSegment(q, Along(arm, -arm.before), Along(arm, arm.after)));
+            nearest = std::min(nearest, DistanceToSegment2D(q, Along(arm, -arm.before), Along(arm, arm.after)));
         ASSERT_LE(nearest, widened) << "(" << q.x - kEast << ", " << q.y - kNorth << ")";
     }
 }

@@ -12,6 +12,8 @@
 #include "intersections/Intersection.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/ObjectInstanceList.h"
+#include "foundation/objectmodel/Import.h"
 #include "tests/roads/RoadTestSupport.h"
 #include "view/controls/ZvProgressState.h"
 
@@ -51,17 +53,30 @@ inline std::string LogText(const IntersectionBaseClass& x) {
     return text;
 }
 
+// Gives one reference to an instance list as the reader would.
+inline void Reference(ObjectInstanceListManagerClass& list, int32_t i, const std::string& className,
+                      int32_t number) {
+    ImportVariantClass name, id;
+    name.SetString(className);
+    id.SetNumber(number);
+    list.ImportField("Classname", {i}, name);
+    list.ImportField("ExportID", {i}, id);
+}
+
 class IntersectionTest : public road_test::RoadTest {
 protected:
     IZvProgress* progress = nullptr;
-    // Reads the roads, sets up one intersection where they meet and makes it.
-    IntersectionClass& Build(const std::vector<ArmSpec>& arms, const road_test::SectionSpec& section) {
+    // Reads the roads (with any further project keys), sets up one intersection of the extent given
+    // where they meet and makes it.
+    IntersectionClass& Build(const std::vector<ArmSpec>& arms, const road_test::SectionSpec& section,
+                             const std::string& projectKeys = "", int32_t extent = 50) {
         std::vector<road_test::RoadSpec> roads;
         for (size_t i = 0; i < arms.size(); ++i)
             roads.push_back(RoadAlong(arms[i], "road " + std::to_string(i + 1)));
-        Generate(road_test::SceneSpec{{section}, roads});
+        Generate(road_test::SceneSpec{{section}, roads, projectKeys});
         auto* x = new IntersectionClass(project->intersections.get());
         project->intersections->SetIntersection(1, x);
+        x->intersectionExtent = extent;
         std::vector<IntersectionCrossingEntryType> entries;
         for (size_t i = 0; i < 2; ++i)
             entries.push_back({&Road(int32_t(i + 1)), arms[i].before, arms[i].height});
@@ -133,14 +148,6 @@ inline bool Inside(const Polygon& p, const TPoint2D& q) {
             q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
             in = !in;
     return in;
-}
-
-inline double DistanceToSegment(const TPoint2D& q, const TPoint2D& a, const TPoint2D& b) {
-    const double dx = b.x - a.x, dz = b.y - a.y;
-    const double len2 = dx * dx + dz * dz;
-    double t = len2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dz) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(q.x - (a.x + t * dx), q.y - (a.y + t * dz));
 }
 
 } // namespace isect_test

@@ -9,11 +9,14 @@
 #include "intersections/ObjectInstanceList.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
-#include "platform/Stream.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "tests/instances/InstanceTestScenes.h"
+#include "tests/intersections/IntersectionTestSupport.h"
 
 namespace instancelisttest {
+
+using isect_test::Reference;
 
 // A project with three model instances and one sign, each at the place its Index names.
 struct Scene {
@@ -34,16 +37,7 @@ struct Scene {
 };
 
 std::unique_ptr<ObjectInstanceListManagerClass> Read(const std::string& body) {
-    EnsureSceneClassesRegistered();
-    TMemoryStream stream(
-        "product = \"KavroRoad\"\nversion = \"2.00.43\"\nmodel = ObjectInstanceListManagerClass\n" + body +
-        "end ObjectInstanceListManagerClass\n");
-    ImportClass reader(stream);
-    auto top = reader.TakeTopObject();
-    auto* list = ZvAs<ObjectInstanceListManagerClass>(top.get());
-    if (!list) return nullptr;
-    top.release();
-    return std::unique_ptr<ObjectInstanceListManagerClass>(list);
+    return instancetest::ReadInstance<ObjectInstanceListManagerClass>(body, "2.00.43");
 }
 
 // The instances met by the owners' idiom: First, then Next until nil.
@@ -53,16 +47,6 @@ std::vector<IZvInstance*> Walk(IZvEnumerator& e) {
     for (e.First(item); item && seen.size() < 10; e.Next(item))
         seen.push_back(item);
     return seen;
-}
-
-// Gives one reference to the list as the reader would.
-void Reference(ObjectInstanceListManagerClass& list, int32_t i, const std::string& className,
-               int32_t number) {
-    ImportVariantClass name, id;
-    name.SetString(className);
-    id.SetNumber(number);
-    list.ImportField("Classname", {i}, name);
-    list.ImportField("ExportID", {i}, id);
 }
 
 IZvInstance* AsInstance(ObjectInstanceClass* o) {

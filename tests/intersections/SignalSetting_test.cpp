@@ -65,11 +65,7 @@ struct SignalScene {
     RecordingModel& Model(int32_t k) { return *models[size_t(k - 1)]; }
 
     static void Reference(IntersectionRoadBoundaryClass& b, int32_t i, int32_t modelIndex) {
-        ImportVariantClass name, id;
-        name.SetString("ModelInstanceClass");
-        id.SetNumber(modelIndex);
-        b.SignalModels->ImportField("Classname", {i}, name);
-        b.SignalModels->ImportField("ExportID", {i}, id);
+        isect_test::Reference(*b.SignalModels, i, "ModelInstanceClass", modelIndex);
     }
 };
 
