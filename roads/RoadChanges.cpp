@@ -135,8 +135,7 @@ void RoadClass::BuildChanges(ChangesType& changes) {
         closing.distance = Length;
         closing.section = section;
     }
-    const ProjectClass* project = FindOwner<ProjectClass>();
-    if (!project) project = CurrentProject;
+    const ProjectClass* project = OwningProject();
     for (int32_t i = 1; project && i <= project->GetIntersectionCount(); ++i) {
         const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
         if (!intersection || intersection->IsIgnored()) continue;

@@ -33,7 +33,7 @@ void RoadClass::BuildChunks() {
 }
 
 RoadChunkBuilder::RoadChunkBuilder(RoadClass& road) : road_(road), models_(road.models) {
-    drivesOnRight_ = CurrentProject && CurrentProject->DrivesOnRight();
+    drivesOnRight_ = road.DrivesOnRight();
     noTexture_ = ProjectClass::NoTextureIfMade();
 }
 

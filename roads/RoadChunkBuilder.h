@@ -112,8 +112,6 @@ private:
     RoadModelArrayType& models_;
     bool drivesOnRight_ = false;
     TextureClass* noTexture_ = nullptr;
-    // Quads of the current step that the surface rules added; their end normals follow the step.
-    int32_t stepFirstQuad_ = 0;
 
     // The strip being built by SweepLaneStrips.
     struct StripType {

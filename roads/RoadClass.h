@@ -11,6 +11,7 @@
 
 class IZvDrivableCurve;
 class IZvProgress;
+class ProjectClass;
 class RoadChunkClass;
 class RoadLanePathfinderClass;
 class RoadObstructionClass;
@@ -98,6 +99,9 @@ public:
     int32_t CutIntoTerrain(IZvProgress* progress, int32_t total, int32_t count);
     // The cut radius in grid cells.
     int32_t TerrainCutRadius() const;
+
+    // The project the road belongs to, else the current one; nullptr without either.
+    ProjectClass* OwningProject() const;
 
     // Queries on the stations
     bool IsPointOnRoad(const TPoint2D& point) const;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/helpers/BlenderUtils.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "platform/DebugLog.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
@@ -27,12 +28,6 @@ void EnsureItems(LaneDetailsType& d, int32_t count) {
     if (d.details.itemWidths.size() < size) d.details.itemWidths.resize(size, 0.0);
     if (d.details.itemTextures.size() < size) d.details.itemTextures.resize(size, nullptr);
     d.spans.resize(size, 0.0);
-}
-
-ZvPointType Along(const ZvPointType& from, const ZvPointType& to, double part, double whole) {
-    const double f = whole != 0 ? part / whole : 0;
-    return ZvPointType{float(from.x + (to.x - from.x) * f), float(from.y + (to.y - from.y) * f),
-                       float(from.z + (to.z - from.z) * f), from.w};
 }
 
 double SumWidths(const SectionDetailType& d, int32_t upTo) {
@@ -203,9 +198,9 @@ void RoadChunkBuilder::SweepLaneStrips(bool left, int32_t p, int32_t g, const La
             strip_.FR = FR0;
         } else {
             runNear += nw[size_t(A)];
-            strip_.NR = Along(NL0, NR0, runNear, near.details.width);
+            strip_.NR = InterpolateGLPoint(NL0, NR0, runNear, near.details.width);
             runFar += fw[size_t(A)];
-            strip_.FR = Along(FL0, FR0, runFar, far.details.width);
+            strip_.FR = InterpolateGLPoint(FL0, FR0, runFar, far.details.width);
         }
         AddChunkQuad(p);
         Quad().leftCarriageway = left;

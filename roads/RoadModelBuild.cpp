@@ -63,15 +63,11 @@ void RoadClass::ClearModel() {
 }
 
 void RoadClass::OfferOneRoadSectionStart(int32_t station, double distance) {
-    ProjectClass* project = FindOwner<ProjectClass>();
-    if (!project) project = CurrentProject;
-    if (project) project->SetFirstRoadSection(this, station, distance);
+    if (ProjectClass* project = OwningProject()) project->SetFirstRoadSection(this, station, distance);
 }
 
 void RoadClass::OfferOneRoadSectionEnd(int32_t station, double distance) {
-    ProjectClass* project = FindOwner<ProjectClass>();
-    if (!project) project = CurrentProject;
-    if (project) project->SetFinalRoadSection(this, station, distance);
+    if (ProjectClass* project = OwningProject()) project->SetFinalRoadSection(this, station, distance);
 }
 
 void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {

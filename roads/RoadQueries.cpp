@@ -12,9 +12,14 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 
+ProjectClass* RoadClass::OwningProject() const {
+    ProjectClass* project = FindOwner<ProjectClass>();
+    return project ? project : CurrentProject;
+}
+
 bool RoadClass::DrivesOnRight() const {
-    const auto* project = FindOwner<ProjectClass>();
-    return project ? project->DrivesOnRight() : CurrentProject && CurrentProject->DrivesOnRight();
+    const ProjectClass* project = OwningProject();
+    return project && project->DrivesOnRight();
 }
 
 // Station distances never fall along the road, so the first station at or beyond a distance is found

@@ -37,19 +37,20 @@ protected:
             p.GetRoad(i)->BuildChunks();
         return p;
     }
-    static std::vector<const QuadType*> AllQuads(const RoadClass& road) {
+    static std::vector<const QuadType*> AllOf(const RoadClass& road, QuadArrayType RoadChunkClass::*list) {
         std::vector<const QuadType*> all;
-        for (int32_t c = 1; c <= road.ChunkCount(); ++c)
-            for (size_t i = 1; i < road.chunks[size_t(c)]->quads.size(); ++i)
-                all.push_back(&road.chunks[size_t(c)]->quads[i]);
+        for (int32_t c = 1; c <= road.ChunkCount(); ++c) {
+            const QuadArrayType& quads = (*road.chunks[size_t(c)]).*list;
+            for (size_t i = 1; i < quads.size(); ++i)
+                all.push_back(&quads[i]);
+        }
         return all;
     }
+    static std::vector<const QuadType*> AllQuads(const RoadClass& road) {
+        return AllOf(road, &RoadChunkClass::quads);
+    }
     static std::vector<const QuadType*> AllDecals(const RoadClass& road) {
-        std::vector<const QuadType*> all;
-        for (int32_t c = 1; c <= road.ChunkCount(); ++c)
-            for (size_t i = 1; i < road.chunks[size_t(c)]->decals.size(); ++i)
-                all.push_back(&road.chunks[size_t(c)]->decals[i]);
-        return all;
+        return AllOf(road, &RoadChunkClass::decals);
     }
     static double CarriagewayArea(const RoadClass& road) {
         double area = 0;

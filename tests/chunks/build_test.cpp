@@ -195,6 +195,48 @@ TEST_F(Chunks, FinishedChunksHaveEdgesAndASphereAroundTheirQuads) {
     EXPECT_FLOAT_EQ(chunk.Centre.x, float(kEast + 10));
 }
 
+// Quads named by modelIndex, each from x0 to x1 along x and 1 m wide; a later quad that continues an
+// earlier one is moved right behind it, the others keep their order.
+TEST(ReorderQuads, ContinuingQuadsComeNextToEachOther) {
+    struct Span {
+        int32_t name;
+        float x0, x1;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Span> quads;
+        std::vector<int32_t> after;
+    } cases[] = {
+        {"in order already", {{1, 0, 1}, {2, 1, 2}, {3, 2, 3}}, {1, 2, 3}},
+        {"one out of place", {{1, 0, 1}, {3, 5, 6}, {2, 1, 2}}, {1, 2, 3}},
+        {"the ones in between shift up", {{1, 0, 1}, {5, 5, 6}, {6, 7, 8}, {2, 1, 2}}, {1, 2, 5, 6}},
+        {"a chain behind two others",
+         {{1, 0, 1}, {8, 7, 8}, {9, 9, 10}, {2, 1, 2}, {3, 2, 3}},
+         {1, 2, 3, 8, 9}},
+        {"the first continuation wins", {{1, 0, 1}, {4, 5, 6}, {2, 1, 2}, {3, 1, 3}}, {1, 2, 4, 3}},
+        {"within the tolerance", {{1, 0, 1}, {3, 5, 6}, {2, 1.00005f, 2}}, {1, 2, 3}},
+        {"beyond the tolerance", {{1, 0, 1}, {3, 5, 6}, {2, 1.001f, 2}}, {1, 3, 2}},
+        {"nothing continues", {{3, 4, 5}, {1, 0, 1}, {2, 2, 3}}, {3, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        RoadChunkClass chunk(nullptr);
+        for (const Span& q : c.quads) {
+            QuadType quad;
+            quad.modelIndex = q.name;
+            quad.corner1 = ZvPointType{q.x0, 0, 0, 1};
+            quad.corner2 = ZvPointType{q.x0, 0, 1, 1};
+            quad.corner3 = ZvPointType{q.x1, 0, 1, 1};
+            quad.corner4 = ZvPointType{q.x1, 0, 0, 1};
+            chunk.quads.push_back(quad);
+        }
+        chunk.ReorderQuads();
+        std::vector<int32_t> order;
+        for (size_t i = 1; i < chunk.quads.size(); ++i)
+            order.push_back(chunk.quads[i].modelIndex);
+        EXPECT_EQ(order, c.after) << c.what;
+    }
+}
+
 TEST_F(Chunks, RebuildClearsTheProjectsFlag) {
     RoadClass& road = HandRoad(Stations(3));
     project->roadsRebuildPending = true;

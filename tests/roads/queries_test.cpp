@@ -30,7 +30,6 @@ protected:
         EXPECT_GE(r.ModelCount(), 2);
         return r;
     }
-    // A transition over 100 m..200 m of a 300 m road.
     static double CrownHeight(double offset) { return -0.02 * std::min(std::fabs(offset), 7.0); }
 };
 
