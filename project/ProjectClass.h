@@ -22,7 +22,6 @@ class SectionClass;
 class SectionListClass;
 class TerrainClass;
 class TerrainPatchsClass;
-class TrafficRulesClass;
 struct DegreesMinutesSecondsType;
 struct MapGridType;
 class StreetMapClass;
@@ -123,8 +122,9 @@ public:
     std::vector<std::unique_ptr<StreetMapClass>> streetMaps;
     // The background colour of street-map plans (setting "StreetmapBackgroundColour" of "Display").
     uint32_t StreetmapBackgroundColour() const;
-    // Draws every tile's map into the box, whose world window covers the terrain.
-    void DrawStreetMaps(TZvPaintBox& box);
+    // Draws every tile's map into the box, whose world window covers the terrain; with within, only
+    // the tiles that overlap that window.
+    void DrawStreetMaps(TZvPaintBox& box, const WorldWindowType* within = nullptr);
     // The street maps as the ground's overlay: one texture over the mapped area, or with
     // useQualityStreetMap a texture per tile of 10 x 10 cells (patch cells take their patch's own);
     // a quality build that fails falls back to the single texture. The box is left 4 x 4 and empty.
@@ -203,6 +203,8 @@ public:
     // Drawing. The visibility pass stamps a new frame, rebuilds the road chunks when a road model
     // changed, and collects the visible chunks and ground cells.
     void UpdateVisibility(TZvOpenGL& view);
+    // The road chunks built again when a road model changed since they were last built.
+    void BuildPendingRoadChunks();
     // Uploads into the view's context the textures that the frame draws with.
     void UploadFrameTextures(TZvOpenGL& view);
     // The main opaque pass: the ground (unless it is drawn transparent) and the visible road chunks.
@@ -236,7 +238,8 @@ public:
     int32_t _Release() override { return 1; }
 
 protected:
-    void FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping);
+    void FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping,
+                             uint32_t background);
     void BuildStandardStreetMap(TZvPaintBox& box);
     void BuildQualityStreetMap(TZvPaintBox& box, IZvProgress* progress);
     bool ImportIntersectionField(const std::string& name, const ImportIndexList& indices,

@@ -13,16 +13,12 @@
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
-namespace {
-
-// Uploads a texture the frame needs in the view's context, once.
-void EnsureUploaded(TZvOpenGL& view, TextureClass* texture, int32_t mode) {
-    if (!texture || texture->IsUploadedTo(view)) return;
-    texture->MarkUsed(view);
-    texture->UploadWithMode(view, mode);
+void ProjectClass::BuildPendingRoadChunks() {
+    if (roadsRebuildPending)
+        for (int32_t i = 1; i <= GetRoadCount(); ++i)
+            GetRoad(i)->BuildChunks();
+    roadsRebuildPending = false;
 }
-
-} // namespace
 
 void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
     ++FrameNumber;
@@ -30,10 +26,7 @@ void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     SetFrustumMatrices(projection, modelView);
-    if (roadsRebuildPending)
-        for (int32_t i = 1; i <= GetRoadCount(); ++i)
-            GetRoad(i)->BuildChunks();
-    roadsRebuildPending = false;
+    BuildPendingRoadChunks();
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
             RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
@@ -46,7 +39,7 @@ void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
 void ProjectClass::UploadFrameTextures(TZvOpenGL& view) {
     for (const TextureListType& category : TextureCategories)
         for (TextureClass* texture : category.Textures)
-            if (texture && texture->IsUsedIn(view)) EnsureUploaded(view, texture, category.UploadMode);
+            if (texture && texture->IsUsedIn(view)) EnsureTextureUploaded(view, texture, category.UploadMode);
     // Textures the chunks and the ground draw with, whichever category holds them.
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
@@ -54,15 +47,15 @@ void ProjectClass::UploadFrameTextures(TZvOpenGL& view) {
             for (const QuadArrayType* list : {&chunk.quads, &chunk.decals})
                 for (size_t q = 1; q < list->size(); ++q) {
                     const QuadType& quad = (*list)[q];
-                    EnsureUploaded(view, quad.texture,
+                    EnsureTextureUploaded(view, quad.texture,
                                    quad.alphaTested || list == &chunk.decals ? umAutoTransparent : umPlain);
                 }
             for (size_t p = 1; p < chunk.polygons.size(); ++p)
-                EnsureUploaded(view, chunk.polygons[p].texture, umPlain);
+                EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
         }
     if (terrain)
         for (size_t b = 1; b < terrain->batchTextures.size(); ++b)
-            EnsureUploaded(view, terrain->batchTextures[b], umPlain);
+            EnsureTextureUploaded(view, terrain->batchTextures[b], umPlain);
 }
 
 void ProjectClass::DrawTerrainRoadsAndModels(TZvOpenGL& view) {

@@ -70,10 +70,7 @@ void RenderProjectSnapshot(ProjectClass& project, const ProjectSnapshotOptions& 
         throw std::invalid_argument("invalid picture size");
     if (!TEglSurface::Available()) throw std::runtime_error("no headless OpenGL context");
     // The chunks exist before the camera is placed, so that the scene's bounds include the roads.
-    if (project.roadsRebuildPending)
-        for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
-            project.GetRoad(i)->BuildChunks();
-    project.roadsRebuildPending = false;
+    project.BuildPendingRoadChunks();
     ZvPointType centre;
     double extent = 0;
     ProjectSceneBounds(project, centre, extent);

@@ -66,11 +66,14 @@ uint32_t ProjectClass::StreetmapBackgroundColour() const {
     return uint32_t(settings.ReadInteger("Display", "StreetmapBackgroundColour", int32_t(clWhite)));
 }
 
-void ProjectClass::DrawStreetMaps(TZvPaintBox& box) {
+void ProjectClass::DrawStreetMaps(TZvPaintBox& box, const WorldWindowType* within) {
     for (size_t i = 1; i < MapGridArray.size(); ++i) {
         const MapGridType& tile = MapGridArray[i];
-        if (tile.map)
-            tile.map->Draw(box, false, tile.minX, tile.minY, tile.maxX - tile.minX, tile.maxY - tile.minY);
+        if (!tile.map) continue;
+        if (within && (tile.minX > within->Right || tile.maxX < within->Left || tile.minY > within->Top ||
+                       tile.maxY < within->Bottom))
+            continue;
+        tile.map->Draw(box, false, tile.minX, tile.minY, tile.maxX - tile.minX, tile.maxY - tile.minY);
     }
 }
 
@@ -126,20 +129,13 @@ int32_t TileSize(uint8_t resolution) {
 
 } // namespace
 
-void ProjectClass::FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window,
-                                       bool onlyOverlapping) {
+void ProjectClass::FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping,
+                                       uint32_t background) {
     box.SetWorldWindow(window);
-    box.Color = StreetmapBackgroundColour();
+    box.Color = background;
     box.ClearDrawing(true);
     box.GetCanvas().Brush.Color = clWhite;
-    for (size_t k = 1; k < MapGridArray.size(); ++k) {
-        const MapGridType& tile = MapGridArray[k];
-        if (!tile.map) continue;
-        if (onlyOverlapping && (tile.minX > window.Right || tile.maxX < window.Left ||
-                                tile.minY > window.Top || tile.maxY < window.Bottom))
-            continue;
-        tile.map->Draw(box, false, tile.minX, tile.minY, tile.maxX - tile.minX, tile.maxY - tile.minY);
-    }
+    DrawStreetMaps(box, onlyOverlapping ? &window : nullptr);
     box.FlushBuffer();
 }
 
@@ -152,7 +148,7 @@ void ProjectClass::BuildStandardStreetMap(TZvPaintBox& box) {
     FillStreetMapWindow(
         box,
         {oz + streetMapMaxY + 50, ox + streetMapMinX - 50, oz + streetMapMinY - 50, ox + streetMapMaxX + 50},
-        false);
+        false, StreetmapBackgroundColour());
     TBitmap bitmap(box.ControlSurface());
     streetMapTexture = TextureClass::CreateFromBitmap(this, bitmap);
     ResetStreetMapBox(box);
@@ -201,6 +197,8 @@ void ProjectClass::BuildQualityStreetMap(TZvPaintBox& box, IZvProgress* progress
     box.SetBuffered(true);
     box.SetSize(size, size);
     const double ox = terrain->origin[0], oz = terrain->origin[1];
+    // Read once: the settings file would otherwise be opened for every tile.
+    const uint32_t background = StreetmapBackgroundColour();
     for (int32_t i = 1; i < GridSizeX; ++i) {
         for (int32_t j = 1; j < GridSizeZ; ++j) {
             TerrainGridClass* cell = terrain->Cell(i, j);
@@ -217,7 +215,7 @@ void ProjectClass::BuildQualityStreetMap(TZvPaintBox& box, IZvProgress* progress
                 const double left = ox + row * 10 * gridDeltaX;
                 const double bottom = oz + TerrainPlanDepth - (column + 1) * 10 * gridDeltaZ;
                 FillStreetMapWindow(box, {bottom + 10 * gridDeltaZ, left, bottom, left + 10 * gridDeltaX},
-                                    true);
+                                    true, background);
                 TBitmap bitmap(box.ControlSurface());
                 tile = TextureClass::CreateFromBitmap(this, bitmap);
             }

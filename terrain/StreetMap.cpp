@@ -1,7 +1,7 @@
 #include "terrain/StreetMap.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <limits>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
@@ -112,19 +112,8 @@ std::string Field(const std::string& line, int32_t column, int32_t width) {
 }
 
 double StrToFloat(const std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ')
-        ++b;
-    while (e > b && text[e - 1] == ' ')
-        --e;
-    const std::string t = text.substr(b, e - b);
-    bool ok = !t.empty();
-    for (char c : t)
-        ok = ok && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E');
-    char* end = nullptr;
-    const double v = ok ? std::strtod(t.c_str(), &end) : 0;
-    if (!ok || end != t.c_str() + t.size() || !std::isfinite(v))
-        throw EConvertError("'" + text + "' is not a valid floating point value");
+    const double v = StrToFloatDef(text, std::numeric_limits<double>::quiet_NaN());
+    if (!std::isfinite(v)) throw EConvertError("'" + text + "' is not a valid floating point value");
     return v;
 }
 

@@ -80,7 +80,18 @@ public:
     static constexpr int64_t MaxPointTotal = int64_t(1) << 23;
 
 protected:
-    // The progress panel and its sections as every import shows them.
+    // The progress panel and its sections as every import shows them, around read; the panel is
+    // closed however read ends.
+    template <class Read> static void RunImport(IZvProgress* progress, Read&& read) {
+        StartImport(progress);
+        try {
+            read();
+        } catch (...) {
+            FinishImport(progress);
+            throw;
+        }
+        FinishImport(progress);
+    }
     static void StartImport(IZvProgress* progress);
     static void FinishImport(IZvProgress* progress);
     // Counts points stored by an import or a read; more than MaxPointTotal is a range error.

@@ -36,15 +36,7 @@ std::unique_ptr<StreetMapDMClass> StreetMapDMClass::CreateImported(TObject* owne
                                                                    const std::string&,
                                                                    IZvProgress* progress) {
     auto map = std::make_unique<StreetMapDMClass>(owner);
-    StartImport(progress);
-    try {
-        std::unique_ptr<TStream> stream = street_map::OpenSource(fileName);
-        map->ReadRecords(*stream, progress);
-    } catch (...) {
-        FinishImport(progress);
-        throw;
-    }
-    FinishImport(progress);
+    RunImport(progress, [&] { map->ReadRecords(*street_map::OpenSource(fileName), progress); });
     return map;
 }
 

@@ -158,7 +158,6 @@ std::unique_ptr<StreetMapGSIClass> StreetMapGSIClass::CreateImported(TObject* ow
             return map;
         }
     }
-    StartImport(progress);
     auto memberName = [&](const std::string& file) {
         std::string name = prefix + file;
         std::replace(name.begin(), name.end(), '\\', '/');
@@ -177,10 +176,7 @@ std::unique_ptr<StreetMapGSIClass> StreetMapGSIClass::CreateImported(TObject* ow
         unzip->TargetStream = memory.get();
         const int32_t result = unzip->Unzip();
         unzip->TargetStream = nullptr;
-        if (result != 1) {
-            FinishImport(progress);
-            throw std::runtime_error(TZvUnzip::ErrorText(result));
-        }
+        if (result != 1) throw std::runtime_error(TZvUnzip::ErrorText(result));
         memory->SetPosition(0);
         return memory;
     };
@@ -210,7 +206,7 @@ std::unique_ptr<StreetMapGSIClass> StreetMapGSIClass::CreateImported(TObject* ow
          {{"Gyousei\\Tyome.pgn", lTowns, true, 81.25}, {"Gyousei\\Si_tyo.pgn", lCities, true, 87.5}}},
         {"Gaiku\\Gaiku.arc", 93.75, {{"Gaiku\\Gaiku.pgn", lBlocks, true, 100}}},
     };
-    try {
+    RunImport(progress, [&] {
         for (const Layer& layer : layers) {
             if (!exists(layer.arcFile)) continue;
             map->ReadArcFile(*open(layer.arcFile));
@@ -224,11 +220,7 @@ std::unique_ptr<StreetMapGSIClass> StreetMapGSIClass::CreateImported(TObject* ow
                 percent(c.progress);
             }
         }
-    } catch (...) {
-        FinishImport(progress);
-        throw;
-    }
-    FinishImport(progress);
+    });
     return map;
 }
 
@@ -240,9 +232,9 @@ void StreetMapGSIClass::Draw(TZvPaintBox& box, bool, double minX, double minY, d
     canvas.Pen.Color = background;
     canvas.Brush.Color = background;
     box.Rectangle({minX, minY}, {minX + width, minY + height});
-    auto shifted = [&](const std::vector<TPoint2D>& points, size_t from) {
+    auto shifted = [&](const std::vector<TPoint2D>& points) {
         std::vector<TPoint2D> out;
-        for (size_t i = from; i < points.size(); ++i)
+        for (size_t i = 0; i < points.size(); ++i)
             out.push_back({points[i].x + minX, points[i].y + minY});
         return out;
     };
@@ -256,7 +248,7 @@ void StreetMapGSIClass::Draw(TZvPaintBox& box, bool, double minX, double minY, d
         canvas.Pen.Color = o.lineColours[layer];
         canvas.Brush.Color = o.fillColours[layer];
         for (size_t i = 1; i < lists[size_t(list)].size(); ++i) {
-            std::vector<TPoint2D> points = shifted(lists[size_t(list)][i].points, 0);
+            std::vector<TPoint2D> points = shifted(lists[size_t(list)][i].points);
             if (points.empty()) continue;
             if (o.fill[layer]) {
                 box.Polygon(points);

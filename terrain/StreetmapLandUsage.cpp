@@ -25,15 +25,7 @@ std::unique_ptr<StreetmapLandUsageClass> StreetmapLandUsageClass::CreateImported
                                                                                  const std::string&,
                                                                                  IZvProgress* progress) {
     auto map = std::make_unique<StreetmapLandUsageClass>(owner);
-    StartImport(progress);
-    try {
-        std::unique_ptr<TStream> stream = street_map::OpenSource(fileName);
-        map->ReadGrid(*stream, progress);
-    } catch (...) {
-        FinishImport(progress);
-        throw;
-    }
-    FinishImport(progress);
+    RunImport(progress, [&] { map->ReadGrid(*street_map::OpenSource(fileName), progress); });
     return map;
 }
 

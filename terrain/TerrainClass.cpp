@@ -169,13 +169,17 @@ void TerrainClass::FreeCullingBlocks() {
     cullingBlocks.assign(1, nullptr);
 }
 
-void TerrainClass::FreeCellsAndBlocks() {
-    basePristine_ = false;
-    // The batches point at the cells' triangles.
+void TerrainClass::ClearBatches() {
     batchCounts.assign(1, 0);
     batchTextures.assign(1, nullptr);
     batchPolygons.assign(1, {});
     listBatch.assign(1, 0);
+}
+
+void TerrainClass::FreeCellsAndBlocks() {
+    basePristine_ = false;
+    // The batches point at the cells' triangles.
+    ClearBatches();
     FreeCullingBlocks();
     cells_.reset();
 }

@@ -143,6 +143,8 @@ public:
 
     // Drawing: the visibility walk batches the visible cells, then one of the two passes draws them.
     void CollectVisibleCells(TZvOpenGL* view);
+    // Empties the batches and the display lists of the last walk.
+    void ClearBatches();
     void AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell);
     void Draw(TZvOpenGL& view);
     void DrawTransparent(TZvOpenGL& view);

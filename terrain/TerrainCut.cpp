@@ -55,8 +55,7 @@ void FaceClass::ReadStored(const SingleArray& values, size_t& position) {
         heights[k] = values[position + 6 + k];
     covered = std::nearbyint(values[position + 9]) != 0;
     position += 10;
-    centroid = TPoint2D{(corners[0]->x + corners[1]->x + corners[2]->x) / 3,
-                        (corners[0]->y + corners[1]->y + corners[2]->y) / 3};
+    UpdateCentroid();
 }
 
 // PolygonClass

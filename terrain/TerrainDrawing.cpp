@@ -4,8 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/GLDrawing.h"
@@ -23,57 +23,28 @@ namespace {
 
 const float GroundWhite[4] = {1, 1, 1, 1};
 
-TextureClass* DrawingTexture(const PolygonClass& triangle) {
-    if (DisplaySwitches[_StreetMap] && triangle.overlayTexture) return triangle.overlayTexture;
-    return triangle.texture;
-}
-
 bool OverlayOn(const PolygonClass& triangle) {
     return DisplaySwitches[_StreetMap] && triangle.overlayTexture != nullptr;
 }
 
-} // namespace
-
-void EnsureGroundTextureUploaded(TZvOpenGL& view, TextureClass* texture) {
-    if (!texture || texture->IsUploadedTo(view)) return;
-    texture->MarkUsed(view);
-    texture->UploadPlain(view);
+TextureClass* DrawingTexture(const PolygonClass& triangle) {
+    return OverlayOn(triangle) ? triangle.overlayTexture : triangle.texture;
 }
-
-namespace {
 
 void BindGroundTexture(TZvOpenGL& view, TextureClass* texture) {
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName(view) : 0);
 }
 
-// Quicksort by eye distance on places low..high, recursing left and iterating right.
-void SortByEyeDistance(std::vector<PolygonClass*>& a, int32_t low, int32_t high) {
-    while (low < high) {
-        const double pivot = a[size_t((low + high) / 2)]->eyeDistance;
-        int32_t i = low, j = high;
-        while (i <= j) {
-            while (a[size_t(i)]->eyeDistance < pivot)
-                ++i;
-            while (a[size_t(j)]->eyeDistance > pivot)
-                --j;
-            if (i <= j) {
-                std::swap(a[size_t(i)], a[size_t(j)]);
-                ++i;
-                --j;
-            }
-        }
-        if (low < j) SortByEyeDistance(a, low, j);
-        low = i;
-    }
-}
-
 } // namespace
 
+void EnsureTextureUploaded(TZvOpenGL& view, TextureClass* texture, int32_t mode) {
+    if (!texture || texture->IsUploadedTo(view)) return;
+    texture->MarkUsed(view);
+    texture->UploadWithMode(view, mode);
+}
+
 void TerrainClass::CollectVisibleCells(TZvOpenGL* view) {
-    batchCounts.assign(1, 0);
-    batchTextures.assign(1, nullptr);
-    batchPolygons.assign(1, {});
-    listBatch.assign(1, 0);
+    ClearBatches();
     for (size_t i = 1; i < cullingBlocks.size(); ++i)
         if (cullingBlocks[i]) cullingBlocks[i]->CullAndMark(view);
 }
@@ -164,7 +135,8 @@ void TerrainClass::DrawTransparent(TZvOpenGL& view) {
             sorted.push_back(t);
         }
     const int32_t n = static_cast<int32_t>(sorted.size()) - 1;
-    SortByEyeDistance(sorted, 1, n);
+    std::sort(sorted.begin() + 1, sorted.end(),
+              [](const PolygonClass* a, const PolygonClass* b) { return a->eyeDistance < b->eyeDistance; });
     glPushMatrix();
     glDisable(GL_CULL_FACE);
     const float colour[4] = {1, 1, 1, float(alphaValue)};
@@ -209,7 +181,7 @@ void TerrainGridClass::CompileDisplayList(TZvOpenGL& view) {
     const bool overlay = DisplaySwitches[_StreetMap] && overlayTexture != nullptr;
     // A list keeps the texture names it was compiled with: the textures must be up before it.
     for (PolygonClass* t = patchTriangles; t; t = t->next)
-        EnsureGroundTextureUploaded(view, overlay ? overlayTexture : t->texture);
+        EnsureTextureUploaded(view, overlay ? overlayTexture : t->texture);
     if (!view.Offscreen) {
         if (displayList == 0) displayList = int32_t(glGenLists(1));
         glNewList(GLuint(displayList), GL_COMPILE);

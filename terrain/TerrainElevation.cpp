@@ -30,34 +30,27 @@ std::string FilePart(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// Carries seconds into minutes and minutes into degrees; values that are not finite stay as they
-// are, and large ones are carried by division rather than one step at a time.
+// Carries whole sixties of lower into upper; a value that is not finite stays as it is, and a large
+// one is carried by division rather than one step at a time.
+void CarrySixties(double& lower, double& upper) {
+    if (!std::isfinite(lower) || lower < 60) return;
+    if (lower < 60 * 1000) {
+        while (lower >= 60) {
+            lower -= 60;
+            upper += 1;
+        }
+    } else {
+        const double whole = std::floor(lower / 60);
+        lower -= whole * 60;
+        upper += whole;
+    }
+}
+
+// Carries seconds into minutes and minutes into degrees.
 void Carry(double seconds, DegreesMinutesSecondsType& dms) {
     double minutes = dms.minutes, degrees = dms.degrees;
-    if (std::isfinite(seconds) && seconds >= 60) {
-        if (seconds < 60 * 1000) {
-            while (seconds >= 60) {
-                seconds -= 60;
-                minutes += 1;
-            }
-        } else {
-            const double whole = std::floor(seconds / 60);
-            seconds -= whole * 60;
-            minutes += whole;
-        }
-    }
-    if (minutes >= 60) {
-        if (minutes < 60 * 1000) {
-            while (minutes >= 60) {
-                minutes -= 60;
-                degrees += 1;
-            }
-        } else {
-            const double whole = std::floor(minutes / 60);
-            minutes -= whole * 60;
-            degrees += whole;
-        }
-    }
+    CarrySixties(seconds, minutes);
+    CarrySixties(minutes, degrees);
     dms.seconds = seconds;
     dms.minutes = int32_t(minutes);
     dms.degrees = int32_t(std::clamp(degrees, -2147483648.0, 2147483647.0));

@@ -25,7 +25,7 @@ void DelaunayClass::DrawTriangles(TZvOpenGL& view) {
         if (!t) continue;
         if (t->texture) {
             // The offscreen context starts without the ground's textures.
-            EnsureGroundTextureUploaded(view, t->texture);
+            EnsureTextureUploaded(view, t->texture);
             glBindTexture(GL_TEXTURE_2D, t->texture->GetGLName(view));
         }
         glBegin(GL_TRIANGLES);

@@ -43,9 +43,13 @@ void FaceClass::SetCorners(TPoint2D* a, TPoint2D* b, TPoint2D* c) {
     UpdateCentroidAndHeights();
 }
 
-void FaceClass::UpdateCentroidAndHeights() {
+void FaceClass::UpdateCentroid() {
     centroid = TPoint2D{(corners[0]->x + corners[1]->x + corners[2]->x) / 3,
                         (corners[0]->y + corners[1]->y + corners[2]->y) / 3};
+}
+
+void FaceClass::UpdateCentroidAndHeights() {
+    UpdateCentroid();
     for (size_t k = 0; k < 3; ++k)
         heights[k] = owner->HeightAt(*corners[k]);
 }

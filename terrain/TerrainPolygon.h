@@ -47,6 +47,7 @@ public:
     // Lies under a road, an intersection or a river.
     bool covered = false;
 
+    void UpdateCentroid();
     void UpdateCentroidAndHeights();
     // Some corner lies within 0.01 of p in x and in z.
     bool HasVertexAt(const TPoint2D& p) const;

@@ -40,12 +40,15 @@ inline std::unique_ptr<DBObjectClass> ReadScene(const std::string& body,
     return reader.TakeTopObject();
 }
 
-// A project holding a terrain with the given keys, read and set up as a scene file's would be.
+// A project holding a terrain with the given keys and then the project's own keys, read and set up
+// as a scene file's would be.
 inline std::unique_ptr<ProjectClass> ReadProject(const std::string& terrainKeys,
-                                                 const std::string& version = "2.00.43") {
-    std::unique_ptr<DBObjectClass> top = ReadScene("project = ProjectClass\n  terrain = TerrainClass\n" +
-                                                       terrainKeys + "  end TerrainClass\nend ProjectClass\n",
-                                                   version);
+                                                 const std::string& version = "2.00.43",
+                                                 const std::string& projectKeys = "") {
+    std::unique_ptr<DBObjectClass> top =
+        ReadScene("project = ProjectClass\n  terrain = TerrainClass\n" + terrainKeys + "  end TerrainClass\n" +
+                      projectKeys + "end ProjectClass\n",
+                  version);
     auto* project = ZvAs<ProjectClass>(top.get());
     if (!project) return nullptr;
     top.release();
@@ -80,6 +83,14 @@ inline std::string PatchesKeys(const std::vector<std::string>& patches) {
         s << "    patch[" << i + 1 << "] = DelaunayClass\n" << patches[i] << "    end DelaunayClass\n";
     s << "  end TerrainPatchsClass\n";
     return s.str();
+}
+
+// A flat nx x nz grid of 10 m cells, with the terrain's extra keys first, and the patches (none: no
+// patch list).
+inline std::unique_ptr<ProjectClass> ReadFlatGround(int nx, int nz, const std::vector<std::string>& patches,
+                                                    const std::string& terrainKeys = "") {
+    return ReadProject(terrainKeys + GridKeys(nx, nz, 10, 10, [](int, int) { return 0; }), "2.00.43",
+                       patches.empty() ? std::string() : PatchesKeys(patches));
 }
 
 inline const std::vector<P> kSquare = {

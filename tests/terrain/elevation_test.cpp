@@ -164,11 +164,17 @@ TEST_F(ElevationTest, UnusableSecondsEndTheCarry) {
     const double inf = std::numeric_limits<double>::infinity();
     for (double v : {inf, -inf, std::nan(""), 1e300, 1e12}) {
         terrain.ToLatLong(v, v, lat, lon);
-        if (v == 1e12) {
-            EXPECT_GE(lat.seconds, 0);
-            EXPECT_LT(lat.seconds, 60);
-            EXPECT_GE(lat.minutes, 0);
-            EXPECT_LT(lat.minutes, 60);
+        if (!std::isfinite(v)) {
+            // Nothing is carried out of seconds that are no number.
+            EXPECT_EQ(lat.degrees, 54) << v;
+            EXPECT_EQ(lat.minutes, 18) << v;
+            EXPECT_EQ(lon.degrees, 137) << v;
+            EXPECT_EQ(lon.minutes, 42) << v;
+        } else if (v == 1e12) {
+            EXPECT_GE(lat.seconds, 0) << v;
+            EXPECT_LT(lat.seconds, 60) << v;
+            EXPECT_GE(lat.minutes, 0) << v;
+            EXPECT_LT(lat.minutes, 60) << v;
         }
     }
     TerrainPlanDepth = TerrainPlanWidth = 0;

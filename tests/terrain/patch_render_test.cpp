@@ -95,11 +95,7 @@ protected:
     // 25 cells) with the patches, prepared as a scene opening prepares them; base triangles green,
     // patch triangles grey.
     void LoadGround(const std::vector<std::string>& patches) {
-        std::unique_ptr<DBObjectClass> top =
-            ReadScene("project = ProjectClass\n  terrain = TerrainClass\n" +
-                      GridKeys(26, 26, 10, 10, [](int, int) { return 0; }) + "  end TerrainClass\n" +
-                      (patches.empty() ? std::string() : PatchesKeys(patches)) + "end ProjectClass\n");
-        project.reset(ZvAs<ProjectClass>(top.release()));
+        project = ReadFlatGround(26, 26, patches);
         ASSERT_TRUE(project && project->terrain);
         CurrentProject = project.get();
         project->PrepareTerrainPatches(nullptr);

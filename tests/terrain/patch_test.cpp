@@ -22,11 +22,7 @@ class PatchTest : public TerrainTest {
 protected:
     // A flat 21 x 21 grid of 10 m cells with the given patches.
     TerrainPatchsClass& LoadPatches(const std::vector<std::string>& patches) {
-        std::unique_ptr<DBObjectClass> top =
-            ReadScene("project = ProjectClass\n  terrain = TerrainClass\n" +
-                      GridKeys(21, 21, 10, 10, [](int, int) { return 0; }) + "  end TerrainClass\n" +
-                      PatchesKeys(patches) + "end ProjectClass\n");
-        project.reset(ZvAs<ProjectClass>(top.release()));
+        project = ReadFlatGround(21, 21, patches);
         EXPECT_TRUE(project && project->terrain && project->groundPatchs);
         CurrentProject = project.get();
         return *project->groundPatchs;

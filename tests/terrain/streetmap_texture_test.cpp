@@ -34,11 +34,7 @@ class StreetMapTexture : public TerrainTest {
 protected:
     // A flat 26 x 26 grid of 10 m cells at the origin (1000, 2000), with the patches.
     void LoadGround(const std::vector<std::string>& patches = {}) {
-        std::unique_ptr<DBObjectClass> top = ReadScene(
-            "project = ProjectClass\n  terrain = TerrainClass\n    origin[1] = 1000\n    origin[2] = 2000\n" +
-            GridKeys(26, 26, 10, 10, [](int, int) { return 0; }) + "  end TerrainClass\n" +
-            (patches.empty() ? std::string() : PatchesKeys(patches)) + "end ProjectClass\n");
-        project.reset(ZvAs<ProjectClass>(top.release()));
+        project = ReadFlatGround(26, 26, patches, "    origin[1] = 1000\n    origin[2] = 2000\n");
         ASSERT_TRUE(project && project->terrain);
         CurrentProject = project.get();
         project->PrepareTerrainPatches(nullptr);
