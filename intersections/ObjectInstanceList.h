@@ -41,7 +41,6 @@ public:
     void Clear() override;
     void First(IZvInstance*& item) override;
     void Next(IZvInstance*& item) override;
-    TObject* GetObject() override { return DBObjectClass::GetObject(); }
     void Current(IZvInstance*& item) const;
     // An absent instance changes nothing.
     void Remove(ObjectInstanceClass* instance);
@@ -54,13 +53,7 @@ public:
     void AfterLoad() override;
 
     // IZvObject and IZvDBObject, answered once for every base
-    IZvProject* GetProject() override { return DBObjectClass::GetProject(); }
-    TObject* GetOwner() override { return DBObjectClass::GetOwner(); }
-    int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        return DBObjectClass::QueryInterface(iid, obj);
-    }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
+    ZV_FORWARD_IZVOBJECT(DBObjectClass)
 
 protected:
     void* GetInterface(const TGUID& iid) override;

@@ -228,14 +228,7 @@ public:
     void ForgetSignalModel(ObjectInstanceClass* instance);
 
     // IZvObject, answered once for every base
-    TObject* GetObject() override { return DBObjectClass::GetObject(); }
-    IZvProject* GetProject() override { return DBObjectClass::GetProject(); }
-    TObject* GetOwner() override { return DBObjectClass::GetOwner(); }
-    int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        return DBObjectClass::QueryInterface(iid, obj);
-    }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
+    ZV_FORWARD_IZVOBJECT(DBObjectClass)
 
 protected:
     void FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping,

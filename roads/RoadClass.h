@@ -183,21 +183,7 @@ public:
     void AlignmentChanged() override;
 
     // IZvRoad, with what every scene object answers
-    int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        return PathClass::QueryInterface(iid, obj);
-    }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
-    TObject* GetObject() override { return PathClass::GetObject(); }
-    IZvProject* GetProject() override { return PathClass::GetProject(); }
-    TObject* GetOwner() override { return PathClass::GetOwner(); }
-    std::string GetPlugInData(int32_t key, const std::string& name) override {
-        return PathClass::GetPlugInData(key, name);
-    }
-    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override {
-        PathClass::SetPlugInData(key, name, value);
-    }
-    ZvPointType GetCentre() override { return PathClass::GetCentre(); }
+    ZV_FORWARD_IZVDBOBJECT(PathClass)
     void GetName(std::string& name) override { name = FriendlyName; }
     double GetLength() override { return Length; }
 

@@ -21,6 +21,18 @@ struct PlugInDataEntry {
 // Twenty flags, one per named view set of the project.
 using VisibilityDisplayArray = std::array<bool, 20>;
 
+// ZV_FORWARD_IZVOBJECT, and IZvDBObject's own operations, for an interface derived from
+// IZvDBObject beside Base (DBObjectClass or one of its subclasses).
+#define ZV_FORWARD_IZVDBOBJECT(Base)                                                                     \
+    ZV_FORWARD_IZVOBJECT(Base)                                                                           \
+    std::string GetPlugInData(int32_t key, const std::string& name) override {                          \
+        return Base::GetPlugInData(key, name);                                                           \
+    }                                                                                                    \
+    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override {       \
+        Base::SetPlugInData(key, name, value);                                                           \
+    }                                                                                                    \
+    ZvPointType GetCentre() override { return Base::GetCentre(); }
+
 // Base of every object stored in a scene file.
 class DBObjectClass : public VisibleClass, public IZvDBObject {
     ZV_DECLARE_CLASS(DBObjectClass)
@@ -53,12 +65,7 @@ public:
     void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override;
     ZvPointType GetCentre() override { return Centre; }
     // IZvObject, answered once for both bases
-    TObject* GetObject() override { return InterfacedObjectClass::GetObject(); }
-    IZvProject* GetProject() override { return InterfacedObjectClass::GetProject(); }
-    TObject* GetOwner() override { return InterfacedObjectClass::GetOwner(); }
-    int32_t QueryInterface(const TGUID& iid, void** obj) override { return InterfacedObjectClass::QueryInterface(iid, obj); }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
+    ZV_FORWARD_IZVOBJECT(InterfacedObjectClass)
 
 protected:
     void* GetInterface(const TGUID& iid) override;

@@ -2,6 +2,18 @@
 #include "foundation/objectmodel/ClassInfo.h"
 #include "foundation/objectmodel/ZvInterfaces.h"
 
+// A class that adds an interface derived from IZvObject beside Base holds a second copy of
+// IZvObject's operations; this answers that copy (and Base's) once, with Base's answers.
+#define ZV_FORWARD_IZVOBJECT(Base)                                                                       \
+    TObject* GetObject() override { return Base::GetObject(); }                                          \
+    IZvProject* GetProject() override { return Base::GetProject(); }                                     \
+    TObject* GetOwner() override { return Base::GetOwner(); }                                            \
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {                                      \
+        return Base::QueryInterface(iid, obj);                                                           \
+    }                                                                                                    \
+    int32_t _AddRef() override { return 1; }                                                             \
+    int32_t _Release() override { return 1; }
+
 // Root of the scene model: knows its owner and answers IZvObject.
 class InterfacedObjectClass : public TObject, public IZvObject {
     ZV_DECLARE_CLASS(InterfacedObjectClass)

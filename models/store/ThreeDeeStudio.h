@@ -275,21 +275,7 @@ public:
     void ClearLamps() override { LampMask = 0; }
     void ExportTo3DS() override;
     // IZvObject and IZvDBObject, answered once for both bases
-    TObject* GetObject() override { return DBObjectClass::GetObject(); }
-    IZvProject* GetProject() override { return DBObjectClass::GetProject(); }
-    TObject* GetOwner() override { return DBObjectClass::GetOwner(); }
-    int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        return DBObjectClass::QueryInterface(iid, obj);
-    }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
-    std::string GetPlugInData(int32_t key, const std::string& name) override {
-        return DBObjectClass::GetPlugInData(key, name);
-    }
-    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override {
-        DBObjectClass::SetPlugInData(key, name, value);
-    }
-    ZvPointType GetCentre() override { return DBObjectClass::GetCentre(); }
+    ZV_FORWARD_IZVDBOBJECT(DBObjectClass)
 
     void AssignNewID();
     int32_t GetGroupPolygonCount(int32_t group) const;

@@ -41,6 +41,13 @@ TEST(SignInterface, AnsweredBySignsOnly) {
     ASSERT_EQ(s, static_cast<IZvSignInstance*>(&sign));
     EXPECT_EQ(s->GetObject(), static_cast<TObject*>(&sign));
     EXPECT_EQ(ZvQuery<IZvInstance>(s), static_cast<IZvInstance*>(&sign));
+    // The sign interface's own copy of the scene-object operations reaches the sign's store.
+    sign.Centre = {1, 2, 3};
+    EXPECT_EQ(s->GetCentre().y, 2.0f);
+    s->SetPlugInData(7, "colour", "red");
+    EXPECT_EQ(sign.GetPlugInData(7, "colour"), "red");
+    sign.SetPlugInData(7, "size", "3");
+    EXPECT_EQ(s->GetPlugInData(7, "size"), "3");
 
     ModelInstanceClass model(nullptr);
     IZvInstance* m = &model;
