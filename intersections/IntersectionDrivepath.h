@@ -111,14 +111,7 @@ public:
     void AfterLoad() override;
 
     // IInterface and IZvObject, answered once for every base
-    int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        return InterfacedObjectClass::QueryInterface(iid, obj);
-    }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
-    TObject* GetObject() override { return InterfacedObjectClass::GetObject(); }
-    IZvProject* GetProject() override { return InterfacedObjectClass::GetProject(); }
-    TObject* GetOwner() override { return InterfacedObjectClass::GetOwner(); }
+    ZV_FORWARD_IZVOBJECT(InterfacedObjectClass)
 
     // IZvIntersectionDrivepath
     bool HasUserPriority() override { return overridePriority; }

@@ -28,14 +28,7 @@ public:
     std::unique_ptr<RoadLaneCurveClass> Clone() override;
 
     // IInterface and IZvObject, answered once for every base
-    int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        return InterfacedObjectClass::QueryInterface(iid, obj);
-    }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
-    TObject* GetObject() override { return InterfacedObjectClass::GetObject(); }
-    IZvProject* GetProject() override { return InterfacedObjectClass::GetProject(); }
-    TObject* GetOwner() override { return InterfacedObjectClass::GetOwner(); }
+    ZV_FORWARD_IZVOBJECT(InterfacedObjectClass)
 
     // IZvDrivableCurve, as the road lane curve answers it
     void GetFirstPathfinder(float& distance, IZvPathfinder*& pathfinder) override {

@@ -85,14 +85,7 @@ public:
     void CutUpstreamRoutes();
 
     // IInterface and IZvObject, answered once for both bases
-    int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        return InterfacedObjectClass::QueryInterface(iid, obj);
-    }
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
-    TObject* GetObject() override { return InterfacedObjectClass::GetObject(); }
-    IZvProject* GetProject() override { return InterfacedObjectClass::GetProject(); }
-    TObject* GetOwner() override { return InterfacedObjectClass::GetOwner(); }
+    ZV_FORWARD_IZVOBJECT(InterfacedObjectClass)
 
     // IZvPathfinder
     int32_t RouteCount() override { return DrivepathCount(); }
