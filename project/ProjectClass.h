@@ -1,6 +1,9 @@
 #pragma once
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,43 +25,184 @@ class SectionClass;
 class SectionListClass;
 class TerrainClass;
 class TerrainPatchsClass;
+class FlightPathListClass;
+class RiverListClass;
+class CrossSectionListClass;
+class FlightPath3DListClass;
+class BackdropListClass;
+class ShorelineListClass;
+class TrafficProfileListClass;
+class TrafficProfileClass;
+class MD3ListClass;
+class CharacterInstanceListClass;
+class SkyClass;
+class SunClass;
+class MoonClass;
+class PilotClass;
+class ParticleSystemClass;
+class MovingObjectInstanceClass;
+class ThreeDeeStudioClass;
 struct DegreesMinutesSecondsType;
 struct MapGridType;
 class StreetMapClass;
 class TZvPaintBox;
 struct WorldWindowType;
+struct ImportBytes;
+class TStream;
 
 // One texture category: its folder under the texture folders, the upload
 // mode of its textures and the textures (1-based, owned by the project).
 struct TextureListType {
     std::string FolderName;
+    // The place of the category's first texture.
+    int32_t FirstIndex = 1;
     int32_t UploadMode = umPlain;
     TextureArrayType Textures{nullptr};
+};
+
+// A camera position of the scene ("cameraPosition").
+struct CameraPositionType {
+    std::string name;
+    ZvPointType eye;
+    ZvPointType viewPoint;
+    bool bSatelliteCamera = false;
+    bool bCameraInTunnel = false;
 };
 
 // The scene root. One current project exists while a scene is open.
 class ProjectClass : public DBObjectClass, public IZvProject {
     ZV_DECLARE_CLASS(ProjectClass)
 public:
+    // The virtual constructor: the country of the setting "Settings"/"TrafficControlCountry".
     explicit ProjectClass(TObject* owner);
+    ProjectClass(TObject* owner, TrafficControlCountryType country);
     ~ProjectClass() override;
+
+    // Settings of the scene, set by the project keys.
+    std::string name;
+    std::string creditString;
+    std::unique_ptr<TextureClass> creditTexture;
+    // Culling of small instances: skipped when they subtend no more than performanceValue (radians).
+    bool performance = true;
+    double performanceValue = 0.0034906585039886592;
+    bool occlusionTesting = false;
+    int32_t occlusionMinModelSize = 5000;
+    int32_t numberOfStars = 100;
+    int32_t GMT = 9;
+    int32_t daylightSaving = 0;
+    // Days since 30 December 1899; the fraction is the time of day.
+    double dateTime = 0;
+    bool positionSunAndMoon = false;
+    bool useCurrentTime = false;
+    bool changeOverTime = false;
+    // Green, yellow, red, lead-in red+amber and green flashing, in seconds; taken from the
+    // constructor's country only.
+    std::array<float, 5> signalDefaultTimes{};
+    std::array<std::string, 20> visibilitySelectionList;
+    // Stored number plus one; 0 = none.
+    int32_t cockpitPlaneTexture = 0;
+    int32_t cockpitCarTexture = 0;
+    TextureClass* planeCockpitTexture = nullptr;
+    TextureClass* carCockpitTexture = nullptr;
+    bool hasShorelines = false;
+    int32_t badTextureCount = 0;
+    int32_t frameNumber = 1;
+    bool dayAtPreviousUpdate = false;
+    bool night = false;
+    bool twilight = false;
+    bool skyNeedsUpdate = false;
+    bool intersectionsNeedMaking = false;
+    bool roadsNeedMaking = false;
+    bool riversNeedMaking = false;
+    // The embedded file being unpacked ("sound.fileName" and the like).
+    std::string embeddedFileName;
+    int32_t embeddedFileSize = 0;
+
+    // Owned lists (1-based) and single objects of the scene.
+    std::unique_ptr<FlightPathListClass> flightPaths;
+    std::unique_ptr<RiverListClass> rivers;
+    std::unique_ptr<CrossSectionListClass> crossSections;
+    std::unique_ptr<FlightPath3DListClass> flightPaths3D;
+    std::unique_ptr<BackdropListClass> backdrops;
+    std::unique_ptr<ShorelineListClass> shorelines;
+    std::unique_ptr<TrafficProfileListClass> trafficProfiles;
+    std::unique_ptr<MD3ListClass> characters;
+    std::unique_ptr<CharacterInstanceListClass> characterInstances;
+    // Owned arrays; place 0 stays empty (visibilityGroups: the default group; sectionGroupList: none
+    // until the file or the set-up gives group 0).
+    DBObjectArray waypoints{nullptr};
+    DBObjectArray treeList{nullptr};
+    DBObjectArray modelList{nullptr};
+    DBObjectArray powerLines{nullptr};
+    DBObjectArray tree3DList{nullptr};
+    DBObjectArray movingObjects{nullptr};
+    DBObjectArray scriptList{nullptr};
+    DBObjectArray sectionGroupList;
+    DBObjectArray visibilityGroups{nullptr};
+    std::vector<ScriptMessageType> scriptMessageList{1};
+    std::vector<CameraPositionType> cameraPositions{1};
+    std::unique_ptr<SkyClass> sky;
+    std::unique_ptr<SunClass> sun;
+    std::unique_ptr<MoonClass> moon;
+    std::unique_ptr<PilotClass> pilot;
+    std::unique_ptr<ParticleSystemClass> weather;
+
+    void CreateLists();
+    // The 21 categories set up, each emptied to its first index.
+    void InitTextureCategories();
+    // The place of the first tree type whose texture has that number and an image; n when none has.
+    int32_t FindTreeTypeByTextureNumber(int32_t n) const;
+    // The colour that fills street-map plans, as the last scene read gave it.
+    static uint32_t StreetmapBackgroundColourOfScene;
+    // Where a file that a scene carries is written: the work folder's "Sounds" or "Video" folder and
+    // the bare file name of the stored one; empty when nothing usable is left.
+    static std::string EmbeddedFilePath(const std::string& folderName, const std::string& storedName);
+    // The process-wide default country, last read from the settings.
+    static TrafficControlCountryType DefaultCountry;
+
+    // Simple queries. Indices are 1-based.
+    int32_t GetModelInstanceCount() const { return int32_t(ModelInstances.size()) - 1; }
+    // Family 1 roads, 2 flight paths, 3 3D flight paths, 4 rivers, 5 cross sections, 6 backdrops,
+    // 7 shorelines (code masked with 0x7F); 0 gives 0, any other asserts.
+    int32_t GetCurveCount(int32_t family) const;
+    uint32_t UsedSignalTimes() const;
+    // Clears the work folder's temporary files.
+    static void DeleteTemporaryFiles();
+    // Releases the GL names the main view holds of the project's textures.
+    void ReleaseTextures();
+    // The textures of every category together.
+    int32_t TextureCount() const;
 
     // True while the sun is up; night-only second textures of models show only while it is False.
     bool DayFlag = true;
 
+    // The texture categories, numbered 1 to 21; place 0 of the array is unused.
     static constexpr int TextureCategoryCount = 21;
+    static constexpr int CloudsTextureCategory = 1;
+    static constexpr int BackdropTextureCategory = 2;
+    static constexpr int CockpitTextureCategory = 3;
+    static constexpr int FlagTextureCategory = 4;
     static constexpr int ModelTextureCategory = 5;
     static constexpr int BuildingTextureCategory = 6;
-    static constexpr int LightingTextureCategory = 20;
+    static constexpr int RiverTextureCategory = 7;
     // The categories that receive the textures of cross-sections.
-    static constexpr int CarriagewayTextureCategory = 0;
-    static constexpr int SurfaceTextureCategory = 1;
-    static constexpr int CuttingBankingTextureCategory = 2;
-    static constexpr int BridgeTextureCategory = 3;
-    static constexpr int TunnelTextureCategory = 4;
+    static constexpr int CarriagewayTextureCategory = 8;
+    static constexpr int SurfaceTextureCategory = 9;
+    static constexpr int CuttingBankingTextureCategory = 10;
+    static constexpr int BridgeTextureCategory = 11;
+    static constexpr int TunnelTextureCategory = 12;
+    static constexpr int SignTextureCategory = 14;
     // "\Terrain\Ground\": texture numbers in the terrain's keys are places in it.
     static constexpr int TerrainGroundTextureCategory = 15;
-    std::array<TextureListType, TextureCategoryCount> TextureCategories;
+    static constexpr int TreeLeavesTextureCategory = 16;
+    static constexpr int TreeBarkTextureCategory = 17;
+    static constexpr int TreeBlossomTextureCategory = 18;
+    static constexpr int WavesTextureCategory = 19;
+    static constexpr int LightingTextureCategory = 20;
+    static constexpr int ObstructionTextureCategory = 21;
+    std::array<TextureListType, TextureCategoryCount + 1> TextureCategories;
+    // Category k, 1 to 21; any other k is a range error.
+    TextureListType& TextureCategory(int32_t k);
 
     // The ground ("terrain"); nullptr until a scene gives one.
     std::unique_ptr<TerrainClass> terrain;
@@ -167,9 +311,6 @@ public:
     void CutRoadsIntoTerrain(IZvProgress* progress);
 
     // What the placed objects ask of the project.
-    // Culling of small instances: skipped when they subtend no more than VisibilityAngle (radians).
-    bool PerformanceSwitch = false;
-    double VisibilityAngle = 0;
     bool ShowSignalStates = false;
     bool NightSwitch = false;
     // The sun's altitude in degrees, as the environment last computed it.
@@ -178,15 +319,17 @@ public:
     std::array<std::vector<CurveBasicsClass*>, 8> CurveFamilies;
     // Curve number of a family; nullptr for an unknown kind or a number out of range.
     CurveBasicsClass* GetCurve(int32_t kind, int32_t number) const;
-    // Placed objects by kind, 1-based; not owned. A destroyed instance takes itself out.
+    // Placed objects by kind ("sign", "model", "tree", "roadTree", "roadModel", "tree3D", "flag"),
+    // 1-based, owned by the project.
     DBObjectArray SignInstances{nullptr};
     DBObjectArray ModelInstances{nullptr};
     DBObjectArray TreeInstances{nullptr};
     DBObjectArray RoadTreeInstances{nullptr};
-    // Empty until their classes are part of the program; references to them already resolve here.
     DBObjectArray RoadModelInstances{nullptr};
     DBObjectArray Tree3DInstances{nullptr};
     DBObjectArray FlagInstances{nullptr};
+    // A destroyed placed object takes itself out: the later places move down one, the last place
+    // becomes empty and the array keeps its length.
     static void RemoveFromArray(DBObjectArray& array, DBObjectClass* object);
     // The placed instance at a place of the array named by class name (letter case counts): nullptr for
     // an empty place, a range error outside the array, an assertion for any other name.
@@ -217,15 +360,63 @@ public:
     // The running pick-name counter of the frame.
     int32_t nextPickName = 1;
 
-    // The scene's country ("trafficCountry") and the rules object made for it.
-    TrafficControlCountryType TrafficControlCountry = TrafficControlCountryType::_Japan;
+    // The scene's country ("trafficCountry"; 255 for a name that is no country's, refused after
+    // loading) and the rules object made for it.
+    TrafficControlCountryType trafficCountry = TrafficControlCountryType::_Japan;
     std::unique_ptr<TrafficRulesClass> trafficRules;
     TrafficRulesClass* TrafficRules() const { return trafficRules.get(); }
-    void CreateTrafficRules(TrafficControlCountryType country);
+    // New rules of the country; a code outside 0 to 3 asserts with "bad country code!!!!".
+    std::unique_ptr<TrafficRulesClass> CreateTrafficRules(TrafficControlCountryType country);
+    // The country and its new rules; a bad code changes neither.
+    void SetTrafficCountry(TrafficControlCountryType country);
     // The driving side of the scene's country.
     virtual bool DrivesOnRight() const;
     // A placed model that is going away stops being a signal model of every intersection.
     void ForgetSignalModel(ObjectInstanceClass* instance);
+
+    // The simulation step: the chain of cars that drive (newest first, linked through each car's
+    // Next and Previous) and the chain of finished cars (through Next). movingObjectLock guards the
+    // first and its count, removedObjectLock the second; the second is never held while the first is
+    // requested.
+    MovingObjectInstanceClass* movingObjectHead = nullptr;
+    int32_t movingObjectCount = 0;
+    MovingObjectInstanceClass* removedObjectHead = nullptr;
+    mutable std::recursive_mutex movingObjectLock;
+    mutable std::recursive_mutex removedObjectLock;
+    // One step of ms milliseconds: cars moved (finished ones unlinked), generators stepped, signal
+    // controllers advanced.
+    void StepSimulation(double ms);
+    void AddMovingObject(MovingObjectInstanceClass* car);
+    void RemoveMovingObject(MovingObjectInstanceClass* object);
+    // Frees every car that drives and clears the traffic of every road and intersection.
+    void ResetTraffic();
+    // Frees the finished cars (the user-interface thread, after a painted frame); answers how many.
+    int32_t FreeRemovedObjects();
+    // Runs the commands of the waypoints on the curve that an object passed in its last step.
+    void FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step, bool forward,
+                       IZvInstance* instance, bool includeLookAtMe);
+    int32_t GetTrafficProfileCount() const;
+    TrafficProfileClass* GetTrafficProfile(int32_t i) const;
+    bool IsTrafficProfileNameFree(const std::string& profileName, const TrafficProfileClass* profile) const;
+    // Written by the worker thread, read by the user-interface thread.
+    std::atomic<int64_t> LastStepStamp{0};
+    std::atomic<double> FixedFrameRate{0};
+
+    // Set-up after loading.
+    void ResolveSectionTextures(SectionClass& section);
+    void ResolveInstanceLinks();
+    // Korea and China drive on the right: the driving side of the country the scene names.
+    bool LoadedCountryDrivesOnRight() const;
+    void ResetIntersectionSignals();
+    // What opening a scene runs once the reader is done: references resolved, signals started.
+    void CompleteLoading();
+    // Reads a scene file into a project and completes it; a file whose root is no project, or a scene
+    // without terrain, fails like a failed read (EImportError).
+    static std::unique_ptr<ProjectClass> OpenScene(TStream& stream);
+    // The local date and time as days since 30 December 1899.
+    static double NowAsDateTime();
+    // The version of the file being read, as xyyzz.
+    static int32_t FileVersion();
 
     // IZvObject, answered once for every base
     ZV_FORWARD_IZVOBJECT(DBObjectClass)
@@ -237,6 +428,19 @@ protected:
     void BuildQualityStreetMap(TZvPaintBox& box, IZvProgress* progress);
     bool ImportIntersectionField(const std::string& name, const ImportIndexList& indices,
                                  ImportVariantClass& value);
+    bool ImportSettingField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value);
+    bool ImportListField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
+    bool ImportTextureField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value);
+    bool ImportMessageField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value);
+    bool ImportEmbeddedFileField(const std::string& name, const ImportIndexList& indices,
+                                 ImportVariantClass& value);
+    void ImportEnd();
+    void WriteEmbeddedFile(const std::string& folderName, const ImportBytes& block);
+    // The current category of the newer texture layout ("textureList.list").
+    int32_t currentTextureCategory = 0;
     bool ImportStreetMapGridField(const std::string& name, const ImportIndexList& indices,
                                   ImportVariantClass& value);
     void* GetInterface(const TGUID& iid) override;

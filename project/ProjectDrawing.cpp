@@ -48,7 +48,8 @@ void ProjectClass::UploadFrameTextures(TZvOpenGL& view) {
                 for (size_t q = 1; q < list->size(); ++q) {
                     const QuadType& quad = (*list)[q];
                     EnsureTextureUploaded(view, quad.texture,
-                                   quad.alphaTested || list == &chunk.decals ? umAutoTransparent : umPlain);
+                                          quad.alphaTested || list == &chunk.decals ? umAutoTransparent
+                                                                                    : umPlain);
                 }
             for (size_t p = 1; p < chunk.polygons.size(); ++p)
                 EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);

@@ -19,7 +19,14 @@
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
 #include "models/store/ThreeDeeStudio.h"
+#include "project/CrossSectionClass.h"
 #include "project/ProjectClass.h"
+#include "project/ScriptClass.h"
+#include "scenery/SceneryCurves.h"
+#include "scenery/SceneryObjects.h"
+#include "traffic/CarInstanceClass.h"
+#include "traffic/PilotClass.h"
+#include "traffic/TrafficProfileClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
 #include "terrain/TerrainClass.h"
@@ -70,5 +77,30 @@ void RegisterSceneClasses() {
           &IntersectionDrivePathsClass::Class, &IntersectionDrivepathClass::Class,
           &IntersectionEntrypointsClass::Class, &IntersectionEntrypointClass::Class,
           &IntersectionExitpointsClass::Class, &IntersectionExitpointClass::Class})
+        DBObjectClass::RegisterClass(cls);
+    for (ClassRef cls : {&RiverClass::Class,
+                         &ShorelineClass::Class,
+                         &BackdropClass::Class,
+                         &FlightPath3DClass::Class,
+                         &CrossSectionClass::Class,
+                         &SkyClass::Class,
+                         &SunClass::Class,
+                         &MoonClass::Class,
+                         &ParticleSystemClass::Class,
+                         &TreeClass::Class,
+                         &Tree3DClass::Class,
+                         &Tree3DInstanceclass::Class,
+                         &FlagInstanceClass::Class,
+                         &RoadModelInstanceClass::Class,
+                         &PowerLineClass::Class,
+                         &VisibilityGroupClass::Class,
+                         &SectionGroupClass::Class,
+                         &Q3Player::Class,
+                         &CharacterInstanceClass::Class,
+                         &PlaneInstanceClass::Class,
+                         &CarInstanceClass::Class,
+                         &TrafficProfileClass::Class,
+                         &PilotClass::Class,
+                         &ScriptClass::Class})
         DBObjectClass::RegisterClass(cls);
 }

@@ -35,11 +35,13 @@ const std::string kScenes = std::string(KAVRO_TEST_DATA) + "/scenes/";
 TEST(KavroInspectRead, PrintsTheRootVersionAndObjectTree) {
     auto r = RunInspect("read " + kScenes + "small.rd");
     EXPECT_EQ(r.status, 0);
-    // The unregistered object and everything in it are skipped; the list dropped by the project still shows.
+    // The unregistered object and everything in it are skipped; the list dropped by the project still
+    // shows. The project's own counts follow the tree.
     EXPECT_EQ(r.out, "ok ProjectClass version=1.03.28\n"
                      "ProjectClass\n"
                      "  DBObjectArrayClass\n"
-                     "    DBObjectArrayClass\n");
+                     "    DBObjectArrayClass\n"
+                     "project roads=0 intersections=0 models=0 textures=0\n");
 }
 
 TEST(KavroInspectRead, ReportsErrorsWithStatusOne) {
