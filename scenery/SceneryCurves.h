@@ -5,6 +5,8 @@
 #include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "foundation/objectmodel/ObjectList.h"
 
+class TextureClass;
+
 // The curve families of the scenery. Each reads and keeps its alignment through its base; what it
 // draws and builds along that alignment comes with the scenery issues.
 

@@ -1,2 +1,2 @@
-// The shared "No Texture Applied" placeholder draws its caption with a real font.
+// Added signs take the placeholder texture, whose caption is drawn with a real font.
 #include "tests/support/OffscreenAppEnvironment.h"

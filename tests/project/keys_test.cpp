@@ -14,7 +14,7 @@
 #include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
 #include "traffic/TrafficProfileClass.h"
-#include "tests/project/ProjectTestSupport.h"
+#include "tests/project/SceneText.h"
 #include "view/opengl/Texture.h"
 
 namespace project_test {

@@ -8,7 +8,7 @@
 #include "platform/Stream.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryObjects.h"
-#include "tests/project/ProjectTestSupport.h"
+#include "tests/project/SceneText.h"
 #include "traffic/CarInstanceClass.h"
 #include "view/opengl/Texture.h"
 
