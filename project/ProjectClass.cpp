@@ -16,6 +16,8 @@
 #include "alignment/sections/Section.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
+#include "scenery/SectionGroupClass.h"
+#include "scenery/TreeClass.h"
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainPatch.h"
@@ -75,17 +77,10 @@ ProjectClass::ProjectClass(TObject* owner)
     roads.ItemClass = &RoadClass::Class;
     roads.OwnsObjects = true;
     sectionList.resize(1);
+    treeList.resize(1);
     ResetMeshStores();
     CreateTrafficRules(TrafficControlCountry);
-    TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
-    TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
-    TextureCategories[LightingTextureCategory].FolderName = "\\Model\\Lighting\\";
-    TextureCategories[CarriagewayTextureCategory].FolderName = "\\Road\\Carriageway\\";
-    TextureCategories[SurfaceTextureCategory].FolderName = "\\Road\\Surface\\";
-    TextureCategories[CuttingBankingTextureCategory].FolderName = "\\Road\\CuttingBanking\\";
-    TextureCategories[BridgeTextureCategory].FolderName = "\\Road\\Bridge\\";
-    TextureCategories[TunnelTextureCategory].FolderName = "\\Road\\Tunnel\\";
-    TextureCategories[TerrainGroundTextureCategory].FolderName = "\\Terrain\\Ground\\";
+    InitTextureCategories();
 }
 
 void ProjectClass::CreateTrafficRules(TrafficControlCountryType country) {
@@ -259,8 +254,12 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
 
 void ProjectClass::FinishLoading() {
     NameUnnamedRoads();
+    badTextureCount = 0;
     for (auto& section : sectionList)
-        if (section) FixSectionCarriageways(*section);
+        if (section) {
+            FixSectionCarriageways(*section);
+            ResolveSectionTextures(section.get());
+        }
     if (!terrain) return;
     const TextureArrayType& ground = TextureCategories[TerrainGroundTextureCategory].Textures;
     terrain->textureRules->ResolveTextures(ground, TextureMainView);

@@ -1,12 +1,15 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "project/TextureCategories.h"
 #include "view/opengl/Texture.h"
 
 class TBitmap;
@@ -17,9 +20,12 @@ class IntersectionBaseClass;
 class IntersectionTycoonClass;
 class ObjectInstanceClass;
 class TrafficRulesClass;
+class TreeClass;
 class RoadClass;
 class SectionClass;
 class SectionListClass;
+class SectionGroupClass;
+class TStream;
 class TerrainClass;
 class TerrainPatchsClass;
 struct DegreesMinutesSecondsType;
@@ -27,14 +33,6 @@ struct MapGridType;
 class StreetMapClass;
 class TZvPaintBox;
 struct WorldWindowType;
-
-// One texture category: its folder under the texture folders, the upload
-// mode of its textures and the textures (1-based, owned by the project).
-struct TextureListType {
-    std::string FolderName;
-    int32_t UploadMode = umPlain;
-    TextureArrayType Textures{nullptr};
-};
 
 // The scene root. One current project exists while a scene is open.
 class ProjectClass : public DBObjectClass, public IZvProject {
@@ -46,19 +44,50 @@ public:
     // True while the sun is up; night-only second textures of models show only while it is False.
     bool DayFlag = true;
 
-    static constexpr int TextureCategoryCount = 21;
+    // Texture categories: scene objects name a texture by its number within one. Numbered 1 to 21;
+    // place 0 of the array is not a category.
+    static constexpr int TextureCategoryCount = texture_categories::Count;
+    static constexpr int CloudsTextureCategory = 1;
+    static constexpr int BackdropTextureCategory = 2;
+    static constexpr int CockpitTextureCategory = 3;
+    static constexpr int FlagTextureCategory = 4;
     static constexpr int ModelTextureCategory = 5;
     static constexpr int BuildingTextureCategory = 6;
-    static constexpr int LightingTextureCategory = 20;
-    // The categories that receive the textures of cross-sections.
-    static constexpr int CarriagewayTextureCategory = 0;
-    static constexpr int SurfaceTextureCategory = 1;
-    static constexpr int CuttingBankingTextureCategory = 2;
-    static constexpr int BridgeTextureCategory = 3;
-    static constexpr int TunnelTextureCategory = 4;
+    static constexpr int RiverTextureCategory = 7;
+    static constexpr int CarriagewayTextureCategory = 8;
+    static constexpr int SurfaceTextureCategory = 9;
+    static constexpr int CuttingBankingTextureCategory = 10;
+    static constexpr int BridgeTextureCategory = 11;
+    static constexpr int TunnelTextureCategory = 12;
+    // "\Road\Marking\": a road mark's texture number is its place.
+    static constexpr int MarkingTextureCategory = 13;
+    static constexpr int SignTextureCategory = 14;
     // "\Terrain\Ground\": texture numbers in the terrain's keys are places in it.
     static constexpr int TerrainGroundTextureCategory = 15;
-    std::array<TextureListType, TextureCategoryCount> TextureCategories;
+    static constexpr int TreeLeavesTextureCategory = 16;
+    static constexpr int TreeBarkTextureCategory = 17;
+    static constexpr int TreeBlossomTextureCategory = 18;
+    static constexpr int WavesTextureCategory = 19;
+    static constexpr int LightingTextureCategory = 20;
+    static constexpr int ObstructionTextureCategory = 21;
+    std::array<TextureListType, TextureCategoryCount + 1> TextureCategories;
+    // Category k, 1 to 21; any other k is a range error.
+    TextureListType& TextureCategory(int k);
+    // Every category emptied (its textures freed) to its first index, with its folder and upload mode.
+    void InitTextureCategories();
+    // Drops the tree types and category textures that hold no image and numbers the rest by place.
+    void RenumberTextures();
+    // Adds the picture files of category k's folders (0: the tree types) that it does not hold yet, and
+    // loads those it holds without an image.
+    void ScanTextureFolder(int k);
+    // The place of the first tree type whose texture has number n and an image; n itself when none has.
+    int32_t FindTreeTypeByTextureNumber(int32_t n) const;
+    // From place from on, the texture with candidate's file-name part (any letter case), image size and
+    // checksum; nullptr when there is none.
+    static TextureClass* FindEqualTexture(const TextureListType& category, size_t from,
+                                          const TextureClass& candidate);
+    // The billboard tree types ("treeList"), owned, 1-based.
+    std::vector<std::unique_ptr<TreeClass>> treeList;
 
     // The ground ("terrain"); nullptr until a scene gives one.
     std::unique_ptr<TerrainClass> terrain;
@@ -81,8 +110,6 @@ public:
     std::vector<std::unique_ptr<SectionClass>> sectionList;
     // The road marks in scene order ("roadMark"), owned, 1-based.
     DBObjectArray roadMarks{nullptr};
-    // "\Road\Marking\": a road mark's texture number is its place.
-    static constexpr int MarkingTextureCategory = 13;
     // A road model was built since the road chunks were last rebuilt.
     bool roadsRebuildPending = false;
 
@@ -200,6 +227,23 @@ public:
     // categories; the file's root object must be a section list.
     static std::unique_ptr<SectionListClass> ReadSectionList(const std::string& fileName);
 
+    // Section lists and section groups.
+    // The groups of sections ("sectionGroupList"), owned, from place 0; a section's groupID is a place.
+    std::vector<std::unique_ptr<SectionGroupClass>> sectionGroupList;
+    // Texture numbers of the scene that named no texture, counted while loading.
+    int32_t badTextureCount = 0;
+    // Merges a section list into the sections, each under a name no section has yet ("<name> (<n>)"):
+    // from a file (".RSC": compressed) into a new group "Loaded" ("Loaded_<n>" when taken), or from a
+    // stream into group 0. Exactly one of the two is given. A list that cannot be read, or a root object
+    // that is no section list, changes nothing and shows no message.
+    void ImportSectionList(const std::string& fileName, TStream* stream,
+                           const std::function<void(double percent)>& progress = {});
+    // The section's texture numbers resolved in the road categories (number n is place n + 1); a
+    // place the category lacks counts in badTextureCount and leaves that texture empty.
+    void ResolveSectionTextures(SectionClass* section);
+    bool SectionGroupNameTaken(const std::string& name) const;
+    bool SectionNameTaken(const std::string& name) const;
+
     // Drawing. The visibility pass stamps a new frame, rebuilds the road chunks when a road model
     // changed, and collects the visible chunks and ground cells.
     void UpdateVisibility(TZvOpenGL& view);
@@ -231,6 +275,14 @@ public:
     ZV_FORWARD_IZVOBJECT(DBObjectClass)
 
 protected:
+    // The program's folder: its "Textures" folder and the country packages are found there.
+    virtual std::string HostProgramFolder() const;
+    // The program's "Textures" folder, then the network texture folder when it is switched on.
+    std::vector<std::string> TextureFolderRoots() const;
+    void ScanCategoryFolder(int k, const std::string& folder);
+    void ScanTreeFolder(const std::string& folder);
+    // Tree folders are scanned once per project.
+    std::set<std::string> scannedTreeFolders;
     void FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping,
                              uint32_t background);
     void BuildStandardStreetMap(TZvPaintBox& box);
