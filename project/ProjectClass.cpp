@@ -22,6 +22,8 @@
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
+#include "traffic/TrafficProfileClass.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "view/controls/ZvProgressState.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
@@ -78,6 +80,8 @@ ProjectClass::ProjectClass(TObject* owner)
     roads.OwnsObjects = true;
     sectionList.resize(1);
     treeList.resize(1);
+    trafficProfiles.ItemClass = &TrafficProfileClass::Class;
+    trafficProfiles.OwnsObjects = true;
     ResetMeshStores();
     CreateTrafficRules(TrafficControlCountry);
     InitTextureCategories();
@@ -110,6 +114,10 @@ ProjectClass::~ProjectClass() {
     intersections.reset();
     roads.Clear();
     sectionList.clear();
+    trafficProfiles.Clear();
+    for (ThreeDeeStudioClass* model : modelList)
+        delete model;
+    modelList.assign(1, nullptr);
     MapGridArray.clear();
     streetMaps.clear();
     // Patch triangles are linked into the terrain's cells: the patches go first.

@@ -25,6 +25,8 @@ class RoadClass;
 class SectionClass;
 class SectionListClass;
 class SectionGroupClass;
+class ResourceModuleClass;
+class ThreeDeeStudioClass;
 class TStream;
 class TerrainClass;
 class TerrainPatchsClass;
@@ -243,6 +245,38 @@ public:
     void ResolveSectionTextures(SectionClass* section);
     bool SectionGroupNameTaken(const std::string& name) const;
     bool SectionNameTaken(const std::string& name) const;
+
+    // Country packages and default objects.
+    // The models ("modelList"), owned, 1-based.
+    std::vector<ThreeDeeStudioClass*> modelList{nullptr};
+    // The traffic profiles ("trafficProfile"), owned, 1-based.
+    DBObjectListClass trafficProfiles;
+    // The package of the project's country from the program's folder; false, with no module, when the
+    // file is missing or no readable archive.
+    bool LoadCountryPackage(std::unique_ptr<ResourceModuleClass>& module) const;
+    // A picture resource (".JPG" or ".BMP" file name, any other asserts) as the first texture of category
+    // k, named fileName; nothing when the category holds an equal texture already.
+    void AddResourceTexture(const ResourceModuleClass& module, const std::string& resourceName,
+                            const std::string& fileName, int k);
+    // The country package's car and plane cockpit pictures into the Cockpit category, for k 0 or 3.
+    void AddDefaultCockpitTextures(int k);
+    // Section group 0 alone, no sections, then the country package's four default section lists.
+    void CreateDefaultSections();
+    // A section-list resource merged into group 0; one that cannot be read adds nothing.
+    void AddResourceSectionList(const ResourceModuleClass& module, const std::string& resourceName);
+    // One model read from the stream with fresh IDs, appended to modelList, its textures moved into
+    // the model categories; a root object that is no model is an invalid cast.
+    ThreeDeeStudioClass* AddModelFromStream(TStream& stream);
+    ThreeDeeStudioClass* AddResourceModel(const ResourceModuleClass& module, const std::string& resourceName,
+                                          const std::string& modelName);
+    void ResolveResourceModelTextures(ThreeDeeStudioClass& model);
+    // The program's own "Small Car" and a traffic profile for it.
+    void AddDefaultCar();
+    // One profile of the first model whose name holds "Car" (else model 1; the "Small Car" when there is
+    // no model at all).
+    void AddDefaultTrafficProfile();
+    // The empty project of a new scene: categories, cockpit pictures, terrain and default sections.
+    void InitNewProject(bool loadDefaultTerrain);
 
     // Drawing. The visibility pass stamps a new frame, rebuilds the road chunks when a road model
     // changed, and collects the visible chunks and ground cells.
