@@ -263,6 +263,10 @@ bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& i
 void ProjectClass::FinishLoading() {
     NameUnnamedRoads();
     badTextureCount = 0;
+    BindTreeTextures();
+    BindSignTextures();
+    BindModelTextures();
+    BindPlacedModels();
     for (auto& section : sectionList)
         if (section) {
             FixSectionCarriageways(*section);

@@ -278,6 +278,17 @@ public:
     // The empty project of a new scene: categories, cockpit pictures, terrain and default sections.
     void InitNewProject(bool loadDefaultTerrain);
 
+    // The binding of loaded objects to what they name by number; run at the project's "end".
+    // Billboard and road trees: the texture of the tree type of their texture number.
+    void BindTreeTextures();
+    // Signs: Sign place n (none for 0); older files' board offsets and pole colours fixed up.
+    void BindSignTextures();
+    // Model groups: texture n is place n + 1 of Model\Building (simple models) or Model\3DS, the second
+    // texture of Model\Lighting; a missing place counts in badTextureCount.
+    void BindModelTextures();
+    // Placed and road models bound to their model by ID or name; the models' display lists reset.
+    void BindPlacedModels();
+
     // Drawing. The visibility pass stamps a new frame, rebuilds the road chunks when a road model
     // changed, and collects the visible chunks and ground cells.
     void UpdateVisibility(TZvOpenGL& view);

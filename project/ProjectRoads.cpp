@@ -52,6 +52,10 @@ void ProjectClass::FixSectionCarriageways(SectionClass& section) {
 
 void ProjectClass::AfterLoad() {
     DBObjectClass::AfterLoad();
+    // Traffic needs a profile to draw its cars from.
+    if (trafficProfiles.Count() == 0) AddDefaultTrafficProfile();
+    for (int32_t i = 1; i <= trafficProfiles.Count(); ++i)
+        trafficProfiles.Item(i)->AfterLoad();
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->AfterLoad();
     // Instances attached to roads find their road by number.

@@ -3,16 +3,23 @@
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "models/store/ThreeDeeStudio.h"
-#include "platform/ZvAssert.h"
 // Profiles name their models by place in the project's model list.
 #include "project/ProjectClass.h"
 
 ZV_DEFINE_CLASS(TrafficProfileOptionClass, DBObjectClass)
 ZV_DEFINE_CLASS(TrafficProfileClass, DBObjectClass)
 
-TrafficProfileOptionClass::TrafficProfileOptionClass(TObject* owner) : DBObjectClass(owner) {
-    ZV_ASSERT(dynamic_cast<TrafficProfileClass*>(owner), "a traffic profile option belongs to a profile");
+namespace traffic_profile {
+
+// The project the object belongs to, else the current one.
+ProjectClass* ProjectOf(InterfacedObjectClass& object) {
+    ProjectClass* project = object.FindOwner<ProjectClass>();
+    return project ? project : CurrentProject;
 }
+
+} // namespace traffic_profile
+
+TrafficProfileOptionClass::TrafficProfileOptionClass(TObject* owner) : DBObjectClass(owner) {}
 
 bool TrafficProfileOptionClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                             ImportVariantClass& value) {
@@ -30,10 +37,11 @@ bool TrafficProfileOptionClass::ImportField(const std::string& name, const Impor
 
 void TrafficProfileOptionClass::AfterLoad() {
     DBObjectClass::AfterLoad();
-    const auto at = [](int32_t number) -> ThreeDeeStudioClass* {
-        if (!CurrentProject || number < 1 || size_t(number) >= CurrentProject->modelList.size())
+    ProjectClass* project = traffic_profile::ProjectOf(*this);
+    const auto at = [project](int32_t number) -> ThreeDeeStudioClass* {
+        if (!project || number < 1 || size_t(number) >= project->modelList.size())
             throw ERangeError("Model " + std::to_string(number) + " of a traffic profile does not exist");
-        return CurrentProject->modelList[size_t(number)];
+        return project->modelList[size_t(number)];
     };
     model = at(modelNumber);
     trailer = trailerNumber > 0 ? at(trailerNumber) : nullptr;
