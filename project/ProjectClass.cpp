@@ -27,10 +27,14 @@
 #include "traffic/TrafficProfileClass.h"
 #include "alignment/curves/FlightPath.h"
 #include "scenery/MarkClass.h"
+#include "scenery/SectionGroupClass.h"
+#include "scenery/TreeClass.h"
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
+#include "traffic/TrafficProfileClass.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "view/controls/ZvProgressState.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
@@ -104,32 +108,7 @@ ProjectClass::ProjectClass(TObject* owner, TrafficControlCountryType country) : 
     roads.ItemClass = &RoadClass::Class;
     roads.OwnsObjects = true;
     sectionList.resize(1);
-    static const char* const folders[TextureCategoryCount + 1] = {
-        "",
-        "\\Clouds\\",
-        "\\Backdrop\\",
-        "\\Cockpit\\",
-        "\\Flag\\",
-        "\\Model\\3DS\\",
-        "\\Model\\Building\\",
-        "\\River\\",
-        "\\Road\\Carriageway\\",
-        "\\Road\\Surface\\",
-        "\\Road\\CuttingBanking\\",
-        "\\Road\\Bridge\\",
-        "\\Road\\Tunnel\\",
-        "\\Road\\Marking\\",
-        "\\Sign\\",
-        "\\Terrain\\Ground\\",
-        "\\Tree\\Leaves\\",
-        "\\Tree\\Bark\\",
-        "\\Tree\\Blossom\\",
-        "\\Waves\\",
-        "\\Model\\Lighting\\",
-        "\\Road\\Obstruction\\",
-    };
-    for (int k = 1; k <= TextureCategoryCount; ++k)
-        TextureCategories[size_t(k)].FolderName = folders[k];
+    InitTextureCategories();
 }
 
 void ProjectClass::CreateLists() {
@@ -191,11 +170,6 @@ void ProjectClass::SetTrafficCountry(TrafficControlCountryType country) {
 
 bool ProjectClass::DrivesOnRight() const {
     return trafficRules && trafficRules->DrivesOnRight();
-}
-
-TextureListType& ProjectClass::TextureCategory(int32_t k) {
-    if (k < 1 || k > TextureCategoryCount) throw ERangeError();
-    return TextureCategories[size_t(k)];
 }
 
 int32_t ProjectClass::TextureCount() const {

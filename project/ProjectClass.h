@@ -3,13 +3,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "project/TextureCategories.h"
 #include "view/opengl/Texture.h"
 
 class TBitmap;
@@ -20,9 +23,14 @@ class IntersectionBaseClass;
 class IntersectionTycoonClass;
 class ObjectInstanceClass;
 class TrafficRulesClass;
+class TreeClass;
 class RoadClass;
 class SectionClass;
 class SectionListClass;
+class SectionGroupClass;
+class ResourceModuleClass;
+class ThreeDeeStudioClass;
+class TStream;
 class TerrainClass;
 class TerrainPatchsClass;
 class FlightPathListClass;
@@ -41,24 +49,12 @@ class MoonClass;
 class PilotClass;
 class ParticleSystemClass;
 class MovingObjectInstanceClass;
-class ThreeDeeStudioClass;
 struct DegreesMinutesSecondsType;
 struct MapGridType;
 class StreetMapClass;
 class TZvPaintBox;
 struct WorldWindowType;
 struct ImportBytes;
-class TStream;
-
-// One texture category: its folder under the texture folders, the upload
-// mode of its textures and the textures (1-based, owned by the project).
-struct TextureListType {
-    std::string FolderName;
-    // The place of the category's first texture.
-    int32_t FirstIndex = 1;
-    int32_t UploadMode = umPlain;
-    TextureArrayType Textures{nullptr};
-};
 
 // A camera position of the scene ("cameraPosition").
 struct CameraPositionType {
@@ -148,10 +144,6 @@ public:
     std::unique_ptr<ParticleSystemClass> weather;
 
     void CreateLists();
-    // The 21 categories set up, each emptied to its first index.
-    void InitTextureCategories();
-    // The place of the first tree type whose texture has that number and an image; n when none has.
-    int32_t FindTreeTypeByTextureNumber(int32_t n) const;
     // The colour that fills street-map plans, as the last scene read gave it.
     static uint32_t StreetmapBackgroundColourOfScene;
     // Where a file that a scene carries is written: the work folder's "Sounds" or "Video" folder and
@@ -176,8 +168,9 @@ public:
     // True while the sun is up; night-only second textures of models show only while it is False.
     bool DayFlag = true;
 
-    // The texture categories, numbered 1 to 21; place 0 of the array is unused.
-    static constexpr int TextureCategoryCount = 21;
+    // Texture categories: scene objects name a texture by its number within one. Numbered 1 to 21;
+    // place 0 of the array is not a category.
+    static constexpr int TextureCategoryCount = texture_categories::Count;
     static constexpr int CloudsTextureCategory = 1;
     static constexpr int BackdropTextureCategory = 2;
     static constexpr int CockpitTextureCategory = 3;
@@ -191,6 +184,8 @@ public:
     static constexpr int CuttingBankingTextureCategory = 10;
     static constexpr int BridgeTextureCategory = 11;
     static constexpr int TunnelTextureCategory = 12;
+    // "\Road\Marking\": a road mark's texture number is its place.
+    static constexpr int MarkingTextureCategory = 13;
     static constexpr int SignTextureCategory = 14;
     // "\Terrain\Ground\": texture numbers in the terrain's keys are places in it.
     static constexpr int TerrainGroundTextureCategory = 15;
@@ -202,7 +197,20 @@ public:
     static constexpr int ObstructionTextureCategory = 21;
     std::array<TextureListType, TextureCategoryCount + 1> TextureCategories;
     // Category k, 1 to 21; any other k is a range error.
-    TextureListType& TextureCategory(int32_t k);
+    TextureListType& TextureCategory(int k);
+    // Every category emptied (its textures freed) to its first index, with its folder and upload mode.
+    void InitTextureCategories();
+    // Drops the tree types and category textures that hold no image and numbers the rest by place.
+    void RenumberTextures();
+    // Adds the picture files of category k's folders (0: the tree types) that it does not hold yet, and
+    // loads those it holds without an image.
+    void ScanTextureFolder(int k);
+    // The place of the first tree type whose texture has number n and an image; n itself when none has.
+    int32_t FindTreeTypeByTextureNumber(int32_t n) const;
+    // From place from on, the texture with candidate's file-name part (any letter case), image size and
+    // checksum; nullptr when there is none.
+    static TextureClass* FindEqualTexture(const TextureListType& category, size_t from,
+                                          const TextureClass& candidate);
 
     // The ground ("terrain"); nullptr until a scene gives one.
     std::unique_ptr<TerrainClass> terrain;
@@ -225,8 +233,6 @@ public:
     std::vector<std::unique_ptr<SectionClass>> sectionList;
     // The road marks in scene order ("roadMark"), owned, 1-based.
     DBObjectArray roadMarks{nullptr};
-    // "\Road\Marking\": a road mark's texture number is its place.
-    static constexpr int MarkingTextureCategory = 13;
     // A road model was built since the road chunks were last rebuilt.
     bool roadsRebuildPending = false;
 
@@ -343,6 +349,62 @@ public:
     // categories; the file's root object must be a section list.
     static std::unique_ptr<SectionListClass> ReadSectionList(const std::string& fileName);
 
+    // Section lists and section groups.
+    // Merges a section list into the sections, each under a name no section has yet ("<name> (<n>)"):
+    // from a file (".RSC": compressed) into a new group "Loaded" ("Loaded_<n>" when taken), or from a
+    // stream into group 0. Exactly one of the two is given. A list that cannot be read, or a root object
+    // that is no section list, changes nothing and shows no message.
+    void ImportSectionList(const std::string& fileName, TStream* stream,
+                           const std::function<void(double percent)>& progress = {});
+    // The section's texture numbers resolved in the road categories (number n is place n + 1); a
+    // place the category lacks counts in badTextureCount and leaves that texture empty.
+    void ResolveSectionTextures(SectionClass* section);
+    bool SectionGroupNameTaken(const std::string& name) const;
+    bool SectionNameTaken(const std::string& name) const;
+
+    // Country packages and default objects.
+    // The package of the project's country from the program's folder; false, with no module, when the
+    // file is missing or no readable archive.
+    bool LoadCountryPackage(std::unique_ptr<ResourceModuleClass>& module) const;
+    // A picture resource (".JPG" or ".BMP" file name, any other asserts) as the first texture of category
+    // k, named fileName; nothing when the category holds an equal texture already.
+    void AddResourceTexture(const ResourceModuleClass& module, const std::string& resourceName,
+                            const std::string& fileName, int k);
+    // The country package's car and plane cockpit pictures into the Cockpit category, for k 0 or 3.
+    void AddDefaultCockpitTextures(int k);
+    // Section group 0 alone, no sections, then the country package's four default section lists.
+    void CreateDefaultSections();
+    // A section-list resource merged into group 0; one that cannot be read adds nothing.
+    void AddResourceSectionList(const ResourceModuleClass& module, const std::string& resourceName);
+    // One model read from the stream with fresh IDs, appended to modelList, its textures moved into
+    // the model categories; a root object that is no model is an invalid cast.
+    ThreeDeeStudioClass* AddModelFromStream(TStream& stream);
+    ThreeDeeStudioClass* AddResourceModel(const ResourceModuleClass& module, const std::string& resourceName,
+                                          const std::string& modelName);
+    void ResolveResourceModelTextures(ThreeDeeStudioClass& model);
+    // The program's own "Small Car" and a traffic profile for it.
+    void AddDefaultCar();
+    // One profile of the first model whose name holds "Car" (else model 1; the "Small Car" when there is
+    // no model at all).
+    void AddDefaultTrafficProfile();
+    // The empty project of a new scene: categories, cockpit pictures, terrain and default sections.
+    void InitNewProject(bool loadDefaultTerrain);
+
+    // The binding of loaded objects to what they name by number; run at the project's "end".
+    // Billboard and road trees: the texture of the tree type of their texture number.
+    void BindTreeTextures();
+    // Signs: Sign place n (none for 0); older files' board offsets and pole colours fixed up.
+    void BindSignTextures();
+    // Model groups: texture n is place n + 1 of Model\Building (simple models) or Model\3DS, the second
+    // texture of Model\Lighting; a missing place counts in badTextureCount.
+    void BindModelTextures();
+    // Placed and road models bound to their model by ID or name; the models' display lists reset.
+    void BindPlacedModels();
+    // A texture that the main view draws with, when there is one.
+    static void MarkUsed(TextureClass* texture);
+    // The models of modelList as models, place 0 empty.
+    std::vector<ThreeDeeStudioClass*> Models() const;
+
     // Drawing. The visibility pass stamps a new frame, rebuilds the road chunks when a road model
     // changed, and collects the visible chunks and ground cells.
     void UpdateVisibility(TZvOpenGL& view);
@@ -366,7 +428,7 @@ public:
     std::unique_ptr<TrafficRulesClass> trafficRules;
     TrafficRulesClass* TrafficRules() const { return trafficRules.get(); }
     // New rules of the country; a code outside 0 to 3 asserts with "bad country code!!!!".
-    std::unique_ptr<TrafficRulesClass> CreateTrafficRules(TrafficControlCountryType country);
+    [[nodiscard]] std::unique_ptr<TrafficRulesClass> CreateTrafficRules(TrafficControlCountryType country);
     // The country and its new rules; a bad code changes neither.
     void SetTrafficCountry(TrafficControlCountryType country);
     // The driving side of the scene's country.
@@ -403,7 +465,6 @@ public:
     std::atomic<double> FixedFrameRate{0};
 
     // Set-up after loading.
-    void ResolveSectionTextures(SectionClass& section);
     void ResolveInstanceLinks();
     // Korea and China drive on the right: the driving side of the country the scene names.
     bool LoadedCountryDrivesOnRight() const;
@@ -422,6 +483,14 @@ public:
     ZV_FORWARD_IZVOBJECT(DBObjectClass)
 
 protected:
+    // The program's folder: its "Textures" folder and the country packages are found there.
+    virtual std::string HostProgramFolder() const;
+    // The program's "Textures" folder, then the network texture folder when it is switched on.
+    std::vector<std::string> TextureFolderRoots() const;
+    void ScanCategoryFolder(int k, const std::string& folder);
+    void ScanTreeFolder(const std::string& folder);
+    // Tree folders are scanned once per project.
+    std::set<std::string> scannedTreeFolders;
     void FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping,
                              uint32_t background);
     void BuildStandardStreetMap(TZvPaintBox& box);

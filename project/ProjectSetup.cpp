@@ -49,10 +49,6 @@ TextureClass* Place(const TextureListType& category, int32_t n) {
     return category.Textures[size_t(n)];
 }
 
-void MarkUsed(TextureClass* texture) {
-    if (texture) texture->MarkUsedInMainView();
-}
-
 bool HoldsImage(const TextureClass* texture) {
     return texture && const_cast<TextureClass*>(texture)->GetThumbnail() != nullptr;
 }
@@ -113,9 +109,6 @@ int32_t ProjectClass::FileVersion() {
 
 void ProjectClass::FinishLoading() {
     const int32_t version = FileVersion();
-    // The rules object is made for the loaded country only after loading; the fix-ups go by the
-    // country the scene names.
-    const bool rightHand = LoadedCountryDrivesOnRight();
     // The placeholder texture is made where it is first needed.
     badTextureCount = 0;
 
@@ -151,27 +144,13 @@ void ProjectClass::FinishLoading() {
         sky->compressTexture = false;
     }
 
-    // Billboard trees take the picture of their tree type.
-    auto bindTree = [&](DBObjectClass* object) {
-        auto* tree = ZvAs<TreeInstanceClass>(object);
-        if (!tree) return;
-        const int32_t place = FindTreeTypeByTextureNumber(tree->TextureIndex);
-        if (place < 1 || size_t(place) >= treeList.size()) throw ERangeError();
-        auto* type = ZvAs<TreeClass>(treeList[size_t(place)]);
-        tree->Texture = type ? type->texture.get() : nullptr;
-        MarkUsed(tree->Texture);
-        tree->UpdateBounds();
-    };
-    for (DBObjectClass* tree : TreeInstances)
-        bindTree(tree);
+    BindTreeTextures();
     for (DBObjectClass* object : FlagInstances)
         if (auto* flag = ZvAs<FlagInstanceClass>(object)) {
             flag->Texture = Place(TextureCategories[FlagTextureCategory], flag->TextureIndex);
             MarkUsed(flag->Texture);
             flag->UpdateBounds();
         }
-    for (DBObjectClass* tree : RoadTreeInstances)
-        bindTree(tree);
     for (DBObjectClass* object : roadMarks)
         if (auto* mark = ZvAs<MarkClass>(object)) {
             mark->Texture = Place(TextureCategories[MarkingTextureCategory], mark->TextureIndex);
@@ -182,19 +161,7 @@ void ProjectClass::FinishLoading() {
         river->texture = Place(TextureCategories[RiverTextureCategory], river->textureIndex);
         MarkUsed(river->texture);
     }
-    for (DBObjectClass* object : SignInstances)
-        if (auto* sign = ZvAs<SignInstanceClass>(object)) {
-            // Before 1.05.43 the board offset was kept for the other driving side.
-            if (version < 10543 &&
-                ((!rightHand && sign->Placement == 3) || (rightHand && sign->Placement == 0)))
-                sign->BoardOffset = -sign->BoardOffset;
-            sign->Texture = sign->TextureIndex == 0
-                                ? nullptr
-                                : Place(TextureCategories[SignTextureCategory], sign->TextureIndex);
-            MarkUsed(sign->Texture);
-            if (version < 10300 && sign->PoleColour == 0) sign->PoleColour = 16777215;
-            sign->UpdateBounds();
-        }
+    BindSignTextures();
     for (DBObjectArray* array : {&SignInstances, &FlagInstances, &RoadModelInstances, &powerLines,
                                  &RoadTreeInstances, &roadMarks, &tree3DList, &Tree3DInstances})
         if (array->empty()) array->assign(1, nullptr);
@@ -207,32 +174,10 @@ void ProjectClass::FinishLoading() {
         skyNeedsUpdate = true;
     }
 
-    // Model groups: a texture the categories do not have is counted and left out.
-    for (DBObjectClass* object : modelList) {
-        auto* model = ZvAs<ThreeDeeStudioClass>(object);
-        if (!model) continue;
-        for (size_t g = 1; g < model->Groups.size(); ++g) {
-            MeshGroupType& group = model->Groups[g];
-            auto resolve = [&](int32_t n, int32_t category, TextureClass*& texture) {
-                if (n == 0) return;
-                try {
-                    texture = Place(TextureCategories[size_t(category)], n + 1);
-                    MarkUsed(texture);
-                } catch (const ERangeError&) {
-                    ++badTextureCount;
-                    texture = nullptr;
-                }
-            };
-            resolve(group.TextureIndexOf, model->Simple ? BuildingTextureCategory : ModelTextureCategory,
-                    group.Texture);
-            resolve(group.Texture2IndexOf, LightingTextureCategory, group.Texture2);
-        }
-    }
-    std::vector<ThreeDeeStudioClass*> models(1, nullptr);
-    for (size_t i = 1; i < modelList.size(); ++i)
-        models.push_back(ZvAs<ThreeDeeStudioClass>(modelList[i]));
-    for (DBObjectClass* object : ModelInstances)
-        if (auto* placed = ZvAs<ObjectInstanceClass>(object)) placed->BindModel(models);
+    BindModelTextures();
+    // Placed and road models before the moving objects: none of them looks at the others.
+    BindPlacedModels();
+    const std::vector<ThreeDeeStudioClass*> models = Models();
     for (DBObjectClass* object : movingObjects) {
         auto* moving = ZvAs<MovingObjectInstanceClass>(object);
         if (!moving) continue;
@@ -250,8 +195,6 @@ void ProjectClass::FinishLoading() {
         }
         movingObjects.assign(1, nullptr);
     }
-    for (DBObjectClass* object : RoadModelInstances)
-        if (auto* roadModel = ZvAs<ObjectInstanceClass>(object)) roadModel->BindModel(models);
     for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
         IntersectionBaseClass* x = GetIntersection(i);
         if (x && x->ReplacementModel && x->ReplacementModel->ModelNumber != 0) {
@@ -264,8 +207,6 @@ void ProjectClass::FinishLoading() {
             replacement.PrepareModelState();
         }
     }
-    for (ThreeDeeStudioClass* model : models)
-        if (model) model->DisplayList = 0;
     if (version < 10300) {
         // Such files hold at least one model.
         if (modelList.size() < 2) throw ERangeError();
@@ -295,7 +236,7 @@ void ProjectClass::FinishLoading() {
     for (auto& section : sectionList)
         if (section) {
             FixSectionCarriageways(*section);
-            ResolveSectionTextures(*section);
+            ResolveSectionTextures(section.get());
         }
     for (int32_t i = 1; i <= backdrops->Count(); ++i) {
         BackdropClass* backdrop = backdrops->Items(i);
@@ -361,50 +302,6 @@ void ProjectClass::FinishLoading() {
     ResolveInstanceLinks();
 }
 
-void ProjectClass::ResolveSectionTextures(SectionClass& section) {
-    auto resolve = [&](int32_t n, int32_t category, TextureClass*& texture) {
-        if (n == 0) return;
-        const TextureArrayType& places = TextureCategories[size_t(category)].Textures;
-        if (n + 1 < 1 || size_t(n) + 1 >= places.size()) {
-            ++badTextureCount;
-            texture = nullptr;
-            return;
-        }
-        texture = places[size_t(n) + 1];
-        MarkUsed(texture);
-    };
-    resolve(section.bermTextureBanking, CuttingBankingTextureCategory, section.bermBankingTexture);
-    resolve(section.bermTextureCutting, CuttingBankingTextureCategory, section.bermCuttingTexture);
-    resolve(section.leftBankingTextureIndex, CuttingBankingTextureCategory, section.leftBankingTexture);
-    resolve(section.rightBankingTextureIndex, CuttingBankingTextureCategory, section.rightBankingTexture);
-    resolve(section.leftCuttingTextureIndex, CuttingBankingTextureCategory, section.leftCuttingTexture);
-    resolve(section.rightCuttingTextureIndex, CuttingBankingTextureCategory, section.rightCuttingTexture);
-    for (size_t i = 1; i < section.points.size(); ++i) {
-        SectionBitType& p = section.points[i];
-        resolve(p.textureIndex, p.designation == 1 ? CarriagewayTextureCategory : SurfaceTextureCategory,
-                p.texture);
-    }
-    for (size_t i = 1; i < section.bridgePoints.size(); ++i)
-        resolve(section.bridgePoints[i].textureIndex, BridgeTextureCategory, section.bridgePoints[i].texture);
-    for (size_t i = 1; i < section.tunnelPoints.size(); ++i)
-        resolve(section.tunnelPoints[i].textureIndex, TunnelTextureCategory, section.tunnelPoints[i].texture);
-    if (FileVersion() <= 10602 && LoadedCountryDrivesOnRight() && section.CarriagewayCount() == 1)
-        CopySectionDetail(section.leftDetails, section.rightDetails);
-    auto layOut = [&](SectionDetailType& detail, bool right) {
-        if (detail.itemTextures.size() < 3) {
-            if (right)
-                section.FitRightLaneDetails(detail);
-            else
-                section.FitLeftLaneDetails(detail);
-            return;
-        }
-        for (size_t i = 1; i < detail.itemTextures.size() && i < detail.itemTextureIndices.size(); ++i)
-            resolve(detail.itemTextureIndices[i], CarriagewayTextureCategory, detail.itemTextures[i]);
-    };
-    layOut(section.leftDetails, false);
-    layOut(section.rightDetails, true);
-}
-
 void ProjectClass::ResolveInstanceLinks() {
     for (DBObjectClass* object : movingObjects) {
         auto* moving = ZvAs<MovingObjectInstanceClass>(object);
@@ -433,6 +330,8 @@ void ProjectClass::AfterLoad() {
     DBObjectClass::AfterLoad();
     // A scene without a sky gets the default one a new scene has.
     if (!sky) sky = std::make_unique<SkyClass>(this);
+    // Traffic needs a profile to draw its cars from.
+    if (GetTrafficProfileCount() == 0) AddDefaultTrafficProfile();
     trafficRules = CreateTrafficRules(trafficCountry);
     auto list = [](ObjectListClass* items) {
         if (!items) return;

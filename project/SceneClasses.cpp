@@ -26,9 +26,10 @@
 #include "scenery/SceneryObjects.h"
 #include "traffic/CarInstanceClass.h"
 #include "traffic/PilotClass.h"
-#include "traffic/TrafficProfileClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
+#include "scenery/SectionGroupClass.h"
+#include "scenery/TreeClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/StreetMapDM.h"
 #include "terrain/StreetMapGSI.h"
@@ -38,6 +39,7 @@
 #include "terrain/TerrainTexture.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficGeneratorClass.h"
+#include "traffic/TrafficProfileClass.h"
 #include "view/opengl/Texture.h"
 
 // Every scene class of the program, registered in one place so that static
@@ -57,6 +59,8 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class, &MarkClass::Class})
         DBObjectClass::RegisterClass(cls);
+    DBObjectClass::RegisterClass(&SectionGroupClass::Class);
+    DBObjectClass::RegisterClass(&TreeClass::Class);
     DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
     DBObjectClass::RegisterClass(&TrafficPhaseSignalSettingClass::Class);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
@@ -66,7 +70,8 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&StreetMapGSIClass::Class, &StreetMapDMClass::Class, &StreetmapLandUsageClass::Class,
                          &StreetmapPictureClass::Class})
         DBObjectClass::RegisterClass(cls);
-    for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class})
+    for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class,
+                         &TrafficProfileClass::Class, &TrafficProfileOptionClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls :
          {&IntersectionContourClass::Class, &IntersectionGroundContourClass::Class,
@@ -87,19 +92,16 @@ void RegisterSceneClasses() {
                          &SunClass::Class,
                          &MoonClass::Class,
                          &ParticleSystemClass::Class,
-                         &TreeClass::Class,
                          &Tree3DClass::Class,
                          &Tree3DInstanceclass::Class,
                          &FlagInstanceClass::Class,
                          &RoadModelInstanceClass::Class,
                          &PowerLineClass::Class,
                          &VisibilityGroupClass::Class,
-                         &SectionGroupClass::Class,
                          &Q3Player::Class,
                          &CharacterInstanceClass::Class,
                          &PlaneInstanceClass::Class,
                          &CarInstanceClass::Class,
-                         &TrafficProfileClass::Class,
                          &PilotClass::Class,
                          &ScriptClass::Class})
         DBObjectClass::RegisterClass(cls);

@@ -12,14 +12,12 @@ ZV_DEFINE_CLASS(AstronomicalClass, DBObjectClass)
 ZV_DEFINE_CLASS(SunClass, AstronomicalClass)
 ZV_DEFINE_CLASS(MoonClass, AstronomicalClass)
 ZV_DEFINE_CLASS(ParticleSystemClass, DBObjectClass)
-ZV_DEFINE_CLASS(TreeClass, DBObjectClass)
 ZV_DEFINE_CLASS(Tree3DClass, DBObjectClass)
 ZV_DEFINE_CLASS(Tree3DInstanceclass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(PowerLineClass, DBObjectClass)
 ZV_DEFINE_CLASS(VisibilityGroupClass, DBObjectClass)
-ZV_DEFINE_CLASS(SectionGroupClass, DBObjectClass)
 ZV_DEFINE_CLASS(Q3Player, DBObjectClass)
 ZV_DEFINE_ABSTRACT_CLASS(MD3ListClass, ObjectListClass)
 ZV_DEFINE_CLASS(CharacterInstanceClass, MovingObjectInstanceClass)
@@ -28,41 +26,6 @@ ZV_DEFINE_CLASS(PlaneInstanceClass, MovingObjectInstanceClass)
 
 SkyClass::SkyClass(TObject* owner) : DBObjectClass(owner) {}
 SkyClass::~SkyClass() = default;
-
-TreeClass::TreeClass(TObject* owner) : DBObjectClass(owner) {}
-TreeClass::~TreeClass() = default;
-
-bool TreeClass::ImportField(const std::string& name, const ImportIndexList& indices,
-                            ImportVariantClass& value) {
-    if (name == "texture") {
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<TextureClass>(object.get())) throw EInvalidCast();
-        texture.reset(static_cast<TextureClass*>(object.release()));
-        return true;
-    }
-    if (name == "minHeight" || name == "maxHeight") {
-        (name == "minHeight" ? minHeight : maxHeight) = value.AsInteger();
-        return true;
-    }
-    return DBObjectClass::ImportField(name, indices, value);
-}
-
-SectionGroupClass::SectionGroupClass(TObject* owner, int32_t id)
-    : DBObjectClass(owner), name(id == 0 ? "Default Section Group" : "Section Group " + std::to_string(id)),
-      ID(id) {}
-
-bool SectionGroupClass::ImportField(const std::string& fieldName, const ImportIndexList& indices,
-                                    ImportVariantClass& value) {
-    if (fieldName == "name") {
-        name = value.AsString();
-        return true;
-    }
-    if (fieldName == "ID") {
-        ID = value.AsInteger();
-        return true;
-    }
-    return DBObjectClass::ImportField(fieldName, indices, value);
-}
 
 // Placed objects leave the project's arrays as they go, so that no place points at a freed one.
 Tree3DInstanceclass::~Tree3DInstanceclass() {

@@ -8,6 +8,8 @@
 #include "foundation/objectmodel/ObjectList.h"
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
+#include "scenery/SectionGroupClass.h"
+#include "scenery/TreeClass.h"
 
 class TextureClass;
 
@@ -53,18 +55,6 @@ class ParticleSystemClass : public DBObjectClass {
     ZV_DECLARE_CLASS(ParticleSystemClass)
 public:
     using DBObjectClass::DBObjectClass;
-};
-
-// A billboard tree type: its picture.
-class TreeClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(TreeClass)
-public:
-    explicit TreeClass(TObject* owner);
-    ~TreeClass() override;
-    std::unique_ptr<TextureClass> texture;
-    int32_t minHeight = 0, maxHeight = 0;
-    bool ImportField(const std::string& name, const ImportIndexList& indices,
-                     ImportVariantClass& value) override;
 };
 
 // A procedural tree species: the numbers of its leaf, bark and blossom textures.
@@ -126,19 +116,6 @@ public:
     using DBObjectClass::DBObjectClass;
     int32_t number = 0;
     std::string name;
-};
-
-// A group of road cross-sections.
-class SectionGroupClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(SectionGroupClass)
-public:
-    using DBObjectClass::DBObjectClass;
-    // Group 0 is "Default Section Group", any other "Section Group <ID>".
-    SectionGroupClass(TObject* owner, int32_t id);
-    std::string name;
-    int32_t ID = 0;
-    bool ImportField(const std::string& fieldName, const ImportIndexList& indices,
-                     ImportVariantClass& value) override;
 };
 
 // An animated character model and its list.
