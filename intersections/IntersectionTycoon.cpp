@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "platform/ZvAssert.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
 
 ZV_DEFINE_CLASS(IntersectionTycoonClass, DBObjectArrayClass)
 
@@ -35,4 +37,16 @@ bool IntersectionTycoonClass::IsRoadEndInIntersection(const RoadClass* road, boo
     for (int32_t i = 1; i <= GetCount(); ++i)
         if (Intersection(i)->RoadEndInIntersection(road, atStart)) return true;
     return false;
+}
+
+void IntersectionTycoonClass::DeleteIntersectionsOfRoad(const RoadClass* road, ProjectClass& project) {
+    for (int32_t k = GetCount(); k >= 1; --k) {
+        IntersectionClass* x = Intersection(k);
+        if (!x || !x->ContainsRoad(road)) continue;
+        for (int32_t r = 1; r <= project.GetRoadCount(); ++r) {
+            RoadClass* other = project.GetRoad(r);
+            if (other != road && x->ContainsRoad(other)) other->built = false;
+        }
+        std::unique_ptr<DBObjectClass> freed(Extract(k));
+    }
 }

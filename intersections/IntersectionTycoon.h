@@ -4,6 +4,7 @@
 #include "foundation/objectmodel/DBObjectArray.h"
 #include "intersections/Intersection.h"
 
+class ProjectClass;
 class RoadClass;
 
 // The project's intersections of crossing roads, 1-based.
@@ -19,4 +20,7 @@ public:
     bool SetFirstRoadSection(const RoadClass* road, int32_t section, double distance);
     bool SetFinalRoadSection(const RoadClass* road, int32_t section, double distance);
     bool IsRoadEndInIntersection(const RoadClass* road, bool atStart) const;
+    // Frees every intersection that contains the road; the project's other roads it contained are
+    // marked for a new build.
+    void DeleteIntersectionsOfRoad(const RoadClass* road, ProjectClass& project);
 };

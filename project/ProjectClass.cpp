@@ -77,6 +77,7 @@ ProjectClass::ProjectClass(TObject* owner)
     sectionList.resize(1);
     ResetMeshStores();
     CreateTrafficRules(TrafficControlCountry);
+    trafficRules->DefaultTimes(SignalDefaultTimes);
     TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
     TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
     TextureCategories[LightingTextureCategory].FolderName = "\\Model\\Lighting\\";
@@ -275,16 +276,6 @@ void ProjectClass::CreateNewTerrain() {
     terrain->LoadDefaultTerrain();
 }
 
-void ProjectClass::FormatLatLong(const DegreesMinutesSecondsType& latitude,
-                                 const DegreesMinutesSecondsType& longitude, std::string& text) {
-    auto one = [](const DegreesMinutesSecondsType& v) {
-        std::string s = std::to_string(v.degrees) + "\xC2\xB0 " + std::to_string(v.minutes) + "'";
-        if (v.seconds != 0) s += " " + FormatFixed(v.seconds, 1) + "\"";
-        return s;
-    };
-    text = one(latitude) + " N, " + one(longitude) + " E";
-}
-
 void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {
     if (!groundPatchs) return;
     if (progress) {
@@ -300,5 +291,6 @@ void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {
 
 void* ProjectClass::GetInterface(const TGUID& iid) {
     if (iid == IZvProject::IID) return static_cast<IZvProject*>(this);
+    if (iid == IZvSignalTiming::IID) return static_cast<IZvSignalTiming*>(this);
     return DBObjectClass::GetInterface(iid);
 }

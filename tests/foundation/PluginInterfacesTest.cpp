@@ -15,6 +15,7 @@
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/store/ThreeDeeStudio.h"
+#include "project/ProjectInterfaces.h"
 #include "view/opengl/Texture.h"
 #include "tests/support/FakeInterfaces.h"
 
@@ -146,6 +147,7 @@ TEST(PluginInterfaces, EveryIdentifierInTheProgramIsItsOwn) {
         {"IZvModelInstance", IZvModelInstance::IID},
         {"IZvSignInstance", IZvSignInstance::IID},
         {"IZvTexture", IZvTexture::IID},
+        {"IZvSignalTiming", IZvSignalTiming::IID},
     };
     for (const auto& [name, id] : compiled) {
         const auto it = std::find_if(declared.begin(), declared.end(),
