@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/ZvAssert.h"
+// The project holds the roads whose builds an intersection that goes away must redo.
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 

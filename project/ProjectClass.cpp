@@ -77,7 +77,7 @@ ProjectClass::ProjectClass(TObject* owner)
     sectionList.resize(1);
     ResetMeshStores();
     CreateTrafficRules(TrafficControlCountry);
-    trafficRules->DefaultTimes(SignalDefaultTimes);
+    trafficRules->DefaultTimes(signalDefaultTimes);
     TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
     TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
     TextureCategories[LightingTextureCategory].FolderName = "\\Model\\Lighting\\";

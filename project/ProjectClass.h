@@ -36,6 +36,15 @@ struct TextureListType {
     TextureArrayType Textures{nullptr};
 };
 
+// A camera position of the scene ("cameraPosition").
+struct CameraPositionType {
+    std::string name;
+    ZvPointType eye;
+    ZvPointType viewPoint;
+    bool bSatelliteCamera = false;
+    bool bCameraInTunnel = false;
+};
+
 // The scene root. One current project exists while a scene is open.
 class ProjectClass : public DBObjectClass, public IZvProject, public IZvSignalTiming {
     ZV_DECLARE_CLASS(ProjectClass)
@@ -229,7 +238,7 @@ public:
 
     // Signal default times: the phase-part times that neither a phase nor its controller overrides,
     // seconds, by kind (SignalTimeType). Taken from the rules of the country the project was made with.
-    std::array<float, 5> SignalDefaultTimes{};
+    std::array<float, 5> signalDefaultTimes{};
     float GetSignalDefaultTime(uint8_t kind) const;
     void SetSignalDefaultTime(uint8_t kind, float seconds);
     // Green, yellow and red as far as the country uses them.
@@ -247,13 +256,6 @@ public:
     void SetPartTime(uint8_t kind, float seconds) override { SetSignalDefaultTime(kind, seconds); }
 
     // Plug-in query state.
-    // A camera position of the scene ("cameraPosition").
-    struct CameraPositionType {
-        std::string name;
-        ZvPointType eye, viewPoint;
-        bool bSatelliteCamera = false;
-        bool bCameraInTunnel = false;
-    };
     std::vector<CameraPositionType> cameraPositions{1};
     std::vector<ScriptMessageType> scriptMessageList{1};
     // The display variants ("Now", "Before", "After", then free).
@@ -269,7 +271,7 @@ public:
     DBObjectListClass flightPaths3D, backdrops, shorelines;
     DBObjectArray scriptList{nullptr};
     DBObjectArray visibilityGroups{nullptr};
-    std::vector<ThreeDeeStudioClass*> modelList{nullptr};
+    DBObjectArray modelList{nullptr};
 
     // Queries (IZvProject and the project's own).
     void GetTexture(int32_t category, int32_t i, IZvTexture*& texture) override;

@@ -17,18 +17,18 @@ size_t PartKind(uint8_t kind) {
 } // namespace
 
 float ProjectClass::GetSignalDefaultTime(uint8_t kind) const {
-    return SignalDefaultTimes[PartKind(kind)];
+    return signalDefaultTimes[PartKind(kind)];
 }
 
 void ProjectClass::SetSignalDefaultTime(uint8_t kind, float seconds) {
-    SignalDefaultTimes[PartKind(kind)] = seconds;
+    signalDefaultTimes[PartKind(kind)] = seconds;
 }
 
 float ProjectClass::GetSignalCycleLength() const {
     const SignalTimeSetType used = trafficRules ? trafficRules->UsedSignalTimes() : 0;
     float length = 0;
     for (SignalTimeType t : {SignalTimeType::_stGreen, SignalTimeType::_stYellow, SignalTimeType::_stRed})
-        if (used & SignalTimeBit(t)) length += SignalDefaultTimes[size_t(t)];
+        if (used & SignalTimeBit(t)) length += signalDefaultTimes[size_t(t)];
     return length;
 }
 

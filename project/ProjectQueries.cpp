@@ -133,20 +133,18 @@ ObjectInstanceClass* ProjectClass::FindInstanceByID(int32_t id) const {
 void ProjectClass::GetNextReplaceModel(ThreeDeeStudioClass*& model) {
     size_t from = 2;
     if (model) {
-        ThreeDeeStudioClass* given = model;
+        const DBObjectClass* given = model;
         model = nullptr;
-        size_t found = 0;
-        for (size_t i = 1; i < modelList.size() && !found; ++i)
-            if (modelList[i] == given) found = i;
-        if (!found) return;
-        from = found + 1;
+        const auto found = std::find(modelList.begin() + 1, modelList.end(), given);
+        if (found == modelList.end()) return;
+        from = size_t(found - modelList.begin()) + 1;
     }
     for (size_t i = from; i < modelList.size(); ++i)
-        if (modelList[i] && modelList[i]->GetModelGroup() == ModelGroupType::_ReplaceModel) {
-            model = modelList[i];
+        if (auto* m = ZvAs<ThreeDeeStudioClass>(modelList[i]);
+            m && m->GetModelGroup() == ModelGroupType::_ReplaceModel) {
+            model = m;
             return;
         }
-    model = nullptr;
 }
 
 void ProjectClass::BuildInstanceList() {
@@ -177,8 +175,9 @@ void ProjectClass::GetCommandNames(TStringList& names) {
     names.Clear();
     names.Add("* RESET *");
     for (size_t m = 1; m < modelList.size(); ++m) {
-        if (!modelList[m]) continue;
-        const auto& commands = modelList[m]->Commands;
+        auto* model = ZvAs<ThreeDeeStudioClass>(modelList[m]);
+        if (!model) continue;
+        const auto& commands = model->Commands;
         for (size_t c = 1; c < commands.size(); ++c)
             if (std::find(names.Strings.begin(), names.Strings.end(), commands[c].Name) ==
                 names.Strings.end())
