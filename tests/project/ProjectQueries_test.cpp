@@ -14,6 +14,8 @@
 #include "platform/StringList.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "terrain/TerrainHeight.h"
+#include "tests/terrain/TerrainTestSupport.h"
 
 namespace {
 
@@ -274,4 +276,54 @@ TEST(ProjectQueries, DeletingTheSelectionFreesOnlySelectedObjectsOfTheKind) {
     // A count out of step with the marks is a fault.
     project.SelectedModelCount = 1;
     EXPECT_THROW(project.DeleteSelectedInstances(1), EAssertionFailed);
+}
+
+TEST(ProjectQueries, DroppingToTheGroundSkipsLevelKeptObjectsAndObjectsOffTheTerrain) {
+    std::unique_ptr<ProjectClass> project = terrain_test::ReadProject(
+        terrain_test::GridKeys(5, 5, 10, 10, [](int i, int j) { return 20 + 10 * i + 5 * j; }));
+    ASSERT_TRUE(project && project->terrain);
+    CurrentProject = project.get();
+    struct Case {
+        float x, z;
+        bool keepLevel, moves;
+    } cases[] = {
+        {15, 15, false, true}, {15, 25, true, false}, {-30, 15, false, false}, {500, 500, false, false}};
+    std::vector<TreeInstanceClass*> trees;
+    for (const Case& c : cases) {
+        auto* m = new TreeInstanceClass(project.get());
+        m->Position = {c.x, -7, c.z, 1};
+        m->Centre = {0, 0, 0, 1};
+        m->KeepLevel = c.keepLevel;
+        project->TreeInstances.push_back(m);
+        trees.push_back(m);
+    }
+    project->DropInstancesToGround();
+    for (size_t k = 0; k < trees.size(); ++k) {
+        const Case& c = cases[k];
+        if (c.moves) {
+            EXPECT_NEAR(trees[k]->Position.y, TerrainHeightAt(*project->terrain, c.x, c.z), 1e-4) << k;
+            EXPECT_GT(trees[k]->Position.y, 0) << k;
+            EXPECT_NE(trees[k]->Centre.y, 0) << "bounds follow the new height";
+        } else {
+            EXPECT_EQ(trees[k]->Position.y, -7) << k;
+            EXPECT_EQ(trees[k]->Centre.y, 0) << "bounds untouched " << k;
+        }
+    }
+    while (project->TreeInstances.size() > 1)
+        delete project->TreeInstances.back();
+    CurrentProject = nullptr;
+}
+
+TEST(ProjectQueries, AddedSignsGoAtTheEndOfTheSigns) {
+    CurrentProjectScope scope;
+    IZvSignInstance* first = nullptr;
+    IZvSignInstance* second = nullptr;
+    scope.project.AddSign(first);
+    scope.project.AddSign(second);
+    ASSERT_EQ(scope.project.GetSignCount(), 2);
+    IZvSignInstance* got = nullptr;
+    scope.project.GetSign(2, got);
+    EXPECT_EQ(got, second);
+    EXPECT_NE(first, second);
+    EXPECT_NE(ZvAs<SignInstanceClass>(scope.project.SignInstances[1])->Texture, nullptr);
 }
