@@ -311,6 +311,12 @@ public:
     uint8_t UsedSignalTimes() override;
     // The first placed model, else road model, of that ID; nullptr when none.
     ObjectInstanceClass* FindInstanceByID(int32_t id) const;
+    bool IsRoadStartInIntersection(const RoadClass* road) const { return IsRoadEndInIntersection(road, true); }
+    bool IsRoadEndInIntersection(const RoadClass* road) const { return IsRoadEndInIntersection(road, false); }
+    // After the wire-frame or display switches change: roads, models, intersections and ground drawn anew.
+    void InvalidateDisplayLists();
+    // After the visibility variant changes: each road shows the obstructions of the variant.
+    void RefreshRoadObstructions();
     // Category 1 to 21; any other is a range error.
     TextureArrayType& CategoryTextures(int32_t category);
     void BuildInstanceList();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "foundation/objectmodel/Errors.h"
+#include "intersections/IntersectionTycoon.h"
 #include "intersections/ObjectInstanceList.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/ObjectInstance.h"
@@ -12,6 +13,7 @@
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "terrain/TerrainPolygon.h"
 #include "view/opengl/Texture.h"
@@ -260,4 +262,19 @@ void ProjectClass::DropInstancesToGround() {
             instance->Position.y = float(ground->HeightAt(instance->Position.x, instance->Position.z));
             instance->UpdateBounds();
         }
+}
+
+void ProjectClass::InvalidateDisplayLists() {
+    roadsRebuildPending = true;
+    for (size_t i = 1; i < modelList.size(); ++i)
+        if (auto* model = ZvAs<ThreeDeeStudioClass>(modelList[i])) model->NeedsCompile = true;
+    if (intersections)
+        for (int32_t i = 1; i <= intersections->GetCount(); ++i)
+            if (IntersectionClass* x = intersections->Intersection(i)) x->Invalidate(true);
+    if (terrain) terrain->InvalidateAllCells();
+}
+
+void ProjectClass::RefreshRoadObstructions() {
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        GetRoad(i)->UpdateObstructionsForView();
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/helpers/ZvUtils.h"
 #include "foundation/objectmodel/Errors.h"
+#include "intersections/IntersectionTycoon.h"
 #include "intersections/TrafficRules.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
@@ -326,4 +327,19 @@ TEST(ProjectQueries, AddedSignsGoAtTheEndOfTheSigns) {
     EXPECT_EQ(got, second);
     EXPECT_NE(first, second);
     EXPECT_NE(ZvAs<SignInstanceClass>(scope.project.SignInstances[1])->Texture, nullptr);
+}
+
+TEST(ProjectQueries, InvalidatingDisplayListsRedrawsButRemakesNothing) {
+    ProjectClass project(nullptr);
+    ThreeDeeStudioClass model(nullptr);
+    project.modelList = {nullptr, &model};
+    auto* x = new IntersectionClass(project.intersections.get());
+    project.intersections->SetIntersection(1, x);
+    x->DisplayListStale = false;
+    const bool remake = x->RebuildRequested;
+    project.InvalidateDisplayLists();
+    EXPECT_TRUE(project.roadsRebuildPending);
+    EXPECT_TRUE(model.NeedsCompile);
+    EXPECT_TRUE(x->DisplayListStale);
+    EXPECT_EQ(x->RebuildRequested, remake) << "display only";
 }
