@@ -126,6 +126,21 @@ TEST(PhaseInput, OutlineSpansFromTheAnchorAcrossAndAlongTheApproach) {
             EXPECT_FALSE(p == c);
 }
 
+TEST(PhaseInput, OrientedModeWithoutAStoredOrientationGathersTheLampsAtTheAnchor) {
+    Widget w(Country::_Japan);
+    w.input->SetOrientationMode(true);
+    EXPECT_EQ(w.input->Direction().x, 0);
+    EXPECT_EQ(w.input->Direction().y, 0);
+    for (const TPoint& c : w.input->Corners())
+        EXPECT_EQ(c, (TPoint{100, 100}));
+    // Every lamp is at the anchor: the first in click order, main green, takes the click.
+    w.Click(100, 100);
+    EXPECT_EQ(w.setting.Command(Dir::_sdMainLight), Cmd::_scGreenOn);
+    w.input->SetOrientationMode(false);
+    EXPECT_EQ(w.input->Corners()[0], (TPoint{22, 100}));
+    EXPECT_EQ(w.input->Direction().y, 1);
+}
+
 TEST(PhaseInput, ClicksSwitchLampsWriteTheSettingAndCallBack) {
     // Japan: main lamps 15 px down, 12 px either side of the centre 61; arrows 24 px further down.
     Widget j(Country::_Japan);
