@@ -7,6 +7,7 @@
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "intersections/SignalInterfaces.h"
 #include "project/ProjectInterfaces.h"
 #include "view/opengl/Texture.h"
 
@@ -15,6 +16,7 @@ class TZvOpenGL;
 class CurveBasicsClass;
 class IZvProgress;
 class IntersectionBaseClass;
+class IntersectionClass;
 class IntersectionTycoonClass;
 class ObjectInstanceClass;
 class TrafficRulesClass;
@@ -119,6 +121,19 @@ public:
     // of the intersections that were made cut in, the intersections' ground tessellated, and the faces
     // under any of them flagged covered.
     void UpdateGroundVisibility(IZvProgress* progress);
+
+    // Intersections in a generation: taken out for recycling, found again from the roads' crossings
+    // together with the road making until no ramp moves, made, and recycled so that those read from the
+    // file keep their settings; then every lane linked. flags bit 1 makes the roads that are not built,
+    // bit 2 finds the intersections in any case and cuts the ground. True when the ground was cut.
+    bool GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags);
+    bool IntersectionsMustBeFound(uint8_t flags) const;
+    // The roads of new, moved or rebuilt intersections are to be built again.
+    void MarkRoadsOfChangedIntersections(const std::vector<std::unique_ptr<IntersectionClass>>& recycled,
+                                         int32_t count);
+    void GenerateIntersections(IZvProgress* progress,
+                               std::vector<std::unique_ptr<IntersectionClass>>& recycled);
+    void LinkTrafficLanes();
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
@@ -246,14 +261,16 @@ public:
     // The project never overrides: asking it to is a fault of the caller.
     [[noreturn]] void SetSignalTimeOverridden(uint8_t kind, bool overridden);
     // IZvSignalTiming
-    float GetPartTime(uint8_t kind) override { return GetSignalDefaultTime(kind); }
-    bool IsPartTimeOverridden(uint8_t) override { return false; }
+    float GetPartTime(SignalTimeType kind) override { return GetSignalDefaultTime(uint8_t(kind)); }
+    bool IsPartTimeOverridden(SignalTimeType) override { return false; }
     float GetCycleLength() override { return GetSignalCycleLength(); }
-    float GetOwnPartTime(uint8_t kind) override { return GetSignalDefaultTime(kind); }
-    void SetPartTimeOverridden(uint8_t kind, bool overridden) override {
-        SetSignalTimeOverridden(kind, overridden);
+    float GetOwnPartTime(SignalTimeType kind) override { return GetSignalDefaultTime(uint8_t(kind)); }
+    void SetPartTimeOverridden(SignalTimeType kind, bool overridden) override {
+        SetSignalTimeOverridden(uint8_t(kind), overridden);
     }
-    void SetPartTime(uint8_t kind, float seconds) override { SetSignalDefaultTime(kind, seconds); }
+    void SetPartTime(SignalTimeType kind, float seconds) override {
+        SetSignalDefaultTime(uint8_t(kind), seconds);
+    }
 
     // Plug-in query state.
     std::vector<CameraPositionType> cameraPositions{1};
@@ -311,7 +328,9 @@ public:
     uint8_t UsedSignalTimes() override;
     // The first placed model, else road model, of that ID; nullptr when none.
     ObjectInstanceClass* FindInstanceByID(int32_t id) const;
-    bool IsRoadStartInIntersection(const RoadClass* road) const { return IsRoadEndInIntersection(road, true); }
+    bool IsRoadStartInIntersection(const RoadClass* road) const {
+        return IsRoadEndInIntersection(road, true);
+    }
     bool IsRoadEndInIntersection(const RoadClass* road) const { return IsRoadEndInIntersection(road, false); }
     // After the wire-frame or display switches change: roads, models, intersections and ground drawn anew.
     void InvalidateDisplayLists();

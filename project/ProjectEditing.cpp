@@ -133,7 +133,7 @@ void ProjectClass::RemoveInstancesOnRoad(const RoadClass* road) {
 
 void ProjectClass::DeleteRoad(RoadClass* road) {
     if (!road) return;
-    if (intersections) intersections->DeleteIntersectionsOfRoad(road, *this);
+    if (intersections) intersections->DeleteIntersectionsOfRoad(road);
     const int32_t number = road->Index;
     roads.Remove(road);
     for (int32_t i = 1; i <= GetRoadCount(); ++i) {

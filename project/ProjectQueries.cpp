@@ -268,9 +268,7 @@ void ProjectClass::InvalidateDisplayLists() {
     roadsRebuildPending = true;
     for (size_t i = 1; i < modelList.size(); ++i)
         if (auto* model = ZvAs<ThreeDeeStudioClass>(modelList[i])) model->NeedsCompile = true;
-    if (intersections)
-        for (int32_t i = 1; i <= intersections->GetCount(); ++i)
-            if (IntersectionClass* x = intersections->Intersection(i)) x->Invalidate(true);
+    if (intersections) intersections->InvalidateDisplayLists();
     if (terrain) terrain->InvalidateAllCells();
 }
 

@@ -377,23 +377,6 @@ protected:
     ~IZvIntersection() = default;
 };
 
-// The times of a signal phase's parts. Kinds: 0 green, 1 yellow, 2 red, 3 lead-in red+amber,
-// 4 green flashing; a kind is masked with 0x7F before use. A phase or controller that does not
-// override a time asks its owner, and in the end the project, for it.
-class IZvSignalTiming : public IInterface {
-public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x12, 0x0A}};
-    virtual float GetPartTime(uint8_t kind) = 0;
-    virtual bool IsPartTimeOverridden(uint8_t kind) = 0;
-    virtual float GetCycleLength() = 0;
-    virtual float GetOwnPartTime(uint8_t kind) = 0;
-    virtual void SetPartTimeOverridden(uint8_t kind, bool overridden) = 0;
-    virtual void SetPartTime(uint8_t kind, float seconds) = 0;
-
-protected:
-    ~IZvSignalTiming() = default;
-};
-
 // ---------------------------------------------------------------------------
 // The plug-in framework's own interfaces.
 

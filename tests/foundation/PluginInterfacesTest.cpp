@@ -147,7 +147,6 @@ TEST(PluginInterfaces, EveryIdentifierInTheProgramIsItsOwn) {
         {"IZvModelInstance", IZvModelInstance::IID},
         {"IZvSignInstance", IZvSignInstance::IID},
         {"IZvTexture", IZvTexture::IID},
-        {"IZvSignalTiming", IZvSignalTiming::IID},
     };
     for (const auto& [name, id] : compiled) {
         const auto it = std::find_if(declared.begin(), declared.end(),

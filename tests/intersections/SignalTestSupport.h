@@ -55,6 +55,8 @@ struct PhaseScene {
         CurrentProject = &project;
         project.TrafficControlCountry = country;
         project.CreateTrafficRules(country);
+        // The project answers the default phase times of the country it was made for.
+        project.TrafficRules()->DefaultTimes(project.signalDefaultTimes);
         x = new IntersectionClass(project.intersections.get());
         project.intersections->SetIntersection(1, x);
         x->SetRoadCount(2);

@@ -58,22 +58,22 @@ TEST(ProjectSignalTiming, DefaultsComeFromTheCountryAndTheCycleCountsGreenYellow
     ASSERT_NE(timing, nullptr);
     const float expected[] = {10, 3, 2, 0, 0};
     for (uint8_t kind = 0; kind < 5; ++kind) {
-        EXPECT_EQ(timing->GetPartTime(kind), expected[kind]) << int(kind);
-        EXPECT_EQ(timing->GetOwnPartTime(kind), expected[kind]) << int(kind);
-        EXPECT_FALSE(timing->IsPartTimeOverridden(kind));
+        EXPECT_EQ(timing->GetPartTime(SignalTimeType(kind)), expected[kind]) << int(kind);
+        EXPECT_EQ(timing->GetOwnPartTime(SignalTimeType(kind)), expected[kind]) << int(kind);
+        EXPECT_FALSE(timing->IsPartTimeOverridden(SignalTimeType(kind)));
     }
     EXPECT_EQ(timing->GetCycleLength(), 15);
     // Lead-in and flashing times never count, even where the country uses them.
     project.CreateTrafficRules(TrafficControlCountryType::_China);
-    timing->SetPartTime(3, 2);
-    timing->SetPartTime(4, 2);
+    timing->SetPartTime(SignalTimeType::_stLeadinRedAmber, 2);
+    timing->SetPartTime(SignalTimeType::_stGreenFlashing, 2);
     EXPECT_EQ(project.UsedSignalTimes(), 0x1F);
     EXPECT_EQ(timing->GetCycleLength(), 15);
-    timing->SetPartTime(0x80 | 1, 4.5f);
-    EXPECT_EQ(timing->GetPartTime(1), 4.5f) << "the kind is masked with 0x7F";
+    timing->SetPartTime(SignalTimeType(0x80 | 1), 4.5f);
+    EXPECT_EQ(timing->GetPartTime(SignalTimeType::_stYellow), 4.5f) << "the kind is masked with 0x7F";
     EXPECT_EQ(timing->GetCycleLength(), 16.5f);
-    EXPECT_THROW(timing->GetPartTime(5), ERangeError);
-    EXPECT_THROW(timing->SetPartTimeOverridden(0, false), EAssertionFailed);
+    EXPECT_THROW(timing->GetPartTime(SignalTimeType(5)), ERangeError);
+    EXPECT_THROW(timing->SetPartTimeOverridden(SignalTimeType::_stGreen, false), EAssertionFailed);
 }
 
 TEST(ProjectSignalTiming, ALaterCountryKeepsTheTimesOfTheFirst) {
