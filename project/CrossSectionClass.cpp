@@ -9,7 +9,10 @@ ZV_DEFINE_ABSTRACT_CLASS(CrossSectionListClass, ObjectListClass)
 bool CrossSectionClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                     ImportVariantClass& value) {
     if (name == "FNumberOfPoints") {
-        numberOfPoints = value.AsInteger();
+        // A line has at most its two points: a larger count would reach past them.
+        const int64_t n = value.AsInteger();
+        if (n < 0 || n > 2) throw ERangeError();
+        numberOfPoints = int32_t(n);
         return true;
     }
     if (name == "point") {

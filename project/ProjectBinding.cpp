@@ -50,8 +50,8 @@ void ProjectClass::BindSignTextures() {
         const bool rightHand = LoadedCountryDrivesOnRight();
         if (version < 10543 && ((!rightHand && sign->Placement == 3) || (rightHand && sign->Placement == 0)))
             sign->BoardOffset = -sign->BoardOffset;
-        sign->Texture =
-            sign->TextureIndex == 0 ? nullptr : PlaceOf(textures, sign->TextureIndex, "Sign texture");
+        sign->Texture = sign->TextureIndex == 0 ? EnsureUnknownTexture()
+                                                : PlaceOf(textures, sign->TextureIndex, "Sign texture");
         MarkUsed(sign->Texture);
         if (version < 10300 && sign->PoleColour == 0) sign->PoleColour = 16777215;
         sign->UpdateBounds();

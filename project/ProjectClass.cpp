@@ -358,6 +358,30 @@ TextureClass* ProjectClass::EnsureNoTextureTexture() {
     return NoTexturePlaceholder.get();
 }
 
+namespace {
+std::unique_ptr<TextureClass> UnknownTexture;
+} // namespace
+
+TextureClass* ProjectClass::EnsureUnknownTexture() {
+    static std::once_flag made;
+    std::call_once(made, [] {
+        TBitmap bitmap;
+        bitmap.SetSize(TextureClass::ThumbnailSize, TextureClass::ThumbnailSize);
+        {
+            TCanvas canvas(bitmap);
+            canvas.Font.Name = "Arial";
+            canvas.Font.Size = 28;
+            canvas.Font.Style.Include(TFontStyle::fsBold);
+            canvas.Brush.Style = TBrushStyle::bsClear;
+            canvas.TextOut(18, 6, "?");
+        }
+        UnknownTexture = TextureClass::CreateFromBitmap(nullptr, bitmap);
+        UnknownTexture->fileName = "Unknown.jpg";
+    });
+    UnknownTexture->MarkUsedInMainView();
+    return UnknownTexture.get();
+}
+
 TextureClass* ProjectClass::NoTextureIfMade() {
     return NoTextureMade.load();
 }
@@ -367,16 +391,6 @@ void ProjectClass::CreateNewTerrain() {
     terrain = std::make_unique<TerrainClass>(this);
     terrain->viewDistance = 2500;
     terrain->LoadDefaultTerrain();
-}
-
-void ProjectClass::FormatLatLong(const DegreesMinutesSecondsType& latitude,
-                                 const DegreesMinutesSecondsType& longitude, std::string& text) {
-    auto one = [](const DegreesMinutesSecondsType& v) {
-        std::string s = std::to_string(v.degrees) + "\xC2\xB0 " + std::to_string(v.minutes) + "'";
-        if (v.seconds != 0) s += " " + FormatFixed(v.seconds, 1) + "\"";
-        return s;
-    };
-    text = one(latitude) + " N, " + one(longitude) + " E";
 }
 
 void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {
@@ -394,5 +408,6 @@ void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {
 
 void* ProjectClass::GetInterface(const TGUID& iid) {
     if (iid == IZvProject::IID) return static_cast<IZvProject*>(this);
+    if (iid == IZvSignalTiming::IID) return static_cast<IZvSignalTiming*>(this);
     return DBObjectClass::GetInterface(iid);
 }

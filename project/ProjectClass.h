@@ -13,6 +13,8 @@
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
 #include "project/TextureCategories.h"
+#include "intersections/SignalInterfaces.h"
+#include "project/ProjectInterfaces.h"
 #include "view/opengl/Texture.h"
 
 class TBitmap;
@@ -20,6 +22,7 @@ class TZvOpenGL;
 class CurveBasicsClass;
 class IZvProgress;
 class IntersectionBaseClass;
+class IntersectionClass;
 class IntersectionTycoonClass;
 class ObjectInstanceClass;
 class TrafficRulesClass;
@@ -49,7 +52,6 @@ class MoonClass;
 class PilotClass;
 class ParticleSystemClass;
 class MovingObjectInstanceClass;
-struct DegreesMinutesSecondsType;
 struct MapGridType;
 class StreetMapClass;
 class TZvPaintBox;
@@ -66,7 +68,7 @@ struct CameraPositionType {
 };
 
 // The scene root. One current project exists while a scene is open.
-class ProjectClass : public DBObjectClass, public IZvProject {
+class ProjectClass : public DBObjectClass, public IZvProject, public IZvSignalTiming {
     ZV_DECLARE_CLASS(ProjectClass)
 public:
     // The virtual constructor: the country of the setting "Settings"/"TrafficControlCountry".
@@ -222,6 +224,9 @@ public:
     bool Changed = false;
     // The shared "No Texture Applied" placeholder, made once per process.
     static TextureClass* EnsureNoTextureTexture();
+    // The shared "Unknown.jpg" question mark of signs without a picture, made once per process and
+    // marked used in the main view.
+    static TextureClass* EnsureUnknownTexture();
     // The placeholder when it was made, else nullptr: nothing can refer to it before.
     static TextureClass* NoTextureIfMade();
 
@@ -237,6 +242,7 @@ public:
     bool roadsRebuildPending = false;
 
     int32_t GetRoadCount() const { return roads.Count(); }
+    int32_t GetRoadCount() override { return roads.Count(); }
     // Road i, 1-based; any other index is a range error.
     RoadClass* GetRoad(int32_t i) const;
     // Section number i, or nullptr for an empty place; an index outside the list is a range error.
@@ -259,6 +265,19 @@ public:
     // of the intersections that were made cut in, the intersections' ground tessellated, and the faces
     // under any of them flagged covered.
     void UpdateGroundVisibility(IZvProgress* progress);
+
+    // Intersections in a generation: taken out for recycling, found again from the roads' crossings
+    // together with the road making until no ramp moves, made, and recycled so that those read from the
+    // file keep their settings; then every lane linked. flags bit 1 makes the roads that are not built,
+    // bit 2 finds the intersections in any case and cuts the ground. True when the ground was cut.
+    bool GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags);
+    bool IntersectionsMustBeFound(uint8_t flags) const;
+    // The roads of new, moved or rebuilt intersections are to be built again.
+    void MarkRoadsOfChangedIntersections(const std::vector<std::unique_ptr<IntersectionClass>>& recycled,
+                                         int32_t count);
+    void GenerateIntersections(IZvProgress* progress,
+                               std::vector<std::unique_ptr<IntersectionClass>>& recycled);
+    void LinkTrafficLanes();
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
@@ -293,8 +312,7 @@ public:
     // A new scene's ground: a 200 x 200 grid with the default georeference and elevation data.
     void CreateNewTerrain();
     // "54° 18' 12.5" N, 137° 42' E": the seconds only when they are not 0.
-    static void FormatLatLong(const DegreesMinutesSecondsType& latitude,
-                              const DegreesMinutesSecondsType& longitude, std::string& text);
+    static std::string FormatDMSText(const TDMSRecord& latitude, const TDMSRecord& longitude);
     // Run when a scene is opened: the patches triangulated (corrupt ones removed), put into the
     // terrain, the grid draped on them and their triangles textured.
     void PrepareTerrainPatches(IZvProgress* progress);
@@ -479,8 +497,108 @@ public:
     // The version of the file being read, as xyyzz.
     static int32_t FileVersion();
 
-    // IZvObject, answered once for every base
-    ZV_FORWARD_IZVOBJECT(DBObjectClass)
+    // Signal default times (signalDefaultTimes) by kind (SignalTimeType): the phase-part times that
+    // neither a phase nor its controller overrides.
+    float GetSignalDefaultTime(uint8_t kind) const;
+    void SetSignalDefaultTime(uint8_t kind, float seconds);
+    // Green, yellow and red as far as the country uses them.
+    float GetSignalCycleLength() const;
+    // The project never overrides: asking it to is a fault of the caller.
+    [[noreturn]] void SetSignalTimeOverridden(uint8_t kind, bool overridden);
+    // IZvSignalTiming
+    float GetPartTime(SignalTimeType kind) override { return GetSignalDefaultTime(uint8_t(kind)); }
+    bool IsPartTimeOverridden(SignalTimeType) override { return false; }
+    float GetCycleLength() override { return GetSignalCycleLength(); }
+    float GetOwnPartTime(SignalTimeType kind) override { return GetSignalDefaultTime(uint8_t(kind)); }
+    void SetPartTimeOverridden(SignalTimeType kind, bool overridden) override {
+        SetSignalTimeOverridden(uint8_t(kind), overridden);
+    }
+    void SetPartTime(SignalTimeType kind, float seconds) override {
+        SetSignalDefaultTime(uint8_t(kind), seconds);
+    }
+
+    // Plug-in query state.
+    // Selection: an instance is selected while its select number equals the mark.
+    int32_t SelectionMark = 1;
+    int32_t SelectedCount = 0, SelectedModelCount = 0, SelectedTreeCount = 0, SelectedFlagCount = 0,
+            SelectedTree3DCount = 0;
+    // The scriptable instances plug-ins walk, 1-based; filled by BuildInstanceList.
+    std::vector<IZvInstance*> PlugInInstances{nullptr};
+
+    // Queries (IZvProject and the project's own).
+    void GetTexture(int32_t category, int32_t i, IZvTexture*& texture) override;
+    int32_t GetTextureHighIndex(int32_t category) override;
+    int32_t GetVisibilityGroupHighIndex() override;
+    void GetVisibilityGroupName(int32_t i, std::string& name) override;
+    void GetRoad(int32_t i, IZvRoad*& road) override;
+    int32_t GetSignCount() override;
+    void GetSign(int32_t i, IZvSignInstance*& sign) override;
+    int32_t GetFlightPath3DCount() override { return GetCurveCount(3); }
+    void GetFlightPath3D(int32_t i, IZvInstance*& path) override;
+    int32_t GetCameraPositionCount() override { return int32_t(cameraPositions.size()) - 1; }
+    void GetCameraPositionName(int32_t i, std::string& name) override;
+    int32_t FindCameraPosition(const std::string& name) const;
+    int32_t GetScriptMessageCount() override { return int32_t(scriptMessageList.size()) - 1; }
+    void GetScriptMessage(int32_t i, ScriptMessageType& message) override;
+    void ClearScriptMessages() override { scriptMessageList.resize(1); }
+    void AddScriptMessage(const ScriptMessageType& message) override { scriptMessageList.push_back(message); }
+    int32_t GetScriptCount() override { return int32_t(scriptList.size()) - 1; }
+    void GetScript(int32_t i, IZvScript*& script) override;
+    int32_t GetShorelineCount() override { return GetCurveCount(7); }
+    void GetShoreline(int32_t i, IInterface*& shoreline) override;
+    int32_t GetBackdropCount() const { return GetCurveCount(6); }
+    int32_t GetVisibilityVariantHighIndex() override { return 19; }
+    void GetVisibilityVariantName(int32_t i, std::string& name) override;
+    TrafficControlCountryType GetTrafficCountry() override { return trafficCountry; }
+    void AddSign(IZvSignInstance*& sign) override;
+    void ToLatLong(const ZvPointType& point, double& latitude, double& longitude) override;
+    void FormatLatLong(std::string& text, double latitude, double longitude) override;
+    void FormatDMS(const TDMSRecord& latitude, const TDMSRecord& longitude, std::string& text) override;
+    void GetNextReplaceModel(ThreeDeeStudioClass*& model) override;
+    void GetNextScriptableInstance(IZvInstance* instance, IZvInstance*& next) override;
+    void GetCommandNames(TStringList& names) override;
+    void GetInstanceList(uint8_t modelGroup, InstancePropertySetType required,
+                         InstancePropertySetType excluded, IZvEnumerator*& list) override;
+    void GetInstancesInRect(uint8_t modelGroup, const PlanRectType& rect, IZvEnumerator*& list) override;
+    uint8_t UsedSignalTimes() override;
+    // The first placed model, else road model, of that ID; nullptr when none.
+    ObjectInstanceClass* FindInstanceByID(int32_t id) const;
+    bool IsRoadStartInIntersection(const RoadClass* road) const {
+        return IsRoadEndInIntersection(road, true);
+    }
+    bool IsRoadEndInIntersection(const RoadClass* road) const { return IsRoadEndInIntersection(road, false); }
+    // After the wire-frame or display switches change: roads, models, intersections and ground drawn anew.
+    void InvalidateDisplayLists();
+    // After the visibility variant changes: each road shows the obstructions of the variant.
+    void RefreshRoadObstructions();
+    // Category 1 to 21; any other is a range error.
+    TextureArrayType& CategoryTextures(int32_t category);
+    void BuildInstanceList();
+    // Frees the selected placed objects of kind 0 (all), 1 models, 2 trees, 3 flags, 4 3D trees.
+    void DeleteSelectedInstances(int32_t kind);
+    // Placed models, trees, flags and 3D trees not kept level stand on the ground under them.
+    void DropInstancesToGround();
+
+    // List editing: curves by family (1 roads, 2 flight paths, 3 3D flight paths, 4 rivers, 5 cross
+    // sections, 6 backdrops, 7 shorelines) named and deleted with what hangs on them.
+    // Curve i of a family; 0 gives nullptr, an unknown family asserts.
+    CurveBasicsClass* GetFamilyCurve(int32_t family, int32_t i) const;
+    // A name no other curve of the family bears; message tells why not.
+    bool IsCurveNameFree(int32_t family, const std::string& name, std::string& message,
+                         const CurveBasicsClass* curve) const;
+    void DeleteCurve(int32_t family, CurveBasicsClass* curve);
+    // False when the curve had too few vertices left and was deleted.
+    bool DeleteCurveVertex(int32_t family, CurveBasicsClass* curve, int32_t vertex);
+    // The road, its intersections, the links of other roads to it, and what stands along it.
+    void DeleteRoad(RoadClass* road);
+    void Delete3DFlightPath(CurveBasicsClass* path);
+    void DeleteBackdrop(CurveBasicsClass* backdrop);
+    void DeleteShoreline(CurveBasicsClass* shoreline);
+    // Signs, road models, road trees and road marks of the road, freed last first.
+    void RemoveInstancesOnRoad(const RoadClass* road);
+
+    // IZvObject and IZvDBObject, answered once for every base
+    ZV_FORWARD_IZVDBOBJECT(DBObjectClass)
 
 protected:
     // The program's folder: its "Textures" folder and the country packages are found there.

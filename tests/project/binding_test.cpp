@@ -94,7 +94,10 @@ TEST(Binding, SignsTakeTheirTextureAndOldFilesTurnTheirBoards) {
 
         sign.TextureIndex = 0;
         project.BindSignTextures();
-        EXPECT_EQ(sign.Texture, nullptr);
+        ASSERT_NE(sign.Texture, nullptr);
+        EXPECT_EQ(sign.Texture, ProjectClass::EnsureUnknownTexture());
+        EXPECT_EQ(sign.Texture->fileName, "Unknown.jpg");
+        EXPECT_NE(sign.Texture->GetThumbnail(), nullptr);
         sign.TextureIndex = 2;
         EXPECT_THROW(project.BindSignTextures(), ERangeError);
         project.SignInstances.assign(1, nullptr);

@@ -164,12 +164,25 @@ TEST(ProjectKeys, IndicesOutsideTheirRangeEndTheReading) {
         "  sign.size = 1\n  sign[2] = SignInstanceClass\n  end SignInstanceClass\n",
         "  sign.size = -1\n",
         "  sectionList.size = 1\n  sectionList[0] = SectionClass\n  end SectionClass\n",
+        "  crossSection = CrossSectionClass\n    FNumberOfPoints = 3\n  end CrossSectionClass\n",
+        "  crossSection = CrossSectionClass\n    FNumberOfPoints = -1\n  end CrossSectionClass\n",
+        "  crossSection = CrossSectionClass\n    point[3, 1] = 1\n  end CrossSectionClass\n",
     };
     for (const char* keys : bad)
         EXPECT_THROW(ReadProject(keys), std::exception) << keys;
     // A record of another class than the key expects.
     EXPECT_THROW(ReadProject("  sign.size = 1\n  sign[1] = TextureClass\n  end TextureClass\n"),
                  std::exception);
+}
+
+TEST(ProjectKeys, CrossSectionsTakeNoneToTwoPoints) {
+    for (int n : {0, 1, 2}) {
+        auto p =
+            ReadProject("  crossSection = CrossSectionClass\n    FNumberOfPoints = " + std::to_string(n) +
+                        "\n  end CrossSectionClass\n");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->crossSections->Items(1)->numberOfPoints, n);
+    }
 }
 
 TEST(ProjectKeys, ListsAndArraysTakeTheirRecords) {
