@@ -37,23 +37,32 @@ int32_t TempFileCounter = 0;
 
 // Temporary image files of this process by the number of textures holding them; a file no texture
 // holds any more may be deleted. Other processes of the user share the folder, so only these are.
-std::mutex TempFilesLock;
-std::map<std::string, int32_t> HeldTempFiles;
-std::vector<std::string> ReleasedTempFiles;
+// Never freed: textures held in statics of other units go after this unit's statics at exit.
+struct TempFileBook {
+    std::mutex lock;
+    std::map<std::string, int32_t> held;
+    std::vector<std::string> released;
+};
+TempFileBook& TempFiles() {
+    static TempFileBook* book = new TempFileBook;
+    return *book;
+}
 
 void HoldTempFile(const std::string& path) {
     if (path.empty()) return;
-    std::lock_guard<std::mutex> guard(TempFilesLock);
-    ++HeldTempFiles[path];
+    TempFileBook& book = TempFiles();
+    std::lock_guard<std::mutex> guard(book.lock);
+    ++book.held[path];
 }
 
 void DropTempFile(const std::string& path) {
     if (path.empty()) return;
-    std::lock_guard<std::mutex> guard(TempFilesLock);
-    auto it = HeldTempFiles.find(path);
-    if (it == HeldTempFiles.end() || --it->second > 0) return;
-    HeldTempFiles.erase(it);
-    ReleasedTempFiles.push_back(path);
+    TempFileBook& book = TempFiles();
+    std::lock_guard<std::mutex> guard(book.lock);
+    auto it = book.held.find(path);
+    if (it == book.held.end() || --it->second > 0) return;
+    book.held.erase(it);
+    book.released.push_back(path);
 }
 
 int32_t CappedSide(int32_t side) {
@@ -109,9 +118,10 @@ TextureClass::~TextureClass() {
 }
 
 std::vector<std::string> TextureClass::TakeReleasedTempFiles() {
-    std::lock_guard<std::mutex> guard(texture_unit::TempFilesLock);
+    texture_unit::TempFileBook& book = texture_unit::TempFiles();
+    std::lock_guard<std::mutex> guard(book.lock);
     texture_unit::TempFileCounter = 0;
-    return std::exchange(texture_unit::ReleasedTempFiles, {});
+    return std::exchange(book.released, {});
 }
 
 std::unique_ptr<TextureClass> TextureClass::CreateFromPicture(TObject* owner, const TBitmap& picture) {
