@@ -165,6 +165,7 @@ public:
                                          double& height);
 
     // Crossings
+    using PathClass::FindRoadCrossings;
     void FindRoadCrossings(IZvProgress* progress, int32_t roadNumber, int32_t roadCount);
     void FindSelfCrossings() override;
     void CheckLastCrossing() override;
