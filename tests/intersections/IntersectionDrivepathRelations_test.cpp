@@ -227,6 +227,52 @@ TEST_F(RulesTest, TwoCrossingsOfOnePathKeepOneRecordWhenTheirZonesOverlap) {
     }
 }
 
+// A path that starts just before a shallow crossing: each pairing of directions walks its own way, so
+// the zone reaches back on P only as far as P backwards and Q forwards stay near.
+TEST_F(RulesTest, EachPairingOfDirectionsWalksItsOwnWay) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr);
+    Line(p, Pt(-20, 0), Pt(20, 0));
+    // 30 degrees to P, crossing it 0.5 m after its start.
+    const float c = std::cos(0.5236f), sn = std::sin(0.5236f);
+    Line(q, Pt(-0.5f * c, -0.5f * sn), Pt(20 * c, 20 * sn));
+    p.BeginStopPoint();
+    p.MeasureCrossings(q);
+    ASSERT_EQ(p.ConflictCount(), 1);
+    const auto z = p.Conflict(1);
+    // Backwards on both: stopped by Q's start at 0.5 m. P backwards, Q forwards: the points part at
+    // 2d cos 15 degrees, beyond 2.5 m from d = 1.5. Forwards on both: at 2d sin 15 degrees, from d = 5.
+    EXPECT_NEAR(z.ThisStart, 18.5, 1e-3);
+    EXPECT_NEAR(z.ThisEnd, 25, 1e-3);
+    EXPECT_NEAR(z.OtherStart, 0, 1e-3);
+    EXPECT_NEAR(z.OtherEnd, 5.5, 1e-3);
+}
+
+// A new zone joins a record of the same path when it overlaps it on either path, touching included.
+TEST_F(RulesTest, ZonesThatTouchJoinTheirRecord) {
+    struct Case {
+        float pLo, pHi, qLo, qHi;
+        int records;
+    };
+    // The record spans 10..20 on P and 30..40 on Q.
+    for (const Case& c : {Case{20, 25, 50, 60, 1}, Case{5, 10, 50, 60, 1}, Case{0, 5, 40, 45, 1},
+                          Case{0, 5, 25, 30, 1}, Case{21, 25, 41, 45, 2}, Case{0, 9, 0, 29, 2}}) {
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        p.Conflicts.push_back({&q, 10, 20, 30, 40});
+        p.AddConflict(q, c.pLo, c.pHi, c.qLo, c.qHi);
+        SCOPED_TRACE(std::to_string(c.pLo) + ".." + std::to_string(c.pHi) + " " + std::to_string(c.qLo) +
+                     ".." + std::to_string(c.qHi));
+        ASSERT_EQ(p.ConflictCount(), c.records);
+        if (c.records == 1) {
+            const auto z = p.Conflict(1);
+            EXPECT_EQ(z.ThisStart, std::min(10.f, c.pLo));
+            EXPECT_EQ(z.ThisEnd, std::max(20.f, c.pHi));
+            EXPECT_EQ(z.OtherStart, std::min(30.f, c.qLo));
+            EXPECT_EQ(z.OtherEnd, std::max(40.f, c.qHi));
+        }
+    }
+}
+
 TEST_F(RulesTest, StoppingPoints) {
     UseCountry(TrafficControlCountryType::_Japan);
     {
