@@ -20,6 +20,7 @@
 #include "intersections/IntersectionTerminal.h"
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/TrafficRules.h"
+#include "alignment/lanes/RoadLanePathfinder.h"
 #include "project/ProjectClass.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
@@ -271,6 +272,51 @@ TEST_F(RulesTest, ZonesThatTouchJoinTheirRecord) {
             EXPECT_EQ(z.OtherEnd, std::max(40.f, c.qHi));
         }
     }
+}
+
+// Routes of the pathfinder before an entry point that run past it on the approach lane keep only that
+// lane, so their cars reach the entry point and choose again; the others are left alone.
+TEST(EntrypointRoutes, OnlyRoutesRunningPastTheEntryOnItsLaneAreCut) {
+    RoadLaneCurveClass approach(nullptr), other(nullptr);
+    for (int i = 0; i <= 5; ++i) {
+        approach.AddPoint(ZvPointType{float(10 * i), 0, 0, 1}, 1, 0, 0);
+        other.AddPoint(ZvPointType{float(10 * i), 0, 5, 1}, 1, 0, 0);
+    }
+    RoadLanePathfinderClass upstream(nullptr, 0);
+    approach.SetPathfinderAt(2, &upstream, false);
+    struct Case {
+        RoadLaneCurveClass* curve;
+        uint8_t flag;
+        float end;
+        int32_t weight;
+        bool cut;
+    };
+    // The entry point is at the fourth point, 30 m along.
+    const std::vector<Case> cases{{&approach, 1, 45, 3, true},
+                                  {&approach, 1, 30, 3, false},
+                                  {&approach, 2, 45, 3, false},
+                                  {&approach, 1, 45, 0, false},
+                                  {&other, 1, 45, 3, false}};
+    for (const Case& c : cases) {
+        // A second segment on the same lane ends the first where it starts.
+        auto* route = upstream.NewRoute();
+        route->SetWeight(c.weight);
+        route->AppendSegment(c.curve, c.flag, 10);
+        route->AppendSegment(c.curve, 0, c.end);
+    }
+    IntersectionEntrypointClass entry(nullptr);
+    entry.ApproachCurve = &approach;
+    entry.ApproachPointIndex = 4;
+    entry.CutUpstreamRoutes();
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(upstream.Routes(int32_t(k + 1))->SegmentCount(), cases[k].cut ? 1 : 2);
+    }
+    // An entry at the lane's first point has nothing before it.
+    upstream.Routes(1)->AppendSegment(&approach, 0, 45);
+    entry.ApproachPointIndex = approach.FirstPointIndex();
+    entry.CutUpstreamRoutes();
+    EXPECT_EQ(upstream.Routes(1)->SegmentCount(), 2);
 }
 
 TEST_F(RulesTest, StoppingPoints) {
