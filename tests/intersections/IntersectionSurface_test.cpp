@@ -15,6 +15,7 @@
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
 #include "tests/intersections/IntersectionTestSupport.h"
+#include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 #include "view/plan/ZvPaintBox.h"
 
@@ -241,6 +242,57 @@ TEST_F(IntersectionRender, RenderViewToPaintBoxShowsTheViewsFrameCentredOnTheBox
     untouched.ClearDrawing(true);
     x.RenderViewToPaintBox(&untouched, nullptr, true);
     EXPECT_EQ(untouched.ControlSurface().Pixel(10, 10), boxColour);
+}
+
+} // namespace
+
+namespace {
+
+// The roadway's texture spans the intersection's box once and lies upright in the plan (north, -z, at
+// the top): a picture of four coloured quarters shows each quarter on its side of the centre, on the
+// arms' bands and on the middle polygon between the medians alike.
+TEST_F(IntersectionRender, TheRoadwayTextureLiesUprightInThePlanOverTheBox) {
+    road_test::SectionSpec withMedian = road_test::DualCarriageway(1, 5, "with median");
+    withMedian.points = {{-9, 0.15}, {-6, 0, 1}, {-1, 0}, {1, 0, 1}, {6, 0}, {9, 0.15}};
+    IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, withMedian);
+    ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+    x.TextureRotateInfo.AutoCalculateRotation = false;
+    x.TextureRotateInfo.Rotation = 0;
+    TBitmap picture;
+    picture.SetSize(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int c = 0; c < 64; ++c)
+            picture.SetPixel(
+                c, y, y < 32 ? (c < 32 ? 0xFFFF0000u : 0xFF00FF00u) : (c < 32 ? 0xFF0000FFu : 0xFFFFFF00u));
+    x.RoadwayTexture = TextureClass::CreateFromBitmap(nullptr, picture);
+    auto draw = [&] {
+        x.RoadwayTexture->MarkUsed(*view);
+        x.RoadwayTexture->UploadPlain(*view);
+        x.Draw(*view, false);
+    };
+    auto key = [](Rgb c) {
+        return std::to_string(c.r / 128) + std::to_string(c.g / 128) + std::to_string(c.b / 128);
+    };
+    struct Quarter {
+        int sx, sz;
+        const char* colour;
+    };
+    const Quarter quarters[] = {{-1, -1, "100"}, {1, -1, "010"}, {-1, 1, "001"}, {1, 1, "110"}};
+    for (int pass : {0, 6}) {
+        SCOPED_TRACE(pass);
+        CurrentRenderPass = pass;
+        Frame(draw);
+        for (const Quarter& q : quarters) {
+            SCOPED_TRACE(std::to_string(q.sx) + " " + std::to_string(q.sz));
+            EXPECT_EQ(key(At(0.5 * q.sx, 0.5 * q.sz)), q.colour) << "middle polygon";
+            EXPECT_EQ(key(At(3.5 * q.sx, 3.5 * q.sz)), q.colour) << "middle of the crossing";
+            EXPECT_EQ(key(At(12.0 * q.sx, 3.5 * q.sz)), q.colour) << "a lane of an arm";
+        }
+    }
+    // Shadow passes other than the last draw it untextured, in white.
+    CurrentRenderPass = 1;
+    Frame(draw);
+    EXPECT_TRUE(White(At(3.5, 3.5))) << Text(At(3.5, 3.5));
 }
 
 } // namespace
