@@ -34,11 +34,12 @@ protected:
         TerrainPlanDepth = 0;
     }
     // A box of 2 pixels a metre, centred on the scene point (x, z).
-    void Frame(double x, double z, int32_t width = 720, int32_t height = 400) {
+    void Frame(double x, double z, int32_t width = 720, int32_t height = 400, double pixelsPerMetre = 2) {
         box.SetSize(width, height);
         const TPoint2D c = FlipToPlan(TPoint2D{x, z});
         box.SetWorldWindow(
-            WorldWindowType{c.y + height / 4.0, c.x - width / 4.0, c.y - height / 4.0, c.x + width / 4.0});
+            WorldWindowType{c.y + height / 2.0 / pixelsPerMetre, c.x - width / 2.0 / pixelsPerMetre,
+                            c.y - height / 2.0 / pixelsPerMetre, c.x + width / 2.0 / pixelsPerMetre});
         box.Color = clWhite;
         box.ClearDrawing(true);
         box.GetCanvas().Brush.Color = clWhite;
@@ -97,6 +98,9 @@ TEST_F(RoadPlan, CarriagewaysCentreLineAndTurningPointsWithTheirClickRegions) {
     for (int kind = 0; kind < 4; ++kind)
         EXPECT_GT(checked[kind], 0) << "no segment of element kind " << kind;
 
+    // The tangent polygon in black, from the first turning point on, where the curve has turned away.
+    EXPECT_EQ(At({kEast + 135, kNorth}), Argb(clBlack));
+
     // The turning points' markers, the given one selected (filled red).
     ClickListClass* points = box.ClickList(RoadClass::TurningPointClickList);
     ASSERT_TRUE(points);
@@ -127,6 +131,23 @@ TEST_F(RoadPlan, StripsLeaveIntersectionsOutAndShowBridgesAndTunnels) {
             EXPECT_EQ(At(p), expected[k]) << "station " << i << " offset " << offset;
         }
     }
+    // Without strips the footprint's diagonals show in red: first to third corner of the odd
+    // triangles, second to third of the even ones.
+    for (int32_t i = 1; i <= n; ++i)
+        r.models[size_t(i)].flags |= _rmIntersection;
+    Frame(kEast + 150, kNorth);
+    r.DrawPlanCarriageways(box, clGray);
+    ASSERT_GE(r.footprint.size(), 4u);
+    for (size_t k = 1; k <= 4; ++k) {
+        const PathFootprintTriangle& t = r.footprint[k - 1];
+        const TPoint2D& a = *(k % 2 == 1 ? t.corners[0] : t.corners[1]);
+        const TPoint2D& b = *t.corners[2];
+        EXPECT_EQ(At({(a.x + b.x) / 2, (a.y + b.y) / 2}), Argb(clRed)) << "triangle " << k;
+    }
+    for (int32_t i = 1; i <= n; ++i)
+        r.models[size_t(i)].flags &= ~_rmIntersection;
+    Frame(kEast + 150, kNorth);
+    r.DrawPlanCarriageways(box, clGray);
     // A station just run to its end leaves no strip either; the others are grey.
     const double dGrey = (r.models[3].distance + r.models[4].distance) / 2;
     EXPECT_EQ(At({kEast + dGrey, kNorth + 3.5}), Argb(clGray));
@@ -218,19 +239,21 @@ TEST_P(RoadPlanMarkers, TrianglesStandOnTheCarriagewayEdges) {
     RoadClass& r = Road();
     const int32_t n = r.ModelCount();
     ASSERT_GE(n, 4);
-    // Every flag at an inner station, where its base runs to a neighbour, and all four at both ends,
-    // where a base runs to the same station's other edge.
-    for (int32_t i : {1, 3, n})
-        r.models[size_t(i)].flags |= kLaneFlags;
-    r.models[3].flags |= _rmRampJoinsRight; // that marker turns green and unclickable
-    Frame(kEast + 150, kNorth, 720, 200);
-    r.DrawPlanLaneEndMarkers(box);
-
     const std::array<RoadModelFlagsType, 4> flags{_rmLeftLanesBegin, _rmLeftLanesEnd, _rmRightLanesBegin,
                                                   _rmRightLanesEnd};
     // The neighbour each base runs to, for left-hand traffic; right-hand roads mirror it.
     const std::array<int32_t, 4> towards{-1, +1, +1, -1};
-    for (int32_t i : {1, 3, n})
+    // All four flags at one station at a time (neighbouring markers overlap): at both ends, where a
+    // base may run to the same station's other edge, and at inner stations, where it runs to a
+    // neighbour. At station 3 a ramp joins on the right.
+    for (int32_t i : {1, 2, 3, n}) {
+        for (int32_t k = 1; k <= n; ++k)
+            r.models[size_t(k)].flags &= ~(kLaneFlags | _rmRampJoinsRight);
+        r.models[size_t(i)].flags |= kLaneFlags | (i == 3 ? _rmRampJoinsRight : 0u);
+        Frame(kEast + 150, kNorth, 1440, 400, 4);
+        box.ClearClickRegions();
+        r.DrawPlanLaneEndMarkers(box);
+        int32_t expectedRegions = 0;
         for (size_t f = 0; f < 4; ++f) {
             SCOPED_TRACE("station " + std::to_string(i) + " flag " + std::to_string(f));
             TPoint2D ls, le, rs, re;
@@ -244,36 +267,37 @@ TEST_P(RoadPlanMarkers, TrianglesStandOnTheCarriagewayEdges) {
                 r.GetCarriagewayEdges2D(j, nls, nle, nrs, nre);
                 b = left ? nls : nre;
             }
+            const bool ramp = i == 3 && flags[f] == _rmRightLanesBegin;
+            expectedRegions += !ramp;
             const double len = std::hypot(b.x - a.x, b.y - a.y), h = len / 2;
             // The road's last two stations lie at its end alike: a base between them has no length.
             if (len < 1e-6) continue;
             const TPoint2D u{(b.x - a.x) / len, (b.y - a.y) / len};
             const TPoint2D side = c.rightHand ? TPoint2D{-u.y, u.x} : TPoint2D{u.y, -u.x};
             const TPoint2D mid{a.x + h * u.x, a.y + h * u.y};
-            // Well inside the triangle, and the same point mirrored across its base.
-            const TPoint2D inside{mid.x + 0.4 * h * side.x, mid.y + 0.4 * h * side.y};
-            const TPoint2D mirrored{mid.x - 0.4 * h * side.x, mid.y - 0.4 * h * side.y};
-            const bool ramp = i == 3 && flags[f] == _rmRightLanesBegin;
+            // Inside the triangle towards its apex, and the same point mirrored across its base.
+            const TPoint2D inside{mid.x + 0.7 * h * side.x, mid.y + 0.7 * h * side.y};
+            const TPoint2D mirrored{mid.x - 0.7 * h * side.x, mid.y - 0.7 * h * side.y};
             EXPECT_EQ(At(inside), Argb(ramp ? clGreen : clYellow));
             EXPECT_NE(At(mirrored), Argb(ramp ? clGreen : clYellow));
             ClickListClass* list = box.ClickList(RoadClass::LaneEndClickLists[f]);
-            ASSERT_TRUE(list);
             const TPoint p = Pixel(inside);
-            const int32_t found = list->Find(p.x, p.y);
+            const int32_t found = list ? list->Find(p.x, p.y) : 0;
             ClickClass* hit = found ? list->GetClick(found) : nullptr;
             if (ramp) {
-                EXPECT_TRUE(!hit || hit->Tag != 3) << "a marker where a ramp meets is not clickable";
+                EXPECT_EQ(hit, nullptr) << "a marker where a ramp meets is not clickable";
             } else {
                 ASSERT_TRUE(hit);
                 EXPECT_EQ(hit->Tag, i);
                 EXPECT_EQ(hit->Owner, &r);
             }
         }
-    // Three stations of four markers, one of them green, one without area.
-    int32_t regions = 0;
-    for (int32_t list : RoadClass::LaneEndClickLists)
-        regions += box.ClickList(list)->Count();
-    EXPECT_EQ(regions, 11);
+        // Every free marker is clickable, also one whose base has no length.
+        int32_t regions = 0;
+        for (int32_t list : RoadClass::LaneEndClickLists)
+            if (box.ClickList(list)) regions += box.ClickList(list)->Count();
+        EXPECT_EQ(regions, expectedRegions) << "station " << i;
+    }
     EXPECT_EQ(box.GetCanvas().Brush.Color, clWhite);
 }
 
