@@ -425,7 +425,9 @@ TEST_F(DrivepathTest, EveryLinkedPathIsDrapedOnTheSurface) {
     ASSERT_TRUE(x.MakeSucceeded()) << isect_test::LogText(x);
     x.LinkLanes();
     // A level surface 7 m up over the whole intersection.
-    auto at = [](double dx, double dz) { return ZvPointType{float(isect_test::kEast + dx), 7, float(isect_test::kNorth + dz), 1}; };
+    auto at = [](double dx, double dz) {
+        return ZvPointType{float(isect_test::kEast + dx), 7, float(isect_test::kNorth + dz), 1};
+    };
     TTrianglesArray triangles(1);
     triangles.push_back(TSurfaceTriangle{{at(-80, -80), at(80, -80), at(-80, 80)}});
     triangles.push_back(TSurfaceTriangle{{at(80, -80), at(80, 80), at(-80, 80)}});
