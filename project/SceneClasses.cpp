@@ -20,6 +20,7 @@
 #include "models/instances/TreeInstance.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "project/ProjectClass.h"
+#include "roads/RightRoadClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
 #include "terrain/TerrainClass.h"
@@ -59,7 +60,8 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&StreetMapGSIClass::Class, &StreetMapDMClass::Class, &StreetmapLandUsageClass::Class,
                          &StreetmapPictureClass::Class})
         DBObjectClass::RegisterClass(cls);
-    for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class})
+    for (ClassRef cls : {&RoadClass::Class, &RightRoadClass::Class, &TrafficGeneratorClass::Class,
+                         &RoadObstructionClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls :
          {&IntersectionContourClass::Class, &IntersectionGroundContourClass::Class,

@@ -383,17 +383,23 @@ float RoadClass::GetLaneOffset(int32_t side, double lane, double distance) {
 }
 
 void RoadClass::MarkLaneChanges() {
+    MarkLaneChangesWith(LaneChangeFlags{_rmLeftLanesBegin, _rmRightLanesEnd, _rmLeftLanesEnd,
+                                        _rmRightLanesBegin, _rmLeftLanesBegin, _rmLeftLanesEnd,
+                                        _rmRightLanesEnd, _rmRightLanesBegin});
+}
+
+void RoadClass::MarkLaneChangesWith(const LaneChangeFlags& marks) {
     leftOffRamp = leftOnRamp = rightOffRamp = rightOnRamp = false;
     const int32_t n = ModelCount();
     if (n < 1) return;
     auto twoCarriageways = [&](int32_t i) { return models[size_t(i)].section->CarriagewayCount() == 2; };
     if (!offRamp) {
-        models[1].flags |= _rmLeftLanesBegin;
-        if (twoCarriageways(1)) models[1].flags |= _rmRightLanesEnd;
+        models[1].flags |= marks.first;
+        if (twoCarriageways(1)) models[1].flags |= marks.firstOther;
     }
     if (!onRamp) {
-        models[size_t(n)].flags |= _rmLeftLanesEnd;
-        if (twoCarriageways(n)) models[size_t(n)].flags |= _rmRightLanesBegin;
+        models[size_t(n)].flags |= marks.last;
+        if (twoCarriageways(n)) models[size_t(n)].flags |= marks.lastOther;
     }
     for (int32_t i = 2; i <= n - 1; ++i) {
         RoadModelType& m = models[size_t(i)];
@@ -402,9 +408,9 @@ void RoadClass::MarkLaneChanges() {
         if (m.section->CarriagewayCount() != next.section->CarriagewayCount()) continue;
         const int32_t left = m.section->LeftLaneCount(), nextLeft = next.section->LeftLaneCount();
         const int32_t right = m.section->RightLaneCount(), nextRight = next.section->RightLaneCount();
-        if (left < nextLeft) next.flags |= _rmLeftLanesBegin;
-        if (left > nextLeft) m.flags |= _rmLeftLanesEnd;
-        if (right < nextRight) next.flags |= _rmRightLanesEnd;
-        if (right > nextRight) m.flags |= _rmRightLanesBegin;
+        if (left < nextLeft) next.flags |= marks.leftGrows;
+        if (left > nextLeft) m.flags |= marks.leftShrinks;
+        if (right < nextRight) next.flags |= marks.rightGrows;
+        if (right > nextRight) m.flags |= marks.rightShrinks;
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alignment/curves/Path.h"
+#include "platform/Font.h"
 #include "roads/RoadModel.h"
 
 class IZvDrivableCurve;
@@ -183,6 +184,14 @@ public:
     void EnsureVerticalCurve() override;
     void AlignmentChanged() override;
 
+    // Plan drawing: carriageways, the centre line by element kind, turning points and lane-end markers,
+    // with click regions owned by the road.
+    static constexpr int32_t TurningPointClickList = 2, CentreLineClickList = 60;
+    static constexpr int32_t LaneEndClickLists[4] = {20, 21, 22, 23};
+    void DrawPlan(TZvPaintBox& box, TurningPointClass* selected) override;
+    void DrawPlanCarriageways(TZvPaintBox& box, TColor colour);
+    virtual void DrawPlanLaneEndMarkers(TZvPaintBox& box);
+
     // IZvRoad, with what every scene object answers
     ZV_FORWARD_IZVDBOBJECT(PathClass)
     void GetName(std::string& name) override { name = FriendlyName; }
@@ -211,6 +220,14 @@ public:
 
 protected:
     void* GetInterface(const TGUID& iid) override;
+    // The lane flags a road's ends and its lane count changes get, by the side traffic keeps to.
+    struct LaneChangeFlags {
+        RoadModelFlagsType first, firstOther, last, lastOther;
+        RoadModelFlagsType leftGrows, leftShrinks, rightGrows, rightShrinks;
+    };
+    void MarkLaneChangesWith(const LaneChangeFlags& marks);
+    // The markers with the neighbouring station and the apex on the side of left- or right-hand traffic.
+    void DrawLaneEndMarkersFor(TZvPaintBox& box, bool rightHand);
 
 private:
     // The station FindNeighbourModels answers (0 with fewer than two stations), with its offset and gap.
