@@ -159,7 +159,9 @@ TEST(TrafficController, OffsetsAreReducedByWholeCyclesAndBadOnesIgnored) {
         // An offset that comes to nothing commands no lamp beyond the reset's.
         const size_t commands = s.scene.Model(1).received.size();
         if (c.offset == 0) resetCommands = commands;
-        if (c.phase == 1) EXPECT_EQ(commands, resetCommands) << c.offset;
+        if (c.phase == 1) {
+            EXPECT_EQ(commands, resetCommands) << c.offset;
+        }
         if (c.phase == 0) {
             // Far beyond single precision's whole seconds: only that it ends, inside the cycle.
             EXPECT_GE(s.controller->PhaseTimer(), 0) << c.offset;
