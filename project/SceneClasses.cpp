@@ -14,6 +14,8 @@
 #include "intersections/IntersectionTerminal.h"
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/ObjectInstanceList.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficPhase.h"
 #include "intersections/TrafficPhaseSignalSetting.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
@@ -53,6 +55,8 @@ void RegisterSceneClasses() {
         DBObjectClass::RegisterClass(cls);
     DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
     DBObjectClass::RegisterClass(&TrafficPhaseSignalSettingClass::Class);
+    DBObjectClass::RegisterClass(&TrafficPhaseClass::Class);
+    DBObjectClass::RegisterClass(&TrafficControllerClass::Class);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
     DBObjectClass::RegisterClass(&DelaunayClass::Class);
