@@ -122,6 +122,10 @@ public:
                                          int32_t count);
     void GenerateIntersections(IZvProgress* progress, std::vector<std::unique_ptr<IntersectionClass>>& recycled);
     void LinkTrafficLanes();
+    // The signals: every signalled intersection's controller started after a scene is read, and advanced
+    // by a simulation step (milliseconds) on the traffic worker.
+    void ResetSignals();
+    void AdvanceSignalControllers(double milliseconds);
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;

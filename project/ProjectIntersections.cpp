@@ -8,6 +8,7 @@
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficController.h"
 #include "foundation/settings/ResourceStrings.h"
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
@@ -207,4 +208,15 @@ bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t 
         return true;
     }
     return false;
+}
+
+void ProjectClass::ResetSignals() {
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        intersections->Intersection(i)->ResetSignals();
+}
+
+void ProjectClass::AdvanceSignalControllers(double milliseconds) {
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (TrafficControllerClass* controller = intersections->Intersection(i)->SignalController())
+            controller->Advance(milliseconds);
 }

@@ -9,6 +9,7 @@
 
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionTerminal.h"
+#include "intersections/TrafficController.h"
 #include "roads/RoadList.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
@@ -211,6 +212,9 @@ TEST_F(FindingTest, ARegenerationKeepsTheSettingsOfIntersectionsReadFromTheFile)
     path.overridePriority = true;
     path.userPriority = IntersectionDrivePathPriorityType::_ippGiveway;
     const int32_t paths = read->DrivepathCount();
+    read->SetTypeOfTrafficControl(IntersectionTrafficControlType::_itcSignals);
+    TrafficControllerClass* controller = read->SignalController();
+    controller->Phase(2)->SetName("north-south");
     // The user moved road 2 a little: it is built again, and its crossing found again.
     Road(2).built = false;
     p.GenerateRoadsAndIntersections(nullptr, 7);
@@ -221,6 +225,9 @@ TEST_F(FindingTest, ARegenerationKeepsTheSettingsOfIntersectionsReadFromTheFile)
     EXPECT_EQ(read->intersectionDrivepaths->Item(3), &path);
     EXPECT_TRUE(path.overridePriority);
     EXPECT_EQ(path.userPriority, IntersectionDrivePathPriorityType::_ippGiveway);
+    ASSERT_EQ(read->SignalController(), controller);
+    EXPECT_EQ(controller->PhaseCount(), 2);
+    EXPECT_EQ(controller->Phase(2)->GetName(), "north-south");
     // It took the rebuilt geometry and is linked to the lanes again.
     EXPECT_GT(read->intersectionRoads->Item(2)->ModelIndexAt(0), 0);
     EXPECT_EQ(read->intersectionRoads->Item(2)->Road, &Road(2));

@@ -49,6 +49,35 @@ TEST(KavroInspectIntersections, OneLinePerIntersectionAndOnePerFault) {
               "crossings\n");
 }
 
+// The file's signalled crossing, with its box where the roads cross, survives the regeneration with its
+// controller. It carries no contours, so after taking the rebuilt road parts and drive paths it stays
+// ignored until it is made again.
+TEST(KavroInspectIntersections, ASignalledIntersectionOfTheFileKeepsItsPhases) {
+    std::vector<road_test::RoadSpec> roads{RoadAlong({0, 150, 150}, "road 1"),
+                                           RoadAlong({90, 150, 150}, "road 2")};
+    std::string scene = road_test::SceneText(road_test::SceneSpec{{road_test::DualCarriageway(1)}, roads});
+    std::string record = IntersectionRecord(1, {1, 2}, 100, 200);
+    const std::string box = "    min[1] = " + std::to_string(kEast - 8) +
+                            "\n    min[2] = 10\n    min[3] = " + std::to_string(kNorth - 8) +
+                            "\n    max[1] = " + std::to_string(kEast + 8) +
+                            "\n    max[2] = 10\n    max[3] = " + std::to_string(kNorth + 8) + "\n";
+    const std::string signals =
+        "    typeOfTrafficControl = \"_itcSignals\"\n"
+        "    trafficController = TrafficControllerClass\n"
+        "      phase = TrafficPhaseClass\n        name = \"east\"\n      end TrafficPhaseClass\n"
+        "      phase = TrafficPhaseClass\n        name = \"north\"\n      end TrafficPhaseClass\n"
+        "    end TrafficControllerClass\n";
+    record.insert(record.find("  end IntersectionClass"), box + signals);
+    scene.insert(scene.rfind("end ProjectClass"), "  intersection.size = 1\n" + record);
+    test_support::TempFolder folder;
+    const std::string file = folder.Path() + "/signals.rd";
+    std::ofstream(file) << scene;
+    const test_support::InspectResult r = test_support::RunInspect("intersections " + file);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "intersection 1 roads=2 faults=0 entries=4 exits=4 drivepaths=16 control=signals phases=2\n");
+}
+
 TEST(KavroInspectIntersections, AnUnreadableSceneIsAnError) {
     const test_support::InspectResult r = test_support::RunInspect("intersections /nonexistent/scene.rd");
     EXPECT_EQ(r.status, 1);
