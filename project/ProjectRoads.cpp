@@ -72,8 +72,22 @@ void ProjectClass::AfterLoad() {
 
 bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved) {
     moved = false;
+    if (GetRoadCount() == 0) return false;
+    // A ramp end that moved has the roads made again; ramps that never settle stop after a few passes.
+    for (int32_t pass = 1; pass <= MaxRampPasses; ++pass) {
+        MakeRoadsOnce(progress, flags, moved);
+        if (!moved) break;
+    }
+    const bool panel = progress && (flags & 3) != 0;
+    if ((flags & 2) && terrain) CutRoadsIntoTerrain(panel ? progress : nullptr);
+    // Intersections, once the project has them, are made between the road making and this.
+    RelinkRoadLanes();
+    return false;
+}
+
+void ProjectClass::MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved) {
+    moved = false;
     const int32_t count = GetRoadCount();
-    if (count == 0) return false;
     const bool makeModels = (flags & 1) != 0;
     const int32_t sections = (flags & 2) ? 2 : makeModels ? 1 : 0;
     const bool panel = progress && sections > 0;
@@ -104,6 +118,7 @@ bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& mov
         RoadClass* road = GetRoad(j);
         const bool make = makeModels && std::find(toMake.begin(), toMake.end(), road) != toMake.end();
         try {
+            if (road->AttachRamps()) moved = true;
             if (make) {
                 road->BuildModel(panel ? progress : nullptr, j, count);
                 if (!moved) {
@@ -112,6 +127,7 @@ bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& mov
                 }
             } else {
                 road->BuildFootprint();
+                road->RegisterOneRoadIntersections();
             }
         } catch (const std::exception& e) {
             // One faulty road must not keep the others from being built.
@@ -121,10 +137,6 @@ bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& mov
         }
     }
     if (panel) progress->SetPercent(100);
-    if (!moved && (flags & 2) && terrain) CutRoadsIntoTerrain(panel ? progress : nullptr);
-    // Intersections, once the project has them, are made between the road making and this.
-    if (!moved) RelinkRoadLanes();
-    return false;
 }
 
 void ProjectClass::RelinkRoadLanes() {
