@@ -1,7 +1,7 @@
 // Fuzz target: a road's stored model ("p_model.size", "p_model.state", "p_model.data") loaded as
-// opening a scene with its road build loads it, into a fixed project of two roads, the second an
-// off-ramp of the first that attaches to the loaded stations; then the roads are swept into chunks
-// and asked what traffic asks of them.
+// opening a scene with its road build loads it (chunks included), into a fixed project of two roads,
+// the second an off-ramp of the first that attaches to the loaded stations; then the road is asked
+// what traffic asks of it.
 // Input: the station count (4 bytes, least significant first), the length of the state bytes
 // (2 bytes), the state bytes, then the float stream.
 #include <cstdint>
@@ -35,32 +35,31 @@ void StoreFuzzedModel(RoadClass& road, const uint8_t* data, size_t size) {
         std::memcpy(&road.storedModelData[i + 1], values + 4 * i, 4);
 }
 
-void ExerciseStoredRoads(ProjectClass& project) {
-    for (int32_t i = 1; i <= project.GetRoadCount(); ++i) {
-        RoadClass* road = project.GetRoad(i);
-        Quietly([&] { road->BuildChunks(); });
-        for (double f : {-0.1, 0.0, 0.37, 0.5, 1.0, 1.2}) {
-            const double d = f * road->Length;
-            Quietly([&] { road->FindNeighbourModels(d); });
-            Quietly([&] { road->GetSurfaceHeight(float(d), 1.5); });
-            Quietly([&] { road->GetLaneOffset(0, 1.5, d); });
-            Quietly([&] { road->GetRoadsideHeight(f < 0.5, d); });
-            Quietly([&] { road->GetLaneCount(f < 0.5, float(d)); });
-            Quietly([&] {
-                double a, b, c, e, l, r;
-                road->GetCarriagewayEdgesAt(true, d, a, b, c, e, l, r);
-            });
-            Quietly([&] {
-                ZvPointType p;
-                road->GetLanePointAt(1, 1, float(d), p);
-            });
-            Quietly([&] {
-                const TPoint2D p = road->PlanPointAtDistance(d);
-                road->IsPointOnRoad(TPoint2D{p.x + f, p.y - f});
-            });
-        }
-        Quietly([&] { road->AttachRamps(); });
+// The loaded parent asked what traffic and the ramp ask of it; a load that failed has the project
+// build the road anew, which the roads' own fuzz target covers.
+void ExerciseStoredRoad(ProjectClass& project, RoadClass& road) {
+    for (double f : {-0.1, 0.0, 0.37, 0.5, 1.0, 1.2}) {
+        const double d = f * road.Length;
+        Quietly([&] { road.FindNeighbourModels(d); });
+        Quietly([&] { road.GetSurfaceHeight(float(d), 1.5); });
+        Quietly([&] { road.GetLaneOffset(0, 1.5, d); });
+        Quietly([&] { road.GetRoadsideHeight(f < 0.5, d); });
+        Quietly([&] { road.GetLaneCount(f < 0.5, float(d)); });
+        Quietly([&] {
+            double a, b, c, e, l, r;
+            road.GetCarriagewayEdgesAt(true, d, a, b, c, e, l, r);
+        });
+        Quietly([&] {
+            ZvPointType p;
+            road.GetLanePointAt(1, 1, float(d), p);
+        });
+        Quietly([&] {
+            const TPoint2D p = road.PlanPointAtDistance(d);
+            road.IsPointOnRoad(TPoint2D{p.x + f, p.y - f});
+        });
     }
+    for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
+        Quietly([&] { project.GetRoad(i)->AttachRamps(); });
     Quietly([&] { project.RelinkRoadLanes(); });
     Quietly([&] { project.ClearStoredForms(); });
 }
@@ -82,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             project->AfterLoad();
             for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
                 project->GetRoad(i)->RecalculateAlignment();
-            // The parent's model is the fuzzed one; the ramp, stored without one, is built anew.
-            StoreFuzzedModel(*project->GetRoad(1), data, size);
-            project->LoadStoredForms(nullptr);
-            ExerciseStoredRoads(*project);
+            RoadClass& parent = *project->GetRoad(1);
+            StoreFuzzedModel(parent, data, size);
+            parent.LoadStoredModel(nullptr);
+            ExerciseStoredRoad(*project, parent);
         });
         CurrentProject = nullptr;
     });
