@@ -9,6 +9,8 @@
 #include "fuzz/SceneInput.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficLightsPhaseInput.h"
 #include "intersections/TrafficPhaseSignalSetting.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
@@ -38,6 +40,47 @@ void ExerciseSignals(IntersectionDriveBaseClass& intersection) {
         Quietly([&] { b.OrientSignalModels(); });
         b.ReleaseSignalModels();
     }
+}
+
+// A controller of two phases over the intersection's approaches, run through its states and edited.
+void ExerciseController(IntersectionDriveBaseClass& intersection) {
+    TrafficControllerClass controller(&intersection);
+    Quietly([&] { controller.Reset(); });
+    Quietly([&] { controller.Advance(2500); });
+    TrafficPhaseClass* first = nullptr;
+    TrafficPhaseClass* second = nullptr;
+    Quietly([&] {
+        first = controller.AddPhase();
+        second = controller.AddPhase();
+    });
+    if (!first || !second) return;
+    for (int32_t j = 1; j <= first->SettingCount(); ++j)
+        (j % 2 ? first : second)
+            ->Setting(j)
+            ->SetCommand(SignalDirectionType::_sdMainLight, SignalCommandType::_scGreenOn);
+    Quietly([&] { first->RebuildDrivepaths(); });
+    Quietly([&] { second->RebuildDrivepaths(); });
+    Quietly([&] { first->AttachLightInputs(); });
+    if (intersection.BoundaryCount() > 0)
+        Quietly([&] {
+            TrafficLightsPhaseInputClass& input = intersection.Boundary(1).PhaseInput();
+            input.SetSetting(first->Setting(1));
+            input.SetAnchor(TPoint{100, 100});
+            input.MouseDown(nullptr, TMouseButton::mbLeft, ssLeft, TPoint{61, 139});
+        });
+    controller.SetOffsetTime(17);
+    Quietly([&] { controller.Reset(); });
+    for (double dt : {100.0, 2500.0, 9000.0, 31000.0})
+        Quietly([&] { controller.Advance(dt); });
+    Quietly([&] {
+        second->SetDrivepathsControlledByLights(false);
+        second->SetDrivepathsControlledByLights(true);
+    });
+    Quietly([&] { controller.Clone(&intersection, true, nullptr)->AfterLoad(); });
+    Quietly([&] { controller.Clone(&intersection, false, nullptr); });
+    IZvTrafficPhase* handle = first;
+    Quietly([&] { controller.DeletePhase(handle); });
+    Quietly([&] { controller.Advance(5000); });
 }
 
 void ExerciseRoads(ProjectClass& project) {
@@ -97,6 +140,7 @@ void ExerciseRoads(ProjectClass& project) {
             if (shortRoads) intersection->Make(nullptr, i, project.GetIntersectionCount());
         });
         if (auto* drive = ZvAs<IntersectionDriveBaseClass>(intersection)) {
+            ExerciseController(*drive);
             Quietly([&] { drive->AfterLoad(); });
             Quietly([&] { drive->LinkLanes(); });
             Quietly([&] { drive->BuildRelations(); });

@@ -1,6 +1,7 @@
 #include "intersections/IntersectionDriveBase.h"
 
 #include <cmath>
+#include <utility>
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
@@ -96,6 +97,17 @@ void IntersectionDriveBaseClass::InitFromCrossing(IntersectionBaseClass* templ, 
 void IntersectionDriveBaseClass::MarkForRemake() {
     IntersectionBaseClass::MarkForRemake();
     MarkRoadsForRebuild();
+}
+
+void IntersectionDriveBaseClass::SetReplacementModel(std::unique_ptr<ModelInstanceClass> instance) {
+    if (instance && instance.get() == ReplacementModel.get()) {
+        instance.release();
+        return;
+    }
+    if (!instance && !ReplacementModel) return;
+    IntersectionBaseClass::SetReplacementModel(std::move(instance));
+    DrapeLaneCurves();
+    Invalidate(false);
 }
 
 void IntersectionDriveBaseClass::SetRebuildRequested(bool value) {

@@ -9,6 +9,20 @@
 #include "intersections/IntersectionRoads.h"
 #include "intersections/IntersectionTerminal.h"
 
+struct PathCrossingType;
+
+// One boundary of a road part as recycling compares it: its road, side, lane counts and place.
+struct IntersectionRoadPartSummaryType {
+    IntersectionRoadClass* Part = nullptr;
+    bool AtStart = true;
+    int32_t Entries = 0;
+    int32_t Exits = 0;
+    ZvPointType Point{0, 0, 0, 1};
+    bool Matched = false;
+};
+// Per road part of an intersection (1-based), the matching road part of its rebuilt twin.
+using IntersectionRoadMapType = std::vector<IntersectionRoadClass*>;
+
 // The part of an intersection that traffic uses: the road parts that pass through it and the kind of
 // traffic control. Drive paths, entry and exit points and signals join it with the traffic network.
 class IntersectionDriveBaseClass : public IntersectionBaseClass {
@@ -46,6 +60,14 @@ public:
         return SetRoadSection(1, road, modelIndex, distance);
     }
     void AddRoadPartFrom(const IntersectionRoadClass& part);
+    // Whether a crossing record of two roads is this intersection seen from the other road.
+    bool MatchesCrossing(const PathCrossingType& crossing) const;
+
+    // Recycling: an intersection read from a file takes the geometry of its rebuilt twin and keeps its
+    // own drive paths, priorities and signals.
+    IntersectionRoadPartSummaryType RoadPartSummary(int32_t i, bool forwards) const;
+    bool MatchForRecycling(const IntersectionDriveBaseClass& other, IntersectionRoadMapType& roadMap) const;
+    virtual void AdoptFrom(IntersectionDriveBaseClass& rebuilt, const IntersectionRoadMapType& roadMap);
     // An instance that is going away leaves every approach's signal models.
     void ForgetSignalModel(ObjectInstanceClass* instance);
     void MarkRoadsForRebuild();
@@ -53,6 +75,8 @@ public:
     void InitFromCrossing(IntersectionBaseClass* templ, const TPoint2D& centre,
                           const std::vector<IntersectionCrossingEntryType>& entries) override;
     void MarkForRemake() override;
+    // A new model in place of the surface: the lane curves are draped on it and the shape made again.
+    void SetReplacementModel(std::unique_ptr<ModelInstanceClass> instance) override;
     void SetRebuildRequested(bool value) override;
     // Terminals of every lane, one drive path per pair, classified, weighted and related.
     void BuildDrivepaths(IntersectionMakeLogClass* log) override;

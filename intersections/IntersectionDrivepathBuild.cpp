@@ -16,25 +16,6 @@ const std::string kExitLabels = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu
 constexpr int32_t kStraightWeight = 10;
 constexpr int32_t kTurnWeight = 5;
 
-// Appends one terminal per lane of the part: entries of backwards traffic at the end boundary and of
-// forwards traffic at the start, exits the other way round.
-void CollectPartTerminals(IntersectionRoadClass& part, DBObjectArrayClass& list, bool forEntries) {
-    for (int r = 0; r <= 1; ++r) {
-        CarriagewayLaneInfoArray lanes;
-        if (!part.LanesAt(r == 1, uint8_t(forEntries != (r == 1) ? 1 : 0), lanes)) continue;
-        for (size_t j = 1; j < lanes.size(); ++j) {
-            const int32_t n = list.GetCount() + 1;
-            list.SetCount(n);
-            auto* terminal = ZvAs<IntersectionTerminalClass>(list.GetItem(n));
-            ZV_ASSERT(terminal, "terminal list of the wrong class");
-            terminal->RoadPart = &part;
-            terminal->intersectionRoadID = part.Index;
-            terminal->laneID = int32_t(j);
-            terminal->forwardsAlongRoad = r == 1;
-        }
-    }
-}
-
 } // namespace intersection_drivepath_build
 
 IntersectionEntrypointClass* IntersectionDriveBaseClass::FirstEntrypoint() const {
@@ -54,11 +35,7 @@ void IntersectionDriveBaseClass::BuildDrivepaths(IntersectionMakeLogClass* log) 
     intersectionEntrypoints->SetCount(0);
     intersectionExitpoints->SetCount(0);
     intersectionRoads->Renumber();
-    for (int32_t i = 1; i <= RoadCount(); ++i) {
-        IntersectionRoadClass& part = *intersectionRoads->Item(i);
-        CollectPartTerminals(part, *intersectionEntrypoints, true);
-        CollectPartTerminals(part, *intersectionExitpoints, false);
-    }
+    intersectionRoads->CollectTerminals(*intersectionEntrypoints, *intersectionExitpoints);
     const int32_t entries = intersectionEntrypoints->GetCount();
     const int32_t exits = intersectionExitpoints->GetCount();
     if (exits > int32_t(kExitLabels.size())) {

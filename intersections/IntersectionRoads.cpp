@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 #include "alignment/sections/Section.h"
 #include "foundation/helpers/ZvHelpers.h"
@@ -13,13 +14,15 @@
 #include "foundation/objectmodel/Import.h"
 #include "intersections/ImportedObject.h"
 #include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionMakeLog.h"
+#include "intersections/IntersectionTerminal.h"
+#include "intersections/TrafficLightsPhaseInput.h"
 #include "models/instances/ModelInstance.h"
 #include "platform/ZvAssert.h"
 // Road parts resolve their road through the project's road list.
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
-#include "alignment/lanes/RoadLaneCurve.h"
 
 ZV_DEFINE_CLASS(IntersectionRoadBoundaryClass, DBObjectClass)
 ZV_DEFINE_CLASS(IntersectionRoadClass, DBObjectClass)
@@ -44,15 +47,15 @@ double IntersectionRoadBoundaryClass::SignalModelAngle(const ZvPointType& laneDi
 }
 
 void IntersectionRoadBoundaryClass::OrientSignalModels() {
-    // Traffic enters at the start boundary moving forwards along the road, at the end one backwards.
-    auto* part = FindOwner<IntersectionRoadClass>();
-    const uint8_t side = part && &part->Boundary(0) == this ? 0 : 1;
-    CarriagewayLaneInfoType lane;
-    if (!part || !part->LaneAt(side == 0, side, 1, lane) || !lane.laneCurve)
-        throw std::runtime_error("No entry point found for roadBoundary");
-    ZvPointType direction{0, 0, 0, 1};
-    lane.laneCurve->DirectionAt(direction, lane.laneCurve->PointDistance(lane.curvePointIndex));
-    OrientSignalModelsAlong(direction);
+    auto* x = FindOwner<IntersectionDriveBaseClass>();
+    for (int32_t i = 1; x && i <= x->intersectionEntrypoints->GetCount(); ++i) {
+        IntersectionEntrypointClass* entry = x->intersectionEntrypoints->Item(i);
+        if (entry->laneID == 1 && entry->Boundary() == this) {
+            OrientSignalModelsAlong(entry->Direction());
+            return;
+        }
+    }
+    throw std::runtime_error("No entry point found for roadBoundary");
 }
 
 void IntersectionRoadBoundaryClass::OrientSignalModelsAlong(const ZvPointType& laneDirection) {
@@ -80,6 +83,78 @@ void IntersectionRoadBoundaryClass::AfterLoad() {
     SignalModels->AfterLoad();
     for (int32_t i = 1; i <= SignalModels->Count(); ++i)
         SignalModels->Item(i)->SetMarked(true);
+}
+
+TrafficLightsPhaseInputClass& IntersectionRoadBoundaryClass::PhaseInput() {
+    if (!phaseInput_) {
+        const ProjectClass* project = FindOwner<ProjectClass>();
+        if (!project) project = CurrentProject;
+        phaseInput_ =
+            CreatePhaseInput(project ? project->TrafficControlCountry : TrafficControlCountryType::_Japan);
+    }
+    return *phaseInput_;
+}
+
+int32_t IntersectionRoadBoundaryClass::DrivepathCount() {
+    auto* x = FindOwner<IntersectionDriveBaseClass>();
+    int32_t n = 0;
+    for (int32_t i = 1; x && i <= x->DrivepathCount(); ++i)
+        if (const IntersectionEntrypointClass* entry = x->intersectionDrivepaths->Item(i)->Entrypoint;
+            entry && entry->Boundary() == this)
+            ++n;
+    return n;
+}
+
+IZvIntersectionDrivepath* IntersectionRoadBoundaryClass::Drivepath(int32_t i) {
+    auto* x = FindOwner<IntersectionDriveBaseClass>();
+    for (int32_t k = 1, n = 0; x && i >= 1 && k <= x->DrivepathCount(); ++k) {
+        IntersectionDrivepathClass* path = x->intersectionDrivepaths->Item(k);
+        if (path->Entrypoint && path->Entrypoint->Boundary() == this && ++n == i) return path;
+    }
+    return nullptr;
+}
+
+bool IntersectionRoadBoundaryClass::ContainsDrivepath(const IntersectionDrivepathClass* path) const {
+    auto* x = FindOwner<IntersectionDriveBaseClass>();
+    return x && path && path->Entrypoint && path->Entrypoint->Boundary() == this &&
+           x->IndexOfDrivepath(path) > 0;
+}
+
+bool IntersectionRoadBoundaryClass::Contains(IZvIntersectionDrivepath* path) {
+    return path && ContainsDrivepath(ZvAs<IntersectionDrivepathClass>(path->GetObject()));
+}
+
+std::unique_ptr<IntersectionDrivepathListClass>
+IntersectionRoadBoundaryClass::ReleasedDrivepaths(bool useSetting, TrafficPhaseSignalSettingClass* setting) {
+    IntersectionDrivePathDirectionSet directions = AllDirections;
+    if (useSetting) {
+        const ProjectClass* project = FindOwner<ProjectClass>();
+        if (!project) project = CurrentProject;
+        auto input =
+            CreatePhaseInput(project ? project->TrafficControlCountry : TrafficControlCountryType::_Japan);
+        input->SetSetting(setting);
+        directions = input->ReleasedDirections();
+    }
+    auto list = std::make_unique<IntersectionDrivepathListClass>();
+    list->OwnsObjects = false;
+    auto* x = FindOwner<IntersectionDriveBaseClass>();
+    for (int32_t i = 1; x && i <= x->DrivepathCount(); ++i) {
+        IntersectionDrivepathClass* path = x->intersectionDrivepaths->Item(i);
+        if (path->Entrypoint && path->Entrypoint->Boundary() == this &&
+            (directions & DirectionBit(path->direction)))
+            list->Add(path);
+    }
+    return list;
+}
+
+void* IntersectionRoadBoundaryClass::GetInterface(const TGUID& iid) {
+    if (iid == IZvDrivepathSet::IID) return static_cast<IZvDrivepathSet*>(this);
+    if (iid == IZvRoadBoundary::IID) return static_cast<IZvRoadBoundary*>(this);
+    return DBObjectClass::GetInterface(iid);
+}
+
+IntersectionDrivePathPriorityType IntersectionRoadBoundaryClass::EffectivePriority() {
+    return std::as_const(*this).EffectivePriority();
 }
 
 IntersectionDrivePathPriorityType IntersectionRoadBoundaryClass::EffectivePriority() const {
@@ -223,6 +298,23 @@ float IntersectionRoadClass::MedianOffset(uint8_t side) const {
     return float(-(li + ri) / 2);
 }
 
+void IntersectionRoadClass::CollectTerminals(DBObjectArrayClass& list, bool forEntries) {
+    for (int r = 0; r <= 1; ++r) {
+        CarriagewayLaneInfoArray lanes;
+        if (!LanesAt(r == 1, uint8_t(forEntries != (r == 1) ? 1 : 0), lanes)) continue;
+        for (size_t j = 1; j < lanes.size(); ++j) {
+            const int32_t n = list.GetCount() + 1;
+            list.SetCount(n);
+            auto* terminal = ZvAs<IntersectionTerminalClass>(list.GetItem(n));
+            ZV_ASSERT(terminal, "terminal list of the wrong class");
+            terminal->RoadPart = this;
+            terminal->intersectionRoadID = Index;
+            terminal->laneID = int32_t(j);
+            terminal->forwardsAlongRoad = r == 1;
+        }
+    }
+}
+
 void IntersectionRoadClass::Renumber() {
     BoundaryClosestToRoadStart->Index = 2 * Index - 1;
     BoundaryClosestToRoadEnd->Index = 2 * Index;
@@ -313,6 +405,13 @@ bool IntersectionRoadsClass::GetRoadPartRange(const RoadClass* road, int32_t i, 
 void IntersectionRoadsClass::ResetTrimLines() {
     for (int32_t i = 1; i <= GetCount(); ++i)
         Item(i)->ResetTrimLines();
+}
+
+void IntersectionRoadsClass::CollectTerminals(DBObjectArrayClass& entries, DBObjectArrayClass& exits) {
+    for (int32_t i = 1; i <= GetCount(); ++i) {
+        Item(i)->CollectTerminals(entries, true);
+        Item(i)->CollectTerminals(exits, false);
+    }
 }
 
 void IntersectionRoadsClass::SampleCarriagewayEdges(IntersectionPointsListsType& lists, ZvPointType& min,

@@ -2,16 +2,22 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/objectmodel/DBObjectArray.h"
 #include "foundation/objectmodel/ZvPoint.h"
 #include "foundation/plugins/PluginInterfaces.h"
 #include "intersections/ObjectInstanceList.h"
+#include "intersections/SignalInterfaces.h"
 #include "roads/RoadModel.h"
 
 class RoadClass;
 class IntersectionMakeLogClass;
+class IntersectionDrivepathClass;
+class IntersectionDrivepathListClass;
+class TrafficLightsPhaseInputClass;
+class TrafficPhaseSignalSettingClass;
 
 // One sampled point of a road edge inside an intersection, or a crossing of two such edges.
 struct IntersectionPointType {
@@ -39,7 +45,7 @@ struct TrimLineType {
 };
 
 // One approach of an intersection: where a road part begins or ends.
-class IntersectionRoadBoundaryClass : public DBObjectClass {
+class IntersectionRoadBoundaryClass : public DBObjectClass, public IZvDrivepathSet, public IZvRoadBoundary {
     ZV_DECLARE_CLASS(IntersectionRoadBoundaryClass)
 public:
     explicit IntersectionRoadBoundaryClass(TObject* owner);
@@ -58,9 +64,9 @@ public:
     IntersectionDrivePathPriorityType EffectivePriority() const;
     // Every signal model of the approach shows the command on that head.
     void SetSignal(SignalDirectionType direction, SignalCommandType command);
-    // Turns the models not yet oriented to face traffic arriving along the approach's lane 1; an approach
-    // without that lane is an error.
-    void OrientSignalModels();
+    // Turns the models not yet oriented to face traffic arriving at the approach's entry point of lane 1;
+    // an approach without one is an error.
+    void OrientSignalModels() override;
     // The same for traffic arriving in that plan direction (x, z).
     void OrientSignalModelsAlong(const ZvPointType& laneDirection);
     // The model angle, in degrees, that faces traffic moving in that direction.
@@ -69,6 +75,18 @@ public:
     // Unmarks the models: they no longer need to take themselves out of this approach.
     void ReleaseSignalModels();
 
+    // The widget of this approach's lights, of the project's country, made on first use.
+    TrafficLightsPhaseInputClass& PhaseInput();
+    bool HasPhaseInput() const { return phaseInput_ != nullptr; }
+    // The intersection's drive paths that enter here, in its order; i is 1-based.
+    int32_t DrivepathCount() override;
+    IZvIntersectionDrivepath* Drivepath(int32_t i);
+    bool ContainsDrivepath(const IntersectionDrivepathClass* path) const;
+    // The paths entering here whose direction the setting releases under the country's lamps (every
+    // direction without useSetting). Does not own them.
+    std::unique_ptr<IntersectionDrivepathListClass>
+    ReleasedDrivepaths(bool useSetting, TrafficPhaseSignalSettingClass* setting);
+
     void Export(ExportClass&) override {}
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
@@ -76,6 +94,25 @@ public:
                      ImportVariantClass& value) override;
     // Resolves the signal models and marks them, so that a model destroyed later takes itself out.
     void AfterLoad() override;
+
+    // IInterface and IZvObject, answered once for every base
+    ZV_FORWARD_IZVOBJECT(DBObjectClass)
+
+    // IZvDrivepathSet
+    void Drivepath(int32_t i, IZvIntersectionDrivepath*& path) override { path = Drivepath(i); }
+    IZvRoadBoundary* RelatedSet() override { return this; }
+    bool Contains(IZvIntersectionDrivepath* path) override;
+
+    // IZvRoadBoundary
+    IZvEnumerator* GetSignalModels() override { return SignalModels.get(); }
+    IntersectionDrivePathPriorityType EffectivePriority() override;
+    void SetPriority(IntersectionDrivePathPriorityType value) override { Priority = value; }
+
+protected:
+    void* GetInterface(const TGUID& iid) override;
+
+private:
+    std::unique_ptr<TrafficLightsPhaseInputClass> phaseInput_;
 };
 
 // The stretch of one road that lies inside an intersection.
@@ -114,8 +151,11 @@ public:
     // The lateral offset of the median's centre at the boundary's station.
     float MedianOffset(uint8_t side) const;
     IntersectionDrivePathPriorityType EffectivePriority(uint8_t side) const {
-        return Boundary(side).EffectivePriority();
+        return std::as_const(Boundary(side)).EffectivePriority();
     }
+    // One terminal per lane into the list (of entry or exit points): entries of forwards traffic at the
+    // start boundary and of backwards traffic at the end, exits the other way round.
+    void CollectTerminals(DBObjectArrayClass& list, bool forEntries);
 
     void Renumber() override;
     void Export(ExportClass&) override {}
@@ -143,6 +183,7 @@ public:
     bool RoadEndAtBoundary(const RoadClass* road, bool atStart) const;
     bool GetRoadPartRange(const RoadClass* road, int32_t i, double* start, double* end) const;
     void ResetTrimLines();
+    void CollectTerminals(DBObjectArrayClass& entries, DBObjectArrayClass& exits);
 
     // Samples every station of every part into the three lists; intruding ramps, bridges and tunnels
     // are faults in the log.

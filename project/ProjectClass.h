@@ -14,6 +14,7 @@ class TZvOpenGL;
 class CurveBasicsClass;
 class IZvProgress;
 class IntersectionBaseClass;
+class IntersectionClass;
 class IntersectionTycoonClass;
 class ObjectInstanceClass;
 class TrafficRulesClass;
@@ -109,6 +110,18 @@ public:
     // of the intersections that were made cut in, the intersections' ground tessellated, and the faces
     // under any of them flagged covered.
     void UpdateGroundVisibility(IZvProgress* progress);
+
+    // Intersections in a generation: taken out for recycling, found again from the roads' crossings
+    // together with the road making until no ramp moves, made, and recycled so that those read from the
+    // file keep their settings; then every lane linked. flags bit 1 makes the roads that are not built,
+    // bit 2 finds the intersections in any case and cuts the ground. True when the ground was cut.
+    bool GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags);
+    bool IntersectionsMustBeFound(uint8_t flags) const;
+    // The roads of new, moved or rebuilt intersections are to be built again.
+    void MarkRoadsOfChangedIntersections(const std::vector<std::unique_ptr<IntersectionClass>>& recycled,
+                                         int32_t count);
+    void GenerateIntersections(IZvProgress* progress, std::vector<std::unique_ptr<IntersectionClass>>& recycled);
+    void LinkTrafficLanes();
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;

@@ -13,7 +13,10 @@
 #include "intersections/IntersectionRoads.h"
 #include "intersections/IntersectionTerminal.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/OneRoadIntersection.h"
 #include "intersections/ObjectInstanceList.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficPhase.h"
 #include "intersections/TrafficPhaseSignalSetting.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
@@ -52,6 +55,8 @@ void RegisterSceneClasses() {
         DBObjectClass::RegisterClass(cls);
     DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
     DBObjectClass::RegisterClass(&TrafficPhaseSignalSettingClass::Class);
+    DBObjectClass::RegisterClass(&TrafficPhaseClass::Class);
+    DBObjectClass::RegisterClass(&TrafficControllerClass::Class);
     DBObjectClass::RegisterClass(&TerrainClass::Class);
     DBObjectClass::RegisterClass(&TerrainTextureClass::Class);
     DBObjectClass::RegisterClass(&DelaunayClass::Class);
@@ -67,6 +72,7 @@ void RegisterSceneClasses() {
           &IntersectionMedianContourClass::Class, &IntersectionContoursClass::Class,
           &IntersectionRoadsClass::Class, &IntersectionRoadClass::Class,
           &IntersectionRoadBoundaryClass::Class, &IntersectionClass::Class, &IntersectionTycoonClass::Class,
+          &OneRoadIntersectionClass::Class,
           &IntersectionDrivePathsClass::Class, &IntersectionDrivepathClass::Class,
           &IntersectionEntrypointsClass::Class, &IntersectionEntrypointClass::Class,
           &IntersectionExitpointsClass::Class, &IntersectionExitpointClass::Class})

@@ -1,5 +1,5 @@
-// kavro-inspect intersections: the scene's intersections made after its roads, one line each and one
-// more per fault.
+// kavro-inspect intersections: the scene's intersections found where its roads cross and made with them,
+// one line each and one more per fault.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,15 +38,15 @@ TEST(KavroInspectIntersections, OneLinePerIntersectionAndOnePerFault) {
     std::ofstream(file) << scene;
     const test_support::InspectResult r = test_support::RunInspect("intersections " + file);
     EXPECT_EQ(r.status, 0);
+    // The file's records stand nowhere near a crossing (they give no box): the crossings make their own,
+    // and the record of a road the scene lacks is dropped.
     EXPECT_EQ(r.out,
-              "intersection 1 roads=2 faults=0 entries=4 exits=4 drivepaths=16\n"
-              "intersection 2 roads=2 faults=2 entries=0 exits=0 drivepaths=0\n"
+              "intersection 1 roads=2 faults=0 entries=4 exits=4 drivepaths=16 control=none phases=0\n"
+              "intersection 2 roads=2 faults=2 entries=0 exits=0 drivepaths=0 control=none phases=0\n"
               "  20400 Invalid Intersection (Road=\"road 3\") Troubles processing median crossings: found no "
               "crossings\n"
               "  20400 Invalid Intersection (Road=\"road 4\") Troubles processing median crossings: found no "
-              "crossings\n"
-              "intersection 3 roads=2 faults=1 entries=0 exits=0 drivepaths=0\n"
-              "  20400 Invalid Intersection road part without sampled stations\n");
+              "crossings\n");
 }
 
 TEST(KavroInspectIntersections, AnUnreadableSceneIsAnError) {
