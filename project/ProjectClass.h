@@ -120,7 +120,8 @@ public:
     // The roads of new, moved or rebuilt intersections are to be built again.
     void MarkRoadsOfChangedIntersections(const std::vector<std::unique_ptr<IntersectionClass>>& recycled,
                                          int32_t count);
-    void GenerateIntersections(IZvProgress* progress, std::vector<std::unique_ptr<IntersectionClass>>& recycled);
+    void GenerateIntersections(IZvProgress* progress,
+                               std::vector<std::unique_ptr<IntersectionClass>>& recycled);
     void LinkTrafficLanes();
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
@@ -171,8 +172,9 @@ public:
     static void FixSectionCarriageways(SectionClass& section);
     // The road making of the scene generation: every road's ramps attached, then with flags bit 1
     // every road not built gets its model, the others their footprint. A road whose build fails is
-    // logged and left without a model; the next road is built all the same. While a ramp end moves the
-    // roads are made again, at most MaxRampPasses times; moved reports a ramp end that still moved.
+    // logged and left without a model; the next road is built all the same. moved reports a ramp end
+    // that moved: the caller makes the roads again (at most MaxRampPasses times in all), and the roads
+    // are cut into the ground and their lanes linked only by a pass in which nothing moved.
     bool GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved);
     static constexpr int32_t MaxRampPasses = 8;
     void MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved);

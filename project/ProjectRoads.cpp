@@ -73,14 +73,11 @@ void ProjectClass::AfterLoad() {
 bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved) {
     moved = false;
     if (GetRoadCount() == 0) return false;
-    // A ramp end that moved has the roads made again; ramps that never settle stop after a few passes.
-    for (int32_t pass = 1; pass <= MaxRampPasses; ++pass) {
-        MakeRoadsOnce(progress, flags, moved);
-        if (!moved) break;
-    }
+    MakeRoadsOnce(progress, flags, moved);
+    // A ramp end that moved has the caller make the roads again; the rest waits for the last pass.
+    if (moved) return false;
     const bool panel = progress && (flags & 3) != 0;
     if ((flags & 2) && terrain) CutRoadsIntoTerrain(panel ? progress : nullptr);
-    // Intersections, once the project has them, are made between the road making and this.
     RelinkRoadLanes();
     return false;
 }

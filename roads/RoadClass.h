@@ -11,6 +11,7 @@
 
 class IZvDrivableCurve;
 class IZvProgress;
+class OneRoadIntersectionClass;
 class ProjectClass;
 class RoadChunkClass;
 class RoadLanePathfinderClass;
@@ -204,6 +205,16 @@ public:
     // Rebuilds every chunk from the stations; a road without stations keeps its chunks.
     void BuildChunks();
     int32_t ChunkCount() const { return chunks.empty() ? 0 : static_cast<int32_t>(chunks.size()) - 1; }
+
+    // The road's one-road intersections, owned, 1-based; element 0 stays empty.
+    using OneRoadIntersectionArray = std::vector<std::unique_ptr<OneRoadIntersectionClass>>;
+    OneRoadIntersectionArray oneRoadIntersections;
+    int32_t OneRoadIntersectionCount() const { return int32_t(oneRoadIntersections.size()) - 1; }
+    // Each one set up anew from the old one, the old ones handed back for recycling.
+    void RecreateOneRoadIntersections(OneRoadIntersectionArray& previous);
+    // Each one made; one read from the file that is still the same takes the new one's shape and its
+    // place. Then each is cut into the ground and its ground tessellated. previous is emptied.
+    void MakeOneRoadIntersections(IZvProgress* progress, OneRoadIntersectionArray& previous);
 
     // Ramps: this road's start (off-ramp) or end (on-ramp) pulled onto its parent's carriageway edge
     // where the parent's lanes end or begin. True when a ramp end moved by more than 0.1 m.

@@ -1,6 +1,5 @@
 // Ramps: the end of a road pulled onto the carriageway edge of its parent where the parent's lanes end
 // (off-ramp) or begin (on-ramp), and the parent's station marked for lane linking and the plan view.
-// Also the offers of the road's intersection stretches to the intersections.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -179,16 +178,4 @@ bool RoadClass::AttachRamps() {
         onRampAttachStation = 0;
     RecalculateAlignment();
     return moved;
-}
-
-void RoadClass::RegisterOneRoadIntersections() {
-    bool inRun = false;
-    for (int32_t i = 1; i <= ModelCount(); ++i) {
-        const bool flagged = (models[size_t(i)].flags & _rmIntersection) != 0;
-        if (flagged && !inRun)
-            OfferOneRoadSectionStart(i, models[size_t(i)].distance);
-        else if (!flagged && inRun)
-            OfferOneRoadSectionEnd(i, models[size_t(i)].distance);
-        inRun = flagged;
-    }
 }

@@ -133,12 +133,15 @@ void RoadClass::LoadStoredModel(TZvOpenGL* /*view*/) {
         if (m.points.size() != m.summary.points.size() + 1) throw ERangeError();
     }
 
+    OneRoadIntersectionArray previous;
+    RecreateOneRoadIntersections(previous);
     RegisterOneRoadIntersections();
     AttachRamps();
     BuildFootprint();
     BuildLaneRecords();
     BuildLanes();
     BuildChunks();
+    MakeOneRoadIntersections(nullptr, previous);
 }
 
 void RoadClass::ClearStoredModel() {

@@ -37,10 +37,12 @@ const char* const OffRampKeys =
 
 class RampTest : public RoadTest {
 protected:
+    // The road making repeated while a ramp end moves, as the generation repeats it.
     ProjectClass& GenerateSettled(const SceneSpec& spec) {
         ProjectClass& p = Read(spec);
         bool moved = true;
-        p.GenerateRoads(nullptr, 7, moved);
+        for (int32_t pass = 1; moved && pass <= ProjectClass::MaxRampPasses; ++pass)
+            p.GenerateRoads(nullptr, 7, moved);
         EXPECT_FALSE(moved);
         return p;
     }
