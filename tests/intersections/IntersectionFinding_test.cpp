@@ -234,6 +234,35 @@ TEST_F(FindingTest, ARegenerationKeepsTheSettingsOfIntersectionsReadFromTheFile)
     EXPECT_TRUE(read->MakeSucceeded());
 }
 
+TEST_F(FindingTest, TwoIntersectionsReadFromTheFileAtOnePlaceRecycleOnlyOnce) {
+    ProjectClass& p = Scene({{0, 150, 150}, {90, 150, 150}});
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    X(1).Loaded = true;
+    X(1).Boundary(1).Priority = IntersectionDrivePathPriorityType::_ippStop;
+    auto copy = X(1).Clone(p.intersections.get(), false, nullptr);
+    p.intersections->SetItem(2, copy.release());
+    IntersectionClass* first = &X(1);
+    p.GenerateRoadsAndIntersections(nullptr, 7);
+    // The first takes the rebuilt one's place; the copy finds no new one left and goes.
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    EXPECT_TRUE(&X(1) == first || X(1).Boundary(1).Priority == IntersectionDrivePathPriorityType::_ippStop);
+    EXPECT_EQ(X(1).Boundary(1).Priority, IntersectionDrivePathPriorityType::_ippStop);
+}
+
+TEST_F(FindingTest, DeletingTheIntersectionsOfARoadHasTheirOtherRoadsBuiltAgain) {
+    // Road 1 runs east; roads 2 and 3 cross it 300 m apart.
+    ProjectClass& p = Scene({{0, 150, 450}, {90, 150, 150}, {90, 150, 150, -300}});
+    ASSERT_EQ(p.GetIntersectionCount(), 2);
+    for (int32_t r = 1; r <= 3; ++r)
+        ASSERT_TRUE(Road(r).built) << r;
+    p.intersections->DeleteIntersectionsOfRoad(&Road(2));
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    EXPECT_TRUE(X(1).ContainsRoad(&Road(3)));
+    EXPECT_FALSE(Road(1).built);
+    EXPECT_TRUE(Road(2).built);
+    EXPECT_TRUE(Road(3).built);
+}
+
 TEST_F(FindingTest, AnIntersectionNotReadFromTheFileIsRebuiltWithoutItsSettings) {
     ProjectClass& p = Scene({{0, 150, 150}, {90, 150, 150}});
     ASSERT_EQ(p.GetIntersectionCount(), 1);
