@@ -245,7 +245,8 @@ TEST_F(FindingTest, TwoIntersectionsReadFromTheFileAtOnePlaceRecycleOnlyOnce) {
     p.GenerateRoadsAndIntersections(nullptr, 7);
     // The first takes the rebuilt one's place; the copy finds no new one left and goes.
     ASSERT_EQ(p.GetIntersectionCount(), 1);
-    EXPECT_TRUE(&X(1) == first || X(1).Boundary(1).Priority == IntersectionDrivePathPriorityType::_ippStop);
+    // Either old one may take the place; the other is freed, never matched against the one kept.
+    EXPECT_TRUE(&X(1) == first || X(1).Loaded);
     EXPECT_EQ(X(1).Boundary(1).Priority, IntersectionDrivePathPriorityType::_ippStop);
 }
 
