@@ -22,6 +22,16 @@ public:
     int32_t PlanClickKind() const override { return 43; }
     DBObjectClass* PlanClickOwner() override { return nullptr; }
 
+    // Takes over the other's roads and centre points when a road part of each on the same road overlap.
+    bool MergeFrom(IntersectionClass& other);
+    // Widens this intersection's parts by the overlapping given parts and appends the rest; parts after
+    // the 255th are dropped.
+    void MergeRoadParts(const IntersectionRoadsClass& roads);
+    static bool PartsOverlap(const IntersectionRoadClass& a, const IntersectionRoadClass& b);
+    void AdoptFrom(IntersectionDriveBaseClass& rebuilt, const IntersectionRoadMapType& roadMap) override;
+    // One phase per road part: its approaches green, the others red, its entering paths released.
+    void DefaultSignalPlan(TrafficControllerClass& controller) override;
+
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,

@@ -14,6 +14,7 @@ class TZvOpenGL;
 class CurveBasicsClass;
 class IZvProgress;
 class IntersectionBaseClass;
+class IntersectionClass;
 class IntersectionTycoonClass;
 class ObjectInstanceClass;
 class TrafficRulesClass;
@@ -110,6 +111,23 @@ public:
     // under any of them flagged covered.
     void UpdateGroundVisibility(IZvProgress* progress);
 
+    // Intersections in a generation: taken out for recycling, found again from the roads' crossings
+    // together with the road making until no ramp moves, made, and recycled so that those read from the
+    // file keep their settings; then every lane linked. flags bit 1 makes the roads that are not built,
+    // bit 2 finds the intersections in any case and cuts the ground. True when the ground was cut.
+    bool GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags);
+    bool IntersectionsMustBeFound(uint8_t flags) const;
+    // The roads of new, moved or rebuilt intersections are to be built again.
+    void MarkRoadsOfChangedIntersections(const std::vector<std::unique_ptr<IntersectionClass>>& recycled,
+                                         int32_t count);
+    void GenerateIntersections(IZvProgress* progress,
+                               std::vector<std::unique_ptr<IntersectionClass>>& recycled);
+    void LinkTrafficLanes();
+    // The signals: every signalled intersection's controller started after a scene is read, and advanced
+    // by a simulation step (milliseconds) on the traffic worker.
+    void ResetSignals();
+    void AdvanceSignalControllers(double milliseconds);
+
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
     // The set-up at the project's "end": the terrain's texture rules resolved into the
@@ -156,10 +174,22 @@ public:
     void Renumber() override;
     // A section without a carriageway gets its middle point as one; carriageways without lanes get one.
     static void FixSectionCarriageways(SectionClass& section);
-    // The road making of the scene generation: with flags bit 1 every road not built gets its model,
-    // the others their footprint. A road whose build fails is logged and left without a model; the
-    // next road is built all the same. moved reports a ramp end that moved (none move yet).
+    // The road making of the scene generation: every road's ramps attached, then with flags bit 1
+    // every road not built gets its model, the others their footprint. A road whose build fails is
+    // logged and left without a model; the next road is built all the same. moved reports a ramp end
+    // that moved: the caller makes the roads again (at most MaxRampPasses times in all), and the roads
+    // are cut into the ground and their lanes linked only by a pass in which nothing moved.
     bool GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved);
+    static constexpr int32_t MaxRampPasses = 8;
+    void MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved);
+    // The stored road build ("importRoadBuildData") is used only when the scene was written by this
+    // very version of the program.
+    bool KeepsStoredForms() const;
+    // The ground's stored cut and every road's stored model, in road order. A road whose stored model
+    // is damaged is built anew; a damaged ground cut is cut anew from the roads.
+    void LoadStoredForms(TZvOpenGL* view);
+    // The stored forms discarded, once the scene has been made either way.
+    void ClearStoredForms();
     // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
     // again and sets its traffic generators.
     void RelinkRoadLanes();

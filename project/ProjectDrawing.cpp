@@ -4,6 +4,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Visible.h"
 #include "intersections/IntersectionBase.h"
+#include "intersections/OneRoadIntersection.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
@@ -48,7 +49,8 @@ void ProjectClass::UploadFrameTextures(TZvOpenGL& view) {
                 for (size_t q = 1; q < list->size(); ++q) {
                     const QuadType& quad = (*list)[q];
                     EnsureTextureUploaded(view, quad.texture,
-                                   quad.alphaTested || list == &chunk.decals ? umAutoTransparent : umPlain);
+                                          quad.alphaTested || list == &chunk.decals ? umAutoTransparent
+                                                                                    : umPlain);
                 }
             for (size_t p = 1; p < chunk.polygons.size(); ++p)
                 EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
@@ -67,6 +69,9 @@ void ProjectClass::DrawTerrainRoadsAndModels(TZvOpenGL& view) {
             chunk.pickName = nextPickName++;
             chunk.Draw(view);
         }
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        for (const auto& intersection : GetRoad(i)->oneRoadIntersections)
+            if (intersection) intersection->DrawWithPickName(view, nextPickName);
     if (!groundPatchs) return;
     // Offscreen frames cannot call the cells' display lists, so the patches draw themselves.
     if (view.Offscreen)

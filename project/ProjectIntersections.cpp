@@ -1,14 +1,29 @@
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficController.h"
+#include "foundation/settings/ResourceStrings.h"
 #include "platform/DebugLog.h"
+#include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "roads/RoadList.h"
+#include "view/controls/ZvProgressState.h"
+
+namespace project_intersections {
+
+constexpr const char* SGeneratingRoadIntersections = "Generating Road Intersections";
+
+} // namespace project_intersections
+
+using project_intersections::SGeneratingRoadIntersections;
 #include "terrain/TerrainClass.h"
 
 int32_t ProjectClass::GetIntersectionCount() const {
@@ -90,4 +105,119 @@ void ProjectClass::UpdateGroundVisibility(IZvProgress* progress) {
         intersection->TessellateGround();
     }
     terrain->UpdateCoveredFlags();
+}
+
+bool ProjectClass::IntersectionsMustBeFound(uint8_t flags) const {
+    if (flags & 2) return true;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        if (!GetRoad(i)->built) return true;
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (!GetIntersection(i)->IsUpToDate()) return true;
+    return false;
+}
+
+void ProjectClass::MarkRoadsOfChangedIntersections(const TIntersectionArray& recycled, int32_t count) {
+    std::vector<const IntersectionDriveBaseClass*> changed;
+    auto add = [&](const IntersectionDriveBaseClass* x) {
+        if (std::find(changed.begin(), changed.end(), x) == changed.end()) changed.push_back(x);
+    };
+    const int32_t last = std::min<int32_t>(count, int32_t(recycled.size()) - 1);
+    for (int32_t r = 1; r <= GetRoadCount(); ++r) {
+        const RoadClass* road = GetRoad(r);
+        if (road->built) continue;
+        for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+            if (intersections->Intersection(i)->ContainsRoad(road)) add(intersections->Intersection(i));
+        for (int32_t i = 1; i <= last; ++i)
+            if (recycled[size_t(i)] && recycled[size_t(i)]->ContainsRoad(road))
+                add(recycled[size_t(i)].get());
+    }
+    for (int32_t i = 1; i <= last; ++i)
+        if (recycled[size_t(i)] && recycled[size_t(i)]->RebuildRequested) add(recycled[size_t(i)].get());
+    // Marked first, cleared after: a road cleared early would pull in intersections of its own.
+    std::vector<bool> marked(size_t(GetRoadCount()) + 1, false);
+    for (int32_t r = 1; r <= GetRoadCount(); ++r)
+        for (const IntersectionDriveBaseClass* x : changed)
+            if (x->ContainsRoad(GetRoad(r))) marked[size_t(r)] = true;
+    for (int32_t r = 1; r <= GetRoadCount(); ++r)
+        if (marked[size_t(r)]) GetRoad(r)->built = false;
+}
+
+void ProjectClass::GenerateIntersections(IZvProgress* progress, TIntersectionArray& recycled) {
+    const int32_t n = GetIntersectionCount();
+    if (n > 0) {
+        if (progress) {
+            progress->Start(SGeneratingRoadIntersections, 1);
+            progress->NextSection(SGeneratingRoadIntersections);
+        }
+        bool anyIgnored = false;
+        for (int32_t i = 1; i <= n; ++i) {
+            IntersectionBaseClass* x = GetIntersection(i);
+            if (x->IsIgnored()) continue;
+            x->Make(progress, i, n);
+            anyIgnored = anyIgnored || x->IsIgnored();
+        }
+        // The roads are built again without the intersections that could not be made.
+        if (anyIgnored) {
+            if (progress) progress->AddSection(SGeneratingRoads);
+            for (int32_t j = 1; j <= GetRoadCount(); ++j) {
+                try {
+                    GetRoad(j)->BuildModel(progress, j, GetRoadCount());
+                } catch (const std::exception& e) {
+                    GetRoad(j)->ClearModel();
+                    DebugLog("Road " + std::to_string(j) + " left without a model: " + e.what());
+                }
+            }
+        }
+        intersections->RecycleIntersections(recycled);
+    }
+    recycled.clear();
+}
+
+void ProjectClass::LinkTrafficLanes() {
+    intersections->LinkLanes();
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        GetRoad(i)->RelinkLanes();
+}
+
+bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags) {
+    if (GetRoadCount() == 0 && GetIntersectionCount() == 0) return false;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        GetRoad(i)->DetachForeignPathfinders();
+    bool moved = false;
+    if (IntersectionsMustBeFound(flags)) {
+        TIntersectionArray recycled;
+        intersections->TakeAllForRecycling(recycled);
+        ZV_ASSERT(intersections->GetCount() == 0, "every intersection was taken out for recycling");
+        RoadListClass roadList(false);
+        for (int32_t i = 1; i <= GetRoadCount(); ++i)
+            roadList.Add(GetRoad(i));
+        // The passes end when no ramp end moves any more; ramps that never settle stop after a few.
+        int32_t pass = 0;
+        do {
+            intersections->SetCount(0);
+            intersections->FindIntersections(roadList, recycled, progress);
+            MarkRoadsOfChangedIntersections(recycled, int32_t(recycled.size()) - 1);
+            GenerateRoads(progress, flags, moved);
+        } while (moved && ++pass < MaxRampPasses);
+        GenerateIntersections(progress, recycled);
+    } else {
+        GenerateRoads(progress, 0, moved);
+    }
+    LinkTrafficLanes();
+    if ((flags & 2) && terrain) {
+        UpdateGroundVisibility(progress);
+        return true;
+    }
+    return false;
+}
+
+void ProjectClass::ResetSignals() {
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        intersections->Intersection(i)->ResetSignals();
+}
+
+void ProjectClass::AdvanceSignalControllers(double milliseconds) {
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (TrafficControllerClass* controller = intersections->Intersection(i)->SignalController())
+            controller->Advance(milliseconds);
 }

@@ -13,6 +13,7 @@
 #include "intersections/IntersectionRoads.h"
 #include "intersections/IntersectionTerminal.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/OneRoadIntersection.h"
 #include "intersections/ObjectInstanceList.h"
 #include "intersections/TrafficController.h"
 #include "intersections/TrafficPhase.h"
@@ -73,6 +74,7 @@ void RegisterSceneClasses() {
           &IntersectionMedianContourClass::Class, &IntersectionContoursClass::Class,
           &IntersectionRoadsClass::Class, &IntersectionRoadClass::Class,
           &IntersectionRoadBoundaryClass::Class, &IntersectionClass::Class, &IntersectionTycoonClass::Class,
+          &OneRoadIntersectionClass::Class,
           &IntersectionDrivePathsClass::Class, &IntersectionDrivepathClass::Class,
           &IntersectionEntrypointsClass::Class, &IntersectionEntrypointClass::Class,
           &IntersectionExitpointsClass::Class, &IntersectionExitpointClass::Class})

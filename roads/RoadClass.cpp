@@ -11,6 +11,8 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+// A road owns the one-road intersections along it.
+#include "intersections/OneRoadIntersection.h"
 #include "platform/ZvAssert.h"
 // A road resolves its ramp roads and display order through its project.
 #include "project/ProjectClass.h"
@@ -77,12 +79,15 @@ void TerrainCrossingsType::RemoveLastPoints() {
 RoadClass::RoadClass(TObject* owner) : PathClass(owner) {
     things.resize(1);
     chunks.resize(1);
+    oneRoadIntersections.resize(1);
     obstructions = std::make_unique<RoadObstructionListClass>();
     trafficGeneratorStart = std::make_unique<TrafficGeneratorClass>(this);
     trafficGeneratorFinish = std::make_unique<TrafficGeneratorClass>(this);
 }
 
 RoadClass::~RoadClass() {
+    // Intersections linked to the lanes let go of them before the lanes go.
+    oneRoadIntersections.clear();
     FreeLanes();
 }
 
@@ -94,6 +99,8 @@ void RoadClass::FreeLanes() {
 void RoadClass::Renumber() {
     PathClass::Renumber();
     RenumberObjectList(*obstructions);
+    for (size_t i = 1; i < oneRoadIntersections.size(); ++i)
+        if (oneRoadIntersections[i]) oneRoadIntersections[i]->SetIndex(int32_t(i));
 }
 
 std::unique_ptr<DBObjectClass> RoadClass::Clone(TObject* newOwner, bool referencesAsIndices,
@@ -143,6 +150,12 @@ std::unique_ptr<DBObjectClass> RoadClass::Clone(TObject* newOwner, bool referenc
         road->obstructions->Add(obstruction.get());
         obstruction.release();
     }
+    road->oneRoadIntersections.clear();
+    road->oneRoadIntersections.resize(oneRoadIntersections.size());
+    for (size_t i = 1; i < oneRoadIntersections.size(); ++i)
+        if (oneRoadIntersections[i])
+            road->oneRoadIntersections[i].reset(static_cast<OneRoadIntersectionClass*>(
+                oneRoadIntersections[i]->Clone(road, referencesAsIndices, nullptr).release()));
     return copy;
 }
 
@@ -161,6 +174,8 @@ void RoadClass::AfterLoad() {
     for (const auto& ramp : ramps)
         if (ramp.index != 0 && ramp.index <= project->GetRoadCount())
             *ramp.road = project->GetRoad(ramp.index);
+    for (size_t i = 1; i < oneRoadIntersections.size(); ++i)
+        if (oneRoadIntersections[i]) oneRoadIntersections[i]->AfterLoad();
     if (displayOrder == 0) displayOrder = project->MaxRoadDisplayOrder() + 1;
 }
 
@@ -227,6 +242,18 @@ bool RoadClass::ImportField(const std::string& name, const ImportIndexList& indi
         std::unique_ptr<RoadObstructionClass> obstruction = TakeObject<RoadObstructionClass>(value);
         obstructions->Add(obstruction.get());
         obstruction.release();
+        return true;
+    }
+    if (name == "oneRoadIntersection.count") {
+        oneRoadIntersections.resize(size_t(CheckedSize(value)) + 1);
+        return true;
+    }
+    if (name == "oneRoadIntersection") {
+        if (indices.empty() || indices[0] < 1 || size_t(indices[0]) >= oneRoadIntersections.size())
+            throw ERangeError();
+        std::unique_ptr<OneRoadIntersectionClass> intersection = TakeObject<OneRoadIntersectionClass>(value);
+        intersection->SetOwner(this);
+        oneRoadIntersections[size_t(indices[0])] = std::move(intersection);
         return true;
     }
     if (name == "p_model.state") {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/helpers/ZvHelpers.h"
+#include "platform/ZvAssert.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 #include "view/plan/Click.h"
 #include "view/plan/ZvPaintBox.h"
@@ -47,6 +48,8 @@ TEST_F(IntersectionTest, MarkersAndCarriagewayAreClickable) {
     IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(1));
     ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
     PlanView view;
+    // Markers stand in for ignored intersections only.
+    x.SetIgnored(true);
     x.DrawPlanMarkers(view.box, 1);
     x.DrawPlanCarriageway(view.box, 2);
     ASSERT_EQ(view.box.ClickList(43)->Count(), 2);
@@ -55,6 +58,26 @@ TEST_F(IntersectionTest, MarkersAndCarriagewayAreClickable) {
     const TPoint centre = view.box.PointToPixel(FlipToPlan(TPoint2D{kEast, kNorth}));
     EXPECT_TRUE(view.box.ClickList(43)->GetClick(2)->Hit(centre.x, centre.y));
     EXPECT_FALSE(view.box.ClickList(43)->GetClick(2)->Hit(centre.x + 20, centre.y + 20));
+}
+
+TEST(IntersectionPlan, MergedCrossingsOfAnIgnoredIntersectionAreJoined) {
+    PlanView view;
+    IntersectionClass x(nullptr);
+    x.centerOfIntersection = {{0, 0}, {kEast, kNorth}, {kEast + 40, kNorth}, {kEast + 40, kNorth + 40}};
+    EXPECT_THROW(x.DrawPlanMarkers(view.box, 1), EAssertionFailed);
+    x.SetIgnored(true);
+    PlanView drawn;
+    x.DrawPlanMarkers(drawn.box, 5);
+    ClickListClass& clicks = *drawn.box.ClickList(43);
+    ASSERT_EQ(clicks.Count(), 5);
+    // Two joining lines, then one marker per centre.
+    const TPoint middle = drawn.box.PointToPixel(FlipToPlan(TPoint2D{kEast + 20, kNorth}));
+    EXPECT_TRUE(ZvAs<ClickLineClass>(clicks.GetClick(1)));
+    EXPECT_TRUE(clicks.GetClick(1)->Hit(middle.x, middle.y));
+    EXPECT_EQ(static_cast<ClickLineClass*>(clicks.GetClick(1))->Tolerance, 8);
+    EXPECT_TRUE(ZvAs<ClickLineClass>(clicks.GetClick(2)));
+    EXPECT_TRUE(ZvAs<ClickRectClass>(clicks.GetClick(3)));
+    EXPECT_EQ(drawn.box.GetCanvas().Pen.Width, 1);
 }
 
 } // namespace

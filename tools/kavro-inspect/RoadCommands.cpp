@@ -19,26 +19,32 @@
 
 namespace {
 
-// Read, resolved and generated as opening the scene would: the alignments computed, then the roads made.
-std::unique_ptr<ProjectClass> BuildScene(const std::string& file) {
+// Read, resolved and generated: the alignments computed, then the roads made and the scene's intersections
+// made after them; with findIntersections the intersections are found from the roads' crossings as opening
+// the scene finds them, those of the file recycled.
+std::unique_ptr<ProjectClass> BuildScene(const std::string& file, bool findIntersections) {
     std::unique_ptr<ProjectClass> project = ReadProjectFile(file);
     CurrentProject = project.get();
     project->AfterLoad();
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->RecalculateAlignment();
     ReplaceGlobalVertexTree();
-    bool moved = false;
-    project->GenerateRoads(nullptr, 7, moved);
-    project->MakeIntersections(nullptr);
+    if (findIntersections) {
+        project->GenerateRoadsAndIntersections(nullptr, 7);
+    } else {
+        bool moved = false;
+        project->GenerateRoads(nullptr, 7, moved);
+        project->MakeIntersections(nullptr);
+    }
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->BuildChunks();
     return project;
 }
 
 // The built scene, or nothing once the reason it could not be read is printed.
-std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file) {
+std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file, bool findIntersections = false) {
     try {
-        return BuildScene(file);
+        return BuildScene(file, findIntersections);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         return nullptr;
@@ -60,14 +66,18 @@ int32_t FaultCode(const std::string& line) {
 } // namespace
 
 int InspectIntersections(const std::string& file) {
-    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file, true);
     if (!project) return 1;
     for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i) {
         const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
         const TStringList& lines = intersection->MakeLog->Lines();
-        std::printf("intersection %d roads=%d faults=%d entries=%d exits=%d drivepaths=%d\n", i,
-                    intersection->RoadCount(), lines.Count(), intersection->intersectionEntrypoints->GetCount(),
-                    intersection->intersectionExitpoints->GetCount(), intersection->DrivepathCount());
+        const bool signals =
+            intersection->typeOfTrafficControl == IntersectionTrafficControlType::_itcSignals;
+        std::printf(
+            "intersection %d roads=%d faults=%d entries=%d exits=%d drivepaths=%d control=%s phases=%d\n", i,
+            intersection->RoadCount(), lines.Count(), intersection->intersectionEntrypoints->GetCount(),
+            intersection->intersectionExitpoints->GetCount(), intersection->DrivepathCount(),
+            signals ? "signals" : "none", signals ? intersection->ControllerPhaseCount() : 0);
         for (const std::string& line : lines.Strings)
             std::printf("  %d %s\n", FaultCode(line), line.c_str());
     }

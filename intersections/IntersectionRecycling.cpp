@@ -1,0 +1,121 @@
+// An intersection read from a scene file meets the same intersection rebuilt from the roads: it takes over
+// the new geometry and keeps what the user set (drive paths, priorities, signals).
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "alignment/curves/Path.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionMakeLog.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficPhaseSignalSetting.h"
+#include "platform/ZvAssert.h"
+#include "roads/RoadClass.h"
+
+namespace intersection_recycling {
+
+double Distance3D(const ZvPointType& a, const ZvPointType& b) {
+    return std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) +
+                     double(a.z - b.z) * (a.z - b.z));
+}
+
+std::vector<IntersectionRoadPartSummaryType> Summaries(const IntersectionDriveBaseClass& x) {
+    std::vector<IntersectionRoadPartSummaryType> all;
+    for (int32_t i = 1; i <= x.RoadCount(); ++i) {
+        all.push_back(x.RoadPartSummary(i, true));
+        all.push_back(x.RoadPartSummary(i, false));
+    }
+    return all;
+}
+
+} // namespace intersection_recycling
+
+bool IntersectionDriveBaseClass::MatchesCrossing(const PathCrossingType& crossing) const {
+    if (RoadCount() < 2) return false;
+    IntersectionRoadClass first(nullptr), second(nullptr);
+    auto* firstRoad = ZvAs<RoadClass>(crossing.thisPath);
+    auto* secondRoad = ZvAs<RoadClass>(crossing.otherPath);
+    first.Init(firstRoad, crossing.thisDistance, intersectionExtent);
+    second.Init(secondRoad, crossing.otherDistance, intersectionExtent);
+    const IntersectionRoadClass& part1 = *intersectionRoads->Item(1);
+    const IntersectionRoadClass& part2 = *intersectionRoads->Item(2);
+    return part1.Road == secondRoad && part2.Road == firstRoad &&
+           std::fabs(part2.BoundaryDistance(0) - first.BoundaryDistance(0)) < 1 &&
+           std::fabs(part1.BoundaryDistance(1) - second.BoundaryDistance(1)) < 1;
+}
+
+IntersectionRoadPartSummaryType IntersectionDriveBaseClass::RoadPartSummary(int32_t i, bool forwards) const {
+    IntersectionRoadPartSummaryType s;
+    s.Part = intersectionRoads->Item(i);
+    s.AtStart = forwards;
+    for (int32_t k = 1; k <= intersectionEntrypoints->GetCount(); ++k)
+        if (auto* e = ZvAs<IntersectionTerminalClass>(intersectionEntrypoints->GetItem(k)))
+            if (e->RoadPart == s.Part && e->forwardsAlongRoad == forwards) ++s.Entries;
+    for (int32_t k = 1; k <= intersectionExitpoints->GetCount(); ++k)
+        if (auto* x = ZvAs<IntersectionTerminalClass>(intersectionExitpoints->GetItem(k)))
+            if (x->RoadPart == s.Part && x->forwardsAlongRoad != forwards) ++s.Exits;
+    if (s.Part->Road) s.Point = s.Part->Road->GetPointAt(s.Part->BoundaryDistance(forwards ? 0 : 1));
+    return s;
+}
+
+bool IntersectionDriveBaseClass::MatchForRecycling(const IntersectionDriveBaseClass& other,
+                                                   IntersectionRoadMapType& roadMap) const {
+    using namespace intersection_recycling;
+    if (Distance3D(Centre, other.Centre) >= 2 || RoadCount() != other.RoadCount()) return false;
+    std::vector<IntersectionRoadPartSummaryType> mine = Summaries(*this), theirs = Summaries(other);
+    // Index into theirs of each of mine's counterpart.
+    std::vector<size_t> counterpart(mine.size());
+    for (size_t a = 0; a < mine.size(); ++a) {
+        size_t found = theirs.size();
+        for (size_t b = 0; b < theirs.size() && found == theirs.size(); ++b)
+            if (!theirs[b].Matched && theirs[b].Part->Road == mine[a].Part->Road &&
+                theirs[b].AtStart == mine[a].AtStart)
+                found = b;
+        if (found == theirs.size()) return false;
+        theirs[found].Matched = true;
+        counterpart[a] = found;
+        const IntersectionRoadPartSummaryType& b = theirs[found];
+        if (Distance3D(mine[a].Point, b.Point) >= 1) return false;
+        if (mine[a].Entries > 0 && mine[a].Entries != b.Entries) return false;
+        if (mine[a].Exits > 0 && mine[a].Exits != b.Exits) return false;
+    }
+    roadMap.assign(size_t(RoadCount()) + 1, nullptr);
+    for (int32_t i = 1; i <= RoadCount(); ++i)
+        roadMap[size_t(i)] = theirs[counterpart[size_t(2 * i - 2)]].Part;
+    return true;
+}
+
+void IntersectionDriveBaseClass::AdoptFrom(IntersectionDriveBaseClass& rebuilt,
+                                           const IntersectionRoadMapType& roadMap) {
+    if (intersectionEntrypoints->GetCount() > 0) {
+        ZV_ASSERT(roadMap.size() == size_t(RoadCount()) + 1, "road map of another intersection");
+        for (int32_t i = 1; i <= RoadCount(); ++i)
+            if (const IntersectionRoadClass* twin = roadMap[size_t(i)])
+                intersectionRoads->Item(i)->AdoptFrom(*twin);
+    } else {
+        for (int32_t i = 1; i <= RoadCount(); ++i)
+            for (uint8_t side = 0; side <= 1; ++side)
+                intersectionRoads->Item(i)->Boundary(side).ReleaseSignalModels();
+        auto parts = rebuilt.intersectionRoads->Clone(this, false, nullptr);
+        intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(parts.release()));
+        // The signal settings named the approaches just freed: they take the new ones of the same number.
+        if (trafficController) {
+            std::lock_guard guard(trafficController->Lock());
+            for (int32_t p = 1; p <= trafficController->PhaseCount(); ++p)
+                for (int32_t k = 1; k <= trafficController->Phase(p)->SettingCount(); ++k)
+                    trafficController->Phase(p)->Setting(k)->AfterLoad();
+        }
+        if (!IsIgnored()) BuildDrivepaths(MakeLog.get());
+    }
+    if (!rebuilt.MakeSucceeded()) {
+        MakeLog->Assign(*rebuilt.MakeLog);
+        return;
+    }
+    if (IsIgnored() || HasGroundHeights()) return;
+    ZV_ASSERT(rebuilt.HasGroundHeights(), "a rebuilt intersection without ground heights");
+    if (ContourCount() == rebuilt.ContourCount())
+        AdoptContourHeights(rebuilt);
+    else
+        SetIgnored(true);
+}

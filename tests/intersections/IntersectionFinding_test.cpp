@@ -1,0 +1,471 @@
+// Intersections found where the project's roads cross, merged when their stretches overlap, and recycled
+// across a regeneration so that those read from a file keep what the user set.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "intersections/IntersectionDrivepath.h"
+#include "intersections/IntersectionTerminal.h"
+#include "intersections/TrafficController.h"
+#include "roads/RoadList.h"
+#include "tests/intersections/IntersectionTestSupport.h"
+
+namespace isect_test {
+namespace {
+
+class StartCounter : public IZvProgress {
+public:
+    int starts = 0;
+    std::vector<std::string> captions;
+    void Start(const std::string&, int32_t) override { ++starts; }
+    void NextSection(const std::string& caption) override { captions.push_back(caption); }
+    void AddSection(const std::string&) override {}
+    void SetPercent(double) override {}
+    void Finish() override {}
+    bool Showing() const override { return true; }
+};
+
+class FindingTest : public IntersectionTest {
+protected:
+    // Reads the roads along the arms and runs the generation's roads and intersections.
+    ProjectClass& Scene(const std::vector<ArmSpec>& arms, int lanes = 1, const std::string& keys = "") {
+        std::vector<road_test::RoadSpec> roads;
+        for (size_t i = 0; i < arms.size(); ++i)
+            roads.push_back(RoadAlong(arms[i], "road " + std::to_string(i + 1)));
+        Read(road_test::SceneSpec{{road_test::DualCarriageway(lanes)}, roads, keys});
+        project->GenerateRoadsAndIntersections(nullptr, 7);
+        return *project;
+    }
+    IntersectionClass& X(int32_t i) { return *project->intersections->Intersection(i); }
+    static double Apart(const TPoint2D& p, double x, double z) { return std::hypot(p.x - x, p.y - z); }
+};
+
+TEST_F(FindingTest, TwoRoadsCrossingGiveOneIntersectionMadeWithItsDrivePaths) {
+    ProjectClass& p = Scene({{0, 150, 150}, {90, 150, 150}});
+    // Each road's list holds the crossing; the second is recognised as the first seen from the other road.
+    EXPECT_EQ(Road(1).roadCrossings.size(), 2u);
+    EXPECT_EQ(Road(2).roadCrossings.size(), 2u);
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    IntersectionClass& x = X(1);
+    ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+    EXPECT_EQ(x.RoadCount(), 2);
+    EXPECT_EQ(x.intersectionRoads->Item(1)->Road, &Road(1));
+    EXPECT_EQ(x.intersectionRoads->Item(2)->Road, &Road(2));
+    EXPECT_TRUE(x.RoadHeightsOK);
+    ASSERT_EQ(x.centerOfIntersection.size(), 2u);
+    EXPECT_LT(Apart(x.centerOfIntersection[1], kEast, kNorth), 0.01);
+    EXPECT_EQ(x.intersectionEntrypoints->GetCount(), 4);
+    EXPECT_EQ(x.DrivepathCount(), 16);
+    // The roads were built again around the intersection: their stations meet its boundaries.
+    for (int32_t k = 1; k <= 2; ++k) {
+        const IntersectionRoadClass& part = *x.intersectionRoads->Item(k);
+        EXPECT_FLOAT_EQ(part.BoundaryDistance(0), 100);
+        EXPECT_FLOAT_EQ(part.BoundaryDistance(1), 200);
+        EXPECT_GT(part.ModelIndexAt(0), 0);
+        EXPECT_GT(part.ModelIndexAt(1), part.ModelIndexAt(0));
+    }
+}
+
+TEST_F(FindingTest, RoadsAtDifferentHeightsCrossWithoutMatchingHeights) {
+    struct Case {
+        double height;
+        bool ok;
+    };
+    for (const Case c : {Case{11.9, true}, Case{12.0, false}}) {
+        ArmSpec low{0, 150, 150}, high{90, 150, 150};
+        high.height = c.height;
+        // Level roads: the crossing heights are the start heights.
+        Scene({low, high});
+        ASSERT_EQ(project->GetIntersectionCount(), 1) << c.height;
+        EXPECT_EQ(X(1).RoadHeightsOK, c.ok) << c.height;
+        EXPECT_EQ(X(1).RoadHeightsMatch(), c.ok) << c.height;
+    }
+}
+
+TEST_F(FindingTest, ThreeAndFourRoadsNearOnePointMergeIntoOneIntersection) {
+    struct Case {
+        std::vector<ArmSpec> arms;
+        size_t centres;
+    };
+    const std::vector<Case> cases{
+        // Three roads whose centre lines meet pairwise a few metres apart: three crossings.
+        {{{0, 150, 150}, {60, 150, 150, 4}, {120, 150, 150, -4}}, 3},
+        // Four roads: six crossings.
+        {{{0, 150, 150}, {45, 150, 150, 3}, {90, 150, 150, -3}, {135, 150, 150, 5}}, 6},
+    };
+    for (const Case& c : cases) {
+        Scene(c.arms);
+        SCOPED_TRACE(c.arms.size());
+        ASSERT_EQ(project->GetIntersectionCount(), 1);
+        IntersectionClass& x = X(1);
+        EXPECT_EQ(x.RoadCount(), int32_t(c.arms.size()));
+        for (size_t r = 0; r < c.arms.size(); ++r)
+            EXPECT_EQ(x.intersectionRoads->FindRoad(&Road(int32_t(r + 1)), 1) > 0, true) << r;
+        EXPECT_EQ(x.centerOfIntersection.size(), c.centres + 1);
+        for (size_t k = 1; k < x.centerOfIntersection.size(); ++k)
+            EXPECT_LT(Apart(x.centerOfIntersection[k], kEast, kNorth), 12) << k;
+    }
+}
+
+TEST_F(FindingTest, CrossingsMergeWhileTheirStretchesOverlap) {
+    // Road 1 runs east; roads 2 and 3 cross it northwards this far apart. With the extent of 50 m the
+    // stretches on road 1 touch at 100 m.
+    struct Case {
+        double apart;
+        int32_t intersections;
+    };
+    for (const Case c : {Case{30, 1}, Case{100, 1}, Case{101, 2}, Case{300, 2}}) {
+        SCOPED_TRACE(c.apart);
+        ArmSpec second{90, 150, 150, 0}, third{90, 150, 150, -c.apart};
+        Scene({{0, 150, 450}, second, third});
+        ASSERT_EQ(project->GetIntersectionCount(), c.intersections);
+        if (c.intersections != 1) {
+            for (int32_t i = 1; i <= 2; ++i)
+                EXPECT_EQ(X(i).RoadCount(), 2);
+            continue;
+        }
+        IntersectionClass& x = X(1);
+        ASSERT_EQ(x.RoadCount(), 3);
+        // Road 1's stretch widened over both crossings.
+        const IntersectionRoadClass& along =
+            *x.intersectionRoads->Item(x.intersectionRoads->FindRoad(&Road(1), 1));
+        EXPECT_FLOAT_EQ(along.BoundaryDistance(0), 100);
+        EXPECT_FLOAT_EQ(along.BoundaryDistance(1), float(200 + c.apart));
+        EXPECT_EQ(x.centerOfIntersection.size(), 3u);
+    }
+}
+
+TEST_F(FindingTest, AnEmptyRoadListStartsNoProgressAndFindsNothing) {
+    Read(road_test::SceneSpec{{road_test::DualCarriageway(1)}, {}});
+    StartCounter counter;
+    RoadListClass none(false);
+    TIntersectionArray old;
+    project->intersections->FindIntersections(none, old, &counter);
+    EXPECT_EQ(counter.starts, 0);
+    EXPECT_EQ(project->GetIntersectionCount(), 0);
+    EXPECT_FALSE(project->intersections->SetFirstRoadSection(nullptr, 1, 0));
+}
+
+TEST_F(FindingTest, FindingReportsOneSectionPerRoad) {
+    ProjectClass& p =
+        Read(road_test::SceneSpec{{road_test::DualCarriageway(1)},
+                                  {RoadAlong({0, 150, 150}, "road 1"), RoadAlong({90, 150, 150}, "road 2")}});
+    StartCounter counter;
+    RoadListClass roads(false);
+    for (int32_t i = 1; i <= p.GetRoadCount(); ++i)
+        roads.Add(p.GetRoad(i));
+    TIntersectionArray old;
+    p.intersections->FindIntersections(roads, old, &counter);
+    EXPECT_EQ(counter.starts, 1);
+    EXPECT_EQ(counter.captions, (std::vector<std::string>{"Finding Intersection For Road 1",
+                                                          "Finding Intersection For Road 2"}));
+    EXPECT_EQ(p.GetIntersectionCount(), 1);
+}
+
+TEST_F(FindingTest, AnOldIntersectionNearACrossingIsItsTemplate) {
+    ProjectClass& p =
+        Read(road_test::SceneSpec{{road_test::DualCarriageway(1)},
+                                  {RoadAlong({0, 150, 150}, "road 1"), RoadAlong({90, 150, 150}, "road 2")}});
+    RoadListClass roads(false);
+    for (int32_t i = 1; i <= p.GetRoadCount(); ++i)
+        roads.Add(p.GetRoad(i));
+    struct Case {
+        double offset; // of the old intersections' boxes from the crossing
+        int32_t extent;
+        bool ignored;
+    };
+    for (const Case c : {Case{1.9, 30, true}, Case{2.5, 50, false}}) {
+        SCOPED_TRACE(c.offset);
+        TIntersectionArray old(3);
+        for (int32_t k = 1; k <= 2; ++k) {
+            old[size_t(k)] = std::make_unique<IntersectionClass>(p.intersections.get());
+            old[size_t(k)]->MinCorner = old[size_t(k)]->MaxCorner =
+                ZvPointType{float(kEast + c.offset), 10, float(kNorth), 1};
+            old[size_t(k)]->intersectionExtent = k == 1 ? 30 : 70;
+            old[size_t(k)]->MakeLog->SetIgnored(true);
+        }
+        p.intersections->SetCount(0);
+        p.intersections->FindIntersections(roads, old, nullptr);
+        ASSERT_EQ(p.GetIntersectionCount(), 1);
+        // The first old one in array order wins.
+        EXPECT_EQ(X(1).intersectionExtent, c.extent);
+        EXPECT_EQ(X(1).IsIgnored(), c.ignored);
+        EXPECT_FLOAT_EQ(X(1).intersectionRoads->Item(1)->BoundaryDistance(0), float(150 - c.extent));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Recycling
+
+TEST_F(FindingTest, ARegenerationKeepsTheSettingsOfIntersectionsReadFromTheFile) {
+    ProjectClass& p = Scene({{0, 150, 150}, {90, 150, 150}});
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    IntersectionClass* read = &X(1);
+    ASSERT_TRUE(read->MakeSucceeded()) << LogText(*read);
+    // As if it came from the scene file, with the user's settings.
+    read->Loaded = true;
+    read->Boundary(1).Priority = IntersectionDrivePathPriorityType::_ippStop;
+    IntersectionDrivepathClass& path = *read->intersectionDrivepaths->Item(3);
+    path.overridePriority = true;
+    path.userPriority = IntersectionDrivePathPriorityType::_ippGiveway;
+    const int32_t paths = read->DrivepathCount();
+    read->SetTypeOfTrafficControl(IntersectionTrafficControlType::_itcSignals);
+    TrafficControllerClass* controller = read->SignalController();
+    controller->Phase(2)->SetName("north-south");
+    // The user moved road 2 a little: it is built again, and its crossing found again.
+    Road(2).built = false;
+    p.GenerateRoadsAndIntersections(nullptr, 7);
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    EXPECT_EQ(&X(1), read);
+    EXPECT_EQ(read->Boundary(1).Priority, IntersectionDrivePathPriorityType::_ippStop);
+    EXPECT_EQ(read->DrivepathCount(), paths);
+    EXPECT_EQ(read->intersectionDrivepaths->Item(3), &path);
+    EXPECT_TRUE(path.overridePriority);
+    EXPECT_EQ(path.userPriority, IntersectionDrivePathPriorityType::_ippGiveway);
+    ASSERT_EQ(read->SignalController(), controller);
+    EXPECT_EQ(controller->PhaseCount(), 2);
+    EXPECT_EQ(controller->Phase(2)->GetName(), "north-south");
+    // It took the rebuilt geometry and is linked to the lanes again.
+    EXPECT_GT(read->intersectionRoads->Item(2)->ModelIndexAt(0), 0);
+    EXPECT_EQ(read->intersectionRoads->Item(2)->Road, &Road(2));
+    EXPECT_TRUE(read->MakeSucceeded());
+}
+
+TEST_F(FindingTest, TwoIntersectionsReadFromTheFileAtOnePlaceRecycleOnlyOnce) {
+    ProjectClass& p = Scene({{0, 150, 150}, {90, 150, 150}});
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    X(1).Loaded = true;
+    X(1).Boundary(1).Priority = IntersectionDrivePathPriorityType::_ippStop;
+    auto copy = X(1).Clone(p.intersections.get(), false, nullptr);
+    p.intersections->SetItem(2, copy.release());
+    IntersectionClass* first = &X(1);
+    p.GenerateRoadsAndIntersections(nullptr, 7);
+    // The first takes the rebuilt one's place; the copy finds no new one left and goes.
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    // Either old one may take the place; the other is freed, never matched against the one kept.
+    EXPECT_TRUE(&X(1) == first || X(1).Loaded);
+    EXPECT_EQ(X(1).Boundary(1).Priority, IntersectionDrivePathPriorityType::_ippStop);
+}
+
+TEST_F(FindingTest, DeletingTheIntersectionsOfARoadHasTheirOtherRoadsBuiltAgain) {
+    // Road 1 runs east; roads 2 and 3 cross it 300 m apart.
+    ProjectClass& p = Scene({{0, 150, 450}, {90, 150, 150}, {90, 150, 150, -300}});
+    ASSERT_EQ(p.GetIntersectionCount(), 2);
+    for (int32_t r = 1; r <= 3; ++r)
+        ASSERT_TRUE(Road(r).built) << r;
+    p.intersections->DeleteIntersectionsOfRoad(&Road(2));
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    EXPECT_TRUE(X(1).ContainsRoad(&Road(3)));
+    EXPECT_FALSE(Road(1).built);
+    EXPECT_TRUE(Road(2).built);
+    EXPECT_TRUE(Road(3).built);
+}
+
+TEST_F(FindingTest, AnIntersectionNotReadFromTheFileIsRebuiltWithoutItsSettings) {
+    ProjectClass& p = Scene({{0, 150, 150}, {90, 150, 150}});
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    X(1).Boundary(1).Priority = IntersectionDrivePathPriorityType::_ippStop;
+    Road(2).built = false;
+    p.GenerateRoadsAndIntersections(nullptr, 7);
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    EXPECT_NE(X(1).Boundary(1).Priority, IntersectionDrivePathPriorityType::_ippStop);
+    EXPECT_TRUE(X(1).MakeSucceeded()) << LogText(X(1));
+}
+
+class RecycleMatchTest : public FindingTest {
+protected:
+    // The made crossing and a copy of it standing in for its rebuilt twin.
+    void SetUp() override {
+        FindingTest::SetUp();
+        Scene({{0, 150, 150}, {90, 150, 150}});
+        ASSERT_EQ(project->GetIntersectionCount(), 1);
+        auto copy = X(1).Clone(project->intersections.get(), false, nullptr);
+        twin.reset(static_cast<IntersectionClass*>(copy.release()));
+        min = twin->MinCorner;
+        max = twin->MaxCorner;
+    }
+    // The twin's box moved east.
+    void Shift(double dx) {
+        twin->MinCorner = min;
+        twin->MaxCorner = max;
+        twin->MinCorner.x += float(dx);
+        twin->MaxCorner.x += float(dx);
+        twin->UpdateBounds();
+    }
+    std::unique_ptr<IntersectionClass> twin;
+    ZvPointType min{}, max{};
+};
+
+TEST_F(RecycleMatchTest, TheTwinsCentresMustLieWithinTwoMetres) {
+    struct Case {
+        double shift;
+        bool match;
+    };
+    for (const Case c :
+         {Case{0, true}, Case{1.5, true}, Case{1.99, true}, Case{2.0, false}, Case{-2.5, false}}) {
+        Shift(c.shift);
+        IntersectionRoadMapType map;
+        EXPECT_EQ(X(1).MatchForRecycling(*twin, map), c.match) << c.shift;
+        if (!c.match) continue;
+        ASSERT_EQ(map.size(), 3u);
+        EXPECT_EQ(map[1], twin->intersectionRoads->Item(1));
+        EXPECT_EQ(map[2], twin->intersectionRoads->Item(2));
+    }
+}
+
+TEST_F(RecycleMatchTest, EveryBoundaryMustLieWithinOneMetreOfItsCounterpart) {
+    struct Case {
+        float moved;
+        bool match;
+    };
+    const float start = twin->intersectionRoads->Item(2)->BoundaryDistance(1);
+    for (const Case c : {Case{0.9f, true}, Case{1.1f, false}}) {
+        twin->intersectionRoads->Item(2)->SetBoundaryDistance(1, start + c.moved);
+        IntersectionRoadMapType map;
+        EXPECT_EQ(X(1).MatchForRecycling(*twin, map), c.match) << c.moved;
+    }
+}
+
+TEST_F(RecycleMatchTest, RoadsAndLaneCountsMustAgree) {
+    IntersectionRoadMapType map;
+    // One more entry lane at an approach of the twin.
+    {
+        auto copy = twin->intersectionEntrypoints->GetItem(1)->Clone(twin->intersectionEntrypoints.get(),
+                                                                     false, nullptr);
+        twin->intersectionEntrypoints->SetItem(twin->intersectionEntrypoints->GetCount() + 1, copy.release());
+        EXPECT_FALSE(X(1).MatchForRecycling(*twin, map));
+    }
+    // A twin without terminals is compared by roads and places only.
+    twin->intersectionDrivepaths->SetCount(0);
+    twin->intersectionEntrypoints->SetCount(0);
+    twin->intersectionExitpoints->SetCount(0);
+    EXPECT_FALSE(X(1).MatchForRecycling(*twin, map)) << "this one has entry points, the twin none";
+    EXPECT_TRUE(twin->MatchForRecycling(X(1), map)) << "counts only matter where this one has terminals";
+    // Another road in the twin.
+    twin->intersectionRoads->Item(2)->Road = &Road(1);
+    EXPECT_FALSE(twin->MatchForRecycling(X(1), map));
+}
+
+TEST_F(RecycleMatchTest, AnOldIntersectionWithoutTerminalsTakesTheRoadPartsAndBuildsItsDrivePaths) {
+    twin->intersectionDrivepaths->SetCount(0);
+    twin->intersectionEntrypoints->SetCount(0);
+    twin->intersectionExitpoints->SetCount(0);
+    twin->intersectionRoads->Item(1)->Boundary(0).Priority = IntersectionDrivePathPriorityType::_ippStop;
+    IntersectionRoadMapType map;
+    ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
+    twin->AdoptFrom(X(1), map);
+    EXPECT_EQ(twin->intersectionEntrypoints->GetCount(), X(1).intersectionEntrypoints->GetCount());
+    EXPECT_EQ(twin->DrivepathCount(), X(1).DrivepathCount());
+    // The parts are the rebuilt one's, priorities included.
+    EXPECT_NE(twin->intersectionRoads->Item(1)->Boundary(0).Priority,
+              IntersectionDrivePathPriorityType::_ippStop);
+    EXPECT_NE(twin->intersectionRoads->Item(1), X(1).intersectionRoads->Item(1));
+    EXPECT_EQ(twin->intersectionRoads->Item(1)->Road, &Road(1));
+}
+
+TEST_F(RecycleMatchTest, AFailedRebuildIsReportedThroughTheOldIntersectionsLog) {
+    X(1).MakeLog->AddFault(rcRoadHeightsMismatch, nullptr, "");
+    IntersectionRoadMapType map;
+    ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
+    twin->AdoptFrom(X(1), map);
+    EXPECT_FALSE(twin->MakeSucceeded());
+    EXPECT_EQ(LogText(*twin), LogText(X(1)));
+}
+
+// ---------------------------------------------------------------------------
+// Merging road parts
+
+TEST(IntersectionMerge, PartsOverlapWhenTheLaterStartIsNotBeyondTheOtherEnd) {
+    struct Case {
+        float a0, a1, b0, b1;
+        bool overlap;
+    };
+    for (const Case c :
+         {Case{0, 10, 10, 20, true}, Case{0, 10, 10.5f, 20, false}, Case{10.5f, 20, 0, 10, false},
+          Case{0, 100, 20, 30, true}, Case{5, 6, 5, 6, true}, Case{30, 40, 0, 35, true}}) {
+        IntersectionRoadClass a(nullptr), b(nullptr);
+        a.SetBoundaryDistance(0, c.a0);
+        a.SetBoundaryDistance(1, c.a1);
+        b.SetBoundaryDistance(0, c.b0);
+        b.SetBoundaryDistance(1, c.b1);
+        EXPECT_EQ(IntersectionClass::PartsOverlap(a, b), c.overlap) << c.a0 << ".." << c.a1 << " " << c.b0;
+    }
+}
+
+class MergeTest : public ::testing::Test {
+protected:
+    // Parts on stand-in roads: merging compares roads by address only.
+    RoadClass* road1 = reinterpret_cast<RoadClass*>(0x1000);
+    RoadClass* road2 = reinterpret_cast<RoadClass*>(0x2000);
+    RoadClass* road3 = reinterpret_cast<RoadClass*>(0x3000);
+    static void Add(IntersectionClass& x, RoadClass* road, float start, float end) {
+        IntersectionRoadClass part(nullptr);
+        part.Road = road;
+        part.SetBoundaryDistance(0, start);
+        part.SetBoundaryDistance(1, end);
+        x.AddRoadPartFrom(part);
+    }
+    static std::vector<float> Ranges(IntersectionClass& x) {
+        std::vector<float> r;
+        for (int32_t i = 1; i <= x.RoadCount(); ++i) {
+            r.push_back(x.intersectionRoads->Item(i)->BoundaryDistance(0));
+            r.push_back(x.intersectionRoads->Item(i)->BoundaryDistance(1));
+        }
+        return r;
+    }
+};
+
+TEST_F(MergeTest, APartInsideLeavesThePartsAndAddsTheCentre) {
+    IntersectionClass x(nullptr), y(nullptr);
+    Add(x, road1, 100, 200);
+    Add(x, road2, 50, 150);
+    x.centerOfIntersection.push_back({1, 2});
+    Add(y, road1, 120, 180);
+    y.centerOfIntersection.push_back({3, 4});
+    y.RoadHeightsOK = false;
+    ASSERT_TRUE(x.MergeFrom(y));
+    EXPECT_EQ(Ranges(x), (std::vector<float>{100, 200, 50, 150}));
+    ASSERT_EQ(x.centerOfIntersection.size(), 3u);
+    EXPECT_EQ(x.centerOfIntersection[2].x, 3);
+    EXPECT_FALSE(x.RoadHeightsOK);
+}
+
+TEST_F(MergeTest, AThirdRoadIsAppendedAndOverlapsWiden) {
+    IntersectionClass x(nullptr), y(nullptr);
+    Add(x, road1, 100, 200);
+    Add(x, road2, 50, 150);
+    Add(y, road1, 180, 280);
+    Add(y, road3, 0, 100);
+    ASSERT_TRUE(x.MergeFrom(y));
+    EXPECT_EQ(Ranges(x), (std::vector<float>{100, 280, 50, 150, 0, 100}));
+}
+
+TEST_F(MergeTest, NoOverlapNoMerge) {
+    IntersectionClass x(nullptr), y(nullptr);
+    Add(x, road1, 100, 200);
+    Add(y, road1, 201, 300);
+    Add(y, road2, 0, 1000);
+    EXPECT_FALSE(x.MergeFrom(y));
+    EXPECT_EQ(x.RoadCount(), 1);
+    EXPECT_EQ(x.centerOfIntersection.size(), 1u);
+}
+
+TEST_F(MergeTest, PartsAfterThe255thAreDropped) {
+    IntersectionClass x(nullptr);
+    IntersectionRoadsClass given(nullptr);
+    for (int32_t i = 1; i <= 300; ++i) {
+        given.SetCount(i);
+        given.Item(i)->Road = road2;
+        given.Item(i)->SetBoundaryDistance(0, float(10 * i));
+        given.Item(i)->SetBoundaryDistance(1, float(10 * i + 1));
+    }
+    x.MergeRoadParts(given);
+    ASSERT_EQ(x.RoadCount(), 255);
+    EXPECT_EQ(x.intersectionRoads->Item(255)->BoundaryDistance(0), 2550);
+}
+
+} // namespace
+} // namespace isect_test
