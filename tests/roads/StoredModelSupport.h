@@ -1,6 +1,8 @@
 #pragma once
 // The stored form of a built road model, written the way scene files carry it ("p_model.size",
 // "p_model.state", "p_model.data"). The program only reads this form; the tests write it.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
