@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "foundation/objectmodel/Errors.h"
+// The one-road intersections a stored build sets up again are freed here.
+#include "intersections/OneRoadIntersection.h"
 #include "platform/ZvAssert.h"
 // Stored sections and ramps are numbers in the project's lists.
 #include "project/ProjectClass.h"
