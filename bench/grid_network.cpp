@@ -1,6 +1,6 @@
 // Generating a grid network as opening a scene generates it: 10 x 10 crossing straight roads (20 roads
 // of 2 km, 200 m apart, two lanes each way), their models, chunks and lanes, the 100 crossings found
-// and made into intersections with drive paths, and the lanes linked through them.
+// and made into signalled intersections with drive paths, and the lanes linked through them.
 // bench/grid_vs_netgenerate.sh runs it beside SUMO's netgenerate on the same grid.
 #include <benchmark/benchmark.h>
 
@@ -57,22 +57,28 @@ std::string GridNetwork() {
 
 void BM_GenerateGridNetwork(benchmark::State& state) {
     const std::string text = GridNetwork();
-    int32_t intersections = 0, made = 0, drivepaths = 0, chunks = 0;
+    int32_t intersections = 0, made = 0, drivepaths = 0, chunks = 0, signalled = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<ProjectClass> project = ReadSceneText(text);
         ReplaceGlobalVertexTree();
         state.ResumeTiming();
         project->GenerateRoadsAndIntersections(nullptr, 7);
+        // Every crossing gets its signal controller with the default plan.
+        for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i)
+            project->intersections->Intersection(i)->SetTypeOfTrafficControl(
+                IntersectionTrafficControlType::_itcSignals);
         for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
             project->GetRoad(i)->BuildChunks();
         state.PauseTiming();
         intersections = project->GetIntersectionCount();
-        made = drivepaths = chunks = 0;
+        made = drivepaths = chunks = signalled = 0;
         for (int32_t i = 1; i <= intersections; ++i) {
             const IntersectionClass* x = project->intersections->Intersection(i);
             made += x->MakeSucceeded() && !x->IsIgnored();
             drivepaths += x->DrivepathCount();
+            signalled += x->TypeOfTrafficControl() == IntersectionTrafficControlType::_itcSignals &&
+                         x->ControllerPhaseCount() > 0;
         }
         for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
             chunks += project->GetRoad(i)->ChunkCount();
@@ -85,6 +91,7 @@ void BM_GenerateGridNetwork(benchmark::State& state) {
     state.counters["made"] = made;
     state.counters["drivepaths"] = drivepaths;
     state.counters["chunks"] = chunks;
+    state.counters["signalled"] = signalled;
 }
 BENCHMARK(BM_GenerateGridNetwork)->Unit(benchmark::kMillisecond)->Iterations(3);
 
