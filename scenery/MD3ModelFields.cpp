@@ -103,6 +103,34 @@ bool MeshHeaderField(TMD3MeshHeader& h, const std::string& key, ImportVariantCla
     return false;
 }
 
+bool IsMeshKey(const std::string& key) {
+    static const char* const keys[] = {"meshHeader.ID",
+                                       "meshHeader.name",
+                                       "meshHeader.numberOfMeshFrames",
+                                       "meshHeader.numberOfSkins",
+                                       "meshHeader.numberOfVertexes",
+                                       "meshHeader.numberOfTriangles",
+                                       "meshHeader.triangleStart",
+                                       "meshHeader.headerSize",
+                                       "meshHeader.texVectorStart",
+                                       "meshHeader.vertexStart",
+                                       "meshHeader.meshSize",
+                                       "triangle.size",
+                                       "triangle",
+                                       "texCoord.size",
+                                       "texCoord",
+                                       "point.size",
+                                       "point",
+                                       "normal.size",
+                                       "normal",
+                                       "textureList.size",
+                                       "textureList.skinName",
+                                       "textureList.textureIndex"};
+    for (const char* k : keys)
+        if (key == k) return true;
+    return false;
+}
+
 } // namespace md3_fields
 
 using namespace md3_fields;
@@ -132,7 +160,7 @@ bool TMD3Model::ImportField(const std::string& name, const ImportIndexList& indi
         MD3Slot(row, MD3IndexAt(indices, 2)) = static_cast<float>(value.AsDouble());
     } else if (name == "meshes.size") {
         MD3SizeArray(meshes, value);
-    } else if (name.rfind("meshes.", 0) == 0) {
+    } else if (name.rfind("meshes.", 0) == 0 && IsMeshKey(name.substr(7))) {
         ImportMeshField(name.substr(7), indices, value);
     } else if (name == "end") {
         CheckConsistency();

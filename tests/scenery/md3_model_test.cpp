@@ -295,6 +295,12 @@ TEST(MD3SceneKeys, BadKeysAreRangeErrors) {
     EXPECT_EQ(ReadModelKeys(rounded)->meshes[0].triangles[1][2], 3) << "indices are rounded";
 }
 
+TEST(MD3SceneKeys, UnknownKeysPassOn) {
+    for (const char* extra :
+         {"meshes.colour[9] = 1\n", "header.flags = 2\n", "meshes.meshHeader.shader[0] = 1\n"})
+        EXPECT_NO_THROW(ReadModelKeys(QuadKeys(extra))) << extra;
+}
+
 TEST(MD3SceneKeys, EmptyArraysAndMemoryBudget) {
     const auto m = ReadModelKeys("header.numberOfBoneFrames = 0\nheader.numberOfLinks = 0\nmeshes.size = -1\n"
                                  "tags.size = -1\n");

@@ -445,3 +445,54 @@ TEST(Q3PlayerList, HoldsPlayersAndAnswersTheCharacterInterface) {
     EXPECT_EQ(p->defaultSkin, "blue");
     EXPECT_EQ(character->SkinCount(), 0);
 }
+
+TEST(Q3PlayerSkins, SkinLinesPickMeshesAndTextures) {
+    Q3Player p(nullptr);
+    TMemoryStream quad(QuadBytes());
+    p.lower->LoadFromStream(quad, "quad.md3");
+    auto known = std::make_unique<TextureClass>(&p);
+    known->fileName = "folder\\a.tga";
+    p.skinTextures.push_back(std::move(known));
+    const struct {
+        const char* line;
+        bool taken;
+    } cases[] = {
+        {"quad,models/x/a.tga", true}, // forward slashes, reduced to the file name
+        {"QUAD,a.tga", true},          // mesh names ignore case
+        {"quad,sub\\A.tga", true},     // so does the texture search
+        {"tag_torso,a.tga", false},    // tags carry no skin
+        {"quad,", false},              // nothing after the comma
+        {"q", false},                  // too short
+        {"quad,a.png", false},         // not a skin picture type
+        {"quad,a.TGA", false},         // types compare in lower case only
+        {"other,a.tga", false},        // no such mesh
+    };
+    for (const auto& c : cases) {
+        p.lower->meshes[0].textureList.resize(1);
+        TMemoryStream skin(std::string(c.line) + "\r\n");
+        p.lower->LoadSkin(skin, "red", "folder\\");
+        ASSERT_EQ(p.lower->meshes[0].textureList.size(), c.taken ? 2u : 1u) << c.line;
+        if (c.taken) {
+            EXPECT_EQ(p.lower->meshes[0].textureList[1].skinName, "red");
+            EXPECT_EQ(p.lower->meshes[0].textureList[1].textureIndex, 1);
+        }
+    }
+    EXPECT_EQ(p.skinTextures.size(), 2u) << "known textures are reused";
+    // A texture the player lacks is read from the package, which is only open while one loads.
+    TMemoryStream missing("quad,b.tga\n");
+    EXPECT_THROW(p.lower->LoadSkin(missing, "red", "folder\\"), std::runtime_error);
+    EXPECT_FALSE(ZipContains("folder\\b.tga"));
+
+    // The current texture follows the skin name in any case; an unknown name leaves none.
+    TZvTextureUploader view;
+    p.lower->meshes[0].textureList.resize(1);
+    p.lower->meshes[0].textureList.push_back({"blue", 9});
+    p.lower->meshes[0].textureList.push_back({"Red", 1});
+    p.lower->SetSkin(view, "RED");
+    EXPECT_EQ(p.lower->meshes[0].currentTexture, p.SkinTexture(1));
+    EXPECT_TRUE(p.SkinTexture(1)->IsUsedIn(view));
+    p.lower->SetSkin(view, "blue");
+    EXPECT_EQ(p.lower->meshes[0].currentTexture, nullptr) << "a place the player lacks";
+    p.lower->SetSkin(view, "green");
+    EXPECT_EQ(p.lower->meshes[0].currentTexture, nullptr);
+}
