@@ -118,7 +118,7 @@ std::unique_ptr<TStream> ExtractToStream(const std::string& entryName) {
 
 Q3Player::Q3Player(TObject* owner)
     : DBObjectClass(owner), lower(std::make_unique<TMD3Model>(this)),
-      upper(std::make_unique<TMD3Model>(this)), head(std::make_unique<TMD3Model>(this)) {}
+      upper(std::make_unique<TMD3Model>(this)), head(std::make_unique<TMD3Model>(this)), skinTextures(1) {}
 
 Q3Player::~Q3Player() = default;
 

@@ -86,8 +86,8 @@ public:
     double width = 1.0;
     double speed = 4.0;
     double minX = 0, minY = 0, minZ = 0, maxX = 0, maxY = 0, maxZ = 0;
-    // 1-based, owned.
-    std::vector<std::unique_ptr<TextureClass>> skinTextures = std::vector<std::unique_ptr<TextureClass>>(1);
+    // 1-based, owned; sized where TextureClass is complete.
+    std::vector<std::unique_ptr<TextureClass>> skinTextures;
     // 1-based.
     std::vector<std::string> skinNames = std::vector<std::string>(1);
     std::unique_ptr<TBitmap> thumbnail;
