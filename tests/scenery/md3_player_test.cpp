@@ -496,3 +496,30 @@ TEST(Q3PlayerSkins, SkinLinesPickMeshesAndTextures) {
     p.lower->SetSkin(view, "green");
     EXPECT_EQ(p.lower->meshes[0].currentTexture, nullptr);
 }
+
+TEST(Q3PlayerBounds, MeasureTheLegsOverTheirAnimation) {
+    Q3Player p(nullptr);
+    TMemoryStream quad(QuadBytes());
+    p.lower->LoadFromStream(quad, "quad.md3");
+    TMemoryStream torso(QuadBytes());
+    p.upper->LoadFromStream(torso, "quad.md3");
+    p.lower->LinkModel("tag_torso", p.upper.get());
+    const struct {
+        int32_t start, end;
+        double minX, maxX;
+    } cases[] = {
+        {0, 1, -1.5, -0.5},                  // frame 0 only: the last frame is where the walk ends
+        {0, 0, 2147483647.0, -2147483647.0}, // no frame: the box stays empty
+        {0, 1000000000, -1.5, -0.5},         // frames the legs lack add nothing
+        {-5, 1, -1.5, -0.5},
+    };
+    for (const auto& c : cases) {
+        p.lower->startFrame = c.start, p.lower->endFrame = c.end;
+        p.ComputeBounds();
+        EXPECT_DOUBLE_EQ(p.minX, c.minX) << c.start << ".." << c.end;
+        EXPECT_DOUBLE_EQ(p.maxX, c.maxX) << c.start << ".." << c.end;
+    }
+    EXPECT_DOUBLE_EQ(p.minY, -0.5) << "the torso is not measured";
+    EXPECT_DOUBLE_EQ(p.maxY, 0.5);
+    EXPECT_DOUBLE_EQ(p.minZ, 0);
+}
