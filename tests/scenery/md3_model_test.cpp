@@ -190,6 +190,19 @@ TEST_F(MD3DrawingTest, BlendsBetweenFrames) {
                 EXPECT_FALSE(Lit(x, 0)) << x;
             }
     }
+    // Lit by a half-bright light along the view, a blended normal of unit length gives half the colour.
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1}, none[4] = {0, 0, 0, 1}, along[4] = {0, 0, 1, 0};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, half);
+    glLightfv(GL_LIGHT0, GL_POSITION, along);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m->currentFrame = 0, m->nextFrame = 1, m->fraction = 0.5f;
+    m->DrawMeshes(view.get(), false);
+    const uint32_t red = (surface->ReadPixels(32, 32, 1, 1).at(0) >> 16) & 0xFF;
+    EXPECT_NEAR(red, 0x66, 3) << "0.5 of the default diffuse 0.8";
+    glDisable(GL_LIGHTING);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -254,6 +267,10 @@ TEST(MD3SceneKeys, ReadsAModelAndLinksAtItsEnd) {
     ASSERT_EQ(m->meshes.size(), 1u);
     EXPECT_EQ(m->meshes[0].triangles[1], (std::array<int32_t, 3>{0, 2, 3}));
     EXPECT_FLOAT_EQ(m->meshes[0].points[4].x, 0.5f);
+    EXPECT_FLOAT_EQ(m->meshes[0].points[6].y, 0.5f);
+    EXPECT_FLOAT_EQ(m->meshes[0].points[6].z, 0);
+    EXPECT_FLOAT_EQ(m->meshes[0].normals[6].y, 0);
+    EXPECT_FLOAT_EQ(m->meshes[0].normals[6].z, 1);
     ASSERT_EQ(m->meshes[0].textureList.size(), 2u);
     EXPECT_EQ(m->meshes[0].textureList[1].skinName, "default");
 }
@@ -276,7 +293,9 @@ TEST(MD3SceneKeys, BadKeysAreRangeErrors) {
         "header.numberOfBoneFrames = -1\n",
         "endFrame = 2\n",
         "startFrame = -1\n",
-        "meshes.point.size[0] = 3\n", // fewer points than two frames need
+        "meshes.point.size[0] = 3\n",
+        "tags.size = 67108864\n", // past the cap, before any memory is asked for // fewer points than two
+                                  // frames need
     };
     for (const char* extra : cases)
         EXPECT_THROW(ReadModelKeys(QuadKeys(extra)), ERangeError) << extra;
