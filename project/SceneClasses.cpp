@@ -26,6 +26,8 @@
 #include "roads/RightRoadClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
+#include "scenery/MD3Model.h"
+#include "scenery/Q3Player.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/StreetMapDM.h"
 #include "terrain/StreetMapGSI.h"
@@ -54,6 +56,8 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class, &MarkClass::Class})
         DBObjectClass::RegisterClass(cls);
+    DBObjectClass::RegisterClass(&TMD3Model::Class);
+    DBObjectClass::RegisterClass(&Q3Player::Class);
     DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
     DBObjectClass::RegisterClass(&TrafficPhaseSignalSettingClass::Class);
     DBObjectClass::RegisterClass(&TrafficPhaseClass::Class);
