@@ -147,6 +147,17 @@ void ExerciseRoads(ProjectClass& project) {
             Quietly([&] { drive->UnlinkLanes(); });
         }
     }
+    // Found again where the roads cross, the file's ones recycled; then all signalled and stepped.
+    if (shortRoads) {
+        Quietly([&] { project.GenerateRoadsAndIntersections(nullptr, 7); });
+        for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i)
+            Quietly([&] {
+                project.intersections->Intersection(i)->SetTypeOfTrafficControl(
+                    IntersectionTrafficControlType::_itcSignals);
+            });
+        Quietly([&] { project.ResetSignals(); });
+        Quietly([&] { project.AdvanceSignalControllers(2500); });
+    }
     CurrentProject = nullptr;
 }
 

@@ -7,7 +7,15 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "intersections/IntersectionDrivepath.h"
+#include "intersections/IntersectionTerminal.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficPhase.h"
+#include "intersections/TrafficPhaseSignalSetting.h"
+#include "intersections/TrafficRules.h"
 #include "platform/ZvAssert.h"
+// The plan follows the rules of the project's country.
+#include "project/ProjectClass.h"
 #include "view/plan/Click.h"
 #include "view/plan/ZvPaintBox.h"
 
@@ -122,4 +130,38 @@ bool IntersectionClass::ImportField(const std::string& name, const ImportIndexLi
         return true;
     }
     return IntersectionDriveBaseClass::ImportField(name, indices, value);
+}
+
+void IntersectionClass::DefaultSignalPlan(TrafficControllerClass& controller) {
+    ProjectClass* project = FindOwner<ProjectClass>();
+    if (!project) project = CurrentProject;
+    const bool giveWay =
+        project && project->TrafficRules() && project->TrafficRules()->PlanTurnsAwayFromMedianGiveWay();
+    for (int32_t i = 1; i <= RoadCount(); ++i) {
+        const IntersectionRoadClass* part = intersectionRoads->Item(i);
+        TrafficPhaseClass* phase = controller.AddPhase();
+        for (int32_t k = 1; k <= phase->SettingCount(); ++k) {
+            TrafficPhaseSignalSettingClass& setting = *phase->Setting(k);
+            for (SignalDirectionType arrow :
+                 {SignalDirectionType::_sdStraight, SignalDirectionType::_sdLeftTurn,
+                  SignalDirectionType::_sdRightTurn})
+                setting.SetCommand(arrow, SignalCommandType::_scOff);
+            const bool own = setting.Boundary && (setting.Boundary == &part->Boundary(0) ||
+                                                  setting.Boundary == &part->Boundary(1));
+            setting.SetCommand(SignalDirectionType::_sdMainLight,
+                               own ? SignalCommandType::_scGreenOn : SignalCommandType::_scRedOn);
+        }
+        const bool byLights = phase->DrivepathsControlledByLights();
+        phase->SetDrivepathsControlledByLights(false);
+        for (int32_t p = 1; p <= DrivepathCount(); ++p) {
+            IntersectionDrivepathClass* path = intersectionDrivepaths->Item(p);
+            if (!path->Entrypoint || path->Entrypoint->RoadPart != part) continue;
+            if (giveWay && path->direction == IntersectionDrivePathDirectionType::_awayFromMedian) {
+                path->overridePriority = true;
+                path->userPriority = IntersectionDrivePathPriorityType::_ippGiveway;
+            }
+            phase->AddDrivepath(path);
+        }
+        phase->SetDrivepathsControlledByLights(byLights);
+    }
 }

@@ -29,6 +29,8 @@ public:
     void MergeRoadParts(const IntersectionRoadsClass& roads);
     static bool PartsOverlap(const IntersectionRoadClass& a, const IntersectionRoadClass& b);
     void AdoptFrom(IntersectionDriveBaseClass& rebuilt, const IntersectionRoadMapType& roadMap) override;
+    // One phase per road part: its approaches green, the others red, its entering paths released.
+    void DefaultSignalPlan(TrafficControllerClass& controller) override;
 
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;

@@ -46,7 +46,6 @@ struct IntersectionGroundTriangleType {
     std::array<const TPoint2D*, 3> Points{nullptr, nullptr, nullptr};
 };
 
-
 // The crossing of a road that an intersection is made for.
 struct IntersectionCrossingEntryType {
     RoadClass* Road = nullptr;
@@ -118,6 +117,9 @@ public:
     virtual DBObjectClass* PlanClickOwner() = 0;
     void DrawPlanCarriageway(TZvPaintBox& box, int32_t subTag);
     void DrawPlanMarker(TZvPaintBox& box, int32_t subTag, const TPoint2D& point);
+    // The view's picture centred on the box; with render, one frame is rendered for it first and the
+    // view's painting stays suspended afterwards.
+    void RenderViewToPaintBox(TZvPaintBox* box, TZvOpenGL* view, bool render);
     // Makes the shape from the roads; trouble ends as faults in the make log, never as an exception.
     virtual void Make(IZvProgress* progress, int32_t index, int32_t count);
 

@@ -6,6 +6,7 @@
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/ImportedObject.h"
+#include "intersections/TrafficController.h"
 #include "platform/ZvAssert.h"
 // Road parts of older files name their roads by number in the project.
 #include "project/ProjectClass.h"
@@ -34,6 +35,8 @@ IntersectionDriveBaseClass::~IntersectionDriveBaseClass() {
                 part->Boundary(side).ReleaseSignalModels();
     // The lanes keep pointers to the entry points; the roads outlive their intersections.
     UnlinkLanes();
+    // The phases refer to the drive paths and the approaches.
+    trafficController.reset();
     intersectionDrivepaths.reset();
     intersectionEntrypoints.reset();
     intersectionExitpoints.reset();
@@ -47,6 +50,31 @@ void IntersectionDriveBaseClass::ForgetSignalModel(ObjectInstanceClass* instance
         if (auto* part = ZvAs<IntersectionRoadClass>(intersectionRoads->GetItem(i)))
             for (uint8_t side = 0; side <= 1; ++side)
                 part->Boundary(side).ForgetSignalModel(instance);
+}
+
+int32_t IntersectionDriveBaseClass::ControllerPhaseCount() const {
+    return trafficController ? trafficController->PhaseCount() : 0;
+}
+
+void IntersectionDriveBaseClass::SetTypeOfTrafficControl(IntersectionTrafficControlType value) {
+    if (value == typeOfTrafficControl) {
+        ZV_ASSERT(value != IntersectionTrafficControlType::_itcSignals || trafficController,
+                  "a signalled intersection has a controller");
+        return;
+    }
+    typeOfTrafficControl = value;
+    if (value != IntersectionTrafficControlType::_itcSignals || trafficController) return;
+    trafficController = std::make_unique<TrafficControllerClass>(this);
+    DefaultSignalPlan(*trafficController);
+}
+
+TrafficControllerClass* IntersectionDriveBaseClass::SignalController() const {
+    return typeOfTrafficControl == IntersectionTrafficControlType::_itcSignals ? trafficController.get()
+                                                                               : nullptr;
+}
+
+void IntersectionDriveBaseClass::ResetSignals() {
+    if (TrafficControllerClass* controller = SignalController()) controller->Reset();
 }
 
 void IntersectionDriveBaseClass::SetRoadCount(int32_t n) {
@@ -120,6 +148,7 @@ void IntersectionDriveBaseClass::Renumber() {
     intersectionDrivepaths->Renumber();
     intersectionEntrypoints->Renumber();
     intersectionExitpoints->Renumber();
+    if (trafficController) trafficController->Renumber();
     DBObjectClass::Renumber();
 }
 
@@ -150,6 +179,10 @@ std::unique_ptr<DBObjectClass> IntersectionDriveBaseClass::Clone(TObject* newOwn
         c->intersectionExitpoints->AfterLoad();
     }
     c->typeOfTrafficControl = typeOfTrafficControl;
+    if (trafficController) {
+        auto controller = trafficController->Clone(c, referencesAsIndices, nullptr);
+        c->trafficController.reset(static_cast<TrafficControllerClass*>(controller.release()));
+    }
     return copy;
 }
 
@@ -174,6 +207,10 @@ bool IntersectionDriveBaseClass::ImportField(const std::string& name, const Impo
     }
     if (name == "intersectionExitpoints") {
         intersectionExitpoints = TakeImportedObject<IntersectionExitpointsClass>(value, this);
+        return true;
+    }
+    if (name == "trafficController") {
+        trafficController = TakeImportedObject<TrafficControllerClass>(value, this);
         return true;
     }
     if (name == "typeOfTrafficControl") {
@@ -206,4 +243,22 @@ void IntersectionDriveBaseClass::AfterLoad() {
     intersectionDrivepaths->AfterLoad();
     intersectionEntrypoints->AfterLoad();
     intersectionExitpoints->AfterLoad();
+    if (trafficController) trafficController->AfterLoad();
+}
+
+void IntersectionDriveBaseClass::Drivepath(int32_t i, IZvIntersectionDrivepath*& path) {
+    path = i >= 1 && i <= DrivepathCount()
+               ? static_cast<IZvIntersectionDrivepath*>(intersectionDrivepaths->Item(i))
+               : nullptr;
+}
+
+bool IntersectionDriveBaseClass::Contains(IZvIntersectionDrivepath* path) {
+    for (int32_t i = 1; path && i <= DrivepathCount(); ++i)
+        if (static_cast<IZvIntersectionDrivepath*>(intersectionDrivepaths->Item(i)) == path) return true;
+    return false;
+}
+
+void* IntersectionDriveBaseClass::GetInterface(const TGUID& iid) {
+    if (iid == IZvDrivepathSet::IID) return static_cast<IZvDrivepathSet*>(this);
+    return IntersectionBaseClass::GetInterface(iid);
 }

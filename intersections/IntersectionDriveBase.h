@@ -8,8 +8,10 @@
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionRoads.h"
 #include "intersections/IntersectionTerminal.h"
+#include "intersections/SignalInterfaces.h"
 
 struct PathCrossingType;
+class TrafficControllerClass;
 
 // One boundary of a road part as recycling compares it: its road, side, lane counts and place.
 struct IntersectionRoadPartSummaryType {
@@ -25,7 +27,7 @@ using IntersectionRoadMapType = std::vector<IntersectionRoadClass*>;
 
 // The part of an intersection that traffic uses: the road parts that pass through it and the kind of
 // traffic control. Drive paths, entry and exit points and signals join it with the traffic network.
-class IntersectionDriveBaseClass : public IntersectionBaseClass {
+class IntersectionDriveBaseClass : public IntersectionBaseClass, public IZvDrivepathSet {
     ZV_DECLARE_CLASS(IntersectionDriveBaseClass)
 public:
     explicit IntersectionDriveBaseClass(TObject* owner);
@@ -36,9 +38,19 @@ public:
     std::unique_ptr<IntersectionEntrypointsClass> intersectionEntrypoints;
     std::unique_ptr<IntersectionExitpointsClass> intersectionExitpoints;
     IntersectionTrafficControlType typeOfTrafficControl = IntersectionTrafficControlType::_itcNoSignals;
-    // The signal controller comes with the signals; until then no intersection has one.
-    bool HasController() const { return false; }
-    int32_t ControllerPhaseCount() const { return 0; }
+    // Made when the intersection first becomes signalled (or read); kept while it is not, for a return.
+    std::unique_ptr<TrafficControllerClass> trafficController;
+    bool HasController() const { return trafficController != nullptr; }
+    int32_t ControllerPhaseCount() const;
+
+    IntersectionTrafficControlType TypeOfTrafficControl() const { return typeOfTrafficControl; }
+    // Becoming signalled the first time gives the intersection a controller with the default plan.
+    void SetTypeOfTrafficControl(IntersectionTrafficControlType value);
+    // The controller while the intersection is signalled, else nullptr.
+    TrafficControllerClass* SignalController() const;
+    // Starts the controller of a signalled intersection (after a scene is read).
+    void ResetSignals();
+    virtual void DefaultSignalPlan(TrafficControllerClass& controller) = 0;
 
     int32_t RoadCount() const { return intersectionRoads->GetCount(); }
     void SetRoadCount(int32_t n);
@@ -99,6 +111,18 @@ public:
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
     void AfterLoad() override;
+
+    // IInterface and IZvObject, answered once for every base
+    ZV_FORWARD_IZVOBJECT(IntersectionBaseClass)
+
+    // IZvDrivepathSet: the intersection's drive paths
+    int32_t DrivepathCount() override { return intersectionDrivepaths->GetCount(); }
+    void Drivepath(int32_t i, IZvIntersectionDrivepath*& path) override;
+    IZvRoadBoundary* RelatedSet() override { return nullptr; }
+    bool Contains(IZvIntersectionDrivepath* path) override;
+
+protected:
+    void* GetInterface(const TGUID& iid) override;
 
 private:
     bool SetRoadSection(uint8_t side, const RoadClass* road, int32_t modelIndex, double distance);

@@ -7,6 +7,8 @@
 #include "foundation/helpers/ZvVector.h"
 #include "intersections/IntersectionBase.h"
 #include "view/plan/Click.h"
+#include "platform/Bitmap.h"
+#include "view/opengl/ZvOpenGL.h"
 #include "view/plan/ZvPaintBox.h"
 
 namespace intersection_plan {
@@ -56,4 +58,22 @@ void IntersectionBaseClass::DrawPlanMarker(TZvPaintBox& box, int32_t subTag, con
     const TRect r = PixelBox(box, point.x - 10, point.y - 10, point.x + 10, point.y + 10);
     box.GetCanvas().Ellipse(r.Left, r.Top, r.Right, r.Bottom);
     box.AddClickRegion(PlanClickKind(), std::make_unique<ClickRectClass>(r, PlanClickOwner(), 0, subTag));
+}
+
+void IntersectionBaseClass::RenderViewToPaintBox(TZvPaintBox* box, TZvOpenGL* view, bool render) {
+    if (!view || !box) return;
+    if (render) {
+        view->SkipPainting = false;
+        try {
+            view->RenderToBitmap(box->Width(), box->Height(), true);
+        } catch (...) {
+            view->SkipPainting = true;
+            throw;
+        }
+        view->SkipPainting = true;
+    }
+    if (!view->OffscreenBitmap) return;
+    const TBitmap& picture = *view->OffscreenBitmap;
+    box->GetCanvas().Draw((box->Width() - picture.Width()) / 2, (box->Height() - picture.Height()) / 2,
+                          picture);
 }

@@ -1,12 +1,15 @@
 // An intersection read from a scene file meets the same intersection rebuilt from the roads: it takes over
 // the new geometry and keeps what the user set (drive paths, priorities, signals).
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "alignment/curves/Path.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficPhaseSignalSetting.h"
 #include "platform/ZvAssert.h"
 #include "roads/RoadClass.h"
 
@@ -96,6 +99,13 @@ void IntersectionDriveBaseClass::AdoptFrom(IntersectionDriveBaseClass& rebuilt,
                 intersectionRoads->Item(i)->Boundary(side).ReleaseSignalModels();
         auto parts = rebuilt.intersectionRoads->Clone(this, false, nullptr);
         intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(parts.release()));
+        // The signal settings named the approaches just freed: they take the new ones of the same number.
+        if (trafficController) {
+            std::lock_guard guard(trafficController->Lock());
+            for (int32_t p = 1; p <= trafficController->PhaseCount(); ++p)
+                for (int32_t k = 1; k <= trafficController->Phase(p)->SettingCount(); ++k)
+                    trafficController->Phase(p)->Setting(k)->AfterLoad();
+        }
         if (!IsIgnored()) BuildDrivepaths(MakeLog.get());
     }
     if (!rebuilt.MakeSucceeded()) {

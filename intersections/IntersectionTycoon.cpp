@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "alignment/curves/Path.h"
 #include "foundation/objectmodel/ObjectList.h"
@@ -134,6 +135,8 @@ void IntersectionTycoonClass::MergeIntersections() {
 }
 
 void IntersectionTycoonClass::RecycleIntersections(TIntersectionArray& old) {
+    // Places already taken by an old intersection hold no new one to match.
+    std::vector<bool> taken(size_t(GetCount()) + 1, false);
     for (size_t i = 1; i < old.size(); ++i) {
         if (!old[i]) continue;
         ZV_ASSERT(old[i]->GetOwner() == this, "must already have Tycoon as parent in order to recycle");
@@ -141,10 +144,11 @@ void IntersectionTycoonClass::RecycleIntersections(TIntersectionArray& old) {
             IntersectionRoadMapType roadMap;
             for (int32_t j = 1; j <= GetCount(); ++j) {
                 IntersectionClass* rebuilt = Intersection(j);
-                if (!old[i]->MatchForRecycling(*rebuilt, roadMap)) continue;
+                if (taken[size_t(j)] || !old[i]->MatchForRecycling(*rebuilt, roadMap)) continue;
                 old[i]->AdoptFrom(*rebuilt, roadMap);
                 IntersectionClass* kept = old[i].release();
                 SetItem(j, kept);
+                taken[size_t(j)] = true;
                 delete rebuilt;
                 break;
             }

@@ -29,6 +29,8 @@ public:
     // Road parts that a file left empty are taken out.
     void DropEmptyRoadParts();
     bool RoadHeightsMatch() override { return true; }
+    // A signalled one-road intersection gets a controller without phases.
+    void DefaultSignalPlan(TrafficControllerClass&) override {}
     // An ignored intersection gets pick name 0 and is not drawn.
     void DrawWithPickName(TZvOpenGL& view, int32_t& counter);
 

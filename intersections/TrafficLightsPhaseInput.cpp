@@ -174,19 +174,24 @@ void TrafficLightsPhaseInputClass::HintAt(const TPoint& point, std::string& text
     text = buffer;
 }
 
-void TrafficLightsPhaseInputClass::DrawArrow(TCanvas& canvas, const Lamp& lamp, TColor colour,
-                                             int32_t width) {
-    // Turned so that the arrow's head points along its vector.
+std::array<TPoint, 4> TrafficLightsPhaseInputClass::Turned(const Lamp& lamp,
+                                                           const std::array<TIntPoint, 4>& shape) {
+    // Turned so that the shape's x axis lies along the lamp's vector.
     double angle = std::asin(std::clamp(lamp.vector.x, -1.0, 1.0)) * 180 / std::numbers::pi;
     if (lamp.vector.y < 0) angle = -angle;
-    const std::array<TIntPoint, 4> shape{TIntPoint{-6, 0}, TIntPoint{6, 0}, TIntPoint{0, -4},
-                                         TIntPoint{0, 4}};
     std::array<TPoint, 4> p;
     for (size_t k = 0; k < 4; ++k) {
         TIntPoint r;
         RotateIntPoint(shape[k], r, angle);
         p[k] = TPoint{lamp.centre.x + r.x, lamp.centre.y + r.y};
     }
+    return p;
+}
+
+void TrafficLightsPhaseInputClass::DrawArrow(TCanvas& canvas, const Lamp& lamp, TColor colour,
+                                             int32_t width) {
+    const std::array<TPoint, 4> p =
+        Turned(lamp, {TIntPoint{-6, 0}, TIntPoint{6, 0}, TIntPoint{0, -4}, TIntPoint{0, 4}});
     canvas.Pen.Color = colour;
     canvas.Pen.Width = width;
     for (size_t k : {size_t(0), size_t(2), size_t(3)}) {
@@ -197,16 +202,8 @@ void TrafficLightsPhaseInputClass::DrawArrow(TCanvas& canvas, const Lamp& lamp, 
 
 void TrafficLightsPhaseInputClass::DrawCross(TCanvas& canvas, const Lamp& lamp, TColor colour,
                                              int32_t width) {
-    double angle = std::asin(std::clamp(lamp.vector.x, -1.0, 1.0)) * 180 / std::numbers::pi;
-    if (lamp.vector.y < 0) angle = -angle;
-    const std::array<TIntPoint, 4> shape{TIntPoint{4, 4}, TIntPoint{-4, -4}, TIntPoint{-4, 4},
-                                         TIntPoint{4, -4}};
-    std::array<TPoint, 4> p;
-    for (size_t k = 0; k < 4; ++k) {
-        TIntPoint r;
-        RotateIntPoint(shape[k], r, angle);
-        p[k] = TPoint{lamp.centre.x + r.x, lamp.centre.y + r.y};
-    }
+    const std::array<TPoint, 4> p =
+        Turned(lamp, {TIntPoint{4, 4}, TIntPoint{-4, -4}, TIntPoint{-4, 4}, TIntPoint{4, -4}});
     canvas.Pen.Color = colour;
     canvas.Pen.Width = width;
     canvas.MoveTo(p[0].x, p[0].y);

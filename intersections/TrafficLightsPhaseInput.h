@@ -101,6 +101,7 @@ private:
     void Recalculate();
     const Lamp* LampAt(const TPoint& point) const;
     void DrawLamp(TCanvas& canvas, const Lamp& lamp) const;
+    static std::array<TPoint, 4> Turned(const Lamp& lamp, const std::array<TIntPoint, 4>& shape);
     static void DrawArrow(TCanvas& canvas, const Lamp& lamp, TColor colour, int32_t width);
     static void DrawCross(TCanvas& canvas, const Lamp& lamp, TColor colour, int32_t width);
 };

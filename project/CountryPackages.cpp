@@ -189,10 +189,15 @@ void ProjectClass::ResolveResourceModelTextures(ThreeDeeStudioClass& model) {
 ThreeDeeStudioClass* ProjectClass::AddModelFromStream(TStream& stream) {
     std::unique_ptr<DBObjectClass> top;
     {
-        // Models from resources never keep their stored IDs.
+        // Models from resources never keep their stored IDs, and their reading leaves the version of
+        // the scene being opened (read after loading as well) as it was.
         struct FreshIDs {
+            std::string sceneVersion = ImportFileVersion;
             FreshIDs() { ReadingResourceModel = true; }
-            ~FreshIDs() { ReadingResourceModel = false; }
+            ~FreshIDs() {
+                ReadingResourceModel = false;
+                ImportFileVersion = sceneVersion;
+            }
         } fresh;
         ImportClass reader(stream);
         top = reader.TakeTopObject();

@@ -143,7 +143,7 @@ void ProjectClass::CreateLists() {
     shorelines = std::make_unique<ShorelineListClass>(true);
     intersections = std::make_unique<IntersectionTycoonClass>(this);
     trafficProfiles = std::make_unique<TrafficProfileListClass>(true);
-    characters = std::make_unique<MD3ListClass>(true);
+    characters = std::make_unique<MD3ListClass>();
     characterInstances = std::make_unique<CharacterInstanceListClass>(true);
     weather = std::make_unique<ParticleSystemClass>(this);
     pilot = std::make_unique<PilotClass>(this);

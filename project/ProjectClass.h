@@ -278,6 +278,10 @@ public:
     void GenerateIntersections(IZvProgress* progress,
                                std::vector<std::unique_ptr<IntersectionClass>>& recycled);
     void LinkTrafficLanes();
+    // The signals: every signalled intersection's controller started after a scene is read, and advanced
+    // by a simulation step (milliseconds) on the traffic worker.
+    void ResetSignals();
+    void AdvanceSignalControllers(double milliseconds);
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
@@ -324,10 +328,22 @@ public:
     void Renumber() override;
     // A section without a carriageway gets its middle point as one; carriageways without lanes get one.
     static void FixSectionCarriageways(SectionClass& section);
-    // The road making of the scene generation: with flags bit 1 every road not built gets its model,
-    // the others their footprint. A road whose build fails is logged and left without a model; the
-    // next road is built all the same. moved reports a ramp end that moved (none move yet).
+    // The road making of the scene generation: every road's ramps attached, then with flags bit 1
+    // every road not built gets its model, the others their footprint. A road whose build fails is
+    // logged and left without a model; the next road is built all the same. moved reports a ramp end
+    // that moved: the caller makes the roads again (at most MaxRampPasses times in all), and the roads
+    // are cut into the ground and their lanes linked only by a pass in which nothing moved.
     bool GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved);
+    static constexpr int32_t MaxRampPasses = 8;
+    void MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved);
+    // The stored road build ("importRoadBuildData") is used only when the scene was written by this
+    // very version of the program.
+    bool KeepsStoredForms() const;
+    // The ground's stored cut and every road's stored model, in road order. A road whose stored model
+    // is damaged is built anew; a damaged ground cut is cut anew from the roads.
+    void LoadStoredForms(TZvOpenGL* view);
+    // The stored forms discarded, once the scene has been made either way.
+    void ClearStoredForms();
     // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
     // again and sets its traffic generators.
     void RelinkRoadLanes();

@@ -4,6 +4,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Visible.h"
 #include "intersections/IntersectionBase.h"
+#include "intersections/OneRoadIntersection.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
@@ -68,6 +69,9 @@ void ProjectClass::DrawTerrainRoadsAndModels(TZvOpenGL& view) {
             chunk.pickName = nextPickName++;
             chunk.Draw(view);
         }
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        for (const auto& intersection : GetRoad(i)->oneRoadIntersections)
+            if (intersection) intersection->DrawWithPickName(view, nextPickName);
     if (!groundPatchs) return;
     // Offscreen frames cannot call the cells' display lists, so the patches draw themselves.
     if (view.Offscreen)

@@ -8,6 +8,7 @@
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficController.h"
 #include "foundation/settings/ResourceStrings.h"
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
@@ -185,13 +186,14 @@ bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t 
         RoadListClass roadList(false);
         for (int32_t i = 1; i <= GetRoadCount(); ++i)
             roadList.Add(GetRoad(i));
-        // No limit: the passes end when no ramp end moves any more.
+        // The passes end when no ramp end moves any more; ramps that never settle stop after a few.
+        int32_t pass = 0;
         do {
             intersections->SetCount(0);
             intersections->FindIntersections(roadList, recycled, progress);
             MarkRoadsOfChangedIntersections(recycled, int32_t(recycled.size()) - 1);
             GenerateRoads(progress, flags, moved);
-        } while (moved);
+        } while (moved && ++pass < MaxRampPasses);
         GenerateIntersections(progress, recycled);
     } else {
         GenerateRoads(progress, 0, moved);
@@ -202,4 +204,15 @@ bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t 
         return true;
     }
     return false;
+}
+
+void ProjectClass::ResetSignals() {
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        intersections->Intersection(i)->ResetSignals();
+}
+
+void ProjectClass::AdvanceSignalControllers(double milliseconds) {
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (TrafficControllerClass* controller = intersections->Intersection(i)->SignalController())
+            controller->Advance(milliseconds);
 }

@@ -52,8 +52,19 @@ void ProjectClass::FixSectionCarriageways(SectionClass& section) {
 
 bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved) {
     moved = false;
+    if (GetRoadCount() == 0) return false;
+    MakeRoadsOnce(progress, flags, moved);
+    // A ramp end that moved has the caller make the roads again; the rest waits for the last pass.
+    if (moved) return false;
+    const bool panel = progress && (flags & 3) != 0;
+    if ((flags & 2) && terrain) CutRoadsIntoTerrain(panel ? progress : nullptr);
+    RelinkRoadLanes();
+    return false;
+}
+
+void ProjectClass::MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved) {
+    moved = false;
     const int32_t count = GetRoadCount();
-    if (count == 0) return false;
     const bool makeModels = (flags & 1) != 0;
     const int32_t sections = (flags & 2) ? 2 : makeModels ? 1 : 0;
     const bool panel = progress && sections > 0;
@@ -84,6 +95,7 @@ bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& mov
         RoadClass* road = GetRoad(j);
         const bool make = makeModels && std::find(toMake.begin(), toMake.end(), road) != toMake.end();
         try {
+            if (road->AttachRamps()) moved = true;
             if (make) {
                 road->BuildModel(panel ? progress : nullptr, j, count);
                 if (!moved) {
@@ -92,6 +104,7 @@ bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& mov
                 }
             } else {
                 road->BuildFootprint();
+                road->RegisterOneRoadIntersections();
             }
         } catch (const std::exception& e) {
             // One faulty road must not keep the others from being built.
@@ -101,10 +114,6 @@ bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& mov
         }
     }
     if (panel) progress->SetPercent(100);
-    if (!moved && (flags & 2) && terrain) CutRoadsIntoTerrain(panel ? progress : nullptr);
-    // Intersections, once the project has them, are made between the road making and this.
-    if (!moved) RelinkRoadLanes();
-    return false;
 }
 
 void ProjectClass::RelinkRoadLanes() {

@@ -49,10 +49,6 @@ TextureClass* Place(const TextureListType& category, int32_t n) {
     return category.Textures[size_t(n)];
 }
 
-bool HoldsImage(const TextureClass* texture) {
-    return texture && const_cast<TextureClass*>(texture)->GetThumbnail() != nullptr;
-}
-
 std::string Numbered(const char* format, int32_t place) {
     char text[64];
     std::snprintf(text, sizeof text, format, place);
@@ -246,7 +242,7 @@ void ProjectClass::FinishLoading() {
     for (int32_t i = 1; i <= shorelines->Count(); ++i) {
         ShorelineClass* shoreline = shorelines->Items(i);
         TextureClass* waves = Place(TextureCategories[WavesTextureCategory], shoreline->textureIndex);
-        shoreline->texture = HoldsImage(waves) ? waves : EnsureNoTextureTexture();
+        shoreline->texture = texture_categories::HoldsImage(waves) ? waves : EnsureNoTextureTexture();
         MarkUsed(waves);
     }
     auto speciesTextures = [&](Tree3DClass& species) {
@@ -263,7 +259,7 @@ void ProjectClass::FinishLoading() {
             const int32_t high = int32_t(category.Textures.size()) - 1;
             if (*kind.number == 0 || *kind.number > high) *kind.number = 1;
             TextureClass* t = Place(category, *kind.number);
-            *kind.texture = HoldsImage(t) ? t : nullptr;
+            *kind.texture = texture_categories::HoldsImage(t) ? t : nullptr;
             MarkUsed(*kind.texture);
         }
     };

@@ -29,10 +29,13 @@
 #include "scenery/SceneryObjects.h"
 #include "traffic/CarInstanceClass.h"
 #include "traffic/PilotClass.h"
+#include "roads/RightRoadClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
 #include "scenery/SectionGroupClass.h"
 #include "scenery/TreeClass.h"
+#include "scenery/MD3Model.h"
+#include "scenery/Q3Player.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/StreetMapDM.h"
 #include "terrain/StreetMapGSI.h"
@@ -64,6 +67,8 @@ void RegisterSceneClasses() {
         DBObjectClass::RegisterClass(cls);
     DBObjectClass::RegisterClass(&SectionGroupClass::Class);
     DBObjectClass::RegisterClass(&TreeClass::Class);
+    DBObjectClass::RegisterClass(&TMD3Model::Class);
+    DBObjectClass::RegisterClass(&Q3Player::Class);
     DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
     DBObjectClass::RegisterClass(&TrafficPhaseSignalSettingClass::Class);
     DBObjectClass::RegisterClass(&TrafficPhaseClass::Class);
@@ -75,8 +80,9 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&StreetMapGSIClass::Class, &StreetMapDMClass::Class, &StreetmapLandUsageClass::Class,
                          &StreetmapPictureClass::Class})
         DBObjectClass::RegisterClass(cls);
-    for (ClassRef cls : {&RoadClass::Class, &TrafficGeneratorClass::Class, &RoadObstructionClass::Class,
-                         &TrafficProfileClass::Class, &TrafficProfileOptionClass::Class})
+    for (ClassRef cls :
+         {&RoadClass::Class, &RightRoadClass::Class, &TrafficGeneratorClass::Class,
+          &RoadObstructionClass::Class, &TrafficProfileClass::Class, &TrafficProfileOptionClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls :
          {&IntersectionContourClass::Class, &IntersectionGroundContourClass::Class,
@@ -84,10 +90,10 @@ void RegisterSceneClasses() {
           &IntersectionMedianContourClass::Class, &IntersectionContoursClass::Class,
           &IntersectionRoadsClass::Class, &IntersectionRoadClass::Class,
           &IntersectionRoadBoundaryClass::Class, &IntersectionClass::Class, &IntersectionTycoonClass::Class,
-          &OneRoadIntersectionClass::Class,
-          &IntersectionDrivePathsClass::Class, &IntersectionDrivepathClass::Class,
-          &IntersectionEntrypointsClass::Class, &IntersectionEntrypointClass::Class,
-          &IntersectionExitpointsClass::Class, &IntersectionExitpointClass::Class})
+          &OneRoadIntersectionClass::Class, &IntersectionDrivePathsClass::Class,
+          &IntersectionDrivepathClass::Class, &IntersectionEntrypointsClass::Class,
+          &IntersectionEntrypointClass::Class, &IntersectionExitpointsClass::Class,
+          &IntersectionExitpointClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls : {&RiverClass::Class,
                          &ShorelineClass::Class,
@@ -104,7 +110,6 @@ void RegisterSceneClasses() {
                          &RoadModelInstanceClass::Class,
                          &PowerLineClass::Class,
                          &VisibilityGroupClass::Class,
-                         &Q3Player::Class,
                          &CharacterInstanceClass::Class,
                          &PlaneInstanceClass::Class,
                          &CarInstanceClass::Class,

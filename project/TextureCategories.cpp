@@ -54,11 +54,11 @@ std::string SubFolder(const std::string& folder) {
     return path;
 }
 
+} // namespace
+
 bool HoldsImage(const TextureClass* texture) {
     return texture && const_cast<TextureClass*>(texture)->GetThumbnail() != nullptr;
 }
-
-} // namespace
 
 const CategoryInfo& Info(int k) {
     if (k < 1 || k > Count) throw ERangeError();

@@ -31,5 +31,7 @@ struct CategoryInfo {
 const CategoryInfo& Info(int k);
 // The texture number that place p of category k carries.
 int32_t NumberOfPlace(int k, int32_t p);
+// A texture whose picture is loaded.
+bool HoldsImage(const TextureClass* texture);
 
 } // namespace texture_categories

@@ -8,6 +8,7 @@
 #include "platform/ZvAssert.h"
 // Intersections cover stretches of the road.
 #include "intersections/IntersectionDriveBase.h"
+#include "intersections/OneRoadIntersection.h"
 // Section numbers of road things index the project's sections.
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
@@ -145,6 +146,13 @@ void RoadClass::BuildChanges(ChangesType& changes) {
             AppendChange(changes) = ChangeType{start, _StartIntersection};
             AppendChange(changes) = ChangeType{end, _EndIntersection};
         }
+    }
+    for (size_t i = 1; i < oneRoadIntersections.size(); ++i) {
+        const OneRoadIntersectionClass* intersection = oneRoadIntersections[i].get();
+        if (!intersection || intersection->IsIgnored()) continue;
+        const double along = intersection->DistanceAlong, extent = intersection->intersectionExtent;
+        AppendChange(changes) = ChangeType{along - extent, _StartIntersection};
+        AppendChange(changes) = ChangeType{along + extent, _EndIntersection};
     }
     SortChanges(changes);
     // Skewed bridge ends: the skewed zone reaches as far as the section's width runs under the angle.

@@ -11,6 +11,8 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+// A road owns the one-road intersections along it.
+#include "intersections/OneRoadIntersection.h"
 #include "platform/ZvAssert.h"
 // A road resolves its ramp roads and display order through its project.
 #include "project/ProjectClass.h"
@@ -77,12 +79,15 @@ void TerrainCrossingsType::RemoveLastPoints() {
 RoadClass::RoadClass(TObject* owner) : PathClass(owner) {
     things.resize(1);
     chunks.resize(1);
+    oneRoadIntersections.resize(1);
     obstructions = std::make_unique<RoadObstructionListClass>();
     trafficGeneratorStart = std::make_unique<TrafficGeneratorClass>(this);
     trafficGeneratorFinish = std::make_unique<TrafficGeneratorClass>(this);
 }
 
 RoadClass::~RoadClass() {
+    // Intersections linked to the lanes let go of them before the lanes go.
+    oneRoadIntersections.clear();
     FreeLanes();
 }
 
@@ -94,6 +99,8 @@ void RoadClass::FreeLanes() {
 void RoadClass::Renumber() {
     PathClass::Renumber();
     RenumberObjectList(*obstructions);
+    for (size_t i = 1; i < oneRoadIntersections.size(); ++i)
+        if (oneRoadIntersections[i]) oneRoadIntersections[i]->SetIndex(int32_t(i));
 }
 
 std::unique_ptr<DBObjectClass> RoadClass::Clone(TObject* newOwner, bool referencesAsIndices,
@@ -143,6 +150,12 @@ std::unique_ptr<DBObjectClass> RoadClass::Clone(TObject* newOwner, bool referenc
         road->obstructions->Add(obstruction.get());
         obstruction.release();
     }
+    road->oneRoadIntersections.clear();
+    road->oneRoadIntersections.resize(oneRoadIntersections.size());
+    for (size_t i = 1; i < oneRoadIntersections.size(); ++i)
+        if (oneRoadIntersections[i])
+            road->oneRoadIntersections[i].reset(static_cast<OneRoadIntersectionClass*>(
+                oneRoadIntersections[i]->Clone(road, referencesAsIndices, nullptr).release()));
     return copy;
 }
 
@@ -161,6 +174,8 @@ void RoadClass::AfterLoad() {
     for (const auto& ramp : ramps)
         if (ramp.index != 0 && ramp.index <= project->GetRoadCount())
             *ramp.road = project->GetRoad(ramp.index);
+    for (size_t i = 1; i < oneRoadIntersections.size(); ++i)
+        if (oneRoadIntersections[i]) oneRoadIntersections[i]->AfterLoad();
     if (displayOrder == 0) displayOrder = project->MaxRoadDisplayOrder() + 1;
 }
 
@@ -227,6 +242,18 @@ bool RoadClass::ImportField(const std::string& name, const ImportIndexList& indi
         std::unique_ptr<RoadObstructionClass> obstruction = TakeObject<RoadObstructionClass>(value);
         obstructions->Add(obstruction.get());
         obstruction.release();
+        return true;
+    }
+    if (name == "oneRoadIntersection.count") {
+        oneRoadIntersections.resize(size_t(CheckedSize(value)) + 1);
+        return true;
+    }
+    if (name == "oneRoadIntersection") {
+        if (indices.empty() || indices[0] < 1 || size_t(indices[0]) >= oneRoadIntersections.size())
+            throw ERangeError();
+        std::unique_ptr<OneRoadIntersectionClass> intersection = TakeObject<OneRoadIntersectionClass>(value);
+        intersection->SetOwner(this);
+        oneRoadIntersections[size_t(indices[0])] = std::move(intersection);
         return true;
     }
     if (name == "p_model.state") {
@@ -383,17 +410,23 @@ float RoadClass::GetLaneOffset(int32_t side, double lane, double distance) {
 }
 
 void RoadClass::MarkLaneChanges() {
+    MarkLaneChangesWith(LaneChangeFlags{_rmLeftLanesBegin, _rmRightLanesEnd, _rmLeftLanesEnd,
+                                        _rmRightLanesBegin, _rmLeftLanesBegin, _rmLeftLanesEnd,
+                                        _rmRightLanesEnd, _rmRightLanesBegin});
+}
+
+void RoadClass::MarkLaneChangesWith(const LaneChangeFlags& marks) {
     leftOffRamp = leftOnRamp = rightOffRamp = rightOnRamp = false;
     const int32_t n = ModelCount();
     if (n < 1) return;
     auto twoCarriageways = [&](int32_t i) { return models[size_t(i)].section->CarriagewayCount() == 2; };
     if (!offRamp) {
-        models[1].flags |= _rmLeftLanesBegin;
-        if (twoCarriageways(1)) models[1].flags |= _rmRightLanesEnd;
+        models[1].flags |= marks.first;
+        if (twoCarriageways(1)) models[1].flags |= marks.firstOther;
     }
     if (!onRamp) {
-        models[size_t(n)].flags |= _rmLeftLanesEnd;
-        if (twoCarriageways(n)) models[size_t(n)].flags |= _rmRightLanesBegin;
+        models[size_t(n)].flags |= marks.last;
+        if (twoCarriageways(n)) models[size_t(n)].flags |= marks.lastOther;
     }
     for (int32_t i = 2; i <= n - 1; ++i) {
         RoadModelType& m = models[size_t(i)];
@@ -402,9 +435,9 @@ void RoadClass::MarkLaneChanges() {
         if (m.section->CarriagewayCount() != next.section->CarriagewayCount()) continue;
         const int32_t left = m.section->LeftLaneCount(), nextLeft = next.section->LeftLaneCount();
         const int32_t right = m.section->RightLaneCount(), nextRight = next.section->RightLaneCount();
-        if (left < nextLeft) next.flags |= _rmLeftLanesBegin;
-        if (left > nextLeft) m.flags |= _rmLeftLanesEnd;
-        if (right < nextRight) next.flags |= _rmRightLanesEnd;
-        if (right > nextRight) m.flags |= _rmRightLanesBegin;
+        if (left < nextLeft) next.flags |= marks.leftGrows;
+        if (left > nextLeft) m.flags |= marks.leftShrinks;
+        if (right < nextRight) next.flags |= marks.rightGrows;
+        if (right > nextRight) m.flags |= marks.rightShrinks;
     }
 }

@@ -7,16 +7,19 @@
 #include <vector>
 
 #include "alignment/curves/Path.h"
+#include "platform/Font.h"
 #include "roads/RoadModel.h"
 
 class IZvDrivableCurve;
 class IZvProgress;
+class OneRoadIntersectionClass;
 class ProjectClass;
 class RoadChunkClass;
 class RoadLanePathfinderClass;
 class RoadObstructionClass;
 class RoadObstructionListClass;
 class TrafficGeneratorClass;
+class TZvOpenGL;
 class WaypointClass;
 
 // The road's plug-in interface.
@@ -165,6 +168,7 @@ public:
                                          double& height);
 
     // Crossings
+    using PathClass::FindRoadCrossings;
     void FindRoadCrossings(IZvProgress* progress, int32_t roadNumber, int32_t roadCount);
     void FindSelfCrossings() override;
     void CheckLastCrossing() override;
@@ -181,6 +185,14 @@ public:
     void UpdateObstructionsForView();
     void EnsureVerticalCurve() override;
     void AlignmentChanged() override;
+
+    // Plan drawing: carriageways, the centre line by element kind, turning points and lane-end markers,
+    // with click regions owned by the road.
+    static constexpr int32_t TurningPointClickList = 2, CentreLineClickList = 60;
+    static constexpr int32_t LaneEndClickLists[4] = {20, 21, 22, 23};
+    void DrawPlan(TZvPaintBox& box, TurningPointClass* selected) override;
+    void DrawPlanCarriageways(TZvPaintBox& box, TColor colour);
+    virtual void DrawPlanLaneEndMarkers(TZvPaintBox& box);
 
     // IZvRoad, with what every scene object answers
     ZV_FORWARD_IZVDBOBJECT(PathClass)
@@ -204,12 +216,51 @@ public:
     void BuildChunks();
     int32_t ChunkCount() const { return chunks.empty() ? 0 : static_cast<int32_t>(chunks.size()) - 1; }
 
+    // The road's one-road intersections, owned, 1-based; element 0 stays empty.
+    using OneRoadIntersectionArray = std::vector<std::unique_ptr<OneRoadIntersectionClass>>;
+    OneRoadIntersectionArray oneRoadIntersections;
+    int32_t OneRoadIntersectionCount() const { return int32_t(oneRoadIntersections.size()) - 1; }
+    // Each one set up anew from the old one, the old ones handed back for recycling.
+    void RecreateOneRoadIntersections(OneRoadIntersectionArray& previous);
+    // Each one made; one read from the file that is still the same takes the new one's shape and its
+    // place. Then each is cut into the ground and its ground tessellated. previous is emptied.
+    void MakeOneRoadIntersections(IZvProgress* progress, OneRoadIntersectionArray& previous);
+
+    // Ramps: this road's start (off-ramp) or end (on-ramp) pulled onto its parent's carriageway edge
+    // where the parent's lanes end or begin. True when a ramp end moved by more than 0.1 m.
+    bool AttachRamps();
+    // The outer carriageway edge (lateral x, height) of the section at the road's start or end; false
+    // when no section stands there.
+    bool StartSectionOuterEdge(TPoint2D& edge) const;
+    bool EndSectionOuterEdge(TPoint2D& edge) const;
+    void RampAttachPoint(bool leftSide, const TPoint2D& edge, const RoadClass& parent, int32_t station,
+                         TPoint2D& point, double& width, double& heightDifference) const;
+    bool OffRampSectionsMatch(bool reversed, int32_t station, int32_t count) const;
+    bool OnRampSectionsMatch(bool reversed, int32_t station, int32_t count) const;
+    void RegisterAsOffRamp(bool left);
+    void RegisterAsOnRamp(bool left);
+    // Every run of intersection stations offered to the intersections, start and end.
+    void RegisterOneRoadIntersections();
+
+    // The stored model ("p_model.*") made into the stations and all that hangs on them. Data that run
+    // out, or name a section or road that does not exist, raise a range error.
+    void LoadStoredModel(TZvOpenGL* view);
+    void ClearStoredModel();
+
     // Double sections: the state of an extra section laid beside another; its copies belong to the road.
     DoubleSectionStateType MakeDoubleSectionState(SectionClass* extra, SectionClass* other,
                                                   SectionClass* base, float leadIn, float offset);
 
 protected:
     void* GetInterface(const TGUID& iid) override;
+    // The lane flags a road's ends and its lane count changes get, by the side traffic keeps to.
+    struct LaneChangeFlags {
+        RoadModelFlagsType first, firstOther, last, lastOther;
+        RoadModelFlagsType leftGrows, leftShrinks, rightGrows, rightShrinks;
+    };
+    void MarkLaneChangesWith(const LaneChangeFlags& marks);
+    // The markers with the neighbouring station and the apex on the side of left- or right-hand traffic.
+    void DrawLaneEndMarkersFor(TZvPaintBox& box, bool rightHand);
 
 private:
     // The station FindNeighbourModels answers (0 with fewer than two stations), with its offset and gap.
@@ -222,6 +273,9 @@ private:
     void FreeLanes();
     void FillStationLanes(int32_t station, bool left);
     void FillTransitionLanes(int32_t a, int32_t b, bool left);
+    bool AttachRampEnd(bool offEnd);
+    bool RampSectionsMatch(const std::string& first, const std::string& second, bool reversed,
+                           const RoadClass& parent, int32_t station, int32_t count) const;
 };
 
 // The station lane offset of a station for (side, lane): lane records blended by the fraction.

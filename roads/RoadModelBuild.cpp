@@ -62,14 +62,6 @@ void RoadClass::ClearModel() {
     BuildFootprintBatches();
 }
 
-void RoadClass::OfferOneRoadSectionStart(int32_t station, double distance) {
-    if (ProjectClass* project = OwningProject()) project->SetFirstRoadSection(this, station, distance);
-}
-
-void RoadClass::OfferOneRoadSectionEnd(int32_t station, double distance) {
-    if (ProjectClass* project = OwningProject()) project->SetFinalRoadSection(this, station, distance);
-}
-
 void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {
     using road_model_build::Quoted;
     ClearModel();
@@ -90,8 +82,11 @@ void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roa
         DebugLog(Quoted(*this) + " lacks two turning points or a vertical curve; it is left without a model");
         return;
     }
+    OneRoadIntersectionArray previous;
+    RecreateOneRoadIntersections(previous);
     RoadModelBuilder builder(*this);
     builder.Run(progress, roadIndex, roadCount);
+    if (ModelCount() >= 2) MakeOneRoadIntersections(progress, previous);
 }
 
 void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvVector.h"
 #include "platform/ZvAssert.h"
 #include "roads/RoadModelBuilder.h"

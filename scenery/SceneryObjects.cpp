@@ -18,8 +18,6 @@ ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(PowerLineClass, DBObjectClass)
 ZV_DEFINE_CLASS(VisibilityGroupClass, DBObjectClass)
-ZV_DEFINE_CLASS(Q3Player, DBObjectClass)
-ZV_DEFINE_ABSTRACT_CLASS(MD3ListClass, ObjectListClass)
 ZV_DEFINE_CLASS(CharacterInstanceClass, MovingObjectInstanceClass)
 ZV_DEFINE_ABSTRACT_CLASS(CharacterInstanceListClass, ObjectListClass)
 ZV_DEFINE_CLASS(PlaneInstanceClass, MovingObjectInstanceClass)
@@ -41,9 +39,6 @@ PowerLineClass::~PowerLineClass() {
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->powerLines, this);
 }
 
-MD3ListClass::MD3ListClass(bool ownsObjects) : ObjectListClass(ownsObjects) {
-    ItemClass = &Q3Player::Class;
-}
 CharacterInstanceListClass::CharacterInstanceListClass(bool ownsObjects) : ObjectListClass(ownsObjects) {
     ItemClass = &CharacterInstanceClass::Class;
 }

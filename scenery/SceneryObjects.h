@@ -8,6 +8,7 @@
 #include "foundation/objectmodel/ObjectList.h"
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
+#include "scenery/Q3Player.h"
 #include "scenery/SectionGroupClass.h"
 #include "scenery/TreeClass.h"
 
@@ -116,18 +117,6 @@ public:
     using DBObjectClass::DBObjectClass;
     int32_t number = 0;
     std::string name;
-};
-
-// An animated character model and its list.
-class Q3Player : public DBObjectClass {
-    ZV_DECLARE_CLASS(Q3Player)
-public:
-    using DBObjectClass::DBObjectClass;
-};
-class MD3ListClass : public ObjectListClass {
-    ZV_DECLARE_CLASS(MD3ListClass)
-public:
-    explicit MD3ListClass(bool ownsObjects);
 };
 
 // A placed walking character and its list. It does not walk until its issue builds it.

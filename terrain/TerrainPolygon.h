@@ -152,15 +152,16 @@ inline int32_t PolygonClass::PlanSide(const ZvPointType& pa, const ZvPointType& 
     // same answer from the signs of its edge areas, so only points near an edge take it. Written
     // without branches, so that queries on many points overlap their memory loads.
     const double ax = pa.x, ay = pa.z, bx = pb.x, by = pb.z, cx = pc.x, cy = pc.z;
-    const bool inBox = (p.x >= std::min({ax, bx, cx})) & (p.x <= std::max({ax, bx, cx})) &
-                       (p.y >= std::min({ay, by, cy})) & (p.y <= std::max({ay, by, cy}));
+    const int32_t inBox = int32_t(p.x >= std::min({ax, bx, cx})) & int32_t(p.x <= std::max({ax, bx, cx})) &
+                          int32_t(p.y >= std::min({ay, by, cy})) & int32_t(p.y <= std::max({ay, by, cy}));
     const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
     const double sign = area > 0 ? 1 : -1;
     const double e0 = sign * ((bx - ax) * (p.y - ay) - (by - ay) * (p.x - ax));
     const double e1 = sign * ((cx - bx) * (p.y - by) - (cy - by) * (p.x - bx));
     const double e2 = sign * ((ax - cx) * (p.y - cy) - (ay - cy) * (p.x - cx));
     const double margin = 1e-4 * std::fabs(area);
-    const bool inside = inBox & (e0 > margin) & (e1 > margin) & (e2 > margin);
-    const bool outside = !inBox | (e0 < -margin) | (e1 < -margin) | (e2 < -margin);
-    return int32_t(inside) - int32_t(outside);
+    const int32_t inside = inBox & int32_t(e0 > margin) & int32_t(e1 > margin) & int32_t(e2 > margin);
+    const int32_t outside =
+        (1 - inBox) | int32_t(e0 < -margin) | int32_t(e1 < -margin) | int32_t(e2 < -margin);
+    return inside - outside;
 }

@@ -594,10 +594,29 @@ void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& o
     side = 0;
     int32_t n = DrawpointCount();
     int32_t m = other.DrawpointCount();
+    // Drive paths are compared pair by pair, and most pairs, or most of their segments, lie apart:
+    // boxes pass those over with the same comparisons the segment test starts with.
+    struct PlanBox {
+        float x0, x1, z0, z1;
+        bool Apart(const PlanBox& o) const { return x1 < o.x0 || o.x1 < x0 || z1 < o.z0 || o.z1 < z0; }
+    };
+    auto segmentBox = [](const ZvPointType& p, const ZvPointType& q) {
+        return PlanBox{std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.z, q.z), std::max(p.z, q.z)};
+    };
+    if (n < 2 || m < 2) return;
+    PlanBox otherBox = segmentBox(other.drawpoints[1].point, other.drawpoints[1].point);
+    for (int32_t j = 2; j <= m; ++j) {
+        const PlanBox b = segmentBox(other.drawpoints[j].point, other.drawpoints[j].point);
+        otherBox = PlanBox{std::min(otherBox.x0, b.x0), std::max(otherBox.x1, b.x1),
+                           std::min(otherBox.z0, b.z0), std::max(otherBox.z1, b.z1)};
+    }
     for (int32_t i = 2; i <= n; ++i) {
         const TDrawpoint &a1 = drawpoints[i - 1], &a2 = drawpoints[i];
+        const PlanBox aBox = segmentBox(a1.point, a2.point);
+        if (aBox.Apart(otherBox)) continue;
         for (int32_t j = 2; j <= m; ++j) {
             const TDrawpoint &b1 = other.drawpoints[j - 1], &b2 = other.drawpoints[j];
+            if (aBox.Apart(segmentBox(b1.point, b2.point))) continue;
             ZvPointType x{0, 0, 0, 1};
             if (!SegmentIntersectionXZ(a1.point, a2.point, b1.point, b2.point, x)) continue;
             double dThis = a1.planDistance + PlanDistance(a1.point, x);

@@ -12,6 +12,7 @@
 #include "intersections/Intersection.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
+#include "models/instances/ModelInstance.h"
 #include "platform/Stream.h"
 #include "platform/ZvAssert.h"
 #include "tests/intersections/IntersectionTestSupport.h"
@@ -273,4 +274,44 @@ TEST_F(IntersectionTest, MarkingForAMakeMarksTheProjectAndTheRoads) {
 }
 
 } // namespace
+
+TEST_F(IntersectionTest, GroundHeightsNeedAGroundContourWithBothHeights) {
+    IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, road_test::DualCarriageway(1));
+    ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+    // One contour is enough; its first one decides.
+    x.GroundContours->SetCount(1);
+    EXPECT_TRUE(x.HasGroundHeights());
+    x.GroundContours->Item(1)->EndHeightSet = false;
+    EXPECT_FALSE(x.HasGroundHeights());
+    x.GroundContours->SetCount(0);
+    EXPECT_FALSE(x.HasGroundHeights());
+}
+
+TEST(IntersectionReplacement, AModelTakesTheSurfacesPlaceOnce) {
+    IntersectionClass x(nullptr);
+    auto first = std::make_unique<ModelInstanceClass>(nullptr);
+    ModelInstanceClass* model = first.get();
+    x.DisplayListStale = false;
+    x.SetReplacementModel(std::move(first));
+    EXPECT_EQ(x.ReplacementModel.get(), model);
+    EXPECT_TRUE(x.DisplayListStale);
+    // Giving the same model again changes nothing and frees nothing.
+    x.DisplayListStale = false;
+    x.SetReplacementModel(std::unique_ptr<ModelInstanceClass>(model));
+    EXPECT_EQ(x.ReplacementModel.get(), model);
+    EXPECT_FALSE(x.DisplayListStale);
+    // Another model replaces it.
+    auto second = std::make_unique<ModelInstanceClass>(nullptr);
+    ModelInstanceClass* other = second.get();
+    x.SetReplacementModel(std::move(second));
+    EXPECT_EQ(x.ReplacementModel.get(), other);
+    EXPECT_TRUE(x.DisplayListStale);
+    // None removes it; none again is no change.
+    x.SetReplacementModel(nullptr);
+    EXPECT_EQ(x.ReplacementModel, nullptr);
+    x.DisplayListStale = false;
+    x.SetReplacementModel(nullptr);
+    EXPECT_FALSE(x.DisplayListStale);
+}
+
 } // namespace isect_test

@@ -20,6 +20,7 @@
 #include "intersections/IntersectionTerminal.h"
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/TrafficRules.h"
+#include "alignment/lanes/RoadLanePathfinder.h"
 #include "project/ProjectClass.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
@@ -225,6 +226,97 @@ TEST_F(RulesTest, TwoCrossingsOfOnePathKeepOneRecordWhenTheirZonesOverlap) {
             EXPECT_GT(z.ThisEnd, crossings[1].distanceOnThis);
         }
     }
+}
+
+// A path that starts just before a shallow crossing: each pairing of directions walks its own way, so
+// the zone reaches back on P only as far as P backwards and Q forwards stay near.
+TEST_F(RulesTest, EachPairingOfDirectionsWalksItsOwnWay) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr);
+    Line(p, Pt(-20, 0), Pt(20, 0));
+    // 30 degrees to P, crossing it 0.5 m after its start.
+    const float c = std::cos(0.5236f), sn = std::sin(0.5236f);
+    Line(q, Pt(-0.5f * c, -0.5f * sn), Pt(20 * c, 20 * sn));
+    p.BeginStopPoint();
+    p.MeasureCrossings(q);
+    ASSERT_EQ(p.ConflictCount(), 1);
+    const auto z = p.Conflict(1);
+    // Backwards on both: stopped by Q's start at 0.5 m. P backwards, Q forwards: the points part at
+    // 2d cos 15 degrees, beyond 2.5 m from d = 1.5. Forwards on both: at 2d sin 15 degrees, from d = 5.
+    EXPECT_NEAR(z.ThisStart, 18.5, 1e-3);
+    EXPECT_NEAR(z.ThisEnd, 25, 1e-3);
+    EXPECT_NEAR(z.OtherStart, 0, 1e-3);
+    EXPECT_NEAR(z.OtherEnd, 5.5, 1e-3);
+}
+
+// A new zone joins a record of the same path when it overlaps it on either path, touching included.
+TEST_F(RulesTest, ZonesThatTouchJoinTheirRecord) {
+    struct Case {
+        float pLo, pHi, qLo, qHi;
+        int records;
+    };
+    // The record spans 10..20 on P and 30..40 on Q.
+    for (const Case& c : {Case{20, 25, 50, 60, 1}, Case{5, 10, 50, 60, 1}, Case{0, 5, 40, 45, 1},
+                          Case{0, 5, 25, 30, 1}, Case{21, 25, 41, 45, 2}, Case{0, 9, 0, 29, 2}}) {
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        p.Conflicts.push_back({&q, 10, 20, 30, 40});
+        p.AddConflict(q, c.pLo, c.pHi, c.qLo, c.qHi);
+        SCOPED_TRACE(std::to_string(c.pLo) + ".." + std::to_string(c.pHi) + " " + std::to_string(c.qLo) +
+                     ".." + std::to_string(c.qHi));
+        ASSERT_EQ(p.ConflictCount(), c.records);
+        if (c.records == 1) {
+            const auto z = p.Conflict(1);
+            EXPECT_EQ(z.ThisStart, std::min(10.f, c.pLo));
+            EXPECT_EQ(z.ThisEnd, std::max(20.f, c.pHi));
+            EXPECT_EQ(z.OtherStart, std::min(30.f, c.qLo));
+            EXPECT_EQ(z.OtherEnd, std::max(40.f, c.qHi));
+        }
+    }
+}
+
+// Routes of the pathfinder before an entry point that run past it on the approach lane keep only that
+// lane, so their cars reach the entry point and choose again; the others are left alone.
+TEST(EntrypointRoutes, OnlyRoutesRunningPastTheEntryOnItsLaneAreCut) {
+    RoadLaneCurveClass approach(nullptr), other(nullptr);
+    for (int i = 0; i <= 5; ++i) {
+        approach.AddPoint(ZvPointType{float(10 * i), 0, 0, 1}, 1, 0, 0);
+        other.AddPoint(ZvPointType{float(10 * i), 0, 5, 1}, 1, 0, 0);
+    }
+    RoadLanePathfinderClass upstream(nullptr, 0);
+    approach.SetPathfinderAt(2, &upstream, false);
+    struct Case {
+        RoadLaneCurveClass* curve;
+        uint8_t flag;
+        float end;
+        int32_t weight;
+        bool cut;
+    };
+    // The entry point is at the fourth point, 30 m along.
+    const std::vector<Case> cases{{&approach, 1, 45, 3, true},
+                                  {&approach, 1, 30, 3, false},
+                                  {&approach, 2, 45, 3, false},
+                                  {&approach, 1, 45, 0, false},
+                                  {&other, 1, 45, 3, false}};
+    for (const Case& c : cases) {
+        // A second segment on the same lane ends the first where it starts.
+        auto* route = upstream.NewRoute();
+        route->SetWeight(c.weight);
+        route->AppendSegment(c.curve, c.flag, 10);
+        route->AppendSegment(c.curve, 0, c.end);
+    }
+    IntersectionEntrypointClass entry(nullptr);
+    entry.ApproachCurve = &approach;
+    entry.ApproachPointIndex = 4;
+    entry.CutUpstreamRoutes();
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(upstream.Routes(int32_t(k + 1))->SegmentCount(), cases[k].cut ? 1 : 2);
+    }
+    // An entry at the lane's first point has nothing before it.
+    upstream.Routes(1)->AppendSegment(&approach, 0, 45);
+    entry.ApproachPointIndex = approach.FirstPointIndex();
+    entry.CutUpstreamRoutes();
+    EXPECT_EQ(upstream.Routes(1)->SegmentCount(), 2);
 }
 
 TEST_F(RulesTest, StoppingPoints) {

@@ -392,4 +392,57 @@ TEST_F(DrivepathTest, AnIgnoredIntersectionIsNeverLinked) {
         EXPECT_FALSE(x.intersectionDrivepaths->Item(i)->LaneCurve);
 }
 
+TEST_F(DrivepathTest, NoPathKeepsARelationWithAPathWithoutTraffic) {
+    IntersectionClass& x = Crossing("_Japan", 1);
+    ASSERT_TRUE(x.MakeSucceeded()) << isect_test::LogText(x);
+    // Straight on from the west crosses every other path's way at some point.
+    IntersectionDrivepathClass* idle = Path(x, 1, true, 1, true);
+    ASSERT_TRUE(idle);
+    bool related = false;
+    for (int32_t i = 1; i <= x.DrivepathCount(); ++i) {
+        const IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(i);
+        related |= GivesWayTo(p, idle);
+        for (int32_t k = 1; k <= p.ConflictCount(); ++k)
+            related |= p.Conflict(k).Other == idle;
+    }
+    ASSERT_TRUE(related) << "the path takes part before it loses its traffic";
+    idle->weight = 0;
+    x.BuildRelations();
+    // Its own records stay as they were; the others are rebuilt without it.
+    for (int32_t i = 1; i <= x.DrivepathCount(); ++i) {
+        const IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(i);
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(GivesWayTo(p, idle));
+        for (int32_t k = 1; k <= p.ConflictCount(); ++k)
+            EXPECT_NE(p.Conflict(k).Other, idle);
+        for (int32_t k = 1; k <= p.MergeCount(); ++k)
+            EXPECT_NE(p.Merge(k).Other, idle);
+    }
+}
+
+TEST_F(DrivepathTest, EveryLinkedPathIsDrapedOnTheSurface) {
+    IntersectionClass& x = Crossing("_Japan", 1);
+    ASSERT_TRUE(x.MakeSucceeded()) << isect_test::LogText(x);
+    x.LinkLanes();
+    // A level surface 7 m up over the whole intersection.
+    auto at = [](double dx, double dz) {
+        return ZvPointType{float(isect_test::kEast + dx), 7, float(isect_test::kNorth + dz), 1};
+    };
+    TTrianglesArray triangles(1);
+    triangles.push_back(TSurfaceTriangle{{at(-80, -80), at(80, -80), at(-80, 80)}});
+    triangles.push_back(TSurfaceTriangle{{at(80, -80), at(80, 80), at(-80, 80)}});
+    x.DrapeLaneCurves(triangles);
+    int draped = 0;
+    for (int32_t i = 1; i <= x.DrivepathCount(); ++i) {
+        const IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(i);
+        if (!p.LaneCurve) continue;
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(p.LaneCurve->GetPointData(p.LaneCurve->LastPointIndex()).Position.y, 7, 1e-4);
+        ++draped;
+    }
+    EXPECT_GT(draped, 1);
+    EXPECT_TRUE(x.intersectionDrivepaths->Item(x.DrivepathCount())->LaneCurve)
+        << "the last path is linked too";
+}
+
 } // namespace

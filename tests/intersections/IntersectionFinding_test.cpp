@@ -9,6 +9,7 @@
 
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionTerminal.h"
+#include "intersections/TrafficController.h"
 #include "roads/RoadList.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
@@ -211,6 +212,9 @@ TEST_F(FindingTest, ARegenerationKeepsTheSettingsOfIntersectionsReadFromTheFile)
     path.overridePriority = true;
     path.userPriority = IntersectionDrivePathPriorityType::_ippGiveway;
     const int32_t paths = read->DrivepathCount();
+    read->SetTypeOfTrafficControl(IntersectionTrafficControlType::_itcSignals);
+    TrafficControllerClass* controller = read->SignalController();
+    controller->Phase(2)->SetName("north-south");
     // The user moved road 2 a little: it is built again, and its crossing found again.
     Road(2).built = false;
     p.GenerateRoadsAndIntersections(nullptr, 7);
@@ -221,10 +225,43 @@ TEST_F(FindingTest, ARegenerationKeepsTheSettingsOfIntersectionsReadFromTheFile)
     EXPECT_EQ(read->intersectionDrivepaths->Item(3), &path);
     EXPECT_TRUE(path.overridePriority);
     EXPECT_EQ(path.userPriority, IntersectionDrivePathPriorityType::_ippGiveway);
+    ASSERT_EQ(read->SignalController(), controller);
+    EXPECT_EQ(controller->PhaseCount(), 2);
+    EXPECT_EQ(controller->Phase(2)->GetName(), "north-south");
     // It took the rebuilt geometry and is linked to the lanes again.
     EXPECT_GT(read->intersectionRoads->Item(2)->ModelIndexAt(0), 0);
     EXPECT_EQ(read->intersectionRoads->Item(2)->Road, &Road(2));
     EXPECT_TRUE(read->MakeSucceeded());
+}
+
+TEST_F(FindingTest, TwoIntersectionsReadFromTheFileAtOnePlaceRecycleOnlyOnce) {
+    ProjectClass& p = Scene({{0, 150, 150}, {90, 150, 150}});
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    X(1).Loaded = true;
+    X(1).Boundary(1).Priority = IntersectionDrivePathPriorityType::_ippStop;
+    auto copy = X(1).Clone(p.intersections.get(), false, nullptr);
+    p.intersections->SetItem(2, copy.release());
+    IntersectionClass* first = &X(1);
+    p.GenerateRoadsAndIntersections(nullptr, 7);
+    // The first takes the rebuilt one's place; the copy finds no new one left and goes.
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    // Either old one may take the place; the other is freed, never matched against the one kept.
+    EXPECT_TRUE(&X(1) == first || X(1).Loaded);
+    EXPECT_EQ(X(1).Boundary(1).Priority, IntersectionDrivePathPriorityType::_ippStop);
+}
+
+TEST_F(FindingTest, DeletingTheIntersectionsOfARoadHasTheirOtherRoadsBuiltAgain) {
+    // Road 1 runs east; roads 2 and 3 cross it 300 m apart.
+    ProjectClass& p = Scene({{0, 150, 450}, {90, 150, 150}, {90, 150, 150, -300}});
+    ASSERT_EQ(p.GetIntersectionCount(), 2);
+    for (int32_t r = 1; r <= 3; ++r)
+        ASSERT_TRUE(Road(r).built) << r;
+    p.intersections->DeleteIntersectionsOfRoad(&Road(2));
+    ASSERT_EQ(p.GetIntersectionCount(), 1);
+    EXPECT_TRUE(X(1).ContainsRoad(&Road(3)));
+    EXPECT_FALSE(Road(1).built);
+    EXPECT_TRUE(Road(2).built);
+    EXPECT_TRUE(Road(3).built);
 }
 
 TEST_F(FindingTest, AnIntersectionNotReadFromTheFileIsRebuiltWithoutItsSettings) {

@@ -109,5 +109,64 @@ TEST_F(IntersectionTest, ABridgeInsideIsAFaultPerStation) {
     EXPECT_EQ(x->CarriagewayContours->GetCount(), 0);
 }
 
+// The carriageway a side names follows the traffic's side, and every bound of a lane query holds:
+// three lanes on the left carriageway and one on the right tell the two apart, and a median 2 m wide
+// lies off the centre line.
+TEST_F(IntersectionTest, LaneQueriesTakeTheCarriagewayOfTheTrafficsSide) {
+    road_test::SectionSpec uneven{"uneven", {{-11, 0, 3}, {-2, 0}, {0, 0, 1}, {3, 0}}, 3, 1, 3, ""};
+    IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, uneven);
+    IntersectionRoadClass& part = *x.intersectionRoads->Item(1);
+    ASSERT_GE(part.ModelIndexAt(0), 1);
+    struct Case {
+        TrafficControlCountryType country;
+        bool roadSide;
+        size_t lanes; // with the empty place 0
+    };
+    for (const Case c :
+         {Case{TrafficControlCountryType::_Japan, true, 4}, Case{TrafficControlCountryType::_Japan, false, 2},
+          Case{TrafficControlCountryType::_Korea, true, 2},
+          Case{TrafficControlCountryType::_Korea, false, 4}}) {
+        SCOPED_TRACE(std::to_string(int(c.country)) + (c.roadSide ? " road side" : " other side"));
+        project->SetTrafficCountry(c.country);
+        CarriagewayLaneInfoArray lanes;
+        ASSERT_TRUE(part.LanesAt(c.roadSide, 0, lanes));
+        EXPECT_EQ(lanes.size(), c.lanes);
+        CarriagewayLaneInfoType lane;
+        EXPECT_TRUE(part.LaneAt(c.roadSide, 0, int32_t(c.lanes) - 1, lane));
+        EXPECT_FLOAT_EQ(lane.offset, lanes.back().offset);
+        EXPECT_FALSE(part.LaneAt(c.roadSide, 0, int32_t(c.lanes), lane));
+        EXPECT_TRUE(part.LaneAt(c.roadSide, 0, 0, lane));
+        EXPECT_FALSE(part.LaneAt(c.roadSide, 0, -1, lane));
+    }
+    EXPECT_EQ(part.LaneCountAt(0, true), 3);
+    EXPECT_EQ(part.LaneCountAt(0, false), 1);
+    // At the road's last station the queries still answer; one beyond it they answer nothing.
+    const int32_t last = part.Road->ModelCount();
+    part.SetModelIndex(1, last);
+    EXPECT_EQ(part.LaneCountAt(1, true), 3);
+    EXPECT_NEAR(std::abs(part.MedianOffset(1)), 1, 1e-4) << "halfway between the inner edges at -2 and 0";
+    CarriagewayLaneInfoArray lanes;
+    EXPECT_TRUE(part.LanesAt(true, 1, lanes));
+    part.SetModelIndex(1, last + 1);
+    EXPECT_EQ(part.LaneCountAt(1, true), 0);
+    EXPECT_EQ(part.MedianOffset(1), 0);
+    EXPECT_FALSE(part.LanesAt(true, 1, lanes));
+    part.SetModelIndex(1, 0);
+    EXPECT_EQ(part.LaneCountAt(1, true), 0);
+    EXPECT_FALSE(part.LanesAt(true, 1, lanes));
+}
+
+TEST_F(IntersectionTest, ResettingTheTrimLinesReachesEveryPart) {
+    IntersectionClass& x =
+        Build({{0, 150, 150}, {90, 150, 150}, {45, 150, 150}}, road_test::DualCarriageway(1));
+    IntersectionRoadsClass& parts = *x.intersectionRoads;
+    ASSERT_EQ(parts.GetCount(), 3);
+    for (int32_t i = 1; i <= 3; ++i)
+        parts.Item(i)->SetTrimLine(1, 0, ZvPointType{1, 0, 0, 1}, ZvPointType{0, 0, 0, 1});
+    parts.ResetTrimLines();
+    for (int32_t i = 1; i <= 3; ++i)
+        EXPECT_FALSE(parts.Item(i)->TrimLine(1, 0, nullptr, nullptr)) << i;
+}
+
 } // namespace
 } // namespace isect_test

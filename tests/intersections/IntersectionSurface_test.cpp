@@ -15,7 +15,9 @@
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
 #include "tests/intersections/IntersectionTestSupport.h"
+#include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
+#include "view/plan/ZvPaintBox.h"
 
 namespace {
 
@@ -179,6 +181,118 @@ TEST_F(IntersectionRender, TheProjectsFrameDrawsMadeIntersectionsUnderTheirOwnPi
     x.PickName = 0;
     Frame([&] { project->DrawFrame(*view); });
     EXPECT_EQ(x.PickName, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The view's frame lands in the middle of a plan box: the box's own pixels show the roadway.
+TEST_F(IntersectionRender, RenderViewToPaintBoxShowsTheViewsFrameCentredOnTheBox) {
+    IntersectionClass& x = Crossing();
+    view->SetBackgroundColour(0xFF0000); // blue, as BGR
+    view->OnPaint = [&](int32_t) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-30, 30, -20, 20, 1, 2000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(kEast, 500, kNorth, kEast, 0, kNorth, 0, 0, -1);
+        view->ApplyLights();
+        x.Draw(*view, false);
+    };
+    auto colour = [](uint32_t p) { return Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}; };
+
+    TZvPaintBox box;
+    box.SetSize(120, 80);
+    box.ClearDrawing(true);
+    const uint32_t boxColour = box.ControlSurface().Pixel(2, 2);
+    view->SkipPainting = false;
+    x.RenderViewToPaintBox(&box, view.get(), true);
+    EXPECT_TRUE(view->SkipPainting) << "painting stays suspended";
+    ASSERT_EQ(view->OffscreenBitmap->Width(), 120);
+    ASSERT_EQ(view->OffscreenBitmap->Height(), 80);
+    // Half a metre per pixel: the meeting point in the middle, an arm's lane 12 m east, and the
+    // corner between the arms' sidewalks, where nothing is drawn.
+    EXPECT_TRUE(Grey(colour(box.ControlSurface().Pixel(60, 40))))
+        << Text(colour(box.ControlSurface().Pixel(60, 40)));
+    EXPECT_TRUE(Grey(colour(box.ControlSurface().Pixel(84, 35))));
+    EXPECT_TRUE(Background(colour(box.ControlSurface().Pixel(110, 5))))
+        << Text(colour(box.ControlSurface().Pixel(110, 5)));
+
+    // Without rendering, the last frame is drawn again, centred on a larger box; the flag is set
+    // only by rendering.
+    TZvPaintBox large;
+    large.SetSize(160, 100);
+    large.ClearDrawing(true);
+    view->SkipPainting = false;
+    view->OnPaint = nullptr;
+    x.RenderViewToPaintBox(&large, view.get(), false);
+    EXPECT_FALSE(view->SkipPainting);
+    EXPECT_TRUE(Grey(colour(large.ControlSurface().Pixel(80, 50))));
+    EXPECT_TRUE(Background(colour(large.ControlSurface().Pixel(21, 11))))
+        << "the frame's corner at (20, 10): " << Text(colour(large.ControlSurface().Pixel(21, 11)));
+    EXPECT_EQ(large.ControlSurface().Pixel(18, 50), boxColour) << "left of the frame";
+    EXPECT_EQ(large.ControlSurface().Pixel(80, 8), boxColour) << "above the frame";
+    EXPECT_EQ(large.ControlSurface().Pixel(141, 91), boxColour) << "beyond the frame's far corner";
+
+    // No view: nothing happens.
+    TZvPaintBox untouched;
+    untouched.SetSize(20, 20);
+    untouched.ClearDrawing(true);
+    x.RenderViewToPaintBox(&untouched, nullptr, true);
+    EXPECT_EQ(untouched.ControlSurface().Pixel(10, 10), boxColour);
+}
+
+} // namespace
+
+namespace {
+
+// The roadway's texture spans the intersection's box once and lies upright in the plan (north, -z, at
+// the top): a picture of four coloured quarters shows each quarter on its side of the centre, on the
+// arms' bands and on the middle polygon between the medians alike.
+TEST_F(IntersectionRender, TheRoadwayTextureLiesUprightInThePlanOverTheBox) {
+    road_test::SectionSpec withMedian = road_test::DualCarriageway(1, 5, "with median");
+    withMedian.points = {{-9, 0.15}, {-6, 0, 1}, {-1, 0}, {1, 0, 1}, {6, 0}, {9, 0.15}};
+    IntersectionClass& x = Build({{0, 150, 150}, {90, 150, 150}}, withMedian);
+    ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+    x.TextureRotateInfo.AutoCalculateRotation = false;
+    x.TextureRotateInfo.Rotation = 0;
+    TBitmap picture;
+    picture.SetSize(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int c = 0; c < 64; ++c)
+            picture.SetPixel(
+                c, y, y < 32 ? (c < 32 ? 0xFFFF0000u : 0xFF00FF00u) : (c < 32 ? 0xFF0000FFu : 0xFFFFFF00u));
+    x.RoadwayTexture = TextureClass::CreateFromBitmap(nullptr, picture);
+    auto draw = [&] {
+        x.RoadwayTexture->MarkUsed(*view);
+        x.RoadwayTexture->UploadPlain(*view);
+        x.Draw(*view, false);
+    };
+    auto key = [](Rgb c) {
+        return std::to_string(c.r / 128) + std::to_string(c.g / 128) + std::to_string(c.b / 128);
+    };
+    struct Quarter {
+        int sx, sz;
+        const char* colour;
+    };
+    const Quarter quarters[] = {{-1, -1, "100"}, {1, -1, "010"}, {-1, 1, "001"}, {1, 1, "110"}};
+    for (int pass : {0, 6}) {
+        SCOPED_TRACE(pass);
+        CurrentRenderPass = pass;
+        Frame(draw);
+        for (const Quarter& q : quarters) {
+            SCOPED_TRACE(std::to_string(q.sx) + " " + std::to_string(q.sz));
+            EXPECT_EQ(key(At(0.5 * q.sx, 0.5 * q.sz)), q.colour) << "middle polygon";
+            EXPECT_EQ(key(At(3.5 * q.sx, 3.5 * q.sz)), q.colour) << "middle of the crossing";
+            EXPECT_EQ(key(At(12.0 * q.sx, 3.5 * q.sz)), q.colour) << "a lane of an arm";
+        }
+    }
+    // Shadow passes other than the last draw it untextured, in white.
+    CurrentRenderPass = 1;
+    Frame(draw);
+    EXPECT_TRUE(White(At(3.5, 3.5))) << Text(At(3.5, 3.5));
 }
 
 } // namespace

@@ -151,10 +151,17 @@ TEST(TrafficController, OffsetsAreReducedByWholeCyclesAndBadOnesIgnored) {
         {std::nanf(""), 10000, 1},
         {3e9f + 40, 0, 0},
     };
+    size_t resetCommands = 0;
     for (const Case& c : cases) {
         TwoPhases s;
         s.controller->SetOffsetTime(c.offset);
         s.controller->Reset();
+        // An offset that comes to nothing commands no lamp beyond the reset's.
+        const size_t commands = s.scene.Model(1).received.size();
+        if (c.offset == 0) resetCommands = commands;
+        if (c.phase == 1) {
+            EXPECT_EQ(commands, resetCommands) << c.offset;
+        }
         if (c.phase == 0) {
             // Far beyond single precision's whole seconds: only that it ends, inside the cycle.
             EXPECT_GE(s.controller->PhaseTimer(), 0) << c.offset;
@@ -186,6 +193,18 @@ TEST(TrafficController, ZeroYellowAndRedGoStraightToTheNextGreen) {
     EXPECT_EQ(s.second->State(), SignalTimeType::_stGreen);
     EXPECT_EQ(s.scene.Model(3).Main(), G);
     EXPECT_EQ(s.scene.Model(1).Main(), R);
+}
+
+TEST(TrafficController, APhaseOfNoLengthIsPassedThroughInTheSameCall) {
+    TwoPhases s;
+    for (SignalTimeType part : {SignalTimeType::_stGreen, SignalTimeType::_stYellow, SignalTimeType::_stRed})
+        s.second->SetOverride(part, true);
+    s.controller->Reset();
+    s.controller->Advance(15250);
+    EXPECT_EQ(s.controller->CurrentPhaseIndex(), 1);
+    EXPECT_DOUBLE_EQ(s.controller->StateTimer(), 9750);
+    EXPECT_EQ(s.second->State(), SignalTimeType::_stRed);
+    EXPECT_EQ(s.scene.Model(1).Main(), G);
 }
 
 TEST(TrafficController, TimesOfZeroOrBelowEndTheStepInsteadOfLoopingForEver) {

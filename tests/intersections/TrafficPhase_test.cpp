@@ -133,6 +133,9 @@ TEST(TrafficPhase, SetStateMovesPathsAndLampsOnceAndKeepsSharedPathsGreen) {
     p->SetState(SignalTimeType::_stGreen, nullptr);
     p->SetState(SignalTimeType::_stRed, nullptr);
     EXPECT_EQ(shared.SignalState.load(), uint8_t(SignalTimeType::_stRed));
+    // Turning green, even a path the next phase shares turns green.
+    p->SetState(SignalTimeType::_stGreen, q);
+    EXPECT_EQ(shared.SignalState.load(), uint8_t(SignalTimeType::_stGreen));
 }
 
 TEST(TrafficPhase, UserListSurvivesARoundTripThroughTheLights) {

@@ -166,3 +166,14 @@ TEST(Binding, ASceneWithoutTrafficProfilesGetsTheDefaultOne) {
     project.AfterLoad();
     EXPECT_EQ(project.trafficProfiles->Count(), 1) << "a profile is there now";
 }
+
+TEST(Binding, TheDefaultCarOfASceneWithoutModelsLeavesTheScenesVersion) {
+    EnsureSceneClassesRegistered();
+    ResetMeshStores();
+    FileVersion version("1.03.28");
+    FolderProject project;
+    project.AfterLoad();
+    ASSERT_EQ(project.modelList.size(), 2u);
+    EXPECT_EQ(ModelAt(project, 1)->Name, "Small Car");
+    EXPECT_EQ(ImportFileVersion, "1.03.28") << "the stored-form and fix-up checks read it after loading";
+}

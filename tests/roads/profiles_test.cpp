@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "RoadTestSupport.h"
+#include "platform/ZvAssert.h"
 #include "roads/RoadModelBuilder.h"
 
 using namespace road_test;

@@ -12,6 +12,7 @@
 #include "intersections/Intersection.h"
 #include "intersections/IntersectionTycoon.h"
 #include "foundation/objectmodel/Export.h"
+#include "platform/DebugLog.h"
 #include "platform/Stream.h"
 #include "platform/ZvAssert.h"
 #include "tests/terrain/TerrainTestSupport.h"
@@ -64,15 +65,21 @@ TEST_F(CutTest, CutLineReachesTheCellsAroundThePreviousPointButNeverTheFirstRowO
          2,
          {"5,5", "5,6", "5,7", "6,5", "6,6", "6,7", "7,5", "7,6", "7,7"}},
     };
+    // A cell the grid should hold but lacks is logged; the grid's own bounds are never asked beyond.
+    static std::vector<std::string> log;
+    platform::SetDebugSink([](const std::string& line) { log.push_back(line); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TerrainClass& t = Grid();
         TPoint2D previous = c.from;
+        log.clear();
         t.CutLine(previous, c.to, c.radius);
         EXPECT_EQ(CutCells(t), c.cells);
+        EXPECT_TRUE(log.empty()) << log.front();
         EXPECT_EQ(previous.x, c.to.x);
         EXPECT_EQ(previous.y, c.to.y);
     }
+    platform::SetDebugSink(nullptr);
 }
 
 TEST_F(CutTest, ResetCellFacesFreesEveryCutAndMarksTheCellsDirty) {

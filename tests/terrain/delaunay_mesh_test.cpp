@@ -74,6 +74,27 @@ TEST(DelaunayMesh, NewMeshHasFiveEdgesAndTheDiagonalFromTopRightToBottomLeft) {
     EXPECT_EQ(Faces(mesh).size(), 2u);
 }
 
+// A point lies on an edge when it is one of its ends or lies on the segment between them: the line
+// through the edge runs on beyond both ends, where no point is on the edge.
+TEST(DelaunayMesh, OnEdgeHoldsBetweenTheEndsOnly) {
+    DelaunayMeshClass mesh(10, -1000, -1000, 25000, 25000);
+    DelaunayEdgeClass* diagonal = mesh.startEdge; // from (25000, 25000) to (-1000, -1000)
+    struct Case {
+        double x, y;
+        bool on;
+    };
+    for (const Case& c : {Case{12000, 12000, true}, Case{25000, 25000, true}, Case{-1000, -1000, true},
+                          Case{-2000, -2000, false}, Case{26000, 26000, false}, Case{0, 100, false},
+                          Case{-1000.5, -1000.5, false}}) {
+        DelaunayPointClass p(c.x, c.y, false);
+        EXPECT_EQ(mesh.OnEdge(p, diagonal), c.on) << c.x << "," << c.y;
+    }
+    // Away from the origin, where the ends' coordinates do not cancel.
+    DelaunayMeshClass far(10, 1000, 1000, 25000, 25000);
+    EXPECT_FALSE(far.OnEdge(DelaunayPointClass(500, 500, false), far.startEdge));
+    EXPECT_TRUE(far.OnEdge(DelaunayPointClass(1500, 1500, false), far.startEdge));
+}
+
 TEST(DelaunayMesh, DuplicatePointsAndPointsOutsideAreNotInserted) {
     DelaunayMeshClass mesh(4, -1000, -1000, 25000, 25000);
     VertexType a = At(100, 200), again = At(100, 200), nearly = At(100 + 1e-7, 200);

@@ -1,0 +1,116 @@
+// One-road intersections placed on their road: the stretch they cover, their making and recycling, in a
+// model build and in a stored model's load.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/objectmodel/Errors.h"
+#include "intersections/IntersectionRoads.h"
+#include "intersections/OneRoadIntersection.h"
+#include "tests/roads/RoadTestSupport.h"
+#include "tests/roads/StoredModelSupport.h"
+
+using namespace road_test;
+
+namespace {
+
+const char* const OneAt150 = "    oneRoadIntersection.count = 1\n"
+                             "    oneRoadIntersection[1] = OneRoadIntersectionClass\n"
+                             "      DistanceAlong = 150\n"
+                             "      intersectionExtent = 30\n"
+                             "    end OneRoadIntersectionClass\n";
+
+SceneSpec OneRoadScene(const std::string& extra) {
+    RoadSpec road = Straight(kEast, kNorth, kEast + 300, kNorth, "with one");
+    road.extra = extra;
+    return SceneSpec{{DualCarriageway(2, 3.0, "two")}, {road}};
+}
+
+class OneRoadPlacementTest : public RoadTest {
+protected:
+    // The stations inside the intersection's stretch are flagged, those outside are not; the
+    // intersection took the stretch's ends as its road part.
+    void ExpectPlaced(RoadClass& road) {
+        ASSERT_EQ(road.OneRoadIntersectionCount(), 1);
+        OneRoadIntersectionClass& x = *road.oneRoadIntersections[1];
+        EXPECT_EQ(x.Owner(), &road);
+        EXPECT_EQ(x.Road(), &road);
+        int32_t inside = 0;
+        for (int32_t s = 1; s <= road.ModelCount(); ++s) {
+            const RoadModelType& m = road.models[size_t(s)];
+            const bool flagged = (m.flags & _rmIntersection) != 0;
+            if (m.distance > 120.05 && m.distance < 179.95) {
+                EXPECT_TRUE(flagged) << m.distance;
+            }
+            if (m.distance < 119.95 || m.distance > 180.05) {
+                EXPECT_FALSE(flagged) << m.distance;
+            }
+            inside += flagged;
+        }
+        EXPECT_GE(inside, 2);
+        ASSERT_EQ(x.RoadCount(), 1);
+        EXPECT_NEAR(x.intersectionRoads->Item(1)->BoundaryDistance(0), 120, 0.11);
+        EXPECT_NEAR(x.intersectionRoads->Item(1)->BoundaryDistance(1), 180, 0.11);
+        EXPECT_FALSE(x.NeedsMake);
+    }
+};
+
+TEST_F(OneRoadPlacementTest, ModelBuildCoversTheStretchAndRecyclesTheLoadedOne) {
+    Read(OneRoadScene(OneAt150));
+    RoadClass& road = Road();
+    ASSERT_EQ(road.OneRoadIntersectionCount(), 1);
+    ASSERT_TRUE(road.oneRoadIntersections[1]->Loaded);
+    bool moved = false;
+    project->GenerateRoads(nullptr, 7, moved);
+    ExpectPlaced(road);
+
+    // One that came from the file (or was edited) keeps its place, and with it its drive paths and
+    // signals, when the rebuilt one is the same intersection; one asked to be rebuilt does not.
+    for (const bool rebuild : {false, true}) {
+        SCOPED_TRACE(rebuild ? "rebuild requested" : "loaded");
+        OneRoadIntersectionClass* kept = road.oneRoadIntersections[1].get();
+        kept->Loaded = true;
+        kept->RebuildRequested = rebuild;
+        road.BuildModel(nullptr, 1, 1);
+        ExpectPlaced(road);
+        EXPECT_EQ(road.oneRoadIntersections[1].get() == kept, !rebuild);
+    }
+
+    // A copy of the road carries copies of its intersections.
+    auto copy = road.Clone(project.get(), false, nullptr);
+    auto& clone = static_cast<RoadClass&>(*copy);
+    ASSERT_EQ(clone.OneRoadIntersectionCount(), 1);
+    EXPECT_NE(clone.oneRoadIntersections[1].get(), road.oneRoadIntersections[1].get());
+    EXPECT_EQ(clone.oneRoadIntersections[1]->Owner(), &clone);
+    EXPECT_FLOAT_EQ(clone.oneRoadIntersections[1]->DistanceAlong, 150);
+}
+
+TEST_F(OneRoadPlacementTest, StoredModelPlacesThemAsTheBuildDoes) {
+    bool moved = false;
+    Read(OneRoadScene(OneAt150)).GenerateRoads(nullptr, 7, moved);
+    const StoredForm form = EncodeStoredModel(*project, Road());
+    Read(OneRoadScene(OneAt150 + form.Keys()));
+    Road().LoadStoredModel(nullptr);
+    ExpectPlaced(Road());
+}
+
+TEST_F(OneRoadPlacementTest, BadSlotsAreRangeErrors) {
+    const struct {
+        const char* name;
+        std::string keys;
+    } cases[] = {
+        {"negative count", "    oneRoadIntersection.count = -1\n"},
+        {"element beyond the count", "    oneRoadIntersection.count = 1\n"
+                                     "    oneRoadIntersection[2] = OneRoadIntersectionClass\n"
+                                     "    end OneRoadIntersectionClass\n"},
+        {"element 0", "    oneRoadIntersection.count = 1\n"
+                      "    oneRoadIntersection[0] = OneRoadIntersectionClass\n"
+                      "    end OneRoadIntersectionClass\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(Read(OneRoadScene(c.keys)), ERangeError);
+    }
+}
+
+} // namespace
