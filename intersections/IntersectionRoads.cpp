@@ -89,8 +89,7 @@ TrafficLightsPhaseInputClass& IntersectionRoadBoundaryClass::PhaseInput() {
     if (!phaseInput_) {
         const ProjectClass* project = FindOwner<ProjectClass>();
         if (!project) project = CurrentProject;
-        phaseInput_ =
-            CreatePhaseInput(project ? project->TrafficControlCountry : TrafficControlCountryType::_Japan);
+        phaseInput_ = CreatePhaseInput(project ? project->trafficCountry : TrafficControlCountryType::_Japan);
     }
     return *phaseInput_;
 }
@@ -130,8 +129,7 @@ IntersectionRoadBoundaryClass::ReleasedDrivepaths(bool useSetting, TrafficPhaseS
     if (useSetting) {
         const ProjectClass* project = FindOwner<ProjectClass>();
         if (!project) project = CurrentProject;
-        auto input =
-            CreatePhaseInput(project ? project->TrafficControlCountry : TrafficControlCountryType::_Japan);
+        auto input = CreatePhaseInput(project ? project->trafficCountry : TrafficControlCountryType::_Japan);
         input->SetSetting(setting);
         directions = input->ReleasedDirections();
     }

@@ -1,8 +1,13 @@
 #include "project/ProjectClass.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <utility>
+
+#include <unistd.h>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
@@ -14,27 +19,34 @@
 #include "platform/Canvas.h"
 #include "platform/ZvAssert.h"
 #include "alignment/sections/Section.h"
+#include "project/CrossSectionClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/SceneryCurves.h"
+#include "scenery/SceneryObjects.h"
+#include "traffic/PilotClass.h"
+#include "traffic/TrafficProfileClass.h"
+#include "alignment/curves/FlightPath.h"
 #include "scenery/MarkClass.h"
+#include "scenery/SectionGroupClass.h"
+#include "scenery/TreeClass.h"
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainPatch.h"
 #include "terrain/TerrainTexture.h"
+#include "traffic/TrafficProfileClass.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "view/controls/ZvProgressState.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
 ProjectClass* CurrentProject = nullptr;
 
-namespace project_class {
-
-int32_t CheckedListSize(ImportVariantClass& value) {
-    const int32_t n = value.AsInteger();
-    if (n < 0 || n > ProjectClass::MaxListSize) throw ERangeError();
-    return n;
+double ProjectClass::NowAsDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return double(now + local.tm_gmtoff) / 86400.0 + 25569.0;
 }
-
-} // namespace project_class
 int32_t CurrentViewSet = 0;
 
 CurveBasicsClass* ProjectClass::GetCurve(int32_t kind, int32_t number) const {
@@ -47,7 +59,8 @@ CurveBasicsClass* ProjectClass::GetCurve(int32_t kind, int32_t number) const {
 void ProjectClass::RemoveFromArray(DBObjectArray& array, DBObjectClass* object) {
     for (size_t i = 1; i < array.size(); ++i)
         if (array[i] == object) {
-            array.erase(array.begin() + static_cast<std::ptrdiff_t>(i));
+            std::move(array.begin() + std::ptrdiff_t(i) + 1, array.end(), array.begin() + std::ptrdiff_t(i));
+            array.back() = nullptr;
             return;
         }
 }
@@ -70,61 +83,242 @@ DBObjectClass* ProjectClass::GetObjectInstance(const std::string& className, int
                  __LINE__);
 }
 
-ProjectClass::ProjectClass(TObject* owner)
-    : DBObjectClass(owner), intersections(std::make_unique<IntersectionTycoonClass>(this)) {
+TrafficControlCountryType ProjectClass::DefaultCountry = TrafficControlCountryType::_Japan;
+uint32_t ProjectClass::StreetmapBackgroundColourOfScene = 0xFFFFFF;
+
+// The control never opens its settings store, so "Settings"/"TrafficControlCountry" reads its
+// default: Japan.
+ProjectClass::ProjectClass(TObject* owner) : ProjectClass(owner, DefaultCountry) {}
+
+ProjectClass::ProjectClass(TObject* owner, TrafficControlCountryType country) : DBObjectClass(owner) {
+    visibilitySelectionList[0] = "Now";
+    visibilitySelectionList[1] = "Before";
+    visibilitySelectionList[2] = "After";
+    frameNumber = 1;
+    ResetMeshStores();
+    CreateLists();
+    dateTime = NowAsDateTime();
+    DayFlag = true;
+    trafficRules = CreateTrafficRules(country);
+    trafficCountry = country;
+    SignalTimesType times{};
+    trafficRules->DefaultTimes(times);
+    for (size_t i = 0; i < signalDefaultTimes.size(); ++i)
+        signalDefaultTimes[i] = times[i];
     roads.ItemClass = &RoadClass::Class;
     roads.OwnsObjects = true;
     sectionList.resize(1);
-    ResetMeshStores();
-    CreateTrafficRules(TrafficControlCountry);
-    TextureCategories[ModelTextureCategory].FolderName = "\\Model\\3DS\\";
-    TextureCategories[BuildingTextureCategory].FolderName = "\\Model\\Building\\";
-    TextureCategories[LightingTextureCategory].FolderName = "\\Model\\Lighting\\";
-    TextureCategories[CarriagewayTextureCategory].FolderName = "\\Road\\Carriageway\\";
-    TextureCategories[SurfaceTextureCategory].FolderName = "\\Road\\Surface\\";
-    TextureCategories[CuttingBankingTextureCategory].FolderName = "\\Road\\CuttingBanking\\";
-    TextureCategories[BridgeTextureCategory].FolderName = "\\Road\\Bridge\\";
-    TextureCategories[TunnelTextureCategory].FolderName = "\\Road\\Tunnel\\";
-    TextureCategories[TerrainGroundTextureCategory].FolderName = "\\Terrain\\Ground\\";
+    InitTextureCategories();
 }
 
-void ProjectClass::CreateTrafficRules(TrafficControlCountryType country) {
-    switch (country) {
-    case TrafficControlCountryType::_Japan: trafficRules = std::make_unique<TrafficRulesJapanClass>(this); break;
-    case TrafficControlCountryType::_NewZealand:
-        trafficRules = std::make_unique<TrafficRulesNewZealandClass>(this);
-        break;
-    case TrafficControlCountryType::_Korea: trafficRules = std::make_unique<TrafficRulesKoreaClass>(this); break;
-    case TrafficControlCountryType::_China: trafficRules = std::make_unique<TrafficRulesChinaClass>(this); break;
-    default: ZV_ASSERT(false, "bad country code!!!!");
+void ProjectClass::CreateLists() {
+    DeleteTemporaryFiles();
+    if (performanceValue == 0) {
+        performanceValue = 0.2 * 3.14159265358979323846 / 180.0;
+        occlusionTesting = false;
+        occlusionMinModelSize = 5000;
     }
-    TrafficControlCountry = country;
+    moon = std::make_unique<MoonClass>(this);
+    sun = std::make_unique<SunClass>(this);
+    intersectionsNeedMaking = roadsNeedMaking = riversNeedMaking = false;
+    // The shared placeholder is drawn with a font on its first use (every use makes sure of it), so a
+    // project can be made before the program has its fonts.
+    for (DBObjectArray* array :
+         {&treeList, &scriptList, &modelList, &ModelInstances, &waypoints, &movingObjects, &visibilityGroups})
+        array->assign(1, nullptr);
+    scriptMessageList.assign(1, ScriptMessageType{});
+    MapGridArray.assign(1, MapGridType{});
+    streetMaps.clear();
+    streetMaps.resize(1);
+    cameraPositions.assign(1, CameraPositionType{});
+    auto* defaultGroup = new VisibilityGroupClass(this);
+    defaultGroup->number = 0;
+    defaultGroup->name = "Default Group";
+    visibilityGroups[0] = defaultGroup;
+    flightPaths = std::make_unique<FlightPathListClass>(true);
+    flightPaths3D = std::make_unique<FlightPath3DListClass>(true);
+    rivers = std::make_unique<RiverListClass>(true);
+    crossSections = std::make_unique<CrossSectionListClass>(true);
+    backdrops = std::make_unique<BackdropListClass>(true);
+    shorelines = std::make_unique<ShorelineListClass>(true);
+    intersections = std::make_unique<IntersectionTycoonClass>(this);
+    trafficProfiles = std::make_unique<TrafficProfileListClass>(true);
+    characters = std::make_unique<MD3ListClass>();
+    characterInstances = std::make_unique<CharacterInstanceListClass>(true);
+    weather = std::make_unique<ParticleSystemClass>(this);
+    pilot = std::make_unique<PilotClass>(this);
+}
+
+std::unique_ptr<TrafficRulesClass> ProjectClass::CreateTrafficRules(TrafficControlCountryType country) {
+    switch (country) {
+    case TrafficControlCountryType::_Japan:
+        return std::make_unique<TrafficRulesJapanClass>(this);
+    case TrafficControlCountryType::_NewZealand:
+        return std::make_unique<TrafficRulesNewZealandClass>(this);
+    case TrafficControlCountryType::_Korea:
+        return std::make_unique<TrafficRulesKoreaClass>(this);
+    case TrafficControlCountryType::_China:
+        return std::make_unique<TrafficRulesChinaClass>(this);
+    }
+    ZvAssertFail("bad country code!!!!", __FILE__, __LINE__);
+}
+
+void ProjectClass::SetTrafficCountry(TrafficControlCountryType country) {
+    trafficRules = CreateTrafficRules(country);
+    trafficCountry = country;
 }
 
 bool ProjectClass::DrivesOnRight() const {
     return trafficRules && trafficRules->DrivesOnRight();
 }
 
-ProjectClass::~ProjectClass() {
-    // A mark takes itself out of the list as it goes; take it out first.
-    while (roadMarks.size() > 1) {
-        DBObjectClass* mark = roadMarks.back();
-        roadMarks.pop_back();
-        delete mark;
+int32_t ProjectClass::TextureCount() const {
+    int32_t n = 0;
+    for (const TextureListType& category : TextureCategories)
+        for (const TextureClass* t : category.Textures)
+            if (t) ++n;
+    return n;
+}
+
+namespace project_class {
+
+// Frees the objects of an owned array from the last place to the first. Each is taken out before
+// it goes, so that its own removal from the project finds nothing left to move.
+void FreeArrayBackwards(DBObjectArray& array) {
+    for (size_t i = array.size(); i-- > 1;) {
+        DBObjectClass* object = array[i];
+        array[i] = nullptr;
+        delete object;
     }
+}
+
+} // namespace project_class
+
+ProjectClass::~ProjectClass() {
+    using project_class::FreeArrayBackwards;
+    // Objects that leave the project's arrays as they go look for it as the current project.
+    ProjectClass* const wasCurrent = CurrentProject;
+    DeleteTemporaryFiles();
+    ReleaseTextures();
+    moon.reset();
+    sun.reset();
+    sky.reset();
+    ResetTraffic();
+    FreeRemovedObjects();
+    trafficProfiles.reset();
     intersections.reset();
     roads.Clear();
-    sectionList.clear();
+    flightPaths.reset();
+    rivers.reset();
+    crossSections.reset();
+    flightPaths3D.reset();
+    backdrops.reset();
+    shorelines.reset();
+    characters.reset();
+    characterInstances.reset();
+    trafficRules.reset();
+    for (DBObjectClass*& group : visibilityGroups) {
+        delete group;
+        group = nullptr;
+    }
+    FreeArrayBackwards(waypoints);
     MapGridArray.clear();
     streetMaps.clear();
+    FreeArrayBackwards(treeList);
+    FreeArrayBackwards(TreeInstances);
+    FreeArrayBackwards(tree3DList);
+    FreeArrayBackwards(Tree3DInstances);
+    FreeArrayBackwards(scriptList);
+    FreeArrayBackwards(modelList);
+    // Placed models and road models before the power lines hung on them.
+    FreeArrayBackwards(ModelInstances);
+    FreeArrayBackwards(RoadModelInstances);
+    // Owning pointers free every category whatever the file's version; older files that skipped
+    // some categories only leaked them.
+    for (auto& category : TextureCategories) {
+        for (TextureClass*& t : category.Textures) {
+            delete t;
+            t = nullptr;
+        }
+    }
+    FreeArrayBackwards(powerLines);
+    FreeArrayBackwards(RoadTreeInstances);
+    FreeArrayBackwards(movingObjects);
+    sectionList.clear();
+    FreeArrayBackwards(SignInstances);
+    FreeArrayBackwards(FlagInstances);
+    FreeArrayBackwards(roadMarks);
+    FreeArrayBackwards(sectionGroupList);
+    pilot.reset();
     // Patch triangles are linked into the terrain's cells: the patches go first.
     groundPatchs.reset();
     terrain.reset();
+    creditTexture.reset();
+    FreeStreetMapTextures();
     ResetMeshStores();
-    for (auto& category : TextureCategories)
+    weather.reset();
+    if (CurrentProject == this || wasCurrent == this) CurrentProject = nullptr;
+}
+
+int32_t ProjectClass::GetCurveCount(int32_t family) const {
+    switch (family & 0x7F) {
+    case 0:
+        return 0;
+    case 1:
+        return roads.Count();
+    case 2:
+        return flightPaths ? flightPaths->Count() : 0;
+    case 3:
+        return flightPaths3D ? flightPaths3D->Count() : 0;
+    case 4:
+        return rivers ? rivers->Count() : 0;
+    case 5:
+        return crossSections ? crossSections->Count() : 0;
+    case 6:
+        return backdrops ? backdrops->Count() : 0;
+    case 7:
+        return shorelines ? shorelines->Count() : 0;
+    default:
+        ZvAssertFail("Unknown curve family " + std::to_string(family), __FILE__, __LINE__);
+    }
+}
+
+uint32_t ProjectClass::UsedSignalTimes() const {
+    return trafficRules ? trafficRules->UsedSignalTimes() : 0;
+}
+
+void ProjectClass::DeleteTemporaryFiles() {
+    bool reported = false;
+    for (const std::string& path : TextureClass::TakeReleasedTempFiles()) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT && !reported) {
+            QuietMessageDlg("Error Deleting Temporary File", 0, 0, 0);
+            reported = true;
+        }
+    }
+}
+
+void ProjectClass::ReleaseTextures() {
+    if (!TextureMainView) return;
+    TZvTextureUploader& view = *TextureMainView;
+    if (planeCockpitTexture) planeCockpitTexture->ReleaseGLTexture(view);
+    if (carCockpitTexture) carCockpitTexture->ReleaseGLTexture(view);
+    if (sky)
+        for (auto& t : sky->skyTextures)
+            if (t) {
+                t->ReleaseGLTexture(view);
+                t.reset();
+            }
+    for (DBObjectClass* object : treeList)
+        if (auto* tree = ZvAs<TreeClass>(object); tree && tree->texture)
+            tree->texture->ReleaseGLTexture(view);
+    for (TextureListType& category : TextureCategories)
         for (TextureClass* t : category.Textures)
-            delete t;
-    if (CurrentProject == this) CurrentProject = nullptr;
+            if (t) t->ReleaseGLTexture(view);
+    if (streetMapTexture) streetMapTexture->ReleaseGLTexture(view);
+    for (auto& row : streetMapTiles)
+        for (auto& tile : row)
+            if (tile) tile->ReleaseGLTexture(view);
+    skyNeedsUpdate = true;
 }
 
 void ProjectClass::ForgetSignalModel(ObjectInstanceClass* instance) {
@@ -164,108 +358,32 @@ TextureClass* ProjectClass::EnsureNoTextureTexture() {
     return NoTexturePlaceholder.get();
 }
 
+namespace {
+std::unique_ptr<TextureClass> UnknownTexture;
+} // namespace
+
+TextureClass* ProjectClass::EnsureUnknownTexture() {
+    static std::once_flag made;
+    std::call_once(made, [] {
+        TBitmap bitmap;
+        bitmap.SetSize(TextureClass::ThumbnailSize, TextureClass::ThumbnailSize);
+        {
+            TCanvas canvas(bitmap);
+            canvas.Font.Name = "Arial";
+            canvas.Font.Size = 28;
+            canvas.Font.Style.Include(TFontStyle::fsBold);
+            canvas.Brush.Style = TBrushStyle::bsClear;
+            canvas.TextOut(18, 6, "?");
+        }
+        UnknownTexture = TextureClass::CreateFromBitmap(nullptr, bitmap);
+        UnknownTexture->fileName = "Unknown.jpg";
+    });
+    UnknownTexture->MarkUsedInMainView();
+    return UnknownTexture.get();
+}
+
 TextureClass* ProjectClass::NoTextureIfMade() {
     return NoTextureMade.load();
-}
-
-bool ProjectClass::ImportField(const std::string& name, const ImportIndexList& indices,
-                               ImportVariantClass& value) {
-    using project_class::CheckedListSize;
-    if (name == "trafficCountry") {
-        TrafficControlCountryType country;
-        if (!ZvNameToEnum(value.AsString(), country)) throw ERangeError();
-        CreateTrafficRules(country);
-        return true;
-    }
-    if (name == "terrain") {
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<TerrainClass>(object.get())) throw EInvalidCast();
-        terrain.reset(static_cast<TerrainClass*>(object.release()));
-        return true;
-    }
-    if (name.rfind("streetMapGrid.", 0) == 0) return ImportStreetMapGridField(name, indices, value);
-    if (name == "groundPatchs") {
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<TerrainPatchsClass>(object.get())) throw EInvalidCast();
-        groundPatchs.reset(static_cast<TerrainPatchsClass*>(object.release()));
-        return true;
-    }
-    if (name == "useHighResolutionStreetMap") {
-        streetMapTileResolution = value.AsBoolean() ? 1 : 2;
-        return true;
-    }
-    if (name == "streetMapTileResolution") {
-        streetMapTileResolution = uint8_t(value.AsInteger());
-        return true;
-    }
-    if (name == "useQualityStreetMap") {
-        useQualityStreetMap = value.AsBoolean();
-        return true;
-    }
-    if (name == "importRoadBuildData") {
-        importRoadBuildData = true;
-        return true;
-    }
-    if (name == "road.size") {
-        roads.SetCapacity(CheckedListSize(value));
-        return true;
-    }
-    if (ImportIntersectionField(name, indices, value)) return true;
-    if (name == "road") {
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<RoadClass>(object.get())) throw EInvalidCast();
-        roads.Add(object.get());
-        object.release();
-        return true;
-    }
-    if (name == "roadMark.size") {
-        roadMarks.reserve(size_t(CheckedListSize(value)) + 1);
-        return true;
-    }
-    if (name == "roadMark") {
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<MarkClass>(object.get())) throw EInvalidCast();
-        roadMarks.push_back(object.release());
-        return true;
-    }
-    if (name == "sectionList.size") {
-        const int32_t n = CheckedListSize(value);
-        sectionList.clear();
-        sectionList.resize(size_t(n) + 1);
-        return true;
-    }
-    if (name == "sectionList") {
-        if (indices.empty() || indices[0] < 1 || size_t(indices[0]) >= sectionList.size())
-            throw ERangeError();
-        std::unique_ptr<DBObjectClass> object = value.AsObject();
-        if (!ZvAs<SectionClass>(object.get())) throw EInvalidCast();
-        sectionList[size_t(indices[0])].reset(static_cast<SectionClass*>(object.release()));
-        return true;
-    }
-    if (name == "end") {
-        // The set-up reaches the project being read as the current one.
-        ProjectClass* previous = CurrentProject;
-        CurrentProject = this;
-        try {
-            FinishLoading();
-        } catch (...) {
-            CurrentProject = previous;
-            throw;
-        }
-        CurrentProject = previous;
-    }
-    return DBObjectClass::ImportField(name, indices, value);
-}
-
-void ProjectClass::FinishLoading() {
-    NameUnnamedRoads();
-    for (auto& section : sectionList)
-        if (section) FixSectionCarriageways(*section);
-    if (!terrain) return;
-    const TextureArrayType& ground = TextureCategories[TerrainGroundTextureCategory].Textures;
-    terrain->textureRules->ResolveTextures(ground, TextureMainView);
-    terrain->BuildGrid();
-    terrain->ApplyTextureRows(ground, TextureMainView);
 }
 
 void ProjectClass::CreateNewTerrain() {
@@ -273,16 +391,6 @@ void ProjectClass::CreateNewTerrain() {
     terrain = std::make_unique<TerrainClass>(this);
     terrain->viewDistance = 2500;
     terrain->LoadDefaultTerrain();
-}
-
-void ProjectClass::FormatLatLong(const DegreesMinutesSecondsType& latitude,
-                                 const DegreesMinutesSecondsType& longitude, std::string& text) {
-    auto one = [](const DegreesMinutesSecondsType& v) {
-        std::string s = std::to_string(v.degrees) + "\xC2\xB0 " + std::to_string(v.minutes) + "'";
-        if (v.seconds != 0) s += " " + FormatFixed(v.seconds, 1) + "\"";
-        return s;
-    };
-    text = one(latitude) + " N, " + one(longitude) + " E";
 }
 
 void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {
@@ -300,5 +408,6 @@ void ProjectClass::PrepareTerrainPatches(IZvProgress* progress) {
 
 void* ProjectClass::GetInterface(const TGUID& iid) {
     if (iid == IZvProject::IID) return static_cast<IZvProject*>(this);
+    if (iid == IZvSignalTiming::IID) return static_cast<IZvSignalTiming*>(this);
     return DBObjectClass::GetInterface(iid);
 }

@@ -1,12 +1,20 @@
 #pragma once
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "project/TextureCategories.h"
+#include "intersections/SignalInterfaces.h"
+#include "project/ProjectInterfaces.h"
 #include "view/opengl/Texture.h"
 
 class TBitmap;
@@ -18,48 +26,193 @@ class IntersectionClass;
 class IntersectionTycoonClass;
 class ObjectInstanceClass;
 class TrafficRulesClass;
+class TreeClass;
 class RoadClass;
 class SectionClass;
 class SectionListClass;
+class SectionGroupClass;
+class ResourceModuleClass;
+class ThreeDeeStudioClass;
+class TStream;
 class TerrainClass;
 class TerrainPatchsClass;
-struct DegreesMinutesSecondsType;
+class FlightPathListClass;
+class RiverListClass;
+class CrossSectionListClass;
+class FlightPath3DListClass;
+class BackdropListClass;
+class ShorelineListClass;
+class TrafficProfileListClass;
+class TrafficProfileClass;
+class MD3ListClass;
+class CharacterInstanceListClass;
+class SkyClass;
+class SunClass;
+class MoonClass;
+class PilotClass;
+class ParticleSystemClass;
+class MovingObjectInstanceClass;
 struct MapGridType;
 class StreetMapClass;
 class TZvPaintBox;
 struct WorldWindowType;
+struct ImportBytes;
 
-// One texture category: its folder under the texture folders, the upload
-// mode of its textures and the textures (1-based, owned by the project).
-struct TextureListType {
-    std::string FolderName;
-    int32_t UploadMode = umPlain;
-    TextureArrayType Textures{nullptr};
+// A camera position of the scene ("cameraPosition").
+struct CameraPositionType {
+    std::string name;
+    ZvPointType eye;
+    ZvPointType viewPoint;
+    bool bSatelliteCamera = false;
+    bool bCameraInTunnel = false;
 };
 
 // The scene root. One current project exists while a scene is open.
-class ProjectClass : public DBObjectClass, public IZvProject {
+class ProjectClass : public DBObjectClass, public IZvProject, public IZvSignalTiming {
     ZV_DECLARE_CLASS(ProjectClass)
 public:
+    // The virtual constructor: the country of the setting "Settings"/"TrafficControlCountry".
     explicit ProjectClass(TObject* owner);
+    ProjectClass(TObject* owner, TrafficControlCountryType country);
     ~ProjectClass() override;
+
+    // Settings of the scene, set by the project keys.
+    std::string name;
+    std::string creditString;
+    std::unique_ptr<TextureClass> creditTexture;
+    // Culling of small instances: skipped when they subtend no more than performanceValue (radians).
+    bool performance = true;
+    double performanceValue = 0.0034906585039886592;
+    bool occlusionTesting = false;
+    int32_t occlusionMinModelSize = 5000;
+    int32_t numberOfStars = 100;
+    int32_t GMT = 9;
+    int32_t daylightSaving = 0;
+    // Days since 30 December 1899; the fraction is the time of day.
+    double dateTime = 0;
+    bool positionSunAndMoon = false;
+    bool useCurrentTime = false;
+    bool changeOverTime = false;
+    // Green, yellow, red, lead-in red+amber and green flashing, in seconds; taken from the
+    // constructor's country only.
+    std::array<float, 5> signalDefaultTimes{};
+    std::array<std::string, 20> visibilitySelectionList;
+    // Stored number plus one; 0 = none.
+    int32_t cockpitPlaneTexture = 0;
+    int32_t cockpitCarTexture = 0;
+    TextureClass* planeCockpitTexture = nullptr;
+    TextureClass* carCockpitTexture = nullptr;
+    bool hasShorelines = false;
+    int32_t badTextureCount = 0;
+    int32_t frameNumber = 1;
+    bool dayAtPreviousUpdate = false;
+    bool night = false;
+    bool twilight = false;
+    bool skyNeedsUpdate = false;
+    bool intersectionsNeedMaking = false;
+    bool roadsNeedMaking = false;
+    bool riversNeedMaking = false;
+    // The embedded file being unpacked ("sound.fileName" and the like).
+    std::string embeddedFileName;
+    int32_t embeddedFileSize = 0;
+
+    // Owned lists (1-based) and single objects of the scene.
+    std::unique_ptr<FlightPathListClass> flightPaths;
+    std::unique_ptr<RiverListClass> rivers;
+    std::unique_ptr<CrossSectionListClass> crossSections;
+    std::unique_ptr<FlightPath3DListClass> flightPaths3D;
+    std::unique_ptr<BackdropListClass> backdrops;
+    std::unique_ptr<ShorelineListClass> shorelines;
+    std::unique_ptr<TrafficProfileListClass> trafficProfiles;
+    std::unique_ptr<MD3ListClass> characters;
+    std::unique_ptr<CharacterInstanceListClass> characterInstances;
+    // Owned arrays; place 0 stays empty (visibilityGroups: the default group; sectionGroupList: none
+    // until the file or the set-up gives group 0).
+    DBObjectArray waypoints{nullptr};
+    DBObjectArray treeList{nullptr};
+    DBObjectArray modelList{nullptr};
+    DBObjectArray powerLines{nullptr};
+    DBObjectArray tree3DList{nullptr};
+    DBObjectArray movingObjects{nullptr};
+    DBObjectArray scriptList{nullptr};
+    DBObjectArray sectionGroupList;
+    DBObjectArray visibilityGroups{nullptr};
+    std::vector<ScriptMessageType> scriptMessageList{1};
+    std::vector<CameraPositionType> cameraPositions{1};
+    std::unique_ptr<SkyClass> sky;
+    std::unique_ptr<SunClass> sun;
+    std::unique_ptr<MoonClass> moon;
+    std::unique_ptr<PilotClass> pilot;
+    std::unique_ptr<ParticleSystemClass> weather;
+
+    void CreateLists();
+    // The colour that fills street-map plans, as the last scene read gave it.
+    static uint32_t StreetmapBackgroundColourOfScene;
+    // Where a file that a scene carries is written: the work folder's "Sounds" or "Video" folder and
+    // the bare file name of the stored one; empty when nothing usable is left.
+    static std::string EmbeddedFilePath(const std::string& folderName, const std::string& storedName);
+    // The process-wide default country, last read from the settings.
+    static TrafficControlCountryType DefaultCountry;
+
+    // Simple queries. Indices are 1-based.
+    int32_t GetModelInstanceCount() const { return int32_t(ModelInstances.size()) - 1; }
+    // Family 1 roads, 2 flight paths, 3 3D flight paths, 4 rivers, 5 cross sections, 6 backdrops,
+    // 7 shorelines (code masked with 0x7F); 0 gives 0, any other asserts.
+    int32_t GetCurveCount(int32_t family) const;
+    uint32_t UsedSignalTimes() const;
+    // Clears the work folder's temporary files.
+    static void DeleteTemporaryFiles();
+    // Releases the GL names the main view holds of the project's textures.
+    void ReleaseTextures();
+    // The textures of every category together.
+    int32_t TextureCount() const;
 
     // True while the sun is up; night-only second textures of models show only while it is False.
     bool DayFlag = true;
 
-    static constexpr int TextureCategoryCount = 21;
+    // Texture categories: scene objects name a texture by its number within one. Numbered 1 to 21;
+    // place 0 of the array is not a category.
+    static constexpr int TextureCategoryCount = texture_categories::Count;
+    static constexpr int CloudsTextureCategory = 1;
+    static constexpr int BackdropTextureCategory = 2;
+    static constexpr int CockpitTextureCategory = 3;
+    static constexpr int FlagTextureCategory = 4;
     static constexpr int ModelTextureCategory = 5;
     static constexpr int BuildingTextureCategory = 6;
-    static constexpr int LightingTextureCategory = 20;
+    static constexpr int RiverTextureCategory = 7;
     // The categories that receive the textures of cross-sections.
-    static constexpr int CarriagewayTextureCategory = 0;
-    static constexpr int SurfaceTextureCategory = 1;
-    static constexpr int CuttingBankingTextureCategory = 2;
-    static constexpr int BridgeTextureCategory = 3;
-    static constexpr int TunnelTextureCategory = 4;
+    static constexpr int CarriagewayTextureCategory = 8;
+    static constexpr int SurfaceTextureCategory = 9;
+    static constexpr int CuttingBankingTextureCategory = 10;
+    static constexpr int BridgeTextureCategory = 11;
+    static constexpr int TunnelTextureCategory = 12;
+    // "\Road\Marking\": a road mark's texture number is its place.
+    static constexpr int MarkingTextureCategory = 13;
+    static constexpr int SignTextureCategory = 14;
     // "\Terrain\Ground\": texture numbers in the terrain's keys are places in it.
     static constexpr int TerrainGroundTextureCategory = 15;
-    std::array<TextureListType, TextureCategoryCount> TextureCategories;
+    static constexpr int TreeLeavesTextureCategory = 16;
+    static constexpr int TreeBarkTextureCategory = 17;
+    static constexpr int TreeBlossomTextureCategory = 18;
+    static constexpr int WavesTextureCategory = 19;
+    static constexpr int LightingTextureCategory = 20;
+    static constexpr int ObstructionTextureCategory = 21;
+    std::array<TextureListType, TextureCategoryCount + 1> TextureCategories;
+    // Category k, 1 to 21; any other k is a range error.
+    TextureListType& TextureCategory(int k);
+    // Every category emptied (its textures freed) to its first index, with its folder and upload mode.
+    void InitTextureCategories();
+    // Drops the tree types and category textures that hold no image and numbers the rest by place.
+    void RenumberTextures();
+    // Adds the picture files of category k's folders (0: the tree types) that it does not hold yet, and
+    // loads those it holds without an image.
+    void ScanTextureFolder(int k);
+    // The place of the first tree type whose texture has number n and an image; n itself when none has.
+    int32_t FindTreeTypeByTextureNumber(int32_t n) const;
+    // From place from on, the texture with candidate's file-name part (any letter case), image size and
+    // checksum; nullptr when there is none.
+    static TextureClass* FindEqualTexture(const TextureListType& category, size_t from,
+                                          const TextureClass& candidate);
 
     // The ground ("terrain"); nullptr until a scene gives one.
     std::unique_ptr<TerrainClass> terrain;
@@ -71,6 +224,9 @@ public:
     bool Changed = false;
     // The shared "No Texture Applied" placeholder, made once per process.
     static TextureClass* EnsureNoTextureTexture();
+    // The shared "Unknown.jpg" question mark of signs without a picture, made once per process and
+    // marked used in the main view.
+    static TextureClass* EnsureUnknownTexture();
     // The placeholder when it was made, else nullptr: nothing can refer to it before.
     static TextureClass* NoTextureIfMade();
 
@@ -82,12 +238,11 @@ public:
     std::vector<std::unique_ptr<SectionClass>> sectionList;
     // The road marks in scene order ("roadMark"), owned, 1-based.
     DBObjectArray roadMarks{nullptr};
-    // "\Road\Marking\": a road mark's texture number is its place.
-    static constexpr int MarkingTextureCategory = 13;
     // A road model was built since the road chunks were last rebuilt.
     bool roadsRebuildPending = false;
 
     int32_t GetRoadCount() const { return roads.Count(); }
+    int32_t GetRoadCount() override { return roads.Count(); }
     // Road i, 1-based; any other index is a range error.
     RoadClass* GetRoad(int32_t i) const;
     // Section number i, or nullptr for an empty place; an index outside the list is a range error.
@@ -161,8 +316,7 @@ public:
     // A new scene's ground: a 200 x 200 grid with the default georeference and elevation data.
     void CreateNewTerrain();
     // "54° 18' 12.5" N, 137° 42' E": the seconds only when they are not 0.
-    static void FormatLatLong(const DegreesMinutesSecondsType& latitude,
-                              const DegreesMinutesSecondsType& longitude, std::string& text);
+    static std::string FormatDMSText(const TDMSRecord& latitude, const TDMSRecord& longitude);
     // Run when a scene is opened: the patches triangulated (corrupt ones removed), put into the
     // terrain, the grid draped on them and their triangles textured.
     void PrepareTerrainPatches(IZvProgress* progress);
@@ -197,9 +351,6 @@ public:
     void CutRoadsIntoTerrain(IZvProgress* progress);
 
     // What the placed objects ask of the project.
-    // Culling of small instances: skipped when they subtend no more than VisibilityAngle (radians).
-    bool PerformanceSwitch = false;
-    double VisibilityAngle = 0;
     bool ShowSignalStates = false;
     bool NightSwitch = false;
     // The sun's altitude in degrees, as the environment last computed it.
@@ -208,15 +359,17 @@ public:
     std::array<std::vector<CurveBasicsClass*>, 8> CurveFamilies;
     // Curve number of a family; nullptr for an unknown kind or a number out of range.
     CurveBasicsClass* GetCurve(int32_t kind, int32_t number) const;
-    // Placed objects by kind, 1-based; not owned. A destroyed instance takes itself out.
+    // Placed objects by kind ("sign", "model", "tree", "roadTree", "roadModel", "tree3D", "flag"),
+    // 1-based, owned by the project.
     DBObjectArray SignInstances{nullptr};
     DBObjectArray ModelInstances{nullptr};
     DBObjectArray TreeInstances{nullptr};
     DBObjectArray RoadTreeInstances{nullptr};
-    // Empty until their classes are part of the program; references to them already resolve here.
     DBObjectArray RoadModelInstances{nullptr};
     DBObjectArray Tree3DInstances{nullptr};
     DBObjectArray FlagInstances{nullptr};
+    // A destroyed placed object takes itself out: the later places move down one, the last place
+    // becomes empty and the array keeps its length.
     static void RemoveFromArray(DBObjectArray& array, DBObjectClass* object);
     // The placed instance at a place of the array named by class name (letter case counts): nullptr for
     // an empty place, a range error outside the array, an assertion for any other name.
@@ -229,6 +382,62 @@ public:
     // Reads a section list file (".RSC" files are expanded first) into the current project's texture
     // categories; the file's root object must be a section list.
     static std::unique_ptr<SectionListClass> ReadSectionList(const std::string& fileName);
+
+    // Section lists and section groups.
+    // Merges a section list into the sections, each under a name no section has yet ("<name> (<n>)"):
+    // from a file (".RSC": compressed) into a new group "Loaded" ("Loaded_<n>" when taken), or from a
+    // stream into group 0. Exactly one of the two is given. A list that cannot be read, or a root object
+    // that is no section list, changes nothing and shows no message.
+    void ImportSectionList(const std::string& fileName, TStream* stream,
+                           const std::function<void(double percent)>& progress = {});
+    // The section's texture numbers resolved in the road categories (number n is place n + 1); a
+    // place the category lacks counts in badTextureCount and leaves that texture empty.
+    void ResolveSectionTextures(SectionClass* section);
+    bool SectionGroupNameTaken(const std::string& name) const;
+    bool SectionNameTaken(const std::string& name) const;
+
+    // Country packages and default objects.
+    // The package of the project's country from the program's folder; false, with no module, when the
+    // file is missing or no readable archive.
+    bool LoadCountryPackage(std::unique_ptr<ResourceModuleClass>& module) const;
+    // A picture resource (".JPG" or ".BMP" file name, any other asserts) as the first texture of category
+    // k, named fileName; nothing when the category holds an equal texture already.
+    void AddResourceTexture(const ResourceModuleClass& module, const std::string& resourceName,
+                            const std::string& fileName, int k);
+    // The country package's car and plane cockpit pictures into the Cockpit category, for k 0 or 3.
+    void AddDefaultCockpitTextures(int k);
+    // Section group 0 alone, no sections, then the country package's four default section lists.
+    void CreateDefaultSections();
+    // A section-list resource merged into group 0; one that cannot be read adds nothing.
+    void AddResourceSectionList(const ResourceModuleClass& module, const std::string& resourceName);
+    // One model read from the stream with fresh IDs, appended to modelList, its textures moved into
+    // the model categories; a root object that is no model is an invalid cast.
+    ThreeDeeStudioClass* AddModelFromStream(TStream& stream);
+    ThreeDeeStudioClass* AddResourceModel(const ResourceModuleClass& module, const std::string& resourceName,
+                                          const std::string& modelName);
+    void ResolveResourceModelTextures(ThreeDeeStudioClass& model);
+    // The program's own "Small Car" and a traffic profile for it.
+    void AddDefaultCar();
+    // One profile of the first model whose name holds "Car" (else model 1; the "Small Car" when there is
+    // no model at all).
+    void AddDefaultTrafficProfile();
+    // The empty project of a new scene: categories, cockpit pictures, terrain and default sections.
+    void InitNewProject(bool loadDefaultTerrain);
+
+    // The binding of loaded objects to what they name by number; run at the project's "end".
+    // Billboard and road trees: the texture of the tree type of their texture number.
+    void BindTreeTextures();
+    // Signs: Sign place n (none for 0); older files' board offsets and pole colours fixed up.
+    void BindSignTextures();
+    // Model groups: texture n is place n + 1 of Model\Building (simple models) or Model\3DS, the second
+    // texture of Model\Lighting; a missing place counts in badTextureCount.
+    void BindModelTextures();
+    // Placed and road models bound to their model by ID or name; the models' display lists reset.
+    void BindPlacedModels();
+    // A texture that the main view draws with, when there is one.
+    static void MarkUsed(TextureClass* texture);
+    // The models of modelList as models, place 0 empty.
+    std::vector<ThreeDeeStudioClass*> Models() const;
 
     // Drawing. The visibility pass stamps a new frame, rebuilds the road chunks when a road model
     // changed, and collects the visible chunks and ground cells.
@@ -247,26 +456,194 @@ public:
     // The running pick-name counter of the frame.
     int32_t nextPickName = 1;
 
-    // The scene's country ("trafficCountry") and the rules object made for it.
-    TrafficControlCountryType TrafficControlCountry = TrafficControlCountryType::_Japan;
+    // The scene's country ("trafficCountry"; 255 for a name that is no country's, refused after
+    // loading) and the rules object made for it.
+    TrafficControlCountryType trafficCountry = TrafficControlCountryType::_Japan;
     std::unique_ptr<TrafficRulesClass> trafficRules;
     TrafficRulesClass* TrafficRules() const { return trafficRules.get(); }
-    void CreateTrafficRules(TrafficControlCountryType country);
+    // New rules of the country; a code outside 0 to 3 asserts with "bad country code!!!!".
+    [[nodiscard]] std::unique_ptr<TrafficRulesClass> CreateTrafficRules(TrafficControlCountryType country);
+    // The country and its new rules; a bad code changes neither.
+    void SetTrafficCountry(TrafficControlCountryType country);
     // The driving side of the scene's country.
     virtual bool DrivesOnRight() const;
     // A placed model that is going away stops being a signal model of every intersection.
     void ForgetSignalModel(ObjectInstanceClass* instance);
 
-    // IZvObject, answered once for every base
-    ZV_FORWARD_IZVOBJECT(DBObjectClass)
+    // The simulation step: the chain of cars that drive (newest first, linked through each car's
+    // Next and Previous) and the chain of finished cars (through Next). movingObjectLock guards the
+    // first and its count, removedObjectLock the second; the second is never held while the first is
+    // requested.
+    MovingObjectInstanceClass* movingObjectHead = nullptr;
+    int32_t movingObjectCount = 0;
+    MovingObjectInstanceClass* removedObjectHead = nullptr;
+    mutable std::recursive_mutex movingObjectLock;
+    mutable std::recursive_mutex removedObjectLock;
+    // One step of ms milliseconds: cars moved (finished ones unlinked), generators stepped, signal
+    // controllers advanced.
+    void StepSimulation(double ms);
+    void AddMovingObject(MovingObjectInstanceClass* car);
+    void RemoveMovingObject(MovingObjectInstanceClass* object);
+    // Frees every car that drives and clears the traffic of every road and intersection.
+    void ResetTraffic();
+    // Frees the finished cars (the user-interface thread, after a painted frame); answers how many.
+    int32_t FreeRemovedObjects();
+    // Runs the commands of the waypoints on the curve that an object passed in its last step.
+    void FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step, bool forward,
+                       IZvInstance* instance, bool includeLookAtMe);
+    int32_t GetTrafficProfileCount() const;
+    TrafficProfileClass* GetTrafficProfile(int32_t i) const;
+    bool IsTrafficProfileNameFree(const std::string& profileName, const TrafficProfileClass* profile) const;
+    // Written by the worker thread, read by the user-interface thread.
+    std::atomic<int64_t> LastStepStamp{0};
+    std::atomic<double> FixedFrameRate{0};
+
+    // Set-up after loading.
+    void ResolveInstanceLinks();
+    // Korea and China drive on the right: the driving side of the country the scene names.
+    bool LoadedCountryDrivesOnRight() const;
+    void ResetIntersectionSignals();
+    // What opening a scene runs once the reader is done: references resolved, signals started.
+    void CompleteLoading();
+    // Reads a scene file into a project and completes it; a file whose root is no project, or a scene
+    // without terrain, fails like a failed read (EImportError).
+    static std::unique_ptr<ProjectClass> OpenScene(TStream& stream);
+    // The local date and time as days since 30 December 1899.
+    static double NowAsDateTime();
+    // The version of the file being read, as xyyzz.
+    static int32_t FileVersion();
+
+    // Signal default times (signalDefaultTimes) by kind (SignalTimeType): the phase-part times that
+    // neither a phase nor its controller overrides.
+    float GetSignalDefaultTime(uint8_t kind) const;
+    void SetSignalDefaultTime(uint8_t kind, float seconds);
+    // Green, yellow and red as far as the country uses them.
+    float GetSignalCycleLength() const;
+    // The project never overrides: asking it to is a fault of the caller.
+    [[noreturn]] void SetSignalTimeOverridden(uint8_t kind, bool overridden);
+    // IZvSignalTiming
+    float GetPartTime(SignalTimeType kind) override { return GetSignalDefaultTime(uint8_t(kind)); }
+    bool IsPartTimeOverridden(SignalTimeType) override { return false; }
+    float GetCycleLength() override { return GetSignalCycleLength(); }
+    float GetOwnPartTime(SignalTimeType kind) override { return GetSignalDefaultTime(uint8_t(kind)); }
+    void SetPartTimeOverridden(SignalTimeType kind, bool overridden) override {
+        SetSignalTimeOverridden(uint8_t(kind), overridden);
+    }
+    void SetPartTime(SignalTimeType kind, float seconds) override {
+        SetSignalDefaultTime(uint8_t(kind), seconds);
+    }
+
+    // Plug-in query state.
+    // Selection: an instance is selected while its select number equals the mark.
+    int32_t SelectionMark = 1;
+    int32_t SelectedCount = 0, SelectedModelCount = 0, SelectedTreeCount = 0, SelectedFlagCount = 0,
+            SelectedTree3DCount = 0;
+    // The scriptable instances plug-ins walk, 1-based; filled by BuildInstanceList.
+    std::vector<IZvInstance*> PlugInInstances{nullptr};
+
+    // Queries (IZvProject and the project's own).
+    void GetTexture(int32_t category, int32_t i, IZvTexture*& texture) override;
+    int32_t GetTextureHighIndex(int32_t category) override;
+    int32_t GetVisibilityGroupHighIndex() override;
+    void GetVisibilityGroupName(int32_t i, std::string& name) override;
+    void GetRoad(int32_t i, IZvRoad*& road) override;
+    int32_t GetSignCount() override;
+    void GetSign(int32_t i, IZvSignInstance*& sign) override;
+    int32_t GetFlightPath3DCount() override { return GetCurveCount(3); }
+    void GetFlightPath3D(int32_t i, IZvInstance*& path) override;
+    int32_t GetCameraPositionCount() override { return int32_t(cameraPositions.size()) - 1; }
+    void GetCameraPositionName(int32_t i, std::string& name) override;
+    int32_t FindCameraPosition(const std::string& name) const;
+    int32_t GetScriptMessageCount() override { return int32_t(scriptMessageList.size()) - 1; }
+    void GetScriptMessage(int32_t i, ScriptMessageType& message) override;
+    void ClearScriptMessages() override { scriptMessageList.resize(1); }
+    void AddScriptMessage(const ScriptMessageType& message) override { scriptMessageList.push_back(message); }
+    int32_t GetScriptCount() override { return int32_t(scriptList.size()) - 1; }
+    void GetScript(int32_t i, IZvScript*& script) override;
+    int32_t GetShorelineCount() override { return GetCurveCount(7); }
+    void GetShoreline(int32_t i, IInterface*& shoreline) override;
+    int32_t GetBackdropCount() const { return GetCurveCount(6); }
+    int32_t GetVisibilityVariantHighIndex() override { return 19; }
+    void GetVisibilityVariantName(int32_t i, std::string& name) override;
+    TrafficControlCountryType GetTrafficCountry() override { return trafficCountry; }
+    void AddSign(IZvSignInstance*& sign) override;
+    void ToLatLong(const ZvPointType& point, double& latitude, double& longitude) override;
+    void FormatLatLong(std::string& text, double latitude, double longitude) override;
+    void FormatDMS(const TDMSRecord& latitude, const TDMSRecord& longitude, std::string& text) override;
+    void GetNextReplaceModel(ThreeDeeStudioClass*& model) override;
+    void GetNextScriptableInstance(IZvInstance* instance, IZvInstance*& next) override;
+    void GetCommandNames(TStringList& names) override;
+    void GetInstanceList(uint8_t modelGroup, InstancePropertySetType required,
+                         InstancePropertySetType excluded, IZvEnumerator*& list) override;
+    void GetInstancesInRect(uint8_t modelGroup, const PlanRectType& rect, IZvEnumerator*& list) override;
+    uint8_t UsedSignalTimes() override;
+    // The first placed model, else road model, of that ID; nullptr when none.
+    ObjectInstanceClass* FindInstanceByID(int32_t id) const;
+    bool IsRoadStartInIntersection(const RoadClass* road) const {
+        return IsRoadEndInIntersection(road, true);
+    }
+    bool IsRoadEndInIntersection(const RoadClass* road) const { return IsRoadEndInIntersection(road, false); }
+    // After the wire-frame or display switches change: roads, models, intersections and ground drawn anew.
+    void InvalidateDisplayLists();
+    // After the visibility variant changes: each road shows the obstructions of the variant.
+    void RefreshRoadObstructions();
+    // Category 1 to 21; any other is a range error.
+    TextureArrayType& CategoryTextures(int32_t category);
+    void BuildInstanceList();
+    // Frees the selected placed objects of kind 0 (all), 1 models, 2 trees, 3 flags, 4 3D trees.
+    void DeleteSelectedInstances(int32_t kind);
+    // Placed models, trees, flags and 3D trees not kept level stand on the ground under them.
+    void DropInstancesToGround();
+
+    // List editing: curves by family (1 roads, 2 flight paths, 3 3D flight paths, 4 rivers, 5 cross
+    // sections, 6 backdrops, 7 shorelines) named and deleted with what hangs on them.
+    // Curve i of a family; 0 gives nullptr, an unknown family asserts.
+    CurveBasicsClass* GetFamilyCurve(int32_t family, int32_t i) const;
+    // A name no other curve of the family bears; message tells why not.
+    bool IsCurveNameFree(int32_t family, const std::string& name, std::string& message,
+                         const CurveBasicsClass* curve) const;
+    void DeleteCurve(int32_t family, CurveBasicsClass* curve);
+    // False when the curve had too few vertices left and was deleted.
+    bool DeleteCurveVertex(int32_t family, CurveBasicsClass* curve, int32_t vertex);
+    // The road, its intersections, the links of other roads to it, and what stands along it.
+    void DeleteRoad(RoadClass* road);
+    void Delete3DFlightPath(CurveBasicsClass* path);
+    void DeleteBackdrop(CurveBasicsClass* backdrop);
+    void DeleteShoreline(CurveBasicsClass* shoreline);
+    // Signs, road models, road trees and road marks of the road, freed last first.
+    void RemoveInstancesOnRoad(const RoadClass* road);
+
+    // IZvObject and IZvDBObject, answered once for every base
+    ZV_FORWARD_IZVDBOBJECT(DBObjectClass)
 
 protected:
+    // The program's folder: its "Textures" folder and the country packages are found there.
+    virtual std::string HostProgramFolder() const;
+    // The program's "Textures" folder, then the network texture folder when it is switched on.
+    std::vector<std::string> TextureFolderRoots() const;
+    void ScanCategoryFolder(int k, const std::string& folder);
+    void ScanTreeFolder(const std::string& folder);
+    // Tree folders are scanned once per project.
+    std::set<std::string> scannedTreeFolders;
     void FillStreetMapWindow(TZvPaintBox& box, const WorldWindowType& window, bool onlyOverlapping,
                              uint32_t background);
     void BuildStandardStreetMap(TZvPaintBox& box);
     void BuildQualityStreetMap(TZvPaintBox& box, IZvProgress* progress);
     bool ImportIntersectionField(const std::string& name, const ImportIndexList& indices,
                                  ImportVariantClass& value);
+    bool ImportSettingField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value);
+    bool ImportListField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
+    bool ImportTextureField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value);
+    bool ImportMessageField(const std::string& name, const ImportIndexList& indices,
+                            ImportVariantClass& value);
+    bool ImportEmbeddedFileField(const std::string& name, const ImportIndexList& indices,
+                                 ImportVariantClass& value);
+    void ImportEnd();
+    void WriteEmbeddedFile(const std::string& folderName, const ImportBytes& block);
+    // The current category of the newer texture layout ("textureList.list").
+    int32_t currentTextureCategory = 0;
     bool ImportStreetMapGridField(const std::string& name, const ImportIndexList& indices,
                                   ImportVariantClass& value);
     void* GetInterface(const TGUID& iid) override;

@@ -47,11 +47,6 @@ bool ProjectClass::SetFinalRoadSection(const RoadClass* road, int32_t station, d
     return intersections && intersections->SetFinalRoadSection(road, station, distance);
 }
 
-void ProjectClass::Renumber() {
-    RenumberObjectList(roads);
-    if (intersections) intersections->Renumber();
-}
-
 bool ProjectClass::ImportIntersectionField(const std::string& name, const ImportIndexList& indices,
                                            ImportVariantClass& value) {
     if (name == "intersection.size") {

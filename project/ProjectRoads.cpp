@@ -50,26 +50,6 @@ void ProjectClass::FixSectionCarriageways(SectionClass& section) {
     }
 }
 
-void ProjectClass::AfterLoad() {
-    DBObjectClass::AfterLoad();
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        GetRoad(i)->AfterLoad();
-    // Instances attached to roads find their road by number.
-    auto& roadFamily = CurveFamilies[akRoad];
-    roadFamily.assign(1, nullptr);
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        roadFamily.push_back(GetRoad(i));
-    const TextureArrayType& marking = TextureCategories[MarkingTextureCategory].Textures;
-    for (size_t i = 1; i < roadMarks.size(); ++i)
-        if (auto* mark = ZvAs<MarkClass>(roadMarks[i])) {
-            mark->AfterLoad();
-            mark->BindTexture(marking);
-        }
-    for (auto& section : sectionList)
-        if (section) section->AfterLoad();
-    if (intersections) intersections->AfterLoad();
-}
-
 bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved) {
     moved = false;
     if (GetRoadCount() == 0) return false;

@@ -22,10 +22,18 @@
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
 #include "models/store/ThreeDeeStudio.h"
+#include "project/CrossSectionClass.h"
 #include "project/ProjectClass.h"
+#include "project/ScriptClass.h"
+#include "scenery/SceneryCurves.h"
+#include "scenery/SceneryObjects.h"
+#include "traffic/CarInstanceClass.h"
+#include "traffic/PilotClass.h"
 #include "roads/RightRoadClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
+#include "scenery/SectionGroupClass.h"
+#include "scenery/TreeClass.h"
 #include "scenery/MD3Model.h"
 #include "scenery/Q3Player.h"
 #include "terrain/TerrainClass.h"
@@ -37,6 +45,7 @@
 #include "terrain/TerrainTexture.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficGeneratorClass.h"
+#include "traffic/TrafficProfileClass.h"
 #include "view/opengl/Texture.h"
 
 // Every scene class of the program, registered in one place so that static
@@ -56,6 +65,8 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&ModelInstanceClass::Class, &SignInstanceClass::Class, &TreeInstanceClass::Class,
                          &RoadTreeInstanceClass::Class, &MarkClass::Class})
         DBObjectClass::RegisterClass(cls);
+    DBObjectClass::RegisterClass(&SectionGroupClass::Class);
+    DBObjectClass::RegisterClass(&TreeClass::Class);
     DBObjectClass::RegisterClass(&TMD3Model::Class);
     DBObjectClass::RegisterClass(&Q3Player::Class);
     DBObjectClass::RegisterClass(&ObjectInstanceListManagerClass::Class);
@@ -69,8 +80,9 @@ void RegisterSceneClasses() {
     for (ClassRef cls : {&StreetMapGSIClass::Class, &StreetMapDMClass::Class, &StreetmapLandUsageClass::Class,
                          &StreetmapPictureClass::Class})
         DBObjectClass::RegisterClass(cls);
-    for (ClassRef cls : {&RoadClass::Class, &RightRoadClass::Class, &TrafficGeneratorClass::Class,
-                         &RoadObstructionClass::Class})
+    for (ClassRef cls :
+         {&RoadClass::Class, &RightRoadClass::Class, &TrafficGeneratorClass::Class,
+          &RoadObstructionClass::Class, &TrafficProfileClass::Class, &TrafficProfileOptionClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls :
          {&IntersectionContourClass::Class, &IntersectionGroundContourClass::Class,
@@ -78,9 +90,30 @@ void RegisterSceneClasses() {
           &IntersectionMedianContourClass::Class, &IntersectionContoursClass::Class,
           &IntersectionRoadsClass::Class, &IntersectionRoadClass::Class,
           &IntersectionRoadBoundaryClass::Class, &IntersectionClass::Class, &IntersectionTycoonClass::Class,
-          &OneRoadIntersectionClass::Class,
-          &IntersectionDrivePathsClass::Class, &IntersectionDrivepathClass::Class,
-          &IntersectionEntrypointsClass::Class, &IntersectionEntrypointClass::Class,
-          &IntersectionExitpointsClass::Class, &IntersectionExitpointClass::Class})
+          &OneRoadIntersectionClass::Class, &IntersectionDrivePathsClass::Class,
+          &IntersectionDrivepathClass::Class, &IntersectionEntrypointsClass::Class,
+          &IntersectionEntrypointClass::Class, &IntersectionExitpointsClass::Class,
+          &IntersectionExitpointClass::Class})
+        DBObjectClass::RegisterClass(cls);
+    for (ClassRef cls : {&RiverClass::Class,
+                         &ShorelineClass::Class,
+                         &BackdropClass::Class,
+                         &FlightPath3DClass::Class,
+                         &CrossSectionClass::Class,
+                         &SkyClass::Class,
+                         &SunClass::Class,
+                         &MoonClass::Class,
+                         &ParticleSystemClass::Class,
+                         &Tree3DClass::Class,
+                         &Tree3DInstanceclass::Class,
+                         &FlagInstanceClass::Class,
+                         &RoadModelInstanceClass::Class,
+                         &PowerLineClass::Class,
+                         &VisibilityGroupClass::Class,
+                         &CharacterInstanceClass::Class,
+                         &PlaneInstanceClass::Class,
+                         &CarInstanceClass::Class,
+                         &PilotClass::Class,
+                         &ScriptClass::Class})
         DBObjectClass::RegisterClass(cls);
 }

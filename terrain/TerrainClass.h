@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/helpers/ZvUtils.h"
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -37,11 +38,7 @@ extern double TerrainPlanWidth;
 // Vertices and cells per side that a terrain can hold.
 constexpr int32_t TerrainGridCapacity = 401;
 
-struct DegreesMinutesSecondsType {
-    int32_t degrees = 0;
-    int32_t minutes = 0;
-    double seconds = 0;
-};
+using DegreesMinutesSecondsType = TDMSRecord;
 
 // The scene's ground: a regular grid of height points with one cell per grid square.
 class TerrainClass : public DBObjectClass {

@@ -171,6 +171,6 @@ void TerrainClass::ToLatLong(double px, double py, DegreesMinutesSecondsType& la
 void TerrainClass::FormatPositionText(std::string& text, double px, double py) const {
     DegreesMinutesSecondsType latitude, longitude;
     ToLatLong(px, py, latitude, longitude);
-    ProjectClass::FormatLatLong(latitude, longitude, text);
+    text = ProjectClass::FormatDMSText(latitude, longitude);
     text += "  -  (" + FormatFixed(py + planOrigin[1], 1) + ", " + FormatFixed(px + planOrigin[0], 1) + ")";
 }

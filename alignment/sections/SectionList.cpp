@@ -21,12 +21,6 @@ int32_t ListIndex(const ImportIndexList& indices, size_t places) {
     return !indices.empty() && indices[0] >= 1 && size_t(indices[0]) < places ? indices[0] : 0;
 }
 
-// File names in lists are Windows paths; either separator ends a folder.
-std::string BareFileName(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace section_list
 
 SectionListClass::SectionListClass(TObject* owner) : DBObjectClass(owner) {}
@@ -83,9 +77,9 @@ ProjectClass& SectionListClass::Project() const {
 TextureClass* SectionListClass::FindOrAddTexture(int32_t index, TextureListType& category) {
     if (index < 1 || size_t(index) >= textures.size() || !textures[size_t(index)]) return nullptr;
     TextureClass& source = *textures[size_t(index)];
-    const std::string bare = section_list::BareFileName(source.fileName);
+    const std::string bare = ExtractFileName(source.fileName);
     for (TextureClass* texture : CategoryTexturesFromSecond(category))
-        if (texture && section_list::BareFileName(texture->fileName) == bare) return texture;
+        if (texture && ExtractFileName(texture->fileName) == bare) return texture;
     std::unique_ptr<DBObjectClass> copy = source.Clone(&Project(), false, nullptr);
     auto* texture = static_cast<TextureClass*>(copy.release());
     category.Textures.push_back(texture);

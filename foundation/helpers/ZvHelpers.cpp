@@ -85,6 +85,11 @@ bool FileExistsQuiet(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+std::string ExtractFileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string FileNameWithoutExtension(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

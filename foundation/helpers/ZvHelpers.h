@@ -24,6 +24,8 @@ using SingleArray = std::vector<float>;
 // Files and text
 bool FileExistsQuiet(const std::string& path);
 std::string FileNameWithoutExtension(const std::string& path);
+// The file-name part of a path; "\" and "/" both end a folder (scene files name Windows paths).
+std::string ExtractFileName(const std::string& path);
 // Names of the files in folder matching prefix + each picture extension the image
 // pack knows (prefix like "*." or "*FT."), names compared without regard to case.
 TStringList FindPictureFiles(const std::string& folder, const std::string& prefix);

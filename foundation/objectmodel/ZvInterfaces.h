@@ -53,11 +53,4 @@ protected:
     ~IZvDBObject() = default;
 };
 
-// The project's own interface; its operations come with the project.
-class IZvProject : public IZvObject {
-public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x11, 0x03}};
-
-protected:
-    ~IZvProject() = default;
-};
+// IZvProject (the scene root as plug-ins see it) is declared in project/ProjectInterfaces.h.

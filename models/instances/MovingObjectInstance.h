@@ -31,7 +31,9 @@ public:
     explicit MovingObjectInstanceClass(TObject* owner);
 
     bool Finished = false;
+    // Links of the project's chains of traffic cars (Previous only in the chain of cars that drive).
     MovingObjectInstanceClass* Next = nullptr;
+    MovingObjectInstanceClass* Previous = nullptr;
     // The car this one follows (cars are the only moving objects that are followed).
     MovingObjectInstanceClass* Followed = nullptr;
     ObjectInstanceClass* Follower = nullptr;

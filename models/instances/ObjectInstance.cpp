@@ -261,11 +261,11 @@ void ObjectInstanceClass::UpdateAnimation(double dT) {
 }
 
 void ObjectInstanceClass::MarkVisible(TZvOpenGL* view) {
-    if (CurrentProject && CurrentProject->PerformanceSwitch && view && view->Camera()) {
+    if (CurrentProject && CurrentProject->performance && view && view->Camera()) {
         const auto& eye = view->Camera()->Eye;
         const double dx = Centre.x - eye.x, dy = Centre.y - eye.y, dz = Centre.z - eye.z;
         const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (!(std::atan(Radius / distance) > CurrentProject->VisibilityAngle)) return;
+        if (!(std::atan(Radius / distance) > CurrentProject->performanceValue)) return;
     }
     IsVisible = true;
     LastVisibleFrame = FrameNumber;

@@ -15,6 +15,7 @@
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/store/ThreeDeeStudio.h"
+#include "project/ProjectInterfaces.h"
 #include "view/opengl/Texture.h"
 #include "tests/support/FakeInterfaces.h"
 

@@ -62,7 +62,7 @@ TEST(DBObject, InterfacesAndProject) {
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->GetObject(), &node);
     EXPECT_EQ(obj->GetOwner(), &project);
-    EXPECT_EQ(obj->GetProject(), ZvQuery<IZvProject>(static_cast<IZvDBObject*>(&project)));
+    EXPECT_EQ(obj->GetProject(), ZvQuery<IZvProject>(static_cast<IZvDBObject*>(static_cast<DBObjectClass*>(&project))));
     EXPECT_NE(obj->GetProject(), nullptr);
     EXPECT_NE(ZvQuery<IZvDBObject>(obj), nullptr);
     EXPECT_EQ(ZvQuery<IZvProject>(obj), nullptr);
@@ -70,7 +70,7 @@ TEST(DBObject, InterfacesAndProject) {
     EXPECT_EQ(obj->QueryInterface(TGUID{1, 2, 3, {4}}, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
     // The project's own GetProject looks above it: it has no owner.
-    EXPECT_EQ(static_cast<IZvDBObject&>(project).GetProject(), nullptr);
+    EXPECT_EQ(static_cast<DBObjectClass&>(project).GetProject(), nullptr);
     EXPECT_EQ(obj->_AddRef(), 1);
     EXPECT_EQ(obj->_Release(), 1);
 }

@@ -418,8 +418,8 @@ TEST_F(InstanceDrawing, SmallDistantInstancesAreSkippedWithThePerformanceSwitch)
     for (const auto& c : cases) {
         m.IsVisible = false;
         m.LastVisibleFrame = 0;
-        project->PerformanceSwitch = c.performance;
-        project->VisibilityAngle = c.angle;
+        project->performance = c.performance;
+        project->performanceValue = c.angle;
         m.MarkVisible(view.get());
         EXPECT_EQ(m.IsVisible, c.visible) << c.angle;
         EXPECT_EQ(m.LastVisibleFrame, c.visible ? 42 : 0) << c.angle;

@@ -144,9 +144,10 @@ TEST(ModelInstance, DestructionLeavesTheProjectsArray) {
     auto b = std::make_unique<ModelInstanceClass>(&project);
     project.ModelInstances = {nullptr, a.get(), b.get()};
     a.reset();
-    ASSERT_EQ(project.ModelInstances.size(), 2u);
-    EXPECT_EQ(project.ModelInstances[1], b.get());
+    // The later places move down and the array keeps its length.
+    EXPECT_EQ(project.ModelInstances, (DBObjectArray{nullptr, b.get(), nullptr}));
     b.reset();
+    EXPECT_EQ(project.ModelInstances, (DBObjectArray{nullptr, nullptr, nullptr}));
     CurrentProject = nullptr;
 }
 

@@ -35,8 +35,11 @@ ReadResult ReadIntersection(const std::string& keys, const std::string& version 
                                          "    arrayItem[1] = " +
                                              body + "  end IntersectionTycoonClass\n"
                                        : "  intersection.size = 1\n  intersection[1] = " + body;
+    // Scenes older than 1.03.00 hold at least one model.
+    const std::string models =
+        "  modelList.size = 1\n  modelList[1] = ThreeDeeStudioClass\n  end ThreeDeeStudioClass\n";
     TMemoryStream stream("product = \"KavroRoad\"\nversion = \"" + version + "\"\nproject = ProjectClass\n" +
-                         list + "end ProjectClass\n");
+                         models + list + "end ProjectClass\n");
     ImportClass reader(stream);
     std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
     ReadResult result;

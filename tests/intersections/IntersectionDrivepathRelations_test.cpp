@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<ProjectClass> project;
     void UseCountry(TrafficControlCountryType country) {
         project = std::make_unique<ProjectClass>(nullptr);
-        project->CreateTrafficRules(country);
+        project->SetTrafficCountry(country);
         CurrentProject = project.get();
     }
     void TearDown() override { CurrentProject = nullptr; }

@@ -127,7 +127,7 @@ TEST_F(IntersectionTest, LaneQueriesTakeTheCarriagewayOfTheTrafficsSide) {
           Case{TrafficControlCountryType::_Korea, true, 2},
           Case{TrafficControlCountryType::_Korea, false, 4}}) {
         SCOPED_TRACE(std::to_string(int(c.country)) + (c.roadSide ? " road side" : " other side"));
-        project->CreateTrafficRules(c.country);
+        project->SetTrafficCountry(c.country);
         CarriagewayLaneInfoArray lanes;
         ASSERT_TRUE(part.LanesAt(c.roadSide, 0, lanes));
         EXPECT_EQ(lanes.size(), c.lanes);

@@ -33,6 +33,13 @@ struct Scene {
         sign->Index = 1;
         project.SignInstances.push_back(sign.get());
     }
+    // The project owns what its arrays hold: these leave them before it goes.
+    ~Scene() {
+        CurrentProject = &project;
+        models.clear();
+        sign.reset();
+        CurrentProject = nullptr;
+    }
     ModelInstanceClass* Model(int i) { return models[static_cast<size_t>(i - 1)].get(); }
 };
 

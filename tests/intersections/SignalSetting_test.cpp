@@ -45,7 +45,7 @@ struct SignalScene {
     explicit SignalScene(TrafficControlCountryType country = TrafficControlCountryType::_Japan) {
         EnsureSceneClassesRegistered();
         CurrentProject = &project;
-        project.CreateTrafficRules(country);
+        project.SetTrafficCountry(country);
         x = new IntersectionClass(project.intersections.get());
         project.intersections->SetIntersection(1, x);
         x->SetRoadCount(2);
@@ -357,7 +357,7 @@ TEST(SignalModels, ASceneFileGivesAnApproachItsModels) {
 
 TEST(SignalModels, ACountrysRulesBelongToTheProject) {
     ProjectClass project(nullptr);
-    EXPECT_EQ(project.TrafficControlCountry, TrafficControlCountryType::_Japan);
+    EXPECT_EQ(project.trafficCountry, TrafficControlCountryType::_Japan);
     EXPECT_FALSE(project.DrivesOnRight());
     const struct {
         TrafficControlCountryType country;
@@ -368,13 +368,13 @@ TEST(SignalModels, ACountrysRulesBelongToTheProject) {
                  {TrafficControlCountryType::_China, &TrafficRulesChinaClass::Class, true},
                  {TrafficControlCountryType::_Japan, &TrafficRulesJapanClass::Class, false}};
     for (const auto& c : cases) {
-        project.CreateTrafficRules(c.country);
+        project.SetTrafficCountry(c.country);
         EXPECT_EQ(project.TrafficRules()->ClassType(), c.rules);
         EXPECT_EQ(project.DrivesOnRight(), c.right);
-        EXPECT_EQ(project.TrafficControlCountry, c.country);
+        EXPECT_EQ(project.trafficCountry, c.country);
     }
-    EXPECT_THROW(project.CreateTrafficRules(TrafficControlCountryType(7)), EAssertionFailed);
-    EXPECT_EQ(project.TrafficControlCountry, TrafficControlCountryType::_Japan);
+    EXPECT_THROW(project.SetTrafficCountry(TrafficControlCountryType(7)), EAssertionFailed);
+    EXPECT_EQ(project.trafficCountry, TrafficControlCountryType::_Japan);
 }
 
 using isect_test::IntersectionTest;

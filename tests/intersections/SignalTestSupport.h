@@ -53,8 +53,9 @@ struct PhaseScene {
     explicit PhaseScene(TrafficControlCountryType country = TrafficControlCountryType::_Japan) {
         EnsureSceneClassesRegistered();
         CurrentProject = &project;
-        project.TrafficControlCountry = country;
-        project.CreateTrafficRules(country);
+        project.SetTrafficCountry(country);
+        // The project answers the default phase times of the country it was made for.
+        project.TrafficRules()->DefaultTimes(project.signalDefaultTimes);
         x = new IntersectionClass(project.intersections.get());
         project.intersections->SetIntersection(1, x);
         x->SetRoadCount(2);

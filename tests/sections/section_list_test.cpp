@@ -93,22 +93,22 @@ TEST(SectionList, ResolvesTexturesIntoTheRoadCategories) {
     EXPECT_EQ(a.points[2].textureIndex, 1) << "the index read stays";
 
     TextureArrayType& surface = project.Category(ProjectClass::SurfaceTextureCategory);
-    ASSERT_EQ(surface.size(), 2u);
-    EXPECT_EQ(surface[0], nullptr);
-    EXPECT_EQ(a.points[1].texture, surface[1]);
-    EXPECT_EQ(surface[1]->fileName, "grass.bmp");
-    EXPECT_EQ(surface[1]->indexOf, 0);
+    // A road category starts empty at its first index, place 2, which numbers its texture 1.
+    ASSERT_EQ(surface.size(), 3u);
+    EXPECT_EQ(surface[1], nullptr);
+    EXPECT_EQ(a.points[1].texture, surface[2]);
+    EXPECT_EQ(surface[2]->fileName, "grass.bmp");
+    EXPECT_EQ(surface[2]->indexOf, 1);
     EXPECT_EQ(a.points[3].texture, nullptr);
 
-    // Into an empty category the first texture goes to place 1, which the search passes over.
     TextureArrayType& slopes = project.Category(ProjectClass::CuttingBankingTextureCategory);
-    ASSERT_EQ(slopes.size(), 3u);
-    EXPECT_EQ(a.leftBankingTexture, slopes[1]);
+    ASSERT_EQ(slopes.size(), 3u) << "one texture for the banking and the cutting";
+    EXPECT_EQ(a.leftBankingTexture, slopes[2]);
     EXPECT_EQ(a.rightBankingTexture, nullptr);
     EXPECT_EQ(a.leftCuttingTexture, slopes[2]);
     EXPECT_EQ(a.rightCuttingTexture, slopes[2]);
-    EXPECT_EQ(a.bridgePoints[1].texture, project.Category(ProjectClass::BridgeTextureCategory).at(1));
-    EXPECT_EQ(a.tunnelPoints[1].texture, project.Category(ProjectClass::TunnelTextureCategory).at(1));
+    EXPECT_EQ(a.bridgePoints[1].texture, project.Category(ProjectClass::BridgeTextureCategory).at(2));
+    EXPECT_EQ(a.tunnelPoints[1].texture, project.Category(ProjectClass::TunnelTextureCategory).at(2));
 }
 
 TEST(SectionList, ACategoryTextureAtPlaceOneNeverMatches) {
@@ -194,7 +194,7 @@ TEST(SectionList, BadInput) {
     EXPECT_EQ(list->textures[1], nullptr);
     EXPECT_EQ(list->sections[1]->points[2].texture, nullptr);
     EXPECT_EQ(list->sections[1]->leftBankingTexture, nullptr);
-    EXPECT_EQ(project.Category(ProjectClass::CarriagewayTextureCategory).size(), 1u);
+    EXPECT_EQ(project.Category(ProjectClass::CarriagewayTextureCategory).size(), 2u) << "only its empty places";
 
     for (const char* size : {" texture.size = -1\n", " section.size = 70000\n", " texture.size = 1e12\n"})
         EXPECT_ANY_THROW(ReadList(size)) << size;

@@ -12,6 +12,7 @@
 #include "foundation/helpers/VertexTree.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/Stream.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "project/ProjectClass.h"
 #include "terrain/TerrainClass.h"
 
@@ -45,9 +46,15 @@ inline std::unique_ptr<DBObjectClass> ReadScene(const std::string& body,
 inline std::unique_ptr<ProjectClass> ReadProject(const std::string& terrainKeys,
                                                  const std::string& version = "2.00.43",
                                                  const std::string& projectKeys = "") {
+    // A scene older than 1.03.00 must hold a model.
+    const std::string models =
+        VersionToInt(version) < 10300 && projectKeys.find("modelList") == std::string::npos
+            ? "  modelList.size = 1\n  modelList[1] = ThreeDeeStudioClass\n"
+              "  end ThreeDeeStudioClass\n"
+            : "";
     std::unique_ptr<DBObjectClass> top =
-        ReadScene("project = ProjectClass\n  terrain = TerrainClass\n" + terrainKeys + "  end TerrainClass\n" +
-                      projectKeys + "end ProjectClass\n",
+        ReadScene("project = ProjectClass\n  terrain = TerrainClass\n" + terrainKeys +
+                      "  end TerrainClass\n" + models + projectKeys + "end ProjectClass\n",
                   version);
     auto* project = ZvAs<ProjectClass>(top.get());
     if (!project) return nullptr;

@@ -22,7 +22,8 @@ RunResult RunInspect(const std::string& args) {
     if (!p) return r;
     std::array<char, 4096> buf{};
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
@@ -35,11 +36,14 @@ const std::string kScenes = std::string(KAVRO_TEST_DATA) + "/scenes/";
 TEST(KavroInspectRead, PrintsTheRootVersionAndObjectTree) {
     auto r = RunInspect("read " + kScenes + "small.rd");
     EXPECT_EQ(r.status, 0);
-    // The unregistered object and everything in it are skipped; the list dropped by the project still shows.
+    // The unregistered object and everything in it are skipped; the list dropped by the project still
+    // shows. The project's own counts follow the tree; the scene has no traffic profile, so the default
+    // one brings the program's small car.
     EXPECT_EQ(r.out, "ok ProjectClass version=1.03.28\n"
                      "ProjectClass\n"
                      "  DBObjectArrayClass\n"
-                     "    DBObjectArrayClass\n");
+                     "    DBObjectArrayClass\n"
+                     "project roads=0 intersections=0 models=1 textures=0\n");
 }
 
 TEST(KavroInspectRead, ReportsErrorsWithStatusOne) {

@@ -14,6 +14,7 @@
 #include "foundation/objectmodel/Import.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
+#include "project/ProjectClass.h"
 
 namespace {
 
@@ -38,9 +39,16 @@ int Read(const std::string& path) {
             tree.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + object.ClassName());
         });
         DBObjectClass* top = reader.TopObject();
-        std::printf("ok %s version=%s\n", top ? top->ClassName().c_str() : "none", ImportFileVersion.c_str());
+        const std::string version = ImportFileVersion;
+        auto* project = ZvAs<ProjectClass>(top);
+        if (project) project->CompleteLoading();
+        std::printf("ok %s version=%s\n", top ? top->ClassName().c_str() : "none", version.c_str());
         for (const auto& line : tree)
             std::printf("%s\n", line.c_str());
+        if (project)
+            std::printf("project roads=%d intersections=%d models=%d textures=%d\n", project->GetRoadCount(),
+                        project->GetIntersectionCount(), int(project->modelList.size()) - 1,
+                        project->TextureCount());
         return 0;
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());

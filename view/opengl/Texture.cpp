@@ -1,5 +1,10 @@
 #include "view/opengl/Texture.h"
 
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +34,36 @@ TZvTextureUploader* TextureMainView = nullptr;
 namespace texture_unit {
 
 int32_t TempFileCounter = 0;
+
+// Temporary image files of this process by the number of textures holding them; a file no texture
+// holds any more may be deleted. Other processes of the user share the folder, so only these are.
+// Never freed: textures held in statics of other units go after this unit's statics at exit.
+struct TempFileBook {
+    std::mutex lock;
+    std::map<std::string, int32_t> held;
+    std::vector<std::string> released;
+};
+TempFileBook& TempFiles() {
+    static TempFileBook* book = new TempFileBook;
+    return *book;
+}
+
+void HoldTempFile(const std::string& path) {
+    if (path.empty()) return;
+    TempFileBook& book = TempFiles();
+    std::lock_guard<std::mutex> guard(book.lock);
+    ++book.held[path];
+}
+
+void DropTempFile(const std::string& path) {
+    if (path.empty()) return;
+    TempFileBook& book = TempFiles();
+    std::lock_guard<std::mutex> guard(book.lock);
+    auto it = book.held.find(path);
+    if (it == book.held.end() || --it->second > 0) return;
+    book.held.erase(it);
+    book.released.push_back(path);
+}
 
 int32_t CappedSide(int32_t side) {
     return std::min<int32_t>(int32_t(FloorPowerOfTwo(uint32_t(std::max(side, 0)))), TextureSizeLimit);
@@ -78,7 +113,16 @@ std::string FileNameOnly(const std::string& path) {
 } // namespace texture_unit
 
 TextureClass::TextureClass(TObject* owner) : DBObjectClass(owner) {}
-TextureClass::~TextureClass() = default;
+TextureClass::~TextureClass() {
+    texture_unit::DropTempFile(tempFileName_);
+}
+
+std::vector<std::string> TextureClass::TakeReleasedTempFiles() {
+    texture_unit::TempFileBook& book = texture_unit::TempFiles();
+    std::lock_guard<std::mutex> guard(book.lock);
+    texture_unit::TempFileCounter = 0;
+    return std::exchange(book.released, {});
+}
 
 std::unique_ptr<TextureClass> TextureClass::CreateFromPicture(TObject* owner, const TBitmap& picture) {
     auto t = std::make_unique<TextureClass>(owner);
@@ -154,7 +198,9 @@ void TextureClass::SaveToTempFile() {
         std::snprintf(name, sizeof name, "Texture_%d.bmp", texture_unit::TempFileCounter);
         path = folder + name;
     } while (!texture_unit::WriteNewFile(path, bytes));
+    texture_unit::DropTempFile(tempFileName_);
     tempFileName_ = path;
+    texture_unit::HoldTempFile(path);
     working_.reset();
 }
 
@@ -391,6 +437,7 @@ std::unique_ptr<DBObjectClass> TextureClass::Clone(TObject* newOwner, bool refer
     copy->Opacity = Opacity;
     copy->fileName = fileName;
     copy->tempFileName_ = tempFileName_;
+    texture_unit::HoldTempFile(tempFileName_);
     copy->Transparent = Transparent;
     copy->width = width;
     copy->height = height;
@@ -419,5 +466,6 @@ TextureClass* FindTextureByFileName(const std::string& name, const TextureArrayT
 }
 
 void DrawTextureThumbnail(TextureClass& texture, TCanvas& canvas, const TRect& cell) {
-    DrawThumbnailCaption(texture.GetThumbnail(), FileNameWithoutExtension(texture.fileName), canvas, false, cell);
+    DrawThumbnailCaption(texture.GetThumbnail(), FileNameWithoutExtension(texture.fileName), canvas, false,
+                         cell);
 }

@@ -1,0 +1,37 @@
+// Fuzz target: a whole scene file (version line included) opened through the project: read, set up,
+// references resolved, renumbered, stepped and reset.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/VertexTree.h"
+#include "foundation/objectmodel/Import.h"
+#include "platform/Stream.h"
+#include "project/ProjectClass.h"
+#include "terrain/TerrainClass.h"
+#include "tests/support/OffscreenApp.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    OffscreenApp();
+    HelperUnitStartUp();
+    ReplaceGlobalVertexTree();
+    GridSizeX = GridSizeZ = 0;
+    gridDeltaX = gridDeltaZ = 0;
+    CurrentProject = nullptr;
+    EnsureSceneClassesRegistered();
+    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
+    try {
+        std::unique_ptr<ProjectClass> project = ProjectClass::OpenScene(stream);
+        CurrentProject = project.get();
+        project->Renumber();
+        project->StepSimulation(200);
+        project->ResetTraffic();
+        project->FreeRemovedObjects();
+        CurrentProject = nullptr;
+    } catch (const std::exception&) {
+        CurrentProject = nullptr;
+    }
+    return 0;
+}

@@ -1,0 +1,157 @@
+#include <memory>
+#include <string>
+
+#include "alignment/curves/CurveBasics.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/Errors.h"
+#include "intersections/IntersectionTycoon.h"
+#include "models/instances/ObjectInstance.h"
+#include "platform/ZvAssert.h"
+#include "alignment/curves/FlightPath.h"
+#include "project/CrossSectionClass.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "scenery/SceneryCurves.h"
+
+CurveBasicsClass* ProjectClass::GetFamilyCurve(int32_t family, int32_t i) const {
+    const ObjectListClass* list = nullptr;
+    switch (family) {
+    case 0:
+        return nullptr;
+    case akRoad:
+        return GetRoad(i);
+    case akFlightPath:
+        list = flightPaths.get();
+        break;
+    case akFlightPath3D:
+        list = flightPaths3D.get();
+        break;
+    case akRiver:
+        list = rivers.get();
+        break;
+    case akCrossSection:
+        list = crossSections.get();
+        break;
+    case akBackdrop:
+        list = backdrops.get();
+        break;
+    case akShoreline:
+        list = shorelines.get();
+        break;
+    default:
+        ZvAssertFail("unknown curve family", __FILE__, __LINE__);
+    }
+    if (!list || i < 1 || i > list->Count()) throw ERangeError();
+    return ZvAs<CurveBasicsClass>(static_cast<DBObjectClass*>(list->GetItem(i)));
+}
+
+bool ProjectClass::IsCurveNameFree(int32_t family, const std::string& name, std::string& message,
+                                   const CurveBasicsClass* curve) const {
+    message.clear();
+    const std::string kind = curve ? CurveKindName(curve->ClassType()) : std::string();
+    // Trimmed, as a name field shows it; the comparison below takes the name as given.
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos) {
+        message = kind + " names cannot be blank";
+        return false;
+    }
+    for (int32_t i = 1; i <= GetCurveCount(family); ++i) {
+        const CurveBasicsClass* other = GetFamilyCurve(family, i);
+        if (other && other != curve && other->FriendlyName == name) {
+            message = kind + " Name not Unique";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+void DeleteFromList(ObjectListClass& list, TObject* item) {
+    if (!item) return;
+    list.Remove(item);
+    delete item;
+}
+} // namespace
+
+void ProjectClass::Delete3DFlightPath(CurveBasicsClass* path) {
+    DeleteFromList(*flightPaths3D, path);
+}
+
+void ProjectClass::DeleteBackdrop(CurveBasicsClass* backdrop) {
+    DeleteFromList(*backdrops, backdrop);
+}
+
+void ProjectClass::DeleteShoreline(CurveBasicsClass* shoreline) {
+    DeleteFromList(*shorelines, shoreline);
+}
+
+void ProjectClass::DeleteCurve(int32_t family, CurveBasicsClass* curve) {
+    auto of = [&](ClassRef cls) {
+        if (curve && !curve->InheritsFrom(cls)) throw EInvalidCast();
+        return curve;
+    };
+    switch (family) {
+    case akRoad:
+        DeleteRoad(static_cast<RoadClass*>(of(&RoadClass::Class)));
+        return;
+    case akFlightPath3D:
+        Delete3DFlightPath(curve);
+        return;
+    case akBackdrop:
+        DeleteBackdrop(curve);
+        return;
+    case akShoreline:
+        DeleteShoreline(curve);
+        return;
+    }
+    ZvAssertFail("Cannot delete a curve of family " + std::to_string(family), __FILE__, __LINE__);
+}
+
+bool ProjectClass::DeleteCurveVertex(int32_t family, CurveBasicsClass* curve, int32_t vertex) {
+    curve->DeleteVertex(vertex);
+    const int32_t least = curve->IsClosed() ? 3 : 2;
+    if (curve->VertexCount() >= least) return true;
+    DeleteCurve(family, curve);
+    return false;
+}
+
+void ProjectClass::RemoveInstancesOnRoad(const RoadClass* road) {
+    for (DBObjectArray* array : {&SignInstances, &RoadModelInstances, &RoadTreeInstances, &roadMarks})
+        for (size_t i = array->size(); i-- > 1;)
+            if (auto* instance = ZvAs<ObjectInstanceClass>((*array)[i]);
+                instance && instance->GetRoad() == road) {
+                // The instance takes itself out of its array; make sure it is gone either way.
+                delete instance;
+                if (i < array->size() && (*array)[i] == instance) array->erase(array->begin() + ptrdiff_t(i));
+            }
+}
+
+void ProjectClass::DeleteRoad(RoadClass* road) {
+    if (!road) return;
+    if (intersections) intersections->DeleteIntersectionsOfRoad(road);
+    const int32_t number = road->Index;
+    roads.Remove(road);
+    for (int32_t i = 1; i <= GetRoadCount(); ++i) {
+        RoadClass* other = GetRoad(i);
+        if (other->Index > number) --other->Index;
+        bool linked = false;
+        auto clear = [&](RoadClass*& link, auto& companion, auto none) {
+            if (link != road) return;
+            link = nullptr;
+            companion = none;
+            linked = true;
+        };
+        clear(other->offRampRoad, other->offRampAttachStation, 0);
+        clear(other->onRampRoad, other->onRampAttachStation, 0);
+        clear(other->leftOffRampRoad, other->leftOffRamp, false);
+        clear(other->rightOffRampRoad, other->rightOffRamp, false);
+        clear(other->leftOnRampRoad, other->leftOnRamp, false);
+        clear(other->rightOnRampRoad, other->rightOnRamp, false);
+        if (linked) other->built = false;
+    }
+    // Whatever stands along the road goes with it; family pointers must not outlive it.
+    RemoveInstancesOnRoad(road);
+    auto& family = CurveFamilies[akRoad];
+    for (size_t i = family.size(); i-- > 1;)
+        if (family[i] == road) family.erase(family.begin() + ptrdiff_t(i));
+    delete road;
+}

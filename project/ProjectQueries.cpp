@@ -1,0 +1,278 @@
+#include <algorithm>
+#include <string>
+
+#include "foundation/objectmodel/Errors.h"
+#include "intersections/IntersectionTycoon.h"
+#include "intersections/ObjectInstanceList.h"
+#include "models/instances/ModelInstance.h"
+#include "models/instances/ObjectInstance.h"
+#include "models/instances/SignInstance.h"
+#include "models/instances/TreeInstance.h"
+#include "models/store/ThreeDeeStudio.h"
+#include "platform/StringList.h"
+#include "platform/ZvAssert.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "scenery/SceneryCurves.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainHeight.h"
+#include "terrain/TerrainPolygon.h"
+#include "view/opengl/Texture.h"
+
+namespace project_queries {
+
+// Index i of a 1-based array, or the range error.
+template <class T> T& At(std::vector<T>& array, int32_t i) {
+    if (i < 0 || size_t(i) >= array.size()) throw ERangeError();
+    return array[size_t(i)];
+}
+
+bool HasProperties(ObjectInstanceClass& instance, InstancePropertySetType set, bool all) {
+    const bool props[] = {instance.IsScriptable(), instance.HasCommands(), instance.IsMarked()};
+    bool any = false, every = true;
+    for (int bit = 0; bit < 3; ++bit) {
+        if (!(set & (1 << bit))) continue;
+        any = any || props[bit];
+        every = every && props[bit];
+    }
+    return all ? every : any;
+}
+
+} // namespace project_queries
+
+using project_queries::At;
+
+TextureArrayType& ProjectClass::CategoryTextures(int32_t category) {
+    return TextureCategory(category).Textures;
+}
+
+void ProjectClass::GetTexture(int32_t category, int32_t i, IZvTexture*& texture) {
+    TextureClass* t = At(CategoryTextures(category), i);
+    texture = t ? static_cast<IZvTexture*>(t) : nullptr;
+}
+
+int32_t ProjectClass::GetTextureHighIndex(int32_t category) {
+    return int32_t(CategoryTextures(category).size()) - 1;
+}
+
+int32_t ProjectClass::GetVisibilityGroupHighIndex() {
+    return int32_t(visibilityGroups.size()) - 1;
+}
+
+void ProjectClass::GetVisibilityGroupName(int32_t i, std::string& name) {
+    // Groups answer their names once their class joins the program; an empty place has none.
+    At(visibilityGroups, i);
+    name.clear();
+}
+
+void ProjectClass::GetRoad(int32_t i, IZvRoad*& road) {
+    RoadClass* r = GetRoad(i);
+    road = r ? static_cast<IZvRoad*>(r) : nullptr;
+}
+
+int32_t ProjectClass::GetSignCount() {
+    return int32_t(SignInstances.size()) - 1;
+}
+
+void ProjectClass::GetSign(int32_t i, IZvSignInstance*& sign) {
+    auto* s = ZvAs<SignInstanceClass>(At(SignInstances, i));
+    sign = s ? static_cast<IZvSignInstance*>(s) : nullptr;
+}
+
+void ProjectClass::GetFlightPath3D(int32_t i, IZvInstance*& path) {
+    IZvDBObject* item = ZvAs<DBObjectClass>(flightPaths3D->GetItem(i));
+    path = ZvQuery<IZvInstance>(item);
+}
+
+void ProjectClass::GetCameraPositionName(int32_t i, std::string& name) {
+    name = At(cameraPositions, i).name;
+}
+
+int32_t ProjectClass::FindCameraPosition(const std::string& name) const {
+    for (size_t i = 1; i < cameraPositions.size(); ++i)
+        if (cameraPositions[i].name == name) return int32_t(i);
+    return -1;
+}
+
+void ProjectClass::GetScriptMessage(int32_t i, ScriptMessageType& message) {
+    ZV_ASSERT(i >= 1 && i <= GetScriptMessageCount(), "Script message index out of range");
+    message = scriptMessageList[size_t(i)];
+}
+
+void ProjectClass::GetScript(int32_t i, IZvScript*& script) {
+    // Scripts answer their own interface; until a script class is registered none does.
+    DBObjectClass* item = At(scriptList, i);
+    (void)item;
+    script = nullptr;
+}
+
+void ProjectClass::GetShoreline(int32_t i, IInterface*& shoreline) {
+    auto* item = ZvAs<DBObjectClass>(shorelines->GetItem(i));
+    IZvDBObject* answer = item;
+    shoreline = answer;
+}
+
+void ProjectClass::GetVisibilityVariantName(int32_t i, std::string& name) {
+    if (i < 0 || size_t(i) >= visibilitySelectionList.size()) throw ERangeError();
+    name = visibilitySelectionList[size_t(i)];
+}
+
+void ProjectClass::AddSign(IZvSignInstance*& sign) {
+    auto* s = new SignInstanceClass(CurrentProject);
+    s->Texture = EnsureUnknownTexture();
+    SignInstances.push_back(s);
+    sign = s;
+}
+
+ObjectInstanceClass* ProjectClass::FindInstanceByID(int32_t id) const {
+    for (const DBObjectArray* array : {&ModelInstances, &RoadModelInstances})
+        for (size_t i = 1; i < array->size(); ++i)
+            if (auto* instance = ZvAs<ObjectInstanceClass>((*array)[i]); instance && instance->ID == id)
+                return instance;
+    return nullptr;
+}
+
+void ProjectClass::GetNextReplaceModel(ThreeDeeStudioClass*& model) {
+    size_t from = 2;
+    if (model) {
+        const DBObjectClass* given = model;
+        model = nullptr;
+        const auto found = std::find(modelList.begin() + 1, modelList.end(), given);
+        if (found == modelList.end()) return;
+        from = size_t(found - modelList.begin()) + 1;
+    }
+    for (size_t i = from; i < modelList.size(); ++i)
+        if (auto* m = ZvAs<ThreeDeeStudioClass>(modelList[i]);
+            m && m->GetModelGroup() == ModelGroupType::_ReplaceModel) {
+            model = m;
+            return;
+        }
+}
+
+void ProjectClass::BuildInstanceList() {
+    PlugInInstances.assign(1, nullptr);
+    for (const DBObjectArray* array : {&ModelInstances, &RoadModelInstances, &TreeInstances,
+                                       &RoadTreeInstances, &Tree3DInstances, &FlagInstances, &SignInstances})
+        for (size_t i = 1; i < array->size(); ++i)
+            if (auto* instance = ZvAs<ObjectInstanceClass>((*array)[i]); instance && instance->Scriptable)
+                PlugInInstances.push_back(instance);
+}
+
+void ProjectClass::GetNextScriptableInstance(IZvInstance* instance, IZvInstance*& next) {
+    next = nullptr;
+    const size_t high = PlugInInstances.size() - 1;
+    if (high == 0) return;
+    if (!instance) {
+        next = PlugInInstances[1];
+        return;
+    }
+    for (size_t i = 1; i < high; ++i)
+        if (PlugInInstances[i] == instance) {
+            next = PlugInInstances[i + 1];
+            return;
+        }
+}
+
+void ProjectClass::GetCommandNames(TStringList& names) {
+    names.Clear();
+    names.Add("* RESET *");
+    for (size_t m = 1; m < modelList.size(); ++m) {
+        auto* model = ZvAs<ThreeDeeStudioClass>(modelList[m]);
+        if (!model) continue;
+        const auto& commands = model->Commands;
+        for (size_t c = 1; c < commands.size(); ++c)
+            if (std::find(names.Strings.begin(), names.Strings.end(), commands[c].Name) ==
+                names.Strings.end())
+                names.Add(commands[c].Name);
+    }
+}
+
+void ProjectClass::GetInstanceList(uint8_t modelGroup, InstancePropertySetType required,
+                                   InstancePropertySetType excluded, IZvEnumerator*& list) {
+    using project_queries::HasProperties;
+    auto* result = new ObjectInstanceListManagerClass(this);
+    list = result;
+    for (const DBObjectArray* array : {&ModelInstances, &RoadModelInstances})
+        for (size_t i = 1; i < array->size(); ++i) {
+            auto* instance = ZvAs<ObjectInstanceClass>((*array)[i]);
+            if (!instance) continue;
+            if (required && !HasProperties(*instance, required, false)) continue;
+            if (excluded && HasProperties(*instance, excluded, true)) continue;
+            if (modelGroup != 0 &&
+                !(instance->Model && uint8_t(instance->Model->GetModelGroup()) == modelGroup))
+                continue;
+            result->Add(instance);
+        }
+}
+
+void ProjectClass::GetInstancesInRect(uint8_t modelGroup, const PlanRectType& rect, IZvEnumerator*& list) {
+    constexpr double Tolerance = 1e-6;
+    auto* result = new ObjectInstanceListManagerClass(nullptr);
+    list = result;
+    IZvEnumerator* all = nullptr;
+    GetInstanceList(modelGroup, 0, 0, all);
+    IZvInstance* item = nullptr;
+    for (all->First(item); item; all->Next(item)) {
+        const ZvPointType c = item->GetCentre();
+        if (c.x >= rect.lowX - Tolerance && c.x <= rect.highX + Tolerance && c.z >= rect.lowZ - Tolerance &&
+            c.z <= rect.highZ + Tolerance)
+            result->Add(item);
+    }
+    FreeEnumerator(all);
+}
+
+void ProjectClass::DeleteSelectedInstances(int32_t kind) {
+    struct Kind {
+        DBObjectArray* array;
+        int32_t* count;
+    };
+    const Kind kinds[] = {{&ModelInstances, &SelectedModelCount},
+                          {&TreeInstances, &SelectedTreeCount},
+                          {&FlagInstances, &SelectedFlagCount},
+                          {&Tree3DInstances, &SelectedTree3DCount}};
+    for (int32_t k = 1; k <= 4; ++k) {
+        if (kind != 0 && kind != k) continue;
+        const Kind& of = kinds[k - 1];
+        for (size_t i = of.array->size(); i-- > 1;) {
+            auto* instance = ZvAs<ObjectInstanceClass>((*of.array)[i]);
+            if (!instance || instance->SelectNumber != SelectionMark) continue;
+            --SelectedCount;
+            --*of.count;
+            // The instance takes itself out of the array.
+            delete instance;
+        }
+    }
+    if (kind == 0)
+        ZV_ASSERT(SelectedCount == 0 && SelectedModelCount == 0 && SelectedTreeCount == 0 &&
+                      SelectedFlagCount == 0 && SelectedTree3DCount == 0,
+                  "Selection counts out of step after deleting");
+    else
+        ZV_ASSERT(kind >= 1 && kind <= 4 && *kinds[kind - 1].count == 0,
+                  "Selection count out of step after deleting");
+}
+
+void ProjectClass::DropInstancesToGround() {
+    for (DBObjectArray* array : {&ModelInstances, &TreeInstances, &FlagInstances, &Tree3DInstances})
+        for (size_t i = 1; i < array->size(); ++i) {
+            auto* instance = ZvAs<ObjectInstanceClass>((*array)[i]);
+            if (!instance || instance->KeepLevel) continue;
+            const PolygonClass* ground =
+                terrain ? TerrainPolygonAt(*terrain, instance->Position.x, instance->Position.z) : nullptr;
+            if (!ground) continue;
+            instance->Position.y = float(ground->HeightAt(instance->Position.x, instance->Position.z));
+            instance->UpdateBounds();
+        }
+}
+
+void ProjectClass::InvalidateDisplayLists() {
+    roadsRebuildPending = true;
+    for (size_t i = 1; i < modelList.size(); ++i)
+        if (auto* model = ZvAs<ThreeDeeStudioClass>(modelList[i])) model->NeedsCompile = true;
+    if (intersections) intersections->InvalidateDisplayLists();
+    if (terrain) terrain->InvalidateAllCells();
+}
+
+void ProjectClass::RefreshRoadObstructions() {
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        GetRoad(i)->UpdateObstructionsForView();
+}

@@ -1,0 +1,413 @@
+// The set-up of a project once its scene file is read: references resolved, texture paths repaired,
+// older versions fixed up, defaults filled in.
+#include <cstdio>
+#include <exception>
+#include <set>
+#include <string>
+
+#include "alignment/curves/FlightPath.h"
+#include "alignment/sections/Section.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Import.h"
+#include "foundation/objectmodel/ObjectList.h"
+#include "intersections/IntersectionBase.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficRules.h"
+#include "models/instances/ModelInstance.h"
+#include "models/instances/SignInstance.h"
+#include "models/instances/TreeInstance.h"
+#include "models/store/MeshStore.h"
+#include "models/store/ThreeDeeStudio.h"
+#include "platform/DebugLog.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ZvAssert.h"
+#include "project/CrossSectionClass.h"
+#include "project/ProjectClass.h"
+#include "project/ProjectSignals.h"
+#include "project/ScriptClass.h"
+#include "roads/RoadClass.h"
+#include "scenery/MarkClass.h"
+#include "scenery/SceneryCurves.h"
+#include "scenery/SceneryObjects.h"
+#include "terrain/StreetMap.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainPatch.h"
+#include "terrain/TerrainTexture.h"
+#include "traffic/CarInstanceClass.h"
+#include "traffic/PilotClass.h"
+#include "traffic/TrafficProfileClass.h"
+#include "traffic/WaypointClass.h"
+#include "view/opengl/Texture.h"
+
+namespace project_setup {
+
+// Place n of a category; a place the category does not have is a range error.
+TextureClass* Place(const TextureListType& category, int32_t n) {
+    if (n < 0 || size_t(n) >= category.Textures.size()) throw ERangeError();
+    return category.Textures[size_t(n)];
+}
+
+std::string Numbered(const char* format, int32_t place) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, place);
+    return text;
+}
+
+// Unnamed curves of a list get the format with their place.
+void NameCurves(ObjectListClass* list, const char* format) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i)
+        if (auto* curve = ZvAs<CurveBasicsClass>(list->GetItem(i)); curve && curve->FriendlyName.empty())
+            curve->FriendlyName = Numbered(format, i);
+}
+
+// Curves with fewer than two vertices are deleted (the next takes the place and is tested too); the
+// others are named when unnamed.
+void DropShortCurves(ObjectListClass* list, const char* format) {
+    if (!list) return;
+    int32_t i = 1;
+    while (i <= list->Count()) {
+        auto* curve = static_cast<CurveBasicsClass*>(list->GetItem(i));
+        if (curve->VertexCount() < 2) {
+            list->Delete(i);
+            continue;
+        }
+        if (curve->FriendlyName.empty()) curve->FriendlyName = Numbered(format, i);
+        ++i;
+    }
+}
+
+std::string WithForwardSlashes(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string FileNamePart(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+} // namespace project_setup
+
+using namespace project_setup;
+
+bool ProjectClass::LoadedCountryDrivesOnRight() const {
+    return trafficCountry == TrafficControlCountryType::_Korea ||
+           trafficCountry == TrafficControlCountryType::_China;
+}
+
+int32_t ProjectClass::FileVersion() {
+    return VersionToInt(ImportFileVersion);
+}
+
+void ProjectClass::FinishLoading() {
+    const int32_t version = FileVersion();
+    // The placeholder texture is made where it is first needed.
+    badTextureCount = 0;
+
+    // Textures moved away from where the scene was made are looked for under the program's folders.
+    const std::string textures = platform::ProgramFolder() + "/Textures";
+    for (int32_t k = 1; k <= TextureCategoryCount; ++k) {
+        TextureListType& category = TextureCategories[size_t(k)];
+        for (size_t p = size_t(std::max(category.FirstIndex, 0)); p < category.Textures.size(); ++p) {
+            TextureClass* t = category.Textures[p];
+            if (t && !FileExistsQuiet(t->fileName))
+                t->fileName = textures + WithForwardSlashes(category.FolderName) + FileNamePart(t->fileName);
+        }
+    }
+    if (dateTime == 0) dateTime = NowAsDateTime();
+    for (size_t i = 1; i < cameraPositions.size(); ++i)
+        if (cameraPositions[i].name.empty())
+            cameraPositions[i].name = Numbered("Camera Position %d", int32_t(i));
+    if (useCurrentTime) dateTime = NowAsDateTime();
+    NameUnnamedRoads();
+    DropShortCurves(flightPaths3D.get(), "3D Flightpath %d");
+    DropShortCurves(backdrops.get(), "Backdrop %d");
+    NameCurves(shorelines.get(), "Shoreline %d");
+    NameCurves(flightPaths.get(), "Flightpath %d");
+    NameCurves(rivers.get(), "River %d");
+    NameCurves(crossSections.get(), "Cross Section %d");
+
+    if (sky) {
+        for (auto& t : sky->skyTextures)
+            MarkUsed(t.get());
+        // The control never opens its settings, so "Display"/"SmoothSky" and "CompressSkyTexture"
+        // read their defaults.
+        sky->smoothSky = true;
+        sky->compressTexture = false;
+    }
+
+    BindTreeTextures();
+    for (DBObjectClass* object : FlagInstances)
+        if (auto* flag = ZvAs<FlagInstanceClass>(object)) {
+            flag->Texture = Place(TextureCategories[FlagTextureCategory], flag->TextureIndex);
+            MarkUsed(flag->Texture);
+            flag->UpdateBounds();
+        }
+    for (DBObjectClass* object : roadMarks)
+        if (auto* mark = ZvAs<MarkClass>(object)) {
+            mark->Texture = Place(TextureCategories[MarkingTextureCategory], mark->TextureIndex);
+            MarkUsed(mark->Texture);
+        }
+    for (int32_t i = 1; i <= rivers->Count(); ++i) {
+        RiverClass* river = rivers->Items(i);
+        river->texture = Place(TextureCategories[RiverTextureCategory], river->textureIndex);
+        MarkUsed(river->texture);
+    }
+    BindSignTextures();
+    for (DBObjectArray* array : {&SignInstances, &FlagInstances, &RoadModelInstances, &powerLines,
+                                 &RoadTreeInstances, &roadMarks, &tree3DList, &Tree3DInstances})
+        if (array->empty()) array->assign(1, nullptr);
+
+    if (sky) {
+        const TextureListType& clouds = TextureCategories[CloudsTextureCategory];
+        if (sky->cloudTextureIndex >= 1) sky->cloudTexture = Place(clouds, sky->cloudTextureIndex);
+        if (!sky->cloudTexture) sky->cloudTexture = FindTextureByFileName("cloud001.bmp", clouds.Textures);
+        MarkUsed(sky->cloudTexture);
+        skyNeedsUpdate = true;
+    }
+
+    BindModelTextures();
+    // Placed and road models before the moving objects: none of them looks at the others.
+    BindPlacedModels();
+    const std::vector<ThreeDeeStudioClass*> models = Models();
+    for (DBObjectClass* object : movingObjects) {
+        auto* moving = ZvAs<MovingObjectInstanceClass>(object);
+        if (!moving) continue;
+        if (ZvAs<CarInstanceClass>(moving)) {
+            moving->BindModel(models);
+        } else if (ZvAs<PlaneInstanceClass>(moving) && moving->ModelNumber != 0) {
+            moving->BindModel(models);
+        }
+        moving->PrepareModelState();
+    }
+    if (version < 10701 && roads.Count() == 0) {
+        for (size_t i = movingObjects.size(); i-- > 1;) {
+            delete movingObjects[i];
+            movingObjects[i] = nullptr;
+        }
+        movingObjects.assign(1, nullptr);
+    }
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
+        IntersectionBaseClass* x = GetIntersection(i);
+        if (x && x->ReplacementModel && x->ReplacementModel->ModelNumber != 0) {
+            ModelInstanceClass& replacement = *x->ReplacementModel;
+            for (size_t m = 1; m < models.size(); ++m)
+                if (models[m] && models[m]->ID == replacement.ModelNumber) {
+                    replacement.Model = models[m];
+                    break;
+                }
+            replacement.PrepareModelState();
+        }
+    }
+    if (version < 10300) {
+        // Such files hold at least one model.
+        if (modelList.size() < 2) throw ERangeError();
+        ResetModelIDCounter();
+        for (ThreeDeeStudioClass* model : models)
+            if (model) model->AssignNewID();
+    }
+
+    if (terrain) {
+        try {
+            terrain->textureRules->ResolveTextures(TextureCategories[TerrainGroundTextureCategory].Textures,
+                                                   TextureMainView);
+        } catch (const std::exception& e) {
+            DebugLog(std::string("Terrain texture rules: ") + e.what());
+        }
+    }
+    auto cockpit = [&](int32_t number, TextureClass*& texture) {
+        texture = nullptr;
+        const TextureArrayType& places = TextureCategories[CockpitTextureCategory].Textures;
+        if (number != 0 && number > 0 && size_t(number) < places.size()) texture = places[size_t(number)];
+        MarkUsed(texture);
+    };
+    cockpit(cockpitPlaneTexture, planeCockpitTexture);
+    cockpit(cockpitCarTexture, carCockpitTexture);
+
+    if (sectionGroupList.empty()) sectionGroupList.push_back(new SectionGroupClass(this, 0));
+    for (auto& section : sectionList)
+        if (section) {
+            FixSectionCarriageways(*section);
+            ResolveSectionTextures(section.get());
+        }
+    for (int32_t i = 1; i <= backdrops->Count(); ++i) {
+        BackdropClass* backdrop = backdrops->Items(i);
+        backdrop->texture = Place(TextureCategories[BackdropTextureCategory], backdrop->textureIndex);
+        MarkUsed(backdrop->texture);
+    }
+    for (int32_t i = 1; i <= shorelines->Count(); ++i) {
+        ShorelineClass* shoreline = shorelines->Items(i);
+        TextureClass* waves = Place(TextureCategories[WavesTextureCategory], shoreline->textureIndex);
+        shoreline->texture = texture_categories::HoldsImage(waves) ? waves : EnsureNoTextureTexture();
+        MarkUsed(waves);
+    }
+    auto speciesTextures = [&](Tree3DClass& species) {
+        struct Kind {
+            int32_t category;
+            int32_t* number;
+            TextureClass** texture;
+        };
+        for (const Kind& kind :
+             {Kind{TreeLeavesTextureCategory, &species.leafTextureIndex, &species.leafTexture},
+              Kind{TreeBarkTextureCategory, &species.barkTextureIndex, &species.barkTexture},
+              Kind{TreeBlossomTextureCategory, &species.blossomTextureIndex, &species.blossomTexture}}) {
+            const TextureListType& category = TextureCategories[size_t(kind.category)];
+            const int32_t high = int32_t(category.Textures.size()) - 1;
+            if (*kind.number == 0 || *kind.number > high) *kind.number = 1;
+            TextureClass* t = Place(category, *kind.number);
+            *kind.texture = texture_categories::HoldsImage(t) ? t : nullptr;
+            MarkUsed(*kind.texture);
+        }
+    };
+    for (DBObjectClass* object : tree3DList)
+        if (auto* species = ZvAs<Tree3DClass>(object)) speciesTextures(*species);
+
+    if (terrain) {
+        terrain->BuildGrid();
+        terrain->ApplyTextureRows(TextureCategories[TerrainGroundTextureCategory].Textures, TextureMainView);
+    }
+    for (DBObjectClass* object : tree3DList)
+        if (auto* species = ZvAs<Tree3DClass>(object)) {
+            auto fallback = [&](int32_t category, TextureClass*& texture) {
+                if (!texture) texture = Place(TextureCategories[size_t(category)], 1);
+            };
+            fallback(TreeLeavesTextureCategory, species->leafTexture);
+            fallback(TreeBarkTextureCategory, species->barkTexture);
+            fallback(TreeBlossomTextureCategory, species->blossomTexture);
+        }
+    for (DBObjectClass* object : Tree3DInstances)
+        if (auto* tree = ZvAs<Tree3DInstanceclass>(object)) {
+            if (tree->speciesNumber < 0 || size_t(tree->speciesNumber) >= tree3DList.size())
+                throw ERangeError();
+            tree->species = ZvAs<Tree3DClass>(tree3DList[size_t(tree->speciesNumber)]);
+            tree->UpdateBounds();
+        }
+    for (size_t i = MapGridArray.size(); i-- > 1;)
+        if (!MapGridArray[i].map) {
+            MapGridArray.erase(MapGridArray.begin() + std::ptrdiff_t(i));
+            if (i < streetMaps.size()) streetMaps.erase(streetMaps.begin() + std::ptrdiff_t(i));
+        }
+    for (int32_t i = 1; i <= flightPaths->Count(); ++i)
+        flightPaths->Items(i)->RecalculateAlignment();
+    for (int32_t i = 1; i <= rivers->Count(); ++i)
+        rivers->Items(i)->RecalculateAlignment();
+    ResolveInstanceLinks();
+}
+
+void ProjectClass::ResolveInstanceLinks() {
+    for (DBObjectClass* object : movingObjects) {
+        auto* moving = ZvAs<MovingObjectInstanceClass>(object);
+        if (!moving || moving->FollowID == 0) continue;
+        moving->Followed = nullptr;
+        for (DBObjectClass* other : movingObjects)
+            if (auto* leader = ZvAs<MovingObjectInstanceClass>(other);
+                leader && leader->ID == moving->FollowID) {
+                moving->Followed = leader;
+                break;
+            }
+    }
+    for (DBObjectClass* object : powerLines)
+        if (auto* line = ZvAs<PowerLineClass>(object)) {
+            for (size_t end = 0; end < 2; ++end) {
+                const DBObjectArray& poles = line->poleType[end] == 1 ? RoadModelInstances : ModelInstances;
+                const int32_t i = line->poleIndex[end];
+                if (i < 0 || size_t(i) >= poles.size()) throw ERangeError();
+                line->pole[end] = ZvAs<ObjectInstanceClass>(poles[size_t(i)]);
+            }
+            line->UpdateBounds();
+        }
+}
+
+void ProjectClass::AfterLoad() {
+    DBObjectClass::AfterLoad();
+    // A scene without a sky gets the default one a new scene has.
+    if (!sky) sky = std::make_unique<SkyClass>(this);
+    // Traffic needs a profile to draw its cars from.
+    if (GetTrafficProfileCount() == 0) AddDefaultTrafficProfile();
+    trafficRules = CreateTrafficRules(trafficCountry);
+    auto list = [](ObjectListClass* items) {
+        if (!items) return;
+        for (int32_t i = 1; i <= items->Count(); ++i)
+            static_cast<DBObjectClass*>(items->GetItem(i))->AfterLoad();
+    };
+    auto array = [](DBObjectArray& items) {
+        for (size_t i = 1; i < items.size(); ++i)
+            if (items[i]) items[i]->AfterLoad();
+    };
+    list(&roads);
+    // Instances attached to curves find them by family and number.
+    auto family = [&](int32_t kind, ObjectListClass* items) {
+        auto& curves = CurveFamilies[size_t(kind)];
+        curves.assign(1, nullptr);
+        for (int32_t i = 1; items && i <= items->Count(); ++i)
+            curves.push_back(static_cast<CurveBasicsClass*>(items->GetItem(i)));
+    };
+    family(akRoad, &roads);
+    family(2, flightPaths.get());
+    family(3, flightPaths3D.get());
+    family(4, rivers.get());
+    family(5, crossSections.get());
+    family(6, backdrops.get());
+    family(7, shorelines.get());
+    list(flightPaths.get());
+    list(rivers.get());
+    list(crossSections.get());
+    list(flightPaths3D.get());
+    list(backdrops.get());
+    list(shorelines.get());
+    list(trafficProfiles.get());
+    list(characters.get());
+    list(characterInstances.get());
+    if (intersections) intersections->AfterLoad();
+    for (DBObjectArray* items : {&waypoints, &treeList, &TreeInstances, &FlagInstances, &RoadTreeInstances,
+                                 &roadMarks, &modelList, &ModelInstances, &SignInstances, &RoadModelInstances,
+                                 &powerLines, &tree3DList, &Tree3DInstances, &sectionGroupList})
+        array(*items);
+    for (auto& section : sectionList)
+        if (section) section->AfterLoad();
+    array(movingObjects);
+    array(scriptList);
+    if (pilot) pilot->AfterLoad();
+}
+
+void ProjectClass::Renumber() {
+    RenumberObjectList(roads);
+    for (ObjectListClass* items : std::initializer_list<ObjectListClass*>{
+             flightPaths.get(), rivers.get(), crossSections.get(), flightPaths3D.get(), backdrops.get(),
+             shorelines.get(), trafficProfiles.get(), characters.get(), characterInstances.get()})
+        if (items) RenumberObjectList(*items);
+    if (intersections) intersections->Renumber();
+    for (DBObjectArray* items :
+         {&waypoints, &treeList, &TreeInstances, &FlagInstances, &RoadTreeInstances, &roadMarks, &modelList,
+          &ModelInstances, &SignInstances, &RoadModelInstances, &powerLines, &tree3DList, &Tree3DInstances,
+          &sectionGroupList, &movingObjects, &scriptList})
+        RenumberObjectArray(*items);
+    for (size_t i = 1; i < sectionList.size(); ++i)
+        if (sectionList[i]) sectionList[i]->SetIndex(int32_t(i));
+    DBObjectClass::Renumber();
+}
+
+void ProjectClass::ResetIntersectionSignals() {
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (auto* x = ZvAs<IntersectionDriveBaseClass>(GetIntersection(i)))
+            project_signals::ResetSignalsOf(*x);
+}
+
+void ProjectClass::CompleteLoading() {
+    AfterLoad();
+    ResetIntersectionSignals();
+}
+
+std::unique_ptr<ProjectClass> ProjectClass::OpenScene(TStream& stream) {
+    ImportClass reader(stream);
+    std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
+    if (!ZvAs<ProjectClass>(top.get())) throw EImportError("The file holds no scene");
+    std::unique_ptr<ProjectClass> project(static_cast<ProjectClass*>(top.release()));
+    if (!project->terrain) throw EImportError("The scene has no terrain");
+    project->CompleteLoading();
+    return project;
+}

@@ -1,0 +1,128 @@
+// The traffic step and the chains of moving objects. The step runs on the worker thread while the
+// user-interface thread draws and picks: the chains are touched only under their locks.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+#include "alignment/curves/CurveBasics.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionTycoon.h"
+#include "models/instances/MovingObjectInstance.h"
+#include "platform/ZvAssert.h"
+#include "project/ProjectClass.h"
+#include "project/ProjectSignals.h"
+#include "roads/RoadClass.h"
+#include "traffic/TrafficGeneratorClass.h"
+#include "traffic/TrafficProfileClass.h"
+#include "traffic/WaypointClass.h"
+
+void ProjectClass::StepSimulation(double ms) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
+        MovingObjectInstanceClass* car = movingObjectHead;
+        while (car) {
+            car->MoveInTrafficStep(0, std::chrono::duration<double, std::milli>(ms));
+            MovingObjectInstanceClass* next = car->Next;
+            if (car->Finished) RemoveMovingObject(car);
+            car = next;
+        }
+    }
+    for (int32_t i = 1; i <= roads.Count(); ++i) {
+        RoadClass* road = GetRoad(i);
+        project_signals::StepGenerator(road->trafficGeneratorStart.get(), ms);
+        project_signals::StepGenerator(road->trafficGeneratorFinish.get(), ms);
+    }
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (auto* x = ZvAs<IntersectionDriveBaseClass>(GetIntersection(i)))
+            project_signals::AdvanceSignalsOf(*x, ms);
+}
+
+void ProjectClass::AddMovingObject(MovingObjectInstanceClass* car) {
+    ZV_ASSERT(car, "AddMovingObject: no car");
+    std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
+    car->Next = movingObjectHead;
+    car->Previous = nullptr;
+    if (movingObjectHead) movingObjectHead->Previous = car;
+    movingObjectHead = car;
+    ++movingObjectCount;
+}
+
+void ProjectClass::RemoveMovingObject(MovingObjectInstanceClass* object) {
+    ZV_ASSERT(object, "RemoveMovingObject: no object");
+    {
+        std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
+        if (object->Next) object->Next->Previous = object->Previous;
+        if (object->Previous) {
+            object->Previous->Next = object->Next;
+        } else {
+            ZV_ASSERT(object == movingObjectHead, "RemoveMovingObject: object is not in the chain");
+            movingObjectHead = object->Next;
+        }
+        object->Previous = nullptr;
+        --movingObjectCount;
+    }
+    std::lock_guard<std::recursive_mutex> guard(removedObjectLock);
+    object->Next = removedObjectHead;
+    removedObjectHead = object;
+}
+
+void ProjectClass::ResetTraffic() {
+    std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
+    MovingObjectInstanceClass* car = movingObjectHead;
+    while (car) {
+        MovingObjectInstanceClass* next = car->Next;
+        delete car;
+        car = next;
+    }
+    movingObjectHead = nullptr;
+    for (int32_t i = 1; i <= roads.Count(); ++i)
+        GetRoad(i)->ResetTraffic();
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (auto* x = ZvAs<IntersectionDriveBaseClass>(GetIntersection(i))) x->ClearTraffic();
+    movingObjectCount = 0;
+}
+
+int32_t ProjectClass::FreeRemovedObjects() {
+    int32_t freed = 0;
+    std::lock_guard<std::recursive_mutex> guard(removedObjectLock);
+    // Tested inside the lock: the worker may be pushing a car this very moment.
+    while (removedObjectHead) {
+        MovingObjectInstanceClass* object = removedObjectHead;
+        removedObjectHead = object->Next;
+        delete object;
+        ++freed;
+    }
+    return freed;
+}
+
+void ProjectClass::FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step,
+                                 bool forward, IZvInstance* instance, bool includeLookAtMe) {
+    const double previous = forward ? position - step : position + step;
+    const double low = std::min(previous, position);
+    const double high = std::max(previous, position);
+    auto* receiver = instance ? dynamic_cast<ISupportWaypointCommands*>(instance) : nullptr;
+    for (size_t i = 1; i < waypoints.size(); ++i) {
+        auto* waypoint = ZvAs<WaypointClass>(waypoints[i]);
+        if (!waypoint || static_cast<CurveBasicsClass*>(waypoint->road) != curve) continue;
+        if (waypoint->distance >= low && waypoint->distance <= high)
+            waypoint->ExecuteCommands(forward, int32_t(std::nearbyint(lane)), includeLookAtMe, receiver);
+    }
+}
+
+int32_t ProjectClass::GetTrafficProfileCount() const {
+    return trafficProfiles ? trafficProfiles->Count() : 0;
+}
+
+TrafficProfileClass* ProjectClass::GetTrafficProfile(int32_t i) const {
+    return trafficProfiles->Items(i);
+}
+
+bool ProjectClass::IsTrafficProfileNameFree(const std::string& profileName,
+                                            const TrafficProfileClass* profile) const {
+    for (int32_t i = 1; i <= GetTrafficProfileCount(); ++i) {
+        const TrafficProfileClass* other = trafficProfiles->Items(i);
+        if (other != profile && other->name == profileName) return false;
+    }
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "project/ScriptClass.h"
+
+ZV_DEFINE_CLASS(ScriptClass, DBObjectClass)

@@ -1,0 +1,61 @@
+#include "scenery/SceneryObjects.h"
+
+#include <stdexcept>
+
+#include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Import.h"
+#include "project/ProjectClass.h"
+#include "view/opengl/Texture.h"
+
+ZV_DEFINE_CLASS(SkyClass, DBObjectClass)
+ZV_DEFINE_CLASS(AstronomicalClass, DBObjectClass)
+ZV_DEFINE_CLASS(SunClass, AstronomicalClass)
+ZV_DEFINE_CLASS(MoonClass, AstronomicalClass)
+ZV_DEFINE_CLASS(ParticleSystemClass, DBObjectClass)
+ZV_DEFINE_CLASS(Tree3DClass, DBObjectClass)
+ZV_DEFINE_CLASS(Tree3DInstanceclass, ObjectInstanceClass)
+ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
+ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)
+ZV_DEFINE_CLASS(PowerLineClass, DBObjectClass)
+ZV_DEFINE_CLASS(VisibilityGroupClass, DBObjectClass)
+ZV_DEFINE_CLASS(CharacterInstanceClass, MovingObjectInstanceClass)
+ZV_DEFINE_ABSTRACT_CLASS(CharacterInstanceListClass, ObjectListClass)
+ZV_DEFINE_CLASS(PlaneInstanceClass, MovingObjectInstanceClass)
+
+SkyClass::SkyClass(TObject* owner) : DBObjectClass(owner) {}
+SkyClass::~SkyClass() = default;
+
+// Placed objects leave the project's arrays as they go, so that no place points at a freed one.
+Tree3DInstanceclass::~Tree3DInstanceclass() {
+    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->Tree3DInstances, this);
+}
+FlagInstanceClass::~FlagInstanceClass() {
+    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->FlagInstances, this);
+}
+RoadModelInstanceClass::~RoadModelInstanceClass() {
+    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->RoadModelInstances, this);
+}
+PowerLineClass::~PowerLineClass() {
+    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->powerLines, this);
+}
+
+CharacterInstanceListClass::CharacterInstanceListClass(bool ownsObjects) : ObjectListClass(ownsObjects) {
+    ItemClass = &CharacterInstanceClass::Class;
+}
+
+void CharacterInstanceClass::Move(int32_t, const MoveTime&) {
+    throw std::logic_error("Characters cannot walk in this build");
+}
+
+void PlaneInstanceClass::Move(int32_t, const MoveTime&) {
+    throw std::logic_error("Planes cannot fly in this build");
+}
+
+bool PlaneInstanceClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                                     ImportVariantClass& value) {
+    if (name == "FlightpathType") {
+        flightPathType = static_cast<uint8_t>(value.AsInteger());
+        return true;
+    }
+    return MovingObjectInstanceClass::ImportField(name, indices, value);
+}

@@ -1,0 +1,147 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/objectmodel/DBObject.h"
+#include "foundation/objectmodel/ObjectList.h"
+#include "models/instances/MovingObjectInstance.h"
+#include "models/instances/ObjectInstance.h"
+#include "scenery/Q3Player.h"
+#include "scenery/SectionGroupClass.h"
+#include "scenery/TreeClass.h"
+
+class TextureClass;
+
+// Scene objects that the project owns and resolves but whose own behaviour comes with the scenery
+// and character issues. Each keeps what the project's set-up reads of it; keys it does not know yet
+// are counted by the reader like any unknown name.
+
+// The sky: six sky-box textures, the name of the sky-box set and the cloud texture.
+class SkyClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(SkyClass)
+public:
+    explicit SkyClass(TObject* owner);
+    ~SkyClass() override;
+    std::string textureName;
+    // Places 1 to 6, owned; place 0 unused.
+    std::array<std::unique_ptr<TextureClass>, 7> skyTextures;
+    // Number in the Clouds category, 0 = none; the texture is the category's.
+    int32_t cloudTextureIndex = 0;
+    TextureClass* cloudTexture = nullptr;
+    bool smoothSky = true;
+    bool compressTexture = false;
+};
+
+// Sun and moon: their positions come with the astronomy issue.
+class AstronomicalClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(AstronomicalClass)
+public:
+    using DBObjectClass::DBObjectClass;
+};
+class SunClass : public AstronomicalClass {
+    ZV_DECLARE_CLASS(SunClass)
+public:
+    using AstronomicalClass::AstronomicalClass;
+};
+class MoonClass : public AstronomicalClass {
+    ZV_DECLARE_CLASS(MoonClass)
+public:
+    using AstronomicalClass::AstronomicalClass;
+};
+
+// The weather particles.
+class ParticleSystemClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(ParticleSystemClass)
+public:
+    using DBObjectClass::DBObjectClass;
+};
+
+// A procedural tree species: the numbers of its leaf, bark and blossom textures.
+class Tree3DClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(Tree3DClass)
+public:
+    using DBObjectClass::DBObjectClass;
+    int32_t leafTextureIndex = 0, barkTextureIndex = 0, blossomTextureIndex = 0;
+    TextureClass* leafTexture = nullptr;
+    TextureClass* barkTexture = nullptr;
+    TextureClass* blossomTexture = nullptr;
+};
+
+// A placed procedural tree; it refers to its species by number.
+class Tree3DInstanceclass : public ObjectInstanceClass {
+    ZV_DECLARE_CLASS(Tree3DInstanceclass)
+public:
+    using ObjectInstanceClass::ObjectInstanceClass;
+    ~Tree3DInstanceclass() override;
+    int32_t speciesNumber = 0;
+    Tree3DClass* species = nullptr;
+    std::string GetDescription() override { return "3D Tree"; }
+};
+
+// A placed cloth flag; its texture is a place of the Flag category.
+class FlagInstanceClass : public ObjectInstanceClass {
+    ZV_DECLARE_CLASS(FlagInstanceClass)
+public:
+    using ObjectInstanceClass::ObjectInstanceClass;
+    ~FlagInstanceClass() override;
+    std::string GetDescription() override { return "Flag"; }
+};
+
+// A model placed along a road.
+class RoadModelInstanceClass : public ObjectInstanceClass {
+    ZV_DECLARE_CLASS(RoadModelInstanceClass)
+public:
+    using ObjectInstanceClass::ObjectInstanceClass;
+    ~RoadModelInstanceClass() override;
+    std::string GetDescription() override { return "Road Model"; }
+};
+
+// A power line between two poles (placed models or road models).
+class PowerLineClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(PowerLineClass)
+public:
+    using DBObjectClass::DBObjectClass;
+    ~PowerLineClass() override;
+    // Per end: the pole's index and whether it is a road model (type 1) or a placed model.
+    std::array<int32_t, 2> poleIndex{0, 0};
+    std::array<int32_t, 2> poleType{0, 0};
+    std::array<ObjectInstanceClass*, 2> pole{nullptr, nullptr};
+};
+
+// A named set of objects that can be shown or hidden together.
+class VisibilityGroupClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(VisibilityGroupClass)
+public:
+    using DBObjectClass::DBObjectClass;
+    int32_t number = 0;
+    std::string name;
+};
+
+// A placed walking character and its list. It does not walk until its issue builds it.
+class CharacterInstanceClass : public MovingObjectInstanceClass {
+    ZV_DECLARE_CLASS(CharacterInstanceClass)
+public:
+    using MovingObjectInstanceClass::MovingObjectInstanceClass;
+    std::string GetDescription() override { return "Character"; }
+    void Move(int32_t pass, const MoveTime& dT) override;
+};
+class CharacterInstanceListClass : public ObjectListClass {
+    ZV_DECLARE_CLASS(CharacterInstanceListClass)
+public:
+    explicit CharacterInstanceListClass(bool ownsObjects);
+};
+
+// A plane flying along a flight path; its flight comes with its issue.
+class PlaneInstanceClass : public MovingObjectInstanceClass {
+    ZV_DECLARE_CLASS(PlaneInstanceClass)
+public:
+    using MovingObjectInstanceClass::MovingObjectInstanceClass;
+    // 2 flight path, 3 3D flight path ("FlightpathType").
+    uint8_t flightPathType = 2;
+    std::string GetDescription() override { return "Plane"; }
+    void Move(int32_t pass, const MoveTime& dT) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+};

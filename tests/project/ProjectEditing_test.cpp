@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "alignment/curves/CurveBasics.h"
+#include "foundation/objectmodel/Errors.h"
+#include "intersections/Intersection.h"
+#include "intersections/IntersectionRoads.h"
+#include "intersections/IntersectionTycoon.h"
+#include "models/instances/SignInstance.h"
+#include "platform/ZvAssert.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+
+namespace {
+
+// Three roads named "Road 1" to "Road 3", numbered by place, in a project that is current.
+struct ThreeRoads {
+    ProjectClass project{nullptr};
+    RoadClass* road[4] = {};
+    ThreeRoads() {
+        CurrentProject = &project;
+        for (int i = 1; i <= 3; ++i) {
+            road[i] = new RoadClass(&project);
+            road[i]->FriendlyName = "Road " + std::to_string(i);
+            road[i]->built = true;
+            project.roads.Add(road[i]);
+        }
+        project.Renumber();
+    }
+    // The project frees the signs it holds.
+    ~ThreeRoads() { CurrentProject = nullptr; }
+    SignInstanceClass* SignBy(RoadClass* r) {
+        auto* sign = new SignInstanceClass(&project);
+        sign->SetRoad(r);
+        project.SignInstances.push_back(sign);
+        return sign;
+    }
+    // An intersection whose road parts are the given roads.
+    void IntersectionOf(std::initializer_list<RoadClass*> roads) {
+        auto* x = new IntersectionClass(project.intersections.get());
+        for (RoadClass* r : roads) {
+            auto* part = new IntersectionRoadClass(x->intersectionRoads.get());
+            part->Road = r;
+            x->intersectionRoads->SetItem(x->intersectionRoads->GetCount() + 1, part);
+        }
+        project.intersections->SetIntersection(project.intersections->GetCount() + 1, x);
+    }
+};
+
+} // namespace
+
+TEST(ProjectEditing, CurveNamesMustBeNonBlankAndUniqueWithinTheFamily) {
+    ThreeRoads scene;
+    std::string message = "stale";
+    struct Case {
+        const char* name;
+        RoadClass* curve;
+        bool free;
+        const char* message;
+    } cases[] = {
+        {"   ", scene.road[1], false, "Road names cannot be blank"},
+        {"Road 2", scene.road[1], false, "Road Name not Unique"},
+        {"Road 2", scene.road[2], true, ""},
+        {"road 2", scene.road[1], true, ""},
+        {" Road 2", scene.road[1], true, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scene.project.IsCurveNameFree(akRoad, c.name, message, c.curve), c.free) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
+    }
+}
+
+TEST(ProjectEditing, CurveFamiliesAreCountedByMaskedCode) {
+    ThreeRoads scene;
+    EXPECT_EQ(scene.project.GetCurveCount(akRoad), 3);
+    EXPECT_EQ(scene.project.GetCurveCount(0x80 | akRoad), 3);
+    EXPECT_EQ(scene.project.GetCurveCount(0), 0);
+    EXPECT_EQ(scene.project.GetCurveCount(akShoreline), 0);
+    EXPECT_THROW(scene.project.GetCurveCount(8), EAssertionFailed);
+    EXPECT_EQ(scene.project.GetFamilyCurve(akRoad, 2), scene.road[2]);
+    EXPECT_EQ(scene.project.GetFamilyCurve(0, 1), nullptr);
+    EXPECT_THROW(scene.project.GetFamilyCurve(0x80 | akRoad, 1), EAssertionFailed) << "not masked";
+    EXPECT_THROW(scene.project.DeleteCurve(9, scene.road[1]), EAssertionFailed);
+}
+
+TEST(ProjectEditing, DeletingARoadUnlinksRenumbersAndTakesWhatStandsOnIt) {
+    ThreeRoads scene;
+    RoadClass* gone = scene.road[2];
+    scene.road[1]->offRampRoad = gone;
+    scene.road[1]->offRampAttachStation = 12;
+    scene.road[3]->leftOnRampRoad = gone;
+    scene.road[3]->leftOnRamp = true;
+    scene.road[3]->rightOnRampRoad = scene.road[1];
+    scene.road[3]->rightOnRamp = true;
+    SignInstanceClass* keep1 = scene.SignBy(scene.road[1]);
+    scene.SignBy(gone);
+    SignInstanceClass* keep3 = scene.SignBy(scene.road[3]);
+    scene.SignBy(gone);
+    scene.IntersectionOf({scene.road[1], scene.road[3]});
+    scene.IntersectionOf({scene.road[3], gone});
+
+    scene.project.DeleteCurve(akRoad, gone);
+
+    ASSERT_EQ(scene.project.GetRoadCount(), 2);
+    EXPECT_EQ(scene.project.GetRoad(2), scene.road[3]);
+    EXPECT_EQ(scene.road[1]->Index, 1);
+    EXPECT_EQ(scene.road[3]->Index, 2) << "numbers close up without a gap";
+    EXPECT_EQ(scene.road[1]->offRampRoad, nullptr);
+    EXPECT_EQ(scene.road[1]->offRampAttachStation, 0);
+    EXPECT_FALSE(scene.road[1]->built);
+    EXPECT_EQ(scene.road[3]->leftOnRampRoad, nullptr);
+    EXPECT_FALSE(scene.road[3]->leftOnRamp);
+    EXPECT_EQ(scene.road[3]->rightOnRampRoad, scene.road[1]) << "links to other roads stay";
+    EXPECT_TRUE(scene.road[3]->rightOnRamp);
+    EXPECT_FALSE(scene.road[3]->built) << "the road shared an intersection with the deleted one";
+    // A freed sign leaves its place: the later ones move down and the array keeps its length.
+    EXPECT_EQ(scene.project.SignInstances, (DBObjectArray{nullptr, keep1, keep3, nullptr, nullptr}));
+    ASSERT_EQ(scene.project.GetIntersectionCount(), 1);
+    EXPECT_FALSE(scene.project.intersections->Intersection(1)->ContainsRoad(gone));
+}
+
+TEST(ProjectEditing, ARoadLinkedToNothingKeepsItsBuild) {
+    ThreeRoads scene;
+    scene.project.DeleteRoad(scene.road[3]);
+    EXPECT_TRUE(scene.road[1]->built);
+    EXPECT_TRUE(scene.road[2]->built);
+    EXPECT_EQ(scene.project.GetRoadCount(), 2);
+}
+
+TEST(ProjectEditing, DeletingVerticesDeletesTheCurveOnceFewerThanTwoRemain) {
+    ThreeRoads scene;
+    RoadClass* road = scene.road[2];
+    for (int i = 0; i < 3; ++i)
+        road->turningPoints.push_back(road->NewTurningPoint());
+    EXPECT_TRUE(scene.project.DeleteCurveVertex(akRoad, road, 2));
+    EXPECT_EQ(road->VertexCount(), 2);
+    EXPECT_EQ(scene.project.GetRoadCount(), 3);
+    EXPECT_FALSE(scene.project.DeleteCurveVertex(akRoad, road, 1));
+    EXPECT_EQ(scene.project.GetRoadCount(), 2);
+    EXPECT_EQ(scene.project.GetRoad(2), scene.road[3]);
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "foundation/objectmodel/Errors.h"
+#include "models/instances/ModelInstance.h"
+#include "models/instances/SignInstance.h"
+#include "models/store/ThreeDeeStudio.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Stream.h"
+#include "roads/RoadClass.h"
+#include "scenery/SceneryObjects.h"
+#include "tests/project/SceneText.h"
+#include "traffic/CarInstanceClass.h"
+#include "view/opengl/Texture.h"
+
+namespace project_test {
+
+std::string Sign(int place, int placement, double boardOffset, int poleColour) {
+    return "  sign[" + std::to_string(place) +
+           "] = SignInstanceClass\n    placement = " + std::to_string(placement) +
+           "\n    boardOffset = " + std::to_string(boardOffset) +
+           "\n    poleColour = " + std::to_string(poleColour) + "\n  end SignInstanceClass\n";
+}
+
+TEST(ProjectSetup, VersionFixUpsOfSignsFollowTheirThresholds) {
+    struct Case {
+        const char* version;
+        const char* country;
+        int placement;
+        double boardOffset;
+        uint32_t poleColour;
+    } cases[] = {
+        // Before 1.05.43 the offset was kept for the other driving side.
+        {"1.05.42", "_Korea", 0, -2, 0},
+        {"1.05.43", "_Korea", 0, 2, 0},
+        {"1.05.42", "_Korea", 3, 2, 0},
+        {"1.05.42", "_Japan", 3, -2, 0},
+        {"1.05.42", "_Japan", 0, 2, 0},
+        // Before 1.03.00 a black pole was white.
+        {"1.02.99", "_Japan", 1, 2, 16777215},
+        {"1.03.00", "_Japan", 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        auto p =
+            ReadProject(std::string("  trafficCountry = \"") + c.country + "\"\n" + "  modelList.size = 1\n" +
+                            ModelText(1, 1, "m") + "  sign.size = 1\n" + Sign(1, c.placement, 2, 0),
+                        c.version);
+        ASSERT_TRUE(p);
+        auto* sign = ZvAs<SignInstanceClass>(p->SignInstances[1]);
+        ASSERT_TRUE(sign);
+        EXPECT_DOUBLE_EQ(sign->BoardOffset, c.boardOffset) << c.version << c.country << c.placement;
+        EXPECT_EQ(sign->PoleColour, c.poleColour) << c.version;
+    }
+}
+
+TEST(ProjectSetup, OldFilesWithoutModelsFailAndTheirModelsGetNewIDs) {
+    EXPECT_THROW(ReadProject("", "1.02.99"), ERangeError);
+    EXPECT_NO_THROW(ReadProject("", "1.03.00"));
+    auto p = ReadProject("  modelList.size = 2\n" + ModelText(1, 70, "a") + ModelText(2, 90, "b"), "1.02.99");
+    auto* a = ZvAs<ThreeDeeStudioClass>(p->modelList[1]);
+    auto* b = ZvAs<ThreeDeeStudioClass>(p->modelList[2]);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->ID, 70);
+    EXPECT_EQ(b->ID, a->ID + 1);
+}
+
+TEST(ProjectSetup, MovingObjectsOfOldFilesWithoutRoadsAreDropped) {
+    const std::string cars =
+        "  movingObject.size = 1\n  movingObject[1] = CarInstanceClass\n  end CarInstanceClass\n";
+    EXPECT_EQ(ReadProject(cars, "1.07.00")->movingObjects.size(), 1u);
+    EXPECT_EQ(ReadProject(cars, "1.07.01")->movingObjects.size(), 2u);
+}
+
+TEST(ProjectSetup, PlacedModelsFindTheirModelByIDOrByNameOnlyWithoutID) {
+    auto p = ReadProject("  modelList.size = 2\n" + ModelText(1, 5, "house") + ModelText(2, 6, "tower") +
+                         "  model.size = 3\n"
+                         "  model[1] = ModelInstanceClass\n    modelID = 6\n  end ModelInstanceClass\n"
+                         "  model[2] = ModelInstanceClass\n    modelID = 0\n    model = \"house\"\n"
+                         "  end ModelInstanceClass\n"
+                         "  model[3] = ModelInstanceClass\n    modelID = 9\n    model = \"house\"\n"
+                         "  end ModelInstanceClass\n");
+    auto model = [&](int i) { return ZvAs<ModelInstanceClass>(p->ModelInstances[size_t(i)])->Model; };
+    EXPECT_EQ(model(1), p->modelList[2]);
+    EXPECT_EQ(model(2), p->modelList[1]);
+    // An ID that no model has is never matched by name.
+    EXPECT_EQ(model(3), nullptr);
+}
+
+TEST(ProjectSetup, FollowersFindTheirLeaderByID) {
+    auto p = ReadProject("  movingObject.size = 2\n"
+                         "  movingObject[1] = CarInstanceClass\n    ID = 11\n  end CarInstanceClass\n"
+                         "  movingObject[2] = CarInstanceClass\n    ID = 12\n    followWho = 11\n"
+                         "  end CarInstanceClass\n");
+    auto* leader = ZvAs<MovingObjectInstanceClass>(p->movingObjects[1]);
+    auto* follower = ZvAs<MovingObjectInstanceClass>(p->movingObjects[2]);
+    ASSERT_TRUE(leader && follower);
+    EXPECT_EQ(follower->Followed, leader);
+    EXPECT_EQ(leader->Followed, nullptr);
+}
+
+TEST(ProjectSetup, TexturePathsAreRepairedFromTheCategoryFirstIndexOn) {
+    auto p = ReadProject("  textureList.setup = 1\n  textureList.list = 5\n  textureList.start = 2\n"
+                         "  textureList.size = 2\n"
+                         "  textureList[1] = TextureClass\n    fileName = \"D:\\\\old\\\\before.bmp\"\n"
+                         "  end TextureClass\n"
+                         "  textureList[2] = TextureClass\n    fileName = \"D:\\\\old\\\\wall.bmp\"\n"
+                         "  end TextureClass\n");
+    const TextureArrayType& models = p->TextureCategory(ProjectClass::ModelTextureCategory).Textures;
+    ASSERT_EQ(models.size(), 3u);
+    // The one before the first index is left as it is.
+    ASSERT_TRUE(models[1] && models[2]);
+    EXPECT_EQ(models[1]->fileName, "D:\\old\\before.bmp");
+    EXPECT_EQ(models[2]->fileName, platform::ProgramFolder() + "/Textures/Model/3DS/wall.bmp");
+}
+
+TEST(ProjectSetup, EmptyArraysAndSectionGroupsGetTheirDefaults) {
+    auto p = ReadProject("");
+    ASSERT_EQ(p->sectionGroupList.size(), 1u);
+    auto* group = ZvAs<SectionGroupClass>(p->sectionGroupList[0]);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->name, "Default Section Group");
+    for (DBObjectArray* array : {&p->SignInstances, &p->FlagInstances, &p->powerLines, &p->Tree3DInstances})
+        EXPECT_EQ(array->size(), 1u);
+}
+
+TEST(ProjectSetup, OpeningNeedsTerrainAndGivesADefaultSky) {
+    EnsureSceneClassesRegistered();
+    TMemoryStream bare(
+        "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\nend ProjectClass\n");
+    try {
+        ProjectClass::OpenScene(bare);
+        FAIL() << "a scene without terrain opened";
+    } catch (const EImportError& e) {
+        EXPECT_STREQ(e.what(), "The scene has no terrain");
+    }
+    TMemoryStream notAScene(
+        "product = \"KavroRoad\"\nversion = \"2.00.43\"\nx = TextureClass\nend TextureClass\n");
+    EXPECT_THROW(ProjectClass::OpenScene(notAScene), EImportError);
+    TMemoryStream scene("product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n" +
+                        kTerrain + "end ProjectClass\n");
+    std::unique_ptr<ProjectClass> p = ProjectClass::OpenScene(scene);
+    ASSERT_TRUE(p && p->terrain);
+    EXPECT_TRUE(p->sky);
+}
+
+TEST(ProjectSetup, TheCurrentProjectIsTheOneBeingSetUpAndGivenBackAfterwards) {
+    CurrentProject = nullptr;
+    ReadProject("");
+    EXPECT_EQ(CurrentProject, nullptr);
+    // A failing set-up gives the current project back too.
+    EXPECT_THROW(ReadProject("", "1.00.00"), ERangeError);
+    EXPECT_EQ(CurrentProject, nullptr);
+}
+
+} // namespace project_test

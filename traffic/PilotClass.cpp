@@ -1,0 +1,3 @@
+#include "traffic/PilotClass.h"
+
+ZV_DEFINE_CLASS(PilotClass, DBObjectClass)

@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/objectmodel/DBObject.h"
+#include "foundation/objectmodel/ObjectList.h"
+
+class ThreeDeeStudioClass;
+class TrafficProfileClass;
+
+// One vehicle of a profile's mix: a model, an optional trailer and a weight.
+class TrafficProfileOptionClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(TrafficProfileOptionClass)
+public:
+    // The owner must be a traffic profile.
+    explicit TrafficProfileOptionClass(TObject* owner);
+
+    int32_t weight = 0;
+    // Not owned; resolved from the numbers (1-based places of the project's models) after loading.
+    ThreeDeeStudioClass* model = nullptr;
+    ThreeDeeStudioClass* trailer = nullptr;
+    int32_t modelNumber = 0;
+    // 0: no trailer.
+    int32_t trailerNumber = 0;
+
+    void Export(ExportClass&) override {}
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    // The model and trailer at their numbers among the current project's models; a number beyond them
+    // is a range error.
+    void AfterLoad() override;
+};
+
+// A named vehicle mix that traffic generators draw their cars from.
+class TrafficProfileClass : public DBObjectClass {
+    ZV_DECLARE_CLASS(TrafficProfileClass)
+public:
+    // Named "Traffic Profile <n>" with the first n no profile of the current project has.
+    explicit TrafficProfileClass(TObject* owner);
+    // A profile of one option.
+    static std::unique_ptr<TrafficProfileClass> CreateWithVehicle(TObject* owner, int32_t modelNumber,
+                                                                  int32_t trailerNumber, int32_t weight,
+                                                                  ThreeDeeStudioClass* trailer,
+                                                                  ThreeDeeStudioClass* model);
+
+    std::string name;
+
+    TrafficProfileOptionClass* AddOption(ThreeDeeStudioClass* model, ThreeDeeStudioClass* trailer,
+                                         int32_t weight);
+    int32_t GetOptionCount() const { return options_.Count(); }
+    // Option i, 1-based; any other index is a range error.
+    TrafficProfileOptionClass* GetOption(int32_t i) const;
+    int32_t GetTotalWeight() const;
+
+    void Export(ExportClass&) override {}
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    void AfterLoad() override;
+
+private:
+    ObjectListClass options_{true};
+};
+
+class TrafficProfileListClass : public ObjectListClass {
+    ZV_DECLARE_CLASS(TrafficProfileListClass)
+public:
+    explicit TrafficProfileListClass(bool ownsObjects);
+    TrafficProfileClass* Items(int32_t i) const;
+};
