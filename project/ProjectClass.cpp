@@ -248,7 +248,13 @@ ProjectClass::~ProjectClass() {
     FreeArrayBackwards(SignInstances);
     FreeArrayBackwards(FlagInstances);
     FreeArrayBackwards(roadMarks);
+    // Section groups are numbered from 0: group 0 is a real group too.
     FreeArrayBackwards(sectionGroupList);
+    if (!sectionGroupList.empty()) {
+        DBObjectClass* groupZero = sectionGroupList[0];
+        sectionGroupList[0] = nullptr;
+        delete groupZero;
+    }
     pilot.reset();
     // Patch triangles are linked into the terrain's cells: the patches go first.
     groundPatchs.reset();
