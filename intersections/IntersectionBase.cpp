@@ -6,7 +6,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
-#include "intersections/ImportedObject.h"
+#include "foundation/objectmodel/ImportedObject.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "models/instances/ModelInstance.h"
 #include "platform/GLSurface.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
-#include "intersections/ImportedObject.h"
+#include "foundation/objectmodel/ImportedObject.h"
 #include "intersections/TrafficController.h"
 #include "platform/ZvAssert.h"
 // Road parts of older files name their roads by number in the project.

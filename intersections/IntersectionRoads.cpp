@@ -12,7 +12,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
-#include "intersections/ImportedObject.h"
+#include "foundation/objectmodel/ImportedObject.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionMakeLog.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Import.h"
-#include "intersections/ImportedObject.h"
+#include "foundation/objectmodel/ImportedObject.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionRoads.h"
 #include "platform/ZvAssert.h"

@@ -5,7 +5,7 @@
 #include "foundation/helpers/ZvUtils.h"
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Import.h"
-#include "intersections/ImportedObject.h"
+#include "foundation/objectmodel/ImportedObject.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionRoads.h"
 #include "intersections/TrafficController.h"

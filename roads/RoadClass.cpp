@@ -10,6 +10,7 @@
 #include "alignment/lanes/RoadLanePathfinder.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/ImportedObject.h"
 #include "foundation/objectmodel/Import.h"
 // A road owns the one-road intersections along it.
 #include "intersections/OneRoadIntersection.h"
@@ -28,12 +29,6 @@ int32_t CheckedSize(ImportVariantClass& value) {
     const int32_t n = value.AsInteger();
     if (n < 0 || n > PathClass::MaxArraySize) throw ERangeError();
     return n;
-}
-
-template <class T> std::unique_ptr<T> TakeObject(ImportVariantClass& value) {
-    std::unique_ptr<DBObjectClass> object = value.AsObject();
-    if (!ZvAs<T>(object.get())) throw EInvalidCast();
-    return std::unique_ptr<T>(static_cast<T*>(object.release()));
 }
 
 } // namespace road_class
@@ -227,11 +222,11 @@ bool RoadClass::ImportField(const std::string& name, const ImportIndexList& indi
         }
     if (name == "offRampSection" || name == "onRampSection") return true;
     if (name == "trafficGeneratorStart") {
-        trafficGeneratorStart = TakeObject<TrafficGeneratorClass>(value);
+        trafficGeneratorStart = TakeImportedObject<TrafficGeneratorClass>(value);
         return true;
     }
     if (name == "trafficGeneratorFinish") {
-        trafficGeneratorFinish = TakeObject<TrafficGeneratorClass>(value);
+        trafficGeneratorFinish = TakeImportedObject<TrafficGeneratorClass>(value);
         return true;
     }
     if (name == "obstruction.size") {
@@ -239,7 +234,7 @@ bool RoadClass::ImportField(const std::string& name, const ImportIndexList& indi
         return true;
     }
     if (name == "obstruction") {
-        std::unique_ptr<RoadObstructionClass> obstruction = TakeObject<RoadObstructionClass>(value);
+        std::unique_ptr<RoadObstructionClass> obstruction = TakeImportedObject<RoadObstructionClass>(value);
         obstructions->Add(obstruction.get());
         obstruction.release();
         return true;
@@ -251,7 +246,8 @@ bool RoadClass::ImportField(const std::string& name, const ImportIndexList& indi
     if (name == "oneRoadIntersection") {
         if (indices.empty() || indices[0] < 1 || size_t(indices[0]) >= oneRoadIntersections.size())
             throw ERangeError();
-        std::unique_ptr<OneRoadIntersectionClass> intersection = TakeObject<OneRoadIntersectionClass>(value);
+        std::unique_ptr<OneRoadIntersectionClass> intersection =
+            TakeImportedObject<OneRoadIntersectionClass>(value);
         intersection->SetOwner(this);
         oneRoadIntersections[size_t(indices[0])] = std::move(intersection);
         return true;
