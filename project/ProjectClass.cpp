@@ -241,6 +241,8 @@ ProjectClass::~ProjectClass() {
             t = nullptr;
         }
     }
+    droppedTextures.clear();
+    droppedTreeTypes.clear();
     FreeArrayBackwards(powerLines);
     FreeArrayBackwards(RoadTreeInstances);
     FreeArrayBackwards(movingObjects);

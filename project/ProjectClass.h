@@ -203,7 +203,10 @@ public:
     // Every category emptied (its textures freed) to its first index, with its folder and upload mode.
     void InitTextureCategories();
     // Drops the tree types and category textures that hold no image and numbers the rest by place.
+    // Objects bound before may still point to a dropped one: it is kept aside until the project goes.
     void RenumberTextures();
+    std::vector<std::unique_ptr<TextureClass>> droppedTextures;
+    std::vector<std::unique_ptr<DBObjectClass>> droppedTreeTypes;
     // Adds the picture files of category k's folders (0: the tree types) that it does not hold yet, and
     // loads those it holds without an image.
     void ScanTextureFolder(int k);

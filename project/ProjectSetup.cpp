@@ -270,6 +270,7 @@ void ProjectClass::FinishLoading() {
         terrain->BuildGrid();
         terrain->ApplyTextureRows(TextureCategories[TerrainGroundTextureCategory].Textures, TextureMainView);
     }
+    RenumberTextures();
     for (DBObjectClass* object : tree3DList)
         if (auto* species = ZvAs<Tree3DClass>(object)) {
             auto fallback = [&](int32_t category, TextureClass*& texture) {

@@ -95,9 +95,8 @@ void ProjectClass::RenumberTextures() {
     for (size_t i = treeList.size(); i-- > 1;) {
         auto* type = ZvAs<TreeClass>(treeList[i]);
         if (!type || !HoldsImage(type->texture.get())) {
-            DBObjectClass* dropped = treeList[i];
+            droppedTreeTypes.emplace_back(treeList[i]);
             treeList.erase(treeList.begin() + std::ptrdiff_t(i));
-            delete dropped;
         }
     }
     for (size_t i = 1; i < treeList.size(); ++i)
@@ -109,7 +108,7 @@ void ProjectClass::RenumberTextures() {
         // An empty place between the first index and the end is dropped with the imageless textures.
         for (size_t p = textures.size(); p-- > first;)
             if (!HoldsImage(textures[p])) {
-                delete textures[p];
+                if (textures[p]) droppedTextures.emplace_back(textures[p]);
                 textures.erase(textures.begin() + std::ptrdiff_t(p));
             }
         for (size_t p = first; p < textures.size(); ++p)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/objectmodel/Import.h"
+#include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
 
@@ -23,6 +24,14 @@ inline std::string ModelText(int place, int id, const std::string& name) {
     return "  modelList[" + std::to_string(place) +
            "] = ThreeDeeStudioClass\n    ID = " + std::to_string(id) + "\n    name = \"" + name +
            "\"\n  end ThreeDeeStudioClass\n";
+}
+
+// A texture record holding a 2 x 2 picture: loading drops the textures that hold none.
+inline std::string TextureWithImage(const std::string& fileName) {
+    TBitmap picture;
+    picture.SetSize(2, 2);
+    return "TextureClass\n    fileName = \"" + fileName + "\"\n    bitmap = @\n" + picture.SaveToBmpBytes() +
+           "  end TextureClass\n";
 }
 
 // Reads the project keys (a scene file's body) of the given version; failures are exceptions.

@@ -215,9 +215,10 @@ TEST(ProjectKeys, ListsAndArraysTakeTheirRecords) {
 TEST(ProjectKeys, OldTextureArraysFillEveryCategoryTheyStandFor) {
     auto p = ReadProject(
         "  cloudTextureArray.size = 0\n  roadTextureArray.size = 3\n"
-        "  roadTextureArray[3] = TextureClass\n    fileName = \"asphalt.bmp\"\n  end TextureClass\n"
-        "  modelTextureArray.size = 1\n"
-        "  modelTextureArray[1] = TextureClass\n    fileName = \"brick.bmp\"\n  end TextureClass\n");
+        "  roadTextureArray[1] = " +
+        TextureWithImage("gravel.bmp") + "  roadTextureArray[2] = " + TextureWithImage("sett.bmp") +
+        "  roadTextureArray[3] = " + TextureWithImage("asphalt.bmp") + "  modelTextureArray.size = 1\n  modelTextureArray[1] = " +
+        TextureWithImage("brick.bmp"));
     ASSERT_TRUE(p);
     std::set<const TextureClass*> seen;
     for (int c : {ProjectClass::CarriagewayTextureCategory, ProjectClass::SurfaceTextureCategory,
@@ -239,13 +240,13 @@ TEST(ProjectKeys, OldTextureArraysFillEveryCategoryTheyStandFor) {
 TEST(ProjectKeys, NewTextureListFillsTheCurrentCategory) {
     auto p =
         ReadProject("  textureList.setup = 1\n  textureList.list = 14\n  textureList.start = 1\n"
-                    "  textureList.size = 2\n  textureList[2] = TextureClass\n    fileName = \"stop.bmp\"\n"
-                    "  end TextureClass\n");
+                    "  textureList.size = 2\n  textureList[1] = " +
+                    TextureWithImage("give-way.bmp") + "  textureList[2] = " + TextureWithImage("stop.bmp"));
     const TextureListType& signs = p->TextureCategory(ProjectClass::SignTextureCategory);
     ASSERT_EQ(signs.Textures.size(), 3u);
     EXPECT_TRUE(signs.Textures[2]);
     EXPECT_EQ(signs.FolderName, "\\Sign\\");
-    EXPECT_EQ(p->TextureCount(), 1);
+    EXPECT_EQ(p->TextureCount(), 2);
 }
 
 class EmbeddedFiles : public ::testing::Test {

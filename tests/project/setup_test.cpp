@@ -102,14 +102,47 @@ TEST(ProjectSetup, TexturePathsAreRepairedFromTheCategoryFirstIndexOn) {
                          "  textureList.size = 2\n"
                          "  textureList[1] = TextureClass\n    fileName = \"D:\\\\old\\\\before.bmp\"\n"
                          "  end TextureClass\n"
-                         "  textureList[2] = TextureClass\n    fileName = \"D:\\\\old\\\\wall.bmp\"\n"
-                         "  end TextureClass\n");
+                         "  textureList[2] = " +
+                         TextureWithImage("D:\\\\old\\\\wall.bmp"));
     const TextureArrayType& models = p->TextureCategory(ProjectClass::ModelTextureCategory).Textures;
     ASSERT_EQ(models.size(), 3u);
     // The one before the first index is left as it is.
     ASSERT_TRUE(models[1] && models[2]);
     EXPECT_EQ(models[1]->fileName, "D:\\old\\before.bmp");
     EXPECT_EQ(models[2]->fileName, platform::ProgramFolder() + "/Textures/Model/3DS/wall.bmp");
+}
+
+// Signs count their textures by place, the building category from 0; an object bound to a dropped
+// texture keeps a live one.
+TEST(ProjectSetup, LoadingDropsTexturesWithoutAPictureAndNumbersTheRestByPlace) {
+    auto p = ReadProject(kTerrain +
+                         "  textureList.setup = 1\n  textureList.list = 14\n  textureList.start = 1\n"
+                         "  textureList.size = 3\n  textureList[1] = " +
+                         TextureWithImage("stop.bmp") +
+                         "  textureList[2] = TextureClass\n    fileName = \"lost.bmp\"\n  end TextureClass\n"
+                         "  textureList[3] = " +
+                         TextureWithImage("yield.bmp") +
+                         "  textureList.list = 6\n  textureList.start = 1\n  textureList.size = 2\n"
+                         "  textureList[1] = " +
+                         TextureWithImage("brick.bmp") + "  textureList[2] = " + TextureWithImage("roof.bmp") +
+                         "  textureList.list = 4\n  textureList.start = 1\n  textureList.size = 1\n"
+                         "  textureList[1] = TextureClass\n    fileName = \"torn.bmp\"\n  end TextureClass\n"
+                         "  flag.size = 1\n  flag[1] = FlagInstanceClass\n    texture.indexOf = 1\n"
+                         "  end FlagInstanceClass\n");
+    ASSERT_TRUE(p);
+    const TextureArrayType& signs = p->TextureCategory(ProjectClass::SignTextureCategory).Textures;
+    ASSERT_EQ(signs.size(), 3u);
+    EXPECT_NE(signs[2]->fileName.find("yield.bmp"), std::string::npos);
+    EXPECT_EQ(signs[1]->indexOf, 1);
+    EXPECT_EQ(signs[2]->indexOf, 2);
+    const TextureArrayType& buildings = p->TextureCategory(ProjectClass::BuildingTextureCategory).Textures;
+    ASSERT_EQ(buildings.size(), 3u);
+    EXPECT_EQ(buildings[1]->indexOf, 0);
+    EXPECT_EQ(buildings[2]->indexOf, 1);
+    EXPECT_EQ(p->TextureCategory(ProjectClass::FlagTextureCategory).Textures.size(), 1u);
+    auto* flag = ZvAs<FlagInstanceClass>(p->FlagInstances[1]);
+    ASSERT_TRUE(flag && flag->Texture);
+    EXPECT_NE(flag->Texture->fileName.find("torn.bmp"), std::string::npos);
 }
 
 TEST(ProjectSetup, EmptyArraysAndSectionGroupsGetTheirDefaults) {
