@@ -85,6 +85,9 @@ std::unique_ptr<TBitmap> LoadResourceBitmap(const ResourceModuleClass& module, c
 }
 
 bool ProjectClass::LoadCountryPackage(std::unique_ptr<ResourceModuleClass>& module) const {
+    module.reset();
+    // A country the project does not know has no package file to look for.
+    if (uint8_t(trafficCountry) > uint8_t(TrafficControlCountryType::_China)) return false;
     module = PackageModuleClass::Load(HostProgramFolder() + "/" + CountryPackageFileName(trafficCountry));
     return module != nullptr;
 }

@@ -239,6 +239,9 @@ void ProjectClass::FinishLoading() {
         backdrop->texture = Place(TextureCategories[BackdropTextureCategory], backdrop->textureIndex);
         MarkUsed(backdrop->texture);
     }
+    auto hasPlaceOne = [&](int32_t k) { return TextureCategories[size_t(k)].Textures.size() > 1; };
+    // The country package is asked for an empty category's defaults; today's packages hold none.
+    if (!hasPlaceOne(WavesTextureCategory)) AddDefaultCockpitTextures(WavesTextureCategory);
     for (int32_t i = 1; i <= shorelines->Count(); ++i) {
         ShorelineClass* shoreline = shorelines->Items(i);
         TextureClass* waves = Place(TextureCategories[WavesTextureCategory], shoreline->textureIndex);
@@ -271,6 +274,8 @@ void ProjectClass::FinishLoading() {
         terrain->ApplyTextureRows(TextureCategories[TerrainGroundTextureCategory].Textures, TextureMainView);
     }
     RenumberTextures();
+    for (int32_t k : {TreeLeavesTextureCategory, TreeBarkTextureCategory, TreeBlossomTextureCategory})
+        if (!hasPlaceOne(k)) AddDefaultCockpitTextures(k);
     for (DBObjectClass* object : tree3DList)
         if (auto* species = ZvAs<Tree3DClass>(object)) {
             auto fallback = [&](int32_t category, TextureClass*& texture) {

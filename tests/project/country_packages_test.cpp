@@ -126,6 +126,14 @@ TEST_F(PackageTest, AProjectLooksOnlyForItsOwnCountrysPackage) {
     // Other categories ask the package in vain.
     japan.AddDefaultCockpitTextures(ProjectClass::WavesTextureCategory);
     EXPECT_EQ(japan.TextureCategory(ProjectClass::WavesTextureCategory).Textures.size(), 1u);
+
+    // A country the project does not know has no package.
+    FolderProject nowhere(folder.Path());
+    nowhere.trafficCountry = TrafficControlCountryType(255);
+    std::unique_ptr<ResourceModuleClass> package;
+    EXPECT_FALSE(nowhere.LoadCountryPackage(package));
+    EXPECT_EQ(package, nullptr);
+    EXPECT_NO_THROW(nowhere.AddDefaultCockpitTextures(0));
 }
 
 TEST_F(PackageTest, DamagedPackages) {
