@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "intersections/IntersectionBase.h"
 #include "platform/Bitmap.h"
 #include "project/ProjectClass.h"
 #include "project/ProjectSnapshot.h"
@@ -36,7 +37,7 @@ ProjectSnapshotOptions StartCamera(const ProjectClass& project) {
 
 void OpenToFirstFrame(benchmark::State& state, const std::string& package) {
     offscreenapp::Make(true);
-    int32_t roads = 0, intersections = 0;
+    int32_t roads = 0, intersections = 0, drawn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto work = std::make_unique<test_support::TempFolder>();
@@ -48,6 +49,10 @@ void OpenToFirstFrame(benchmark::State& state, const std::string& package) {
         state.PauseTiming();
         roads = project->GetRoadCount();
         intersections = project->GetIntersectionCount();
+        drawn = 0;
+        for (int32_t i = 1; i <= intersections; ++i)
+            drawn +=
+                project->GetIntersection(i)->MakeSucceeded() && !project->GetIntersection(i)->IsIgnored();
         project.reset();
         CurrentProject = nullptr;
         work.reset();
@@ -55,6 +60,8 @@ void OpenToFirstFrame(benchmark::State& state, const std::string& package) {
     }
     state.counters["roads"] = roads;
     state.counters["intersections"] = intersections;
+    // Made and not left ignored: the crossings the frame draws.
+    state.counters["drawn"] = drawn;
 }
 
 void BM_OpenDemoPackage(benchmark::State& state) {
@@ -72,7 +79,8 @@ void BM_OpenGridPackage(benchmark::State& state) {
         return;
     }
     OpenToFirstFrame(state, package);
-    if (state.counters["roads"] != 100) state.SkipWithError("the grid did not open with its 100 roads");
+    if (state.counters["roads"] != 100 || state.counters["drawn"] != 100)
+        state.SkipWithError("the grid did not open with its 100 roads and 100 drawn crossings");
 }
 BENCHMARK(BM_OpenGridPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,14 +11,17 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "intersections/IntersectionDriveBase.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
+#include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
 #include "project/ProjectClass.h"
+#include "project/ProjectSnapshot.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
 #include "tests/demo/DemoOpening.h"
@@ -52,6 +56,17 @@ public:
     }
 };
 
+bool IsSky(QColor c) {
+    return c.blue() > c.red() + 20 && c.blue() >= c.green();
+}
+bool IsGrass(QColor c) {
+    return c.green() > c.red() + 10 && c.green() > c.blue() + 20;
+}
+// Asphalt, or the roadway of a crossing.
+bool IsGrey(QColor c) {
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 25;
+}
+
 class DemoScene : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { offscreenapp::Make(true); }
@@ -84,6 +99,8 @@ TEST_F(DemoScene, OpensWithTwoRoadsAndOneSignalledIntersection) {
     EXPECT_EQ(crossing->RoadCount(), 2);
     EXPECT_EQ(crossing->MakeLog->Lines().Count(), 0) << crossing->MakeLog->Lines().Text();
     EXPECT_TRUE(crossing->MakeSucceeded());
+    // The file's crossing keeps its signals across the generation and its outlines stand: it is drawn.
+    EXPECT_FALSE(crossing->IsIgnored());
     // A lane each way on both roads: four ways in, four ways out, a path from each in to each out.
     EXPECT_EQ(crossing->intersectionEntrypoints->GetCount(), 4);
     EXPECT_EQ(crossing->intersectionExitpoints->GetCount(), 4);
@@ -124,6 +141,29 @@ TEST_F(DemoScene, PackageIsWhatTheScriptWrites) {
         << "data/demo/KavroDemo.zip differs from what data/demo/make_demo.py writes: run the script";
 }
 
+// Looking down on the crossing of the opened scene: roadway in the middle, grass in the four corners
+// between the roads. A crossing that opening left unmade would show grass in the middle.
+TEST_F(DemoScene, TheOpenedCrossingIsDrawn) {
+    const std::string scene = demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work.Path());
+    std::unique_ptr<ProjectClass> project = demo_scene::OpenAndGenerate(scene);
+    ProjectSnapshotOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.eye = ZvPointType{1500, 180, 1276, 1};
+    options.at = ZvPointType{1500, 100, 1275, 1};
+    TBitmap picture;
+    RenderProjectSnapshot(*project, options, picture);
+    auto colour = [&](int x, int y) { return QColor::fromRgb(picture.Pixel(x, y) & 0xFFFFFFu); };
+    const QColor middle = colour(160, 120);
+    EXPECT_TRUE(IsGrey(middle)) << "rgb(" << middle.red() << ", " << middle.green() << ", " << middle.blue()
+                                << ")";
+    for (auto [x, y] : {std::pair{10, 10}, {310, 10}, {10, 230}, {310, 230}}) {
+        const QColor c = colour(x, y);
+        EXPECT_TRUE(IsGrass(c)) << "(" << x << ", " << y << "): rgb(" << c.red() << ", " << c.green() << ", "
+                                << c.blue() << ")";
+    }
+}
+
 TEST_F(DemoScene, InspectReadsTheScene) {
     const std::string scene = demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work.Path());
     const test_support::InspectResult r = test_support::RunInspect("read " + scene);
@@ -148,17 +188,12 @@ TEST_F(DemoScene, InspectRenderShowsRoadGroundAndSky) {
         const char* what;
         int x, y;
     };
-    auto isSky = [](QColor c) { return c.blue() > c.red() + 20 && c.blue() >= c.green(); };
-    auto isGround = [](QColor c) { return c.green() > c.red() + 10 && c.green() > c.blue() + 20; };
-    auto isRoad = [](QColor c) {
-        return std::abs(c.red() - c.green()) < 20 && std::abs(c.green() - c.blue()) < 25 && c.red() < 200;
-    };
     const Probe probes[] = {{"sky", 160, 10},   {"sky", 20, 30},     {"sky", 300, 30},    {"road", 160, 230},
                             {"road", 160, 210}, {"ground", 15, 230}, {"ground", 305, 230}};
     for (const Probe& p : probes) {
         const QColor c = image.pixelColor(p.x, p.y);
         const std::string what = p.what;
-        const bool ok = what == "sky" ? isSky(c) : what == "road" ? isRoad(c) : isGround(c);
+        const bool ok = what == "sky" ? IsSky(c) : what == "road" ? IsGrey(c) : IsGrass(c);
         EXPECT_TRUE(ok) << what << " expected at (" << p.x << ", " << p.y << "), found rgb(" << c.red()
                         << ", " << c.green() << ", " << c.blue() << ")";
     }
