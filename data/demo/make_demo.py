@@ -248,7 +248,7 @@ def contours(centre):
     return out
 
 
-def signalled_intersection(place, first, second):
+def signalled_intersection(place, first, second, first_name='East', second_name='North'):
     """A signalled crossing of two roads, given as road number and distance of the crossing along it: its
     box and stretches are those the roads' own crossing gets, so opening the scene keeps its signals."""
     (road1, at1, centre), (road2, at2, _) = first, second
@@ -261,8 +261,18 @@ def signalled_intersection(place, first, second):
     out += ['    min[1] = %s' % fmt(x - 8), '    min[2] = %s' % fmt(BASE), '    min[3] = %s' % fmt(z - 8),
             '    max[1] = %s' % fmt(x + 8), '    max[2] = %s' % fmt(BASE), '    max[3] = %s' % fmt(z + 8),
             '    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass']
-    for name in ('east and west', 'north and south'):
-        out += ['      phase = TrafficPhaseClass', '        name = "%s"' % name, '      end TrafficPhaseClass']
+    # One phase per road, as a new signalled crossing gets: green for both approaches of that road, red
+    # for the other's, no arrows; the lamps choose the drive paths that go.
+    for phase, name in enumerate(('%s road' % first_name, '%s road' % second_name), 1):
+        out += ['      phase = TrafficPhaseClass', '        name = "%s"' % name,
+                '        drivepathsControlledByLights = 1']
+        for boundary in range(1, 5):
+            main = '_scGreenOn' if (boundary + 1) // 2 == phase else '_scRedOn'
+            out += ['        signalSetting = TrafficPhaseSignalSettingClass',
+                    '          roadBoundary = %d' % boundary, '          setting = "_sdMainLight/%s"' % main]
+            out += ['          setting = "%s/_scOff"' % arrow for arrow in ('_sdStraight', '_sdLeftTurn', '_sdRightTurn')]
+            out.append('        end TrafficPhaseSignalSettingClass')
+        out.append('      end TrafficPhaseClass')
     out += ['    end TrafficControllerClass'] + contours(centre) + ['  end IntersectionClass']
     return out
 

@@ -11,6 +11,7 @@
 #include "foundation/archive/Unzip.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
+#include "foundation/objectmodel/Import.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
@@ -30,18 +31,26 @@ inline std::string UnpackPackage(const std::string& package, const std::string& 
     return (std::filesystem::path(folder) / std::filesystem::path(package).stem()).string() + ".rd";
 }
 
-// Reads and completes the scene, then generates what opening a scene generates. The project becomes
-// the current one.
+// Reads the scene, makes it the current project and completes it, then generates what opening a scene
+// generates; in the order the control opens a scene. A file whose root is no project, or a scene
+// without terrain, is refused as the control refuses it.
 inline std::unique_ptr<ProjectClass> OpenAndGenerate(const std::string& sceneFile) {
     HelperUnitStartUp();
     std::unique_ptr<ProjectClass> project;
     {
         TFileStream stream(sceneFile, TFileStream::fmOpenRead);
-        project = ProjectClass::OpenScene(stream);
+        ImportClass reader(stream);
+        std::unique_ptr<DBObjectClass> root = reader.TakeTopObject();
+        if (!ZvAs<ProjectClass>(root.get())) throw EImportError("The file holds no scene");
+        project.reset(static_cast<ProjectClass*>(root.release()));
     }
+    if (!project->terrain) throw EImportError("The scene has no terrain");
+    // The set-up after loading starts the signals, whose lamps follow the current project's rules.
     CurrentProject = project.get();
+    project->CompleteLoading();
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->RecalculateAlignment();
+    project->PrepareTerrainPatches(nullptr);
     ReplaceGlobalVertexTree();
     project->GenerateRoadsAndIntersections(nullptr, 7);
     return project;

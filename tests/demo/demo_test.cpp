@@ -18,6 +18,8 @@
 #include "models/store/ThreeDeeStudio.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficPhase.h"
 #include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
 #include "project/ProjectClass.h"
@@ -107,7 +109,14 @@ TEST_F(DemoScene, OpensWithTwoRoadsAndOneSignalledIntersection) {
     EXPECT_EQ(crossing->DrivepathCount(), 16);
     EXPECT_EQ(crossing->TypeOfTrafficControl(), IntersectionTrafficControlType::_itcSignals);
     EXPECT_TRUE(crossing->HasController());
-    EXPECT_EQ(crossing->ControllerPhaseCount(), 2);
+    ASSERT_EQ(crossing->ControllerPhaseCount(), 2);
+    // One phase per road, its lamps set for all four approaches.
+    const TrafficControllerClass& controller = *crossing->SignalController();
+    for (int32_t p = 1; p <= 2; ++p) {
+        EXPECT_EQ(controller.Phase(p)->SettingCount(), 4);
+        EXPECT_TRUE(controller.Phase(p)->ControlledByLights());
+    }
+    EXPECT_EQ(controller.Phase(1)->GetName(), "East road");
 
     // The profile of the file, drawing the scene's own car.
     ASSERT_EQ(project->GetTrafficProfileCount(), 1);
