@@ -179,11 +179,6 @@ bool ProjectClass::GenerateIntersections(IZvProgress* progress, uint8_t flags, T
                     DebugLog("Road " + std::to_string(j) + " left without a model: " + e.what());
                 }
             }
-            // The roads were cut with the outlines they had around the ignored ones: cut them anew.
-            if ((flags & _gfGround) && terrain) {
-                terrain->ResetCellFaces(nullptr);
-                CutRoadsIntoTerrain(nullptr, 0);
-            }
         }
         intersections->RecycleIntersections(recycled);
     }
