@@ -14,6 +14,7 @@
 #include "foundation/objectmodel/Import.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
+#include "view/controls/ZvProgressState.h"
 #include "roads/RoadClass.h"
 
 namespace demo_scene {
@@ -51,8 +52,8 @@ inline std::unique_ptr<ProjectClass> OpenAndGenerate(const std::string& sceneFil
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->RecalculateAlignment();
     project->PrepareTerrainPatches(nullptr);
-    ReplaceGlobalVertexTree();
-    project->GenerateRoadsAndIntersections(nullptr, 7);
+    TZvProgressRecorder progress;
+    project->BuildOpenedScene(&progress, nullptr);
     return project;
 }
 
