@@ -464,6 +464,8 @@ public:
     void DrawScene(TZvOpenGL& view, const FrameStateType& state);
     void UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& view, double dt);
     void UploadTextures(TZvOpenGL& view, bool full);
+    // The textures of the visible road chunks and ground cells, which no category pass marks used.
+    void UploadDrawnTextures(TZvOpenGL& view);
     void ShareOffscreenTextures(TZvOpenGL& view);
     void ClearAndSetLights(TZvOpenGL& view);
     // Stamps a new frame, builds pending road chunks, and culls every list against the frustum.

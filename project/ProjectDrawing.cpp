@@ -99,8 +99,10 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
     pickNameBase = 1;
     if (groundPatchs)
         for (int32_t i = 1; i <= groundPatchs->PatchCount(); ++i)
-            if (DelaunayClass* patch = groundPatchs->Patch(i)) pickNameBase = std::max(pickNameBase, patch->id + 1);
+            if (DelaunayClass* patch = groundPatchs->Patch(i))
+                pickNameBase = std::max(pickNameBase, patch->id + 1);
     nextPickName = pickNameBase;
+    UploadDrawnTextures(view);
     if (terrain && !DisplaySwitches[_TransparentGround]) try {
             terrain->Draw(view);
         } catch (const std::exception&) {
@@ -111,7 +113,8 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
         if (view.Offscreen)
             for (int32_t i = 1; i <= groundPatchs->PatchCount(); ++i)
                 if (DelaunayClass* patch = groundPatchs->Patch(i)) patch->DrawTriangles(view);
-        if (DelaunayClass* patch = SelectedPatchId != 0 ? groundPatchs->FindPatchById(SelectedPatchId) : nullptr) {
+        if (DelaunayClass* patch =
+                SelectedPatchId != 0 ? groundPatchs->FindPatchById(SelectedPatchId) : nullptr) {
             patch->DrawBounds();
             patch->DrawPoints(view, SelectedPatchPoint);
         }
@@ -123,7 +126,8 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
         }
     if (DisplaySwitches[_Road]) {
         for (size_t i = 1; i < roadMarks.size(); ++i)
-            if (auto* mark = PassInstanceAt<ObjectInstanceClass>(roadMarks, i)) mark->SetSelectNumber(nextPickName++);
+            if (auto* mark = PassInstanceAt<ObjectInstanceClass>(roadMarks, i))
+                mark->SetSelectNumber(nextPickName++);
         for (int32_t i = 1; i <= GetRoadCount(); ++i) {
             RoadClass& road = *GetRoad(i);
             for (int32_t c = 1; c <= road.ChunkCount(); ++c) {
@@ -157,7 +161,8 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
             object.IsVisible = true;
         };
         for (size_t i = 1; i < movingObjects.size(); ++i)
-            if (auto* object = PassInstanceAt<MovingObjectInstanceClass>(movingObjects, i)) drawMoving(*object);
+            if (auto* object = PassInstanceAt<MovingObjectInstanceClass>(movingObjects, i))
+                drawMoving(*object);
         std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
         for (MovingObjectInstanceClass* car = movingObjectHead; car; car = car->Next)
             drawMoving(*car);

@@ -55,7 +55,8 @@ std::unique_ptr<TextureClass> MakeStarTexture() {
 void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& view, double dt) {
     for (const DBObjectArray* array : {&ModelInstances, &RoadModelInstances})
         for (size_t i = 1; i < array->size(); ++i)
-            if (auto* instance = PassInstanceAt<ObjectInstanceClass>(*array, i)) instance->UpdateAnimation(dt);
+            if (auto* instance = PassInstanceAt<ObjectInstanceClass>(*array, i))
+                instance->UpdateAnimation(dt);
     if (environmentOn) {
         if (characters)
             for (int32_t i = 1; i <= characters->Count(); ++i)
@@ -98,7 +99,8 @@ void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
         twilight = false;
         night = false;
         SunAltitude = 20;
-        const ZvPointType p = SphericalToCartesian({float(150 * kFrameDegToRad), float(20 * kFrameDegToRad), 1.5e11f, 1});
+        const ZvPointType p =
+            SphericalToCartesian({float(150 * kFrameDegToRad), float(20 * kFrameDegToRad), 1.5e11f, 1});
         sunLight.Position = GLPointClass(p.x, p.y, p.z, 1);
         sunLight.Diffuse = GLColourClass(0.9f, 0.9f, 0.9f, 1);
         sunLight.IsOn = DisplaySwitches[_SunLight];
@@ -165,7 +167,8 @@ void ProjectClass::DrawStars(TZvOpenGL& view) {
     const double rolls[2] = {view.Roll, view.ExtraRoll};
     for (const StarType& star : stars) {
         // A star behind the eye would project mirrored into the view.
-        const double eyeZ = modelView[2] * star.x + modelView[6] * star.y + modelView[10] * star.z + modelView[14];
+        const double eyeZ =
+            modelView[2] * star.x + modelView[6] * star.y + modelView[10] * star.z + modelView[14];
         if (eyeZ >= 0) continue;
         double wx = 0, wy = 0, wz = 0;
         if (!gluProject(star.x, star.y, star.z, modelView, projection, viewport, &wx, &wy, &wz)) continue;
@@ -211,8 +214,9 @@ void ProjectClass::DrawCloudsAndWeather(TZvOpenGL& view) {
 
 void ProjectClass::DrawCockpit(TZvOpenGL& view, bool flying) {
     TextureClass*& cached = flying ? planeCockpitTexture : carCockpitTexture;
-    if (!cached) cached = FindTextureByFileName(flying ? "Heli001.bmp" : "Car001.bmp",
-                                                TextureCategory(CockpitTextureCategory).Textures);
+    if (!cached)
+        cached = FindTextureByFileName(flying ? "Heli001.bmp" : "Car001.bmp",
+                                       TextureCategory(CockpitTextureCategory).Textures);
     const float white[4] = {1, 1, 1, 1};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
     glColor4f(1, 1, 1, 1);
@@ -261,7 +265,8 @@ void ProjectClass::CollectTransparentPolygons(TransparentPolygonArrayType& list,
         }
     for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
         IntersectionBaseClass* intersection = GetIntersection(i);
-        if (intersection->IsVisible && intersection->ReplacementModel) append(*intersection->ReplacementModel);
+        if (intersection->IsVisible && intersection->ReplacementModel)
+            append(*intersection->ReplacementModel);
     }
     if (!withMovingObjects) return;
     auto appendMoving = [&](MovingObjectInstanceClass& object) {

@@ -100,18 +100,29 @@ void ProjectClass::UploadTextures(TZvOpenGL& view, bool full) {
     view.MinFilter = minOnEntry;
     if (groundPatchs)
         for (int32_t i = 1; i <= groundPatchs->PatchCount(); ++i)
-            if (DelaunayClass* patch = groundPatchs->Patch(i); patch && NeedsUpload(patch->overlayTexture.get(), view))
+            if (DelaunayClass* patch = groundPatchs->Patch(i);
+                patch && NeedsUpload(patch->overlayTexture.get(), view))
                 patch->overlayTexture->UploadCompressed(view);
+    if (TextureClass* unknown = EnsureUnknownTexture()) unknown->UploadCompressed(view);
+    if (HideLoadingTexturesPanel) HideLoadingTexturesPanel();
+    for (ThreeDeeStudioClass* model : Models())
+        if (model && model->NeedsCompile) model->CompileDisplayList(view);
+    // The sky's cloud lists are built once the sky draws clouds.
+}
+
+void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {
     // Chunks and ground cells draw with the sections' and rules' textures, whichever category holds
-    // them, and nothing marks those used: they are uploaded as drawn.
+    // them, and nothing marks those used: they are uploaded once the visibility pass has found them.
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
             const RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
+            if (!chunk.visible) continue;
             for (const QuadArrayType* list : {&chunk.quads, &chunk.decals})
                 for (size_t q = 1; q < list->size(); ++q) {
                     const QuadType& quad = (*list)[q];
                     EnsureTextureUploaded(view, quad.texture,
-                                          quad.alphaTested || list == &chunk.decals ? umAutoTransparent : umPlain);
+                                          quad.alphaTested || list == &chunk.decals ? umAutoTransparent
+                                                                                    : umPlain);
                 }
             for (size_t p = 1; p < chunk.polygons.size(); ++p)
                 EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
@@ -119,11 +130,6 @@ void ProjectClass::UploadTextures(TZvOpenGL& view, bool full) {
     if (terrain)
         for (size_t b = 1; b < terrain->batchTextures.size(); ++b)
             EnsureTextureUploaded(view, terrain->batchTextures[b], umPlain);
-    if (TextureClass* unknown = EnsureUnknownTexture()) unknown->UploadCompressed(view);
-    if (HideLoadingTexturesPanel) HideLoadingTexturesPanel();
-    for (ThreeDeeStudioClass* model : Models())
-        if (model && model->NeedsCompile) model->CompileDisplayList(view);
-    // The sky's cloud lists are built once the sky draws clouds.
 }
 
 void ProjectClass::ShareOffscreenTextures(TZvOpenGL& view) {

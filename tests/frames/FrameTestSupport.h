@@ -26,8 +26,8 @@ struct Rgb {
 
 // An axis-aligned box as one mesh and one group of the colour (red in the low byte); with
 // transparentness above 0 the group is transparent.
-inline std::unique_ptr<ThreeDeeStudioClass> BoxModel(float x0, float y0, float z0, float x1, float y1, float z1,
-                                                     uint32_t colour, int transparentness = 0) {
+inline std::unique_ptr<ThreeDeeStudioClass> BoxModel(float x0, float y0, float z0, float x1, float y1,
+                                                     float z1, uint32_t colour, int transparentness = 0) {
     const float faces[6][4][3] = {
         {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
         {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},
@@ -36,20 +36,21 @@ inline std::unique_ptr<ThreeDeeStudioClass> BoxModel(float x0, float y0, float z
         {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},
         {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},
     };
-    auto corner = [](const float (&c)[3]) {
+    auto corner = [](const float(&c)[3]) {
         return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
     };
     std::string s = " polygonList.size = 1\n polygonList.array.size[1] = 12\n";
     for (int f = 0; f < 6; ++f) {
         const auto& q = faces[f];
-        s += " polygonList.vertex[1][" + std::to_string(2 * f + 1) + "] = <" + corner(q[0]) + "," + corner(q[1]) +
-             "," + corner(q[2]) + ">\n";
-        s += " polygonList.vertex[1][" + std::to_string(2 * f + 2) + "] = <" + corner(q[0]) + "," + corner(q[2]) +
-             "," + corner(q[3]) + ">\n";
+        s += " polygonList.vertex[1][" + std::to_string(2 * f + 1) + "] = <" + corner(q[0]) + "," +
+             corner(q[1]) + "," + corner(q[2]) + ">\n";
+        s += " polygonList.vertex[1][" + std::to_string(2 * f + 2) + "] = <" + corner(q[0]) + "," +
+             corner(q[2]) + "," + corner(q[3]) + ">\n";
     }
     s += " group.size = 2\n group.polygonIndexOf[1] = 1\n group.colour[1] = " + std::to_string(colour) + "\n";
     if (transparentness > 0)
-        s += " group.transparent[1] = 1\n group.transparentness[1] = " + std::to_string(transparentness) + "\n";
+        s += " group.transparent[1] = 1\n group.transparentness[1] = " + std::to_string(transparentness) +
+             "\n";
     auto model = modeltest::ReadModel(s, "2.01.00", true);
     if (!model) return nullptr;
     model->ComputeNormals();

@@ -149,8 +149,9 @@ TEST_F(FrameTest, WithoutSunPositionTheSunStandsSouthEastAt20DegreesAndFollowsIt
         const GLOneLightClass& sun = *view->Lights()->GetByIndex(GL_LIGHT1);
         EXPECT_EQ(sun.IsOn, on);
         EXPECT_FALSE(view->Lights()->GetByIndex(GL_LIGHT5)->IsOn);
-        const double r = std::sqrt(double(sun.Position.x) * sun.Position.x + double(sun.Position.y) * sun.Position.y +
-                                   double(sun.Position.z) * sun.Position.z);
+        const double r =
+            std::sqrt(double(sun.Position.x) * sun.Position.x + double(sun.Position.y) * sun.Position.y +
+                      double(sun.Position.z) * sun.Position.z);
         EXPECT_NEAR(std::asin(sun.Position.y / r) * 180 / M_PI, 20, 1e-3);
         EXPECT_NEAR(std::atan2(sun.Position.z, sun.Position.x) * 180 / M_PI, 150, 1e-3);
         EXPECT_NEAR(r, 1.5e11, 1e6);
