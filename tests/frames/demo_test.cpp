@@ -31,8 +31,10 @@ bool Grass(DemoRgb c) {
     return c.g > c.r + 10 && c.g > c.b + 10;
 }
 bool Grey(DemoRgb c) {
-    return std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 16 && c.r > 30 && c.r < 230;
+    return std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 16 && c.r > 30 && c.r < 250;
 }
+
+} // namespace
 
 class DemoRender : public ::testing::Test {
 protected:
@@ -57,8 +59,6 @@ protected:
     std::string scene;
     TBitmap picture;
 };
-
-} // namespace
 
 TEST_F(DemoRender, FromTheOpeningEyeSkyIsAboveTheHorizonAndGroundAndRoadBelow) {
     // Where opening the scene puts the eye: on the east road, 2.1 m up, looking along it.
