@@ -117,7 +117,7 @@ void BM_DrawGroundAndRoads(benchmark::State& state) {
         camera.MaxViewDistance = 20000;
         camera.ViewAngle = 45;
         view.Lights()->GetByIndex(GL_LIGHT1)->IsOn = true;
-        view.OnPaint = [&](int32_t) { project->DrawFrame(view); };
+        view.OnPaint = [&](int32_t) { project->DrawFrame(view, {}); };
         for (auto _ : state)
             view.Paint();
         state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);

@@ -15,6 +15,7 @@
 #include "project/TextureCategories.h"
 #include "intersections/SignalInterfaces.h"
 #include "project/ProjectInterfaces.h"
+#include "models/store/TransparentPolygons.h"
 #include "view/opengl/Texture.h"
 
 class TBitmap;
@@ -478,22 +479,78 @@ public:
     // The models of modelList as models, place 0 empty.
     std::vector<ThreeDeeStudioClass*> Models() const;
 
-    // Drawing. The visibility pass stamps a new frame, rebuilds the road chunks when a road model
-    // changed, and collects the visible chunks and ground cells.
+    // Frame update and render passes. mode is the view's render mode (GL_RENDER or GL_SELECT);
+    // selected is the object drawn highlighted (nullptr for none). Every frame hands out pick names
+    // from pickNameBase on; an object that is not drawn gets 0.
+    struct FrameStateType {
+        uint32_t mode = 0x1C00; // GL_RENDER
+        bool trafficOn = false;
+        bool environmentOn = false;
+        const DBObjectClass* selected = nullptr;
+        // A full texture upload first (the form asked for a reload).
+        bool reloadTextures = false;
+        // The cockpit picture over the frame while flying, driving or following a flight path.
+        bool flying = false;
+        bool driving = false;
+        // The form's own parts of the frame: its 2D flight paths after the occlusion queue, and its
+        // overlays after the transparent pass.
+        std::function<void()> drawFormPaths;
+        std::function<void()> drawOverlays;
+    };
+    // One frame in the paint handler's order: uploads, lights, the scene passes, the overlays.
+    void DrawFrame(TZvOpenGL& view, const FrameStateType& state);
+    // The scene passes of a frame, from the visibility pass to the 3D flight paths.
+    void DrawScene(TZvOpenGL& view, const FrameStateType& state);
+    void UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& view, double dt);
+    void UploadTextures(TZvOpenGL& view, bool full);
+    // The textures of the visible road chunks and ground cells, which no category pass marks used.
+    void UploadDrawnTextures(TZvOpenGL& view);
+    void ShareOffscreenTextures(TZvOpenGL& view);
+    void ClearAndSetLights(TZvOpenGL& view);
+    // Stamps a new frame, builds pending road chunks, and culls every list against the frustum.
     void UpdateVisibility(TZvOpenGL& view);
     // The road chunks built again when a road model changed since they were last built.
     void BuildPendingRoadChunks();
-    // Uploads into the view's context the textures that the frame draws with.
-    void UploadFrameTextures(TZvOpenGL& view);
-    // The main opaque pass: the ground (unless it is drawn transparent) and the visible road chunks.
-    void DrawTerrainRoadsAndModels(TZvOpenGL& view);
-    // Every intersection that was made and is not ignored, each under its own pick name.
-    void DrawIntersections(TZvOpenGL& view);
-    void DrawAlphaTestedRoadQuads(TZvOpenGL& view);
-    // One frame of everything the project can draw, at the view's current camera.
-    void DrawFrame(TZvOpenGL& view);
-    // The running pick-name counter of the frame.
+    void DrawSkySunAndMoon(uint32_t mode, TZvOpenGL& view);
+    void DrawStars(TZvOpenGL& view);
+    void DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvOpenGL& view, const DBObjectClass* selected,
+                                   bool environmentOn);
+    void DrawIntersections(const DBObjectClass* selected, TZvOpenGL& view);
+    void DrawSceneryInstances(uint32_t mode, const DBObjectClass* selected, TZvOpenGL& view);
+    void DrawSignInstances(const DBObjectClass* selected, TZvOpenGL& view);
+    void DrawOcclusionQueue(TZvOpenGL& view, const DBObjectClass* selected);
+    void DrawRoadAlphaTestedQuads(TZvOpenGL& view);
+    void DrawShorelines(int32_t passValue, TZvOpenGL& view);
+    void DrawFlightPaths3D(TZvOpenGL& view);
+    void DrawCloudsAndWeather(TZvOpenGL& view);
+    void DrawCockpit(TZvOpenGL& view, bool flying);
+    // Estimated bytes of the textures used in the view, logged.
+    int64_t GetTextureMemory(TZvOpenGL& view);
+    // Halves whole groups of used textures, in a fixed order, until they fit the budget.
+    void LimitTextureMemory(TZvOpenGL& view);
+    static constexpr int64_t TextureMemoryBudget = 1000000000;
+    // The transparent triangles of the visible models (and moving objects), owner's pick names.
+    void CollectTransparentPolygons(TransparentPolygonArrayType& list, bool withMovingObjects);
     int32_t nextPickName = 1;
+    int32_t pickNameBase = 1;
+    // Instances waiting for their occlusion test this frame, 1-based, with their eye distances.
+    std::vector<ObjectInstanceClass*> occlusionQueue{nullptr};
+    int32_t occlusionQueueCount = 0;
+    struct StarType {
+        double x = 0, y = 0, z = 0, size = 0;
+    };
+    std::vector<StarType> stars;
+    std::unique_ptr<TextureClass> starTexture;
+    int32_t textureReductionLevel = 0;
+    // The scene's textures are to be uploaded again (after loading or a visual-options change).
+    bool textureReloadPending = false;
+    // The user's own car, which the main pass never draws (set while driving).
+    const MovingObjectInstanceClass* drivenCar = nullptr;
+    // The transparent triangles of the frame being drawn.
+    TransparentPolygonArrayType frameTransparentPolygons{1};
+    // The form's texture-loading panel, shown before an upload and hidden after the pass.
+    static std::function<void()> BeforeTextureUpload;
+    static std::function<void()> HideLoadingTexturesPanel;
 
     // The scene's country ("trafficCountry"; 255 for a name that is no country's, refused after
     // loading) and the rules object made for it.

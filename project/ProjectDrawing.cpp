@@ -1,18 +1,56 @@
-// The project's visibility pass and the passes that draw the ground and the roads.
+// The visibility pass and the passes that draw the ground, roads, models, intersections, scenery and
+// signs, with the occlusion queue of large still models.
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Visible.h"
 #include "intersections/IntersectionBase.h"
 #include "intersections/OneRoadIntersection.h"
+#include "models/instances/MovingObjectInstance.h"
+#include "models/instances/ObjectInstance.h"
 #include "project/ProjectClass.h"
+#include "project/RenderPasses.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
+#include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainDrawing.h"
 #include "terrain/TerrainPatch.h"
-#include "view/opengl/Texture.h"
+#include "traffic/CarInstanceClass.h"
 #include "view/opengl/ZvOpenGL.h"
+
+bool MapWindowDrawing = false;
+
+namespace {
+
+void Cull(VisibleClass& node, TZvOpenGL& view) {
+    node.IsVisible = false;
+    node.CullAndMark(&view);
+}
+
+// Scenery, signs and alpha-tested quads belong to the ordinary pass and the light and blend passes
+// of the shadow renderer.
+bool SceneryPass() {
+    return CurrentRenderPass == 0 || CurrentRenderPass == 1 || CurrentRenderPass == 6;
+}
+
+const float kWhite[4] = {1, 1, 1, 1};
+
+void MaterialWhite() {
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, kWhite);
+}
+
+double EyeDistance(const TZvOpenGL& view, const VisibleClass& node) {
+    const GLPointClass& eye = view.Camera()->Eye;
+    const double dx = node.Centre.x - eye.x, dy = node.Centre.y - eye.y, dz = node.Centre.z - eye.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+} // namespace
 
 void ProjectClass::BuildPendingRoadChunks() {
     if (roadsRebuildPending)
@@ -23,93 +61,229 @@ void ProjectClass::BuildPendingRoadChunks() {
 
 void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
     ++FrameNumber;
-    double projection[16], modelView[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    SetFrustumMatrices(projection, modelView);
-    BuildPendingRoadChunks();
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
-            RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
-            chunk.visible = false;
-            chunk.CullAndMark(&view);
-        }
     if (terrain) terrain->CollectVisibleCells(&view);
-}
-
-void ProjectClass::UploadFrameTextures(TZvOpenGL& view) {
-    for (const TextureListType& category : TextureCategories)
-        for (TextureClass* texture : category.Textures)
-            if (texture && texture->IsUsedIn(view)) EnsureTextureUploaded(view, texture, category.UploadMode);
-    // Textures the chunks and the ground draw with, whichever category holds them.
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
-            const RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
-            for (const QuadArrayType* list : {&chunk.quads, &chunk.decals})
-                for (size_t q = 1; q < list->size(); ++q) {
-                    const QuadType& quad = (*list)[q];
-                    EnsureTextureUploaded(view, quad.texture,
-                                          quad.alphaTested || list == &chunk.decals ? umAutoTransparent
-                                                                                    : umPlain);
-                }
-            for (size_t p = 1; p < chunk.polygons.size(); ++p)
-                EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
-        }
-    if (terrain)
-        for (size_t b = 1; b < terrain->batchTextures.size(); ++b)
-            EnsureTextureUploaded(view, terrain->batchTextures[b], umPlain);
-}
-
-void ProjectClass::DrawTerrainRoadsAndModels(TZvOpenGL& view) {
-    if (terrain && !DisplaySwitches[_TransparentGround]) terrain->Draw(view);
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
-            RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
-            if (!chunk.visible) continue;
-            chunk.pickName = nextPickName++;
-            chunk.Draw(view);
-        }
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        for (const auto& intersection : GetRoad(i)->oneRoadIntersections)
-            if (intersection) intersection->DrawWithPickName(view, nextPickName);
-    if (!groundPatchs) return;
-    // Offscreen frames cannot call the cells' display lists, so the patches draw themselves.
-    if (view.Offscreen)
-        for (int32_t i = 1; i <= groundPatchs->PatchCount(); ++i)
-            if (DelaunayClass* patch = groundPatchs->Patch(i)) patch->DrawTriangles(view);
-    if (DelaunayClass* selected =
-            SelectedPatchId != 0 ? groundPatchs->FindPatchById(SelectedPatchId) : nullptr) {
-        selected->DrawBounds();
-        selected->DrawPoints(view, SelectedPatchPoint);
+    auto cullAll = [&](const DBObjectArray& array) {
+        for (size_t i = 1; i < array.size(); ++i)
+            if (array[i]) Cull(*array[i], view);
+    };
+    if (DisplaySwitches[_Trees]) {
+        cullAll(TreeInstances);
+        cullAll(Tree3DInstances);
     }
+    if (DisplaySwitches[_Models]) cullAll(ModelInstances);
+    if (DisplaySwitches[_Road]) {
+        BuildPendingRoadChunks();
+        for (int32_t i = 1; i <= GetRoadCount(); ++i)
+            for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
+                RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
+                chunk.visible = false;
+                Cull(chunk, view);
+            }
+    }
+    if (DisplaySwitches[_Models]) cullAll(FlagInstances);
+    // Rivers, power lines, backdrops and shorelines hold no drawable geometry yet: nothing to cull.
+    if (DisplaySwitches[_RoadSign]) cullAll(SignInstances);
+    cullAll(RoadModelInstances);
+    cullAll(RoadTreeInstances);
+    if (characterInstances)
+        for (int32_t i = 1; i <= characterInstances->Count(); ++i)
+            if (auto* c = ZvAs<VisibleClass>(characterInstances->GetItem(i))) Cull(*c, view);
 }
 
-void ProjectClass::DrawIntersections(TZvOpenGL& view) {
+void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvOpenGL& view,
+                                             const DBObjectClass* selected, bool environmentOn) {
+    occlusionQueueCount = 0;
+    glShadeModel(GL_SMOOTH);
+    // Fog needs the sky's settings, which the sky does not hold yet.
+    glDisable(GL_FOG);
+    pickNameBase = 1;
+    if (groundPatchs)
+        for (int32_t i = 1; i <= groundPatchs->PatchCount(); ++i)
+            if (DelaunayClass* patch = groundPatchs->Patch(i))
+                pickNameBase = std::max(pickNameBase, patch->id + 1);
+    nextPickName = pickNameBase;
+    UploadDrawnTextures(view);
+    if (terrain && !DisplaySwitches[_TransparentGround]) try {
+            terrain->Draw(view);
+        } catch (const std::exception&) {
+            // The rest of the frame is still worth drawing.
+        }
+    if (groundPatchs) {
+        // Offscreen frames cannot call the cells' display lists, so the patches draw themselves.
+        if (view.Offscreen)
+            for (int32_t i = 1; i <= groundPatchs->PatchCount(); ++i)
+                if (DelaunayClass* patch = groundPatchs->Patch(i)) patch->DrawTriangles(view);
+        if (DelaunayClass* patch =
+                SelectedPatchId != 0 ? groundPatchs->FindPatchById(SelectedPatchId) : nullptr) {
+            patch->DrawBounds();
+            patch->DrawPoints(view, SelectedPatchPoint);
+        }
+    }
+    if (environmentOn && characterInstances)
+        for (int32_t i = 1; i <= characterInstances->Count(); ++i) {
+            auto* c = ZvAs<ObjectInstanceClass>(characterInstances->GetItem(i));
+            if (c && c->IsVisible) c->Draw(&view, false);
+        }
+    if (DisplaySwitches[_Road]) {
+        for (size_t i = 1; i < roadMarks.size(); ++i)
+            if (auto* mark = PassInstanceAt<ObjectInstanceClass>(roadMarks, i))
+                mark->SetSelectNumber(nextPickName++);
+        for (int32_t i = 1; i <= GetRoadCount(); ++i) {
+            RoadClass& road = *GetRoad(i);
+            for (int32_t c = 1; c <= road.ChunkCount(); ++c) {
+                RoadChunkClass& chunk = *road.chunks[size_t(c)];
+                chunk.pickName = 0;
+                if (!chunk.visible) continue;
+                chunk.pickName = nextPickName++;
+                chunk.Draw(view);
+            }
+            // Obstructions draw nothing of their own yet: their closures show through the chunks.
+            for (const auto& intersection : road.oneRoadIntersections)
+                if (intersection) intersection->DrawWithPickName(view, nextPickName);
+        }
+        // Power lines hang from poles that draw nothing of them yet.
+    }
+    if (trafficOn) {
+        auto drawMoving = [&](MovingObjectInstanceClass& object) {
+            const bool car = ZvAs<CarInstanceClass>(&object) != nullptr;
+            if (!(car && &object != drivenCar) && !ZvAs<PlaneInstanceClass>(&object)) return;
+            object.SetSelectNumber(0);
+            if (object.IsVisible) {
+                object.UpdateBounds();
+                object.IsVisible = false;
+                object.CullAndMark(&view);
+                if (object.IsVisible) {
+                    object.SetSelectNumber(nextPickName++);
+                    object.Draw(&view, false);
+                }
+            }
+            // Moving objects are culled here, not by the visibility pass: they are always candidates.
+            object.IsVisible = true;
+        };
+        for (size_t i = 1; i < movingObjects.size(); ++i)
+            if (auto* object = PassInstanceAt<MovingObjectInstanceClass>(movingObjects, i))
+                drawMoving(*object);
+        std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
+        for (MovingObjectInstanceClass* car = movingObjectHead; car; car = car->Next)
+            drawMoving(*car);
+    }
+    const bool occlusion = mode == GL_RENDER && !MapWindowDrawing && !view.ReflectionPass &&
+                           CurrentRenderPass == 0 && performance && occlusionTesting &&
+                           (view.HasHPOcclusionTest || view.HasARBOcclusionQuery);
+    auto drawInstances = [&](const DBObjectArray& array) {
+        for (size_t i = 1; i < array.size(); ++i) {
+            auto* instance = PassInstanceAt<ObjectInstanceClass>(array, i);
+            if (!instance) continue;
+            if (!occlusion) {
+                instance->SetSelectNumber(0);
+                if (!instance->IsVisible) continue;
+                instance->SetSelectNumber(nextPickName++);
+                instance->Draw(&view, instance == selected);
+                continue;
+            }
+            if (!instance->IsVisible) continue;
+            const int32_t polygons = instance->Model ? instance->Model->PolygonCount : 0;
+            if (polygons < occlusionMinModelSize || instance->IsCommandRunning() ||
+                instance->NextOcclusionTestFrame > FrameNumber) {
+                instance->Draw(&view, instance == selected);
+                continue;
+            }
+            const double d = EyeDistance(view, *instance);
+            if (instance->Radius <= d) {
+                instance->CameraDistance = d;
+                if (size_t(occlusionQueueCount + 1) >= occlusionQueue.size())
+                    occlusionQueue.resize(size_t(occlusionQueueCount) + 2);
+                occlusionQueue[size_t(++occlusionQueueCount)] = instance;
+            } else {
+                instance->Draw(&view, instance == selected);
+            }
+        }
+    };
+    drawInstances(ModelInstances);
+    if (DisplaySwitches[_Road]) drawInstances(RoadModelInstances);
+    view.LogGLErrors();
+}
+
+void ProjectClass::DrawOcclusionQueue(TZvOpenGL& view, const DBObjectClass* selected) {
+    if (occlusionQueueCount <= 0) return;
+    std::sort(occlusionQueue.begin() + 1, occlusionQueue.begin() + 1 + occlusionQueueCount,
+              [](const ObjectInstanceClass* a, const ObjectInstanceClass* b) {
+                  return a->CameraDistance < b->CameraDistance;
+              });
+    DisableColourDepthWrites();
+    for (int32_t i = 1; i <= occlusionQueueCount; ++i) {
+        ObjectInstanceClass& instance = *occlusionQueue[size_t(i)];
+        instance.TestOcclusion();
+        if (!instance.IsVisible) continue;
+        EnableColourDepthWrites();
+        instance.Draw(&view, &instance == selected);
+        instance.NextOcclusionTestFrame = FrameNumber + 20;
+        DisableColourDepthWrites();
+    }
+    EnableColourDepthWrites();
+}
+
+void ProjectClass::DrawIntersections(const DBObjectClass* selected, TZvOpenGL& view) {
     for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
         IntersectionBaseClass* intersection = GetIntersection(i);
-        // A failed make leaves nothing worth drawing.
-        if (intersection->IsIgnored() || !intersection->MakeSucceeded()) continue;
+        intersection->PickName = 0;
+        if (intersection->IsIgnored()) continue;
         intersection->PickName = nextPickName++;
-        intersection->Draw(view, false);
+        if (intersection->MakeSucceeded()) intersection->Draw(view, intersection == selected);
     }
 }
 
-void ProjectClass::DrawAlphaTestedRoadQuads(TZvOpenGL& view) {
-    if (!DisplaySwitches[_Road]) return;
-    if (CurrentRenderPass != 0 && CurrentRenderPass != 1 && CurrentRenderPass != 6) return;
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
-            RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
-            if (chunk.visible) chunk.DrawAlphaTestedQuads(view);
+void ProjectClass::DrawSceneryInstances(uint32_t mode, const DBObjectClass* selected, TZvOpenGL& view) {
+    if (!SceneryPass()) return;
+    auto drawPicked = [&](const DBObjectArray& array, bool onlyDisplayed) {
+        for (size_t i = 1; i < array.size(); ++i) {
+            auto* instance = PassInstanceAt<ObjectInstanceClass>(array, i);
+            if (!instance || (onlyDisplayed && !instance->IsDisplayedIn(CurrentViewSet))) continue;
+            instance->SetSelectNumber(0);
+            if (!instance->IsVisible) continue;
+            instance->SetSelectNumber(nextPickName++);
+            instance->Draw(&view, instance == selected);
         }
+    };
+    // Flags wave with the environment once their cloth exists; until then they draw as instances.
+    if (DisplaySwitches[_Models]) drawPicked(FlagInstances, true);
+    // Backdrops hold no chunks yet.
+    if (DisplaySwitches[_Trees]) {
+        MaterialWhite();
+        drawPicked(TreeInstances, false);
+        if (DisplaySwitches[_Road]) drawPicked(RoadTreeInstances, false);
+        const bool occlusion = mode == GL_RENDER && !MapWindowDrawing && !view.ReflectionPass &&
+                               CurrentRenderPass == 0 && performance && occlusionTesting &&
+                               (view.HasHPOcclusionTest || view.HasARBOcclusionQuery);
+        if (!occlusion) {
+            drawPicked(Tree3DInstances, false);
+            return;
+        }
+        // Grown 3D trees have no leaves to count yet: each counts as small and is drawn at once.
+        for (size_t i = 1; i < Tree3DInstances.size(); ++i) {
+            auto* tree = PassInstanceAt<ObjectInstanceClass>(Tree3DInstances, i);
+            if (tree && tree->IsVisible) tree->Draw(&view, tree == selected);
+        }
+    }
 }
 
-void ProjectClass::DrawFrame(TZvOpenGL& view) {
-    nextPickName = 1;
-    UpdateVisibility(view);
-    UploadFrameTextures(view);
-    DrawTerrainRoadsAndModels(view);
-    DrawIntersections(view);
-    DrawAlphaTestedRoadQuads(view);
-    if (terrain && DisplaySwitches[_TransparentGround]) terrain->DrawTransparent(view);
+void ProjectClass::DrawSignInstances(const DBObjectClass* selected, TZvOpenGL& view) {
+    if (!SceneryPass() || !DisplaySwitches[_Road]) return;
+    MaterialWhite();
+    if (!DisplaySwitches[_RoadSign]) return;
+    for (size_t i = 1; i < SignInstances.size(); ++i) {
+        auto* sign = PassInstanceAt<ObjectInstanceClass>(SignInstances, i);
+        if (!sign) continue;
+        sign->SetSelectNumber(0);
+        if (!sign->IsVisible) continue;
+        sign->SetSelectNumber(nextPickName++);
+        sign->Draw(&view, sign == selected);
+    }
+}
+
+void ProjectClass::DrawRoadAlphaTestedQuads(TZvOpenGL& view) {
+    if (!SceneryPass() || !DisplaySwitches[_Road]) return;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c)
+            GetRoad(i)->chunks[size_t(c)]->DrawAlphaTestedQuads(view);
 }

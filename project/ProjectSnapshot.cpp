@@ -89,12 +89,13 @@ void RenderProjectSnapshot(ProjectClass& project, const ProjectSnapshotOptions& 
     camera.MinViewDistance = 1;
     camera.MaxViewDistance = std::sqrt(dx * dx + dy * dy + dz * dz) + 2 * extent + 100;
     camera.ViewAngle = 45;
-    GLOneLightClass& sun = *view.Lights()->GetByIndex(GL_LIGHT1);
-    sun.IsOn = true;
-    sun.Position = GLPointClass(0.3f, 1, 0.5f, 0);
-    sun.Ambient = GLColourClass(0.45f, 0.45f, 0.45f, 1);
-    sun.Diffuse = GLColourClass(0.55f, 0.55f, 0.55f, 1);
-    view.OnPaint = [&](int32_t) { project.DrawFrame(view); };
+    // The frame places the sun and sets its strength; its ambient part lights what faces away.
+    view.Lights()->GetByIndex(GL_LIGHT1)->Ambient = GLColourClass(0.45f, 0.45f, 0.45f, 1);
+    ProjectClass::FrameStateType state;
+    view.OnPaint = [&](int32_t mode) {
+        state.mode = uint32_t(mode);
+        project.DrawFrame(view, state);
+    };
     try {
         view.Paint();
         if (!view.MakeCurrent(true)) throw std::runtime_error("no headless OpenGL context");

@@ -165,7 +165,7 @@ protected:
         return false;
     }
     void DrawProject() {
-        Frame(100, 50, [&] { project->DrawFrame(*view); });
+        Frame(100, 50, [&] { project->DrawScene(*view, {}); });
     }
     // Looking along +x from x0, orthographic, scale metres a pixel, centred on (y, z); whatever lies
     // behind x0 is cut away by the near plane. Returns the pixel at (y, z).
@@ -173,7 +173,7 @@ protected:
         // Up is y; plan z grows to the right of the picture.
         Orthographic(
             scale, 0.01, [&] { gluLookAt(x0, cy, cz, x0 + 1, cy, cz, 0, 1, 0); },
-            [&] { project->DrawFrame(*view); });
+            [&] { project->DrawScene(*view, {}); });
         const std::vector<uint32_t> all = view->Surface()->ReadPixels(0, 0, W, H);
         return [all, cy, cz, scale](double y, double z) {
             const int px = int(std::floor((z - cz) / scale + W / 2));
@@ -234,7 +234,7 @@ TEST_F(Render, CurvedRoadFollowsItsArc) {
     curve.points = {{60, 20, 40, 0}, {140, 20, 40, 0, "TurningPointCClass"}, {140, 100, 40, 0}};
     Scene({curve});
     // Look at the middle of the arc: centre (100, 60), radius 40, the arc's middle at (128.3, 31.7).
-    Frame(120, 40, [&] { project->DrawFrame(*view); });
+    Frame(120, 40, [&] { project->DrawScene(*view, {}); });
     double x, z;
     const RoadClass& road = Road();
     int32_t middle = road.ModelCount() / 2;

@@ -172,14 +172,14 @@ namespace {
 
 TEST_F(IntersectionRender, TheProjectsFrameDrawsMadeIntersectionsUnderTheirOwnPickNames) {
     IntersectionClass& x = Crossing();
-    Frame([&] { project->DrawFrame(*view); });
+    Frame([&] { project->DrawScene(*view, {}); });
     EXPECT_GT(x.PickName, 0);
     EXPECT_NE(x.DisplayList, 0);
     EXPECT_TRUE(Grey(At(2.5, 2.5))) << Text(At(2.5, 2.5));
     // An ignored intersection is left out.
     x.SetIgnored(true);
     x.PickName = 0;
-    Frame([&] { project->DrawFrame(*view); });
+    Frame([&] { project->DrawScene(*view, {}); });
     EXPECT_EQ(x.PickName, 0);
 }
 

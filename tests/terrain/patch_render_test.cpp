@@ -144,7 +144,7 @@ protected:
     // Window coordinates from the bottom-left, as the position map's 2D projection counts.
     Rgb AtWindow(int x, int y) const { return Pixel(x, H - 1 - y); }
     void DrawProject() {
-        Frame(125, 125, 1.5, [&] { project->DrawFrame(*view); });
+        Frame(125, 125, 1.5, [&] { project->DrawScene(*view, {}); });
     }
 
     TManualPump pump;

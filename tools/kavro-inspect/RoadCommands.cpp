@@ -138,7 +138,10 @@ int InspectOnRoad(const std::string& file, std::istream& queries) {
 int InspectRender(const std::string& file, const std::string& out, const ProjectSnapshotOptions& options) {
     const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
     if (!project) return 1;
-    DisplaySwitches[_Road] = true;
+    // The switches the viewer starts with, so the picture is the window's first frame.
+    for (DisplayType d : {_StreetMap, _Road, _RoadSign, _Trees, _Models, _Backdrops, _Shoreline, _Sky, _Moon,
+                          _Stars, _Sun, _SunFlare, _SunLight, _EyeLight})
+        DisplaySwitches[d] = true;
     try {
         TBitmap picture;
         RenderProjectSnapshot(*project, options, picture);

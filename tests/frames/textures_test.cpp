@@ -1,0 +1,151 @@
+// The upload pass and the texture-memory budget.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "FrameTestSupport.h"
+#include "platform/Bitmap.h"
+#include "platform/DebugLog.h"
+#include "scenery/TreeClass.h"
+
+using namespace frame_test;
+
+namespace {
+
+// A texture whose picture is a solid colour of size x size pixels.
+TextureClass* Picture(const std::string& name, int size) {
+    TBitmap b;
+    b.SetSize(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            b.SetPixel(x, y, 0xFF808080);
+    TextureClass* t = TextureClass::CreateFromBitmap(nullptr, b).release();
+    t->fileName = name;
+    return t;
+}
+
+// A texture that claims a picture of 2^k pixels (3 bytes each) without holding one.
+TextureClass* Claimed(int k) {
+    auto* t = new TextureClass(nullptr);
+    t->imageWidth = 1 << (k / 2);
+    t->imageHeight = 1 << (k - k / 2);
+    return t;
+}
+
+int UploadedWidth(TextureClass& t, TZvOpenGL& view) {
+    glBindTexture(GL_TEXTURE_2D, t.GetGLName(view));
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    return w;
+}
+
+std::vector<std::string> logLines;
+void Capture(const std::string& line) {
+    logLines.push_back(line);
+}
+
+} // namespace
+
+class TextureBudget : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(view->MakeCurrent(true));
+        platform::SetDebugSink(&Capture);
+        logLines.clear();
+        TextureSizeLimit = 1 << 16;
+    }
+    void TearDown() override {
+        platform::SetDebugSink(nullptr);
+        TextureSizeLimit = savedLimit;
+        FrameTest::TearDown();
+    }
+    // Textures in a category, used in the view, adding up to exactly bytes (a multiple of 3).
+    std::vector<TextureClass*> Fill(int category, int64_t bytes) {
+        std::vector<TextureClass*> made;
+        TextureArrayType& list = project->TextureCategory(category).Textures;
+        const int64_t pixels = bytes / 3;
+        for (int k = 0; k < 40; ++k)
+            if (pixels >> k & 1) {
+                TextureClass* t = Claimed(k);
+                t->MarkUsed(*view);
+                list.push_back(t);
+                made.push_back(t);
+            }
+        return made;
+    }
+    int32_t savedLimit = TextureSizeLimit;
+};
+
+TEST_F(TextureBudget, GroupsAreHalvedInTheirOrderUntilTheTotalFits) {
+    // 600 MB of terrain and 600 MB of roads: halving the terrain (level 2) brings 1.2 GB to 750 MB.
+    const auto roads = Fill(ProjectClass::CarriagewayTextureCategory, 600000000);
+    const auto ground = Fill(ProjectClass::TerrainGroundTextureCategory, 600000000);
+    TextureClass* unused = Claimed(24);
+    project->TextureCategory(ProjectClass::CarriagewayTextureCategory).Textures.push_back(unused);
+    EXPECT_EQ(project->GetTextureMemory(*view), 1200000000) << "what is not used in the view does not count";
+    project->LimitTextureMemory(*view);
+    EXPECT_EQ(project->textureReductionLevel, 2) << "street map, then terrain";
+    for (TextureClass* t : ground)
+        ASSERT_TRUE(t->HalfSize);
+    for (TextureClass* t : roads)
+        ASSERT_FALSE(t->HalfSize);
+    EXPECT_FALSE(unused->HalfSize);
+    const int64_t after = project->GetTextureMemory(*view);
+    EXPECT_LE(after, ProjectClass::TextureMemoryBudget);
+    EXPECT_GT(after, 600000000) << "only the terrain shrank";
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_NE(logLines.back().find("Texture Memory = "), std::string::npos) << logLines.back();
+}
+
+TEST_F(TextureBudget, TheBudgetIsInclusiveAndHalvingStopsAfterTheLastGroup) {
+    struct Case {
+        int64_t bytes;
+        int32_t level;
+    };
+    for (const Case& c : {Case{999999999, 0}, Case{1000000002, 4}}) {
+        project = std::make_unique<ProjectClass>(nullptr);
+        CurrentProject = project.get();
+        const auto made = Fill(ProjectClass::ModelTextureCategory, c.bytes);
+        ASSERT_EQ(project->GetTextureMemory(*view), c.bytes);
+        project->LimitTextureMemory(*view);
+        EXPECT_EQ(project->textureReductionLevel, c.level) << c.bytes;
+        for (TextureClass* t : made)
+            ASSERT_EQ(t->HalfSize, c.level > 0);
+    }
+    // A total that no halving brings under the budget: all seven groups halved, then it stops.
+    Fill(ProjectClass::RiverTextureCategory, 3 * (int64_t(1) << 34));
+    project->LimitTextureMemory(*view);
+    EXPECT_EQ(project->textureReductionLevel, 7);
+}
+
+TEST_F(TextureBudget, TheUploadPassUploadsUsedCategoryTexturesAtTheirHalvedSize) {
+    TextureClass* used = Picture("used.bmp", 16);
+    TextureClass* idle = Picture("idle.bmp", 16);
+    TextureArrayType& signs = project->TextureCategory(ProjectClass::SignTextureCategory).Textures;
+    signs.push_back(used);
+    signs.push_back(idle);
+    used->MarkUsed(*view);
+    used->HalfSize = true;
+    int shown = 0, hidden = 0;
+    ProjectClass::BeforeTextureUpload = [&] { ++shown; };
+    ProjectClass::HideLoadingTexturesPanel = [&] { ++hidden; };
+    project->UploadTextures(*view, false);
+    ProjectClass::BeforeTextureUpload = nullptr;
+    ProjectClass::HideLoadingTexturesPanel = nullptr;
+    EXPECT_TRUE(used->IsUploadedTo(*view));
+    EXPECT_FALSE(idle->IsUploadedTo(*view));
+    EXPECT_EQ(UploadedWidth(*used, *view), 8);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(hidden, 1);
+    // Sign pictures take the sign filters; the view's own are as they were.
+    glBindTexture(GL_TEXTURE_2D, used->GetGLName(*view));
+    GLint minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_NEAREST);
+    EXPECT_EQ(view->MinFilter, fNearestMipmapLinear);
+}
