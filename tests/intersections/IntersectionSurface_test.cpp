@@ -420,3 +420,48 @@ TEST_F(IntersectionOverGround, KerbsFaceTheRoadwayAndSidewalkEdgesFaceOutward) {
 }
 
 } // namespace
+
+namespace {
+
+// Three roads whose centre lines cross in three points leave a middle polygon between the medians.
+// It takes the roadway texture as the bands do: a picture whose top half is red and bottom half blue
+// shows red north of the centre (-z) and blue south of it, on the polygon as on the arms.
+TEST_F(IntersectionRender, TheMiddlePolygonsTextureRunsAsTheBandsDo) {
+    IntersectionClass& x = Build({{0, 150, 150, 3}, {60, 150, 150, -3}, {120, 150, 150, 3}},
+                                 road_test::DualCarriageway(1, 5, "wide lanes"));
+    ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+    std::unique_ptr<PiecewiseBezierCurveClass> middle =
+        IntersectionMedianContourClass::CreateCombined(nullptr, 0, *x.MedianContours);
+    ASSERT_TRUE(middle && middle->HasDrawpoints()) << "the centre lines leave a middle polygon";
+    x.TextureRotateInfo.AutoCalculateRotation = false;
+    x.TextureRotateInfo.Rotation = 0;
+    TBitmap picture;
+    picture.SetSize(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int c = 0; c < 64; ++c)
+            picture.SetPixel(c, y, y < 32 ? 0xFFFF0000u : 0xFF0000FFu);
+    x.RoadwayTexture = TextureClass::CreateFromBitmap(nullptr, picture);
+    Frame([&] {
+        x.RoadwayTexture->MarkUsed(*view);
+        x.RoadwayTexture->UploadPlain(*view);
+        x.Draw(*view, false);
+    });
+    auto red = [](Rgb c) { return c.r > 200 && c.b < 60; };
+    auto blue = [](Rgb c) { return c.b > 200 && c.r < 60; };
+    // The polygon's own points, 1 m in from its centroid toward two of its corners north and south.
+    GLPointArray points;
+    middle->GetDrawpointsAsGLPoints(points);
+    double cx = 0, cz = 0;
+    for (const ZvPointType& p : points)
+        cx += p.x, cz += p.z;
+    cx = cx / double(points.size()) - kEast;
+    cz = cz / double(points.size()) - kNorth;
+    ASSERT_LT(std::hypot(cx, cz), 1.5) << "the polygon lies round the meeting point";
+    EXPECT_TRUE(red(At(cx, cz - 1))) << "north in the polygon: " << Text(At(cx, cz - 1));
+    EXPECT_TRUE(blue(At(cx, cz + 1))) << "south in the polygon: " << Text(At(cx, cz + 1));
+    // The 60 degree arm, 20 m either side of the meeting point.
+    EXPECT_TRUE(red(At(-7.4, -18.8))) << "north on an arm: " << Text(At(-7.4, -18.8));
+    EXPECT_TRUE(blue(At(12.6, 15.8))) << "south on an arm: " << Text(At(12.6, 15.8));
+}
+
+} // namespace
