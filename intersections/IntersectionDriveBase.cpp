@@ -260,5 +260,6 @@ bool IntersectionDriveBaseClass::Contains(IZvIntersectionDrivepath* path) {
 
 void* IntersectionDriveBaseClass::GetInterface(const TGUID& iid) {
     if (iid == IZvDrivepathSet::IID) return static_cast<IZvDrivepathSet*>(this);
+    if (iid == IZvIntersection::IID) return static_cast<IZvIntersection*>(&plugInFace_);
     return IntersectionBaseClass::GetInterface(iid);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/plugins/PluginInterfaces.h"
@@ -12,6 +13,9 @@
 
 struct PathCrossingType;
 class TrafficControllerClass;
+class TrafficPhaseClass;
+class TZvPaintBox;
+class TZvOpenGL;
 
 // One boundary of a road part as recycling compares it: its road, side, lane counts and place.
 struct IntersectionRoadPartSummaryType {
@@ -112,6 +116,25 @@ public:
                      ImportVariantClass& value) override;
     void AfterLoad() override;
 
+    // Plan view of the traffic structure: approaches with their stop lines and signal models, the
+    // phase-input widgets of a phase, the drive paths. Every element is also a click region.
+    static constexpr int32_t EntryArrowClickList = 51;
+    static constexpr int32_t StopLineClickList = 53;
+    static constexpr int32_t SignalFootprintClickList = 54;
+    void DrawPlanSignals(TZvPaintBox& box, IZvDrivepathSet* selection, IZvEnumerator* instances);
+    void DrawPlanApproach(IntersectionEntrypointClass& firstEntry, IntersectionEntrypointClass& lastEntry,
+                          bool selected, TZvPaintBox& box);
+    void DrawPlanPhaseInputs(TZvPaintBox& box, TrafficPhaseClass* phase);
+    void DrawPlanPhaseInput(IntersectionEntrypointClass& entry, TZvPaintBox& box, TrafficPhaseClass* phase);
+    void DrawPlanDrivepaths(TZvPaintBox& box, IZvDrivepathSet* paths, int32_t flags,
+                            IZvDrivepathSet* selection);
+    void DrawPlanDrivepath(IntersectionDrivepathClass& path, bool highlighted, IZvDrivepathSet* selection,
+                           TZvPaintBox& box);
+    // Every boundary's phase-input widget turns its lamps toward the approach, or back.
+    void SetPhaseInputOrientation(bool on);
+    // Runs of entry points at one boundary, in list order: (first lane-1 entry, last entry).
+    std::vector<std::pair<IntersectionEntrypointClass*, IntersectionEntrypointClass*>> Approaches() const;
+
     // IInterface and IZvObject, answered once for every base
     ZV_FORWARD_IZVOBJECT(IntersectionBaseClass)
 
@@ -125,6 +148,36 @@ protected:
     void* GetInterface(const TGUID& iid) override;
 
 private:
+    // IZvIntersection for plug-ins. A face of its own: the interface's SignalController and the class's
+    // answer different types under one name.
+    class PlugInFace final : public IZvIntersection {
+    public:
+        explicit PlugInFace(IntersectionDriveBaseClass& x) : x_(x) {}
+        TObject* GetObject() override { return x_.GetObject(); }
+        IZvProject* GetProject() override { return x_.GetProject(); }
+        TObject* GetOwner() override { return x_.GetOwner(); }
+        int32_t QueryInterface(const TGUID& iid, void** obj) override { return x_.QueryInterface(iid, obj); }
+        int32_t _AddRef() override { return 1; }
+        int32_t _Release() override { return 1; }
+        void SetPhaseInputOrientation(bool on) override { x_.SetPhaseInputOrientation(on); }
+        void RenderViewToPaintBox(TZvPaintBox* box, TZvOpenGL* view, bool render) override {
+            x_.RenderViewToPaintBox(box, view, render);
+        }
+        void DrawPlanSignals(TZvPaintBox* box, IZvDrivepathSet* selection, IZvEnumerator* instances) override;
+        void DrawPlanPhaseInputs(TZvPaintBox* box, TrafficPhaseClass* phase) override;
+        void DrawPlanDrivepaths(TZvPaintBox* box, IZvDrivepathSet* paths, int32_t flags,
+                                IZvDrivepathSet* selection) override;
+        IZvTrafficController* SignalController() override;
+        IntersectionTrafficControlType TypeOfTrafficControl() override { return x_.TypeOfTrafficControl(); }
+        void SetTypeOfTrafficControl(IntersectionTrafficControlType value) override {
+            x_.SetTypeOfTrafficControl(value);
+        }
+
+    private:
+        IntersectionDriveBaseClass& x_;
+    };
+    PlugInFace plugInFace_{*this};
+
     bool SetRoadSection(uint8_t side, const RoadClass* road, int32_t modelIndex, double distance);
     IntersectionRoadClass& OlderFilePart(const ImportIndexList& indices);
 };

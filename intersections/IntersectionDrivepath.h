@@ -17,6 +17,7 @@ class IntersectionEntrypointClass;
 class IntersectionExitpointClass;
 class IntersectionRoadLaneCurveClass;
 class RoadLaneCurveClass;
+class TZvPaintBox;
 class IntersectionDrivepathClass;
 
 // A zone that two drive paths share, in metres from each path's start.
@@ -93,6 +94,12 @@ public:
     IntersectionDrivepathMergeConflictType Merge(int32_t i) const;
     int32_t ConflictCount() const { return int32_t(Conflicts.size()); }
     IntersectionDrivepathMergeConflictType Conflict(int32_t i) const;
+
+    // Plan drawing: the pen width follows the path's share of its entry's weight; the stop marks show
+    // where cars stop, the user's point clickable.
+    void DrawPlanWeighted(TZvPaintBox& box);
+    void DrawPlanStopPoints(TZvPaintBox& box);
+    static constexpr int32_t StopMarkClickList = 55;
 
     // The lane curve that cars follow
     bool PrepareLaneCurve();

@@ -17,6 +17,7 @@ class IntersectionMakeLogClass;
 class IntersectionDrivepathClass;
 class IntersectionDrivepathListClass;
 class TrafficLightsPhaseInputClass;
+class TZvPaintBox;
 class TrafficPhaseSignalSettingClass;
 
 // One sampled point of a road edge inside an intersection, or a crossing of two such edges.
@@ -191,4 +192,6 @@ public:
                                 IntersectionMakeLogClass* log);
     // kind 2 the sidewalk edges, 3 the ground lines, into lists 0 and 2.
     void SampleOuterEdges(IntersectionPointsListsType& lists, int kind, IntersectionMakeLogClass* log);
+    // Every part's road draws its plan outline; the box keeps none of their click regions.
+    void DrawPlanRoads(TZvPaintBox& box);
 };

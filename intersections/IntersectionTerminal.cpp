@@ -165,6 +165,7 @@ IntersectionEntrypointClass::IntersectionEntrypointClass(TObject* owner) : Inter
 
 void* IntersectionEntrypointClass::GetInterface(const TGUID& iid) {
     if (iid == IZvPathfinder::IID) return static_cast<IZvPathfinder*>(this);
+    if (iid == IZvDrivepathSet::IID) return static_cast<IZvDrivepathSet*>(this);
     return IntersectionTerminalClass::GetInterface(iid);
 }
 

@@ -7,6 +7,8 @@
 #include "foundation/objectmodel/DBObjectArray.h"
 #include "foundation/objectmodel/ZvPoint.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "intersections/SignalInterfaces.h"
+#include "platform/Canvas.h"
 #include "roads/RoadModel.h"
 
 class IntersectionDrivepathClass;
@@ -14,6 +16,7 @@ class IntersectionDriveBaseClass;
 class IntersectionRoadClass;
 class IntersectionRoadBoundaryClass;
 class RoadLaneCurveClass;
+class TZvPaintBox;
 
 // The driving side of the scene the object belongs to (the current scene when it belongs to none).
 bool IntersectionDrivesOnRight(const InterfacedObjectClass* object);
@@ -35,6 +38,12 @@ public:
 
     // 0 the road part's start boundary, 1 its end boundary.
     virtual uint8_t BoundarySide() const = 0;
+    // The terminal's mark in the plan; an entry point registers clicks with the sub-tag and is drawn
+    // selected when it is the selection itself.
+    virtual void DrawPlan(TZvPaintBox& box, int32_t subTag, IZvDrivepathSet* selection) = 0;
+    // The terminal's point and the unit plan direction (x, z) of its lane, in the box's pixels.
+    TPoint PlanPixel(const TZvPaintBox& box) const;
+    TPoint2D PlanDirection() const;
 
     int32_t DrivepathCount() const { return int32_t(Drivepaths.size()) - 1; }
     IntersectionDrivepathClass* Drivepath(int32_t i) const;
@@ -69,7 +78,9 @@ private:
 };
 
 // Where an approach lane enters: the decision point at which cars choose their drive path.
-class IntersectionEntrypointClass : public IntersectionTerminalClass, public IZvPathfinder {
+class IntersectionEntrypointClass : public IntersectionTerminalClass,
+                                    public IZvDrivepathSet,
+                                    public IZvPathfinder {
     ZV_DECLARE_CLASS(IntersectionEntrypointClass)
 public:
     explicit IntersectionEntrypointClass(TObject* owner);
@@ -83,9 +94,18 @@ public:
     IntersectionDrivePathPriorityType EffectivePriority() const;
     void BuildLaneCurves();
     void CutUpstreamRoutes();
+    void DrawPlan(TZvPaintBox& box, int32_t subTag, IZvDrivepathSet* selection) override;
 
-    // IInterface and IZvObject, answered once for both bases
+    // IInterface and IZvObject, answered once for every base
     ZV_FORWARD_IZVOBJECT(InterfacedObjectClass)
+
+    // IZvDrivepathSet: the paths that start here
+    using IntersectionTerminalClass::Drivepath;
+    using IntersectionTerminalClass::DrivepathCount;
+    int32_t DrivepathCount() override { return IntersectionTerminalClass::DrivepathCount(); }
+    void Drivepath(int32_t i, IZvIntersectionDrivepath*& path) override;
+    IZvRoadBoundary* RelatedSet() override;
+    bool Contains(IZvIntersectionDrivepath* path) override;
 
     // IZvPathfinder
     int32_t RouteCount() override { return DrivepathCount(); }
@@ -106,6 +126,8 @@ public:
     char label = ' ';
 
     uint8_t BoundarySide() const override { return forwardsAlongRoad ? 1 : 0; }
+    // The label beside the exit; it registers no click.
+    void DrawPlan(TZvPaintBox& box, int32_t subTag, IZvDrivepathSet* selection) override;
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,

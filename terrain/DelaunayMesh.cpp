@@ -271,6 +271,7 @@ DelaunayEdgeClass* DelaunayMeshClass::InsertSite(VertexType* record) {
         throw DelaunayException("DelaunayMeshClass.InsertSite: Edge does not have any faces");
     const bool on = OnEdge(p, e);
     const bool inLeft = hasLeft && (on || LeftOf(p, e)) && RightOf(p, Onext(e)) && RightOf(p, Dprev(e));
+    // Locate answers an edge with p in or on its left face, so inLeft holds wherever inRight does.
     const bool inRight = hasRight && (on || RightOf(p, e)) && LeftOf(p, Oprev(e)) && LeftOf(p, Dnext(e));
     if (!inLeft && !inRight)
         throw DelaunayException("DelaunayMeshClass.InsertSite: Point not in a face adjacent to edge");

@@ -363,7 +363,8 @@ public:
     static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x12, 0x09}};
     virtual void SetPhaseInputOrientation(bool on) = 0;
     virtual void RenderViewToPaintBox(TZvPaintBox* box, TZvOpenGL* view, bool render) = 0;
-    virtual void DrawPlanSignals(TZvPaintBox* paintBox, TrafficPhaseClass* phase,
+    // An approach is drawn selected when its boundary is the selection's related set.
+    virtual void DrawPlanSignals(TZvPaintBox* paintBox, IZvDrivepathSet* selection,
                                  IZvEnumerator* instances) = 0;
     virtual void DrawPlanPhaseInputs(TZvPaintBox* paintBox, TrafficPhaseClass* phase) = 0;
     virtual void DrawPlanDrivepaths(TZvPaintBox* paintBox, IZvDrivepathSet* paths, int32_t flags,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/ZvVector.h"
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
@@ -78,18 +79,23 @@ protected:
     }
     // Looking straight down on the meeting point: pixel column px is x = kEast + (px + 0.5 - W / 2) x
     // pixel, row py (from the top) is z = kNorth + (py + 0.5 - H / 2) x pixel.
-    void Frame(const std::function<void()>& draw) {
+    // A camera may be given instead: it sets up both matrices.
+    void Frame(const std::function<void()>& draw, const std::function<void()>& camera = {}) {
         ASSERT_TRUE(view->MakeCurrent(true));
         glViewport(0, 0, W, H);
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-W / 2 * pixel, W / 2 * pixel, -H / 2 * pixel, H / 2 * pixel, 1, 2000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(kEast, 500, kNorth, kEast, 0, kNorth, 0, 0, -1);
+        if (camera) {
+            camera();
+        } else {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-W / 2 * pixel, W / 2 * pixel, -H / 2 * pixel, H / 2 * pixel, 1, 2000);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            gluLookAt(centreX, 500, centreZ, centreX, 0, centreZ, 0, 0, -1);
+        }
         view->ApplyLights();
         draw();
         glFinish();
@@ -112,6 +118,7 @@ protected:
     std::unique_ptr<TZvOpenGL> view;
     std::vector<uint32_t> pixels;
     double pixel = 0.25; // metres per pixel
+    double centreX = kEast, centreZ = kNorth;
 };
 
 TEST_F(IntersectionRender, FromAboveTheRoadwayIsGreyAndTheSidewalksWhite) {
@@ -293,6 +300,168 @@ TEST_F(IntersectionRender, TheRoadwayTextureLiesUprightInThePlanOverTheBox) {
     CurrentRenderPass = 1;
     Frame(draw);
     EXPECT_TRUE(White(At(3.5, 3.5))) << Text(At(3.5, 3.5));
+}
+
+} // namespace
+
+namespace {
+
+// Roads 10 m high crossing 200 m into a ground grid that lies 3 m below them: slopes run from the
+// sidewalks down to the ground, and the banking follows them.
+class IntersectionOverGround : public IntersectionRender {
+protected:
+    static constexpr double kX = 200, kZ = 200;
+    IntersectionClass& Crossing(float kerb) {
+        centreX = kX;
+        centreZ = kZ;
+        std::vector<road_test::RoadSpec> roads{road_test::Straight(kX - 150, kZ, kX + 150, kZ, "road 1"),
+                                               road_test::Straight(kX, kZ - 150, kX, kZ + 150, "road 2")};
+        for (road_test::RoadSpec& r : roads)
+            r.startHeight = 10;
+        road_test::SectionSpec section = WithSidewalks();
+        section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+        Generate(road_test::SceneSpec{
+            {section}, roads, road_test::TerrainText(101, 101, 4, 4, [](double, double) { return 7.0; })});
+        auto* x = new IntersectionClass(project->intersections.get());
+        project->intersections->SetIntersection(1, x);
+        x->intersectionExtent = 50;
+        x->InitFromCrossing(nullptr, TPoint2D{kX, kZ}, {{&Road(1), 150, 10}, {&Road(2), 150, 10}});
+        x->MarkRoadsForRebuild();
+        bool moved = false;
+        project->GenerateRoads(nullptr, 7, moved);
+        x->Make(nullptr, 1, 1);
+        EXPECT_TRUE(x->MakeSucceeded()) << LogText(*x);
+        for (int32_t i = 1; i <= x->CarriagewayContours->GetCount(); ++i) {
+            x->CarriagewayContours->Item(i)->SetStartHeight(kerb);
+            x->CarriagewayContours->Item(i)->SetEndHeight(kerb);
+        }
+        return *x;
+    }
+    // Only diffuse light from the direction (x, y, z) toward it.
+    void LightFrom(float dx, float dy, float dz) {
+        for (uint32_t i = 0; i < 8; ++i)
+            if (GLOneLightClass* other = view->Lights()->GetByIndex(GL_LIGHT0 + i)) other->IsOn = i == 1;
+        GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT1);
+        light.IsOn = true;
+        light.Ambient = GLColourClass(0, 0, 0, 1);
+        light.Diffuse = GLColourClass(1, 1, 1, 1);
+        light.Position = GLPointClass(dx, dy, dz, 0);
+    }
+    static int Brightness(Rgb c) { return c.r + c.g + c.b; }
+};
+
+TEST_F(IntersectionOverGround, TheBankingFacesUpAndOutward) {
+    IntersectionClass& x = Crossing(0.15f);
+    auto lit = [&] {
+        glDisable(GL_LIGHT0);
+        x.Draw(*view, false);
+    };
+    ASSERT_GE(x.GroundContours->GetCount(), 1);
+    // The ground line lies beyond the sidewalks (8 m out), where the slopes meet the ground.
+    const ZvPointType foot = x.GroundContours->Item(1)->GetVertex(1);
+    ASSERT_LT(foot.y, 7.5) << "the ground line lies on the ground";
+    struct Case {
+        double dx, dz; // a point of the banking
+        float ox, oz;  // the outward direction there
+    };
+    for (const Case c :
+         {Case{20, 9.5, 0, 1}, Case{20, -9.5, 0, -1}, Case{-9.5, 20, -1, 0}, Case{9.5, -20, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dz));
+        LightFrom(c.ox, 1, c.oz);
+        Frame(lit);
+        const Rgb outward = At(c.dx, c.dz), road = At(0, 0);
+        LightFrom(-c.ox, 1, -c.oz);
+        Frame(lit);
+        const Rgb inward = At(c.dx, c.dz), roadAgain = At(0, 0);
+        EXPECT_FALSE(Background(outward)) << "banking drawn: " << Text(outward);
+        EXPECT_GT(Brightness(outward), Brightness(inward) + 60) << Text(outward) << " / " << Text(inward);
+        EXPECT_GT(Brightness(inward), 0) << "the slope is lit from above, too";
+        EXPECT_GT(Brightness(road), 0) << Text(road);
+        EXPECT_NEAR(Brightness(road), Brightness(roadAgain), 6) << "the roadway faces straight up";
+    }
+}
+
+// Looking level along the ground from the road's centre at a kerb, or from outside at a sidewalk's
+// outer face: each face is lit by a light on the viewer's side and dark by one behind it.
+TEST_F(IntersectionOverGround, KerbsFaceTheRoadwayAndSidewalkEdgesFaceOutward) {
+    IntersectionClass& x = Crossing(1);
+    auto lit = [&] {
+        glDisable(GL_LIGHT0);
+        x.Draw(*view, false);
+    };
+    struct Case {
+        const char* face;
+        double eyeZ, lookZ; // offsets from the meeting point along z; the eye 20 m east, 10.5 m up
+    };
+    for (const Case c : {Case{"north kerb", 0, 1}, Case{"south kerb", 0, -1},
+                         Case{"north sidewalk edge", 30, -1}, Case{"south sidewalk edge", -30, 1}}) {
+        SCOPED_TRACE(c.face);
+        auto camera = [&] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-W / 2 * pixel, W / 2 * pixel, -H / 2 * pixel, H / 2 * pixel, 0.01, 100);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            gluLookAt(kX + 20, 10.6, kZ + c.eyeZ, kX + 20, 10.6, kZ + c.eyeZ + c.lookZ, 0, 1, 0);
+        };
+        auto centre = [&] {
+            const uint32_t p = pixels[size_t(H / 2) * W + size_t(W / 2)];
+            return Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+        };
+        LightFrom(0, 0, float(-c.lookZ));
+        Frame(lit, camera);
+        const Rgb front = centre();
+        LightFrom(0, 0, float(c.lookZ));
+        Frame(lit, camera);
+        const Rgb behind = centre();
+        EXPECT_FALSE(Background(front)) << "the face is in view: " << Text(front);
+        EXPECT_GT(Brightness(front), Brightness(behind) + 150) << Text(front) << " / " << Text(behind);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Three roads whose centre lines cross in three points leave a middle polygon between the medians.
+// It takes the roadway texture as the bands do: a picture whose top half is red and bottom half blue
+// shows red north of the centre (-z) and blue south of it, on the polygon as on the arms.
+TEST_F(IntersectionRender, TheMiddlePolygonsTextureRunsAsTheBandsDo) {
+    IntersectionClass& x = Build({{0, 150, 150, 3}, {60, 150, 150, -3}, {120, 150, 150, 3}},
+                                 road_test::DualCarriageway(1, 5, "wide lanes"));
+    ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+    std::unique_ptr<PiecewiseBezierCurveClass> middle =
+        IntersectionMedianContourClass::CreateCombined(nullptr, 0, *x.MedianContours);
+    ASSERT_TRUE(middle && middle->HasDrawpoints()) << "the centre lines leave a middle polygon";
+    x.TextureRotateInfo.AutoCalculateRotation = false;
+    x.TextureRotateInfo.Rotation = 0;
+    TBitmap picture;
+    picture.SetSize(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int c = 0; c < 64; ++c)
+            picture.SetPixel(c, y, y < 32 ? 0xFFFF0000u : 0xFF0000FFu);
+    x.RoadwayTexture = TextureClass::CreateFromBitmap(nullptr, picture);
+    Frame([&] {
+        x.RoadwayTexture->MarkUsed(*view);
+        x.RoadwayTexture->UploadPlain(*view);
+        x.Draw(*view, false);
+    });
+    auto red = [](Rgb c) { return c.r > 200 && c.b < 60; };
+    auto blue = [](Rgb c) { return c.b > 200 && c.r < 60; };
+    // The polygon's own points, 1 m in from its centroid toward two of its corners north and south.
+    GLPointArray points;
+    middle->GetDrawpointsAsGLPoints(points);
+    double cx = 0, cz = 0;
+    for (const ZvPointType& p : points)
+        cx += p.x, cz += p.z;
+    cx = cx / double(points.size()) - kEast;
+    cz = cz / double(points.size()) - kNorth;
+    ASSERT_LT(std::hypot(cx, cz), 1.5) << "the polygon lies round the meeting point";
+    EXPECT_TRUE(red(At(cx, cz - 1))) << "north in the polygon: " << Text(At(cx, cz - 1));
+    EXPECT_TRUE(blue(At(cx, cz + 1))) << "south in the polygon: " << Text(At(cx, cz + 1));
+    // The 60 degree arm, 20 m either side of the meeting point.
+    EXPECT_TRUE(red(At(-7.4, -18.8))) << "north on an arm: " << Text(At(-7.4, -18.8));
+    EXPECT_TRUE(blue(At(12.6, 15.8))) << "south on an arm: " << Text(At(12.6, 15.8));
 }
 
 } // namespace

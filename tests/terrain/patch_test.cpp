@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "terrain/DelaunayMesh.h"
@@ -188,6 +189,69 @@ TEST_F(PatchTest, OverlayTextureShowsTheStreetMapsOverTheOuterBox) {
     const TBitmap* thumbnail = patch.overlayTexture->GetThumbnail();
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(thumbnail->Pixel(5, thumbnail->Height() / 2), lime);
+}
+
+} // namespace
+
+namespace {
+
+// A patch over the whole 21 x 21 grid, 5 m up, with an inner point over every cell: the cells of the
+// first and last rows and columns are hidden like the others, but the grid's outermost vertices are
+// never draped (no probe of a border cell), while those one row or column in are.
+TEST_F(PatchTest, TheGridsBorderIsHiddenButNotDraped) {
+    std::vector<P> points = {{0, 5, 0}, {200, 5, 0}, {200, 5, 200}, {0, 5, 200}};
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+            points.push_back({10.0 * i + 5, 5, 10.0 * j + 5});
+    LoadPatches({PatchText(points, 4)});
+    project->PrepareTerrainPatches(nullptr);
+    DelaunayClass& patch = *project->groundPatchs->Patch(1);
+    ASSERT_TRUE(patch.triangulated);
+    int32_t i1, i2, j1, j2;
+    patch.InnerCellRange(i1, i2, j1, j2);
+    EXPECT_EQ(std::vector<int32_t>({i1, i2, j1, j2}), std::vector<int32_t>({1, 21, 1, 21}));
+    patch.OuterVertexRange(i1, i2, j1, j2);
+    EXPECT_EQ(std::vector<int32_t>({i1, i2, j1, j2}), std::vector<int32_t>({1, 21, 1, 21}));
+    for (int k : {1, 2, 10, 19, 20}) {
+        for (auto [i, j] : {std::pair{1, k}, std::pair{20, k}, std::pair{k, 1}, std::pair{k, 20}})
+            EXPECT_TRUE(project->terrain->Cell(i, j)->hideBase) << i << "," << j;
+    }
+    // The outermost vertices keep their height; those one in rise along their length (at the corners
+    // of that ring it depends on the cell a covering triangle is registered in), and so does the rest.
+    for (int i = 1; i <= 21; ++i)
+        for (int j = 1; j <= 21; ++j) {
+            const bool border = i == 1 || i == 21 || j == 1 || j == 21;
+            const bool ringCorner = (i == 2 || i == 20) && (j == 2 || j == 20);
+            if (ringCorner) continue;
+            EXPECT_NEAR(project->terrain->Vertex(i, j).position.y, border ? 0 : 5, 1e-4) << i << "," << j;
+        }
+}
+
+// Boxes reaching beyond the grid are clamped to it.
+TEST_F(PatchTest, RangesBeyondTheGridAreClampedToIt) {
+    LoadPatches({PatchText(kSquare, 4)});
+    DelaunayClass& patch = *project->groundPatchs->Patch(1);
+    struct Case {
+        float lo, hi;               // the boxes' corners along both axes
+        int32_t inner[2], outer[2]; // the ranges
+    };
+    for (const Case c :
+         {Case{-30, 230, {1, 21}, {1, 21}}, Case{4, 196, {1, 21}, {1, 21}}, Case{16, 184, {2, 19}, {2, 20}},
+          Case{194, 206, {19, 21}, {20, 21}}, Case{25, 35, {2, 5}, {3, 5}}}) {
+        patch.innerMin = {c.lo, 0, c.lo};
+        patch.innerMax = {c.hi, 0, c.hi};
+        patch.outerMin = patch.innerMin;
+        patch.outerMax = patch.innerMax;
+        int32_t i1, i2, j1, j2;
+        patch.InnerCellRange(i1, i2, j1, j2);
+        EXPECT_EQ(std::vector<int32_t>({i1, i2, j1, j2}),
+                  std::vector<int32_t>({c.inner[0], c.inner[1], c.inner[0], c.inner[1]}))
+            << c.lo << ".." << c.hi;
+        patch.OuterVertexRange(i1, i2, j1, j2);
+        EXPECT_EQ(std::vector<int32_t>({i1, i2, j1, j2}),
+                  std::vector<int32_t>({c.outer[0], c.outer[1], c.outer[0], c.outer[1]}))
+            << c.lo << ".." << c.hi;
+    }
 }
 
 } // namespace
