@@ -48,7 +48,8 @@ std::set<std::string> Listing(const std::string& dir) {
 class FetchPackageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tmp_ = root_.Path() + "/tmp";
+        // A dot in a folder above must not be taken for the package's extension.
+        tmp_ = root_.Path() + "/tmp.d";
         served_ = root_.Path() + "/served";
         fs::create_directories(tmp_);
         fs::create_directories(served_);
@@ -316,6 +317,38 @@ TEST_F(FetchPackageTest, MemberBlockedInTheWorkFolderExtractsNothing) {
     EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
     EXPECT_FALSE(fs::exists(work_ + "/demo.rd"));
     ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, LinksInTheWorkFolderAreNeverWrittenThrough) {
+    const std::string outside = root_.Path() + "/outside";
+    fs::create_directories(outside);
+    WriteFileBytes(root_.Path() + "/victim", "keep me");
+    ASSERT_EQ(::symlink(outside.c_str(), (work_ + "/Textures").c_str()), 0);
+    auto r = FetchScenePackage(Web().Url(), "demo.zip");
+    EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
+    EXPECT_TRUE(Listing(outside).empty());
+    fs::remove(work_ + "/Textures");
+
+    // A link where a file goes is replaced, not followed.
+    ASSERT_EQ(::symlink((root_.Path() + "/victim").c_str(), (work_ + "/demo.rd").c_str()), 0);
+    r = FetchScenePackage(Web().Url(), "demo.zip");
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_FALSE(fs::is_symlink(r.SceneFile));
+    EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
+    EXPECT_EQ(ReadFileBytes(root_.Path() + "/victim"), "keep me");
+}
+
+TEST_F(FetchPackageTest, SceneIsThePackageNameWithTheExtensionReplaced) {
+    const std::pair<const char*, const char*> names[] = {
+        {"demo.zip", "demo.rd"}, {"a.b.zip", "a.b.rd"}, {"scene", "scene.rd"}, {"x.RD", "x.rd"}};
+    for (const auto& [package, scene] : names) {
+        SCOPED_TRACE(package);
+        WriteFileBytes(served_ + "/" + package, GoodPackage());
+        const auto r = FetchScenePackage("file://" + served_ + "/", package);
+        ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+        EXPECT_EQ(r.SceneFile, work_ + "/" + scene);
+        EXPECT_EQ(r.PackageFile, work_ + "/" + package);
+    }
 }
 
 TEST_F(FetchPackageTest, PackageWithoutTheSceneStillNamesIt) {
