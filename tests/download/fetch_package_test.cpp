@@ -157,6 +157,7 @@ TEST_F(FetchPackageTest, ServerFaultsFailTheDownloadAndLeaveNothing) {
         {"endless.zip", 1 << 20, "size cap of 1048576 bytes"},
         {"huge.zip", 1 << 20, "size cap"},
         {"to-file.zip", 0, "not http or https"},
+        {"choices.zip", 0, "HTTP status 300"},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.file);
@@ -190,6 +191,22 @@ TEST_F(FetchPackageTest, CancelStopsAnEndlessDownload) {
     EXPECT_NE(r.Detail.find("cancelled"), std::string::npos) << r.Detail;
     EXPECT_GE(last, 256 << 10);
     EXPECT_FALSE(fs::exists(work_ + "/endless.zip"));
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, PackageOfExactlyTheCapIsAccepted) {
+    const int64_t size = static_cast<int64_t>(GoodPackage().size());
+    for (const std::string& address : {Web().Url(), "file://" + served_ + "/"}) {
+        SCOPED_TRACE(address);
+        platform::TDownloadOptions options;
+        options.MaxBytes = size;
+        auto r = FetchScenePackage(address, "demo.zip", options);
+        EXPECT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+        options.MaxBytes = size - 1;
+        r = FetchScenePackage(address, "demo.zip", options);
+        EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+        EXPECT_NE(r.Detail.find("size cap"), std::string::npos) << r.Detail;
+    }
     ExpectOnlyWorkFolderTouched();
 }
 

@@ -7,6 +7,7 @@ Listens on 127.0.0.1 at a free port and prints "port N" once it listens.
   /truncated.zip        declares 100000 bytes, sends 1000, hangs up
   /endless.zip          an endless body without a declared length
   /huge.zip             declares 10 GiB, sends an endless body
+  /choices.zip          300 with FOLDER/demo.zip as its body and nowhere to go
   /to-file.zip          302 to file://FOLDER/secret.zip
   /to-http/NAME         302 to /NAME on this server
   /NAME                 FOLDER/NAME as it is
@@ -60,6 +61,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.endless(0)
         elif self.path == "/huge.zip":
             self.endless(10 << 30)
+        elif self.path == "/choices.zip":
+            body = open(os.path.join(FOLDER, "demo.zip"), "rb").read()
+            self.send_response(300)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
         elif self.path == "/to-file.zip":
             self.redirect("file://" + os.path.join(FOLDER, "secret.zip"))
         elif self.path.startswith("/to-http/"):
