@@ -122,9 +122,11 @@ TEST(IntersectionBaseKeys, IndicesOutsideTheirRangeFailTheRead) {
     for (const char* keys :
          {"  min[5] = 1\n", "  max[0] = 1\n", "  centerPosition = 1\n", "  center.size = -1\n",
           "  ground[0] = IntersectionGroundContourClass\n  end IntersectionGroundContourClass\n",
-          "  centerOfIntersection[5] = 1\n", "  roadInIntersection[1] = 1\n"})
+          "  centerOfIntersection[5] = 1\n", "  centerOfIntersection[0] = 1\n",
+          "  roadInIntersection[1] = 1\n"})
         EXPECT_THROW(ReadIntersection(keys), std::exception) << keys;
     EXPECT_NO_THROW(ReadIntersection("  min[4] = 1\n  centerOfIntersection[4] = 1\n"));
+    EXPECT_NO_THROW(ReadIntersection("  centerOfIntersection[1] = 1\n"));
 }
 
 TEST(IntersectionBaseKeys, OlderFilesGiveRoadPartsByNumber) {

@@ -264,6 +264,40 @@ TEST_F(FindingTest, DeletingTheIntersectionsOfARoadHasTheirOtherRoadsBuiltAgain)
     EXPECT_TRUE(Road(3).built);
 }
 
+TEST_F(FindingTest, ARegenerationBuildsAgainOnlyTheRoadsOfIntersectionsAskedToBeRebuilt) {
+    for (const bool requested : {true, false}) {
+        SCOPED_TRACE(requested);
+        // Road 1 runs east; roads 2 and 3 cross it 300 m apart.
+        ProjectClass& p = Scene({{0, 150, 450}, {90, 150, 150}, {90, 150, 150, -300}});
+        ASSERT_EQ(p.GetIntersectionCount(), 2);
+        // The first intersection is the last one taken out for recycling.
+        IntersectionClass& asked = X(1);
+        RoadClass& own = asked.ContainsRoad(&Road(2)) ? Road(2) : Road(3);
+        RoadClass& other = &own == &Road(2) ? Road(3) : Road(2);
+        asked.RebuildRequested = requested;
+        // A road that is built again gets its model back.
+        own.ClearModel();
+        other.ClearModel();
+        p.GenerateRoadsAndIntersections(nullptr, 7);
+        EXPECT_EQ(own.models.size() > 1, requested);
+        EXPECT_EQ(other.models.size(), 1u);
+    }
+}
+
+TEST_F(FindingTest, IntersectionsAreFoundAgainWhenARoadOrAnyIntersectionChanged) {
+    enum class Change { None, Forced, RoadNotBuilt, FirstNeedsMake, LastRebuildRequested };
+    for (const Change c : {Change::None, Change::Forced, Change::RoadNotBuilt, Change::FirstNeedsMake,
+                           Change::LastRebuildRequested}) {
+        SCOPED_TRACE(int(c));
+        ProjectClass& p = Scene({{0, 150, 450}, {90, 150, 150}, {90, 150, 150, -300}});
+        ASSERT_EQ(p.GetIntersectionCount(), 2);
+        if (c == Change::RoadNotBuilt) Road(3).built = false;
+        if (c == Change::FirstNeedsMake) X(1).NeedsMake = true;
+        if (c == Change::LastRebuildRequested) X(2).RebuildRequested = true;
+        EXPECT_EQ(p.IntersectionsMustBeFound(c == Change::Forced ? 2 : 1), c != Change::None);
+    }
+}
+
 TEST_F(FindingTest, AnIntersectionNotReadFromTheFileIsRebuiltWithoutItsSettings) {
     ProjectClass& p = Scene({{0, 150, 150}, {90, 150, 150}});
     ASSERT_EQ(p.GetIntersectionCount(), 1);
@@ -287,12 +321,14 @@ protected:
         min = twin->MinCorner;
         max = twin->MaxCorner;
     }
-    // The twin's box moved east.
-    void Shift(double dx) {
+    // The twin's box moved east and up.
+    void Shift(double dx, double dy = 0) {
         twin->MinCorner = min;
         twin->MaxCorner = max;
         twin->MinCorner.x += float(dx);
         twin->MaxCorner.x += float(dx);
+        twin->MinCorner.y += float(dy);
+        twin->MaxCorner.y += float(dy);
         twin->UpdateBounds();
     }
     std::unique_ptr<IntersectionClass> twin;
@@ -301,14 +337,15 @@ protected:
 
 TEST_F(RecycleMatchTest, TheTwinsCentresMustLieWithinTwoMetres) {
     struct Case {
-        double shift;
+        double shift, up;
         bool match;
     };
-    for (const Case c :
-         {Case{0, true}, Case{1.5, true}, Case{1.99, true}, Case{2.0, false}, Case{-2.5, false}}) {
-        Shift(c.shift);
+    for (const Case c : {Case{0, 0, true}, Case{1.5, 0, true}, Case{1.99, 0, true}, Case{2.0, 0, false},
+                         Case{-2.5, 0, false}, Case{0, 1.5, true}, Case{0, -2.5, false}, Case{1.2, 1.2, true},
+                         Case{1.5, 1.5, false}}) {
+        Shift(c.shift, c.up);
         IntersectionRoadMapType map;
-        EXPECT_EQ(X(1).MatchForRecycling(*twin, map), c.match) << c.shift;
+        EXPECT_EQ(X(1).MatchForRecycling(*twin, map), c.match) << c.shift << " " << c.up;
         if (!c.match) continue;
         ASSERT_EQ(map.size(), 3u);
         EXPECT_EQ(map[1], twin->intersectionRoads->Item(1));

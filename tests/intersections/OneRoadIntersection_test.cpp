@@ -48,12 +48,17 @@ TEST_F(OneRoadTest, SetUpAtADistanceAlongItsRoad) {
     // Placing it asks for its road to be built again.
     EXPECT_FALSE(road.built);
     EXPECT_TRUE(x->NeedsMake);
+    // Its road is the one its part names, not the one that happens to own it.
+    OneRoadIntersectionClass unowned(nullptr);
+    unowned.InitAt(nullptr, &road, 60);
+    EXPECT_EQ(unowned.Road(), &road);
 }
 
 TEST_F(OneRoadTest, SetUpAgainWhereTheOldOneStoodEvenWhenTheFileLeftItIncomplete) {
     RoadClass& road = StraightRoad();
-    enum class Old { Complete, NoRoadPart, EmptySlot, PartWithoutRoad };
-    for (const Old kind : {Old::Complete, Old::NoRoadPart, Old::EmptySlot, Old::PartWithoutRoad}) {
+    enum class Old { Complete, NoRoadPart, EmptySlot, EmptyFirstSlot, PartWithoutRoad };
+    for (const Old kind :
+         {Old::Complete, Old::NoRoadPart, Old::EmptySlot, Old::EmptyFirstSlot, Old::PartWithoutRoad}) {
         SCOPED_TRACE(int(kind));
         auto old = At(road, 150, 30);
         old->MakeLog->SetIgnored(true);
@@ -63,6 +68,11 @@ TEST_F(OneRoadTest, SetUpAgainWhereTheOldOneStoodEvenWhenTheFileLeftItIncomplete
             delete old->intersectionRoads->Extract(2);
             old->intersectionRoads->SetItem(3, nullptr);
             delete old->intersectionRoads->Extract(1);
+        }
+        if (kind == Old::EmptyFirstSlot) {
+            old->SetRoadCount(2);
+            std::unique_ptr<DBObjectClass> gone(old->intersectionRoads->GetItem(1));
+            old->intersectionRoads->SetItem(1, nullptr);
         }
         if (kind == Old::PartWithoutRoad) old->intersectionRoads->Item(1)->Road = nullptr;
         OneRoadIntersectionClass fresh(&road);

@@ -1,11 +1,14 @@
-// The street-map drawing options as the host reads them from the settings.
+// The street-map drawing options as the host reads them from the settings, and what every map shares:
+// its cap on points and its fixed-column fields.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "StreetMapTestSupport.h"
+#include "foundation/objectmodel/Errors.h"
 #include "platform/IniSettings.h"
 #include "terrain/StreetMap.h"
 
@@ -63,6 +66,40 @@ TEST_F(StreetMapOptionsTest, EmptySettingsGiveTheDefaults) {
     EXPECT_FALSE(StreetMapOptions.drawLines[smHighways]);
     EXPECT_EQ(StreetMapOptions.fillColours[smWaterWays], 0xFFFF00u);
     EXPECT_EQ(LandUseColours[0], 0x008000u);
+}
+
+// The least map that counts what it stores.
+class CountingMap : public StreetMapClass {
+public:
+    CountingMap() : StreetMapClass(nullptr) {}
+    void Draw(TZvPaintBox&, bool, double, double, double, double) override {}
+    void Count(int64_t n) { CountPoints(n); }
+};
+
+TEST(StreetMapCaps, AMapHoldsAtMostItsPointTotal) {
+    constexpr int64_t max = StreetMapClass::MaxPointTotal;
+    {
+        CountingMap map;
+        EXPECT_THROW(map.Count(-1), ERangeError);
+        EXPECT_NO_THROW(map.Count(max));
+        EXPECT_THROW(map.Count(1), ERangeError);
+    }
+    {
+        CountingMap map;
+        EXPECT_NO_THROW(map.Count(max - 1));
+        EXPECT_NO_THROW(map.Count(1));
+        EXPECT_THROW(map.Count(1), ERangeError);
+    }
+}
+
+TEST(StreetMapCaps, FieldsAreCountedFromColumnOneAndEndWithTheLine) {
+    struct Case {
+        int32_t column, width;
+        const char* field;
+    };
+    for (const Case c : {Case{1, 3, "abc"}, Case{0, 3, ""}, Case{-2, 3, ""}, Case{6, 3, "f"}, Case{7, 3, ""},
+                         Case{5, 5, "ef"}, Case{2, 0, ""}})
+        EXPECT_EQ(street_map::Field("abcdef", c.column, c.width), c.field) << c.column << " " << c.width;
 }
 
 } // namespace

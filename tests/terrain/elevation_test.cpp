@@ -4,7 +4,9 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "foundation/objectmodel/Errors.h"
 #include "TerrainTestSupport.h"
@@ -87,6 +89,24 @@ TEST_F(ElevationTest, SecondBlockFillsTheFarVerticesAndBuildsTheGrid) {
     EXPECT_FLOAT_EQ(terrain.Vertex(202, 201).position.y, 6);
     EXPECT_EQ(calls, 1);
     EXPECT_NE(terrain.Cell(1, 1), nullptr);
+    // A block beside or above the first is a second plot as well.
+    struct Case {
+        int bx, bz, i, j;
+    };
+    for (const Case c : {Case{1, 0, 201, 1}, Case{0, 1, 1, 201}}) {
+        terrain.LoadElevationFile(path, c.bx, c.bz, false);
+        EXPECT_TRUE(terrain.moreThanOnePlot) << c.bx << " " << c.bz;
+        EXPECT_FLOAT_EQ(terrain.Vertex(c.i, c.j).position.y, 5) << c.bx << " " << c.bz;
+    }
+}
+
+TEST_F(ElevationTest, AGridWithoutRowsOrColumnsTakesNoData) {
+    TerrainClass& terrain = NewTerrain();
+    for (const auto& [x, z] : {std::pair{0, 200}, std::pair{200, 0}}) {
+        GridSizeX = x;
+        GridSizeZ = z;
+        EXPECT_THROW(terrain.LoadElevationFile("", 0, 0, false), std::domain_error) << x << " " << z;
+    }
 }
 
 TEST_F(ElevationTest, BadDataRaises) {
