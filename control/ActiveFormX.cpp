@@ -28,10 +28,14 @@
 #include "foundation/settings/ProgramVersion.h"
 #include "platform/DebugLog.h"
 #include "platform/IniSettings.h"
+#include "platform/ProgramFolder.h"
 #include "platform/QtGLSurface.h"
 #include "project/ProjectClass.h"
+#include "terrain/StreetMap.h"
+#include "terrain/TerrainClass.h"
 #include "view/controls/ZvProgress.h"
 #include "view/opengl/ZvOpenGL.h"
+#include "view/plan/ZvPaintBox.h"
 
 TActiveFormX* CurrentForm = nullptr;
 
@@ -178,11 +182,19 @@ void TActiveFormX::ActiveFormShow() {
     FontsPending = true;
 
     platform::TIniSettings settings;
+    // The settings write-back of the models folder only: nothing reads it here.
+    settings.WriteString("Location", "Models", platform::ProgramFolder() + "/Models/");
+    ResetStreetMapOptions();
+    ReadStreetMapOptions(settings);
     FontName = settings.ReadString("Settings", "FontName", "MS Gothic");
     IgnoreErrorDialog = settings.ReadBool("Settings", "ignoreErrorDialog", false);
     UseNetworkTexturePath = settings.ReadBool("Settings", "useNetworkTexturePath", false);
     NetworkTexturePath = settings.ReadString("Settings", "networkTexturePath", "");
 
+    if (CurrentProject && CurrentProject->terrain) {
+        TZvPaintBox miniPlan;
+        CurrentProject->terrain->PaintMiniPlan(miniPlan, 128, view_.get());
+    }
     PaintView();
     PaintView();
     UpdateControlStates();

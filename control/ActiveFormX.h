@@ -19,7 +19,6 @@ class QToolButton;
 class TZvOpenGL;
 class TZvProgress;
 class TupfPluginManager;
-class IZvProgress;
 
 class TActiveFormX : public QWidget {
     Q_OBJECT
@@ -132,7 +131,6 @@ private:
     void PaintScene();
     void UpdateReopenItems();
     void ReportQuietly(const std::string& message);
-    void GenerateScene(IZvProgress* progress);
 
     QString dataURL_, dataFile_;
     bool shown_ = false;

@@ -14,7 +14,6 @@
 #include "foundation/archive/Compress.h"
 #include "foundation/archive/ZvStream.h"
 #include "foundation/helpers/DisplaySwitches.h"
-#include "foundation/helpers/VertexTree.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Import.h"
 #include "foundation/settings/ProgramVersion.h"
@@ -39,18 +38,6 @@ std::string UpperExtension(const std::string& fileName) {
     return ext;
 }
 
-// The scene generation with every step (models, ground, display).
-template <class Project> void GenerateAll(Project& project, IZvProgress* progress) {
-    if constexpr (requires { project.Generate(uint8_t(7), progress); }) {
-        project.Generate(uint8_t(7), progress);
-    } else {
-        ReplaceGlobalVertexTree();
-        project.GenerateRoadsAndIntersections(progress, 7);
-        for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
-            project.GetRoad(i)->BuildChunks();
-    }
-}
-
 // Clears the busy cursor however the scope is left.
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -63,10 +50,6 @@ struct BusyCursor {
 void TActiveFormX::ReportQuietly(const std::string& message) {
     LastQuietMessage = message;
     QuietMessageDlg(message, 0, 0, 0);
-}
-
-void TActiveFormX::GenerateScene(IZvProgress* progress) {
-    GenerateAll(*CurrentProject, progress);
 }
 
 void TActiveFormX::ReaderProgress(double percent) {
@@ -189,15 +172,15 @@ void TActiveFormX::OpenScene(std::string fileName) {
         busy.emplace();
         project.PrepareTerrainPatches(progress_);
         if (project.KeepsStoredForms())
-            project.LoadStoredForms(view_.get());
+            project.BuildFromStoredData(view_.get());
         else
-            GenerateScene(progress_);
+            project.Generate(_gfModels | _gfGround | _gfDisplay, progress_);
         TZvPaintBox planBox;
         project.BuildStreetMapTexture(planBox, progress_);
         TZvPaintBox miniPlan;
         if (project.terrain) project.terrain->PaintMiniPlan(miniPlan, 128, view_.get());
         busy.reset();
-        project.ClearStoredForms();
+        project.ClearStoredData();
     } catch (const std::exception& e) {
         // A scene that cannot be built is dropped whole: nothing half-made stays on screen.
         DebugLog(std::string("open: ") + e.what());
