@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "control/ControlStartUp.h"
@@ -34,6 +35,7 @@
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
 #include "view/controls/ZvProgress.h"
+#include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 #include "view/plan/ZvPaintBox.h"
 
@@ -177,6 +179,11 @@ void TActiveFormX::ActiveFormShow() {
         DisplaySwitches[off] = false;
 
     InitialiseView();
+    // Red in the lowest byte: the road faces grey, intersection carriageways in plan yellow,
+    // intersections white.
+    SolidFaceColour = 0x808080;
+    BankingColour = 0x00FFFF;
+    SidewalkColour = 0xFFFFFF;
     ReloadPending = false;
     Modified = false;
     FontsPending = true;
@@ -187,9 +194,9 @@ void TActiveFormX::ActiveFormShow() {
     ResetStreetMapOptions();
     ReadStreetMapOptions(settings);
     FontName = settings.ReadString("Settings", "FontName", "MS Gothic");
-    IgnoreErrorDialog = settings.ReadBool("Settings", "ignoreErrorDialog", false);
-    UseNetworkTexturePath = settings.ReadBool("Settings", "useNetworkTexturePath", false);
-    NetworkTexturePath = settings.ReadString("Settings", "networkTexturePath", "");
+    ::IgnoreErrorDialog = settings.ReadBool("Settings", "ignoreErrorDialog", false);
+    ::UseNetworkTexturePath = settings.ReadBool("Settings", "useNetworkTexturePath", false);
+    ::NetworkTexturePath = settings.ReadString("Settings", "networkTexturePath", "");
 
     if (CurrentProject && CurrentProject->terrain) {
         TZvPaintBox miniPlan;
@@ -223,6 +230,7 @@ void TActiveFormX::InitialiseView() {
         viewContainer_->show();
     }
     view_->OnPaint = [this](int32_t) { PaintScene(); };
+    if (view_->MaxTextureSize > 0) TextureSizeLimit = view_->MaxTextureSize;
 
     platform::TIniSettings settings;
     view_->MinFilter = MinFilterType(std::clamp(settings.ReadInteger("Display", "MinFilter", 3), 0, 5));

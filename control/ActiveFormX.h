@@ -54,9 +54,6 @@ public:
     std::array<std::string, 4> StatusTexts;
     int32_t LastProgressShown = -1;
     int32_t ProgressValue = 0;
-    bool IgnoreErrorDialog = false;
-    bool UseNetworkTexturePath = false;
-    std::string NetworkTexturePath;
 
     // The notifications.
     void ActiveFormCreate();

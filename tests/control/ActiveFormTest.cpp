@@ -13,6 +13,7 @@
 
 #include "control/ActiveFormX.h"
 #include "foundation/archive/Compress.h"
+#include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Import.h"
 #include "foundation/plugins/PluginManager.h"
 #include "platform/IniSettings.h"
@@ -101,6 +102,28 @@ TEST_F(ActiveFormTest, ShowingMakesTheWorkFoldersAndStartsThePluginManager) {
     EXPECT_EQ(CurrentForm, &f);
 }
 
+TEST_F(ActiveFormTest, ShowingTakesTheViewSettingsAndDefaults) {
+    {
+        platform::TIniSettings settings;
+        settings.WriteInteger("Display", "FOV", 45);
+        settings.WriteInteger("Display", "MinFilter", 1);
+        settings.WriteInteger("Display", "EyeLightIntensity", 50);
+    }
+    TActiveFormX& f = Show();
+    EXPECT_DOUBLE_EQ(f.View()->Camera()->ViewAngle, 45);
+    EXPECT_EQ(f.View()->MinFilter, fLinear);
+    EXPECT_EQ(f.View()->MagFilter, ffLinear);
+    EXPECT_FLOAT_EQ(f.View()->Lights()->Light(0)->Diffuse.Red, 0.5f);
+    EXPECT_FLOAT_EQ(f.View()->Lights()->Light(0)->Specular.Blue, 0.5f);
+    EXPECT_TRUE(f.View()->Lights()->Light(0)->IsOn);
+    EXPECT_TRUE(f.View()->Lights()->Light(1)->IsOn);
+    EXPECT_FALSE(f.View()->Lights()->Light(2)->IsOn);
+    EXPECT_EQ(f.FontName, "MS Gothic");
+    EXPECT_TRUE(DisplaySwitches[_Road]);
+    EXPECT_FALSE(DisplaySwitches[_Sound]);
+    EXPECT_FALSE(DisplaySwitches[_Shadows]);
+}
+
 // The activation: the address is DataURL followed directly by DataFile, the package lands in the work
 // folder under DataFile, and its scene of the same base name with ".rd" is opened.
 TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
@@ -136,6 +159,10 @@ TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
                                            : std::vector<std::string>{});
         if (c.opens) {
             EXPECT_EQ(form->FileNames[0], own.Work() + "pack.rd");
+            // The download's progress in the second status panel, run together.
+            const std::string size = std::to_string(fs::file_size(served + "pack.zip"));
+            EXPECT_EQ(form->StatusTexts[1], "Progress :" + size + "ProgressMax : " + size);
+            EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), form->StatusTexts[1]);
         }
         EXPECT_FALSE(fs::exists(own.Root() + "/tmp/pack.zip"));
         form.reset();
