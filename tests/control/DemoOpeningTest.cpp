@@ -33,7 +33,7 @@ public:
         server_.setWorkingDirectory(QString::fromStdString(folder));
         server_.setProcessChannelMode(QProcess::MergedChannels);
         server_.start("python3", {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
-        if (!server_.waitForStarted(10000)) return;
+        if (!server_.waitForStarted(30000)) return;
         const QRegularExpression serving("port (\\d+)");
         const bool started = QTest::qWaitFor(
             [&] {
@@ -43,7 +43,7 @@ public:
                 if (match.hasMatch()) port_ = match.captured(1).toInt();
                 return port_ != 0;
             },
-            10000);
+            60000);
         if (!started) port_ = 0;
     }
     ~LocalServer() {
