@@ -102,6 +102,13 @@ std::string Quoted(const std::string& s) {
     return "\"" + s + "\"";
 }
 
+// Said outright: libcurl would otherwise guess a scheme for a bare name and go to the network.
+bool KnownScheme(const std::string& address) {
+    for (const char* scheme : {"http://", "https://", "file://"})
+        if (strncasecmp(address.c_str(), scheme, std::strlen(scheme)) == 0) return true;
+    return false;
+}
+
 } // namespace
 
 int64_t DownloadSizeCap() {
@@ -113,6 +120,8 @@ int64_t DownloadSizeCap() {
 int64_t DownloadFile(const std::string& address, const std::string& fileName,
                      const TDownloadOptions& options) {
     if (address.empty()) throw EDownloadError("No address to download from.");
+    if (!KnownScheme(address))
+        throw EDownloadError("The address " + Quoted(address) + " is not an http, https or file address.");
     if (fileName.empty()) throw EDownloadError("No file to download " + Quoted(address) + " into.");
     GlobalInit();
 
@@ -159,8 +168,6 @@ int64_t DownloadFile(const std::string& address, const std::string& fileName,
     const char* scheme = nullptr;
     curl_easy_getinfo(h, CURLINFO_SCHEME, &scheme);
     const bool web = scheme && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
-    long redirects = 0;
-    curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
     const std::string from = " from " + Quoted(address);
 
     if (t.cancelled) throw EDownloadError("The download" + from + " was cancelled.");
@@ -171,7 +178,8 @@ int64_t DownloadFile(const std::string& address, const std::string& fileName,
         throw EDownloadError("Cannot write " + Quoted(part.path) + ": " + std::strerror(t.writeErrno) + ".");
     if (rc == CURLE_HTTP_RETURNED_ERROR || (rc == CURLE_OK && web && (status < 200 || status > 299)))
         throw EDownloadError("The server answered HTTP status " + std::to_string(status) + from + ".");
-    if (rc == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)
+    // The address itself was checked, so only a redirect can lead elsewhere.
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL)
         throw EDownloadError("The server redirected" + from + " to an address that is not http or https.");
     if (rc == CURLE_PARTIAL_FILE)
         throw EDownloadError("The download" + from + " ended after " + std::to_string(t.received) +

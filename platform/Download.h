@@ -28,7 +28,7 @@ struct TDownloadOptions {
 // settings file, in MiB; a missing value or one below 1 gives 1024.
 int64_t DownloadSizeCap();
 
-// Fetches an http, https or file address into fileName, synchronously on the
+// Fetches an http, https or file address (the scheme written out) into fileName, synchronously on the
 // calling thread. Redirects are followed only to http or https; an HTTP error
 // status, a body cut short, one over the size cap and a cancel are failures.
 // The body goes to "<fileName>.part" first, which is renamed to fileName when

@@ -11,6 +11,8 @@ SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 # zlib: the reference inflate of the benchmarks only.
 pkgs+=(zlib1g-dev)
+# python3: the tools, and the local web servers of the download tests.
+pkgs+=(python3)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/archive/ScenePackage.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "platform/Download.h"
+#include "tests/archive/ArchiveTestUtil.h"
+#include "tests/download/ServerProcess.h"
+#include "tests/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using archive_test::CraftedMember;
+using archive_test::MakeZip;
+using archive_test::ReadFileBytes;
+using archive_test::WriteFileBytes;
+using download_test::ServerProcess;
+using test_support::ScopedEnv;
+using test_support::TempFolder;
+
+namespace {
+
+const std::string kScene = "version 2.00.43\nProjectClass\nend ProjectClass\n";
+const std::string kGround = archive_test::SampleRandom(3000);
+
+std::string GoodPackage() {
+    return MakeZip({{"demo.rd", kScene}, {"Textures/", ""}, {"Textures/ground.bmp", kGround}});
+}
+
+// Every file and folder below dir, relative to it.
+std::set<std::string> Listing(const std::string& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        names.insert(fs::relative(it->path(), dir).string());
+    return names;
+}
+
+class FetchPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A dot in a folder above must not be taken for the package's extension.
+        tmp_ = root_.Path() + "/tmp.d";
+        served_ = root_.Path() + "/served";
+        fs::create_directories(tmp_);
+        fs::create_directories(served_);
+        ::chmod(tmp_.c_str(), 0700);
+        env_.push_back(std::make_unique<ScopedEnv>("TMPDIR", tmp_.c_str()));
+        env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root_.Path() + "/config").c_str()));
+        // The servers are local; a proxy of the environment must not see the requests.
+        env_.push_back(std::make_unique<ScopedEnv>("no_proxy", "*"));
+        env_.push_back(std::make_unique<ScopedEnv>("NO_PROXY", "*"));
+        ASSERT_TRUE(GetWorkFolder(work_));
+        WriteFileBytes(served_ + "/demo.zip", GoodPackage());
+        // What a redirect to a file address would reach.
+        WriteFileBytes(served_ + "/secret.zip", GoodPackage());
+        tmpBefore_ = Listing(tmp_);
+    }
+
+    const ServerProcess& Web() {
+        if (!web_)
+            web_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+                "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", served_});
+        return *web_;
+    }
+    const ServerProcess& Bad() {
+        if (!bad_)
+            bad_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+                std::string(KAVRO_TEST_DATA) + "/../download/misbehaving_server.py", served_});
+        return *bad_;
+    }
+
+    // Whatever the outcome, nothing appeared beside the work folder and no partial or unpacking file stayed.
+    void ExpectOnlyWorkFolderTouched() {
+        for (const auto& name : Listing(tmp_)) {
+            if (tmpBefore_.count(name)) continue;
+            EXPECT_EQ(name.rfind("KavroWork/", 0), 0u) << name << " was written outside the work folder";
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".unpack-"), std::string::npos) << name;
+        }
+    }
+
+    TempFolder root_;
+    std::string tmp_, served_, work_;
+    std::set<std::string> tmpBefore_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    std::unique_ptr<ServerProcess> web_, bad_;
+};
+
+TEST_F(FetchPackageTest, GoodPackageOverHttpIsUnpackedIntoTheWorkFolder) {
+    std::vector<std::pair<int64_t, int64_t>> seen;
+    platform::TDownloadOptions options;
+    options.OnProgress = [&](int64_t now, int64_t total) { seen.emplace_back(now, total); };
+    const auto r = FetchScenePackage(Web().Url(), "demo.zip", options);
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_EQ(r.SceneFile, work_ + "/demo.rd");
+    EXPECT_EQ(r.PackageFile, work_ + "/demo.zip");
+    EXPECT_EQ(r.Extracted, 3);
+    EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
+    EXPECT_EQ(ReadFileBytes(work_ + "/Textures/ground.bmp"), kGround);
+    EXPECT_EQ(ReadFileBytes(r.PackageFile), GoodPackage());
+    EXPECT_TRUE(r.Detail.empty());
+    ASSERT_FALSE(seen.empty());
+    const int64_t size = static_cast<int64_t>(GoodPackage().size());
+    EXPECT_EQ(seen.back(), std::make_pair(size, size));
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, AddressIsTheUrlWithTheFileGluedOn) {
+    // No separator is put between the two: the prefix's last segment takes the file name.
+    WriteFileBytes(served_ + "/packs-demo.zip", MakeZip({{"demo.rd", "glued"}}));
+    const auto r = FetchScenePackage(Web().Url() + "packs-", "demo.zip");
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_EQ(ReadFileBytes(work_ + "/demo.rd"), "glued");
+}
+
+TEST_F(FetchPackageTest, LocalPackageAsFileAddress) {
+    const auto r = FetchScenePackage("file://" + served_ + "/", "demo.zip");
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, RedirectToAnotherWebAddressIsFollowed) {
+    const auto r = FetchScenePackage(Bad().Url() + "to-http/", "demo.zip");
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
+}
+
+TEST_F(FetchPackageTest, NewPackageReplacesFilesOfAnEarlierOne) {
+    WriteFileBytes(work_ + "/demo.rd", "old scene");
+    WriteFileBytes(work_ + "/demo.zip", "old package");
+    const auto r = FetchScenePackage(Web().Url(), "demo.zip");
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_EQ(ReadFileBytes(work_ + "/demo.rd"), kScene);
+}
+
+struct ServerFault {
+    const char* file;
+    int64_t cap; // 0: the setting
+    const char* says;
+};
+
+TEST_F(FetchPackageTest, ServerFaultsFailTheDownloadAndLeaveNothing) {
+    const ServerFault faults[] = {
+        {"missing.zip", 0, "HTTP status 404"},
+        {"truncated.zip", 0, "before the whole file arrived"},
+        {"endless.zip", 1 << 20, "size cap of 1048576 bytes"},
+        {"huge.zip", 1 << 20, "size cap"},
+        {"to-file.zip", 0, "not http or https"},
+        {"choices.zip", 0, "HTTP status 300"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.file);
+        WriteFileBytes(work_ + "/" + f.file, "earlier download");
+        platform::TDownloadOptions options;
+        options.MaxBytes = f.cap;
+        const auto before = Listing(work_);
+        const auto r = FetchScenePackage(Bad().Url(), f.file, options);
+        EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+        EXPECT_NE(r.Detail.find(f.says), std::string::npos) << r.Detail;
+        EXPECT_TRUE(r.SceneFile.empty());
+        // The earlier file is kept whole; nothing half-written takes its place.
+        EXPECT_EQ(ReadFileBytes(work_ + "/" + f.file), "earlier download");
+        EXPECT_EQ(Listing(work_), before);
+    }
+    EXPECT_FALSE(fs::exists(work_ + "/demo.rd")) << "the redirect reached a local file";
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, CancelStopsAnEndlessDownload) {
+    std::atomic<bool> cancel{false};
+    int64_t last = 0;
+    platform::TDownloadOptions options;
+    options.Cancel = &cancel;
+    options.OnProgress = [&](int64_t now, int64_t) {
+        last = now;
+        if (now >= (256 << 10)) cancel = true;
+    };
+    const auto r = FetchScenePackage(Bad().Url(), "endless.zip", options);
+    EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+    EXPECT_NE(r.Detail.find("cancelled"), std::string::npos) << r.Detail;
+    EXPECT_GE(last, 256 << 10);
+    EXPECT_FALSE(fs::exists(work_ + "/endless.zip"));
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, PackageOfExactlyTheCapIsAccepted) {
+    const int64_t size = static_cast<int64_t>(GoodPackage().size());
+    for (const std::string& address : {Web().Url(), "file://" + served_ + "/"}) {
+        SCOPED_TRACE(address);
+        platform::TDownloadOptions options;
+        options.MaxBytes = size;
+        auto r = FetchScenePackage(address, "demo.zip", options);
+        EXPECT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+        options.MaxBytes = size - 1;
+        r = FetchScenePackage(address, "demo.zip", options);
+        EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+        EXPECT_NE(r.Detail.find("size cap"), std::string::npos) << r.Detail;
+    }
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, ThrowingProgressCallbackFailsTheDownload) {
+    platform::TDownloadOptions options;
+    options.OnProgress = [](int64_t now, int64_t) {
+        if (now > 0) throw std::runtime_error("status bar gone");
+    };
+    const auto r = FetchScenePackage(Bad().Url(), "endless.zip", options);
+    EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+    EXPECT_EQ(r.Detail, "status bar gone");
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, SizeCapComesFromTheSettings) {
+    struct Case {
+        const char* ini; // nullptr: no settings file
+        int64_t cap;
+    };
+    const Case cases[] = {
+        {nullptr, int64_t(1024) << 20},
+        {"[Download]\nMaxSizeMB=1\n", int64_t(1) << 20},
+        {"[Download]\nMaxSizeMB=5000\n", int64_t(5000) << 20},
+        {"[Download]\nMaxSizeMB=0\n", int64_t(1024) << 20},
+        {"[Download]\nMaxSizeMB=-3\n", int64_t(1024) << 20},
+        {"[Download]\nMaxSizeMB=lots\n", int64_t(1024) << 20},
+    };
+    const std::string folder = root_.Path() + "/config/KavroRoad";
+    fs::create_directories(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini ? c.ini : "none");
+        fs::remove(folder + "/KavroRoad.ini");
+        if (c.ini) WriteFileBytes(folder + "/KavroRoad.ini", c.ini);
+        EXPECT_EQ(platform::DownloadSizeCap(), c.cap);
+    }
+    // The activation's own download keeps to it.
+    WriteFileBytes(folder + "/KavroRoad.ini", "[Download]\nMaxSizeMB=1\n");
+    const auto r = FetchScenePackage(Bad().Url(), "endless.zip");
+    EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+    EXPECT_NE(r.Detail.find("size cap of 1048576 bytes"), std::string::npos) << r.Detail;
+}
+
+TEST_F(FetchPackageTest, DataFileMustBeABareFileName) {
+    const std::string outside = root_.Path() + "/outside.zip";
+    WriteFileBytes(served_ + "/x", GoodPackage());
+    for (const std::string& name :
+         {std::string(), std::string("."), std::string(".."), std::string("../x"), std::string("..\\x"),
+          outside, std::string("sub/x"), std::string("sub\\x"), std::string("x\0y", 3)}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsBareFileName(name));
+        const auto r = FetchScenePackage("file://" + served_ + "/", name);
+        EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+        EXPECT_NE(r.Detail.find("not a bare file name"), std::string::npos) << r.Detail;
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_TRUE(Listing(work_).empty());
+    ExpectOnlyWorkFolderTouched();
+    for (const char* name : {"demo.zip", "..zip", "a..b", "scene"})
+        EXPECT_TRUE(IsBareFileName(name)) << name;
+}
+
+TEST_F(FetchPackageTest, OtherAddressesFail) {
+    for (const std::string& address :
+         {std::string("ftp://127.0.0.1/"), std::string("file://" + served_ + "/nothing-"), std::string()}) {
+        SCOPED_TRACE(address);
+        const auto r = FetchScenePackage(address, "demo.zip");
+        EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+        EXPECT_FALSE(r.Detail.empty());
+    }
+    EXPECT_TRUE(Listing(work_).empty());
+}
+
+TEST_F(FetchPackageTest, LinkAtThePartialNameIsNotFollowed) {
+    const std::string victim = root_.Path() + "/victim";
+    WriteFileBytes(victim, "keep me");
+    ASSERT_EQ(::symlink(victim.c_str(), (work_ + "/demo.zip.part").c_str()), 0);
+    const auto r = FetchScenePackage(Web().Url(), "demo.zip");
+    EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+    EXPECT_EQ(ReadFileBytes(victim), "keep me");
+    EXPECT_FALSE(fs::exists(work_ + "/demo.zip"));
+}
+
+struct BadPackage {
+    const char* name;
+    std::string bytes;
+};
+
+TEST_F(FetchPackageTest, PackagesThatDoNotUnpackWholeLeaveTheWorkFolderAsItWas) {
+    CraftedMember broken{"Textures/road.bmp", "road", 0, 0, true};
+    const BadPackage packages[] = {
+        {"not-a-zip.zip", "version 2.00.43\n"},
+        {"empty.zip", MakeZip({})},
+        {"climbs.zip", MakeZip({{"climbs.rd", kScene}, {"../escaped.txt", "out"}})},
+        {"absolute.zip", MakeZip({{"absolute.rd", kScene}, {"/tmp/escaped.txt", "out"}})},
+        {"broken.zip", MakeZip({{"broken.rd", kScene}, {"Textures/ground.bmp", kGround}, broken})},
+    };
+    for (const auto& p : packages) {
+        SCOPED_TRACE(p.name);
+        WriteFileBytes(served_ + "/" + p.name, p.bytes);
+        const auto r = FetchScenePackage(Web().Url(), p.name);
+        EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted) << r.Detail;
+        EXPECT_LE(r.Extracted, 0);
+        EXPECT_TRUE(r.SceneFile.empty());
+        EXPECT_FALSE(r.Detail.empty());
+        // The package itself arrived whole and stays; nothing came out of it.
+        EXPECT_EQ(Listing(work_), std::set<std::string>{p.name});
+        fs::remove(work_ + "/" + p.name);
+    }
+    EXPECT_FALSE(fs::exists(root_.Path() + "/escaped.txt"));
+    EXPECT_FALSE(fs::exists(tmp_ + "/escaped.txt"));
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, MemberBlockedInTheWorkFolderExtractsNothing) {
+    // A file where the package has a folder, and a folder where it has a file.
+    WriteFileBytes(work_ + "/Textures", "a file");
+    auto r = FetchScenePackage(Web().Url(), "demo.zip");
+    EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
+    EXPECT_NE(r.Detail.find("in the way"), std::string::npos) << r.Detail;
+    EXPECT_FALSE(fs::exists(work_ + "/demo.rd"));
+    fs::remove(work_ + "/Textures");
+
+    fs::create_directories(work_ + "/Textures/ground.bmp");
+    r = FetchScenePackage(Web().Url(), "demo.zip");
+    EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
+    EXPECT_FALSE(fs::exists(work_ + "/demo.rd"));
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, LinksInTheWorkFolderAreNeverWrittenThrough) {
+    const std::string outside = root_.Path() + "/outside";
+    fs::create_directories(outside);
+    WriteFileBytes(root_.Path() + "/victim", "keep me");
+    ASSERT_EQ(::symlink(outside.c_str(), (work_ + "/Textures").c_str()), 0);
+    auto r = FetchScenePackage(Web().Url(), "demo.zip");
+    EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
+    EXPECT_TRUE(Listing(outside).empty());
+    fs::remove(work_ + "/Textures");
+
+    // A link where a file goes is replaced, not followed.
+    ASSERT_EQ(::symlink((root_.Path() + "/victim").c_str(), (work_ + "/demo.rd").c_str()), 0);
+    r = FetchScenePackage(Web().Url(), "demo.zip");
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_FALSE(fs::is_symlink(r.SceneFile));
+    EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
+    EXPECT_EQ(ReadFileBytes(root_.Path() + "/victim"), "keep me");
+}
+
+TEST_F(FetchPackageTest, SceneIsThePackageNameWithTheExtensionReplaced) {
+    const std::pair<const char*, const char*> names[] = {
+        {"demo.zip", "demo.rd"}, {"a.b.zip", "a.b.rd"}, {"scene", "scene.rd"}, {"x.RD", "x.rd"}};
+    for (const auto& [package, scene] : names) {
+        SCOPED_TRACE(package);
+        WriteFileBytes(served_ + "/" + package, GoodPackage());
+        const auto r = FetchScenePackage("file://" + served_ + "/", package);
+        ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+        EXPECT_EQ(r.SceneFile, work_ + "/" + scene);
+        EXPECT_EQ(r.PackageFile, work_ + "/" + package);
+    }
+}
+
+TEST_F(FetchPackageTest, PackageWithoutTheSceneStillNamesIt) {
+    // Opening reports the missing scene; unpacking only says where it would be.
+    WriteFileBytes(served_ + "/other.zip", MakeZip({{"demo.rdc", "compressed"}}));
+    const auto r = FetchScenePackage(Web().Url(), "other.zip");
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_EQ(r.SceneFile, work_ + "/other.rd");
+    EXPECT_FALSE(fs::exists(r.SceneFile));
+    EXPECT_TRUE(fs::exists(work_ + "/demo.rdc"));
+}
+
+TEST(DownloadProgressText, RunsTheFiguresTogether) {
+    EXPECT_EQ(DownloadProgressText(1024, 4096), "Progress :1024ProgressMax : 4096");
+    EXPECT_EQ(DownloadProgressText(0, 0), "Progress :0ProgressMax : 0");
+}
+
+} // namespace
