@@ -171,10 +171,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
         project.Changed = true;
         busy.emplace();
         project.PrepareTerrainPatches(progress_);
-        if (project.KeepsStoredForms())
-            project.BuildFromStoredData(view_.get());
-        else
-            project.Generate(_gfModels | _gfGround | _gfDisplay, progress_);
+        project.BuildOpenedScene(progress_, view_.get());
         TZvPaintBox planBox;
         project.BuildStreetMapTexture(planBox, progress_);
         TZvPaintBox miniPlan;

@@ -16,6 +16,7 @@
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
 #include "tests/support/OffscreenApp.h"
+#include "view/controls/ZvProgressState.h"
 
 namespace {
 
@@ -149,7 +150,10 @@ void ExerciseRoads(ProjectClass& project) {
     }
     // Found again where the roads cross, the file's ones recycled; then all signalled and stepped.
     if (shortRoads) {
-        Quietly([&] { project.GenerateRoadsAndIntersections(nullptr, 7); });
+        Quietly([&] {
+            TZvProgressRecorder progress;
+            project.Generate(_gfModels | _gfGround | _gfDisplay, &progress);
+        });
         for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i)
             Quietly([&] {
                 project.intersections->Intersection(i)->SetTypeOfTrafficControl(

@@ -376,6 +376,9 @@ public:
     void BuildFromStoredData(TZvOpenGL* view);
     // The stored build discarded, once the scene has been made either way.
     void ClearStoredData();
+    // What opening a scene builds: the stored build when the scene keeps one of this version, else a
+    // generation with every flag. True when the stored build was used.
+    bool BuildOpenedScene(IZvProgress* progress, TZvOpenGL* view);
     // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
     // again and sets its traffic generators.
     void RelinkRoadLanes();

@@ -103,20 +103,25 @@ bool ProjectClass::CutIntersectionsIntoTerrain(IZvProgress* progress) {
     int32_t total = 0;
     for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
         if (cuttable(GetIntersection(i))) total += GetIntersection(i)->GroundDrawPointCount();
-    if (total < 1) return false;
-    if (progress) progress->NextSection(SCuttingIntersectionsIntoGround);
+    if (total >= 1 && progress) progress->NextSection(SCuttingIntersectionsIntoGround);
     int32_t done = 1;
     for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
         IntersectionBaseClass* x = GetIntersection(i);
-        if (!cuttable(x)) continue;
+        // Ground triangles hold vertices of the tree a generation may just have replaced: every one is
+        // tessellated anew or dropped, whether or not there was ground to cut.
+        if (!cuttable(x)) {
+            x->GroundTriangles.resize(1);
+            continue;
+        }
         try {
-            done = x->CutIntoTerrain(progress, total, done);
+            if (total >= 1) done = x->CutIntoTerrain(progress, total, done);
             x->TessellateGround();
         } catch (const std::exception& e) {
+            x->GroundTriangles.resize(1);
             DebugLog("Intersection " + std::to_string(i) + " could not be cut into the ground: " + e.what());
         }
     }
-    return true;
+    return total >= 1;
 }
 
 bool ProjectClass::IntersectionsMustBeFound(uint8_t flags) const {
@@ -173,11 +178,6 @@ bool ProjectClass::GenerateIntersections(IZvProgress* progress, uint8_t flags, T
                     GetRoad(j)->ClearModel();
                     DebugLog("Road " + std::to_string(j) + " left without a model: " + e.what());
                 }
-            }
-            // The roads were cut with the outlines they had around the ignored ones: cut them anew.
-            if ((flags & _gfGround) && terrain) {
-                terrain->ResetCellFaces(nullptr);
-                CutRoadsIntoTerrain(nullptr, 0);
             }
         }
         intersections->RecycleIntersections(recycled);

@@ -55,3 +55,12 @@ void ProjectClass::ClearStoredData() {
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->ClearStoredModel();
 }
+
+bool ProjectClass::BuildOpenedScene(IZvProgress* progress, TZvOpenGL* view) {
+    if (KeepsStoredForms()) {
+        BuildFromStoredData(view);
+        return true;
+    }
+    Generate(_gfModels | _gfGround | _gfDisplay, progress);
+    return false;
+}
