@@ -22,6 +22,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), '..', 'tools'))
 from make_resources import HEADER, bmp, fmt, small_car, write_zip  # noqa: E402
 
@@ -203,7 +204,51 @@ def road(name, start, finish):
     return out
 
 
-def signalled_intersection(place, first, second):
+# Outlines of a crossing of two straight roads of the section above, as the crossing's own make draws
+# them: per level its offset from the centre lines and its height above the roads.
+LEVELS = (('center', 0.0, 0.0), ('road', 3.5, 0.0), ('side', 6.0, 0.15), ('ground', 6.0 + 2 / 3, -0.3))
+ARMS = ((-1, 0), (0, -1), (1, 0), (0, 1))  # west, south, east, north: each outline runs to the next arm
+
+
+def control_points(points, alone, indent):
+    """A Bezier curve's control points; those at the places in alone stand alone."""
+    out = ['%sBezierPoints = BezierControlpointsClass' % indent, '%s  arrayCount = %d' % (indent, len(points))]
+    for k, (x, y, z) in enumerate(points, 1):
+        out.append('%s  arrayItem[%d] = BezierControlpointClass' % (indent, k))
+        out += ['%s    position[%d] = %s' % (indent, c, fmt(round(v, 4))) for c, v in enumerate((x, y, z), 1)]
+        if k in alone:
+            out.append('%s    independent = 1' % indent)
+        out.append('%s  end BezierControlpointClass' % indent)
+    return out + ['%send BezierControlpointsClass' % indent]
+
+
+def contours(centre):
+    """The four outlines of every level: from one arm's end along its edge, round the corner and out
+    along the next arm's edge."""
+    cx, cz = centre
+    out = []
+    for key, w, lift in LEVELS:
+        y = BASE + lift
+        out.append('    %s.size = 4' % key)
+        for i, (ax, az) in enumerate(ARMS):
+            bx, bz = ARMS[(i + 1) % 4]
+
+            def at(a, b):
+                return (cx + a * ax + b * bx, y, cz + a * az + b * bz)
+            if w == 0:
+                points, alone = [at(EXTENT, 0)] * 3 + [at(0, 0)] * 3 + [at(0, EXTENT)] * 3, (2, 5, 8)
+            else:
+                points = [at(EXTENT, w), at(EXTENT, w), at(EXTENT - 2, w), at(w + 6, w), at(w + 4, w),
+                          at(w + 2, w), at(w, w + 2), at(w, w + 4), at(w, w + 6), at(w, EXTENT - 2),
+                          at(w, EXTENT), at(w, EXTENT)]
+                alone = (2, 11)
+            out += ['    %s[%d] = IntersectionContourClass' % (key, i + 1), '      Flavour = 2']
+            out += control_points(points, alone, '      ')
+            out += ['      StartHeight = 0.15', '      EndHeight = 0.15', '    end IntersectionContourClass']
+    return out
+
+
+def signalled_intersection(place, first, second, first_name='East', second_name='North'):
     """A signalled crossing of two roads, given as road number and distance of the crossing along it: its
     box and stretches are those the roads' own crossing gets, so opening the scene keeps its signals."""
     (road1, at1, centre), (road2, at2, _) = first, second
@@ -216,9 +261,19 @@ def signalled_intersection(place, first, second):
     out += ['    min[1] = %s' % fmt(x - 8), '    min[2] = %s' % fmt(BASE), '    min[3] = %s' % fmt(z - 8),
             '    max[1] = %s' % fmt(x + 8), '    max[2] = %s' % fmt(BASE), '    max[3] = %s' % fmt(z + 8),
             '    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass']
-    for name in ('east and west', 'north and south'):
-        out += ['      phase = TrafficPhaseClass', '        name = "%s"' % name, '      end TrafficPhaseClass']
-    out += ['    end TrafficControllerClass', '  end IntersectionClass']
+    # One phase per road, as a new signalled crossing gets: green for both approaches of that road, red
+    # for the other's, no arrows; the lamps choose the drive paths that go.
+    for phase, name in enumerate(('%s road' % first_name, '%s road' % second_name), 1):
+        out += ['      phase = TrafficPhaseClass', '        name = "%s"' % name,
+                '        drivepathsControlledByLights = 1']
+        for boundary in range(1, 5):
+            main = '_scGreenOn' if (boundary + 1) // 2 == phase else '_scRedOn'
+            out += ['        signalSetting = TrafficPhaseSignalSettingClass',
+                    '          roadBoundary = %d' % boundary, '          setting = "_sdMainLight/%s"' % main]
+            out += ['          setting = "%s/_scOff"' % arrow for arrow in ('_sdStraight', '_sdLeftTurn', '_sdRightTurn')]
+            out.append('        end TrafficPhaseSignalSettingClass')
+        out.append('      end TrafficPhaseClass')
+    out += ['    end TrafficControllerClass'] + contours(centre) + ['  end IntersectionClass']
     return out
 
 
