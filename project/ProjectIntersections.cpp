@@ -175,6 +175,7 @@ void ProjectClass::LinkTrafficLanes() {
 }
 
 bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags) {
+    WaitStepIdle();
     if (GetRoadCount() == 0 && GetIntersectionCount() == 0) return false;
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->DetachForeignPathfinders();
