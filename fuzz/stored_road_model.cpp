@@ -61,7 +61,7 @@ void ExerciseStoredRoad(ProjectClass& project, RoadClass& road) {
     for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
         Quietly([&] { project.GetRoad(i)->AttachRamps(); });
     Quietly([&] { project.RelinkRoadLanes(); });
-    Quietly([&] { project.ClearStoredForms(); });
+    Quietly([&] { project.ClearStoredData(); });
 }
 
 } // namespace

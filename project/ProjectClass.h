@@ -58,6 +58,10 @@ class TZvPaintBox;
 struct WorldWindowType;
 struct ImportBytes;
 
+// What ProjectClass::Generate builds, as bits of its flags: the models of rivers and roads not built yet
+// and the road-bound objects; the ground cut anew; the display geometry.
+constexpr uint8_t _gfModels = 1, _gfGround = 2, _gfDisplay = 4;
+
 // A camera position of the scene ("cameraPosition").
 struct CameraPositionType {
     std::string name;
@@ -248,7 +252,7 @@ public:
     // Section number i, or nullptr for an empty place; an index outside the list is a range error.
     SectionClass* Sections(int32_t i) const;
     // The highest display order of the roads; 0 without roads.
-    int32_t MaxRoadDisplayOrder() const;
+    int32_t GetMaxRoadDisplayOrder() const;
     // The intersections of crossing roads ("intersection", "intersections"), owned.
     std::unique_ptr<IntersectionTycoonClass> intersections;
     int32_t GetIntersectionCount() const;
@@ -259,25 +263,52 @@ public:
     // Offer the station where a road's stretch inside an intersection begins (ends) to the intersections.
     bool SetFirstRoadSection(const RoadClass* road, int32_t station, double distance);
     bool SetFinalRoadSection(const RoadClass* road, int32_t station, double distance);
-    // Makes every intersection that is not ignored; one that fails keeps its faults in its make log.
-    void MakeIntersections(IZvProgress* progress);
-    // The ground under roads and intersections: every cell's faces freed, the outlines of the roads and
-    // of the intersections that were made cut in, the intersections' ground tessellated, and the faces
-    // under any of them flagged covered.
+    // Makes every intersection that is not ignored; one that fails keeps its faults in its make log,
+    // which is logged. True when one is ignored after its make.
+    bool MakeIntersections(IZvProgress* progress);
+    // The intersections that were made and are not ignored cut into the ground and their ground
+    // tessellated, the count running on towards the sum of their ground points. False when there was
+    // nothing to cut.
+    bool CutIntersectionsIntoTerrain(IZvProgress* progress);
+    // The covered flags of the ground's faces after a cut. The last row and column of cells are left
+    // as they are.
     void UpdateGroundVisibility(IZvProgress* progress);
+    // The ground cut anew: every cell's faces freed, the outlines of the roads and of the intersections
+    // that were made cut in, the intersections' ground tessellated, and every covered face flagged.
+    void RecutGround(IZvProgress* progress);
 
-    // Intersections in a generation: taken out for recycling, found again from the roads' crossings
-    // together with the road making until no ramp moves, made, and recycled so that those read from the
-    // file keep their settings; then every lane linked. flags bit 1 makes the roads that are not built,
-    // bit 2 finds the intersections in any case and cuts the ground. True when the ground was cut.
+    // Step 4 of a generation: the intersections taken out for recycling, found again from the roads'
+    // crossings together with the road making until no ramp moves, made, and recycled so that those read
+    // from the file keep their settings; then every lane linked and the waypoints hung on them. Flags as
+    // Generate's. True when roads or intersections were cut into the ground.
     bool GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags);
     bool IntersectionsMustBeFound(uint8_t flags) const;
     // The roads of new, moved or rebuilt intersections are to be built again.
     void MarkRoadsOfChangedIntersections(const std::vector<std::unique_ptr<IntersectionClass>>& recycled,
                                          int32_t count);
-    void GenerateIntersections(IZvProgress* progress,
+    // Makes the intersections that are not ignored (the roads built again when a make left one ignored)
+    // and recycles the old ones; with _gfGround cuts them into the ground. True when they were cut.
+    // recycled is emptied.
+    bool GenerateIntersections(IZvProgress* progress, uint8_t flags,
                                std::vector<std::unique_ptr<IntersectionClass>>& recycled);
     void LinkTrafficLanes();
+
+    // Scene generation: turns the scene's definitions into drawable and drivable geometry.
+    // Set for the whole of Generate: the paint handler draws nothing meanwhile.
+    bool Generating = false;
+    // flags: _gfModels, _gfGround, _gfDisplay. progress must be given. A road, river or intersection
+    // whose build throws is logged and left out; the rest is generated all the same.
+    void Generate(uint8_t flags, IZvProgress* progress);
+    // Rivers keep only their alignment so far: nothing is built or cut for them (result False).
+    bool GenerateRivers(IZvProgress* progress, uint8_t flags);
+    void DetachForeignPathfinders();
+    // Every waypoint that stands on a road hung on that road's lanes.
+    void AttachWaypoints();
+    // Road-bound objects placed on their roads: position, height and heading from the road at their
+    // distance. The view calls PlaceRoadModelInstances again after a model was dragged.
+    void PlaceSignInstances();
+    void PlaceRoadModelInstances();
+    void PlaceRoadTreeInstances();
     // The signals: every signalled intersection's controller started after a scene is read, and advanced
     // by a simulation step (milliseconds) on the traffic worker.
     void ResetSignals();
@@ -331,24 +362,26 @@ public:
     // The road making of the scene generation: every road's ramps attached, then with flags bit 1
     // every road not built gets its model, the others their footprint. A road whose build fails is
     // logged and left without a model; the next road is built all the same. moved reports a ramp end
-    // that moved: the caller makes the roads again (at most MaxRampPasses times in all), and the roads
-    // are cut into the ground and their lanes linked only by a pass in which nothing moved.
+    // that moved: the caller makes the roads again, and the roads are cut into the ground (with bit 2;
+    // the result is then True) and their lanes linked only by a pass in which nothing moved.
     bool GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved);
-    static constexpr int32_t MaxRampPasses = 8;
-    void MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved);
+    // One pass of the road making; True when it started the progress panel.
+    bool MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved);
     // The stored road build ("importRoadBuildData") is used only when the scene was written by this
     // very version of the program.
     bool KeepsStoredForms() const;
-    // The ground's stored cut and every road's stored model, in road order. A road whose stored model
-    // is damaged is built anew; a damaged ground cut is cut anew from the roads.
-    void LoadStoredForms(TZvOpenGL* view);
-    // The stored forms discarded, once the scene has been made either way.
-    void ClearStoredForms();
+    // The ground's stored cut and every road's stored model, in road order, then the lanes linked and
+    // the waypoints hung on them. A road whose stored model is damaged is built anew; a damaged ground
+    // cut is cut anew from the roads.
+    void BuildFromStoredData(TZvOpenGL* view);
+    // The stored build discarded, once the scene has been made either way.
+    void ClearStoredData();
     // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
     // again and sets its traffic generators.
     void RelinkRoadLanes();
-    // Every road's outlines on the ground cut into the terrain, the count running on from road to road.
-    void CutRoadsIntoTerrain(IZvProgress* progress);
+    // Every road's outlines on the ground cut into the terrain, the count running on from road to road
+    // towards total (the roads' crossing points).
+    void CutRoadsIntoTerrain(IZvProgress* progress, int32_t total);
 
     // What the placed objects ask of the project.
     bool ShowSignalStates = false;

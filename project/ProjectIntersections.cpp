@@ -17,13 +17,6 @@
 #include "roads/RoadList.h"
 #include "view/controls/ZvProgressState.h"
 
-namespace project_intersections {
-
-constexpr const char* SGeneratingRoadIntersections = "Generating Road Intersections";
-
-} // namespace project_intersections
-
-using project_intersections::SGeneratingRoadIntersections;
 #include "terrain/TerrainClass.h"
 
 int32_t ProjectClass::GetIntersectionCount() const {
@@ -73,33 +66,57 @@ bool ProjectClass::ImportIntersectionField(const std::string& name, const Import
     return false;
 }
 
-void ProjectClass::MakeIntersections(IZvProgress* progress) {
-    const int32_t count = GetIntersectionCount();
-    for (int32_t i = 1; i <= count; ++i) {
-        IntersectionBaseClass* intersection = GetIntersection(i);
-        if (intersection->IsIgnored()) continue;
-        intersection->Make(progress, i, count);
-        if (!intersection->MakeSucceeded())
-            for (int32_t k = 0; k < intersection->MakeLog->Lines().Count(); ++k)
-                DebugLog("Intersection " + std::to_string(i) + ": " +
-                         intersection->MakeLog->Lines().Strings[size_t(k)]);
+bool ProjectClass::MakeIntersections(IZvProgress* progress) {
+    const int32_t n = GetIntersectionCount();
+    bool anyIgnored = false;
+    for (int32_t i = 1; i <= n; ++i) {
+        IntersectionBaseClass* x = GetIntersection(i);
+        if (x->IsIgnored()) continue;
+        try {
+            x->Make(progress, i, n);
+        } catch (const std::exception& e) {
+            DebugLog("Intersection " + std::to_string(i) + " could not be made: " + e.what());
+        }
+        if (!x->MakeSucceeded())
+            for (int32_t k = 0; k < x->MakeLog->Lines().Count(); ++k)
+                DebugLog("Intersection " + std::to_string(i) + ": " + x->MakeLog->Lines().Strings[size_t(k)]);
+        anyIgnored = anyIgnored || x->IsIgnored();
     }
+    return anyIgnored;
 }
 
-void ProjectClass::UpdateGroundVisibility(IZvProgress* progress) {
+void ProjectClass::RecutGround(IZvProgress* progress) {
     if (!terrain) return;
     // The vertex tree is not replaced here: road footprints and intersection ground triangles hold its
-    // records; a generation starts with a new one.
+    // records; a generation with _gfGround starts with a new one.
     terrain->ResetCellFaces(progress);
+    CutRoadsIntoTerrain(nullptr, 0);
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        GetRoad(i)->CutIntoTerrain(nullptr, 0, 0);
-    for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
-        IntersectionBaseClass* intersection = GetIntersection(i);
-        if (intersection->IsIgnored() || !intersection->MakeSucceeded()) continue;
-        intersection->CutIntoTerrain(nullptr, 0, 0);
-        intersection->TessellateGround();
-    }
+        GetRoad(i)->CutOneRoadIntersections(nullptr);
+    CutIntersectionsIntoTerrain(nullptr);
     terrain->UpdateCoveredFlags();
+}
+
+bool ProjectClass::CutIntersectionsIntoTerrain(IZvProgress* progress) {
+    // One that is ignored or failed is not drawn: its ground stays whole under the roads.
+    auto cuttable = [](IntersectionBaseClass* x) { return !x->IsIgnored() && x->MakeSucceeded(); };
+    int32_t total = 0;
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (cuttable(GetIntersection(i))) total += GetIntersection(i)->GroundDrawPointCount();
+    if (total < 1) return false;
+    if (progress) progress->NextSection(SCuttingIntersectionsIntoGround);
+    int32_t done = 1;
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
+        IntersectionBaseClass* x = GetIntersection(i);
+        if (!cuttable(x)) continue;
+        try {
+            done = x->CutIntoTerrain(progress, total, done);
+            x->TessellateGround();
+        } catch (const std::exception& e) {
+            DebugLog("Intersection " + std::to_string(i) + " could not be cut into the ground: " + e.what());
+        }
+    }
+    return true;
 }
 
 bool ProjectClass::IntersectionsMustBeFound(uint8_t flags) const {
@@ -137,20 +154,15 @@ void ProjectClass::MarkRoadsOfChangedIntersections(const TIntersectionArray& rec
         if (marked[size_t(r)]) GetRoad(r)->built = false;
 }
 
-void ProjectClass::GenerateIntersections(IZvProgress* progress, TIntersectionArray& recycled) {
+bool ProjectClass::GenerateIntersections(IZvProgress* progress, uint8_t flags, TIntersectionArray& recycled) {
     const int32_t n = GetIntersectionCount();
+    bool cut = false;
     if (n > 0) {
         if (progress) {
-            progress->Start(SGeneratingRoadIntersections, 1);
+            progress->Start(SGeneratingRoadIntersections, (flags & _gfGround) ? 2 : 1);
             progress->NextSection(SGeneratingRoadIntersections);
         }
-        bool anyIgnored = false;
-        for (int32_t i = 1; i <= n; ++i) {
-            IntersectionBaseClass* x = GetIntersection(i);
-            if (x->IsIgnored()) continue;
-            x->Make(progress, i, n);
-            anyIgnored = anyIgnored || x->IsIgnored();
-        }
+        const bool anyIgnored = MakeIntersections(progress);
         // The roads are built again without the intersections that could not be made.
         if (anyIgnored) {
             if (progress) progress->AddSection(SGeneratingRoads);
@@ -162,24 +174,40 @@ void ProjectClass::GenerateIntersections(IZvProgress* progress, TIntersectionArr
                     DebugLog("Road " + std::to_string(j) + " left without a model: " + e.what());
                 }
             }
+            // The roads were cut with the outlines they had around the ignored ones: cut them anew.
+            if ((flags & _gfGround) && terrain) {
+                terrain->ResetCellFaces(nullptr);
+                CutRoadsIntoTerrain(nullptr, 0);
+            }
         }
         intersections->RecycleIntersections(recycled);
     }
     recycled.clear();
+    if (n > 0 && (flags & _gfGround) && terrain) cut = CutIntersectionsIntoTerrain(progress);
+    return cut;
 }
 
 void ProjectClass::LinkTrafficLanes() {
-    intersections->LinkLanes();
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        GetRoad(i)->RelinkLanes();
+    try {
+        intersections->LinkLanes();
+    } catch (const std::exception& e) {
+        DebugLog(std::string("The intersections' lanes could not all be linked: ") + e.what());
+    }
+    for (int32_t i = 1; i <= GetRoadCount(); ++i) {
+        try {
+            GetRoad(i)->RelinkLanes();
+        } catch (const std::exception& e) {
+            DebugLog("Road " + std::to_string(i) + ": its lanes could not be linked: " + e.what());
+        }
+    }
 }
 
 bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags) {
     WaitStepIdle();
     if (GetRoadCount() == 0 && GetIntersectionCount() == 0) return false;
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        GetRoad(i)->DetachForeignPathfinders();
+    DetachForeignPathfinders();
     bool moved = false;
+    bool roadsCut = false, intersectionsCut = false;
     if (IntersectionsMustBeFound(flags)) {
         TIntersectionArray recycled;
         intersections->TakeAllForRecycling(recycled);
@@ -187,24 +215,32 @@ bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t 
         RoadListClass roadList(false);
         for (int32_t i = 1; i <= GetRoadCount(); ++i)
             roadList.Add(GetRoad(i));
-        // The passes end when no ramp end moves any more; ramps that never settle stop after a few.
-        int32_t pass = 0;
+        // No limit on the passes: they end when no ramp end moves by more than the ramps' tolerance.
         do {
             intersections->SetCount(0);
             intersections->FindIntersections(roadList, recycled, progress);
             MarkRoadsOfChangedIntersections(recycled, int32_t(recycled.size()) - 1);
-            GenerateRoads(progress, flags, moved);
-        } while (moved && ++pass < MaxRampPasses);
-        GenerateIntersections(progress, recycled);
+            roadsCut = GenerateRoads(progress, flags, moved);
+        } while (moved);
+        intersectionsCut = GenerateIntersections(progress, flags, recycled);
+        if (flags & _gfModels) {
+            if (progress) {
+                progress->Start(SGeneratingScenery, 1);
+                progress->NextSection(SGeneratingRoadModels);
+            }
+            PlaceSignInstances();
+            if (progress) progress->SetPercent(33);
+            PlaceRoadModelInstances();
+            if (progress) progress->SetPercent(66);
+            PlaceRoadTreeInstances();
+            if (progress) progress->SetPercent(100);
+        }
     } else {
-        GenerateRoads(progress, 0, moved);
+        roadsCut = GenerateRoads(progress, 0, moved);
     }
     LinkTrafficLanes();
-    if ((flags & 2) && terrain) {
-        UpdateGroundVisibility(progress);
-        return true;
-    }
-    return false;
+    AttachWaypoints();
+    return roadsCut || intersectionsCut;
 }
 
 void ProjectClass::ResetSignals() {

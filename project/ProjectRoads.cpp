@@ -24,7 +24,7 @@ SectionClass* ProjectClass::Sections(int32_t i) const {
     return sectionList[size_t(i)].get();
 }
 
-int32_t ProjectClass::MaxRoadDisplayOrder() const {
+int32_t ProjectClass::GetMaxRoadDisplayOrder() const {
     int32_t highest = 0;
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         highest = std::max(highest, GetRoad(i)->displayOrder);
@@ -53,20 +53,30 @@ void ProjectClass::FixSectionCarriageways(SectionClass& section) {
 bool ProjectClass::GenerateRoads(IZvProgress* progress, uint8_t flags, bool& moved) {
     moved = false;
     if (GetRoadCount() == 0) return false;
-    MakeRoadsOnce(progress, flags, moved);
+    const bool panel = MakeRoadsOnce(progress, flags, moved);
+    bool cut = false;
     // A ramp end that moved has the caller make the roads again; the rest waits for the last pass.
-    if (moved) return false;
-    const bool panel = progress && (flags & 3) != 0;
-    if ((flags & 2) && terrain) CutRoadsIntoTerrain(panel ? progress : nullptr);
-    RelinkRoadLanes();
-    return false;
+    if (!moved) {
+        if ((flags & _gfGround) && terrain) {
+            int32_t total = 0;
+            for (int32_t i = 1; i <= GetRoadCount(); ++i)
+                total += GetRoad(i)->GetTerrainCrossingPointCount();
+            if (total > 0) {
+                CutRoadsIntoTerrain(panel ? progress : nullptr, total);
+                cut = true;
+            }
+        }
+        RelinkRoadLanes();
+    }
+    if (panel) progress->SetPercent(100);
+    return cut;
 }
 
-void ProjectClass::MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved) {
+bool ProjectClass::MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& moved) {
     moved = false;
     const int32_t count = GetRoadCount();
-    const bool makeModels = (flags & 1) != 0;
-    const int32_t sections = (flags & 2) ? 2 : makeModels ? 1 : 0;
+    const bool makeModels = (flags & _gfModels) != 0;
+    const int32_t sections = (flags & _gfGround) ? 2 : makeModels ? 1 : 0;
     const bool panel = progress && sections > 0;
     if (panel) {
         progress->Start(SMakingRoads, sections);
@@ -105,6 +115,8 @@ void ProjectClass::MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& mov
             } else {
                 road->BuildFootprint();
                 road->RegisterOneRoadIntersections();
+                // A fresh ground and vertex tree: the ground of its one-road intersections is made anew.
+                if (flags & _gfGround) road->CutOneRoadIntersections(nullptr);
             }
         } catch (const std::exception& e) {
             // One faulty road must not keep the others from being built.
@@ -113,22 +125,30 @@ void ProjectClass::MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& mov
                      "\" left without a model: " + e.what());
         }
     }
-    if (panel) progress->SetPercent(100);
+    return panel;
 }
 
 void ProjectClass::RelinkRoadLanes() {
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        GetRoad(i)->DetachForeignPathfinders();
+    DetachForeignPathfinders();
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->RelinkLanes();
 }
 
-void ProjectClass::CutRoadsIntoTerrain(IZvProgress* progress) {
-    int32_t total = 0;
+void ProjectClass::DetachForeignPathfinders() {
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        total += GetRoad(i)->GetTerrainCrossingPointCount();
+        GetRoad(i)->DetachForeignPathfinders();
+}
+
+void ProjectClass::CutRoadsIntoTerrain(IZvProgress* progress, int32_t total) {
     if (progress) progress->NextSection(SCuttingRoadsIntoGround);
-    int32_t count = 1;
-    for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        count = GetRoad(i)->CutIntoTerrain(progress, total, count);
+    int32_t done = 1;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i) {
+        RoadClass* road = GetRoad(i);
+        try {
+            done = road->CutIntoTerrain(progress, total, done);
+        } catch (const std::exception& e) {
+            DebugLog("Road " + std::to_string(i) + " \"" + road->FriendlyName +
+                     "\" could not be cut into the ground: " + e.what());
+        }
+    }
 }

@@ -14,7 +14,7 @@ bool ProjectClass::KeepsStoredForms() const {
     return importRoadBuildData && ImportFileVersion == ProgramVersion;
 }
 
-void ProjectClass::LoadStoredForms(TZvOpenGL* view) {
+void ProjectClass::BuildFromStoredData(TZvOpenGL* view) {
     bool groundStored = true;
     if (terrain) try {
             terrain->ApplyStoredFaces();
@@ -46,10 +46,11 @@ void ProjectClass::LoadStoredForms(TZvOpenGL* view) {
     }
     // Lanes lead onto ramps and generators are set only once the lanes are linked, as after a generation.
     RelinkRoadLanes();
-    if (!groundStored) UpdateGroundVisibility(nullptr);
+    AttachWaypoints();
+    if (!groundStored) RecutGround(nullptr);
 }
 
-void ProjectClass::ClearStoredForms() {
+void ProjectClass::ClearStoredData() {
     if (terrain) terrain->ClearStoredFaces();
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->ClearStoredModel();

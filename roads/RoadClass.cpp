@@ -171,7 +171,7 @@ void RoadClass::AfterLoad() {
             *ramp.road = project->GetRoad(ramp.index);
     for (size_t i = 1; i < oneRoadIntersections.size(); ++i)
         if (oneRoadIntersections[i]) oneRoadIntersections[i]->AfterLoad();
-    if (displayOrder == 0) displayOrder = project->MaxRoadDisplayOrder() + 1;
+    if (displayOrder == 0) displayOrder = project->GetMaxRoadDisplayOrder() + 1;
 }
 
 bool RoadClass::ImportField(const std::string& name, const ImportIndexList& indices,

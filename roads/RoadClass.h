@@ -225,6 +225,8 @@ public:
     // Each one made; one read from the file that is still the same takes the new one's shape and its
     // place. Then each is cut into the ground and its ground tessellated. previous is emptied.
     void MakeOneRoadIntersections(IZvProgress* progress, OneRoadIntersectionArray& previous);
+    // Each one cut into the ground and its ground tessellated again, as after a fresh ground.
+    void CutOneRoadIntersections(IZvProgress* progress);
 
     // Ramps: this road's start (off-ramp) or end (on-ramp) pulled onto its parent's carriageway edge
     // where the parent's lanes end or begin. True when a ramp end moved by more than 0.1 m.

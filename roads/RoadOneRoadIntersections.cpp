@@ -64,11 +64,16 @@ void RoadClass::MakeOneRoadIntersections(IZvProgress* progress, OneRoadIntersect
             fresh = std::move(previous[size_t(i)]);
         }
     }
+    CutOneRoadIntersections(progress);
+    previous.clear();
+}
+
+void RoadClass::CutOneRoadIntersections(IZvProgress* progress) {
+    const int32_t n = OneRoadIntersectionCount();
     for (int32_t j = 1; j <= n; ++j) {
         OneRoadIntersectionClass* intersection = oneRoadIntersections[size_t(j)].get();
         if (!intersection) continue;
         intersection->CutIntoTerrain(progress, n, j);
         intersection->TessellateGround();
     }
-    previous.clear();
 }

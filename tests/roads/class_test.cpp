@@ -40,7 +40,7 @@ TEST_F(RoadClassTest, DisplayOrderZeroFollowsTheHighest) {
     EXPECT_EQ(Road(1).displayOrder, 6);
     EXPECT_EQ(Road(2).displayOrder, 5);
     EXPECT_EQ(Road(3).displayOrder, 7);
-    EXPECT_EQ(project->MaxRoadDisplayOrder(), 7);
+    EXPECT_EQ(project->GetMaxRoadDisplayOrder(), 7);
 }
 
 TEST_F(RoadClassTest, RampRoadsResolvedByNumber) {

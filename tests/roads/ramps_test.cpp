@@ -41,7 +41,8 @@ protected:
     ProjectClass& GenerateSettled(const SceneSpec& spec) {
         ProjectClass& p = Read(spec);
         bool moved = true;
-        for (int32_t pass = 1; moved && pass <= ProjectClass::MaxRampPasses; ++pass)
+        // The generation sets no limit; a test that never settles must still end.
+        for (int32_t pass = 1; moved && pass <= 8; ++pass)
             p.GenerateRoads(nullptr, 7, moved);
         EXPECT_FALSE(moved);
         return p;

@@ -101,7 +101,7 @@ void ExpectSameBlend(const BlendType& a, const BlendType& b, size_t s) {
 TEST_F(StoredModelTest, ReadBackStationsMatchTheBuildBitForBit) {
     RoadClass& road = ReadStored(form);
     ASSERT_TRUE(project->KeepsStoredForms());
-    project->LoadStoredForms(nullptr);
+    project->BuildFromStoredData(nullptr);
     ASSERT_EQ(road.ModelCount(), form.count);
     EXPECT_TRUE(road.built);
     bool singleDistances = false;
@@ -147,7 +147,7 @@ TEST_F(StoredModelTest, ReadBackStationsMatchTheBuildBitForBit) {
     EXPECT_EQ(road.laneCurves.size(), builtLaneCurves);
     EXPECT_EQ(road.footprint.size(), builtFootprint);
 
-    project->ClearStoredForms();
+    project->ClearStoredData();
     EXPECT_EQ(road.storedModelCount, form.count);
     EXPECT_EQ(road.storedModelState.size(), 1u);
     EXPECT_EQ(road.storedModelData.size(), 1u);
@@ -247,7 +247,7 @@ TEST_F(StoredModelTest, DamagedDataAreRefusedAndTheRoadBuiltAnew) {
             break;
         }
         DebugLines log;
-        project->LoadStoredForms(nullptr);
+        project->BuildFromStoredData(nullptr);
         EXPECT_TRUE(log.Contains("the stored model is damaged, the road is built anew"));
         EXPECT_TRUE(BuiltAnew(Road()));
         EXPECT_TRUE(Road().built);

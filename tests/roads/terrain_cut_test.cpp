@@ -51,7 +51,7 @@ protected:
 TEST_F(RoadTerrainCut, NoGroundFacePokesThroughTheRoad) {
     RoadClass& road = Build();
     ASSERT_GT(road.GetTerrainCrossingPointCount(), 4);
-    project->UpdateGroundVisibility(nullptr);
+    project->RecutGround(nullptr);
     int checked = 0, hidden = 0;
     // Off the grid lines, where a point lies in exactly one face.
     for (double x = 253.3; x <= 750; x += 7.1)

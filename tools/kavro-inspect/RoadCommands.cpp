@@ -16,26 +16,28 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
+#include "view/controls/ZvProgressState.h"
 
 namespace {
 
 // Read, resolved and generated: the alignments computed, then the roads made and the scene's intersections
-// made after them; with findIntersections the intersections are found from the roads' crossings as opening
-// the scene finds them, those of the file recycled.
+// made after them; with findIntersections the scene is generated as opening it generates it (intersections
+// found from the roads' crossings, those of the file recycled).
 std::unique_ptr<ProjectClass> BuildScene(const std::string& file, bool findIntersections) {
     std::unique_ptr<ProjectClass> project = ReadProjectFile(file);
     CurrentProject = project.get();
     project->AfterLoad();
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->RecalculateAlignment();
-    ReplaceGlobalVertexTree();
     if (findIntersections) {
-        project->GenerateRoadsAndIntersections(nullptr, 7);
-    } else {
-        bool moved = false;
-        project->GenerateRoads(nullptr, 7, moved);
-        project->MakeIntersections(nullptr);
+        TZvProgressRecorder progress;
+        project->Generate(_gfModels | _gfGround | _gfDisplay, &progress);
+        return project;
     }
+    ReplaceGlobalVertexTree();
+    bool moved = false;
+    project->GenerateRoads(nullptr, 7, moved);
+    project->MakeIntersections(nullptr);
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->BuildChunks();
     return project;

@@ -1,0 +1,367 @@
+// The form's life: creation, showing, the one activation, closing and destruction.
+#include "control/ActiveFormX.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "control/ControlStartUp.h"
+#include "foundation/archive/ScenePackage.h"
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/plugins/PluginManager.h"
+#include "foundation/settings/ProgramVersion.h"
+#include "platform/DebugLog.h"
+#include "platform/IniSettings.h"
+#include "platform/ProgramFolder.h"
+#include "platform/QtGLSurface.h"
+#include "project/ProjectClass.h"
+#include "terrain/StreetMap.h"
+#include "terrain/TerrainClass.h"
+#include "view/controls/ZvProgress.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
+#include "view/plan/ZvPaintBox.h"
+
+TActiveFormX* CurrentForm = nullptr;
+
+namespace {
+// A window-system view needs a real display; Qt's off-screen platform draws through EGL instead.
+bool HasWindowSystem() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+}
+} // namespace
+
+TActiveFormX::TActiveFormX(QWidget* parent) : QWidget(parent) {
+    ControlModuleStartUp();
+    BuildControls();
+    emit OnCreate();
+    ActiveFormCreate();
+}
+
+TActiveFormX::~TActiveFormX() {
+    ActiveFormDestroy();
+    emit OnDestroy();
+}
+
+std::string TActiveFormX::ProductBanner() {
+    return "Halvex KavroRoad";
+}
+
+void TActiveFormX::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    menuFile_ = menuBar_->addMenu("&File");
+    actionOpen_ = menuFile_->addAction("&Open...");
+    menuReopen_ = menuFile_->addMenu("&Reopen");
+    for (int n = 1; n <= 4; ++n) {
+        QAction* item = menuReopen_->addAction(QString("File%1").arg(n));
+        item->setObjectName(QString("File%1").arg(n));
+        item->setVisible(false);
+        actionRecent_[size_t(n - 1)] = item;
+        connect(item, &QAction::triggered, this, [this, n] { MenuFileClick(n); });
+    }
+    menuFile_->addSeparator();
+    actionExit_ = menuFile_->addAction("E&xit");
+    connect(menuFile_, &QMenu::aboutToShow, this, [this] { menuReopen_->setEnabled(true); });
+    connect(menuReopen_, &QMenu::aboutToShow, this, [this] { UpdateReopenItems(); });
+    connect(actionExit_, &QAction::triggered, this, [this] {
+        close();
+        if (window() != this) window()->close();
+    });
+    layout->setMenuBar(menuBar_);
+
+    buttonOpen_ = new QToolButton(this);
+    buttonOpen_->setText("Open");
+    buttonOpen_->setObjectName("ButtonOpen");
+    layout->addWidget(buttonOpen_, 0, Qt::AlignLeft);
+    // "&Open..." clicks the button.
+    connect(actionOpen_, &QAction::triggered, buttonOpen_, &QToolButton::click);
+    connect(buttonOpen_, &QToolButton::clicked, this, [this] { ButtonOpenClick(); });
+
+    viewHolder_ = new QWidget(this);
+    viewHolder_->setMinimumSize(64, 48);
+    auto* holderLayout = new QVBoxLayout(viewHolder_);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(viewHolder_, 1);
+
+    statusBar_ = new QStatusBar(this);
+    for (size_t i = 0; i < statusPanels_.size(); ++i) {
+        statusPanels_[i] = new QLabel(statusBar_);
+        statusBar_->addWidget(statusPanels_[i], i == 1 ? 1 : 0);
+    }
+    layout->addWidget(statusBar_);
+
+    progress_ = new TZvProgress(this);
+    progress_->hide();
+
+    ShowMessage = [this](const std::string& text) {
+        QMessageBox::warning(this, QString::fromStdString(ProductBanner()), QString::fromStdString(text));
+    };
+    AskSceneFile = [this](const std::string& filter, const std::string& folder) {
+        // The stored filter is "description|patterns"; Qt writes it "description (patterns)".
+        QString qtFilter = QString::fromStdString(filter);
+        const int bar = qtFilter.indexOf('|');
+        if (bar >= 0) qtFilter = qtFilter.left(bar);
+        return QFileDialog::getOpenFileName(this, "Open", QString::fromStdString(folder), qtFilter)
+            .toStdString();
+    };
+}
+
+void TActiveFormX::SetStatusText(int panel, const std::string& text) {
+    if (panel < 1 || panel > 4) return;
+    StatusTexts[size_t(panel - 1)] = text;
+    statusPanels_[size_t(panel - 1)]->setText(QString::fromStdString(text));
+    statusBar_->update();
+}
+
+void TActiveFormX::ActiveFormCreate() {
+    FontsPending = true;
+    dataFile_.clear();
+    dataURL_.clear();
+    Activated = false;
+}
+
+std::string TActiveFormX::WorkFolder() {
+    std::string folder;
+    if (!GetWorkFolder(folder)) return "";
+    return folder + "/";
+}
+
+bool TActiveFormX::CreateWorkFolders() {
+    const std::string work = WorkFolder();
+    if (work.empty()) return false;
+    std::error_code ec;
+    bool ok = true;
+    for (const char* sub : {"Sounds", "Video", "Save"}) {
+        std::filesystem::create_directories(work + sub, ec);
+        ok = ok && std::filesystem::is_directory(work + sub, ec);
+    }
+    return ok;
+}
+
+void TActiveFormX::ActiveFormShow() {
+    CurrentForm = this;
+    Closing = false;
+    closed_ = false;
+    // The control never loads a plug-in package; its manager only stands ready with its services.
+    pluginManager_ = std::make_unique<TupfPluginManager>(nullptr);
+    ConfigureControlPluginManager(*pluginManager_);
+    pluginManager_->Loaded();
+    CreateWorkFolders();
+    setWindowTitle(QString::fromStdString(ProductBanner()));
+
+    for (DisplayType on : {_StreetMap, _Road, _RoadSign, _Trees, _Models, _Backdrops, _Shoreline, _Sky, _Moon,
+                           _Stars, _Sun, _SunFlare, _SunLight, _EyeLight})
+        DisplaySwitches[on] = true;
+    for (DisplayType off :
+         {_WireFrame, _TransparentGround, _FlightPath, _Shadows, _Fog, _Weather, _Clouds, _SpotLight,
+          _Compass, _Cockpit, _Dashboard, _PositionMap, _RotatePositionMap, _ShowCurrentDateTime, _Sound})
+        DisplaySwitches[off] = false;
+
+    InitialiseView();
+    // Red in the lowest byte: the road faces grey, intersection carriageways in plan yellow,
+    // intersections white.
+    SolidFaceColour = 0x808080;
+    BankingColour = 0x00FFFF;
+    SidewalkColour = 0xFFFFFF;
+    ReloadPending = false;
+    Modified = false;
+    FontsPending = true;
+
+    platform::TIniSettings settings;
+    // The settings write-back of the models folder only: nothing reads it here.
+    settings.WriteString("Location", "Models", platform::ProgramFolder() + "/Models/");
+    ResetStreetMapOptions();
+    ReadStreetMapOptions(settings);
+    FontName = settings.ReadString("Settings", "FontName", "MS Gothic");
+    ::IgnoreErrorDialog = settings.ReadBool("Settings", "ignoreErrorDialog", false);
+    ::UseNetworkTexturePath = settings.ReadBool("Settings", "useNetworkTexturePath", false);
+    ::NetworkTexturePath = settings.ReadString("Settings", "networkTexturePath", "");
+
+    if (CurrentProject && CurrentProject->terrain) {
+        TZvPaintBox miniPlan;
+        CurrentProject->terrain->PaintMiniPlan(miniPlan, 128, view_.get());
+    }
+    PaintView();
+    PaintView();
+    UpdateControlStates();
+    // The activation runs once the host has finished showing the control and set its properties.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QCoreApplication::processEvents();
+            ActiveFormActivate();
+        },
+        Qt::QueuedConnection);
+}
+
+void TActiveFormX::InitialiseView() {
+    const int w = std::max(viewHolder_->width(), 64), h = std::max(viewHolder_->height(), 48);
+    const bool windowed = HasWindowSystem();
+    view_ = std::make_unique<TZvOpenGL>(windowed ? WindowSurfaceSource() : HeadlessSurfaceSource(), w, h);
+    try {
+        view_->WMCreate();
+    } catch (const std::exception& e) {
+        DebugLog(std::string("view: ") + e.what());
+    }
+    if (auto* window = dynamic_cast<TQtGLSurface*>(view_->Surface())) {
+        viewContainer_ = window->CreateContainer(viewHolder_);
+        viewHolder_->layout()->addWidget(viewContainer_);
+        viewContainer_->show();
+    }
+    view_->OnPaint = [this](int32_t) { PaintScene(); };
+    if (view_->MaxTextureSize > 0) TextureSizeLimit = view_->MaxTextureSize;
+
+    platform::TIniSettings settings;
+    view_->MinFilter = MinFilterType(std::clamp(settings.ReadInteger("Display", "MinFilter", 3), 0, 5));
+    view_->MagFilter = MagFilterType(std::clamp(settings.ReadInteger("Display", "MagFilter", 1), 0, 1));
+    view_->Camera()->ViewAngle = settings.ReadInteger("Display", "FOV", 30);
+    GLLightsClass& lights = *view_->Lights();
+    lights.Light(1)->IsOn = DisplaySwitches[_SunLight];
+    lights.Light(0)->IsOn = DisplaySwitches[_EyeLight];
+    lights.Light(2)->IsOn = DisplaySwitches[_SpotLight];
+    const float eye = float(settings.ReadInteger("Display", "EyeLightIntensity", 90)) / 100.0f;
+    lights.Light(0)->Diffuse = GLColourClass(eye, eye, eye, lights.Light(0)->Diffuse.Alpha);
+    lights.Light(0)->Specular = GLColourClass(eye, eye, eye, lights.Light(0)->Specular.Alpha);
+}
+
+void TActiveFormX::PaintView() {
+    if (view_) view_->Paint();
+}
+
+// The frame loop comes later; until then each paint draws the open scene's frame as it stands.
+void TActiveFormX::PaintScene() {
+    if (Closing || Loading || !CurrentProject) return;
+    ++FrameCounter;
+    CurrentProject->DrawFrame(*view_);
+}
+
+void TActiveFormX::ActiveFormActivate() {
+    if (Activated) return;
+    Activated = true;
+    QCoreApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::TDownloadOptions options;
+    options.OnProgress = [this](int64_t progress, int64_t progressMax) {
+        SetStatusText(2, DownloadProgressText(progress, progressMax));
+    };
+    const TScenePackageResult package =
+        FetchScenePackage(dataURL_.toStdString(), dataFile_.toStdString(), options);
+    QApplication::restoreOverrideCursor();
+    if (package.Status == TScenePackageStatus::DownloadFailed) {
+        DebugLog("download: " + package.Detail);
+        ShowMessage(kDownloadFailedText);
+    } else if (package.Status == TScenePackageStatus::Ready) {
+        QCoreApplication::processEvents();
+        OpenScene(package.SceneFile);
+    }
+}
+
+void TActiveFormX::ActiveFormResize() {
+    if (progress_) progress_->move(width() - progress_->width(), height() - progress_->height());
+    // The view takes the client width once the layout has settled.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (view_ && viewHolder_) view_->SetBounds(viewHolder_->width(), viewHolder_->height());
+        },
+        Qt::QueuedConnection);
+}
+
+void TActiveFormX::ActiveFormClose() {
+    if (closed_) return;
+    closed_ = true;
+    Closing = true;
+    if (view_) view_->SkipPainting = true;
+    if (CurrentProject) {
+        delete CurrentProject;
+        CurrentProject = nullptr;
+    }
+}
+
+void TActiveFormX::ActiveFormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    ActiveFormClose();
+    if (pluginManager_) UnloadAllPackages(*pluginManager_);
+    pluginManager_.reset();
+    view_.reset();
+    if (CurrentForm == this) CurrentForm = nullptr;
+}
+
+void TActiveFormX::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    ActiveFormShow();
+}
+
+void TActiveFormX::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    if (isActiveWindow()) {
+        if (shown_) ActiveFormActivate();
+        emit OnActivate();
+    } else {
+        emit OnDeactivate();
+    }
+}
+
+void TActiveFormX::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) emit OnClick();
+}
+
+void TActiveFormX::mouseDoubleClickEvent(QMouseEvent* event) {
+    QWidget::mouseDoubleClickEvent(event);
+    emit OnDblClick();
+}
+
+void TActiveFormX::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.size() == 1) {
+        int16_t key = int16_t(text.at(0).unicode());
+        emit OnKeyPress(key);
+        // Only the low byte of what the handler left counts.
+        if ((key & 0xFF) == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TActiveFormX::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    emit OnPaint();
+}
+
+void TActiveFormX::closeEvent(QCloseEvent* event) {
+    ActiveFormClose();
+    event->accept();
+}
+
+void TActiveFormX::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ActiveFormResize();
+}

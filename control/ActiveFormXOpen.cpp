@@ -1,0 +1,263 @@
+// Opening a scene file, the recent files and the controls' states around a load.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QToolButton>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "control/ActiveFormX.h"
+#include "foundation/archive/AsyncFileReadStream.h"
+#include "foundation/archive/Compress.h"
+#include "foundation/archive/ZvStream.h"
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/objectmodel/Import.h"
+#include "foundation/settings/ProgramVersion.h"
+#include "models/store/MeshStore.h"
+#include "platform/DebugLog.h"
+#include "platform/IniSettings.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainHeight.h"
+#include "view/controls/ZvProgress.h"
+#include "view/opengl/ZvOpenGL.h"
+#include "view/plan/ZvPaintBox.h"
+
+namespace {
+const char* const kSceneFilter = "Kavro Road Scene File (*.rd, *.rdc)|*.rd;*.rdc";
+
+std::string UpperExtension(const std::string& fileName) {
+    std::string ext = std::filesystem::path(fileName).extension().string();
+    for (char& c : ext)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Clears the busy cursor however the scope is left.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+} // namespace
+
+void TActiveFormX::ReportQuietly(const std::string& message) {
+    LastQuietMessage = message;
+    QuietMessageDlg(message, 0, 0, 0);
+}
+
+void TActiveFormX::ReaderProgress(double percent) {
+    ProgressValue = int32_t(std::nearbyint(percent));
+    if (ProgressValue != LastProgressShown) {
+        progress_->SetPercent(ProgressValue);
+        LastProgressShown = ProgressValue;
+    }
+}
+
+void TActiveFormX::OpenScene(std::string fileName) {
+    DisplaySwitches[_Shadows] = false;
+    if (SceneFolder.empty()) SceneFolder = WorkFolder() + "Save/";
+    // The temporary file goes where the scene folder stood when this open began.
+    const std::string tempFolder = SceneFolder;
+    if (fileName.empty() && AskSceneFile) fileName = AskSceneFile(kSceneFilter, SceneFolder);
+    if (fileName.empty()) {
+        Loading = false;
+        PaintView();
+        return;
+    }
+    if (!FileExistsQuiet(fileName)) {
+        ReportQuietly("File Not Found");
+        Loading = false;
+        PaintView();
+        return;
+    }
+    std::unique_ptr<TZvAsyncFileReadStream> fileStream;
+    try {
+        fileStream = std::make_unique<TZvAsyncFileReadStream>(fileName);
+    } catch (const std::exception&) {
+        ReportQuietly("File Open Error");
+        PaintView();
+        return;
+    }
+    AddRecentFile(fileName);
+    SceneFolder = std::filesystem::path(fileName).parent_path().string() + "/";
+    PaintView();
+    Loading = true;
+    std::optional<BusyCursor> busy(std::in_place);
+    const std::string ext = UpperExtension(fileName);
+    if (ext == ".RDC") {
+        progress_->Start("Importing...", 2);
+    } else if (ext == ".RD") {
+        progress_->Start("Importing...", 1);
+    } else {
+        ReportQuietly("Unknown or Illegal Extension");
+        fileStream.reset();
+        Loading = false;
+        return;
+    }
+    EnableControls(false);
+    LastProgressShown = -1;
+    ProgressValue = 0;
+    BeginNewMeshStore();
+    // The old scene is gone from here on, whatever the read gives.
+    delete CurrentProject;
+    CurrentProject = nullptr;
+
+    const std::string tempFile = tempFolder + "decompressed.file";
+    {
+        std::unique_ptr<TFileStream> decompressed;
+        try {
+            std::unique_ptr<DBObjectClass> root;
+            auto progress = [this](double percent) { ReaderProgress(percent); };
+            if (ext == ".RD") {
+                progress_->NextSection("Loading");
+                ImportClass reader(*fileStream, progress);
+                root = reader.TakeTopObject();
+            } else {
+                progress_->NextSection("Decompressing");
+                decompressed = std::make_unique<TFileStream>(tempFile, TFileStream::fmCreate);
+                TZvCompress expander;
+                expander.OnNotify = [this](TNotifyActionType, int32_t percent) { ReaderProgress(percent); };
+                expander.UseStream = true;
+                expander.InputStream = fileStream.get();
+                expander.OutputStream = decompressed.get();
+                expander.Decompress();
+                progress_->NextSection("Loading");
+                decompressed->Seek(0, TSeekOrigin::soBeginning);
+                ImportClass reader(*decompressed, progress);
+                root = reader.TakeTopObject();
+            }
+            if (auto* project = ZvAs<ProjectClass>(root.get())) {
+                root.release();
+                CurrentProject = project;
+                // Everything after the read stands on the ground: a scene without one does not open.
+                if (!project->terrain) throw EImportError("The scene has no terrain");
+                project->CompleteLoading();
+                project->name = "Imported";
+                FileNames[0] = fileName;
+            }
+        } catch (const std::exception& e) {
+            DebugLog(std::string("open: ") + e.what());
+            delete CurrentProject;
+            CurrentProject = nullptr;
+        }
+        // Clean-up, whatever the read gave.
+        fileStream.reset();
+        decompressed.reset();
+        std::error_code ec;
+        std::filesystem::remove(tempFile, ec);
+        progress_->Finish();
+        EnableControls(true);
+        Modified = false;
+        busy.reset();
+    }
+    if (!CurrentProject) {
+        Loading = false;
+        PaintView();
+        return;
+    }
+    ProjectClass& project = *CurrentProject;
+    try {
+        if (project.terrain) view_->Camera()->MaxViewDistance = project.terrain->viewDistance - 50;
+        PaintView();
+        for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
+            project.GetRoad(i)->RecalculateAlignment();
+        project.Changed = true;
+        busy.emplace();
+        project.PrepareTerrainPatches(progress_);
+        if (project.KeepsStoredForms())
+            project.BuildFromStoredData(view_.get());
+        else
+            project.Generate(_gfModels | _gfGround | _gfDisplay, progress_);
+        TZvPaintBox planBox;
+        project.BuildStreetMapTexture(planBox, progress_);
+        TZvPaintBox miniPlan;
+        if (project.terrain) project.terrain->PaintMiniPlan(miniPlan, 128, view_.get());
+        busy.reset();
+        project.ClearStoredData();
+    } catch (const std::exception& e) {
+        // A scene that cannot be built is dropped whole: nothing half-made stays on screen.
+        DebugLog(std::string("open: ") + e.what());
+        progress_->Finish();
+        delete CurrentProject;
+        CurrentProject = nullptr;
+        FileNames[0].clear();
+        Loading = false;
+        UpdateControlStates();
+        PaintView();
+        return;
+    }
+    Loading = false;
+    PlaceStartCamera();
+    view_->SkipPainting = false;
+    PaintView();
+    if (VersionToInt(ImportFileVersion) <= 10112) ImportFileVersion = "1.01.13";
+    UpdateControlStates();
+}
+
+void TActiveFormX::PlaceStartCamera() {
+    GLCameraClass& camera = *view_->Camera();
+    camera.SetMoveMode(mLook);
+    const double x = double(GridSizeX) / 200.0 * 5000.0;
+    const double z = double(GridSizeZ) / 200.0 * 5000.0;
+    const double y = TerrainHeightAtSearchingNeighbours(x, z) + 2;
+    camera.ViewPoint = GLPointClass(float(x + 2), float(y), float(z), 1);
+    camera.Eye = GLPointClass(float(x), float(y + 0.1), float(z), 1);
+}
+
+void TActiveFormX::ButtonOpenClick() {
+    OpenScene("");
+    setWindowTitle(QString::fromStdString(ProductBanner() + FileNames[0]));
+}
+
+void TActiveFormX::MenuFileClick(int n) {
+    if (n < 1 || n > 4) return;
+    OpenScene(FileNames[size_t(n)]);
+    setWindowTitle(QString::fromStdString(ProductBanner() + FileNames[0]));
+}
+
+void TActiveFormX::AddRecentFile(const std::string& fileName) {
+    size_t found = 0;
+    for (size_t i = 1; i <= 4 && !found; ++i)
+        if (FileNames[i] == fileName) found = i;
+    for (size_t k = found ? found - 1 : 3; k >= 1; --k)
+        FileNames[k + 1] = FileNames[k];
+    FileNames[1] = fileName;
+    SaveRecentFiles();
+    UpdateReopenItems();
+}
+
+void TActiveFormX::SaveRecentFiles() {
+    platform::TIniSettings settings;
+    for (int n = 1; n <= 4; ++n)
+        settings.WriteString("Reopen", "File" + std::to_string(n), FileNames[size_t(n)]);
+}
+
+void TActiveFormX::UpdateReopenItems() {
+    bool any = false;
+    for (int n = 1; n <= 4; ++n) {
+        const std::string& name = FileNames[size_t(n)];
+        QAction* item = actionRecent_[size_t(n - 1)];
+        item->setText(QString::fromStdString(name));
+        item->setVisible(!name.empty());
+        item->setEnabled(true);
+        any = any || !name.empty();
+    }
+    menuReopen_->setEnabled(any);
+}
+
+void TActiveFormX::EnableControls(bool enable) {
+    buttonOpen_->setEnabled(enable);
+    menuFile_->menuAction()->setEnabled(enable);
+    if (enable) UpdateControlStates();
+}
+
+void TActiveFormX::UpdateControlStates() {
+    UpdateReopenItems();
+}

@@ -1,0 +1,127 @@
+#include "foundation/archive/ScenePackage.h"
+
+#include <stdlib.h>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/archive/Unzip.h"
+#include "foundation/archive/ZvUnzip.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "platform/DebugLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether moving the unpacked tree over the work folder would meet something
+// the extractor itself could not have written through: a folder where a file
+// goes, or anything but a real folder where a folder goes.
+bool Blocked(const fs::path& from, const fs::path& to, std::string& what) {
+    for (const auto& entry : fs::directory_iterator(from)) {
+        const fs::path dest = to / entry.path().filename();
+        std::error_code missing;
+        const auto st = fs::symlink_status(dest, missing);
+        const bool present = fs::exists(st);
+        const bool folder = entry.is_directory();
+        if (folder ? present && !fs::is_directory(st) : fs::is_directory(st)) {
+            what = dest.string();
+            return true;
+        }
+        if (folder && present && Blocked(entry.path(), dest, what)) return true;
+    }
+    return false;
+}
+
+void MoveInto(const fs::path& from, const fs::path& to) {
+    for (const auto& entry : fs::directory_iterator(from)) {
+        const fs::path dest = to / entry.path().filename();
+        if (entry.is_directory() && fs::is_directory(fs::symlink_status(dest)))
+            MoveInto(entry.path(), dest);
+        else
+            fs::rename(entry.path(), dest);
+    }
+}
+
+struct Staging {
+    std::string path;
+    ~Staging() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+std::string WithSceneExtension(const std::string& file) {
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExt ? file.substr(0, dot) : file) + ".rd";
+}
+
+TScenePackageResult Failed(TScenePackageResult r, TScenePackageStatus status, const std::string& detail) {
+    r.Status = status;
+    r.Detail = detail;
+    DebugLog(detail);
+    return r;
+}
+
+} // namespace
+
+bool IsBareFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string DownloadProgressText(int64_t progress, int64_t progressMax) {
+    return "Progress :" + std::to_string(progress) + "ProgressMax : " + std::to_string(progressMax);
+}
+
+TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::string& dataFile,
+                                      const platform::TDownloadOptions& options) {
+    TScenePackageResult r;
+    if (!IsBareFileName(dataFile))
+        return Failed(r, TScenePackageStatus::DownloadFailed,
+                      "The data file \"" + dataFile + "\" is not a bare file name.");
+    std::string work;
+    if (!GetWorkFolder(work))
+        return Failed(r, TScenePackageStatus::DownloadFailed, "There is no private work folder.");
+    r.PackageFile = work + "/" + dataFile;
+    try {
+        platform::DownloadFile(dataUrl + dataFile, r.PackageFile, options);
+    } catch (const std::exception& e) {
+        return Failed(r, TScenePackageStatus::DownloadFailed, e.what());
+    }
+
+    // Unpacked aside first, so that a package failing halfway leaves nothing behind.
+    Staging staging;
+    std::string pattern = work + "/.unpack-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return Failed(r, TScenePackageStatus::NothingExtracted,
+                      "Cannot make a folder to unpack into in " + work + ".");
+    staging.path = pattern;
+    r.Extracted = UnzipMatching(r.PackageFile, staging.path, "*.*", {}, {}, nullptr, options.Cancel);
+    if (r.Extracted < 0)
+        return Failed(r, TScenePackageStatus::NothingExtracted,
+                      "Nothing was extracted from \"" + r.PackageFile +
+                          "\": " + TZvUnzip::ErrorText(r.Extracted));
+    if (r.Extracted == 0)
+        return Failed(r, TScenePackageStatus::NothingExtracted, "\"" + r.PackageFile + "\" holds no member.");
+    try {
+        std::string blocked;
+        if (Blocked(staging.path, work, blocked)) {
+            r.Extracted = 0;
+            return Failed(r, TScenePackageStatus::NothingExtracted,
+                          "Nothing was extracted from \"" + r.PackageFile + "\": \"" + blocked +
+                              "\" is in the way.");
+        }
+        MoveInto(staging.path, work);
+    } catch (const fs::filesystem_error& e) {
+        r.Extracted = 0;
+        return Failed(r, TScenePackageStatus::NothingExtracted,
+                      "Unpacking \"" + r.PackageFile + "\" failed: " + e.what());
+    }
+    r.Status = TScenePackageStatus::Ready;
+    r.SceneFile = WithSceneExtension(r.PackageFile);
+    return r;
+}

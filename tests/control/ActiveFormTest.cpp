@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "control/ActiveFormX.h"
+#include "foundation/archive/Compress.h"
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/objectmodel/Import.h"
+#include "foundation/plugins/PluginManager.h"
+#include "platform/IniSettings.h"
+#include "platform/Stream.h"
+#include "project/ProjectClass.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainHeight.h"
+#include "tests/control/ControlTestSupport.h"
+#include "view/opengl/ZvOpenGL.h"
+
+using namespace control_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ActiveFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestApp(); }
+    void TearDown() override {
+        form.reset();
+        ASSERT_EQ(CurrentProject, nullptr);
+    }
+
+    // A shown form whose dialogs answer from the test; the activation has run.
+    TActiveFormX& Show(const QString& url = "", const QString& file = "") {
+        form = std::make_unique<TActiveFormX>();
+        form->ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+        form->AskSceneFile = [this](const std::string& filter, const std::string& folder) {
+            askedFilter = filter;
+            askedFolder = folder;
+            return answer;
+        };
+        form->setProperty("DataURL", url);
+        form->setProperty("DataFile", file);
+        form->resize(480, 360);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 20000));
+        QCoreApplication::processEvents();
+        return *form;
+    }
+
+    std::string Copy(const std::string& fixture, const std::string& as) {
+        const std::string target = env.Root() + "/scenes/" + as;
+        fs::create_directories(fs::path(target).parent_path());
+        fs::copy_file(Fixture(fixture), target, fs::copy_options::overwrite_existing);
+        return target;
+    }
+
+    std::string Compressed(const std::string& fixture, const std::string& as) {
+        const std::string target = env.Root() + "/scenes/" + as;
+        fs::create_directories(fs::path(target).parent_path());
+        TFileStream in(Fixture(fixture), TFileStream::fmOpenRead);
+        TFileStream out(target, TFileStream::fmCreate);
+        TZvCompress compressor;
+        compressor.UseStream = true;
+        compressor.InputStream = &in;
+        compressor.OutputStream = &out;
+        compressor.Compress();
+        return target;
+    }
+
+    ControlEnvironment env;
+    std::unique_ptr<TActiveFormX> form;
+    std::vector<std::string> messages;
+    std::string answer, askedFilter, askedFolder;
+};
+
+TEST_F(ActiveFormTest, PropertiesAreKeptAsTheHostSetsThem) {
+    TActiveFormX control;
+    EXPECT_TRUE(control.property("DataURL").toString().isEmpty());
+    EXPECT_TRUE(control.property("DataFile").toString().isEmpty());
+    control.setProperty("DataURL", "http://example.invalid/a b/");
+    control.setProperty("DataFile", "../Scène.zip");
+    EXPECT_EQ(control.property("DataURL").toString(), "http://example.invalid/a b/");
+    EXPECT_EQ(control.property("DataFile").toString(), "../Scène.zip");
+    EXPECT_FALSE(control.Activated);
+}
+
+TEST_F(ActiveFormTest, ShowingMakesTheWorkFoldersAndStartsThePluginManager) {
+    TActiveFormX& f = Show();
+    for (const char* sub : {"Sounds", "Video", "Save"})
+        EXPECT_TRUE(fs::is_directory(env.Work() + sub)) << sub;
+    ASSERT_NE(f.PluginManager(), nullptr);
+    EXPECT_NE(f.PluginManager()->Services(), nullptr);
+    EXPECT_EQ(f.PluginManager()->AppServicesClass, "TZvApplicationServices");
+    EXPECT_EQ(CurrentForm, &f);
+}
+
+TEST_F(ActiveFormTest, ShowingTakesTheViewSettingsAndDefaults) {
+    {
+        platform::TIniSettings settings;
+        settings.WriteInteger("Display", "FOV", 45);
+        settings.WriteInteger("Display", "MinFilter", 1);
+        settings.WriteInteger("Display", "EyeLightIntensity", 50);
+    }
+    TActiveFormX& f = Show();
+    EXPECT_DOUBLE_EQ(f.View()->Camera()->ViewAngle, 45);
+    EXPECT_EQ(f.View()->MinFilter, fLinear);
+    EXPECT_EQ(f.View()->MagFilter, ffLinear);
+    EXPECT_FLOAT_EQ(f.View()->Lights()->Light(0)->Diffuse.Red, 0.5f);
+    EXPECT_FLOAT_EQ(f.View()->Lights()->Light(0)->Specular.Blue, 0.5f);
+    EXPECT_TRUE(f.View()->Lights()->Light(0)->IsOn);
+    EXPECT_TRUE(f.View()->Lights()->Light(1)->IsOn);
+    EXPECT_FALSE(f.View()->Lights()->Light(2)->IsOn);
+    EXPECT_EQ(f.FontName, "MS Gothic");
+    EXPECT_TRUE(DisplaySwitches[_Road]);
+    EXPECT_FALSE(DisplaySwitches[_Sound]);
+    EXPECT_FALSE(DisplaySwitches[_Shadows]);
+}
+
+// The activation: the address is DataURL followed directly by DataFile, the package lands in the work
+// folder under DataFile, and its scene of the same base name with ".rd" is opened.
+TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
+    struct Case {
+        const char* name;
+        bool trailingSlash;
+        const char* dataFile;
+        std::vector<std::pair<std::string, std::string>> members;
+        bool opens;
+        bool failureShown;
+    };
+    const std::string scene = ReadFile(Fixture("ground.rd"));
+    const Case cases[] = {
+        {"package", true, "pack.zip", {{"pack.rd", scene}}, true, false},
+        {"no separator glued to the prefix", false, "pack.zip", {{"pack.rd", scene}}, false, true},
+        {"only the compressed scene", true, "pack.zip", {{"pack.rdc", scene}}, false, false},
+        {"climbing out of the work folder", true, "../pack.zip", {{"pack.rd", scene}}, false, true},
+        {"not a package", true, "pack.zip", {}, false, false},
+        {"nothing named", true, "", {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlEnvironment own;
+        const std::string served = own.Root() + "/served/";
+        fs::create_directories(served);
+        WriteFile(served + "pack.zip", c.members.empty() ? std::string("plain text") : StoredZip(c.members));
+        std::string url = "file://" + served;
+        if (!c.trailingSlash) url.pop_back();
+        messages.clear();
+        Show(QString::fromStdString(url), c.dataFile);
+        EXPECT_EQ(CurrentProject != nullptr, c.opens);
+        EXPECT_EQ(messages, c.failureShown ? std::vector<std::string>{"It failed to download rd data."}
+                                           : std::vector<std::string>{});
+        if (c.opens) {
+            EXPECT_EQ(form->FileNames[0], own.Work() + "pack.rd");
+            // The download's progress in the second status panel, run together.
+            const std::string size = std::to_string(fs::file_size(served + "pack.zip"));
+            EXPECT_EQ(form->StatusTexts[1], "Progress :" + size + "ProgressMax : " + size);
+            EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), form->StatusTexts[1]);
+        }
+        EXPECT_FALSE(fs::exists(own.Root() + "/tmp/pack.zip"));
+        form.reset();
+    }
+}
+
+TEST_F(ActiveFormTest, ActivationRunsOnce) {
+    TActiveFormX& f = Show();
+    ASSERT_EQ(messages.size(), 1u);
+    QMetaObject::invokeMethod(
+        &f, [&] { f.ActiveFormActivate(); }, Qt::QueuedConnection);
+    f.ActiveFormActivate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(ActiveFormTest, EventsReachTheHost) {
+    TActiveFormX& f = Show();
+    QSignalSpy clicks(&f, &TActiveFormX::OnClick);
+    QSignalSpy doubleClicks(&f, &TActiveFormX::OnDblClick);
+    QSignalSpy paints(&f, &TActiveFormX::OnPaint);
+    QTest::mouseClick(&f, Qt::LeftButton, {}, QPoint(5, f.height() / 2));
+    QTest::mouseDClick(&f, Qt::LeftButton, {}, QPoint(5, f.height() / 2));
+    f.repaint();
+    EXPECT_GE(clicks.count(), 1);
+    EXPECT_EQ(doubleClicks.count(), 1);
+    EXPECT_GE(paints.count(), 1);
+
+    std::vector<int> keys;
+    QObject::connect(&f, &TActiveFormX::OnKeyPress, [&](int16_t& key) {
+        keys.push_back(key);
+        if (key == 'x') key = 0x100; // low byte 0: the key is swallowed
+    });
+    QTest::keyClick(&f, 'a');
+    QTest::keyClick(&f, 'x');
+    EXPECT_EQ(keys, (std::vector<int>{'a', 'x'}));
+}
+
+TEST_F(ActiveFormTest, OpensAScenePlacesTheCameraAndRemembersIt) {
+    TActiveFormX& f = Show();
+    const std::string file = Copy("ground.rd", "ground.rd");
+    f.OpenScene(file);
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(CurrentProject->name, "Imported");
+    EXPECT_EQ(f.FileNames[0], file);
+    EXPECT_EQ(f.FileNames[1], file);
+    EXPECT_EQ(f.SceneFolder, env.Root() + "/scenes/");
+    EXPECT_FALSE(f.Loading);
+    EXPECT_TRUE(f.ButtonOpen()->isEnabled());
+    // 8 x 4 points: x = 8 / 200 x 5000, z = 4 / 200 x 5000, whatever the 40 m spacing.
+    const GLCameraClass& camera = *f.View()->Camera();
+    const double ground = TerrainHeightAtSearchingNeighbours(200, 100);
+    EXPECT_FLOAT_EQ(camera.Eye.x, 200);
+    EXPECT_FLOAT_EQ(camera.Eye.z, 100);
+    EXPECT_NEAR(camera.Eye.y, ground + 2.1, 1e-4);
+    EXPECT_FLOAT_EQ(camera.ViewPoint.x, 202);
+    EXPECT_NEAR(camera.ViewPoint.y, ground + 2, 1e-4);
+    EXPECT_FLOAT_EQ(camera.ViewPoint.z, 100);
+    EXPECT_EQ(camera.MoveMode(), mLook);
+    EXPECT_DOUBLE_EQ(camera.MaxViewDistance, 1950);
+}
+
+TEST_F(ActiveFormTest, CompressedScenesOpenAndLeaveNoTemporaryFile) {
+    TActiveFormX& f = Show();
+    const std::string save = env.Work() + "Save/";
+    // The first open decompresses into the work folder's Save folder; later ones into the folder
+    // of the scene opened before.
+    const std::string lower = Compressed("ground.rd", "a/ground.rdc");
+    const std::string upper = Compressed("ground.rd", "b/GROUND.RDC");
+    const std::string broken = env.Root() + "/scenes/c/broken.rdc";
+    WriteFile(broken, ReadFile(upper).substr(0, 20));
+    struct Step {
+        std::string file;
+        std::string tempFolder;
+        bool opens;
+    };
+    const Step steps[] = {{lower, save, true},
+                          {upper, env.Root() + "/scenes/a/", true},
+                          {broken, env.Root() + "/scenes/b/", false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file);
+        // A stale temporary file of an earlier run is replaced, then removed.
+        WriteFile(step.tempFolder + "decompressed.file", "stale");
+        f.OpenScene(step.file);
+        EXPECT_EQ(CurrentProject != nullptr, step.opens);
+        EXPECT_FALSE(fs::exists(step.tempFolder + "decompressed.file"));
+        EXPECT_TRUE(f.ButtonOpen()->isEnabled());
+    }
+}
+
+TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheFormUsable) {
+    TActiveFormX& f = Show();
+    const std::string good = Copy("ground.rd", "ground.rd");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string quiet;
+        bool keepsScene;
+    };
+    const Case cases[] = {
+        {"missing", env.Root() + "/nowhere.rd", "File Not Found", true},
+        {"extension only begins with .rd", Copy("ground.rd", "ground.rdx"), "Unknown or Illegal Extension",
+         true},
+        {"other extension", Copy("ground.rd", "ground.txt"), "Unknown or Illegal Extension", true},
+        {"root is no scene", Copy("section.rd", "section.rd"), "", false},
+        {"not scene text", Copy("README.md", "readme.rd"), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.OpenScene(good);
+        ASSERT_NE(CurrentProject, nullptr);
+        ProjectClass* before = CurrentProject;
+        f.LastQuietMessage.clear();
+        f.OpenScene(c.file);
+        EXPECT_EQ(f.LastQuietMessage, c.quiet);
+        EXPECT_EQ(CurrentProject == before, c.keepsScene);
+        if (!c.keepsScene) {
+            EXPECT_EQ(CurrentProject, nullptr);
+        }
+        EXPECT_FALSE(f.Loading);
+        EXPECT_TRUE(f.ButtonOpen()->isEnabled());
+        EXPECT_TRUE(f.MenuFile()->menuAction()->isEnabled());
+    }
+    // The form opens the next scene as before.
+    f.OpenScene(good);
+    EXPECT_NE(CurrentProject, nullptr);
+}
+
+TEST_F(ActiveFormTest, RecentFilesMoveToTheTopAndAreWritten) {
+    TActiveFormX& f = Show();
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        f.AddRecentFile(name);
+    EXPECT_EQ(f.FileNames, (std::array<std::string, 5>{"", "e", "d", "c", "b"}));
+    f.AddRecentFile("c");
+    EXPECT_EQ(f.FileNames, (std::array<std::string, 5>{"", "c", "e", "d", "b"}));
+    f.AddRecentFile("c");
+    EXPECT_EQ(f.FileNames, (std::array<std::string, 5>{"", "c", "e", "d", "b"}));
+    f.AddRecentFile("b");
+    EXPECT_EQ(f.FileNames, (std::array<std::string, 5>{"", "b", "c", "e", "d"}));
+    f.AddRecentFile("C");
+    EXPECT_EQ(f.FileNames, (std::array<std::string, 5>{"", "C", "b", "c", "e"}));
+    platform::TIniSettings settings;
+    const char* expected[] = {"C", "b", "c", "e"};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(settings.ReadString("Reopen", "File" + std::to_string(n), "?"), expected[n - 1]);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_TRUE(f.MenuRecent(n)->isVisible());
+        EXPECT_EQ(f.MenuRecent(n)->text().toStdString(), expected[n - 1]);
+    }
+}
+
+TEST_F(ActiveFormTest, OpenCommandsAskAndReopen) {
+    TActiveFormX& f = Show();
+    const std::string first = Copy("ground.rd", "first.rd");
+    const std::string second = Copy("ground.rd", "second.rd");
+    answer = first;
+    f.MenuOpen()->trigger();
+    EXPECT_EQ(askedFilter, "Kavro Road Scene File (*.rd, *.rdc)|*.rd;*.rdc");
+    EXPECT_EQ(askedFolder, env.Work() + "Save/");
+    EXPECT_EQ(f.FileNames[0], first);
+    EXPECT_EQ(f.windowTitle().toStdString(), TActiveFormX::ProductBanner() + first);
+    answer = second;
+    f.ButtonOpen()->click();
+    EXPECT_EQ(f.FileNames[0], second);
+    EXPECT_EQ(askedFolder, env.Root() + "/scenes/");
+    // Reopening the first from the list puts it on top without a second entry.
+    f.MenuRecent(2)->trigger();
+    EXPECT_EQ(f.FileNames[0], first);
+    EXPECT_EQ(f.FileNames[1], first);
+    EXPECT_EQ(f.FileNames[2], second);
+    EXPECT_TRUE(f.FileNames[3].empty());
+    // No file chosen: nothing changes.
+    ProjectClass* open = CurrentProject;
+    answer.clear();
+    f.ButtonOpen()->click();
+    EXPECT_EQ(CurrentProject, open);
+    EXPECT_FALSE(f.Loading);
+}
+
+TEST_F(ActiveFormTest, ClosingFreesTheScene) {
+    TActiveFormX& f = Show();
+    f.OpenScene(Copy("ground.rd", "ground.rd"));
+    ASSERT_NE(CurrentProject, nullptr);
+    f.close();
+    EXPECT_TRUE(f.Closing);
+    EXPECT_EQ(CurrentProject, nullptr);
+}
+
+} // namespace
