@@ -11,6 +11,7 @@
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
 #include "tests/worker/WorkerTestSupport.h"
+#include "view/controls/ZvProgressState.h"
 
 namespace worker_test {
 namespace {
@@ -227,6 +228,11 @@ TEST(TrafficWorkerWaits, ProjectChangesWaitForTheStepFirst) {
         {"resetting traffic", [](auto& p) { p->ResetTraffic(); }},
         {"generating roads and intersections", [](auto& p) { p->GenerateRoadsAndIntersections(nullptr, 7); }},
         {"rebuilding obstructions", [](auto& p) { p->RefreshRoadObstructions(); }},
+        {"the scene generation",
+         [](auto& p) {
+             TZvProgressRecorder progress;
+             p->Generate(0, &progress);
+         }},
         {"freeing the project", [](auto& p) { p.reset(); }},
     };
     for (const Case& c : cases) {
