@@ -31,6 +31,8 @@
 #include "platform/IniSettings.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtGLSurface.h"
+#include "project/DrivingThread.h"
+#include "project/FrameClock.h"
 #include "project/ProjectClass.h"
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
@@ -135,6 +137,8 @@ void TActiveFormX::SetStatusText(int panel, const std::string& text) {
 }
 
 void TActiveFormX::ActiveFormCreate() {
+    frameClock_ = std::make_unique<FrameClock>();
+    drivingThread_ = std::make_unique<TDrivingThread>(*frameClock_);
     FontsPending = true;
     dataFile_.clear();
     dataURL_.clear();
@@ -252,8 +256,23 @@ void TActiveFormX::PaintView() {
 // The frame loop comes later; until then each paint draws the open scene's frame as it stands.
 void TActiveFormX::PaintScene() {
     if (Closing || Loading || !CurrentProject) return;
+    // Camera set-up: the frame's time is taken and its traffic step started (with a fixed frame rate the
+    // frame waits for it).
+    frameClock_->FrameTime();
+    if (TrafficMovement) drivingThread_->StartFrameStep();
     ++FrameCounter;
     CurrentProject->DrawFrame(*view_);
+    // The last steps of every painted frame: the frame rate in the status bar, finished cars freed.
+    SetStatusText(1, frameClock_->PaintFrameRate());
+    CurrentProject->FreeRemovedObjects();
+}
+
+void TActiveFormX::SetTrafficMovement(bool on) {
+    if (on && !TrafficMovement) {
+        frameClock_->ResetFrameClock();
+        drivingThread_->ResyncClock();
+    }
+    TrafficMovement = on;
 }
 
 void TActiveFormX::ActiveFormActivate() {
@@ -293,6 +312,8 @@ void TActiveFormX::ActiveFormClose() {
     closed_ = true;
     Closing = true;
     if (view_) view_->SkipPainting = true;
+    TrafficMovement = false;
+    if (drivingThread_) drivingThread_->WaitStepIdle();
     if (CurrentProject) {
         delete CurrentProject;
         CurrentProject = nullptr;
@@ -303,6 +324,7 @@ void TActiveFormX::ActiveFormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     ActiveFormClose();
+    drivingThread_.reset();
     if (pluginManager_) UnloadAllPackages(*pluginManager_);
     pluginManager_.reset();
     view_.reset();

@@ -16,6 +16,8 @@ class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QToolButton;
+class FrameClock;
+class TDrivingThread;
 class TZvOpenGL;
 class TZvProgress;
 class TupfPluginManager;
@@ -88,6 +90,14 @@ public:
     // What the silent message routine was last given ("File Not Found" and the like).
     std::string LastQuietMessage;
 
+    // Frame timing and the traffic worker, from creation to destruction. While TrafficMovement is set
+    // (the "Traffic Movement" button's state), every frame starts one traffic step.
+    FrameClock& Clock() { return *frameClock_; }
+    TDrivingThread& DrivingThread() { return *drivingThread_; }
+    bool TrafficMovement = false;
+    // Switches traffic movement; movement that starts measures no time from before.
+    void SetTrafficMovement(bool on);
+
     TZvOpenGL* View() const { return view_.get(); }
     TZvProgress* Progress() const { return progress_; }
     TupfPluginManager* PluginManager() const { return pluginManager_.get(); }
@@ -133,6 +143,8 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool destroyed_ = false;
+    std::unique_ptr<FrameClock> frameClock_;
+    std::unique_ptr<TDrivingThread> drivingThread_;
     std::unique_ptr<TZvOpenGL> view_;
     QWidget* viewHolder_ = nullptr;
     QWidget* viewContainer_ = nullptr;

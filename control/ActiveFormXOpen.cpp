@@ -20,6 +20,7 @@
 #include "models/store/MeshStore.h"
 #include "platform/DebugLog.h"
 #include "platform/IniSettings.h"
+#include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
@@ -105,7 +106,9 @@ void TActiveFormX::OpenScene(std::string fileName) {
     LastProgressShown = -1;
     ProgressValue = 0;
     BeginNewMeshStore();
-    // The old scene is gone from here on, whatever the read gives.
+    // The old scene is gone from here on, whatever the read gives; its traffic stops first.
+    SetTrafficMovement(false);
+    DrivingThread().WaitStepIdle();
     delete CurrentProject;
     CurrentProject = nullptr;
 

@@ -198,6 +198,7 @@ ProjectClass::~ProjectClass() {
     using project_class::FreeArrayBackwards;
     // Objects that leave the project's arrays as they go look for it as the current project.
     ProjectClass* const wasCurrent = CurrentProject;
+    WaitStepIdle();
     DeleteTemporaryFiles();
     ReleaseTextures();
     moon.reset();

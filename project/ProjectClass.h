@@ -583,16 +583,21 @@ public:
     // Frees every car that drives and clears the traffic of every road and intersection.
     void ResetTraffic();
     // Frees the finished cars (the user-interface thread, after a painted frame); answers how many.
-    int32_t FreeRemovedObjects();
+    // beforeFree sees each car first (the form ends drive mode when the user drives it); the car is
+    // freed even when it throws.
+    int32_t FreeRemovedObjects(const std::function<void(MovingObjectInstanceClass&)>& beforeFree = {});
     // Runs the commands of the waypoints on the curve that an object passed in its last step.
     void FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step, bool forward,
                        IZvInstance* instance, bool includeLookAtMe);
     int32_t GetTrafficProfileCount() const;
     TrafficProfileClass* GetTrafficProfile(int32_t i) const;
     bool IsTrafficProfileNameFree(const std::string& profileName, const TrafficProfileClass* profile) const;
-    // Written by the worker thread, read by the user-interface thread.
-    std::atomic<int64_t> LastStepStamp{0};
-    std::atomic<double> FixedFrameRate{0};
+    // The traffic worker's wait: code that changes what a step walks (resetting traffic, generation,
+    // rebuilding obstructions, deleting roads, freeing the project) calls WaitStepIdle() first. The
+    // worker that steps the projects installs the wait; owner tells whose hook a clear removes.
+    static void SetStepIdleHook(const void* owner, std::function<void()> wait);
+    static void ClearStepIdleHook(const void* owner);
+    static void WaitStepIdle();
 
     // Set-up after loading.
     void ResolveInstanceLinks();

@@ -127,6 +127,7 @@ void ProjectClass::RemoveInstancesOnRoad(const RoadClass* road) {
 
 void ProjectClass::DeleteRoad(RoadClass* road) {
     if (!road) return;
+    WaitStepIdle();
     if (intersections) intersections->DeleteIntersectionsOfRoad(road);
     const int32_t number = road->Index;
     roads.Remove(road);

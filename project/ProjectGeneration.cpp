@@ -47,6 +47,7 @@ private:
 
 void ProjectClass::Generate(uint8_t flags, IZvProgress* progress) {
     ZV_ASSERT(progress, "scene generation needs a progress panel");
+    WaitStepIdle();
     GenerationGuard guard(*this, *progress);
     if (flags & _gfGround) {
         ReplaceGlobalVertexTree();

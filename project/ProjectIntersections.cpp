@@ -203,6 +203,7 @@ void ProjectClass::LinkTrafficLanes() {
 }
 
 bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags) {
+    WaitStepIdle();
     if (GetRoadCount() == 0 && GetIntersectionCount() == 0) return false;
     DetachForeignPathfinders();
     bool moved = false;

@@ -273,6 +273,7 @@ void ProjectClass::InvalidateDisplayLists() {
 }
 
 void ProjectClass::RefreshRoadObstructions() {
+    WaitStepIdle();
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->UpdateObstructionsForView();
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "alignment/curves/CurveBasics.h"
@@ -68,6 +70,7 @@ void ProjectClass::RemoveMovingObject(MovingObjectInstanceClass* object) {
 }
 
 void ProjectClass::ResetTraffic() {
+    WaitStepIdle();
     std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
     MovingObjectInstanceClass* car = movingObjectHead;
     while (car) {
@@ -83,17 +86,58 @@ void ProjectClass::ResetTraffic() {
     movingObjectCount = 0;
 }
 
-int32_t ProjectClass::FreeRemovedObjects() {
+int32_t ProjectClass::FreeRemovedObjects(const std::function<void(MovingObjectInstanceClass&)>& beforeFree) {
     int32_t freed = 0;
     std::lock_guard<std::recursive_mutex> guard(removedObjectLock);
     // Tested inside the lock: the worker may be pushing a car this very moment.
     while (removedObjectHead) {
-        MovingObjectInstanceClass* object = removedObjectHead;
+        std::unique_ptr<MovingObjectInstanceClass> object(removedObjectHead);
         removedObjectHead = object->Next;
-        delete object;
         ++freed;
+        if (beforeFree) beforeFree(*object);
     }
     return freed;
+}
+
+namespace {
+
+struct StepIdleHook {
+    std::mutex mutex;
+    const void* owner = nullptr;
+    std::function<void()> wait;
+};
+
+StepIdleHook& TheStepIdleHook() {
+    static StepIdleHook hook;
+    return hook;
+}
+
+} // namespace
+
+void ProjectClass::SetStepIdleHook(const void* owner, std::function<void()> wait) {
+    StepIdleHook& hook = TheStepIdleHook();
+    std::lock_guard<std::mutex> lock(hook.mutex);
+    hook.owner = owner;
+    hook.wait = std::move(wait);
+}
+
+void ProjectClass::ClearStepIdleHook(const void* owner) {
+    StepIdleHook& hook = TheStepIdleHook();
+    std::lock_guard<std::mutex> lock(hook.mutex);
+    if (hook.owner != owner) return;
+    hook.owner = nullptr;
+    hook.wait = nullptr;
+}
+
+void ProjectClass::WaitStepIdle() {
+    std::function<void()> wait;
+    {
+        StepIdleHook& hook = TheStepIdleHook();
+        std::lock_guard<std::mutex> lock(hook.mutex);
+        wait = hook.wait;
+    }
+    // Outside the hook's lock: the wait may be long, and the worker may reach here itself.
+    if (wait) wait();
 }
 
 void ProjectClass::FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step,
