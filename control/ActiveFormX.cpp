@@ -261,7 +261,9 @@ void TActiveFormX::PaintScene() {
     frameClock_->FrameTime();
     if (TrafficMovement) drivingThread_->StartFrameStep();
     ++FrameCounter;
-    CurrentProject->DrawFrame(*view_);
+    ProjectClass::FrameStateType state;
+    state.trafficOn = TrafficMovement;
+    CurrentProject->DrawFrame(*view_, state);
     // The last steps of every painted frame: the frame rate in the status bar, finished cars freed.
     SetStatusText(1, frameClock_->PaintFrameRate());
     CurrentProject->FreeRemovedObjects();

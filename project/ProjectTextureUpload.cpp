@@ -11,6 +11,7 @@
 #include "project/RenderPasses.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
+#include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainDrawing.h"
 #include "terrain/TerrainPatch.h"
