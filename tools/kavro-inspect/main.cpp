@@ -41,6 +41,12 @@ int Read(const std::string& path) {
         DBObjectClass* top = reader.TopObject();
         const std::string version = ImportFileVersion;
         auto* project = ZvAs<ProjectClass>(top);
+        // As opening a scene does: the project is current before its set-up starts the signals, whose
+        // lamps follow the current project's rules.
+        struct Current {
+            explicit Current(ProjectClass* p) { CurrentProject = p; }
+            ~Current() { CurrentProject = nullptr; }
+        } current(project);
         if (project) project->CompleteLoading();
         std::printf("ok %s version=%s\n", top ? top->ClassName().c_str() : "none", version.c_str());
         for (const auto& line : tree)
