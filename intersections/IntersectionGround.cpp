@@ -94,6 +94,7 @@ void IntersectionBaseClass::TessellateGround() {
 void IntersectionBaseClass::UpdateGroundBox() {
     GroundLow = TPoint2D{1, 1};
     GroundHigh = TPoint2D{0, 0};
+    GroundBoxCount = GroundTriangles.size();
     if (GroundTriangles.size() < 2) return;
     GroundLow = GroundHigh = *GroundTriangles[1].Points[0];
     for (size_t i = 1; i < GroundTriangles.size(); ++i)
@@ -105,7 +106,8 @@ void IntersectionBaseClass::UpdateGroundBox() {
 
 bool IntersectionBaseClass::CoversPoint(const TPoint2D& point) const {
     // The same bounds the triangle test starts with, so the answer does not change.
-    if (point.x < GroundLow.x || point.x > GroundHigh.x || point.y < GroundLow.y || point.y > GroundHigh.y)
+    if (GroundBoxCount == GroundTriangles.size() &&
+        (point.x < GroundLow.x || point.x > GroundHigh.x || point.y < GroundLow.y || point.y > GroundHigh.y))
         return false;
     for (size_t i = 1; i < GroundTriangles.size(); ++i) {
         const IntersectionGroundTriangleType& t = GroundTriangles[i];

@@ -137,6 +137,13 @@ TEST_F(IntersectionGround, CoveringAgreesWithEveryTriangleTriedInsideOnAndAround
     }
     EXPECT_GT(covered, int(x.GroundTriangles.size())) << "the lattice must reach the ground";
     EXPECT_LT(covered, int(points.size()));
+    // A triangle added to the list by hand, far outside the box, still counts.
+    IntersectionGroundTriangleType far;
+    VertexTreeClass& tree = GlobalVertexTree();
+    far.Points = {tree.AddVertex({x1 + 100, y0}), tree.AddVertex({x1 + 110, y0}),
+                  tree.AddVertex({x1 + 100, y0 + 10})};
+    x.GroundTriangles.push_back(far);
+    EXPECT_TRUE(x.CoversPoint({x1 + 101, y0 + 1}));
 }
 
 TEST_F(IntersectionGround, CutCounterAdvancesByTheOutlinePointsAndOneMore) {
