@@ -87,6 +87,9 @@ std::unique_ptr<DBObjectClass> IntersectionBaseClass::Clone(TObject* newOwner, b
     c->MaxCorner = MaxCorner;
     c->UpdateBounds();
     c->GroundTriangles = GroundTriangles;
+    c->GroundLow = GroundLow;
+    c->GroundHigh = GroundHigh;
+    c->GroundBoxCount = GroundBoxCount;
     c->ReplacementModel = CloneAs(ReplacementModel.get(), c, referencesAsIndices);
     c->RoadwayTexture = CloneAs(RoadwayTexture.get(), c, referencesAsIndices);
     c->SidewalkTexture = CloneAs(SidewalkTexture.get(), c, referencesAsIndices);

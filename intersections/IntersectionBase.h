@@ -73,6 +73,11 @@ public:
     ZvPointType MinCorner{0, 0, 0, 1};
     ZvPointType MaxCorner{0, 0, 0, 1};
     std::vector<IntersectionGroundTriangleType> GroundTriangles{IntersectionGroundTriangleType{}};
+    // The box around GroundTriangles, so that most points skip the triangle tests; it holds for the
+    // count of triangles it was taken of, and triangles added since make covering try them all.
+    TPoint2D GroundLow{1, 1};
+    TPoint2D GroundHigh{0, 0};
+    size_t GroundBoxCount = 1;
     std::unique_ptr<ModelInstanceClass> ReplacementModel;
     int32_t intersectionExtent = 50;
     std::unique_ptr<IntersectionContoursClass> CarriagewayContours;
@@ -176,6 +181,8 @@ public:
     // The ground: the outline of the ground contours split into triangles of the vertex tree, whether a
     // plan point lies on them, and the outline cut into the terrain.
     void TessellateGround();
+    // Call after GroundTriangles change outside TessellateGround.
+    void UpdateGroundBox();
     bool CoversPoint(const TPoint2D& point) const;
     int32_t GroundDrawPointCount();
     std::vector<TPoint2D> GroundOutline();

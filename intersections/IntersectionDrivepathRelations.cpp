@@ -172,21 +172,34 @@ void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& ot
         // Paths that never cross can still pass too close to share the space.
         HasDrawpoints();
         other.HasDrawpoints();
+        // Only a pair nearer than kNear counts, and the nearest of those is the nearest of all pairs:
+        // pairs at or beyond it are passed over, and so is every point of this path well outside the
+        // other's plan box, which leaves most pairs of a crossing untried.
+        const double near2 = double(kNear) * kNear, margin = 2.0 * kNear;
+        double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+        for (size_t j = 1; j < other.drawpoints.size(); ++j) {
+            const ZvPointType& q = other.drawpoints[j].point;
+            x0 = j == 1 ? q.x : std::min(x0, double(q.x)), x1 = j == 1 ? q.x : std::max(x1, double(q.x));
+            z0 = j == 1 ? q.z : std::min(z0, double(q.z)), z1 = j == 1 ? q.z : std::max(z1, double(q.z));
+        }
         double best = -1;
         size_t bi = 0, bj = 0;
-        for (size_t i = 1; i < drawpoints.size(); ++i)
+        for (size_t i = 1; i < drawpoints.size(); ++i) {
+            const ZvPointType& p = drawpoints[i].point;
+            if (p.x < x0 - margin || p.x > x1 + margin || p.z < z0 - margin || p.z > z1 + margin) continue;
             for (size_t j = 1; j < other.drawpoints.size(); ++j) {
-                const ZvPointType& p = drawpoints[i].point;
                 const ZvPointType& q = other.drawpoints[j].point;
                 const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
                 const double d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 >= near2) continue;
                 if (best < 0 || d2 < best) {
                     best = d2;
                     bi = i;
                     bj = j;
                 }
             }
-        if (best >= 0 && best < double(kNear) * kNear) {
+        }
+        if (best >= 0 && best < near2) {
             PiecewiseBezierCurve2DIntersection c;
             c.pointOnThis = drawpoints[bi].point;
             c.pointOnOther = other.drawpoints[bj].point;

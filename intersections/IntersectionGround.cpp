@@ -2,6 +2,7 @@
 // terrain, and the roadway's triangles for the drive paths.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -87,9 +88,27 @@ void IntersectionBaseClass::TessellateGround() {
                     add(v[j - 1], v[j - 2], v[j]);
         }
     }
+    UpdateGroundBox();
+}
+
+void IntersectionBaseClass::UpdateGroundBox() {
+    GroundLow = TPoint2D{1, 1};
+    GroundHigh = TPoint2D{0, 0};
+    GroundBoxCount = GroundTriangles.size();
+    if (GroundTriangles.size() < 2) return;
+    GroundLow = GroundHigh = *GroundTriangles[1].Points[0];
+    for (size_t i = 1; i < GroundTriangles.size(); ++i)
+        for (const TPoint2D* p : GroundTriangles[i].Points) {
+            GroundLow = TPoint2D{std::min(GroundLow.x, p->x), std::min(GroundLow.y, p->y)};
+            GroundHigh = TPoint2D{std::max(GroundHigh.x, p->x), std::max(GroundHigh.y, p->y)};
+        }
 }
 
 bool IntersectionBaseClass::CoversPoint(const TPoint2D& point) const {
+    // The same bounds the triangle test starts with, so the answer does not change.
+    if (GroundBoxCount == GroundTriangles.size() &&
+        (point.x < GroundLow.x || point.x > GroundHigh.x || point.y < GroundLow.y || point.y > GroundHigh.y))
+        return false;
     for (size_t i = 1; i < GroundTriangles.size(); ++i) {
         const IntersectionGroundTriangleType& t = GroundTriangles[i];
         if (PointInTriangle2D(point, *t.Points[0], *t.Points[1], *t.Points[2])) return true;

@@ -97,6 +97,14 @@ void FaceClass::SplitAtPoint(const TPoint2D& point) {
 
 void FaceClass::CutByLine(const TPoint2D& a, const TPoint2D& b) {
     using terrain_polygon::NextCorner;
+    // A cut passes most faces of a cell far off. Outside the face's box neither an edge test nor the
+    // inner-point test below can succeed: they start with the same comparisons.
+    const TPoint2D &c0 = *corners[0], &c1 = *corners[1], &c2 = *corners[2];
+    if (std::max(a.x, b.x) < std::min({c0.x, c1.x, c2.x}) ||
+        std::max({c0.x, c1.x, c2.x}) < std::min(a.x, b.x) ||
+        std::max(a.y, b.y) < std::min({c0.y, c1.y, c2.y}) ||
+        std::max({c0.y, c1.y, c2.y}) < std::min(a.y, b.y))
+        return;
     for (;;) {
         bool split = false;
         for (int32_t k = 1; k <= 3 && !split; ++k) {

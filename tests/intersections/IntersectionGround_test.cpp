@@ -2,6 +2,7 @@
 // into the terrain, the roadway's triangles, the raised kerbs and the pairing of band points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -94,6 +95,55 @@ TEST_F(IntersectionGround, APointOnAnEdgeBetweenTwoTrianglesIsCovered) {
             }
         }
     FAIL() << "no shared edge";
+}
+
+// Every triangle tried, as covering was decided before the ground box passed most points over.
+bool CoveredByAnyTriangle(const IntersectionBaseClass& x, const TPoint2D& q) {
+    for (size_t i = 1; i < x.GroundTriangles.size(); ++i) {
+        const auto& t = x.GroundTriangles[i].Points;
+        if (PointInTriangle2D(q, *t[0], *t[1], *t[2])) return true;
+    }
+    return false;
+}
+
+TEST_F(IntersectionGround, CoveringAgreesWithEveryTriangleTriedInsideOnAndAroundTheGroundBox) {
+    IntersectionClass& x = Crossing();
+    x.TessellateGround();
+    ASSERT_GT(x.GroundTriangles.size(), 2u);
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (size_t i = 1; i < x.GroundTriangles.size(); ++i)
+        for (const TPoint2D* p : x.GroundTriangles[i].Points) {
+            x0 = std::min(x0, p->x), x1 = std::max(x1, p->x);
+            y0 = std::min(y0, p->y), y1 = std::max(y1, p->y);
+        }
+    // The corners themselves, where the box is tight, then a lattice reaching past the box on each side.
+    std::vector<TPoint2D> points;
+    for (size_t i = 1; i < x.GroundTriangles.size(); ++i)
+        for (const TPoint2D* p : x.GroundTriangles[i].Points)
+            points.push_back(*p);
+    const int steps = 60;
+    for (int i = -2; i <= steps + 2; ++i)
+        for (int j = -2; j <= steps + 2; ++j)
+            points.push_back({x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * j / steps});
+    std::unique_ptr<DBObjectClass> copy = x.Clone(nullptr, true, nullptr);
+    auto* clone = dynamic_cast<IntersectionBaseClass*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    int covered = 0;
+    for (const TPoint2D& q : points) {
+        const bool expected = CoveredByAnyTriangle(x, q);
+        covered += expected;
+        EXPECT_EQ(x.CoversPoint(q), expected) << q.x << ", " << q.y;
+        EXPECT_EQ(clone->CoversPoint(q), expected) << "clone at " << q.x << ", " << q.y;
+    }
+    EXPECT_GT(covered, int(x.GroundTriangles.size())) << "the lattice must reach the ground";
+    EXPECT_LT(covered, int(points.size()));
+    // A triangle added to the list by hand, far outside the box, still counts.
+    IntersectionGroundTriangleType far;
+    VertexTreeClass& tree = GlobalVertexTree();
+    far.Points = {tree.AddVertex({x1 + 100, y0}), tree.AddVertex({x1 + 110, y0}),
+                  tree.AddVertex({x1 + 100, y0 + 10})};
+    x.GroundTriangles.push_back(far);
+    EXPECT_TRUE(x.CoversPoint({x1 + 101, y0 + 1}));
 }
 
 TEST_F(IntersectionGround, CutCounterAdvancesByTheOutlinePointsAndOneMore) {
