@@ -394,6 +394,9 @@ TEST_F(RecycleMatchTest, PhasesOfAnOldIntersectionWithoutTerminalsReleaseItsNewP
     ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
     twin->AdoptFrom(X(1), map);
     ASSERT_EQ(twin->DrivepathCount(), 16);
+    // Settings made in code knew their approaches by address only: they drive the new ones.
+    for (int32_t k = 1; k <= twin->BoundaryCount(); ++k)
+        EXPECT_EQ(controller.Phase(1)->Setting(k)->Boundary, &twin->Boundary(k)) << k;
 
     TrafficPhaseClass& lit = *controller.Phase(1);
     std::vector<IntersectionDrivepathClass*> expected, released;
