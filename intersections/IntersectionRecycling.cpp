@@ -9,6 +9,7 @@
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/TrafficController.h"
+#include "intersections/TrafficPhase.h"
 #include "intersections/TrafficPhaseSignalSetting.h"
 #include "platform/ZvAssert.h"
 #include "roads/RoadClass.h"
@@ -94,19 +95,33 @@ void IntersectionDriveBaseClass::AdoptFrom(IntersectionDriveBaseClass& rebuilt,
             if (const IntersectionRoadClass* twin = roadMap[size_t(i)])
                 intersectionRoads->Item(i)->AdoptFrom(*twin);
     } else {
+        // The phases name approaches and drive paths that are freed here: a stepping controller must not
+        // see them until they name the new ones.
+        std::unique_lock<std::recursive_mutex> guard;
+        if (trafficController) guard = std::unique_lock<std::recursive_mutex>(trafficController->Lock());
+        // Settings made since loading hold their approach only by address: keep its number.
+        for (int32_t p = 1; trafficController && p <= trafficController->PhaseCount(); ++p)
+            for (int32_t k = 1; k <= trafficController->Phase(p)->SettingCount(); ++k) {
+                TrafficPhaseSignalSettingClass& setting = *trafficController->Phase(p)->Setting(k);
+                for (int32_t b = 1; setting.Boundary && b <= BoundaryCount(); ++b)
+                    if (&Boundary(b) == setting.Boundary) setting.BoundaryIndex = b;
+            }
         for (int32_t i = 1; i <= RoadCount(); ++i)
             for (uint8_t side = 0; side <= 1; ++side)
                 intersectionRoads->Item(i)->Boundary(side).ReleaseSignalModels();
         auto parts = rebuilt.intersectionRoads->Clone(this, false, nullptr);
         intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(parts.release()));
-        // The signal settings named the approaches just freed: they take the new ones of the same number.
-        if (trafficController) {
-            std::lock_guard guard(trafficController->Lock());
-            for (int32_t p = 1; p <= trafficController->PhaseCount(); ++p)
-                for (int32_t k = 1; k <= trafficController->Phase(p)->SettingCount(); ++k)
-                    trafficController->Phase(p)->Setting(k)->AfterLoad();
-        }
         if (!IsIgnored()) BuildDrivepaths(MakeLog.get());
+        // The settings take the new approaches of the same number; the running cycle shows on the paths.
+        if (trafficController) {
+            for (int32_t p = 1; p <= trafficController->PhaseCount(); ++p) {
+                TrafficPhaseClass& phase = *trafficController->Phase(p);
+                for (int32_t k = 1; k <= phase.SettingCount(); ++k)
+                    phase.Setting(k)->AfterLoad();
+                phase.ResolveDrivepaths();
+            }
+            trafficController->ShowStatesOnDrivepaths();
+        }
     }
     if (!rebuilt.MakeSucceeded()) {
         MakeLog->Assign(*rebuilt.MakeLog);

@@ -188,6 +188,21 @@ void TrafficControllerClass::ApplyFlashStep(const SignalDirectionArrayType& dire
     }
 }
 
+void TrafficControllerClass::ShowStatesOnDrivepaths() {
+    std::lock_guard guard(lock_);
+    TrafficPhaseClass* current = CurrentPhase();
+    TrafficPhaseClass* following = FollowingPhase();
+    for (int32_t i = 1; i <= phases_->Count(); ++i)
+        if (phases_->Item(i) != current) phases_->Item(i)->ShowStateOnDrivepaths(nullptr);
+    if (!current) return;
+    current->ShowStateOnDrivepaths(following);
+    // What the current phase hands on to the next is still green from it.
+    if (current->State() != SignalTimeType::_stGreen && following && following != current)
+        for (int32_t i = 1; i <= current->DrivepathCount(); ++i)
+            if (following->ContainsDrivepath(current->ReleasedPath(i)))
+                current->ReleasedPath(i)->SignalState.store(uint8_t(SignalTimeType::_stGreen));
+}
+
 void TrafficControllerClass::Reset() {
     std::lock_guard guard(lock_);
     if (phases_->Count() > 0) {

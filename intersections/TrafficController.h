@@ -55,6 +55,8 @@ public:
     void Reset();
     // Milliseconds.
     void Advance(double dt);
+    // Drive paths released anew get the signal states the running cycle gives them, lamps untouched.
+    void ShowStatesOnDrivepaths();
     double StateTimer() const { return stateTimer_; }
     double PhaseTimer() const { return phaseTimer_; }
 

@@ -149,16 +149,21 @@ float TrafficPhaseClass::TotalTime() const {
 void TrafficPhaseClass::SetState(SignalTimeType state, const TrafficPhaseClass* following) {
     if (state_.load() == state) return;
     state_.store(state);
+    ShowStateOnDrivepaths(following);
+    for (int32_t j = 1; j <= SettingCount(); ++j) {
+        const TrafficPhaseSignalSettingClass* next =
+            following && j <= following->SettingCount() ? following->Setting(j) : nullptr;
+        Setting(j)->ApplyLights(state, next);
+    }
+}
+
+void TrafficPhaseClass::ShowStateOnDrivepaths(const TrafficPhaseClass* following) const {
+    const SignalTimeType state = state_.load();
     for (int32_t i = 1; i <= released_.Count(); ++i) {
         IntersectionDrivepathClass* path = released_.Item(i);
         // A path the next phase releases too stays green into it.
         if (state != SignalTimeType::_stGreen && following && following->ContainsDrivepath(path)) continue;
         path->SignalState.store(uint8_t(state));
-    }
-    for (int32_t j = 1; j <= SettingCount(); ++j) {
-        const TrafficPhaseSignalSettingClass* next =
-            following && j <= following->SettingCount() ? following->Setting(j) : nullptr;
-        Setting(j)->ApplyLights(state, next);
     }
 }
 
@@ -180,6 +185,7 @@ void TrafficPhaseClass::AddDrivepath(IntersectionDrivepathClass* path) {
     if (!path) return;
     auto lock = LockController();
     released_.Add(path);
+    pathsResolved_ = true;
 }
 
 void TrafficPhaseClass::AddDrivepath(IZvIntersectionDrivepath* path) {
@@ -191,6 +197,7 @@ void TrafficPhaseClass::RemoveDrivepath(IntersectionDrivepathClass* path) {
     if (!path) return;
     auto lock = LockController();
     if (released_.IndexOf(path) > 0) released_.Remove(path);
+    pathsResolved_ = true;
 }
 
 void TrafficPhaseClass::RemoveDrivepath(IZvIntersectionDrivepath* path) {
@@ -201,6 +208,7 @@ void TrafficPhaseClass::ClearPaths() {
     ZV_ASSERT(!controlledByLights_, "Invalid state to clear paths");
     auto lock = LockController();
     released_.SetCount(0);
+    pathsResolved_ = true;
 }
 
 bool TrafficPhaseClass::ContainsDrivepath(const IntersectionDrivepathClass* path) const {
@@ -227,6 +235,7 @@ IZvIntersectionDrivepath* TrafficPhaseClass::Drivepath(int32_t i) {
 void TrafficPhaseClass::RebuildDrivepaths() {
     auto lock = LockController();
     released_.SetCount(0);
+    pathsResolved_ = true;
     if (controlledByLights_) {
         for (int32_t j = 1; j <= SettingCount(); ++j) {
             TrafficPhaseSignalSettingClass* setting = Setting(j);
@@ -243,6 +252,23 @@ void TrafficPhaseClass::RebuildDrivepaths() {
         // A number from the file that names no path of the intersection is passed over.
         if (userPaths_[i] >= 1 && userPaths_[i] <= x->DrivepathCount())
             released_.Add(x->intersectionDrivepaths->Item(userPaths_[i]));
+}
+
+void TrafficPhaseClass::ReleaseStoredPaths() {
+    released_.SetCount(0);
+    pathsResolved_ = true;
+    if (IntersectionDriveBaseClass* x = Intersection())
+        for (int32_t k : storedPathIndices_)
+            // A number that names no path of the intersection is passed over.
+            if (k >= 1 && k <= x->DrivepathCount()) released_.Add(x->intersectionDrivepaths->Item(k));
+}
+
+void TrafficPhaseClass::ResolveDrivepaths() {
+    auto lock = LockController();
+    if (controlledByLights_)
+        RebuildDrivepaths();
+    else
+        ReleaseStoredPaths();
 }
 
 void TrafficPhaseClass::SetDrivepathsControlledByLights(bool value) {
@@ -306,6 +332,7 @@ void TrafficPhaseClass::CopyFrom(IZvTrafficPhase* phase, bool withName) {
     released_.SetCount(0);
     for (int32_t i = 1; i <= source->released_.Count(); ++i)
         released_.Add(source->released_.Item(i));
+    pathsResolved_ = true;
     userPaths_.assign(std::max<size_t>(source->userPaths_.size(), 1), 0);
     for (size_t i = 1; i < source->userPaths_.size(); ++i)
         userPaths_[i] = source->userPaths_[i];
@@ -342,7 +369,10 @@ std::unique_ptr<DBObjectClass> TrafficPhaseClass::Clone(TObject* newOwner, bool 
     c->own_.CopyFrom(own_);
     IntersectionDriveBaseClass* own = Intersection();
     IntersectionDriveBaseClass* other = c->Intersection();
-    if (referencesAsIndices) {
+    if (referencesAsIndices && !pathsResolved_) {
+        // Read but not yet resolved (the scene reader copies what it reads): the numbers are the paths.
+        c->storedPathIndices_ = storedPathIndices_;
+    } else if (referencesAsIndices) {
         for (int32_t i = 1; i <= released_.Count(); ++i)
             c->storedPathIndices_.push_back(released_.Item(i)->Index);
     } else if (own && other) {
@@ -402,11 +432,7 @@ bool TrafficPhaseClass::ImportField(const std::string& name, const ImportIndexLi
 
 void TrafficPhaseClass::AfterLoad() {
     DBObjectClass::AfterLoad();
-    released_.SetCount(0);
-    if (IntersectionDriveBaseClass* x = Intersection())
-        for (int32_t k : storedPathIndices_)
-            // A number that names no path of the intersection is passed over.
-            if (k >= 1 && k <= x->DrivepathCount()) released_.Add(x->intersectionDrivepaths->Item(k));
+    ReleaseStoredPaths();
     for (int32_t j = 1; j <= SettingCount(); ++j)
         Setting(j)->AfterLoad();
 }

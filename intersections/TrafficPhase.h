@@ -73,6 +73,11 @@ public:
     IntersectionDrivepathClass* ReleasedPath(int32_t i) const;
     bool ControlledByLights() const { return controlledByLights_; }
     void RebuildDrivepaths();
+    // After the intersection's drive paths were made anew: the lamps choose again, or the numbers read
+    // from the file name the new paths.
+    void ResolveDrivepaths();
+    // Gives the released paths the phase's state as SetState would, without touching the lamps.
+    void ShowStateOnDrivepaths(const TrafficPhaseClass* following) const;
     const std::vector<int32_t>& UserPaths() const { return userPaths_; }
     const std::vector<int32_t>& StoredPathIndices() const { return storedPathIndices_; }
 
@@ -127,8 +132,11 @@ protected:
     void* GetInterface(const TGUID& iid) override;
 
 private:
+    void ReleaseStoredPaths();
     IntersectionDrivepathListClass released_;
     std::vector<int32_t> storedPathIndices_;
+    // The released list stands for the paths (after loading or any change), not the stored numbers.
+    bool pathsResolved_ = false;
     // Element 0 is a placeholder.
     std::vector<int32_t> userPaths_{0};
     bool controlledByLights_ = true;

@@ -87,7 +87,8 @@ TrafficPhaseSignalSettingClass::Clone(TObject* newOwner, bool referencesAsIndice
     for (SignalDirectionType d : kDirections)
         s->SetCommand(d, Command(d));
     if (referencesAsIndices)
-        s->BoundaryIndex = Boundary ? Boundary->Index : 0;
+        // One read but not yet resolved keeps the number it was read with.
+        s->BoundaryIndex = Boundary ? Boundary->Index : BoundaryIndex;
     else {
         s->Boundary = Boundary;
         s->BoundaryIndex = BoundaryIndex;

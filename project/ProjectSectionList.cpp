@@ -12,24 +12,11 @@
 #include "platform/Stream.h"
 #include "platform/StringList.h"
 #include "platform/ZvAssert.h"
+#include "project/CurrentProjectScope.h"
 #include "project/ProjectClass.h"
 #include "scenery/SectionGroupClass.h"
 
 namespace {
-
-// The reader's objects and the list's textures find their project as the current one.
-class CurrentProjectScope {
-public:
-    explicit CurrentProjectScope(ProjectClass* project) : previous_(CurrentProject) {
-        CurrentProject = project;
-    }
-    ~CurrentProjectScope() { CurrentProject = previous_; }
-    CurrentProjectScope(const CurrentProjectScope&) = delete;
-    CurrentProjectScope& operator=(const CurrentProjectScope&) = delete;
-
-private:
-    ProjectClass* previous_;
-};
 
 std::unique_ptr<DBObjectClass> ReadTopObject(TStream& stream, const ImportClass::ProgressCallback& progress) {
     ImportClass reader(stream, progress);

@@ -24,6 +24,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ZvAssert.h"
 #include "project/CrossSectionClass.h"
+#include "project/CurrentProjectScope.h"
 #include "project/ProjectClass.h"
 #include "project/ProjectSignals.h"
 #include "project/ScriptClass.h"
@@ -414,6 +415,7 @@ std::unique_ptr<ProjectClass> ProjectClass::OpenScene(TStream& stream) {
     if (!ZvAs<ProjectClass>(top.get())) throw EImportError("The file holds no scene");
     std::unique_ptr<ProjectClass> project(static_cast<ProjectClass*>(top.release()));
     if (!project->terrain) throw EImportError("The scene has no terrain");
+    CurrentProjectScope current(project.get());
     project->CompleteLoading();
     return project;
 }

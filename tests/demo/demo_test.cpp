@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionTerminal.h"
+#include "intersections/IntersectionRoads.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
+#include "intersections/IntersectionDrivepath.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionTycoon.h"
@@ -127,6 +131,47 @@ TEST_F(DemoScene, OpensWithTwoRoadsAndOneSignalledIntersection) {
     EXPECT_EQ(static_cast<DBObjectClass*>(profile.GetOption(1)->model), project->modelList[1]);
 
     EXPECT_EQ(diagnostics.Text(), "");
+}
+
+// The crossing is read without drive paths; once generated, each phase's lamps release the paths
+// entering from its own road, and a car at a green entry may go while the other road waits.
+TEST_F(DemoScene, EachPhaseReleasesThePathsOfItsRoad) {
+    const std::string scene = demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work.Path());
+    std::unique_ptr<ProjectClass> project = demo_scene::OpenAndGenerate(scene);
+    ASSERT_EQ(project->GetIntersectionCount(), 1);
+    auto* crossing = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(1));
+    ASSERT_TRUE(crossing && crossing->SignalController());
+    TrafficControllerClass& controller = *crossing->SignalController();
+    ASSERT_EQ(controller.PhaseCount(), 2);
+    ASSERT_EQ(crossing->DrivepathCount(), 16);
+    for (int32_t p = 1; p <= 2; ++p) {
+        TrafficPhaseClass& phase = *controller.Phase(p);
+        std::vector<IntersectionDrivepathClass*> expected, released;
+        for (int32_t i = 1; i <= crossing->DrivepathCount(); ++i) {
+            IntersectionDrivepathClass* path = crossing->intersectionDrivepaths->Item(i);
+            if (path->Entrypoint && path->Entrypoint->RoadPart == crossing->intersectionRoads->Item(p) &&
+                !path->HasUserPriority())
+                expected.push_back(path);
+        }
+        for (int32_t i = 1; i <= phase.DrivepathCount(); ++i)
+            released.push_back(phase.ReleasedPath(i));
+        EXPECT_EQ(expected.size(), 8u) << phase.GetName();
+        // Released by approach, numbered by entry point: compared as sets.
+        std::sort(expected.begin(), expected.end());
+        std::sort(released.begin(), released.end());
+        EXPECT_EQ(released, expected) << phase.GetName();
+    }
+    // The cycle starts with the first phase: its entries show green to the cars on their lanes.
+    ASSERT_EQ(controller.CurrentPhaseIndex(), 1);
+    int32_t linkedGreen = 0;
+    for (int32_t i = 1; i <= crossing->DrivepathCount(); ++i) {
+        IntersectionDrivepathClass* path = crossing->intersectionDrivepaths->Item(i);
+        const bool first = path->Entrypoint->RoadPart == crossing->intersectionRoads->Item(1);
+        const int32_t shown = path->LaneCurve ? path->LaneCurve->SignalState() : path->SignalState.load();
+        EXPECT_EQ(shown, int32_t(first ? SignalTimeType::_stGreen : SignalTimeType::_stRed)) << "path " << i;
+        if (path->LaneCurve && first) ++linkedGreen;
+    }
+    EXPECT_GT(linkedGreen, 0) << "no car on the green road could go";
 }
 
 // The package is what the maker script writes, byte for byte: nobody edited it by hand, and the script

@@ -2,6 +2,7 @@
 // across a regeneration so that those read from a file keep what the user set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionTerminal.h"
+#include "foundation/objectmodel/Import.h"
 #include "intersections/TrafficController.h"
+#include "intersections/TrafficPhase.h"
 #include "roads/RoadList.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
@@ -401,6 +404,65 @@ TEST_F(RecycleMatchTest, AnOldIntersectionWithoutTerminalsTakesTheRoadPartsAndBu
               IntersectionDrivePathPriorityType::_ippStop);
     EXPECT_NE(twin->intersectionRoads->Item(1), X(1).intersectionRoads->Item(1));
     EXPECT_EQ(twin->intersectionRoads->Item(1)->Road, &Road(1));
+}
+
+// A crossing read without drive paths has phases that released nothing at load: once it takes over the
+// rebuilt geometry, they release the paths built for it, and the running cycle shows on them.
+TEST_F(RecycleMatchTest, PhasesOfAnOldIntersectionWithoutTerminalsReleaseItsNewPaths) {
+    twin->intersectionDrivepaths->SetCount(0);
+    twin->intersectionEntrypoints->SetCount(0);
+    twin->intersectionExitpoints->SetCount(0);
+    // One phase per road, its own road's main lights green.
+    twin->SetTypeOfTrafficControl(IntersectionTrafficControlType::_itcSignals);
+    TrafficControllerClass& controller = *twin->SignalController();
+    ASSERT_EQ(controller.PhaseCount(), 2);
+    // The second phase's paths are the user's, by the numbers a file holds.
+    TrafficPhaseClass& chosen = *controller.Phase(2);
+    chosen.SetDrivepathsControlledByLights(false);
+    ImportVariantClass numbers;
+    numbers.SetString("3 14");
+    ASSERT_TRUE(chosen.ImportField("paths", {}, numbers));
+    chosen.AfterLoad();
+    controller.Reset();
+    ASSERT_EQ(controller.Phase(1)->DrivepathCount(), 0);
+    ASSERT_EQ(chosen.DrivepathCount(), 0);
+
+    IntersectionRoadMapType map;
+    ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
+    twin->AdoptFrom(X(1), map);
+    ASSERT_EQ(twin->DrivepathCount(), 16);
+    // Settings made in code knew their approaches by address only: they drive the new ones.
+    for (int32_t k = 1; k <= twin->BoundaryCount(); ++k)
+        EXPECT_EQ(controller.Phase(1)->Setting(k)->Boundary, &twin->Boundary(k)) << k;
+
+    TrafficPhaseClass& lit = *controller.Phase(1);
+    std::vector<IntersectionDrivepathClass*> expected, released;
+    for (int32_t i = 1; i <= twin->DrivepathCount(); ++i) {
+        IntersectionDrivepathClass* path = twin->intersectionDrivepaths->Item(i);
+        if (path->Entrypoint->RoadPart == twin->intersectionRoads->Item(1) && !path->HasUserPriority())
+            expected.push_back(path);
+    }
+    for (int32_t i = 1; i <= lit.DrivepathCount(); ++i)
+        released.push_back(lit.ReleasedPath(i));
+    EXPECT_FALSE(expected.empty());
+    // Released by approach, numbered by entry point: compared as sets.
+    std::vector<IntersectionDrivepathClass*> sortedReleased = released, sortedExpected = expected;
+    std::sort(sortedReleased.begin(), sortedReleased.end());
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    EXPECT_EQ(sortedReleased, sortedExpected) << "the lamps choose among the new paths";
+    ASSERT_EQ(chosen.DrivepathCount(), 2);
+    EXPECT_EQ(chosen.ReleasedPath(1), twin->intersectionDrivepaths->Item(3));
+    EXPECT_EQ(chosen.ReleasedPath(2), twin->intersectionDrivepaths->Item(14));
+
+    // Phase 1 is green: its paths go, the others wait.
+    ASSERT_EQ(controller.CurrentPhase(), &lit);
+    for (int32_t i = 1; i <= twin->DrivepathCount(); ++i) {
+        IntersectionDrivepathClass* path = twin->intersectionDrivepaths->Item(i);
+        const bool green = std::find(expected.begin(), expected.end(), path) != expected.end();
+        EXPECT_EQ(path->SignalState.load(),
+                  uint8_t(green ? SignalTimeType::_stGreen : SignalTimeType::_stRed))
+            << "path " << i;
+    }
 }
 
 TEST_F(RecycleMatchTest, AFailedRebuildIsReportedThroughTheOldIntersectionsLog) {

@@ -265,6 +265,32 @@ TEST(TrafficController, ADeletedCurrentPhaseLeavesTheControllerIdleUntilReset) {
     EXPECT_EQ(s.controller->PhaseCount(), 1);
 }
 
+// Paths released anew while the cycle runs get the states that stepping gave the old ones, a path the
+// next phase shares included.
+TEST(TrafficController, StatesShownOnNewPathsAreThoseOfTheRunningCycle) {
+    TwoPhases s;
+    s.second->Setting(1)->SetCommand(Dir::_sdStraight, Cmd::_scGreenOn);
+    s.second->RebuildDrivepaths();
+    ASSERT_TRUE(s.second->ContainsDrivepath(&s.scene.Path(1, PathDir::_straightThru)));
+    s.controller->Reset();
+    double now = 0;
+    for (double t : {5.0, 11.0, 14.0, 20.0, 26.0, 29.0, 31.0}) {
+        s.controller->Advance((t - now) * 1000);
+        now = t;
+        auto& paths = *s.scene.x->intersectionDrivepaths;
+        const int32_t count = s.scene.x->DrivepathCount();
+        std::vector<uint8_t> stepped;
+        for (int32_t i = 1; i <= count; ++i) {
+            stepped.push_back(paths.Item(i)->SignalState.load());
+            paths.Item(i)->SignalState.store(7);
+        }
+        s.controller->ShowStatesOnDrivepaths();
+        for (int32_t i = 1; i <= count; ++i)
+            EXPECT_EQ(paths.Item(i)->SignalState.load(), stepped[size_t(i - 1)])
+                << "path " << i << " at " << t;
+    }
+}
+
 TEST(TrafficController, SceneKeysExportAndCopy) {
     TwoPhases s;
     s.controller->SetOffsetTime(12.5f);

@@ -161,6 +161,31 @@ TEST(TrafficPhase, UserListSurvivesARoundTripThroughTheLights) {
                                                         &scene.Path(4, PathDir::_acrossMedian)}));
 }
 
+// The scene reader stores a copy, references as numbers, of each intersection it reads, before anything
+// is resolved: the copy keeps the numbers read; once resolved, the numbers are those of the paths.
+TEST(TrafficPhase, ACopyOfAPhaseJustReadKeepsItsNumbers) {
+    PhaseScene scene;
+    auto controller = scene.Controller();
+    TrafficPhaseClass phase(controller.get());
+    Import(phase, "paths", "4 7");
+    ImportVariantClass approach;
+    approach.SetNumber(3);
+    auto setting = std::make_unique<TrafficPhaseSignalSettingClass>(&phase);
+    ASSERT_TRUE(setting->ImportField("roadBoundary", {}, approach));
+    auto settingCopy = setting->Clone(&phase, true, nullptr);
+    EXPECT_EQ(ZvAs<TrafficPhaseSignalSettingClass>(settingCopy.get())->BoundaryIndex, 3);
+    auto copy = phase.Clone(controller.get(), true, nullptr);
+    EXPECT_EQ(ZvAs<TrafficPhaseClass>(copy.get())->StoredPathIndices(), (std::vector<int32_t>{4, 7}));
+    // The user's own list, read and then changed.
+    phase.SetDrivepathsControlledByLights(false);
+    scene.x->Renumber();
+    phase.AfterLoad();
+    ASSERT_EQ(phase.DrivepathCount(), 2);
+    phase.RemoveDrivepath(phase.ReleasedPath(1));
+    copy = phase.Clone(controller.get(), true, nullptr);
+    EXPECT_EQ(ZvAs<TrafficPhaseClass>(copy.get())->StoredPathIndices(), (std::vector<int32_t>{7}));
+}
+
 TEST(TrafficPhase, PathListsReadBackAndOutOfRangeNumbersAreSkipped) {
     PhaseScene scene;
     auto controller = scene.Controller();

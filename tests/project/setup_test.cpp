@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "foundation/objectmodel/Errors.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficPhase.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/store/ThreeDeeStudio.h"
@@ -173,6 +179,28 @@ TEST(ProjectSetup, OpeningNeedsTerrainAndGivesADefaultSky) {
     std::unique_ptr<ProjectClass> p = ProjectClass::OpenScene(scene);
     ASSERT_TRUE(p && p->terrain);
     EXPECT_TRUE(p->sky);
+}
+
+// Starting the signals lights the lamps by the opened scene's own rules: it is current while it is set
+// up, and the one current before is given back.
+TEST(ProjectSetup, OpeningStartsTheSignalsWithTheScenesRules) {
+    EnsureSceneClassesRegistered();
+    const std::string signalled =
+        "  intersection.size = 1\n  intersection[1] = IntersectionClass\n"
+        "    typeOfTrafficControl = \"_itcSignals\"\n    trafficController = TrafficControllerClass\n"
+        "      phase = TrafficPhaseClass\n        signalSetting = TrafficPhaseSignalSettingClass\n"
+        "          setting = \"_sdMainLight/_scGreenOn\"\n        end TrafficPhaseSignalSettingClass\n"
+        "      end TrafficPhaseClass\n    end TrafficControllerClass\n  end IntersectionClass\n";
+    TMemoryStream scene("product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n" +
+                        kTerrain + signalled + "end ProjectClass\n");
+    CurrentProject = nullptr;
+    std::unique_ptr<ProjectClass> p = ProjectClass::OpenScene(scene);
+    EXPECT_EQ(CurrentProject, nullptr);
+    ASSERT_EQ(p->GetIntersectionCount(), 1);
+    auto* x = ZvAs<IntersectionDriveBaseClass>(p->GetIntersection(1));
+    ASSERT_TRUE(x && x->SignalController());
+    ASSERT_EQ(x->SignalController()->PhaseCount(), 1);
+    EXPECT_EQ(x->SignalController()->Phase(1)->State(), SignalTimeType::_stGreen);
 }
 
 TEST(ProjectSetup, TheCurrentProjectIsTheOneBeingSetUpAndGivenBackAfterwards) {
