@@ -278,7 +278,10 @@ TEST_F(FindingTest, ARegenerationBuildsAgainOnlyTheRoadsOfIntersectionsAskedToBe
         RoadClass& own = asked.ContainsRoad(&Road(2)) ? Road(2) : Road(3);
         RoadClass& other = &own == &Road(2) ? Road(3) : Road(2);
         asked.RebuildRequested = requested;
-        // A road that is built again gets its model back.
+        // A road that is built again gets its model back. Its lanes go with the model, so the
+        // intersections let go of them first, as a generation does before it builds roads.
+        for (int32_t i = 1; i <= p.GetIntersectionCount(); ++i)
+            X(i).UnlinkLanes();
         own.ClearModel();
         other.ClearModel();
         p.GenerateRoadsAndIntersections(nullptr, 7);

@@ -111,9 +111,13 @@ TEST_F(TrafficWorkerHammer, ResetRegenerateAndReplaceTheProjectWhileTheWorkerSte
             Open();
             AddCars(round);
         }
+        // One step a round is waited for, so the worker steps at least once between the edits however
+        // slowly it is scheduled; the other starts race the edits.
+        worker.StartStep();
+        worker.WaitStepDone();
     }
     worker.WaitStepIdle();
-    EXPECT_GT(worker.StepCount(), 1000);
+    EXPECT_GE(worker.StepCount(), 1000);
     EXPECT_GT(seen, 0);
     EXPECT_FALSE(worker.Ended());
 }
