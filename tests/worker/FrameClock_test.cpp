@@ -34,7 +34,10 @@ TEST(FrameClock, TheAverageDividesByTheFramesSoFarUntilThereAreThirty) {
     FrameClock clock = counter.Clock();
     clock.ResetPaintClock();
     EXPECT_EQ(PaintFrames(clock, counter, 1, 10), "100.0 fps");
-    EXPECT_EQ(PaintFrames(clock, counter, 29, 10), "100.0 fps");
+    EXPECT_EQ(PaintFrames(clock, counter, 27, 10), "100.0 fps");
+    // The 29th and 30th frames still divide by the frames so far.
+    EXPECT_EQ(PaintFrames(clock, counter, 1, 10), "100.0 fps");
+    EXPECT_EQ(PaintFrames(clock, counter, 1, 10), "100.0 fps");
     // From the 31st frame on the oldest slot is replaced and the sum divided by 30.
     EXPECT_EQ(PaintFrames(clock, counter, 1, 20), "98.3 fps");
     EXPECT_EQ(PaintFrames(clock, counter, 14, 20), "75.0 fps");
