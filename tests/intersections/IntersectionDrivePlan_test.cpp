@@ -129,6 +129,9 @@ TEST_F(DrivePlanTest, EntryArrowsPointAlongTheLaneAndTheSelectedOneIsRed) {
         const TPoint inside{p.x - int32_t(std::lround(13 * d.x)), p.y - int32_t(std::lround(13 * d.y))};
         EXPECT_EQ(At(inside), Argb(e == chosen ? clRed : clGreen)) << i;
         EXPECT_EQ(At(p), Argb(clWhite)) << "the arrow stands before the entry point " << i;
+        // Its tip lies 10 px before the entry point, and the click line ends there too.
+        const TPoint pastTip{p.x - int32_t(std::lround(7 * d.x)), p.y - int32_t(std::lround(7 * d.y))};
+        EXPECT_EQ(At(pastTip), Argb(clWhite)) << i;
         auto* line = ZvAs<ClickLineClass>(clicks.GetClick(2 * i - 1));
         auto* poly = ZvAs<ClickPolyClass>(clicks.GetClick(2 * i));
         ASSERT_TRUE(line && poly) << i;
@@ -138,6 +141,8 @@ TEST_F(DrivePlanTest, EntryArrowsPointAlongTheLaneAndTheSelectedOneIsRed) {
         // The click line reaches 10 px behind the arrow's base.
         const TPoint behind{p.x - int32_t(std::lround(24 * d.x)), p.y - int32_t(std::lround(24 * d.y))};
         EXPECT_TRUE(line->Hit(behind.x, behind.y)) << i;
+        const TPoint beyond{p.x - int32_t(std::lround(5 * d.x)), p.y - int32_t(std::lround(5 * d.y))};
+        EXPECT_FALSE(line->Hit(beyond.x, beyond.y)) << i;
         EXPECT_TRUE(poly->Hit(inside.x, inside.y)) << i;
     }
     EXPECT_EQ(box.GetCanvas().Brush.Color, clWhite) << "the brush colour is restored";
