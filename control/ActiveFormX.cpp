@@ -260,7 +260,6 @@ void TActiveFormX::PaintScene() {
     // frame waits for it).
     frameClock_->FrameTime();
     if (TrafficMovement) drivingThread_->StartFrameStep();
-    ++FrameCounter;
     ProjectClass::FrameStateType state;
     state.trafficOn = TrafficMovement;
     CurrentProject->DrawFrame(*view_, state);

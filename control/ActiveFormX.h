@@ -52,7 +52,6 @@ public:
     bool FontsPending = false;
     bool TexturesPending = false;
     bool ReloadPending = false;
-    int32_t FrameCounter = 0;
     std::array<std::string, 4> StatusTexts;
     int32_t LastProgressShown = -1;
     int32_t ProgressValue = 0;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "control/ActiveFormX.h"
+#include "platform/StringList.h"
 #include "foundation/archive/AsyncFileReadStream.h"
 #include "foundation/archive/Compress.h"
 #include "foundation/archive/ZvStream.h"
@@ -31,13 +32,6 @@
 
 namespace {
 const char* const kSceneFilter = "Kavro Road Scene File (*.rd, *.rdc)|*.rd;*.rdc";
-
-std::string UpperExtension(const std::string& fileName) {
-    std::string ext = std::filesystem::path(fileName).extension().string();
-    for (char& c : ext)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 // Clears the busy cursor however the scope is left.
 struct BusyCursor {
@@ -91,7 +85,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     PaintView();
     Loading = true;
     std::optional<BusyCursor> busy(std::in_place);
-    const std::string ext = UpperExtension(fileName);
+    const std::string ext = UpperCase(std::filesystem::path(fileName).extension().string());
     if (ext == ".RDC") {
         progress_->Start("Importing...", 2);
     } else if (ext == ".RD") {

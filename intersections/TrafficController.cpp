@@ -1,4 +1,5 @@
 #include "intersections/TrafficController.h"
+#include "platform/StringList.h"
 
 #include <cctype>
 #include <cmath>
@@ -17,14 +18,6 @@ namespace traffic_controller {
 
 constexpr float kFlashStepSeconds = 2.0f;
 constexpr double kGreenFlashStep = 500;
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 } // namespace traffic_controller
 
@@ -54,7 +47,7 @@ void TrafficControllerClass::NameNewPhase(TrafficPhaseClass& phase) {
         int32_t matches = 0;
         for (int32_t i = 1; i <= phases_->Count(); ++i)
             if (phases_->Item(i) != &phase &&
-                traffic_controller::SameTextIgnoringCase(phases_->Item(i)->GetName(), name))
+                SameText(phases_->Item(i)->GetName(), name))
                 ++matches;
         if (matches == 0) break;
         n += matches;

@@ -120,7 +120,7 @@ void ProjectClass::CreateLists() {
     }
     moon = std::make_unique<MoonClass>(this);
     sun = std::make_unique<SunClass>(this);
-    intersectionsNeedMaking = roadsNeedMaking = riversNeedMaking = false;
+    intersectionsNeedMaking = riversNeedMaking = false;
     // The shared placeholder is drawn with a font on its first use (every use makes sure of it), so a
     // project can be made before the program has its fonts.
     for (DBObjectArray* array :

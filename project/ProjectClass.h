@@ -115,7 +115,6 @@ public:
     bool twilight = false;
     bool skyNeedsUpdate = false;
     bool intersectionsNeedMaking = false;
-    bool roadsNeedMaking = false;
     bool riversNeedMaking = false;
     // The embedded file being unpacked ("sound.fileName" and the like).
     std::string embeddedFileName;
@@ -603,7 +602,6 @@ public:
     void ResolveInstanceLinks();
     // Korea and China drive on the right: the driving side of the country the scene names.
     bool LoadedCountryDrivesOnRight() const;
-    void ResetIntersectionSignals();
     // What opening a scene runs once the reader is done: references resolved, signals started.
     void CompleteLoading();
     // Reads a scene file into a project and completes it; a file whose root is no project, or a scene

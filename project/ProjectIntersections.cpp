@@ -125,7 +125,7 @@ bool ProjectClass::CutIntersectionsIntoTerrain(IZvProgress* progress) {
 }
 
 bool ProjectClass::IntersectionsMustBeFound(uint8_t flags) const {
-    if (flags & 2) return true;
+    if (flags & _gfGround) return true;
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         if (!GetRoad(i)->built) return true;
     for (int32_t i = 1; i <= GetIntersectionCount(); ++i)

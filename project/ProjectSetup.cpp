@@ -26,7 +26,6 @@
 #include "project/CrossSectionClass.h"
 #include "project/CurrentProjectScope.h"
 #include "project/ProjectClass.h"
-#include "project/ProjectSignals.h"
 #include "project/ScriptClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
@@ -398,15 +397,9 @@ void ProjectClass::Renumber() {
     DBObjectClass::Renumber();
 }
 
-void ProjectClass::ResetIntersectionSignals() {
-    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
-        if (auto* x = ZvAs<IntersectionDriveBaseClass>(GetIntersection(i)))
-            project_signals::ResetSignalsOf(*x);
-}
-
 void ProjectClass::CompleteLoading() {
     AfterLoad();
-    ResetIntersectionSignals();
+    ResetSignals();
 }
 
 std::unique_ptr<ProjectClass> ProjectClass::OpenScene(TStream& stream) {

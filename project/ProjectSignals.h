@@ -5,10 +5,6 @@
 
 namespace project_signals {
 
-template <class Intersection> void ResetSignalsOf(Intersection& x) {
-    if constexpr (requires { x.ResetSignals(); }) x.ResetSignals();
-}
-
 template <class Intersection> void AdvanceSignalsOf(Intersection& x, double ms) {
     if constexpr (requires {
                       x.TypeOfTrafficControl();

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "control/ActiveFormX.h"
+#include "project/FrameClock.h"
 #include "control/HostArguments.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "platform/GLSurface.h"
@@ -120,13 +121,13 @@ TEST_F(DemoOpeningTest, TheWindowPaintsTheScene) {
     ASSERT_TRUE(ParseHostArguments({"kavroroad", DemoFolder + DemoPackage}, local, problem));
     TActiveFormX& f = Open(local.dataURL, local.dataFile);
     ExpectDemoScene();
-    const int32_t before = f.FrameCounter;
+    const int64_t before = f.Clock().FrameCounter;
     f.View()->Invalidate();
     window->update();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             f.PaintView();
-            return f.FrameCounter >= before + 2;
+            return f.Clock().FrameCounter >= before + 2;
         },
         10000));
     TGLSurface* surface = f.View()->Surface();

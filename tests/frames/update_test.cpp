@@ -43,7 +43,7 @@ TEST_F(FrameTest, TheFrameUpdateStepsTheCommandsOfPlacedAndRoadModelsBySeconds) 
     EXPECT_ANY_THROW(project->UpdateFrame(false, true, *view, 0.5)) << "characters walk with the environment";
 
     // A running model is drawn at once, never queued for an occlusion test.
-    if (!view->HasARBOcclusionQuery) return;
+    if (!view->HasARBOcclusionQuery) GTEST_SKIP() << "no occlusion query";
     project->characterInstances->Clear();
     project->occlusionTesting = true;
     project->occlusionMinModelSize = 0;
