@@ -23,7 +23,6 @@
 #include "platform/IniSettings.h"
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
-#include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
@@ -163,12 +162,8 @@ void TActiveFormX::OpenScene(std::string fileName) {
     try {
         if (project.terrain) view_->Camera()->MaxViewDistance = project.terrain->viewDistance - 50;
         PaintView();
-        for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
-            project.GetRoad(i)->RecalculateAlignment();
-        project.Changed = true;
         busy.emplace();
-        project.PrepareTerrainPatches(progress_);
-        project.BuildOpenedScene(progress_, view_.get());
+        project.PrepareOpenedScene(progress_, view_.get());
         TZvPaintBox planBox;
         project.BuildStreetMapTexture(planBox, progress_);
         TZvPaintBox miniPlan;

@@ -36,10 +36,6 @@ TPoint PlanPixelOf(const TZvPaintBox& box, const ZvPointType& p) {
     return box.PointToPixel(FlipToPlan(GLPointToPlan(p)));
 }
 
-int32_t RoundInt(double v) {
-    return int32_t(std::nearbyint(v));
-}
-
 bool HasBit(int32_t flags, int32_t bit) {
     return (flags & bit) != 0;
 }
@@ -101,10 +97,10 @@ TPoint2D IntersectionTerminalClass::PlanDirection() const {
 void IntersectionEntrypointClass::DrawPlan(TZvPaintBox& box, int32_t subTag, IZvDrivepathSet* selection) {
     const TPoint p = PlanPixel(box);
     const TPoint2D d = PlanDirection();
-    const TPoint base{p.x - RoundInt(kArrowBack * d.x), p.y - RoundInt(kArrowBack * d.y)};
+    const TPoint base{p.x - RoundHalfEven(kArrowBack * d.x), p.y - RoundHalfEven(kArrowBack * d.y)};
     auto arrowPoint = [&](double a, double b) {
-        return TPoint{base.x + RoundInt(b * kArrowSize * d.x + a * kArrowSize * -d.y),
-                      base.y + RoundInt(b * kArrowSize * d.y + a * kArrowSize * d.x)};
+        return TPoint{base.x + RoundHalfEven(b * kArrowSize * d.x + a * kArrowSize * -d.y),
+                      base.y + RoundHalfEven(b * kArrowSize * d.y + a * kArrowSize * d.x)};
     };
     const std::vector<TPoint> arrow{arrowPoint(0, 0), arrowPoint(1, 0), arrowPoint(0, 1), arrowPoint(-1, 0),
                                     arrowPoint(0, 0)};
@@ -145,8 +141,8 @@ void IntersectionExitpointClass::DrawPlan(TZvPaintBox& box, int32_t, IZvDrivepat
     const TPoint2D d = PlanDirection();
     TCanvas& canvas = box.GetCanvas();
     const std::string text(1, label);
-    const int32_t left = p.x + RoundInt(kLabelDistance * d.x - canvas.TextWidth(text) / 2.0);
-    const int32_t top = p.y + RoundInt(kLabelDistance * d.y - canvas.TextHeight(text) / 2.0);
+    const int32_t left = p.x + RoundHalfEven(kLabelDistance * d.x - canvas.TextWidth(text) / 2.0);
+    const int32_t top = p.y + RoundHalfEven(kLabelDistance * d.y - canvas.TextHeight(text) / 2.0);
     canvas.TextOut(left, top, text);
 }
 
@@ -260,8 +256,8 @@ void IntersectionDriveBaseClass::DrawPlanApproach(IntersectionEntrypointClass& f
         const int32_t half = box.WorldToPixelLength(std::fabs(width)) / 3;
         const TPoint2D d = firstEntry.PlanDirection();
         const TPoint centre = a;
-        a = TPoint{centre.x + RoundInt(-d.y * half), centre.y + RoundInt(d.x * half)};
-        b = TPoint{centre.x - RoundInt(-d.y * half), centre.y - RoundInt(d.x * half)};
+        a = TPoint{centre.x + RoundHalfEven(-d.y * half), centre.y + RoundHalfEven(d.x * half)};
+        b = TPoint{centre.x - RoundHalfEven(-d.y * half), centre.y - RoundHalfEven(d.x * half)};
     }
     canvas.MoveTo(a.x, a.y);
     canvas.LineTo(b.x, b.y);

@@ -382,6 +382,9 @@ public:
     // What opening a scene builds: the stored build when the scene keeps one of this version, else a
     // generation with every flag. True when the stored build was used.
     bool BuildOpenedScene(IZvProgress* progress, TZvOpenGL* view);
+    // The steps that follow reading and setting up an opened scene: the roads' alignments computed, the
+    // terrain patches triangulated, then the scene built. The control, the tools and the tests share it.
+    bool PrepareOpenedScene(IZvProgress* progress, TZvOpenGL* view);
     // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
     // again and sets its traffic generators.
     void RelinkRoadLanes();

@@ -50,6 +50,22 @@ double EyeDistance(const TZvOpenGL& view, const VisibleClass& node) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Large still models wait for their occlusion test only in the ordinary pass of the main view.
+bool OcclusionTestsOn(const ProjectClass& project, uint32_t mode, const TZvOpenGL& view) {
+    return mode == GL_RENDER && !MapWindowDrawing && !view.ReflectionPass && CurrentRenderPass == 0 &&
+           project.performance && project.occlusionTesting &&
+           (view.HasHPOcclusionTest || view.HasARBOcclusionQuery);
+}
+
+// A drawn instance takes the next pick name; one that is not drawn answers no pick.
+void DrawPicked(ObjectInstanceClass& instance, const DBObjectClass* selected, TZvOpenGL& view,
+                int32_t& nextPickName) {
+    instance.SetSelectNumber(0);
+    if (!instance.IsVisible) return;
+    instance.SetSelectNumber(nextPickName++);
+    instance.Draw(&view, &instance == selected);
+}
+
 } // namespace
 
 void ProjectClass::BuildPendingRoadChunks() {
@@ -167,18 +183,13 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
         for (MovingObjectInstanceClass* car = movingObjectHead; car; car = car->Next)
             drawMoving(*car);
     }
-    const bool occlusion = mode == GL_RENDER && !MapWindowDrawing && !view.ReflectionPass &&
-                           CurrentRenderPass == 0 && performance && occlusionTesting &&
-                           (view.HasHPOcclusionTest || view.HasARBOcclusionQuery);
+    const bool occlusion = OcclusionTestsOn(*this, mode, view);
     auto drawInstances = [&](const DBObjectArray& array) {
         for (size_t i = 1; i < array.size(); ++i) {
             auto* instance = PassInstanceAt<ObjectInstanceClass>(array, i);
             if (!instance) continue;
             if (!occlusion) {
-                instance->SetSelectNumber(0);
-                if (!instance->IsVisible) continue;
-                instance->SetSelectNumber(nextPickName++);
-                instance->Draw(&view, instance == selected);
+                DrawPicked(*instance, selected, view, nextPickName);
                 continue;
             }
             if (!instance->IsVisible) continue;
@@ -238,11 +249,8 @@ void ProjectClass::DrawSceneryInstances(uint32_t mode, const DBObjectClass* sele
     auto drawPicked = [&](const DBObjectArray& array, bool onlyDisplayed) {
         for (size_t i = 1; i < array.size(); ++i) {
             auto* instance = PassInstanceAt<ObjectInstanceClass>(array, i);
-            if (!instance || (onlyDisplayed && !instance->IsDisplayedIn(CurrentViewSet))) continue;
-            instance->SetSelectNumber(0);
-            if (!instance->IsVisible) continue;
-            instance->SetSelectNumber(nextPickName++);
-            instance->Draw(&view, instance == selected);
+            if (instance && (!onlyDisplayed || instance->IsDisplayedIn(CurrentViewSet)))
+                DrawPicked(*instance, selected, view, nextPickName);
         }
     };
     // Flags wave with the environment once their cloth exists; until then they draw as instances.
@@ -252,10 +260,7 @@ void ProjectClass::DrawSceneryInstances(uint32_t mode, const DBObjectClass* sele
         MaterialWhite();
         drawPicked(TreeInstances, false);
         if (DisplaySwitches[_Road]) drawPicked(RoadTreeInstances, false);
-        const bool occlusion = mode == GL_RENDER && !MapWindowDrawing && !view.ReflectionPass &&
-                               CurrentRenderPass == 0 && performance && occlusionTesting &&
-                               (view.HasHPOcclusionTest || view.HasARBOcclusionQuery);
-        if (!occlusion) {
+        if (!OcclusionTestsOn(*this, mode, view)) {
             drawPicked(Tree3DInstances, false);
             return;
         }
@@ -272,12 +277,8 @@ void ProjectClass::DrawSignInstances(const DBObjectClass* selected, TZvOpenGL& v
     MaterialWhite();
     if (!DisplaySwitches[_RoadSign]) return;
     for (size_t i = 1; i < SignInstances.size(); ++i) {
-        auto* sign = PassInstanceAt<ObjectInstanceClass>(SignInstances, i);
-        if (!sign) continue;
-        sign->SetSelectNumber(0);
-        if (!sign->IsVisible) continue;
-        sign->SetSelectNumber(nextPickName++);
-        sign->Draw(&view, sign == selected);
+        if (auto* sign = PassInstanceAt<ObjectInstanceClass>(SignInstances, i))
+            DrawPicked(*sign, selected, view, nextPickName);
     }
 }
 

@@ -56,6 +56,14 @@ void ProjectClass::ClearStoredData() {
         GetRoad(i)->ClearStoredModel();
 }
 
+bool ProjectClass::PrepareOpenedScene(IZvProgress* progress, TZvOpenGL* view) {
+    for (int32_t i = 1; i <= GetRoadCount(); ++i)
+        GetRoad(i)->RecalculateAlignment();
+    Changed = true;
+    PrepareTerrainPatches(progress);
+    return BuildOpenedScene(progress, view);
+}
+
 bool ProjectClass::BuildOpenedScene(IZvProgress* progress, TZvOpenGL* view) {
     if (KeepsStoredForms()) {
         BuildFromStoredData(view);

@@ -51,7 +51,9 @@ TEST_F(StoredBuildTest, StoredBuildIsUsedOnlyWhenThisVersionWroteIt) {
         EXPECT_EQ(progress.Calls.empty(), c.usesStored);
         EXPECT_TRUE(Road().built);
         EXPECT_GE(Road().ModelCount(), 2);
-        if (c.usesStored) EXPECT_EQ(Road().ModelCount(), form.count);
+        if (c.usesStored) {
+            EXPECT_EQ(Road().ModelCount(), form.count);
+        }
         EXPECT_FALSE(project->Generating);
     }
 }

@@ -13,6 +13,7 @@
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "platform/Bitmap.h"
+#include "platform/Stream.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
@@ -136,8 +137,19 @@ int InspectOnRoad(const std::string& file, std::istream& queries) {
 }
 
 int InspectRender(const std::string& file, const std::string& out, const ProjectSnapshotOptions& options) {
-    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
-    if (!project) return 1;
+    // Opened and built as the window opens a scene, so the picture is what the window shows.
+    std::unique_ptr<ProjectClass> project;
+    try {
+        HelperUnitStartUp();
+        TFileStream stream(file, TFileStream::fmOpenRead);
+        project = ProjectClass::OpenScene(stream);
+        CurrentProject = project.get();
+        TZvProgressRecorder progress;
+        project->PrepareOpenedScene(&progress, nullptr);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        return 1;
+    }
     // The switches the viewer starts with, so the picture is the window's first frame.
     for (DisplayType d : {_StreetMap, _Road, _RoadSign, _Trees, _Models, _Backdrops, _Shoreline, _Sky, _Moon,
                           _Stars, _Sun, _SunFlare, _SunLight, _EyeLight})
