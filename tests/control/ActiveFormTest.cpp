@@ -135,7 +135,7 @@ TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
         bool opens;
         bool failureShown;
     };
-    const std::string scene = ReadFile(Fixture("ground.rd"));
+    const std::string scene = archive_test::ReadFileBytes(Fixture("ground.rd"));
     const Case cases[] = {
         {"package", true, "pack.zip", {{"pack.rd", scene}}, true, false},
         {"no separator glued to the prefix", false, "pack.zip", {{"pack.rd", scene}}, false, true},
@@ -233,7 +233,7 @@ TEST_F(ActiveFormTest, CompressedScenesOpenAndLeaveNoTemporaryFile) {
     const std::string lower = Compressed("ground.rd", "a/ground.rdc");
     const std::string upper = Compressed("ground.rd", "b/GROUND.RDC");
     const std::string broken = env.Root() + "/scenes/c/broken.rdc";
-    WriteFile(broken, ReadFile(upper).substr(0, 20));
+    WriteFile(broken, archive_test::ReadFileBytes(upper).substr(0, 20));
     struct Step {
         std::string file;
         std::string tempFolder;

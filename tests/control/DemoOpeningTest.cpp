@@ -3,7 +3,6 @@
 
 #include <QMainWindow>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/GLSurface.h"
 #include "project/ProjectClass.h"
 #include "tests/control/ControlTestSupport.h"
+#include "tests/download/ServerProcess.h"
 #include "view/opengl/ZvOpenGL.h"
 
 using namespace control_test;
@@ -26,38 +26,6 @@ namespace {
 
 const std::string DemoFolder = std::string(KAVRO_TEST_DATA) + "/../../data/demo/";
 const char* const DemoPackage = "KavroDemo.zip";
-
-// python3 -m http.server on a free port of the loopback, serving folder; stopped with the object.
-class LocalServer {
-public:
-    explicit LocalServer(const std::string& folder) {
-        server_.setWorkingDirectory(QString::fromStdString(folder));
-        server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.start("python3", {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
-        if (!server_.waitForStarted(30000)) return;
-        const QRegularExpression serving("port (\\d+)");
-        const bool started = QTest::qWaitFor(
-            [&] {
-                server_.waitForReadyRead(100);
-                output_ += server_.readAll();
-                const auto match = serving.match(QString::fromUtf8(output_));
-                if (match.hasMatch()) port_ = match.captured(1).toInt();
-                return port_ != 0;
-            },
-            60000);
-        if (!started) port_ = 0;
-    }
-    ~LocalServer() {
-        server_.kill();
-        server_.waitForFinished(5000);
-    }
-    int Port() const { return port_; }
-
-private:
-    QProcess server_;
-    QByteArray output_;
-    int port_ = 0;
-};
 
 class DemoOpeningTest : public ::testing::Test {
 protected:
@@ -105,10 +73,10 @@ TEST_F(DemoOpeningTest, OpensFromAFileAddressAndFromALocalServer) {
     EXPECT_EQ(form->FileNames[0], env.Work() + "KavroDemo.rd");
     form.reset();
 
-    LocalServer server(DemoFolder);
-    ASSERT_NE(server.Port(), 0) << "python3 -m http.server did not start";
+    download_test::ServerProcess server(
+        {"-m", "http.server", "--bind", "127.0.0.1", "--directory", DemoFolder, "0"});
     ControlEnvironment fresh;
-    Open(QString("http://127.0.0.1:%1/").arg(server.Port()), DemoPackage);
+    Open(QString::fromStdString(server.Url()), DemoPackage);
     EXPECT_TRUE(messages.empty());
     ExpectDemoScene();
 }

@@ -36,10 +36,10 @@ TEST(Registration, WritesAndRemovesExactlyItsFiles) {
     expected.insert("applications/kavroroad.desktop");
     expected.insert("mime/packages/kavroroad.xml");
     EXPECT_EQ(FilesBelow(data), expected);
-    const std::string entry = ReadFile(data + "/applications/kavroroad.desktop");
+    const std::string entry = archive_test::ReadFileBytes(data + "/applications/kavroroad.desktop");
     EXPECT_NE(entry.find("Exec="), std::string::npos);
     EXPECT_NE(entry.find("MimeType=application/x-kavroroad-scene;"), std::string::npos);
-    const std::string mime = ReadFile(data + "/mime/packages/kavroroad.xml");
+    const std::string mime = archive_test::ReadFileBytes(data + "/mime/packages/kavroroad.xml");
     EXPECT_NE(mime.find("<glob pattern=\"*.rd\"/>"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.rdc\"/>"), std::string::npos);
     // Registering again changes nothing.
@@ -57,7 +57,7 @@ TEST(Registration, LeavesAStrangersFileOfTheSameName) {
     const std::string file = env.Root() + "/data/applications/kavroroad.desktop";
     WriteFile(file, "[Desktop Entry]\nName=Not ours\n");
     EXPECT_EQ(DllUnregisterServer(), S_OK);
-    EXPECT_EQ(ReadFile(file), "[Desktop Entry]\nName=Not ours\n");
+    EXPECT_EQ(archive_test::ReadFileBytes(file), "[Desktop Entry]\nName=Not ours\n");
 }
 
 TEST(Registration, DataHomeFallsBackForARelativeSetting) {
@@ -153,8 +153,9 @@ TEST(HostProgram, RegistersAndUnregistersForTheUser) {
     EXPECT_EQ(FilesBelow(data),
               (std::set<std::string>{"applications/kavroroad.desktop", "mime/packages/kavroroad.xml"}));
     const std::string exec = fs::path(KAVRO_HOST).lexically_normal().string();
-    EXPECT_NE(ReadFile(data + "/applications/kavroroad.desktop").find("Exec=" + exec + " %u"),
-              std::string::npos);
+    EXPECT_NE(
+        archive_test::ReadFileBytes(data + "/applications/kavroroad.desktop").find("Exec=" + exec + " %u"),
+        std::string::npos);
     host.start(KAVRO_HOST, {"--unregister"});
     ASSERT_TRUE(host.waitForFinished(30000));
     EXPECT_EQ(host.exitCode(), 0);
