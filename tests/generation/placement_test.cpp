@@ -43,13 +43,16 @@ protected:
     std::vector<std::unique_ptr<ObjectInstanceClass>> objects;
 };
 
+// The road runs along +x at a height of 100 m, with one 2.5 m lane each way: its left edge lies 2.5 m to the
+// left (towards -z), its right edge 2.5 m to the right.
 TEST_F(PlacementTest, RoadTreesStandOffTheEdgeOfTheirSide) {
     ReadRoad(1, 0);
     struct Case {
         int32_t side;
         double offset;
+        float z; // -1: left where it was
     };
-    const Case cases[] = {{0, 1}, {1, 1.5}, {2, 4}};
+    const Case cases[] = {{0, 1, 498.5f}, {1, 1.5, 501.0f}, {2, 4, -1}};
     std::vector<RoadTreeInstanceClass*> trees;
     for (const Case& c : cases) {
         RoadTreeInstanceClass& tree = Add<RoadTreeInstanceClass>(project->RoadTreeInstances, 100);
@@ -58,62 +61,48 @@ TEST_F(PlacementTest, RoadTreesStandOffTheEdgeOfTheirSide) {
         trees.push_back(&tree);
     }
     Generate();
-    const double left = Road().GetEdgeOffset(true, 100), right = Road().GetEdgeOffset(false, 100);
-    ASSERT_GT(left, right);
     for (size_t k = 0; k < trees.size(); ++k) {
         SCOPED_TRACE(cases[k].side);
         const RoadTreeInstanceClass& tree = *trees[k];
-        if (cases[k].side > 1) {
+        if (cases[k].z < 0) {
             EXPECT_EQ(tree.Position.x, -1.0f);
             EXPECT_EQ(tree.Position.z, -1.0f);
             continue;
         }
-        const double lateral = cases[k].side == 0 ? left - cases[k].offset : right + cases[k].offset;
-        const ZvPointType expected = Road().GetPointAtOffset(100, lateral);
         EXPECT_NEAR(tree.Position.x, 450, 1e-3);
-        EXPECT_NEAR(tree.Position.x, expected.x, 1e-3);
-        EXPECT_NEAR(tree.Position.z, expected.z, 1e-3);
-        EXPECT_NEAR(tree.Position.y, expected.y, 1e-3);
-        EXPECT_NEAR(std::fabs(tree.Position.z - 500), std::fabs(lateral), 1e-3);
+        EXPECT_NEAR(tree.Position.z, cases[k].z, 1e-3);
+        EXPECT_NEAR(tree.Position.y, 100, 1e-3);
     }
-    // The two sides lie on opposite sides of the road.
-    EXPECT_LT((trees[0]->Position.z - 500) * (trees[1]->Position.z - 500), 0);
 }
 
 TEST_F(PlacementTest, SignsTakeTheirPlaceAndBoardExtentFromTheirPlacement) {
     ReadRoad(1, 0);
-    const uint8_t placements[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};
+    struct Case {
+        uint8_t placement;
+        double lateral, leftX, rightX;
+    };
+    // Boards 3 m wide, 1.5 m off their edge where the placement takes an offset.
+    const Case cases[] = {
+        {0, 2.5, -1.5, 1.5}, {1, 0, -2.5, 0}, {2, 2.5, 0, 2.5}, {3, -2.5, -1.5, 1.5}, {4, 0, 0, 2.5},
+        {5, -2.5, -2.5, 0},  {6, 2.5, 0, 5},  {7, -2.5, -5, 0}, {9, -2.5, -1.5, 1.5},
+    };
     std::vector<SignInstanceClass*> signs;
-    for (uint8_t placement : placements) {
+    for (const Case& c : cases) {
         SignInstanceClass& sign = Add<SignInstanceClass>(project->SignInstances, 120);
-        sign.Placement = placement;
+        sign.Placement = c.placement;
         sign.Offset = 1.5;
         sign.BoardWidth = 3;
         signs.push_back(&sign);
     }
     Generate();
-    const double l = Road().GetEdgeOffset(true, 120), r = Road().GetEdgeOffset(false, 120);
-    double e[4], lanesL, lanesR;
-    Road().GetCarriagewayEdgesAt(false, 120, e[0], e[1], e[2], e[3], lanesL, lanesR);
-    struct Expected {
-        double lateral, heightAt, leftX, rightX;
-    };
-    const Expected expected[] = {
-        {l, l - 1.5, -1.5, 1.5}, {0, e[0], e[0], e[1]}, {l, l, 0, l},
-        {r, r + 1.5, -1.5, 1.5}, {0, e[3], e[2], e[3]}, {r, r, r, 0},
-        {l, l, 0, l - r},        {r, r, r - l, 0},      {r, r + 1.5, -1.5, 1.5},
-    };
     for (size_t k = 0; k < signs.size(); ++k) {
-        SCOPED_TRACE(int(placements[k]));
+        SCOPED_TRACE(int(cases[k].placement));
         const SignInstanceClass& sign = *signs[k];
-        const Expected& x = expected[k];
-        const ZvPointType at = Road().GetPointAtOffset(120, x.lateral);
-        const ZvPointType heightFrom = Road().GetPointAtOffset(120, x.heightAt);
-        EXPECT_NEAR(sign.Position.x, at.x, 1e-3);
-        EXPECT_NEAR(sign.Position.z, at.z, 1e-3);
-        EXPECT_NEAR(sign.Position.y, heightFrom.y, 1e-3);
-        EXPECT_NEAR(sign.LeftX, x.leftX, 1e-9);
-        EXPECT_NEAR(sign.RightX, x.rightX, 1e-9);
+        EXPECT_NEAR(sign.Position.x, 470, 1e-3);
+        EXPECT_NEAR(sign.Position.z, 500 - cases[k].lateral, 1e-3);
+        EXPECT_NEAR(sign.Position.y, 100, 1e-3);
+        EXPECT_NEAR(sign.LeftX, cases[k].leftX, 1e-9);
+        EXPECT_NEAR(sign.RightX, cases[k].rightX, 1e-9);
     }
 }
 
