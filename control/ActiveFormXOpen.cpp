@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -103,6 +104,9 @@ void TActiveFormX::OpenScene(std::string fileName) {
     // The old scene is gone from here on, whatever the read gives; its traffic stops first.
     SetTrafficMovement(false);
     DrivingThread().WaitStepIdle();
+    ClearSelection();
+    FollowedInstance = nullptr;
+    timerSunAndMoon_->stop();
     delete CurrentProject;
     CurrentProject = nullptr;
 
@@ -191,6 +195,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     PlaceStartCamera();
     view_->SkipPainting = false;
     PaintView();
+    if (project.positionSunAndMoon && project.changeOverTime) timerSunAndMoon_->start();
     if (VersionToInt(ImportFileVersion) <= 10112) ImportFileVersion = "1.01.13";
     UpdateControlStates();
 }
