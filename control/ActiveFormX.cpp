@@ -111,8 +111,10 @@ void TActiveFormX::BuildControls() {
     layout->addWidget(viewHolder_, 1);
 
     statusBar_ = new QStatusBar(this);
+    static constexpr int kPanelWidths[4] = {60, 360, 180, 180};
     for (size_t i = 0; i < statusPanels_.size(); ++i) {
         statusPanels_[i] = new QLabel(statusBar_);
+        statusPanels_[i]->setMinimumWidth(kPanelWidths[i]);
         statusBar_->addWidget(statusPanels_[i], i == 1 ? 1 : 0);
     }
     layout->addWidget(statusBar_);
@@ -305,7 +307,10 @@ void TActiveFormX::ActiveFormClose() {
         TMessagePump::Current().KillTimer(view_.get(), 1);
         TMessagePump::Current().KillTimer(view_.get(), 2);
     }
-    TrafficMovement = false;
+    if (view_)
+        StopAllModes();
+    else
+        TrafficMovement = false;
     SelectedObject = nullptr;
     FollowedInstance = nullptr;
     if (drivingThread_) drivingThread_->WaitStepIdle();

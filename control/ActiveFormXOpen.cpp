@@ -102,7 +102,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     ProgressValue = 0;
     BeginNewMeshStore();
     // The old scene is gone from here on, whatever the read gives; its traffic stops first.
-    SetTrafficMovement(false);
+    StopAllModes();
     DrivingThread().WaitStepIdle();
     ClearSelection();
     FollowedInstance = nullptr;

@@ -206,4 +206,16 @@ TEST_F(InputTest, AScenePlaneThatCannotMoveYetStillLetsTheFramesDraw) {
     form->SetTrafficMovement(false);
 }
 
+TEST_F(InputTest, OpeningAnotherSceneEndsDrivingAndTrafficMovement) {
+    form->StartDriving();
+    form->SetTrafficMovement(true);
+    form->OpenScene(env.Root() + "/ground.rd");
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_FALSE(form->Driving);
+    EXPECT_FALSE(form->TrafficMovement);
+    EXPECT_FALSE(form->IsDown(B::ButtonDrive));
+    EXPECT_TRUE(form->IsDown(B::ButtonLook));
+    EXPECT_FALSE(form->ButtonPause()->isChecked());
+}
+
 } // namespace

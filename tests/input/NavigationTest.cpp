@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "models/instances/ModelInstance.h"
+#include "scenery/SceneryObjects.h"
 #include "tests/frames/FrameTestSupport.h"
 
 using namespace input_test;
@@ -357,6 +358,30 @@ TEST_F(InputTest, CameraPositionsLeaveDrivingEndSatellitePositionsInTheFreeModeA
     EXPECT_FALSE(form->Driving);
     EXPECT_FALSE(form->IsDown(B::ButtonDrive));
     EXPECT_TRUE(form->IsDown(B::ButtonLook));
+}
+
+// Placed objects that record the commands they are given.
+template <class Base> class Recording : public Base {
+public:
+    using Base::Base;
+    std::vector<std::string> commands;
+    void ExecuteCommand(const std::string& name, double argument) override {
+        commands.push_back(name);
+        Base::ExecuteCommand(name, argument);
+    }
+};
+
+TEST_F(InputTest, EscResetsEveryPlacedAndRoadModelAndOtherKeysResetNothing) {
+    auto* model = new Recording<ModelInstanceClass>(CurrentProject);
+    auto* roadModel = new Recording<RoadModelInstanceClass>(CurrentProject);
+    CurrentProject->ModelInstances.push_back(model);
+    CurrentProject->RoadModelInstances.push_back(roadModel);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(model->commands, std::vector<std::string>{"* RESET *"});
+    EXPECT_EQ(roadModel->commands, std::vector<std::string>{"* RESET *"});
+    Key(Qt::Key_A);
+    EXPECT_EQ(model->commands.size(), 1u);
+    EXPECT_EQ(roadModel->commands.size(), 1u);
 }
 
 // A large box straight ahead of the eye: any pick of the view's middle hits it.
