@@ -360,6 +360,43 @@ TEST_F(InputTest, CameraPositionsLeaveDrivingEndSatellitePositionsInTheFreeModeA
     EXPECT_TRUE(form->IsDown(B::ButtonLook));
 }
 
+TEST_F(InputTest, PauseStopsDrivingAndContinueResumesItTwoMetresAhead) {
+    Place(B::ButtonLook, mLook, {100, ground + 10, 60}, {110, ground + 10, 60});
+    form->StartDriving();
+    form->ButtonPause()->setEnabled(true);
+    form->View()->HeadTurn = 90;
+    QTest::mouseClick(form->ButtonPause(), Qt::LeftButton);
+    EXPECT_TRUE(form->DrivePaused);
+    EXPECT_TRUE(form->Driving);
+    EXPECT_EQ(form->View()->HeadTurn, 0);
+    QTest::mouseClick(form->ButtonPause(), Qt::LeftButton);
+    EXPECT_FALSE(form->DrivePaused);
+    EXPECT_TRUE(form->Driving);
+    EXPECT_FALSE(form->FlyingPath);
+    EXPECT_TRUE(form->IsDown(B::ButtonDrive));
+    EXPECT_EQ(Camera().MoveMode(), mNone);
+    EXPECT_NEAR(Camera().GetEyeDistance(), 2, 1e-4);
+    // Leaving for a free mode ends the drive.
+    Click(B::ButtonFly);
+    EXPECT_FALSE(form->Driving);
+    EXPECT_FALSE(form->IsDown(B::ButtonDrive));
+}
+
+TEST_F(InputTest, ThePositionMapCoversTwiceTheGridOverTwoHundredPixelsFromTenPixelsIn) {
+    // The ground's 8 x 4 points 40 m apart: 3.2 by 1.6 pixels.
+    DisplaySwitches[_PositionMap] = true;
+    const int h = form->View()->Height();
+    const struct {
+        int x, fromBottom;
+        bool on;
+    } cases[] = {{10, 11, false}, {11, 11, true},  {13, 11, true},
+                 {14, 11, false}, {12, 10, false}, {12, 12, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(form->OnPositionMap(c.x, h - c.fromBottom), c.on) << c.x << ", " << c.fromBottom;
+    DisplaySwitches[_PositionMap] = false;
+    EXPECT_FALSE(form->OnPositionMap(12, h - 11));
+}
+
 // Placed objects that record the commands they are given.
 template <class Base> class Recording : public Base {
 public:
