@@ -1,6 +1,7 @@
-// Frames of the demo scene drawn through the project's passes at 1280 x 720 on a headless context
-// (Mesa's software renderer here), as frames per second; and one simulation step of the demo with
-// no traffic on the roads.
+// Frames drawn through the project's passes at 1280 x 720 on a headless context (Mesa's software
+// renderer here), as frames per second: the demo scene (two roads, one crossing) and the grid of 100
+// roads crossing at 100 signalled intersections that data/demo/make_demo.py writes when the benchmark
+// starts. And one simulation step of the demo with no traffic on the roads.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -9,65 +10,46 @@
 #include <memory>
 #include <string>
 
-#include "foundation/archive/Unzip.h"
-#include "foundation/helpers/DisplaySwitches.h"
-#include "foundation/helpers/VertexTree.h"
-#include "foundation/objectmodel/Import.h"
 #include "platform/EglSurface.h"
 #include "platform/MessagePump.h"
-#include "platform/Stream.h"
 #include "project/ProjectClass.h"
-#include "roads/RoadClass.h"
+#include "project/ViewerSwitches.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
+#include "tests/demo/DemoOpening.h"
 #include "tests/support/OffscreenApp.h"
+#include "tests/support/TempFolder.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace {
 
 std::string DemoPackage() {
     if (const char* path = std::getenv("KAVRO_DEMO")) return path;
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / "data" / "demo" / "KavroDemo.zip")
-        .string();
+    return demo_scene::DemoPackage(KAVRO_SOURCE_ROOT);
 }
 
-// The demo unpacked, read and generated as opening it does; nullptr when it cannot be had.
-std::unique_ptr<ProjectClass> OpenDemo() {
+// The package unpacked, read and generated as opening it does; nullptr when it cannot be had.
+std::unique_ptr<ProjectClass> OpenPackage(const std::string& package, const std::string& folder) {
     OffscreenApp();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kavro-bench-frames";
-    std::filesystem::create_directories(folder);
-    if (UnzipMatching(DemoPackage(), folder.string(), "*.*", {}, {}, nullptr) < 0) return nullptr;
-    HelperUnitStartUp();
-    TFileStream stream((folder / "KavroDemo.rd").string(), TFileStream::fmOpenRead);
-    ImportClass reader(stream);
-    std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
-    if (!ZvAs<ProjectClass>(top.get())) return nullptr;
-    std::unique_ptr<ProjectClass> project(static_cast<ProjectClass*>(top.release()));
-    CurrentProject = project.get();
-    project->AfterLoad();
-    for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
-        project->GetRoad(i)->RecalculateAlignment();
-    ReplaceGlobalVertexTree();
-    project->GenerateRoadsAndIntersections(nullptr, 7);
-    project->roadsRebuildPending = true;
-    return project;
+    try {
+        return demo_scene::OpenAndGenerate(demo_scene::UnpackPackage(package, folder));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
-void DemoFrames(benchmark::State& state) {
+void Frames(benchmark::State& state, ProjectClass* project) {
     if (!TEglSurface::Available()) {
         state.SkipWithError("no headless OpenGL");
         return;
     }
-    std::unique_ptr<ProjectClass> project = OpenDemo();
     if (!project) {
-        state.SkipWithError("the demo package cannot be read");
+        state.SkipWithError("the scene package cannot be read");
         return;
     }
     TManualPump pump;
     TMessagePump::SetCurrent(&pump);
-    for (DisplayType d : {_StreetMap, _Road, _RoadSign, _Trees, _Models, _Backdrops, _Shoreline, _Sky, _Moon,
-                          _Stars, _Sun, _SunFlare, _SunLight, _EyeLight})
-        DisplaySwitches[d] = true;
+    SetViewerStartSwitches();
     {
         TZvOpenGL view(HeadlessSurfaceSource(), 1280, 720);
         view.WMCreate();
@@ -92,14 +74,40 @@ void DemoFrames(benchmark::State& state) {
             if (view.MakeCurrent(true)) glFinish();
         }
         state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+        state.counters["roads"] = project->GetRoadCount();
     }
     TMessagePump::SetCurrent(nullptr);
+}
+
+void DemoFrames(benchmark::State& state) {
+    test_support::TempFolder folder;
+    std::unique_ptr<ProjectClass> project = OpenPackage(DemoPackage(), folder.Path());
+    Frames(state, project.get());
+    project.reset();
     CurrentProject = nullptr;
 }
 BENCHMARK(DemoFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
+void GridFrames(benchmark::State& state) {
+    test_support::TempFolder folder;
+    const std::string package = folder.Path() + "/KavroGrid.zip";
+    const std::string command =
+        "python3 " + std::string(KAVRO_SOURCE_ROOT) + "/data/demo/make_demo.py --grid " + package;
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(package)) {
+        state.SkipWithError("the grid package could not be written");
+        return;
+    }
+    std::filesystem::create_directories(folder.Path() + "/scene");
+    std::unique_ptr<ProjectClass> project = OpenPackage(package, folder.Path() + "/scene");
+    Frames(state, project.get());
+    project.reset();
+    CurrentProject = nullptr;
+}
+BENCHMARK(GridFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
 void DemoSimulationStep(benchmark::State& state) {
-    std::unique_ptr<ProjectClass> project = OpenDemo();
+    test_support::TempFolder folder;
+    std::unique_ptr<ProjectClass> project = OpenPackage(DemoPackage(), folder.Path());
     if (!project) {
         state.SkipWithError("the demo package cannot be read");
         return;
@@ -107,6 +115,7 @@ void DemoSimulationStep(benchmark::State& state) {
     project->ResetTraffic();
     for (auto _ : state)
         project->StepSimulation(200);
+    project.reset();
     CurrentProject = nullptr;
 }
 BENCHMARK(DemoSimulationStep)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,10 +31,12 @@
 #include "platform/DebugLog.h"
 #include "platform/IniSettings.h"
 #include "platform/ProgramFolder.h"
+#include "platform/MessagePump.h"
 #include "platform/QtGLSurface.h"
 #include "project/DrivingThread.h"
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
+#include "project/ViewerSwitches.h"
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
 #include "view/controls/ZvProgress.h"
@@ -96,6 +99,7 @@ void TActiveFormX::BuildControls() {
     buttonOpen_->setText("Open");
     buttonOpen_->setObjectName("ButtonOpen");
     layout->addWidget(buttonOpen_, 0, Qt::AlignLeft);
+    BuildNavigationControls();
     // "&Open..." clicks the button.
     connect(actionOpen_, &QAction::triggered, buttonOpen_, &QToolButton::click);
     connect(buttonOpen_, &QToolButton::clicked, this, [this] { ButtonOpenClick(); });
@@ -107,8 +111,10 @@ void TActiveFormX::BuildControls() {
     layout->addWidget(viewHolder_, 1);
 
     statusBar_ = new QStatusBar(this);
+    static constexpr int kPanelWidths[4] = {60, 360, 180, 180};
     for (size_t i = 0; i < statusPanels_.size(); ++i) {
         statusPanels_[i] = new QLabel(statusBar_);
+        statusPanels_[i]->setMinimumWidth(kPanelWidths[i]);
         statusBar_->addWidget(statusPanels_[i], i == 1 ? 1 : 0);
     }
     layout->addWidget(statusBar_);
@@ -174,13 +180,7 @@ void TActiveFormX::ActiveFormShow() {
     CreateWorkFolders();
     setWindowTitle(QString::fromStdString(ProductBanner()));
 
-    for (DisplayType on : {_StreetMap, _Road, _RoadSign, _Trees, _Models, _Backdrops, _Shoreline, _Sky, _Moon,
-                           _Stars, _Sun, _SunFlare, _SunLight, _EyeLight})
-        DisplaySwitches[on] = true;
-    for (DisplayType off :
-         {_WireFrame, _TransparentGround, _FlightPath, _Shadows, _Fog, _Weather, _Clouds, _SpotLight,
-          _Compass, _Cockpit, _Dashboard, _PositionMap, _RotatePositionMap, _ShowCurrentDateTime, _Sound})
-        DisplaySwitches[off] = false;
+    SetViewerStartSwitches();
 
     InitialiseView();
     // Red in the lowest byte: the road faces grey, intersection carriageways in plan yellow,
@@ -233,7 +233,19 @@ void TActiveFormX::InitialiseView() {
         viewHolder_->layout()->addWidget(viewContainer_);
         viewContainer_->show();
     }
-    view_->OnPaint = [this](int32_t) { PaintScene(); };
+    view_->OnSetupCamera = [this] { OpenGLSetupCamera(); };
+    view_->OnPaint = [this](int32_t mode) { OpenGLPaint(mode); };
+    view_->OnKeyDown = [this](int key, TShiftState shift) { ActiveFormKeyDown(key, shift); };
+    view_->OnKeyUp = [this](int key, TShiftState shift) { ActiveFormKeyUp(key, shift); };
+    view_->OnClick = [this](TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+        OpenGLClick(button, shift, x, y);
+    };
+    view_->OnDblClick = [this] { OpenGLDblClick(); };
+    view_->OnSelect = [this](TShiftState shift, int32_t pickName) { OpenGLSelect(shift, pickName); };
+    view_->OnMove = [this](double dx, double dy, double dz) { OpenGLMove(dx, dy, dz); };
+    view_->OnRotate = [this](double angle) { OpenGLRotate(angle); };
+    TZvOpenGL* view = view_.get();
+    view_->IdleHook = std::make_unique<ZvTimerClass>(nullptr, [view] { view->AnimationTick(); });
     if (view_->MaxTextureSize > 0) TextureSizeLimit = view_->MaxTextureSize;
 
     platform::TIniSettings settings;
@@ -251,29 +263,6 @@ void TActiveFormX::InitialiseView() {
 
 void TActiveFormX::PaintView() {
     if (view_) view_->Paint();
-}
-
-// The frame loop comes later; until then each paint draws the open scene's frame as it stands.
-void TActiveFormX::PaintScene() {
-    if (Closing || Loading || !CurrentProject) return;
-    // Camera set-up: the frame's time is taken and its traffic step started (with a fixed frame rate the
-    // frame waits for it).
-    frameClock_->FrameTime();
-    if (TrafficMovement) drivingThread_->StartFrameStep();
-    ProjectClass::FrameStateType state;
-    state.trafficOn = TrafficMovement;
-    CurrentProject->DrawFrame(*view_, state);
-    // The last steps of every painted frame: the frame rate in the status bar, finished cars freed.
-    SetStatusText(1, frameClock_->PaintFrameRate());
-    CurrentProject->FreeRemovedObjects();
-}
-
-void TActiveFormX::SetTrafficMovement(bool on) {
-    if (on && !TrafficMovement) {
-        frameClock_->ResetFrameClock();
-        drivingThread_->ResyncClock();
-    }
-    TrafficMovement = on;
 }
 
 void TActiveFormX::ActiveFormActivate() {
@@ -313,7 +302,17 @@ void TActiveFormX::ActiveFormClose() {
     closed_ = true;
     Closing = true;
     if (view_) view_->SkipPainting = true;
-    TrafficMovement = false;
+    if (timerSunAndMoon_) timerSunAndMoon_->stop();
+    if (view_) {
+        TMessagePump::Current().KillTimer(view_.get(), 1);
+        TMessagePump::Current().KillTimer(view_.get(), 2);
+    }
+    if (view_)
+        StopAllModes();
+    else
+        TrafficMovement = false;
+    SelectedObject = nullptr;
+    FollowedInstance = nullptr;
     if (drivingThread_) drivingThread_->WaitStepIdle();
     if (CurrentProject) {
         delete CurrentProject;
@@ -326,6 +325,7 @@ void TActiveFormX::ActiveFormDestroy() {
     destroyed_ = true;
     ActiveFormClose();
     drivingThread_.reset();
+    if (timerMessages_) timerMessages_->stop();
     if (pluginManager_) UnloadAllPackages(*pluginManager_);
     pluginManager_.reset();
     view_.reset();
@@ -371,7 +371,23 @@ void TActiveFormX::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    // Keys that reach the form rather than the view's window take the view's path.
+    if (const int vk = VirtualKeyOfQt(event->key(), event->modifiers())) {
+        ActiveFormKeyDown(vk, ShiftStateOfQt(event->modifiers()));
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void TActiveFormX::keyReleaseEvent(QKeyEvent* event) {
+    const int vk = VirtualKeyOfQt(event->key(), event->modifiers());
+    if (vk && !event->isAutoRepeat()) {
+        ActiveFormKeyUp(vk, ShiftStateOfQt(event->modifiers()));
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void TActiveFormX::paintEvent(QPaintEvent* event) {

@@ -9,14 +9,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/InputEvents.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class QTimer;
+class QToolBar;
 class QToolButton;
+class DBObjectClass;
 class FrameClock;
+class MessageClass;
+class MessageTimerClass;
+class ObjectInstanceClass;
 class TDrivingThread;
 class TZvOpenGL;
 class TZvProgress;
@@ -111,6 +120,101 @@ public:
     // Paints the view now: the scene's frame when one is open.
     void PaintView();
 
+    // Navigation modes and input. The mode buttons of the "Movement" tool bar form one radio group.
+    enum ModeButtonType {
+        ButtonLook,
+        ButtonInOut,
+        ButtonUpDown,
+        ButtonFly,
+        ButtonSpin,
+        ButtonSatellite,
+        ButtonPedestrian,
+        ButtonDrive,
+        ButtonFlightPath,
+        ModeButtonCount
+    };
+    QToolButton* ModeButton(ModeButtonType which) const { return modeButtons_.at(size_t(which)); }
+    QToolButton* ButtonPause() const { return buttonPause_; }
+    bool IsDown(ModeButtonType which) const;
+    // Marks a button down (or up) without running its handler.
+    void SetDown(ModeButtonType which, bool down);
+    // Presses the button and runs its handler, as a click does.
+    void PressAndRun(ModeButtonType which);
+    void ButtonClick(ModeButtonType which);
+    void ButtonPauseClick();
+    void LeaveMode();
+    void EnterMode();
+    void StopAllModes();
+    void SetDriving(bool on);
+    void SetFlying(bool on);
+    void StartDriving();
+    void StopDriving();
+    void StartFlightPath();
+    void StopFlightPath();
+    void SetHeadTurn(int32_t degrees);
+    void SetHeadTilt(int32_t degrees);
+    void ApplyKeypadLook();
+    // Virtual-key codes; the view's window and the form both hand their keys here, each key once.
+    void ActiveFormKeyDown(int key, TShiftState shift);
+    void ActiveFormKeyUp(int key, TShiftState shift);
+    void OpenGLClick(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    void OpenGLDblClick();
+    void OpenGLSelect(TShiftState shift, int32_t pickName);
+    void OpenGLMove(double dx, double dy, double dz);
+    void OpenGLRotate(double angle);
+    void ClearSelection();
+    // Whether view pixel (x, y) lies on the position map drawn over the view.
+    bool OnPositionMap(int32_t x, int32_t y) const;
+
+    bool EnvironmentMovement = false;
+    // How the time-of-day timer moves the scene's clock: a minute or a second a tick, forward or back
+    // (presentation scripts set both).
+    bool TimeInMinutes = false;
+    bool TimeBackward = false;
+    bool Driving = false;
+    bool FlyingPath = false;
+    bool DrivePaused = false;
+    bool FlightPaused = false;
+    bool CameraFree = false;
+    bool ObjectsAnimating = false;
+    bool Animating = false;
+    DBObjectClass* SelectedObject = nullptr;
+    ObjectInstanceClass* FollowedInstance = nullptr;
+    std::array<std::string, 2> SavedModeTexts;
+    std::array<bool, 256> KeysHeld{};
+    bool LookFlag = false;
+    int32_t VariantNumber = 0;
+    int32_t LastClickX = 0, LastClickY = 0;
+    // Shared with the flight-path knot drag.
+    int32_t LastPickName = 0;
+    bool MoveGuard = false;
+    // The timed notices and lines over the view.
+    MessageClass& Messages() { return *messages_; }
+    void ShowTimedMessage(const std::string& text);
+
+    // Camera positions of the scene: the digit keys, "Move &Camera To" of the Camera and pop-up menus.
+    void GoToCameraPosition(int32_t i);
+    QMenu* MenuCamera() const { return menuCamera_; }
+    QMenu* MenuMoveCameraTo() const { return menuMoveCameraTo_; }
+    QMenu* PopupMenu3D() const { return popupMenu3D_; }
+    QMenu* PopupMoveCameraTo() const { return popupMoveCameraTo_; }
+    void MenuMainCameraClick();
+    void PopupMenu3DPopup();
+
+    // The frame loop: the view's camera set-up and paint handlers and what they keep.
+    void OpenGLSetupCamera();
+    void OpenGLPaint(int32_t mode);
+    void UpdateAnimating();
+    void ResetFrameClock();
+    void UpdateStatusBar();
+    void FreeRemovedObjects();
+    void TimerSunAndMoonTimer();
+    void TimerMessagesTimer();
+    QTimer* TimerSunAndMoon() const { return timerSunAndMoon_; }
+    QTimer* TimerMessages() const { return timerMessages_; }
+    // Switches environment movement; movement that starts measures no time from before.
+    void SetEnvironmentMovement(bool on);
+
 Q_SIGNALS:
     void OnActivate();
     void OnClick();
@@ -127,6 +231,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -134,7 +239,14 @@ protected:
 private:
     void BuildControls();
     void InitialiseView();
-    void PaintScene();
+    void BuildNavigationControls();
+    void FillCameraPositionItems(QMenu* menu);
+    void StepNavigationMode(double dtMs);
+    void ClampFreeCamera();
+    void DrawOverlays(int32_t mode);
+    bool SelectFromList(const std::vector<DBObjectClass*>& objects, int32_t pickName);
+    void ModeKey(int key, TShiftState shift);
+    bool HasFlightPaths() const;
     void UpdateReopenItems();
     void ReportQuietly(const std::string& message);
 
@@ -158,6 +270,17 @@ private:
     QToolButton* buttonOpen_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 4> statusPanels_{};
+    QToolBar* toolBarOpenGLControls_ = nullptr;
+    std::array<QToolButton*, ModeButtonCount> modeButtons_{};
+    QToolButton* buttonPause_ = nullptr;
+    QMenu* menuCamera_ = nullptr;
+    QMenu* menuMoveCameraTo_ = nullptr;
+    QMenu* popupMenu3D_ = nullptr;
+    QMenu* popupMoveCameraTo_ = nullptr;
+    QTimer* timerSunAndMoon_ = nullptr;
+    QTimer* timerMessages_ = nullptr;
+    std::unique_ptr<MessageTimerClass> messageTimer_;
+    std::unique_ptr<MessageClass> messages_;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -100,8 +101,11 @@ void TActiveFormX::OpenScene(std::string fileName) {
     ProgressValue = 0;
     BeginNewMeshStore();
     // The old scene is gone from here on, whatever the read gives; its traffic stops first.
-    SetTrafficMovement(false);
+    StopAllModes();
     DrivingThread().WaitStepIdle();
+    ClearSelection();
+    FollowedInstance = nullptr;
+    timerSunAndMoon_->stop();
     delete CurrentProject;
     CurrentProject = nullptr;
 
@@ -186,6 +190,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     PlaceStartCamera();
     view_->SkipPainting = false;
     PaintView();
+    if (project.positionSunAndMoon && project.changeOverTime) timerSunAndMoon_->start();
     if (VersionToInt(ImportFileVersion) <= 10112) ImportFileVersion = "1.01.13";
     UpdateControlStates();
 }

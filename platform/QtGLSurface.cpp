@@ -208,12 +208,12 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override {
         FlushPress();
-        int key = VirtualKeyOf(e->key());
+        int key = VirtualKeyOfQt(e->key(), e->modifiers());
         if (owner && owner->OnKeyDown && key) owner->OnKeyDown(key, ShiftOf(e->modifiers(), {}));
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         FlushPress();
-        int key = VirtualKeyOf(e->key());
+        int key = VirtualKeyOfQt(e->key(), e->modifiers());
         if (owner && owner->OnKeyUp && key && !e->isAutoRepeat())
             owner->OnKeyUp(key, ShiftOf(e->modifiers(), {}));
     }
@@ -385,4 +385,23 @@ QWindow* TQtGLSurface::Window() const {
 QWidget* TQtGLSurface::CreateContainer(QWidget* parent) {
     impl_->containerOwnsWindow = true;
     return QWidget::createWindowContainer(impl_->window.data(), parent);
+}
+
+int VirtualKeyOfQt(int key, Qt::KeyboardModifiers modifiers) {
+    // The keypad's digits are keys of their own (VK_NUMPAD0 0x60 and on), whatever Num Lock says.
+    if (modifiers & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return 0x60 + (key - Qt::Key_0);
+        static const struct {
+            int key, digit;
+        } kUnlocked[] = {{Qt::Key_Insert, 0}, {Qt::Key_End, 1},   {Qt::Key_Down, 2},  {Qt::Key_PageDown, 3},
+                         {Qt::Key_Left, 4},   {Qt::Key_Clear, 5}, {Qt::Key_Right, 6}, {Qt::Key_Home, 7},
+                         {Qt::Key_Up, 8},     {Qt::Key_PageUp, 9}};
+        for (const auto& k : kUnlocked)
+            if (k.key == key) return 0x60 + k.digit;
+    }
+    return qtglsurface::VirtualKeyOf(key);
+}
+
+TShiftState ShiftStateOfQt(Qt::KeyboardModifiers modifiers) {
+    return qtglsurface::ShiftOf(modifiers, {});
 }

@@ -2,6 +2,9 @@
 #include <functional>
 #include <memory>
 
+#include <QFlags>
+#include <Qt>
+
 #include "platform/GLSurface.h"
 #include "platform/InputEvents.h"
 
@@ -74,3 +77,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Virtual-key codes of Qt's keys (letters and digits as their capital ASCII code, VK_LEFT 0x25, the
+// keypad's digits VK_NUMPAD0 0x60 and on); 0 for keys without one. Every window of the program
+// translates its keys here, so that a key means the same wherever it arrives.
+int VirtualKeyOfQt(int key, Qt::KeyboardModifiers modifiers);
+TShiftState ShiftStateOfQt(Qt::KeyboardModifiers modifiers);

@@ -159,10 +159,13 @@ TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
                                            : std::vector<std::string>{});
         if (c.opens) {
             EXPECT_EQ(form->FileNames[0], own.Work() + "pack.rd");
-            // The download's progress in the second status panel, run together.
-            const std::string size = std::to_string(fs::file_size(served + "pack.zip"));
-            EXPECT_EQ(form->StatusTexts[1], "Progress :" + size + "ProgressMax : " + size);
-            EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), form->StatusTexts[1]);
+            // The download's progress stood in the second status panel until the scene's first frame put
+            // the eye's position there.
+            std::string where;
+            const GLCameraClass& camera = *form->View()->Camera();
+            CurrentProject->terrain->FormatPositionText(where, camera.Eye.x, camera.Eye.z);
+            EXPECT_EQ(form->StatusTexts[1], where);
+            EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), where);
         }
         EXPECT_FALSE(fs::exists(own.Root() + "/tmp/pack.zip"));
         form.reset();

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "SceneInput.h"
-#include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Import.h"
@@ -15,6 +14,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
+#include "project/ViewerSwitches.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 #include "view/controls/ZvProgressState.h"
@@ -151,9 +151,7 @@ int InspectRender(const std::string& file, const std::string& out, const Project
         return 1;
     }
     // The switches the viewer starts with, so the picture is the window's first frame.
-    for (DisplayType d : {_StreetMap, _Road, _RoadSign, _Trees, _Models, _Backdrops, _Shoreline, _Sky, _Moon,
-                          _Stars, _Sun, _SunFlare, _SunLight, _EyeLight})
-        DisplaySwitches[d] = true;
+    SetViewerStartSwitches();
     try {
         TBitmap picture;
         RenderProjectSnapshot(*project, options, picture);

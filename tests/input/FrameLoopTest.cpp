@@ -1,0 +1,221 @@
+// The form's frame: the ground clamp of the free camera, the status bar, the animation flag and the
+// form's timers.
+#include "tests/input/InputTestSupport.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include "project/FrameClock.h"
+#include "scenery/SceneryObjects.h"
+#include "terrain/TerrainClass.h"
+
+using namespace input_test;
+using B = TActiveFormX::ModeButtonType;
+
+namespace {
+
+TEST_F(InputTest, TheFreeCameraIsKeptTwoMetresAboveTheGround) {
+    const double g = ground, h = g + 2;
+    struct Case {
+        const char* name;
+        B button;
+        MoveModeType mode;
+        Point eye, viewPoint;
+        bool cameraFree, transparentGround;
+        Point wantEye, wantViewPoint;
+        bool wantCameraFree;
+    } cases[] = {
+        {"look into the ground",
+         B::ButtonLook,
+         mLook,
+         {100, g - 3, 60},
+         {110, g - 1, 60},
+         false,
+         false,
+         {100, h, 60},
+         {110, h, 60},
+         false},
+        {"only the view point below",
+         B::ButtonLook,
+         mLook,
+         {100, g + 5, 60},
+         {110, g - 1, 60},
+         false,
+         false,
+         {100, g + 5, 60},
+         {110, h, 60},
+         false},
+        {"satellite",
+         B::ButtonSatellite,
+         mSatellite,
+         {100, g + 1, 60},
+         {100, g - 10, 60},
+         false,
+         false,
+         {100, h + 25, 60},
+         {100, h + 5, 60},
+         false},
+        {"spinning",
+         B::ButtonSpin,
+         mSpin,
+         {100, g - 3, 60},
+         {110, g - 3, 60},
+         false,
+         false,
+         {100, g - 3, 60},
+         {110, g - 3, 60},
+         false},
+        {"transparent ground",
+         B::ButtonLook,
+         mLook,
+         {100, g - 3, 60},
+         {110, g - 3, 60},
+         false,
+         true,
+         {100, g - 3, 60},
+         {110, g - 3, 60},
+         false},
+        {"in a tunnel",
+         B::ButtonLook,
+         mLook,
+         {100, g - 3, 60},
+         {110, g - 3, 60},
+         true,
+         false,
+         {100, g - 3, 60},
+         {110, g - 3, 60},
+         true},
+        {"out of the tunnel",
+         B::ButtonLook,
+         mLook,
+         {100, g + 3, 60},
+         {110, g - 3, 60},
+         true,
+         false,
+         {100, g + 3, 60},
+         {110, h, 60},
+         false},
+        {"off the ground",
+         B::ButtonLook,
+         mLook,
+         {-500, g - 3, 60},
+         {-490, g - 3, 60},
+         false,
+         false,
+         {-500, g - 3, 60},
+         {-490, g - 3, 60},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place(c.button, c.mode, c.eye, c.viewPoint);
+        form->CameraFree = c.cameraFree;
+        DisplaySwitches[_TransparentGround] = c.transparentGround;
+        form->PaintView();
+        DisplaySwitches[_TransparentGround] = false;
+        EXPECT_POINT_NEAR(Of(Camera().Eye), c.wantEye);
+        EXPECT_POINT_NEAR(Of(Camera().ViewPoint), c.wantViewPoint);
+        EXPECT_EQ(form->CameraFree, c.wantCameraFree);
+    }
+}
+
+TEST_F(InputTest, EveryPaintedFrameShowsItsRateAndTheEyePosition) {
+    Place(B::ButtonLook, mLook, {100, ground + 10, 60}, {110, ground + 10, 60});
+    form->SetStatusText(2, "downloading");
+    form->PaintView();
+    std::string where;
+    CurrentProject->terrain->FormatPositionText(where, 100, 60);
+    EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), where);
+    EXPECT_NE(where, "downloading");
+    const std::string rate = form->StatusPanel(1)->text().toStdString();
+    EXPECT_EQ(rate.substr(rate.size() - 4), " fps");
+}
+
+TEST_F(InputTest, AnimationFollowsMovementAndTheModes) {
+    TZvOpenGL& view = *form->View();
+    ASSERT_TRUE(view.IdleHook);
+    form->UpdateAnimating();
+    EXPECT_FALSE(form->Animating);
+    EXPECT_FALSE(view.IdleHook->ContinuousAnimation);
+    form->SetEnvironmentMovement(true);
+    EXPECT_TRUE(view.IdleHook->ContinuousAnimation);
+    form->SetEnvironmentMovement(false);
+    EXPECT_FALSE(view.IdleHook->ContinuousAnimation);
+    Click(B::ButtonFly);
+    form->SetTrafficMovement(true);
+    EXPECT_TRUE(form->Animating);
+    // Flying while anything animates paints the flight itself.
+    EXPECT_TRUE(view.Camera()->CustomPaint);
+    form->SetTrafficMovement(false);
+    EXPECT_FALSE(form->Animating);
+    EXPECT_FALSE(view.Camera()->CustomPaint);
+}
+
+TEST_F(InputTest, MovementThatStartsMeasuresNoTimeFromBefore) {
+    FrameClock& clock = form->Clock();
+    clock.LastFrameStamp = 1;
+    form->SetTrafficMovement(true);
+    EXPECT_GT(clock.LastFrameStamp, 1);
+    const int64_t stamp = clock.LastFrameStamp;
+    // Already moving: nothing is reset.
+    form->SetTrafficMovement(true);
+    EXPECT_EQ(clock.LastFrameStamp, stamp);
+    form->SetTrafficMovement(false);
+    clock.LastPaintStamp = 1;
+    Click(B::ButtonInOut);
+    EXPECT_GT(clock.LastPaintStamp, 1);
+}
+
+TEST_F(InputTest, TheTimeOfDayTimerStepsTheClockAsScriptsSetIt) {
+    struct Case {
+        bool minutes, backward;
+        double step;
+    } cases[] = {{false, false, 1.0 / 86400},
+                 {true, false, 1.0 / 1440},
+                 {false, true, -1.0 / 86400},
+                 {true, true, -1.0 / 1440}};
+    for (const Case& c : cases) {
+        CurrentProject->dateTime = 46000.5;
+        form->TimeInMinutes = c.minutes;
+        form->TimeBackward = c.backward;
+        form->TimerSunAndMoonTimer();
+        EXPECT_DOUBLE_EQ(CurrentProject->dateTime, 46000.5 + c.step) << c.minutes << c.backward;
+    }
+    EXPECT_EQ(form->TimerSunAndMoon()->interval(), 1000);
+}
+
+TEST_F(InputTest, TheMessageTimerRunsUntilItsFirstTick) {
+    Click(B::ButtonFly);
+    Key(Qt::Key_Up);
+    EXPECT_TRUE(form->TimerMessages()->isActive());
+    EXPECT_EQ(form->TimerMessages()->interval(), 5000);
+    form->TimerMessagesTimer();
+    EXPECT_FALSE(form->TimerMessages()->isActive());
+}
+
+TEST_F(InputTest, AScenePlaneThatCannotMoveYetStillLetsTheFramesDraw) {
+    auto* plane = new PlaneInstanceClass(CurrentProject);
+    CurrentProject->movingObjects.push_back(plane);
+    form->SetTrafficMovement(true);
+    const int64_t frames = form->Clock().FrameCounter;
+    form->SetStatusText(2, "");
+    form->PaintView();
+    form->PaintView();
+    EXPECT_EQ(form->Clock().FrameCounter, frames + 2);
+    EXPECT_FALSE(form->StatusPanel(2)->text().isEmpty());
+    form->SetTrafficMovement(false);
+}
+
+TEST_F(InputTest, OpeningAnotherSceneEndsDrivingAndTrafficMovement) {
+    form->StartDriving();
+    form->SetTrafficMovement(true);
+    form->OpenScene(env.Root() + "/ground.rd");
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_FALSE(form->Driving);
+    EXPECT_FALSE(form->TrafficMovement);
+    EXPECT_FALSE(form->IsDown(B::ButtonDrive));
+    EXPECT_TRUE(form->IsDown(B::ButtonLook));
+    EXPECT_FALSE(form->ButtonPause()->isChecked());
+}
+
+} // namespace
