@@ -24,6 +24,7 @@
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
@@ -161,6 +162,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     }
     ProjectClass& project = *CurrentProject;
     try {
+        if (project.sky) view_->SetBackgroundColour(project.sky->colour);
         if (project.terrain) view_->Camera()->MaxViewDistance = project.terrain->viewDistance - 50;
         PaintView();
         for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
