@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <stdexcept>
 
@@ -138,12 +139,16 @@ std::vector<SkyClass::CloudQuadType> SkyClass::LayerQuads(int32_t layer, bool ra
     for (int32_t i = 0; i <= n; ++i)
         for (int32_t j = 0; j <= n; ++j) {
             if (randomize) {
-                lift = spread > 0 ? Random(2 * spread) - spread : 0;
+                // A scene's spread can be any integer: twice it must not wrap.
+                lift =
+                    spread > 0
+                        ? double(Random(int32_t(std::min<int64_t>(2 * int64_t(spread), INT32_MAX)))) - spread
+                        : 0;
                 offset = shift > 0 ? Random(shift) : 0;
             }
             CloudQuadType q;
-            q.x = i * spacing + offset;
-            q.z = j * spacing + offset;
+            q.x = int64_t(i) * spacing + offset;
+            q.z = int64_t(j) * spacing + offset;
             q.y = (upper ? height2 : height) + lift;
             q.size = upper ? size2 : size;
             quads.push_back(q);

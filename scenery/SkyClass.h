@@ -79,7 +79,7 @@ public:
 
     // One cloud quad: its corner of least x and z, its height and its side.
     struct CloudQuadType {
-        int32_t x = 0, z = 0;
+        int64_t x = 0, z = 0;
         double y = 0;
         int32_t size = 0;
     };

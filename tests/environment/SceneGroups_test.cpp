@@ -101,6 +101,25 @@ TEST(TreeTypes, FromASceneKeepTheirHeightsOrNone) {
         ReadObject<TreeClass>("TreeClass", "  texture = SectionGroupClass\n  end SectionGroupClass\n"));
 }
 
+TEST(TreeTypes, AndSectionGroupsAreReadIntoTheProjectsLists) {
+    auto p = project_test::ReadProject(
+        project_test::kTerrain +
+        "  treeList.size = 1\n  treeList[1] = TreeClass\n    maxHeight = 7\n    texture = " +
+        project_test::TextureWithImage("Fir.bmp") + "  end TreeClass\n  sectionGroupList.size = 1\n" +
+        "  sectionGroupList[1] = SectionGroupClass\n    name = \"Urban\"\n    ID = 1\n  end "
+        "SectionGroupClass\n");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->treeList.size(), 2u);
+    auto* tree = ZvAs<TreeClass>(p->treeList[1]);
+    ASSERT_TRUE(tree && tree->texture);
+    EXPECT_EQ(tree->minHeight, 0);
+    EXPECT_EQ(tree->maxHeight, 7);
+    ASSERT_GE(p->sectionGroupList.size(), 2u);
+    auto* group = ZvAs<SectionGroupClass>(p->sectionGroupList[1]);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->name, "Urban");
+}
+
 TEST(TreeTypes, FromAPictureAreThreeToFiveMetresAndCloneTheirPicture) {
     test_support::TempFolder folder;
     const std::string file = folder.Path() + "/Oak.bmp";

@@ -23,9 +23,9 @@ std::string Describe(DemoRgb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
-// The view's pale sky (no sky box is drawn yet), grass, and grey roadway.
+// The default sky box's blue, grass, and grey roadway.
 bool Sky(DemoRgb c) {
-    return std::abs(c.r - 160) < 12 && std::abs(c.g - 192) < 12 && std::abs(c.b - 224) < 12;
+    return c.b > 150 && c.b > c.r + 40 && c.b >= c.g;
 }
 bool Grass(DemoRgb c) {
     return c.g > c.r + 10 && c.g > c.b + 10;
