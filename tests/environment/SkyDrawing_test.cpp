@@ -57,6 +57,19 @@ protected:
         project->twilight = SkyClass::InTwilight(altitude);
         project->night = altitude < -2.5;
     }
+    // One quad of the layer over (0, 0) to (1500, 1500), a cloud of one colour, the eye below it
+    // looking up; the sky box off.
+    void OneCloudOverhead(int32_t layer, uint32_t argb) {
+        DisplaySwitches[_Sky] = false;
+        GridSizeX = GridSizeZ = 21; // 20 cells: one quad of the layer per 1000 m
+        (layer == 1 ? sky().density : sky().density2) = 0;
+        (layer == 1 ? sky().heightPlusOrMinus : sky().heightPlusOrMinus2) = 0;
+        (layer == 1 ? sky().randomness : sky().randomness2) = 0;
+        (layer == 1 ? sky().lowerCloudTexture : sky().upperCloudTexture) = SolidTexture(argb);
+        Look(750, 2, 750, 750, 100, 749);
+        view->Camera()->MaxViewDistance = 2000;
+        project->skyNeedsUpdate = true;
+    }
     // A one-colour texture uploaded to the view.
     TextureClass* SolidTexture(uint32_t argb) {
         TBitmap picture;
@@ -181,15 +194,7 @@ TEST_F(SkyDrawing, FogCoversTheFarSceneInItsColour) {
 }
 
 TEST_F(SkyDrawing, CloudsAreDrawnOverheadWhenSwitchedOn) {
-    DisplaySwitches[_Sky] = false;
-    GridSizeX = GridSizeZ = 21; // 20 cells: one quad of the layer per 1000 m
-    sky().density = 0;
-    sky().heightPlusOrMinus = 0;
-    sky().randomness = 0;
-    sky().lowerCloudTexture = SolidTexture(0xFFFFFFFF);
-    Look(750, 2, 750, 750, 100, 749);
-    view->Camera()->MaxViewDistance = 2000;
-    project->skyNeedsUpdate = true;
+    OneCloudOverhead(1, 0xFFFFFFFF);
     Paint();
     EXPECT_TRUE(frame_test::Black(Centre())) << Text(Centre());
     DisplaySwitches[_Clouds] = true;
@@ -202,15 +207,8 @@ TEST_F(SkyDrawing, CloudsAreDrawnOverheadWhenSwitchedOn) {
 }
 
 TEST_F(SkyDrawing, TheUpperLayerShowsOnlyWithTwoLayers) {
-    DisplaySwitches[_Sky] = false;
+    OneCloudOverhead(2, 0xFFFF0000);
     DisplaySwitches[_Clouds] = true;
-    GridSizeX = GridSizeZ = 21;
-    sky().density2 = 0;
-    sky().randomness2 = 0;
-    sky().upperCloudTexture = SolidTexture(0xFFFF0000);
-    Look(750, 2, 750, 750, 100, 749);
-    view->Camera()->MaxViewDistance = 2000;
-    project->skyNeedsUpdate = true;
     Paint();
     EXPECT_TRUE(frame_test::Black(Centre())) << Text(Centre());
     sky().twoCloudLayers = true;
@@ -219,17 +217,10 @@ TEST_F(SkyDrawing, TheUpperLayerShowsOnlyWithTwoLayers) {
 }
 
 TEST_F(SkyDrawing, TwilightTintsTheCloudsWhenTheyAreRebuilt) {
-    DisplaySwitches[_Sky] = false;
+    OneCloudOverhead(1, 0xFFFFFFFF);
     DisplaySwitches[_Clouds] = true;
-    GridSizeX = GridSizeZ = 21;
-    sky().density = 0;
-    sky().heightPlusOrMinus = 0;
-    sky().randomness = 0;
     sky().nightColour = 0;
     sky().colour = 0;
-    sky().lowerCloudTexture = SolidTexture(0xFFFFFFFF);
-    Look(750, 2, 750, 750, 100, 749);
-    view->Camera()->MaxViewDistance = 2000;
     // The twilight clear marks the clouds for rebuilding in every twilight frame.
     Twilight(0);
     Paint();
