@@ -24,6 +24,7 @@
 #include "platform/IniSettings.h"
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
+#include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
@@ -164,6 +165,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     }
     ProjectClass& project = *CurrentProject;
     try {
+        if (project.sky) view_->SetBackgroundColour(project.sky->colour);
         if (project.terrain) view_->Camera()->MaxViewDistance = project.terrain->viewDistance - 50;
         PaintView();
         busy.emplace();

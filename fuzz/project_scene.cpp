@@ -10,6 +10,7 @@
 #include "foundation/objectmodel/Import.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
+#include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "tests/support/OffscreenApp.h"
 
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         std::unique_ptr<ProjectClass> project = ProjectClass::OpenScene(stream);
         CurrentProject = project.get();
+        if (project->sky) {
+            project->sky->LayerQuads(1, true);
+            project->sky->LayerQuads(2, true);
+            project->sky->EffectiveTextureName();
+        }
         project->Renumber();
         project->StepSimulation(200);
         project->ResetTraffic();

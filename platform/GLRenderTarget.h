@@ -19,6 +19,9 @@ public:
     // Needs the surface's context current and framebuffer objects in it;
     // throws EGLRenderTargetError otherwise or when the sizes cannot be had.
     TGLRenderTarget(TGLSurface& surface, int width, int height, int samples = 0, int depthBits = 24);
+    // With colourTexture the colour buffer is a 2D RGBA texture that can be bound once drawn
+    // (single-sampled only).
+    TGLRenderTarget(TGLSurface& surface, int width, int height, int samples, int depthBits, bool colourTexture);
     // The context must be current again (objects are deleted in it).
     ~TGLRenderTarget();
     TGLRenderTarget(const TGLRenderTarget&) = delete;
@@ -30,6 +33,8 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     int Samples() const { return samples_; }
+    // The colour texture's GL name; 0 for a target drawn into renderbuffers.
+    uint32_t ColourTexture() const;
     // Top row first, 0xAARRGGBB; multisampled targets are resolved first.
     // Leaves the surface's framebuffer bound.
     std::vector<uint32_t> ReadPixels();

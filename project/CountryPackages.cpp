@@ -19,6 +19,7 @@
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "scenery/SectionGroupClass.h"
+#include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "traffic/TrafficProfileClass.h"
 
@@ -250,6 +251,7 @@ void ProjectClass::InitNewProject(bool loadDefaultTerrain) {
         if (array->empty()) array->push_back(nullptr);
     InitTextureCategories();
     AddDefaultCockpitTextures(0);
+    if (!sky) sky = std::make_unique<SkyClass>(this, "cloud001.bmp");
     if (loadDefaultTerrain) {
         CreateNewTerrain();
     } else {

@@ -131,10 +131,7 @@ void ProjectClass::CreateLists() {
     streetMaps.clear();
     streetMaps.resize(1);
     cameraPositions.assign(1, CameraPositionType{});
-    auto* defaultGroup = new VisibilityGroupClass(this);
-    defaultGroup->number = 0;
-    defaultGroup->name = "Default Group";
-    visibilityGroups[0] = defaultGroup;
+    visibilityGroups[0] = new VisibilityGroupClass(this, 0, "Default Group");
     flightPaths = std::make_unique<FlightPathListClass>(true);
     flightPaths3D = std::make_unique<FlightPath3DListClass>(true);
     rivers = std::make_unique<RiverListClass>(true);

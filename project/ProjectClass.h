@@ -514,6 +514,9 @@ public:
     // The road chunks built again when a road model changed since they were last built.
     void BuildPendingRoadChunks();
     void DrawSkySunAndMoon(uint32_t mode, TZvOpenGL& view);
+    // The sky's share of the clear and lights pass, and the fog of the scene passes.
+    void ClearSkyBackground(double altitude, double f);
+    void ApplyFog();
     void DrawStars(TZvOpenGL& view);
     void DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvOpenGL& view, const DBObjectClass* selected,
                                    bool environmentOn);
@@ -719,6 +722,8 @@ public:
     ZV_FORWARD_IZVDBOBJECT(DBObjectClass)
 
 protected:
+    // The sky looks for its box in the texture folders.
+    friend class SkyClass;
     // The program's folder: its "Textures" folder and the country packages are found there.
     virtual std::string HostProgramFolder() const;
     // The program's "Textures" folder, then the network texture folder when it is switched on.

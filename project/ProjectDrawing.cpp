@@ -106,12 +106,28 @@ void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
             if (auto* c = ZvAs<VisibleClass>(characterInstances->GetItem(i))) Cull(*c, view);
 }
 
+void ProjectClass::ApplyFog() {
+    if (!sky || !DisplaySwitches[_Fog]) {
+        glDisable(GL_FOG);
+        return;
+    }
+    GLfloat colour[4] = {0.1f, 0.1f, 0.1f, 1};
+    if (!night)
+        for (int c = 0; c < 3; ++c)
+            colour[c] = float((sky->fogColour >> (8 * c)) & 0xFF) / 255;
+    glFogi(GL_FOG_MODE, GLint(FogModeToGL(sky->fogMode)));
+    glFogfv(GL_FOG_COLOR, colour);
+    glFogf(GL_FOG_DENSITY, float(sky->fogDensity));
+    glFogf(GL_FOG_START, float(sky->fogStart));
+    glFogf(GL_FOG_END, float(sky->fogEnd));
+    glEnable(GL_FOG);
+}
+
 void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvOpenGL& view,
                                              const DBObjectClass* selected, bool environmentOn) {
     occlusionQueueCount = 0;
     glShadeModel(GL_SMOOTH);
-    // Fog needs the sky's settings, which the sky does not hold yet.
-    glDisable(GL_FOG);
+    ApplyFog();
     pickNameBase = 1;
     if (groundPatchs)
         for (int32_t i = 1; i <= groundPatchs->PatchCount(); ++i)

@@ -95,6 +95,7 @@ void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
     GLOneLightClass& moonLight = *view.Lights()->GetByIndex(GL_LIGHT5);
     const double a = SunAltitude;
     const double f = (10 - (a + 5)) / 10;
+    if (positionSunAndMoon && sky) ClearSkyBackground(a, f);
     if (!positionSunAndMoon) {
         twilight = false;
         night = false;
@@ -106,8 +107,6 @@ void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
         sunLight.IsOn = DisplaySwitches[_SunLight];
         moonLight.IsOn = false;
     } else if (twilight) {
-        // The sky's day and night colours come with the sky; until then the view's background stays.
-        skyNeedsUpdate = true;
         const float g = float(std::clamp(1 - f, 0.0, 0.9));
         sunLight.Diffuse = GLColourClass(g, g, g, 1);
         sunLight.IsOn = DisplaySwitches[_SunLight];
@@ -124,9 +123,28 @@ void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
     view.ApplyLights();
 }
 
+void ProjectClass::ClearSkyBackground(double altitude, double f) {
+    auto channel = [](uint32_t colour, int shift) { return ((colour >> shift) & 0xFF) / 255.0; };
+    if (SkyClass::InTwilight(altitude)) {
+        float rgb[3];
+        for (int c = 0; c < 3; ++c) {
+            const double day = channel(sky->colour, 8 * c), night = channel(sky->nightColour, 8 * c);
+            rgb[c] = float(day - (day - night) * f);
+        }
+        glClearColor(rgb[0], rgb[1], rgb[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        skyNeedsUpdate = true;
+    } else if (altitude <= -5) {
+        glClearColor(float(channel(sky->nightColour, 0)), float(channel(sky->nightColour, 8)),
+                     float(channel(sky->nightColour, 16)), 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+}
+
 void ProjectClass::DrawSkySunAndMoon(uint32_t mode, TZvOpenGL& view) {
     if (mode != GL_RENDER) return;
-    // The sky box, sun and moon draw themselves once their classes exist; the stars are ours.
+    if (sky && DisplaySwitches[_Sky]) sky->DrawSkyBox(view);
+    // The sun and moon draw themselves once their classes exist; the stars are ours.
     if (positionSunAndMoon && night && DisplaySwitches[_Stars]) DrawStars(view);
 }
 
@@ -207,9 +225,23 @@ void ProjectClass::DrawFlightPaths3D(TZvOpenGL& view) {
 }
 
 void ProjectClass::DrawCloudsAndWeather(TZvOpenGL& view) {
-    // Cloud layers and weather particles come with the sky and weather classes.
-    (void)view;
-    skyNeedsUpdate = false;
+    if (skyNeedsUpdate) {
+        skyNeedsUpdate = false;
+        // Off-screen the layers draw at once, so a rebuild here would draw clouds unasked.
+        if (sky && !view.Offscreen) sky->BuildCloudLists(3, view, false);
+    }
+    if (sky && DisplaySwitches[_Clouds]) {
+        const double eyeHeight = view.Camera()->Eye.AsZvPoint().y;
+        if (!view.Offscreen) {
+            sky->CallCloudLists(eyeHeight);
+        } else {
+            const bool upperFirst = eyeHeight <= sky->height2;
+            if (sky->twoCloudLayers && upperFirst) sky->BuildCloudLists(2, view, false);
+            sky->BuildCloudLists(1, view, false);
+            if (sky->twoCloudLayers && !upperFirst) sky->BuildCloudLists(2, view, false);
+        }
+    }
+    // Weather particles come with the weather class.
 }
 
 void ProjectClass::DrawCockpit(TZvOpenGL& view, bool flying) {
@@ -313,6 +345,7 @@ void ProjectClass::DrawScene(TZvOpenGL& view, const FrameStateType& state) {
 void ProjectClass::DrawFrame(TZvOpenGL& view, const FrameStateType& state) {
     if (state.reloadTextures) {
         skyNeedsUpdate = true;
+        if (sky) sky->changed = true;
         UploadTextures(view, true);
     }
     if (view.Offscreen) ShareOffscreenTextures(view);

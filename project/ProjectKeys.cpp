@@ -184,9 +184,7 @@ bool ProjectClass::ImportSettingField(const std::string& key, const ImportIndexL
     } else if (key == "visibilityGroup.name") {
         const int32_t i = FirstIndex(indices);
         if (i < 0 || size_t(i) >= visibilityGroups.size()) throw ERangeError();
-        auto group = std::make_unique<VisibilityGroupClass>(this);
-        group->number = i;
-        group->name = value.AsString();
+        auto group = std::make_unique<VisibilityGroupClass>(this, i, value.AsString());
         delete visibilityGroups[size_t(i)];
         visibilityGroups[size_t(i)] = group.release();
     } else if (key == "cameraPosition.size") {

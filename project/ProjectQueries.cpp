@@ -14,6 +14,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
+#include "scenery/VisibilityGroupClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "terrain/TerrainPolygon.h"
@@ -60,9 +61,8 @@ int32_t ProjectClass::GetVisibilityGroupHighIndex() {
 }
 
 void ProjectClass::GetVisibilityGroupName(int32_t i, std::string& name) {
-    // Groups answer their names once their class joins the program; an empty place has none.
-    At(visibilityGroups, i);
-    name.clear();
+    auto* group = ZvAs<VisibilityGroupClass>(At(visibilityGroups, i));
+    name = group ? group->name : std::string();
 }
 
 void ProjectClass::GetRoad(int32_t i, IZvRoad*& road) {

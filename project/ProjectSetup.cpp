@@ -134,10 +134,7 @@ void ProjectClass::FinishLoading() {
     if (sky) {
         for (auto& t : sky->skyTextures)
             MarkUsed(t.get());
-        // The control never opens its settings, so "Display"/"SmoothSky" and "CompressSkyTexture"
-        // read their defaults.
-        sky->smoothSky = true;
-        sky->compressTexture = false;
+        sky->ReadSettings();
     }
 
     BindTreeTextures();
@@ -164,9 +161,15 @@ void ProjectClass::FinishLoading() {
 
     if (sky) {
         const TextureListType& clouds = TextureCategories[CloudsTextureCategory];
-        if (sky->cloudTextureIndex >= 1) sky->cloudTexture = Place(clouds, sky->cloudTextureIndex);
-        if (!sky->cloudTexture) sky->cloudTexture = FindTextureByFileName("cloud001.bmp", clouds.Textures);
-        MarkUsed(sky->cloudTexture);
+        if (sky->cloudTexture >= 1) sky->lowerCloudTexture = Place(clouds, sky->cloudTexture);
+        if (!sky->lowerCloudTexture)
+            sky->lowerCloudTexture = FindTextureByFileName("cloud001.bmp", clouds.Textures);
+        MarkUsed(sky->lowerCloudTexture);
+        // A scene's upper layer takes its own number too, so that a second layer it asks for shows.
+        // Older programs never looked at this number, so one beyond the category is no error.
+        if (sky->cloudTexture2 >= 1 && size_t(sky->cloudTexture2) < clouds.Textures.size())
+            sky->upperCloudTexture = clouds.Textures[size_t(sky->cloudTexture2)];
+        MarkUsed(sky->upperCloudTexture);
         skyNeedsUpdate = true;
     }
 
@@ -331,7 +334,7 @@ void ProjectClass::ResolveInstanceLinks() {
 void ProjectClass::AfterLoad() {
     DBObjectClass::AfterLoad();
     // A scene without a sky gets the default one a new scene has.
-    if (!sky) sky = std::make_unique<SkyClass>(this);
+    if (!sky) sky = std::make_unique<SkyClass>(this, "cloud001.bmp");
     // Traffic needs a profile to draw its cars from.
     if (GetTrafficProfileCount() == 0) AddDefaultTrafficProfile();
     trafficRules = CreateTrafficRules(trafficCountry);

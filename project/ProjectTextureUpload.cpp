@@ -108,7 +108,7 @@ void ProjectClass::UploadTextures(TZvOpenGL& view, bool full) {
     if (HideLoadingTexturesPanel) HideLoadingTexturesPanel();
     for (ThreeDeeStudioClass* model : Models())
         if (model && model->NeedsCompile) model->CompileDisplayList(view);
-    // The sky's cloud lists are built once the sky draws clouds.
+    if (sky && sky->changed && !view.Offscreen) sky->BuildCloudLists(3, view, full);
 }
 
 void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {

@@ -7,7 +7,6 @@
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 
-ZV_DEFINE_CLASS(SkyClass, DBObjectClass)
 ZV_DEFINE_CLASS(AstronomicalClass, DBObjectClass)
 ZV_DEFINE_CLASS(SunClass, AstronomicalClass)
 ZV_DEFINE_CLASS(MoonClass, AstronomicalClass)
@@ -17,13 +16,9 @@ ZV_DEFINE_CLASS(Tree3DInstanceclass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(PowerLineClass, DBObjectClass)
-ZV_DEFINE_CLASS(VisibilityGroupClass, DBObjectClass)
 ZV_DEFINE_CLASS(CharacterInstanceClass, MovingObjectInstanceClass)
 ZV_DEFINE_ABSTRACT_CLASS(CharacterInstanceListClass, ObjectListClass)
 ZV_DEFINE_CLASS(PlaneInstanceClass, MovingObjectInstanceClass)
-
-SkyClass::SkyClass(TObject* owner) : DBObjectClass(owner) {}
-SkyClass::~SkyClass() = default;
 
 // Placed objects leave the project's arrays as they go, so that no place points at a freed one.
 Tree3DInstanceclass::~Tree3DInstanceclass() {

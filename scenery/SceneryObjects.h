@@ -10,29 +10,15 @@
 #include "models/instances/ObjectInstance.h"
 #include "scenery/Q3Player.h"
 #include "scenery/SectionGroupClass.h"
+#include "scenery/SkyClass.h"
 #include "scenery/TreeClass.h"
+#include "scenery/VisibilityGroupClass.h"
 
 class TextureClass;
 
 // Scene objects that the project owns and resolves but whose own behaviour comes with the scenery
 // and character issues. Each keeps what the project's set-up reads of it; keys it does not know yet
 // are counted by the reader like any unknown name.
-
-// The sky: six sky-box textures, the name of the sky-box set and the cloud texture.
-class SkyClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(SkyClass)
-public:
-    explicit SkyClass(TObject* owner);
-    ~SkyClass() override;
-    std::string textureName;
-    // Places 1 to 6, owned; place 0 unused.
-    std::array<std::unique_ptr<TextureClass>, 7> skyTextures;
-    // Number in the Clouds category, 0 = none; the texture is the category's.
-    int32_t cloudTextureIndex = 0;
-    TextureClass* cloudTexture = nullptr;
-    bool smoothSky = true;
-    bool compressTexture = false;
-};
 
 // Sun and moon: their positions come with the astronomy issue.
 class AstronomicalClass : public DBObjectClass {
@@ -108,15 +94,6 @@ public:
     std::array<int32_t, 2> poleIndex{0, 0};
     std::array<int32_t, 2> poleType{0, 0};
     std::array<ObjectInstanceClass*, 2> pole{nullptr, nullptr};
-};
-
-// A named set of objects that can be shown or hidden together.
-class VisibilityGroupClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(VisibilityGroupClass)
-public:
-    using DBObjectClass::DBObjectClass;
-    int32_t number = 0;
-    std::string name;
 };
 
 // A placed walking character and its list. It does not walk until its issue builds it.
