@@ -24,6 +24,7 @@
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/ParticleSystemClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
@@ -161,6 +162,10 @@ void TActiveFormX::OpenScene(std::string fileName) {
     }
     ProjectClass& project = *CurrentProject;
     try {
+        if (project.positionSunAndMoon)
+            project.UpdateSunAndMoon();
+        else
+            project.DayFlag = DisplaySwitches[_SunLight];
         if (project.terrain) view_->Camera()->MaxViewDistance = project.terrain->viewDistance - 50;
         PaintView();
         for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
@@ -189,6 +194,10 @@ void TActiveFormX::OpenScene(std::string fileName) {
     }
     Loading = false;
     PlaceStartCamera();
+    if (DisplaySwitches[_Weather] && project.weather) {
+        const GLPointClass& eye = view_->Camera()->Eye;
+        project.weather->RespawnAll({eye.x, eye.y, eye.z, 1});
+    }
     view_->SkipPainting = false;
     PaintView();
     if (VersionToInt(ImportFileVersion) <= 10112) ImportFileVersion = "1.01.13";

@@ -8,6 +8,8 @@
 #include "foundation/objectmodel/ObjectList.h"
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
+#include "scenery/AstronomicalClass.h"
+#include "scenery/ParticleSystemClass.h"
 #include "scenery/Q3Player.h"
 #include "scenery/SectionGroupClass.h"
 #include "scenery/TreeClass.h"
@@ -32,30 +34,6 @@ public:
     TextureClass* cloudTexture = nullptr;
     bool smoothSky = true;
     bool compressTexture = false;
-};
-
-// Sun and moon: their positions come with the astronomy issue.
-class AstronomicalClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(AstronomicalClass)
-public:
-    using DBObjectClass::DBObjectClass;
-};
-class SunClass : public AstronomicalClass {
-    ZV_DECLARE_CLASS(SunClass)
-public:
-    using AstronomicalClass::AstronomicalClass;
-};
-class MoonClass : public AstronomicalClass {
-    ZV_DECLARE_CLASS(MoonClass)
-public:
-    using AstronomicalClass::AstronomicalClass;
-};
-
-// The weather particles.
-class ParticleSystemClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(ParticleSystemClass)
-public:
-    using DBObjectClass::DBObjectClass;
 };
 
 // A procedural tree species: the numbers of its leaf, bark and blossom textures.
