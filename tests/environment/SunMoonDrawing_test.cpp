@@ -5,6 +5,7 @@
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "scenery/AstronomicalClass.h"
+#include "scenery/ParticleSystemClass.h"
 #include "tests/frames/FrameTestSupport.h"
 #include "tests/support/OffscreenAppEnvironment.h"
 
@@ -144,6 +145,52 @@ TEST_F(SkyBodiesFrame, TheMoonsListIsRebuiltWhenAsked) {
     EXPECT_FALSE(project->moon->rebuild);
     EXPECT_EQ(project->moon->sphereList, list);
     EXPECT_GT(Bright(60).count, 30);
+}
+
+TEST_F(SkyBodiesFrame, DayLightsFromTheSunAndNightFromTheMoon) {
+    ASSERT_TRUE(view->MakeCurrent(true));
+    GLOneLightClass& sunLight = *view->Lights()->GetByIndex(GL_LIGHT1);
+    GLOneLightClass& moonLight = *view->Lights()->GetByIndex(GL_LIGHT5);
+    DisplaySwitches[_SunLight] = true;
+    SunAt(0.3, 0.5, -1);
+    project->moon->direction = {1e8f, 2e8f, -3e8f, 1};
+    project->moon->phase = 0.8;
+    project->ClearAndSetLights(*view);
+    EXPECT_TRUE(sunLight.IsOn);
+    EXPECT_FALSE(moonLight.IsOn);
+    EXPECT_FLOAT_EQ(sunLight.Position.x, project->sun->direction.x);
+    EXPECT_FLOAT_EQ(sunLight.Position.y, project->sun->direction.y);
+    EXPECT_FLOAT_EQ(sunLight.Position.z, project->sun->direction.z);
+    EXPECT_FLOAT_EQ(sunLight.Diffuse.Red, 0.9f);
+
+    project->night = true;
+    project->SunAltitude = -20;
+    for (bool visible : {true, false}) {
+        project->moon->visible = visible;
+        project->ClearAndSetLights(*view);
+        EXPECT_FALSE(sunLight.IsOn);
+        EXPECT_TRUE(moonLight.IsOn);
+        EXPECT_FLOAT_EQ(moonLight.Position.x, 1e8f);
+        EXPECT_FLOAT_EQ(moonLight.Position.y, 2e8f);
+        EXPECT_FLOAT_EQ(moonLight.Position.z, -3e8f);
+        EXPECT_FLOAT_EQ(moonLight.Diffuse.Red, visible ? 0.08f : 0.01f) << visible;
+    }
+}
+
+TEST_F(SkyBodiesFrame, WeatherMovesOnlyWithItsSwitchAndEnvironmentMovement) {
+    ParticleSystemClass& w = *project->weather;
+    w.SetFlakeCount(1);
+    w.particles[1] = {0, 10, 0, 0, 360, 0};
+    w.particles[2] = {0, 10, 0, 0, 360, 0};
+    struct Case {
+        bool weather, environment, moves;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        DisplaySwitches[_Weather] = c.weather;
+        const float before = w.particles[1].y;
+        project->UpdateFrame(false, c.environment, *view, 0.01);
+        EXPECT_EQ(w.particles[1].y < before, c.moves) << c.weather << c.environment;
+    }
 }
 
 } // namespace sky_bodies_test
