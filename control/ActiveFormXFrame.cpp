@@ -203,6 +203,7 @@ void TActiveFormX::TimerSunAndMoonTimer() {
     if (!CurrentProject) return;
     const double step = TimeInMinutes ? 1.0 / 1440 : 1.0 / 86400;
     CurrentProject->dateTime += TimeBackward ? -step : step;
+    CurrentProject->UpdateSunAndMoon();
     PaintView();
 }
 

@@ -24,6 +24,7 @@
 #include "platform/IniSettings.h"
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
+#include "scenery/ParticleSystemClass.h"
 #include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
@@ -166,6 +167,10 @@ void TActiveFormX::OpenScene(std::string fileName) {
     ProjectClass& project = *CurrentProject;
     try {
         if (project.sky) view_->SetBackgroundColour(project.sky->colour);
+        if (project.positionSunAndMoon)
+            project.UpdateSunAndMoon();
+        else
+            project.DayFlag = DisplaySwitches[_SunLight];
         if (project.terrain) view_->Camera()->MaxViewDistance = project.terrain->viewDistance - 50;
         PaintView();
         busy.emplace();
@@ -190,6 +195,10 @@ void TActiveFormX::OpenScene(std::string fileName) {
     }
     Loading = false;
     PlaceStartCamera();
+    if (DisplaySwitches[_Weather] && project.weather) {
+        const GLPointClass& eye = view_->Camera()->Eye;
+        project.weather->RespawnAll({eye.x, eye.y, eye.z, 1});
+    }
     view_->SkipPainting = false;
     PaintView();
     if (project.positionSunAndMoon && project.changeOverTime) timerSunAndMoon_->start();

@@ -120,6 +120,7 @@ void ProjectClass::CreateLists() {
     }
     moon = std::make_unique<MoonClass>(this);
     sun = std::make_unique<SunClass>(this);
+    moon->sun = sun.get();
     intersectionsNeedMaking = riversNeedMaking = false;
     // The shared placeholder is drawn with a font on its first use (every use makes sure of it), so a
     // project can be made before the program has its fonts.
@@ -306,6 +307,11 @@ void ProjectClass::DeleteTemporaryFiles() {
 void ProjectClass::ReleaseTextures() {
     if (!TextureMainView) return;
     TZvTextureUploader& view = *TextureMainView;
+    if (moon && moon->moonTexture) {
+        moon->moonTexture->ReleaseGLTexture(view);
+        moon->rebuild = true;
+    }
+    if (sun && sun->spriteTexture) sun->spriteTexture->ReleaseGLTexture(view);
     if (planeCockpitTexture) planeCockpitTexture->ReleaseGLTexture(view);
     if (carCockpitTexture) carCockpitTexture->ReleaseGLTexture(view);
     if (sky)

@@ -174,6 +174,17 @@ public:
     // True while the sun is up; night-only second textures of models show only while it is False.
     bool DayFlag = true;
 
+    // Sun and moon: placed for dateTime, the time zone (GMT plus daylight saving) and the terrain's
+    // latitude and longitude; then the daylight flags, the sky's rebuild and the night-lit models.
+    struct DateTimePartsType {
+        int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    };
+    // False for a value outside the years 1 to 9999.
+    static bool DecodeDateTime(double value, DateTimePartsType& parts);
+    void UpdateSunAndMoon();
+    // The options window's sun and moon panel lines, when it is open.
+    std::function<void(const std::string& sunText, const std::string& moonText)> ShowSunAndMoonTexts;
+
     // Texture categories: scene objects name a texture by its number within one. Numbered 1 to 21;
     // place 0 of the array is not a category.
     static constexpr int TextureCategoryCount = texture_categories::Count;

@@ -68,7 +68,7 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
         for (int32_t i = 1; i <= GetRoadCount(); ++i)
             for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c)
                 GetRoad(i)->chunks[size_t(c)]->ScrollTextures(environmentOn, dt);
-        // Backdrop chunks, the weather's particles and the shorelines' waves come with their classes.
+        // Backdrop chunks and the shorelines' waves come with their classes.
     }
     for (size_t i = 1; i < ModelInstances.size(); ++i)
         if (auto* instance = PassInstanceAt<ObjectInstanceClass>(ModelInstances, i)) instance->UpdateSound();
@@ -80,6 +80,7 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
             if (auto* car = PassInstanceAt<CarInstanceClass>(movingObjects, i))
                 car->MoveInFrame(1, std::chrono::duration<double>(dt));
     }
+    if (DisplaySwitches[_Weather] && environmentOn && weather) weather->Update(view, dt);
     for (size_t i = 1; i < powerLines.size(); ++i) {
         auto* line = PassInstanceAt<PowerLineClass>(powerLines, i);
         if (!line) continue;
@@ -87,7 +88,6 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
                             (line->pole[1] && line->pole[1]->IsCommandRunning());
         if (moving) line->UpdateBounds();
     }
-    (void)view;
 }
 
 void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
@@ -99,7 +99,9 @@ void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
     if (!positionSunAndMoon) {
         twilight = false;
         night = false;
+        moon->visible = false;
         SunAltitude = 20;
+        sun->elevation = 20;
         const ZvPointType p =
             SphericalToCartesian({float(150 * kFrameDegToRad), float(20 * kFrameDegToRad), 1.5e11f, 1});
         sunLight.Position = GLPointClass(p.x, p.y, p.z, 1);
@@ -112,10 +114,13 @@ void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
         sunLight.IsOn = DisplaySwitches[_SunLight];
         moonLight.IsOn = false;
     } else if (night) {
-        moonLight.Diffuse = GLColourClass(0.01f, 0.01f, 0.01f, 1);
+        moonLight.Position = GLPointClass(moon->direction.x, moon->direction.y, moon->direction.z, 1);
+        const float m = moon->visible ? float(moon->phase / 10) : 0.01f;
+        moonLight.Diffuse = GLColourClass(m, m, m, 1);
         sunLight.IsOn = false;
         moonLight.IsOn = true;
     } else {
+        sunLight.Position = GLPointClass(sun->direction.x, sun->direction.y, sun->direction.z, 1);
         sunLight.Diffuse = GLColourClass(0.9f, 0.9f, 0.9f, 1);
         sunLight.IsOn = DisplaySwitches[_SunLight];
         moonLight.IsOn = false;
@@ -144,8 +149,12 @@ void ProjectClass::ClearSkyBackground(double altitude, double f) {
 void ProjectClass::DrawSkySunAndMoon(uint32_t mode, TZvOpenGL& view) {
     if (mode != GL_RENDER) return;
     if (sky && DisplaySwitches[_Sky]) sky->DrawSkyBox(view);
-    // The sun and moon draw themselves once their classes exist; the stars are ours.
-    if (positionSunAndMoon && night && DisplaySwitches[_Stars]) DrawStars(view);
+    if (positionSunAndMoon && night) {
+        if (DisplaySwitches[_Stars]) DrawStars(view);
+        if (moon->visible && DisplaySwitches[_Moon]) moon->Draw(view);
+    } else if (DisplaySwitches[_Sun]) {
+        sun->Draw(view);
+    }
 }
 
 void ProjectClass::DrawStars(TZvOpenGL& view) {
@@ -241,7 +250,8 @@ void ProjectClass::DrawCloudsAndWeather(TZvOpenGL& view) {
             if (sky->twoCloudLayers && !upperFirst) sky->BuildCloudLists(2, view, false);
         }
     }
-    // Weather particles come with the weather class.
+    // Inside a tunnel no rain falls; the user's car says so once it drives.
+    if (DisplaySwitches[_Weather] && weather) weather->Draw();
 }
 
 void ProjectClass::DrawCockpit(TZvOpenGL& view, bool flying) {

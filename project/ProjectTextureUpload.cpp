@@ -138,6 +138,8 @@ void ProjectClass::ShareOffscreenTextures(TZvOpenGL& view) {
     if (sky)
         for (const auto& t : sky->skyTextures)
             shared.push_back(t.get());
+    if (moon) shared.push_back(moon->moonTexture.get());
+    if (sun) shared.push_back(sun->spriteTexture.get());
     for (const auto& row : streetMapTiles)
         for (const auto& tile : row)
             shared.push_back(tile.get());

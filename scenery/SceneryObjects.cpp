@@ -7,10 +7,6 @@
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 
-ZV_DEFINE_CLASS(AstronomicalClass, DBObjectClass)
-ZV_DEFINE_CLASS(SunClass, AstronomicalClass)
-ZV_DEFINE_CLASS(MoonClass, AstronomicalClass)
-ZV_DEFINE_CLASS(ParticleSystemClass, DBObjectClass)
 ZV_DEFINE_CLASS(Tree3DClass, DBObjectClass)
 ZV_DEFINE_CLASS(Tree3DInstanceclass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)

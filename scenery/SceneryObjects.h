@@ -8,6 +8,8 @@
 #include "foundation/objectmodel/ObjectList.h"
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
+#include "scenery/AstronomicalClass.h"
+#include "scenery/ParticleSystemClass.h"
 #include "scenery/Q3Player.h"
 #include "scenery/SectionGroupClass.h"
 #include "scenery/SkyClass.h"
@@ -19,30 +21,6 @@ class TextureClass;
 // Scene objects that the project owns and resolves but whose own behaviour comes with the scenery
 // and character issues. Each keeps what the project's set-up reads of it; keys it does not know yet
 // are counted by the reader like any unknown name.
-
-// Sun and moon: their positions come with the astronomy issue.
-class AstronomicalClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(AstronomicalClass)
-public:
-    using DBObjectClass::DBObjectClass;
-};
-class SunClass : public AstronomicalClass {
-    ZV_DECLARE_CLASS(SunClass)
-public:
-    using AstronomicalClass::AstronomicalClass;
-};
-class MoonClass : public AstronomicalClass {
-    ZV_DECLARE_CLASS(MoonClass)
-public:
-    using AstronomicalClass::AstronomicalClass;
-};
-
-// The weather particles.
-class ParticleSystemClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(ParticleSystemClass)
-public:
-    using DBObjectClass::DBObjectClass;
-};
 
 // A procedural tree species: the numbers of its leaf, bark and blossom textures.
 class Tree3DClass : public DBObjectClass {
