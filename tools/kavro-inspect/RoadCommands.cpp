@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "SceneInput.h"
+#include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Import.h"
