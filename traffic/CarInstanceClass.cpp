@@ -90,6 +90,11 @@ void CarInstanceClass::InitStartPlacement() {
     p.wheelBase = 0;
 }
 
+void CarInstanceClass::AfterLoad() {
+    MovingObjectInstanceClass::AfterLoad();
+    InitStartPlacement();
+}
+
 void CarInstanceClass::Reset() {
     InitStartPlacement();
     if (StartPlacement.road) PlaceOnRoad(RoadPosition, StartPlacement, true, this);

@@ -53,6 +53,8 @@ public:
     void* GetDriver() override;
     void CheckAppearCondition(RoadClass* road, double distance, double) override;
     void Move(int32_t pass, const MoveTime& dT) override;
+    // The road is known only once the project has resolved the curve numbers.
+    void AfterLoad() override;
 
     void InitStartPlacement();
     // The traffic reset: back to the start, out of sight until the next appear check.

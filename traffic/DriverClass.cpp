@@ -93,7 +93,7 @@ ZvPointType DriverClass::ComputeRoadPoint(RoadPositionType& position, float& lat
     ZvPointType point, direction;
     CentreLineAt(*road, d, point, direction);
     // The normal of the road direction, a quarter turn about the vertical.
-    const double nx = -direction.z, nz = direction.x;
+    const double nx = direction.z, nz = -direction.x;
     point.x = float(point.x + nx * offset);
     point.z = float(point.z + nz * offset);
     point.y = float(point.y + height + position.height);
