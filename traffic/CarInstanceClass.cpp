@@ -437,8 +437,10 @@ void CarInstanceClass::DrawModel(TZvOpenGL& view, ThreeDeeStudioClass& model, ui
     double matrix[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, matrix);
     const size_t first = TransparentPolygons.size();
-    TransparentPolygons.insert(TransparentPolygons.end(), model.TransparentPolygons.begin() + 1,
-                               model.TransparentPolygons.end());
+    // The model's list is 1-based; one never drawn has not even its empty first place.
+    if (model.TransparentPolygons.size() > 1)
+        TransparentPolygons.insert(TransparentPolygons.end(), model.TransparentPolygons.begin() + 1,
+                                   model.TransparentPolygons.end());
     for (size_t i = first; i < TransparentPolygons.size(); ++i)
         std::copy(std::begin(matrix), std::end(matrix), TransparentPolygons[i].ModelViewMatrix);
 }
