@@ -372,3 +372,34 @@ TEST_F(CarOnRoad, TheReferencePointLiesOnItsLaneAndTheCarLooksAlongIt) {
 
 } // namespace
 } // namespace car_test
+
+namespace car_test {
+namespace {
+
+TEST(CarInstance, ACarWithADriverModelAnswersFromIt) {
+    StationRoad road({{0, 2, 2}, {300, 2, 2}});
+    CarInstanceClass car(nullptr);
+    car.RoadPosition = PositionOn(road.get(), 40, 2);
+    car.RoadPosition.speed = 30;
+    car.RoadPosition.referencePoint = {1, 2, 3, 1};
+    car.RoadPosition.lookAheadPoint = {4, 5, 6, 1};
+    EXPECT_EQ(car.GetSpeed(), 30);
+    EXPECT_EQ(car.GetPosition().x, 1);
+    EXPECT_EQ(car.GetAimPoint().x, 4);
+    EXPECT_FALSE(car.IsInIntersection());
+    EXPECT_EQ(car.GetDriver(), nullptr);
+    car.Driver = std::make_unique<CarDriverClass>(&car);
+    car.Driver->p_speed = 12.5f;
+    car.Driver->SetPoints({7, 8, 9, 1}, {10, 11, 12, 1});
+    car.Driver->DriverState = CarDriverClass::_inIntersection;
+    car.Driver->BankAngle = 0.25f;
+    EXPECT_EQ(car.GetSpeed(), 45);
+    EXPECT_EQ(car.GetPosition().x, 7);
+    EXPECT_EQ(car.GetAimPoint().x, 10);
+    EXPECT_TRUE(car.IsInIntersection());
+    EXPECT_FLOAT_EQ(float(car.GetRollAngle()), 0.25f);
+    EXPECT_EQ(car.GetDriver(), car.Driver.get());
+}
+
+} // namespace
+} // namespace car_test
