@@ -190,6 +190,27 @@ TEST(NavigationHelper, ATransitionThatAddsALaneMovesTheLanesOnItsSide) {
     }
 }
 
+TEST(NavigationHelper, ABackwardCarEntersATransitionFromItsFarEnd) {
+    struct Case {
+        float lane, expected;
+    } cases[] = {{1, 1}, {2, 3}, {3, 4}};
+    for (const Case& c : cases) {
+        // Toward the start the right-hand carriageway widens from 3 lanes to 4 across 180 to 190 m.
+        StationRoad road({{0, 1, 4},
+                          {170, 1, 4},
+                          {180, 1, 4, _rmTransition},
+                          {190, 1, 3, _rmTransition},
+                          {200, 1, 3},
+                          {300, 1, 3}});
+        RoadPositionType p = PositionOn(road.get(), 250, c.lane, false);
+        StartPlacementType s = PlacementOn(road.get(), 0, 1, 0, false);
+        MoveBy(p, s, 65);
+        EXPECT_FLOAT_EQ(p.distance, 185);
+        EXPECT_TRUE(p.inTransition);
+        EXPECT_FLOAT_EQ(p.lanePosition, c.expected) << c.lane;
+    }
+}
+
 TEST(NavigationHelper, ATransitionThatDropsALaneMovesTheLanesDown) {
     struct Case {
         bool farSide;
