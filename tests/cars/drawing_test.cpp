@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "tests/cars/CarTestSupport.h"
+#include "tests/frames/FrameTestSupport.h"
+#include "traffic/CarInstanceClass.h"
+
+namespace car_test {
+namespace {
+
+using frame_test::Rgb;
+
+std::string Corner(float x, float y, float z) {
+    return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z);
+}
+
+// The twelve triangles of a box as polygon list n.
+std::string BoxPolygons(int n, float x0, float y0, float z0, float x1, float y1, float z1) {
+    const float f[6][4][3] = {
+        {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+        {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},
+        {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}},
+        {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},
+        {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},
+        {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},
+    };
+    auto c = [](const float(&p)[3]) { return Corner(p[0], p[1], p[2]); };
+    std::string s = " polygonList.array.size[" + std::to_string(n) + "] = 12\n";
+    for (int k = 0; k < 6; ++k) {
+        const std::string at = " polygonList.vertex[" + std::to_string(n) + "][";
+        s += at + std::to_string(2 * k + 1) + "] = <" + c(f[k][0]) + "," + c(f[k][1]) + "," + c(f[k][2]) +
+             ">\n";
+        s += at + std::to_string(2 * k + 2) + "] = <" + c(f[k][0]) + "," + c(f[k][2]) + "," + c(f[k][3]) +
+             ">\n";
+    }
+    return s;
+}
+
+// A blue car 4 m long, its front at +z, with a grey brake lamp across its rear.
+std::unique_ptr<ThreeDeeStudioClass> CarModel() {
+    std::string s = " polygonList.size = 2\n" + BoxPolygons(1, -1, 0, -2, 1, 1.5f, 2) +
+                    BoxPolygons(2, -0.9f, 0.3f, -2.2f, 0.9f, 1.2f, -2.0f) +
+                    " group.size = 3\n group.polygonIndexOf[1] = 1\n group.colour[1] = 16711680\n"
+                    " group.polygonIndexOf[2] = 2\n group.colour[2] = 4210752\n";
+    auto model = modeltest::ReadModel(s, "2.01.00", true);
+    if (!model) return nullptr;
+    model->ComputeNormals();
+    model->ComputeBounds();
+    model->ModelGroup = ModelGroupType::_VehicleModel;
+    model->Groups.at(2).CarLightType = CarLightModels::_BrakeLightModel;
+    return model;
+}
+
+class CarDrawing : public frame_test::FrameTest {
+protected:
+    // A car seen from behind by the camera, which looks along -z.
+    CarInstanceClass& PlaceCar(float x) {
+        model = CarModel();
+        auto* car = new CarInstanceClass(project.get());
+        car->Model = model.get();
+        car->Position = {x, -0.75f, 0, 1};
+        car->Angle = M_PI / 2;
+        project->movingObjects.push_back(car);
+        state.trafficOn = true;
+        return *car;
+    }
+    // Moving objects are culled in the frame before they are drawn.
+    void PaintTwice() {
+        Paint();
+        Paint();
+    }
+    std::unique_ptr<ThreeDeeStudioClass> model;
+};
+
+TEST_F(CarDrawing, ACarIsDrawnWhereItIsPlaced) {
+    ASSERT_TRUE(CarModel());
+    CarInstanceClass& car = PlaceCar(4);
+    PaintTwice();
+    // 4 m to the right at 20 m: some 29 pixels right of the centre.
+    EXPECT_FALSE(frame_test::Black(At(W / 2 + 29, H / 2)));
+    EXPECT_TRUE(frame_test::Black(At(W / 2 - 29, H / 2)));
+    EXPECT_TRUE(frame_test::Black(Centre()));
+    car.Position.x = -4;
+    PaintTwice();
+    EXPECT_TRUE(frame_test::Black(At(W / 2 + 29, H / 2)));
+    EXPECT_FALSE(frame_test::Black(At(W / 2 - 29, H / 2)));
+    // Out of sight it is not drawn.
+    car.Shown = false;
+    PaintTwice();
+    EXPECT_TRUE(frame_test::Black(At(W / 2 - 29, H / 2)));
+}
+
+TEST_F(CarDrawing, ABrakingCarShowsItsBrakeLamps) {
+    CarInstanceClass& car = PlaceCar(0);
+    PaintTwice();
+    const Rgb off = Centre();
+    EXPECT_FALSE(frame_test::Black(off));
+    EXPECT_FALSE(frame_test::Reddish(off));
+    car.SetBrakeLights(true);
+    PaintTwice();
+    EXPECT_TRUE(frame_test::Reddish(Centre()));
+    car.SetBrakeLights(false);
+    // An indicator alone lights no brake lamp, in either blink phase.
+    car.SetLeftIndicator(true);
+    for (uint8_t phase : {0, 1}) {
+        car.BlinkPhase = phase;
+        PaintTwice();
+        EXPECT_FALSE(frame_test::Reddish(Centre())) << int(phase);
+    }
+}
+
+TEST_F(CarDrawing, AFollowerIsDrawnOnlyOnItsRoad) {
+    StationRoad road({{0, 2, 2}, {300, 2, 2}});
+    CarInstanceClass leader(nullptr);
+    CarInstanceClass& car = PlaceCar(0);
+    car.Followed = &leader;
+    car.RoadPosition.road = road.get();
+    struct Case {
+        float distance;
+        bool drawn;
+    } cases[] = {{-5, false}, {0, true}, {150, true}, {300, true}, {301, false}};
+    for (const Case& c : cases) {
+        car.RoadPosition.distance = c.distance;
+        PaintTwice();
+        EXPECT_EQ(!frame_test::Black(Centre()), c.drawn) << c.distance;
+    }
+    car.Followed = nullptr;
+}
+
+} // namespace
+} // namespace car_test
