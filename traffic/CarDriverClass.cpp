@@ -409,7 +409,8 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
             onCurrent ? carAhead[linkedCurve_[0] == curve ? 0 : 1] : firstAtOrBeyond(curve, entry->StartDistance);
         if (candidate && candidate->DistanceOnCurve(curve) <= entry->EndDistance) {
             const float at = candidate->DistanceOnCurve(curve) - from + travelled;
-            if (at < range) {
+            // The look-ahead counts from the car, so the whole distance is held against it.
+            if (at < kLookAhead) {
                 consider(candidate, at);
                 Trace("FindVehicleInFront: result=%s,distanceAhead=%.3g", candidate->Name.c_str(), at);
             } else
@@ -433,7 +434,8 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
                 CarDriverClass* c = firstAtOrBeyond(segment.Curve, segment.StartDistance);
                 if (!c) continue;
                 hit = true;
-                consider(c, c->DistanceOnCurve(segment.Curve) - segment.StartDistance + travelled);
+                const float at = c->DistanceOnCurve(segment.Curve) - segment.StartDistance + travelled;
+                if (at < kLookAhead) consider(c, at);
                 Trace("FindVehicleInFront: result=%s, on path %d", c->Name.c_str(), r);
             }
             if (hit) {

@@ -156,6 +156,7 @@ void CarDriverClass::Advance(ZvPointType& point, ZvPointType& direction, bool co
         ZvPointType start;
         from->Curve->PositionAt(start, from->StartDistance);
         from->Curve->DirectionAt(direction, from->StartDistance);
+        direction = VectorNormalise(direction);
         point = VectorAdd(start, VectorScale(direction, short_));
         curveSpeed = LaneCurveNoSpeedLimit;
         return;
@@ -182,6 +183,8 @@ void CarDriverClass::Advance(ZvPointType& point, ZvPointType& direction, bool co
         ZvPointType end;
         entry->Curve->PositionAt(end, reached);
         entry->Curve->DirectionAt(direction, reached);
+        // Lane directions are chords between points, not unit vectors.
+        direction = VectorNormalise(direction);
         point = VectorAdd(end, VectorScale(direction, rest));
         curveSpeed = LaneCurveNoSpeedLimit;
     } else {
