@@ -23,7 +23,7 @@ TEST(CarDriverThreads, QueriesDuringStepsSeeAConsistentChain) {
     std::thread ui([&] {
         while (!done.load()) {
             EXPECT_EQ(d.GetLane(), 1);
-            EXPECT_TRUE(d.IsForward());
+            EXPECT_FALSE(d.IsForward()); // a lane curve made without a road runs backward
             EXPECT_FALSE(d.IsInTunnel());
             EXPECT_EQ(d.GetRoadName(), "");
             EXPECT_FLOAT_EQ(d.GetRoadLength(), 0);
