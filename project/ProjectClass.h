@@ -588,6 +588,9 @@ public:
     // Runs the commands of the waypoints on the curve that an object passed in its last step.
     void FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step, bool forward,
                        IZvInstance* instance, bool includeLookAtMe);
+    // The same for a receiver of waypoint commands that is no placed instance (the user's car).
+    void FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step, bool forward,
+                       ISupportWaypointCommands* receiver, bool includeLookAtMe);
     int32_t GetTrafficProfileCount() const;
     TrafficProfileClass* GetTrafficProfile(int32_t i) const;
     bool IsTrafficProfileNameFree(const std::string& profileName, const TrafficProfileClass* profile) const;

@@ -316,6 +316,8 @@ void ProjectClass::ResolveInstanceLinks() {
                 break;
             }
     }
+    for (DBObjectClass* object : movingObjects)
+        if (auto* car = ZvAs<CarInstanceClass>(object)) car->InitStartPlacement();
     for (DBObjectClass* object : powerLines)
         if (auto* line = ZvAs<PowerLineClass>(object)) {
             for (size_t end = 0; end < 2; ++end) {

@@ -142,10 +142,15 @@ void ProjectClass::WaitStepIdle() {
 
 void ProjectClass::FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step,
                                  bool forward, IZvInstance* instance, bool includeLookAtMe) {
+    FireWaypoints(curve, lane, position, step, forward,
+                  instance ? dynamic_cast<ISupportWaypointCommands*>(instance) : nullptr, includeLookAtMe);
+}
+
+void ProjectClass::FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step,
+                                 bool forward, ISupportWaypointCommands* receiver, bool includeLookAtMe) {
     const double previous = forward ? position - step : position + step;
     const double low = std::min(previous, position);
     const double high = std::max(previous, position);
-    auto* receiver = instance ? dynamic_cast<ISupportWaypointCommands*>(instance) : nullptr;
     for (size_t i = 1; i < waypoints.size(); ++i) {
         auto* waypoint = ZvAs<WaypointClass>(waypoints[i]);
         if (!waypoint || static_cast<CurveBasicsClass*>(waypoint->road) != curve) continue;

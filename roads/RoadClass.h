@@ -80,6 +80,16 @@ public:
     std::vector<std::unique_ptr<SectionClass>> derivedSections;
     // The drawable pieces of the road, owned, 1-based; element 0 stays empty.
     std::vector<std::unique_ptr<RoadChunkClass>> chunks;
+    // Where the traffic of each carriageway goes on at the road's end (entered at the other road's
+    // start, driving forward), and the road whose station this road's end joins. Not owned.
+    struct CarriagewayContinuationType {
+        bool continues = false;
+        RoadClass* road = nullptr;
+    };
+    CarriagewayContinuationType leftContinuation, rightContinuation;
+    bool endJoins = false;
+    RoadClass* joinedRoad = nullptr;
+    int32_t joinStation = 0;
 
     // Highest station index; 0 without a model.
     int32_t ModelCount() const { return static_cast<int32_t>(models.size()) - 1; }
@@ -282,3 +292,8 @@ private:
 
 // The station lane offset of a station for (side, lane): lane records blended by the fraction.
 float StationLaneOffset(const RoadModelType& station, int32_t side, double lane);
+
+namespace road_queries {
+// The lanes of a section on one side; 0 without a section.
+int32_t SideLaneCount(const SectionClass* section, bool left);
+} // namespace road_queries

@@ -87,6 +87,10 @@ struct RoadModelType {
     std::array<CarriagewayDetailsType, 3> carriageways{};
     BlendType leftBlend;
     BlendType rightBlend;
+    // Where another road's end joins here: whether its traffic enters against this road's direction,
+    // for right-hand and for left-hand traffic.
+    bool reversedJoinRightTraffic = false;
+    bool reversedJoinLeftTraffic = false;
 };
 // 1-based; a built model has at least two stations, at 0 and at the road's length.
 using RoadModelArrayType = std::vector<RoadModelType>;

@@ -195,7 +195,7 @@ TEST(ProjectWaypoints, FireBetweenThePreviousAndTheNewPositionBothEndsIncluded) 
     for (const Case& c : cases) {
         for (auto* w : {at90, at100, at101, elsewhere})
             w->calls.clear();
-        p.FireWaypoints(road, 1.6, c.position, c.step, c.forward, nullptr, true);
+        p.FireWaypoints(road, 1.6, c.position, c.step, c.forward, static_cast<IZvInstance*>(nullptr), true);
         for (auto* w : {at90, at100, at101, elsewhere}) {
             const bool expected = std::find(c.fired.begin(), c.fired.end(), w) != c.fired.end();
             ASSERT_EQ(w->calls.size(), expected ? 1u : 0u)
