@@ -24,7 +24,6 @@ constexpr float kIndicatorCancelAngle = 0.0872664626f;
 constexpr int32_t kLogLines = 200;
 constexpr float kLookAhead = 200;
 
-
 ZvPointType PlanUnit(ZvPointType v) {
     v.y = 0;
     const float length = std::sqrt(v.x * v.x + v.z * v.z);
@@ -51,7 +50,8 @@ CarDriverClass::CarDriverClass(TObject* carObject, float startDistance, IZvDriva
     ZV_ASSERT(curve, "a car driver needs a lane curve");
     ZV_ASSERT(reinterpret_cast<uintptr_t>(&spinLock) % 4 == 0, "spin lock not aligned");
     log = std::make_unique<StringRingBufferClass>(kLogLines);
-    p_targetSpeed = p_speed = StartSpeed = float(Car->InitialSpeed / 3.6);
+    p_targetSpeed = StartSpeed = float(Car->InitialSpeed / 3.6);
+    p_speed = StartSpeed;
     ZvPointType direction;
     curve->DirectionAt(direction, 0);
     bodyDirection = PlanUnit(direction);
@@ -140,7 +140,7 @@ void CarDriverClass::DoPhysics(double dT) {
     p_speed = std::max(0.0f, p_speed + deltaSpeed);
     const float distanceToTravel = p_speed * dt;
     Trace("DoPhysics: dT=%.3g, p_accel=%.3g,deltaSpeed=%.3g,p_speed=%.3g,distanceToTravel=%.3g", dT, p_accel,
-          deltaSpeed, p_speed, distanceToTravel);
+          deltaSpeed, p_speed.load(), distanceToTravel);
     ZvPointType pathDirection;
     float curveSpeed = 0;
     Advance(frontPoint, pathDirection, true, curveSpeed, distanceToTravel);
@@ -187,8 +187,9 @@ void CarDriverClass::DoPhysics(double dT) {
             const float hitchLength = VectorDistance(frontPoint, hitch);
             const float trailerLength = VectorDistance(hitch, rear);
             if (hitchLength > 0 && trailerLength > 0)
-                Car->TrailerPitch = std::asin(std::clamp((frontPoint.y - hitch.y) / hitchLength, -1.0f, 1.0f)) -
-                                    std::asin(std::clamp((hitch.y - rear.y) / trailerLength, -1.0f, 1.0f));
+                Car->TrailerPitch =
+                    std::asin(std::clamp((frontPoint.y - hitch.y) / hitchLength, -1.0f, 1.0f)) -
+                    std::asin(std::clamp((hitch.y - rear.y) / trailerLength, -1.0f, 1.0f));
         }
     } else if (group == ModelGroupType::_RailroadModel && W > 0) {
         // The chord of length W ahead; a few rounds converge, the cap only guards a degenerate curve.
@@ -222,7 +223,8 @@ void CarDriverClass::SpeedCheck() {
         if (Finished) break;
         if (curveSpeed < p_speed) p_accel = std::min(p_accel, (curveSpeed - p_speed) / (float(i) * 0.5f));
     }
-    Trace("SpeedCheck: p_speed=%.3g, p_targetSpeed=%.3g, p_accel=%.3g", p_speed, p_targetSpeed, p_accel);
+    Trace("SpeedCheck: p_speed=%.3g, p_targetSpeed=%.3g, p_accel=%.3g", p_speed.load(), p_targetSpeed,
+          p_accel);
     switch (DriverState) {
     case _onRoad:
     case _inTransition:
@@ -261,7 +263,7 @@ float CarDriverClass::GapTime(bool useAcceleration, float gap) {
         const float c = p_speed * p_speed + 2 * gap * p_accel;
         result = c >= 0 ? (std::sqrt(c) - p_speed) / p_accel : gap / p_speed;
     }
-    Trace("dTT=%g,s=%g,a=%g,result=%g", gap, p_speed, p_accel, result);
+    Trace("dTT=%g,s=%g,a=%g,result=%g", gap, p_speed.load(), p_accel, result);
     return result;
 }
 
@@ -328,8 +330,8 @@ void CarDriverClass::ApplyFuzzyRules(bool useAcceleration, float deltaSpeed, flo
     Trace("ApplyFuzzyRules: gap=%.3g, gapTime=%.3g, p_speed=%.3g, deltaSpeed=%.3g, (mTC=%.3g,tC=%.3g,jR=%.3g,"
           "bG=%.3g), (slower=%.3g,sameSpeed=%.3g,faster=%.3g), (brake=%.3g,brakeHard=%.3g), braking=%.3g, "
           "accel=%.3g",
-          gap, gapTime, p_speed, deltaSpeed, mTC, tC, jR, bG, slower, sameSpeed, faster, brake, brakeHard, braking,
-          p_accel);
+          gap, gapTime, p_speed.load(), deltaSpeed, mTC, tC, jR, bG, slower, sameSpeed, faster, brake,
+          brakeHard, braking, p_accel);
 }
 
 // ---------------------------------------------------------------------------
@@ -387,17 +389,19 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
                 PathDefinitionType segment;
                 route->GetSegment(1, segment);
                 if (!segment.Curve) continue;
-                if (kind == 4 && route->Weight() == 0 && segment.Curve->EndLane() != curve->EndLane()) continue;
+                if (kind == 4 && route->Weight() == 0 && segment.Curve->EndLane() != curve->EndLane())
+                    continue;
                 if (kind == 5 && segment.Curve->StartLane() != curve->StartLane()) continue;
                 const float limit = segment.StartDistance + progress;
                 auto* c = static_cast<CarDriverClass*>(segment.Curve->FirstDriver());
                 while (c && c->DistanceOnCurve(segment.Curve) < limit)
                     c = c->NextCarOn(segment.Curve);
-                if (c && c != this) consider(c, c->DistanceOnCurve(segment.Curve) - segment.StartDistance - progress);
+                if (c && c != this)
+                    consider(c, c->DistanceOnCurve(segment.Curve) - segment.StartDistance - progress);
             }
         }
-        Trace("FindVehicleInFront:_inTransition: result=%s,distanceAhead=%.3g", result ? result->Name.c_str() : "nil",
-              best);
+        Trace("FindVehicleInFront:_inTransition: result=%s,distanceAhead=%.3g",
+              result ? result->Name.c_str() : "nil", best);
     }
 
     float range = kLookAhead, travelled = 0;
@@ -405,8 +409,8 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
     for (DrivingCurveDetailsClass* entry = currentEntry; entry && range > 0; entry = entry->Next) {
         IZvDrivableCurve* curve = entry->Curve;
         const float from = onCurrent ? distanceAlongPath : entry->StartDistance;
-        CarDriverClass* candidate =
-            onCurrent ? carAhead[linkedCurve_[0] == curve ? 0 : 1] : firstAtOrBeyond(curve, entry->StartDistance);
+        CarDriverClass* candidate = onCurrent ? carAhead[linkedCurve_[0] == curve ? 0 : 1]
+                                              : firstAtOrBeyond(curve, entry->StartDistance);
         if (candidate && candidate->DistanceOnCurve(curve) <= entry->EndDistance) {
             const float at = candidate->DistanceOnCurve(curve) - from + travelled;
             // The look-ahead counts from the car, so the whole distance is held against it.
@@ -444,7 +448,8 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
             }
         }
     }
-    Trace("FindVehicleInFront: result=%s,distanceAhead=%.3g: final", result ? result->Name.c_str() : "nil", best);
+    Trace("FindVehicleInFront: result=%s,distanceAhead=%.3g: final", result ? result->Name.c_str() : "nil",
+          best);
     distance = best;
     return result;
 }

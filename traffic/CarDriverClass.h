@@ -41,12 +41,13 @@ public:
     // Read by the user-interface thread when it frees finished cars.
     std::atomic<uint8_t> Finished{0};
     CarInstanceClass* Car = nullptr;
-    float p_speed = 0;
+    // Read by the user-interface thread while the step writes them.
+    std::atomic<float> p_speed{0};
     float StartSpeed = 0;
     float p_targetSpeed = 0;
     float p_accel = 0;
     ZvPointType frontPoint, aimPoint, bodyDirection;
-    float BankAngle = 0;
+    std::atomic<float> BankAngle{0};
     float distanceAlongPath = 0;
     DrivingCurveDetailsClass* previousEntry = nullptr;
     DrivingCurveDetailsClass* currentEntry = nullptr;

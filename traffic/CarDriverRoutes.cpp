@@ -109,8 +109,9 @@ DrivingCurveDetailsClass* CarDriverClass::ChooseRoute(IZvPathfinder* pathfinder)
         route->GetSegment(i, segment);
         ZV_ASSERT(segment.Curve, "a route segment without a curve");
         const bool lookUp = i == route->SegmentCount() && !segment.NextPathfinder;
-        DrivingCurveDetailsClass* entry = AppendRouteEntry(segment.Curve, segment.Flag, segment.NextPathfinder,
-                                                           lookUp, segment.EndDistance, segment.StartDistance);
+        DrivingCurveDetailsClass* entry =
+            AppendRouteEntry(segment.Curve, segment.Flag, segment.NextPathfinder, lookUp, segment.EndDistance,
+                             segment.StartDistance);
         if (!first) first = entry;
     }
     return first;
@@ -144,7 +145,8 @@ void CarDriverClass::Advance(ZvPointType& point, ZvPointType& direction, bool co
             curveSpeed = entry->Curve->CurveSpeedAt(at);
             return;
         }
-        const float onPrevious = previousEntry ? previousEntry->EndDistance + (at - entry->StartDistance) : -1;
+        const float onPrevious =
+            previousEntry ? previousEntry->EndDistance + (at - entry->StartDistance) : -1;
         if (previousEntry && onPrevious >= previousEntry->StartDistance) {
             previousEntry->Curve->PositionAt(point, onPrevious);
             previousEntry->Curve->DirectionAt(direction, onPrevious);
@@ -235,7 +237,8 @@ void CarDriverClass::LinkIntoTransitionTarget(float newPosition) {
     IZvDrivableCurve* current = currentEntry->Curve;
     IZvDrivableCurve* target = FindTransitionTarget();
     if (!target || target == current) return;
-    ZV_ASSERT(previousEntry && previousEntry->EndPathfinder, "a lane transition without the pathfinder behind it");
+    ZV_ASSERT(previousEntry && previousEntry->EndPathfinder,
+              "a lane transition without the pathfinder behind it");
     IZvPathfinder* pathfinder = previousEntry->EndPathfinder;
     IZvRoadLanePathfinder* lanePathfinder = LanePathfinder(pathfinder);
     ZV_ASSERT(lanePathfinder, "the pathfinder behind a lane transition is not a road lane pathfinder");
@@ -248,13 +251,15 @@ void CarDriverClass::LinkIntoTransitionTarget(float newPosition) {
     } else if (kind == 5) {
         for (int32_t r = 1; r <= pathfinder->RouteCount(); ++r) {
             if (!RouteAt(pathfinder, r, segment)) continue;
-            if (segment.Curve->EndLane() != current->EndLane() || segment.Curve->StartLane() == current->EndLane())
+            if (segment.Curve->EndLane() != current->EndLane() ||
+                segment.Curve->StartLane() == current->EndLane())
                 continue;
             DrivingCurveDetailsClass* next = currentEntry->Next;
             if (!next || next->Curve == current) return;
             // Queued where the stretch began, so the cars already merging stay ahead of it.
             LinkIntoCurve(next->Curve, 1,
-                          next->Curve->CurveDistanceAtRoadDistance(current->RoadDistanceAt(currentEntry->StartDistance)));
+                          next->Curve->CurveDistanceAtRoadDistance(
+                              current->RoadDistanceAt(currentEntry->StartDistance)));
             secondCurve = next->Curve;
             return;
         }
@@ -378,7 +383,8 @@ DrivingCurveDetailsClass* CarDriverClass::AccountForPathfinderBehindDisplaced(fl
         ZvPointType now, then;
         currentEntry->Curve->PositionAt(now, distanceAlongPath);
         currentEntry->Curve->PositionAt(then, retaken);
-        if (VectorDistance(then, frontPoint) + 0.0001f < VectorDistance(now, frontPoint)) distanceAlongPath = retaken;
+        if (VectorDistance(then, frontPoint) + 0.0001f < VectorDistance(now, frontPoint))
+            distanceAlongPath = retaken;
         return currentEntry;
     }
     RouteLock guard(spinLock);
@@ -422,7 +428,8 @@ void CarDriverClass::CheckIntersection() {
             IZvDrivableIntersectionCurve* other = nullptr;
             curve->GiveWay(i, other);
             ZvDrivableIntersectionCurveMergeConflictType relation;
-            if (!other || !curve->RelationWith(other, relation) || relation.Kind != 0 || other->SignalState() != 0)
+            if (!other || !curve->RelationWith(other, relation) || relation.Kind != 0 ||
+                other->SignalState() != 0)
                 continue;
             if (!found || relation.ThisStart < nearest) nearest = relation.ThisStart;
             found = true;
@@ -441,8 +448,8 @@ void CarDriverClass::CheckIntersection() {
     else
         acc = DecelerationToStop(p_speed, 0, stoppingPoint - distanceAlongPath - front - 0.1f);
     const bool canGiveway = !past && acc > Car->GetMaxDeceleration();
-    Trace("CheckIntersection: distanceAlongPath=%g, stoppingPoint=%g, acc=%.3g, canGiveway=%d", distanceAlongPath,
-          stoppingPoint, acc, int(canGiveway));
+    Trace("CheckIntersection: distanceAlongPath=%g, stoppingPoint=%g, acc=%.3g, canGiveway=%d",
+          distanceAlongPath, stoppingPoint, acc, int(canGiveway));
 
     bool giving = false;
     if (canGiveway) {
@@ -452,7 +459,8 @@ void CarDriverClass::CheckIntersection() {
             giving = stoppingPoint - (distanceAlongPath + front) > 0.5f || p_speed >= 0.01f;
     }
     const float rear = RearExtent();
-    auto otherGapTimes = [](CarDriverClass* c, float d, float start, float end, float& toStart, float& toClear) {
+    auto otherGapTimes = [](CarDriverClass* c, float d, float start, float end, float& toStart,
+                            float& toClear) {
         toStart = c->GapTime(true, start - d - c->FrontExtent());
         toClear = c->GapTime(true, c->RearExtent() + end - d);
     };
@@ -462,7 +470,8 @@ void CarDriverClass::CheckIntersection() {
             curve->GiveWay(i, other);
             ZvDrivableIntersectionCurveMergeConflictType r;
             if (!other || !curve->RelationWith(other, r)) continue;
-            for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c && !giving; c = c->NextCarOn(other)) {
+            for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c && !giving;
+                 c = c->NextCarOn(other)) {
                 if (c == this || c->givingWay) continue;
                 const float d = c->DistanceOnCurve(other);
                 if (r.Kind == 1) {
@@ -557,8 +566,8 @@ void CarDriverClass::CheckIntersection() {
             if (oTTC < tTC && tTC < oTTCC) {
                 const float decel = canGiveway ? acc : -p_speed * p_speed / (2 * w);
                 p_accel = std::min(p_accel, decel);
-                Trace("Conflict with %s: tTC=%.3g,tTCC=%.3g,oTTC=%.3g,oTTCC=%.3g,p_accel=%.3g", c->Name.c_str(), tTC,
-                      tTCC, oTTC, oTTCC, p_accel);
+                Trace("Conflict with %s: tTC=%.3g,tTCC=%.3g,oTTC=%.3g,oTTCC=%.3g,p_accel=%.3g",
+                      c->Name.c_str(), tTC, tTCC, oTTC, oTTCC, p_accel);
             }
         }
     }

@@ -87,7 +87,8 @@ TEST(DemoCrossingTraffic, TenMinutesOfTrafficKeepTheSignalsAndTheGaps) {
                 signalledPathsUsed.insert(curve);
                 const float front = d.distanceAlongPath + kFront, line = path->StoppingPoint() + kFront;
                 auto seen = lastFront.find(&d);
-                if (seen != lastFront.end() && seen->second <= line && front > line && path->SignalState() == 2)
+                if (seen != lastFront.end() && seen->second <= line && front > line &&
+                    path->SignalState() == 2)
                     ++redRuns;
                 if (path->SignalState() == 2 && d.p_speed < 0.01f && front <= line) ++stoppedAtRed;
                 lastFront[&d] = front;

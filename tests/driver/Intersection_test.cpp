@@ -21,8 +21,10 @@ public:
     std::vector<ZvDrivableIntersectionCurveMergeConflictType> relations, merges;
 
     // A crossing (kind 0) or merge (kind 1) zone with another path; this one gives way to it.
-    void Relate(FakePath& other, uint8_t kind, float thisStart, float thisEnd, float otherStart, float otherEnd) {
-        ZvDrivableIntersectionCurveMergeConflictType r{kind, thisStart, thisEnd, &other, otherStart, otherEnd};
+    void Relate(FakePath& other, uint8_t kind, float thisStart, float thisEnd, float otherStart,
+                float otherEnd) {
+        ZvDrivableIntersectionCurveMergeConflictType r{kind,   thisStart,  thisEnd,
+                                                       &other, otherStart, otherEnd};
         relations.push_back(r);
         if (kind == 1) merges.push_back(r);
         giveWays.push_back(&other);
@@ -33,8 +35,11 @@ public:
     float StoppingPoint() override { return stopLine; }
     DirectionT Direction() override { return direction; }
     int32_t GiveWayCount() override { return int32_t(giveWays.size()); }
-    void GiveWay(int32_t i, IZvDrivableIntersectionCurve*& curve) override { curve = giveWays.at(size_t(i - 1)); }
-    bool RelationWith(IZvDrivableIntersectionCurve* curve, ZvDrivableIntersectionCurveMergeConflictType& r) override {
+    void GiveWay(int32_t i, IZvDrivableIntersectionCurve*& curve) override {
+        curve = giveWays.at(size_t(i - 1));
+    }
+    bool RelationWith(IZvDrivableIntersectionCurve* curve,
+                      ZvDrivableIntersectionCurveMergeConflictType& r) override {
         for (const auto& each : relations)
             if (each.OtherCurve == curve) {
                 r = each;
@@ -43,7 +48,9 @@ public:
         return false;
     }
     int32_t MergeCount() override { return int32_t(merges.size()); }
-    void Merge(int32_t i, ZvDrivableIntersectionCurveMergeConflictType& r) override { r = merges.at(size_t(i - 1)); }
+    void Merge(int32_t i, ZvDrivableIntersectionCurveMergeConflictType& r) override {
+        r = merges.at(size_t(i - 1));
+    }
     int32_t ConflictCount() override { return 0; }
     void Conflict(int32_t, ZvDrivableIntersectionCurveMergeConflictType&) override {}
 };
@@ -130,7 +137,8 @@ TEST(CarDriverIntersections, StopSignNeedsAFullStopCloseToTheLine) {
         {"moving toward the line", 10, 3, 0, true, CarDriverClass::DecelerationToStop(3, 0, 9.9f)},
         {"standing far back creeps on", 5, 0, 2, true, 0.8f},
         {"standing 0.45 m back: may go", 0.45f, 0, 2, false, 2},
-        {"rolling within 0.5 m: not yet", 0.45f, 0.5f, 2, true, CarDriverClass::DecelerationToStop(0.5f, 0, 0.35f)},
+        {"rolling within 0.5 m: not yet", 0.45f, 0.5f, 2, true,
+         CarDriverClass::DecelerationToStop(0.5f, 0, 0.35f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -36,15 +36,15 @@ TEST(CarDriverRules, GapTime) {
         bool useAccel;
         float gap, expected;
     } cases[] = {
-        {10, 2, true, 0, 0},                                     // no gap left
-        {10, 2, true, -3, 0},                                    //
-        {0.005f, 0, true, 10, 1000},                             // standing, no acceleration
-        {0.005f, 3, false, 10, 1000},                            // standing, acceleration not used
+        {10, 2, true, 0, 0},          // no gap left
+        {10, 2, true, -3, 0},         //
+        {0.005f, 0, true, 10, 1000},  // standing, no acceleration
+        {0.005f, 3, false, 10, 1000}, // standing, acceleration not used
         {0.005f, 3, true, 6, (std::sqrt(0.005f * 0.005f + 36) - 0.005f) / 3}, // standing but pulling away
-        {10, 0.005f, true, 20, 2},                               // acceleration too small to count
-        {10, 4, false, 20, 2},                                   //
-        {10, 2, true, 24, 2},                                    // (sqrt(100 + 96) - 10) / 2
-        {10, -5, true, 20, 2},                                   // stops before the gap: gap / speed
+        {10, 0.005f, true, 20, 2}, // acceleration too small to count
+        {10, 4, false, 20, 2},     //
+        {10, 2, true, 24, 2},      // (sqrt(100 + 96) - 10) / 2
+        {10, -5, true, 20, 2},     // stops before the gap: gap / speed
     };
     Solo s;
     for (const Case& c : cases) {
@@ -108,7 +108,7 @@ TEST(CarDriverRules, SpeedCheckTowardTheTarget) {
     struct Case {
         float speed, target, accel, expected;
     } cases[] = {
-        {14, 20, 0, 6}, {19.8f, 20, 0, 0.5f}, {5, 20, 0, 10},   {25, 20, 3, -2.5f},
+        {14, 20, 0, 6},   {19.8f, 20, 0, 0.5f},  {5, 20, 0, 10},   {25, 20, 3, -2.5f},
         {25, 20, -4, -4}, {20.1f, 20, 1, -0.2f}, {90, 20, 0, -20}, {20, 20, 1.7f, 1.7f}, // equal: kept
     };
     Solo s;
