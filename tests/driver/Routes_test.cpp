@@ -226,3 +226,35 @@ TEST(CarDriverRoutes, TheCarInFrontIsLookedForAlongTheRouteAndOnTheNextRoutes) {
     d.TruncateRouteAfter(d.currentEntry);
     EXPECT_EQ(d.FindVehicleInFront(distance), nullptr);
 }
+
+// The intersection code moves the pathfinder a car waits at or has just passed.
+TEST(CarDriverRoutes, DisplacedPathfindersMoveTheCarBetweenEntries) {
+    Fork f(1, -1);
+    TestCar car(36);
+    CarDriverClass& d = car.Drive(f.a);
+    PlaceAt(d, 95);
+    ASSERT_NE(d.ChooseRoute(&f.pf), nullptr);
+    const float bEnd = d.lastEntry->EndDistance;
+    // Pulled back 10 m, the pathfinder is now behind the car: it goes on at once onto lane b.
+    d.AccountForPathfinderAheadDisplaced(-10);
+    EXPECT_EQ(d.currentEntry->Curve, &f.b);
+    EXPECT_FLOAT_EQ(d.currentEntry->EndDistance, bEnd + 10);
+    EXPECT_FLOAT_EQ(d.distanceAlongPath, 5);
+    EXPECT_EQ(d.LinkedCurve(0), &f.b);
+    EXPECT_EQ(f.a.FirstDriver(), nullptr);
+    EXPECT_EQ(f.b.FirstDriver(), &d);
+    ASSERT_NE(d.previousEntry, nullptr);
+    EXPECT_FLOAT_EQ(d.previousEntry->EndDistance, 90);
+    // Moved ahead of the car again, the pathfinder puts it back on the entry before.
+    d.AccountForPathfinderBehindDisplaced(8);
+    EXPECT_EQ(d.currentEntry->Curve, &f.a);
+    EXPECT_EQ(d.currentEntry, d.lastEntry);
+    EXPECT_EQ(d.previousEntry, nullptr);
+    EXPECT_FLOAT_EQ(d.distanceAlongPath, 95);
+    EXPECT_EQ(f.a.FirstDriver(), &d);
+    EXPECT_EQ(f.b.FirstDriver(), nullptr);
+    EXPECT_THROW(d.AccountForPathfinderBehindDisplaced(1), EAssertionFailed);
+    // With nothing after the entry, a pathfinder pulled behind the car is a caller's error.
+    d.TruncateRouteAfter(d.currentEntry);
+    EXPECT_THROW(d.AccountForPathfinderAheadDisplaced(-10), EAssertionFailed);
+}
