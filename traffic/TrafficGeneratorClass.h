@@ -37,6 +37,8 @@ public:
     double nextCheckTime = 0;
     // 1-based place among the project's profiles; 0 for none.
     int32_t profileNumber = 0;
+    // Cars this generator has started (written by the step, read between steps).
+    std::atomic<int64_t> spawnedCount{0};
 
     void Reset();
     void SetRate(int32_t vehiclesPerHour);
