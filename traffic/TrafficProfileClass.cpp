@@ -57,17 +57,6 @@ int32_t ModelNumberOf(InterfacedObjectClass& from, ThreeDeeStudioClass* model) {
     return 0;
 }
 
-// Applies a draw to a car; the car's geometry fields come with the car model, so the assignment
-// is written for them and compiles away until they exist.
-template <class Car> void ApplyChoice(Car& car, const VehicleChoiceType& c) {
-    car.Model = c.model;
-    if constexpr (requires { car.WheelBase; }) car.WheelBase = c.wheelBase;
-    if constexpr (requires { car.Motorcycle; }) car.Motorcycle = c.motorcycle;
-    if constexpr (requires { car.TrailerModel; }) car.TrailerModel = c.trailer;
-    if constexpr (requires { car.TrailerWheelBase; }) car.TrailerWheelBase = c.trailerWheelBase;
-    if constexpr (requires { car.TrailerPivot; }) car.TrailerPivot = c.trailerPivot;
-}
-
 } // namespace traffic_profile
 
 bool GetModelNamedValue(ThreeDeeStudioClass* model, const std::string& name, std::string& value) {
@@ -213,7 +202,13 @@ std::unique_ptr<CarInstanceClass> TrafficProfileClass::CreateVehicle() const {
     auto car = std::make_unique<CarInstanceClass>(CurrentProject);
     const int32_t total = GetTotalWeight();
     if (total <= 0) return car;
-    traffic_profile::ApplyChoice(*car, ChooseVehicle(Random(total)));
+    const VehicleChoiceType c = ChooseVehicle(Random(total));
+    car->Model = c.model;
+    car->WheelBase = c.wheelBase;
+    car->Motorcycle = c.motorcycle;
+    car->TrailerModel = c.trailer;
+    car->TrailerWheelBase = c.trailerWheelBase;
+    car->TrailerPivot = c.trailerPivot;
     return car;
 }
 

@@ -91,9 +91,16 @@ TEST_F(ProfileDraws, AVehicleOfAnEmptyMixHasNoModel) {
     EXPECT_EQ(p->CreateVehicle()->Model, nullptr);
     p->AddOption(Model(), nullptr, 0);
     EXPECT_EQ(p->CreateVehicle()->Model, nullptr);
-    ThreeDeeStudioClass* m = Model();
-    p->AddOption(m, nullptr, 2);
-    EXPECT_EQ(p->CreateVehicle()->Model, m);
+    ThreeDeeStudioClass* cab = Model({{"wheelBase", "2.5"}, {"motorcycle", "true"}, {"pivot", "-1"}});
+    ThreeDeeStudioClass* trailer = Model({{"wheelBase", "4"}});
+    p->AddOption(cab, trailer, 2);
+    std::unique_ptr<CarInstanceClass> car = p->CreateVehicle();
+    EXPECT_EQ(car->Model, cab);
+    EXPECT_FLOAT_EQ(car->WheelBase, 2.5f);
+    EXPECT_TRUE(car->Motorcycle);
+    EXPECT_EQ(car->TrailerModel, trailer);
+    EXPECT_FLOAT_EQ(car->TrailerWheelBase, 4);
+    EXPECT_FLOAT_EQ(car->TrailerPivot, -1);
 }
 
 using ProfileNames = ProfileFixture;
