@@ -608,6 +608,19 @@ public:
     // The same for a receiver of waypoint commands that is no placed instance (the user's car).
     void FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step, bool forward,
                        ISupportWaypointCommands* receiver, bool includeLookAtMe);
+    // Waypoint commands for placed instances: waypoints fire on the traffic worker, the instances
+    // belong to the user-interface thread, so the commands wait for the next frame (UpdateFrame).
+    struct QueuedInstanceCommandType {
+        int32_t instanceID = 0;
+        std::string command;
+        double argument = 0;
+        bool start = true;
+    };
+    void QueueInstanceCommand(int32_t instanceID, const std::string& command, double argument, bool start);
+    // Runs and empties the queue; an ID no instance has is skipped.
+    void RunQueuedInstanceCommands();
+    std::vector<QueuedInstanceCommandType> queuedInstanceCommands;
+    mutable std::mutex queuedInstanceCommandLock;
     int32_t GetTrafficProfileCount() const;
     TrafficProfileClass* GetTrafficProfile(int32_t i) const;
     bool IsTrafficProfileNameFree(const std::string& profileName, const TrafficProfileClass* profile) const;

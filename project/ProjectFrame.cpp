@@ -53,6 +53,7 @@ std::unique_ptr<TextureClass> MakeStarTexture() {
 } // namespace
 
 void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& view, double dt) {
+    RunQueuedInstanceCommands();
     for (const DBObjectArray* array : {&ModelInstances, &RoadModelInstances})
         for (size_t i = 1; i < array->size(); ++i)
             if (auto* instance = PassInstanceAt<ObjectInstanceClass>(*array, i))

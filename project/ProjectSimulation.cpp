@@ -11,6 +11,7 @@
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionTycoon.h"
 #include "models/instances/MovingObjectInstance.h"
+#include "models/instances/ObjectInstance.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "project/ProjectSignals.h"
@@ -156,6 +157,28 @@ void ProjectClass::FireWaypoints(CurveBasicsClass* curve, double lane, double po
         if (!waypoint || static_cast<CurveBasicsClass*>(waypoint->road) != curve) continue;
         if (waypoint->distance >= low && waypoint->distance <= high)
             waypoint->ExecuteCommands(forward, int32_t(std::nearbyint(lane)), includeLookAtMe, receiver);
+    }
+}
+
+void ProjectClass::QueueInstanceCommand(int32_t instanceID, const std::string& command, double argument,
+                                        bool start) {
+    std::lock_guard<std::mutex> guard(queuedInstanceCommandLock);
+    queuedInstanceCommands.push_back({instanceID, command, argument, start});
+}
+
+void ProjectClass::RunQueuedInstanceCommands() {
+    std::vector<QueuedInstanceCommandType> queued;
+    {
+        std::lock_guard<std::mutex> guard(queuedInstanceCommandLock);
+        queued.swap(queuedInstanceCommands);
+    }
+    for (const QueuedInstanceCommandType& c : queued) {
+        ObjectInstanceClass* instance = FindInstanceByID(c.instanceID);
+        if (!instance) continue;
+        if (c.start)
+            instance->ExecuteCommand(c.command, c.argument);
+        else
+            instance->StopCommand(c.command);
     }
 }
 

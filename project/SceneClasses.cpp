@@ -46,6 +46,7 @@
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficGeneratorClass.h"
 #include "traffic/TrafficProfileClass.h"
+#include "traffic/WaypointClass.h"
 #include "view/opengl/Texture.h"
 
 // Every scene class of the program, registered in one place so that static
@@ -82,7 +83,8 @@ void RegisterSceneClasses() {
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls :
          {&RoadClass::Class, &RightRoadClass::Class, &TrafficGeneratorClass::Class,
-          &RoadObstructionClass::Class, &TrafficProfileClass::Class, &TrafficProfileOptionClass::Class})
+          &RoadObstructionClass::Class, &TrafficProfileClass::Class, &TrafficProfileOptionClass::Class,
+          &WaypointClass::Class})
         DBObjectClass::RegisterClass(cls);
     for (ClassRef cls :
          {&IntersectionContourClass::Class, &IntersectionGroundContourClass::Class,

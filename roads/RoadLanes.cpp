@@ -375,7 +375,7 @@ void RoadClass::RelinkLanes() {
 
 void RoadClass::EnableTrafficGenerators() {
     if (offRamp) {
-        trafficGeneratorStart->enabled = trafficGeneratorFinish->enabled = false;
+        trafficGeneratorStart->usable = trafficGeneratorFinish->usable = false;
         return;
     }
     const auto* project = FindOwner<ProjectClass>();
@@ -383,8 +383,8 @@ void RoadClass::EnableTrafficGenerators() {
         return project && project->IsRoadEndInIntersection(this, atStart);
     };
     if (onRamp) {
-        trafficGeneratorStart->enabled = !endInIntersection(true);
-        trafficGeneratorFinish->enabled = false;
+        trafficGeneratorStart->usable = !endInIntersection(true);
+        trafficGeneratorFinish->usable = false;
         return;
     }
     const int32_t n = ModelCount();
@@ -403,8 +403,8 @@ void RoadClass::EnableTrafficGenerators() {
         if (joined && joined->onRampRoad != this) joined = nullptr;
         return lanes > 0 && !endInIntersection(atStart) && !joined;
     };
-    trafficGeneratorStart->enabled = openEnd(true);
-    trafficGeneratorFinish->enabled = openEnd(false);
+    trafficGeneratorStart->usable = openEnd(true);
+    trafficGeneratorFinish->usable = openEnd(false);
 }
 
 void RoadClass::GetEndLaneCurve(bool atStart, int32_t lane, IZvDrivableCurve*& curve, float& distance) const {

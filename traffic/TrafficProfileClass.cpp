@@ -1,10 +1,19 @@
 #include "traffic/TrafficProfileClass.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvRandom.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "platform/StringList.h"
 #include "models/store/ThreeDeeStudio.h"
 // Profiles name their models by place in the project's model list.
 #include "project/ProjectClass.h"
+#include "traffic/CarInstanceClass.h"
 
 ZV_DEFINE_CLASS(TrafficProfileOptionClass, DBObjectClass)
 ZV_DEFINE_CLASS(TrafficProfileClass, DBObjectClass)
@@ -18,9 +27,70 @@ ProjectClass* ProjectOf(InterfacedObjectClass& object) {
     return project ? project : CurrentProject;
 }
 
+// Missing or unreadable numbers read as missing.
+bool NamedNumber(ThreeDeeStudioClass* model, const std::string& name, double& number) {
+    std::string text;
+    if (!GetModelNamedValue(model, name, text)) return false;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    number = StrToFloatDef(text, nan);
+    return std::isfinite(number);
+}
+
+bool NamedFlag(ThreeDeeStudioClass* model, const std::string& name) {
+    std::string text;
+    if (!GetModelNamedValue(model, name, text)) return false;
+    std::string upper = text;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    if (upper == "TRUE") return true;
+    if (upper == "FALSE") return false;
+    const double v = StrToFloatDef(text, 0);
+    return v != 0;
+}
+
+// The model's place in the project's model list; 0 for none.
+int32_t ModelNumberOf(InterfacedObjectClass& from, ThreeDeeStudioClass* model) {
+    ProjectClass* project = ProjectOf(from);
+    if (!model || !project) return 0;
+    for (size_t i = 1; i < project->modelList.size(); ++i)
+        if (project->modelList[i] == model) return int32_t(i);
+    return 0;
+}
+
 } // namespace traffic_profile
 
+bool GetModelNamedValue(ThreeDeeStudioClass* model, const std::string& name, std::string& value) {
+    if (!model) return false;
+    for (const PlugInDataEntry& entry : model->PlugInData) {
+        if (!entry.Values) continue;
+        const int32_t i = entry.Values->IndexOfName(name);
+        if (i >= 0) {
+            value = entry.Values->Value(name);
+            return true;
+        }
+    }
+    return false;
+}
+
 TrafficProfileOptionClass::TrafficProfileOptionClass(TObject* owner) : DBObjectClass(owner) {}
+
+std::unique_ptr<DBObjectClass> TrafficProfileOptionClass::Clone(TObject* newOwner, bool referencesAsIndices,
+                                                                ClassRef classRef) {
+    std::unique_ptr<DBObjectClass> copy = DBObjectClass::Clone(newOwner, referencesAsIndices, classRef);
+    if (auto* o = ZvAs<TrafficProfileOptionClass>(copy.get())) {
+        o->weight = weight;
+        if (referencesAsIndices) {
+            o->modelNumber = traffic_profile::ModelNumberOf(*this, model);
+            o->trailerNumber = traffic_profile::ModelNumberOf(*this, trailer);
+        } else {
+            o->model = model;
+            o->trailer = trailer;
+            o->modelNumber = modelNumber;
+            o->trailerNumber = trailerNumber;
+        }
+    }
+    return copy;
+}
 
 bool TrafficProfileOptionClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                             ImportVariantClass& value) {
@@ -46,6 +116,16 @@ void TrafficProfileOptionClass::AfterLoad() {
     };
     model = at(modelNumber);
     trailer = trailerNumber > 0 ? at(trailerNumber) : nullptr;
+    // Files of 2.00.42 and before kept no vehicle roles: the profile gives them.
+    if (VersionToInt(ImportFileVersion) > 20042) return;
+    if (!trailer) {
+        const ModelGroupType g = model->GetModelGroup();
+        if (g != ModelGroupType::_VehicleModel && g != ModelGroupType::_CabModel)
+            model->ModelGroup = ModelGroupType::_VehicleModel;
+    } else {
+        model->ModelGroup = ModelGroupType::_CabModel;
+        trailer->ModelGroup = ModelGroupType::_TrailerModel;
+    }
 }
 
 TrafficProfileClass::TrafficProfileClass(TObject* owner) : DBObjectClass(owner) {
@@ -89,6 +169,61 @@ int32_t TrafficProfileClass::GetTotalWeight() const {
     for (int32_t i = 1; i <= GetOptionCount(); ++i)
         total += GetOption(i)->weight;
     return total;
+}
+
+VehicleChoiceType TrafficProfileClass::ChooseVehicle(int32_t r) const {
+    VehicleChoiceType c;
+    for (int32_t i = 1; i <= GetOptionCount(); ++i) {
+        TrafficProfileOptionClass* option = GetOption(i);
+        if (r < option->weight) {
+            c.option = option;
+            break;
+        }
+        r -= option->weight;
+    }
+    if (!c.option) return c;
+    c.model = c.option->model;
+    double number = 0;
+    if (traffic_profile::NamedNumber(c.model, "wheelBase", number)) c.wheelBase = float(number);
+    c.motorcycle = traffic_profile::NamedFlag(c.model, "motorcycle");
+    if (ThreeDeeStudioClass* trailer = c.option->trailer) {
+        double trailerWheelBase = 0, pivot = 0;
+        if (traffic_profile::NamedNumber(trailer, "wheelBase", trailerWheelBase) &&
+            trailerWheelBase >= 0.01 && traffic_profile::NamedNumber(c.model, "pivot", pivot)) {
+            c.trailer = trailer;
+            c.trailerWheelBase = float(trailerWheelBase);
+            c.trailerPivot = float(pivot);
+        }
+    }
+    return c;
+}
+
+std::unique_ptr<CarInstanceClass> TrafficProfileClass::CreateVehicle() const {
+    auto car = std::make_unique<CarInstanceClass>(CurrentProject);
+    const int32_t total = GetTotalWeight();
+    if (total <= 0) return car;
+    const VehicleChoiceType c = ChooseVehicle(Random(total));
+    car->Model = c.model;
+    car->WheelBase = c.wheelBase;
+    car->Motorcycle = c.motorcycle;
+    car->TrailerModel = c.trailer;
+    car->TrailerWheelBase = c.trailerWheelBase;
+    car->TrailerPivot = c.trailerPivot;
+    return car;
+}
+
+std::unique_ptr<DBObjectClass> TrafficProfileClass::Clone(TObject* newOwner, bool referencesAsIndices,
+                                                          ClassRef classRef) {
+    std::unique_ptr<DBObjectClass> copy = DBObjectClass::Clone(newOwner, referencesAsIndices, classRef);
+    if (auto* p = ZvAs<TrafficProfileClass>(copy.get())) {
+        p->name = name;
+        for (int32_t i = 1; i <= GetOptionCount(); ++i) {
+            std::unique_ptr<DBObjectClass> option = GetOption(i)->Clone(p, referencesAsIndices, nullptr);
+            p->options_.Add(option.get());
+            option.release();
+        }
+    }
+    return copy;
 }
 
 bool TrafficProfileClass::ImportField(const std::string& key, const ImportIndexList& indices,

@@ -6,8 +6,24 @@
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
 
+class CarInstanceClass;
 class ThreeDeeStudioClass;
 class TrafficProfileClass;
+
+// A model's named value (its plug-in data entries, searched in order); false when it has none.
+bool GetModelNamedValue(ThreeDeeStudioClass* model, const std::string& name, std::string& value);
+
+// What a profile's draw gives a car: the option taken (nullptr for none) and the geometry its models
+// name.
+struct VehicleChoiceType {
+    class TrafficProfileOptionClass* option = nullptr;
+    ThreeDeeStudioClass* model = nullptr;
+    ThreeDeeStudioClass* trailer = nullptr;
+    float wheelBase = 0;
+    bool motorcycle = false;
+    float trailerWheelBase = 0;
+    float trailerPivot = 0;
+};
 
 // One vehicle of a profile's mix: a model, an optional trailer and a weight.
 class TrafficProfileOptionClass : public DBObjectClass {
@@ -25,6 +41,8 @@ public:
     int32_t trailerNumber = 0;
 
     void Export(ExportClass&) override {}
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
     // The model and trailer at their numbers among the current project's models; a number beyond them
@@ -52,7 +70,14 @@ public:
     // Option i, 1-based; any other index is a range error.
     TrafficProfileOptionClass* GetOption(int32_t i) const;
     int32_t GetTotalWeight() const;
+    // The option that a draw r in [0, total weight) falls on, and the geometry of its models.
+    VehicleChoiceType ChooseVehicle(int32_t r) const;
+    // A new car of the current project with a vehicle drawn from the mix (no model when the mix
+    // has no weight).
+    std::unique_ptr<CarInstanceClass> CreateVehicle() const;
 
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
     void Export(ExportClass&) override {}
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;

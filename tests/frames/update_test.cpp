@@ -52,3 +52,21 @@ TEST_F(FrameTest, TheFrameUpdateStepsTheCommandsOfPlacedAndRoadModelsBySeconds) 
     Paint();
     EXPECT_EQ(project->occlusionQueueCount, 0);
 }
+
+TEST_F(FrameTest, TheFrameUpdateFirstRunsTheWaypointCommandsQueuedForPlacedModels) {
+    auto door = instancetest::DoorModel();
+    auto* placed = new ModelInstanceClass(project.get());
+    placed->ID = 17;
+    placed->Model = door.get();
+    placed->PrepareModelState();
+    models.push_back(std::move(door));
+    project->ModelInstances.push_back(placed);
+    project->QueueInstanceCommand(17, "Lift", 0, true);
+    EXPECT_DOUBLE_EQ(LiftAmount(*placed), 0) << "queued, not run";
+    ASSERT_TRUE(view->MakeCurrent(true));
+    project->UpdateFrame(false, false, *view, 0.5);
+    EXPECT_DOUBLE_EQ(LiftAmount(*placed), 0.5) << "started before the frame stepped it";
+    project->QueueInstanceCommand(17, "Lift", 0, false);
+    project->UpdateFrame(false, false, *view, 0.5);
+    EXPECT_DOUBLE_EQ(LiftAmount(*placed), 0.5) << "stopped";
+}

@@ -201,8 +201,8 @@ TEST_F(RoadLanes, TrafficGeneratorsOnlyAtOpenEnds) {
         bool start, finish;
     } cases[] = {{1, true, true}, {2, false, false}, {3, false, true}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Road(c.road).trafficGeneratorStart->enabled, c.start) << c.road;
-        EXPECT_EQ(Road(c.road).trafficGeneratorFinish->enabled, c.finish) << c.road;
+        EXPECT_EQ(Road(c.road).trafficGeneratorStart->usable, c.start) << c.road;
+        EXPECT_EQ(Road(c.road).trafficGeneratorFinish->usable, c.finish) << c.road;
     }
 }
 

@@ -45,16 +45,6 @@ std::unique_ptr<ProjectClass> BuildScene(const std::string& file, bool findInter
     return project;
 }
 
-// The built scene, or nothing once the reason it could not be read is printed.
-std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file, bool findIntersections = false) {
-    try {
-        return BuildScene(file, findIntersections);
-    } catch (const std::exception& e) {
-        std::printf("error: %s\n", e.what());
-        return nullptr;
-    }
-}
-
 // The code of a make-log line: the entry whose title starts the line. Two entries share the title
 // "Invalid Intersection"; the later one is raised with one text only.
 int32_t FaultCode(const std::string& line) {
@@ -68,6 +58,15 @@ int32_t FaultCode(const std::string& line) {
 }
 
 } // namespace
+
+std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file, bool findIntersections) {
+    try {
+        return BuildScene(file, findIntersections);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        return nullptr;
+    }
+}
 
 int InspectIntersections(const std::string& file) {
     const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file, true);

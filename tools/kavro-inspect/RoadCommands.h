@@ -1,8 +1,15 @@
 #pragma once
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "project/ProjectSnapshot.h"
+
+class ProjectClass;
+
+// The scene read, resolved and generated (with findIntersections as opening it generates it), or nothing
+// once the reason it could not be read is printed.
+std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file, bool findIntersections = false);
 
 // kavro-inspect's road commands. "roads": reads the scene, builds every road's model through the
 // scene generation and its chunks, and prints one line per road. "onroad": the same build, then one road

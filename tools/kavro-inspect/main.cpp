@@ -5,12 +5,14 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ArchiveCommands.h"
 #include "RoadCommands.h"
 #include "TerrainCommands.h"
+#include "TrafficCommands.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
@@ -19,15 +21,15 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: kavro-inspect read FILE\n"
-                 "       kavro-inspect unzip ARCHIVE DIR\n"
-                 "       kavro-inspect expand FILE OUT\n"
-                 "       kavro-inspect height FILE < POINTS\n"
-                 "       kavro-inspect roads FILE\n"
-                 "       kavro-inspect intersections FILE\n"
-                 "       kavro-inspect onroad FILE < POINTS\n"
-                 "       kavro-inspect render FILE OUT.png [--size WxH] [--eye x,y,z] [--at x,y,z]\n");
+    std::fprintf(stderr, "usage: kavro-inspect read FILE\n"
+                         "       kavro-inspect unzip ARCHIVE DIR\n"
+                         "       kavro-inspect expand FILE OUT\n"
+                         "       kavro-inspect height FILE < POINTS\n"
+                         "       kavro-inspect roads FILE\n"
+                         "       kavro-inspect intersections FILE\n"
+                         "       kavro-inspect onroad FILE < POINTS\n"
+                         "       kavro-inspect render FILE OUT.png [--size WxH] [--eye x,y,z] [--at x,y,z]\n"
+                         "       kavro-inspect traffic FILE --seconds S [--seed N]\n");
     return 2;
 }
 
@@ -107,6 +109,29 @@ int Render(int argc, char** argv, const std::vector<std::string>& args) {
     return InspectRender(args[1], args[2], options);
 }
 
+int Traffic(int argc, char** argv, const std::vector<std::string>& args) {
+    std::optional<double> seconds;
+    std::optional<uint32_t> seed;
+    for (size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return Usage();
+        char tail = 0;
+        double s = 0;
+        unsigned long long n = 0;
+        if (args[i] == "--seconds" && std::sscanf(args[i + 1].c_str(), "%lf%c", &s, &tail) == 1 &&
+            std::isfinite(s) && s >= 0 && s <= 1e7) {
+            seconds = s;
+        } else if (args[i] == "--seed" && std::sscanf(args[i + 1].c_str(), "%llu%c", &n, &tail) == 1 &&
+                   n <= 0xFFFFFFFFull && args[i + 1][0] != '-') {
+            seed = uint32_t(n);
+        } else {
+            return Usage();
+        }
+    }
+    if (!seconds) return Usage();
+    auto app = OffscreenApplication(argc, argv);
+    return InspectTraffic(args[1], *seconds, seed);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +146,7 @@ int main(int argc, char** argv) {
         return InspectOnRoad(args[1], std::cin);
     }
     if (args.size() >= 3 && args[0] == "render") return Render(argc, argv, args);
+    if (args.size() >= 4 && args[0] == "traffic") return Traffic(argc, argv, args);
     if (args.size() == 3 && args[0] == "unzip") return InspectUnzip(args[1], args[2]);
     if (args.size() == 3 && args[0] == "expand") return InspectExpand(args[1], args[2]);
     return Usage();

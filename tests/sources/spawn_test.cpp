@@ -1,0 +1,175 @@
+// Generators of the demo scene starting cars on its roads' entry lanes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/helpers/ZvRandom.h"
+#include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "tests/demo/DemoOpening.h"
+#include "tests/support/OffscreenApp.h"
+#include "tests/support/TempFolder.h"
+#include "traffic/CarDriverClass.h"
+#include "traffic/CarInstanceClass.h"
+#include "traffic/TrafficGeneratorClass.h"
+#include "traffic/TrafficProfileClass.h"
+
+namespace {
+
+const std::string kSourceRoot = std::string(KAVRO_TEST_DATA) + "/../..";
+
+class DemoGenerators : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        offscreenapp::Make(true);
+        work = new test_support::TempFolder;
+        project = demo_scene::OpenAndGenerate(
+                      demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work->Path()))
+                      .release();
+    }
+    static void TearDownTestSuite() {
+        CurrentProject = nullptr;
+        delete project;
+        delete work;
+    }
+    void SetUp() override {
+        CurrentProject = project;
+        project->ResetTraffic();
+        project->FreeRemovedObjects();
+    }
+    static std::vector<CarInstanceClass*> Cars() {
+        std::vector<CarInstanceClass*> cars;
+        std::lock_guard<std::recursive_mutex> guard(project->movingObjectLock);
+        for (auto* c = project->movingObjectHead; c; c = c->Next)
+            cars.push_back(ZvAs<CarInstanceClass>(c));
+        return cars;
+    }
+    static TrafficGeneratorClass& Start(int32_t road) {
+        return *project->GetRoad(road)->trafficGeneratorStart;
+    }
+    static TrafficGeneratorClass& Finish(int32_t road) {
+        return *project->GetRoad(road)->trafficGeneratorFinish;
+    }
+    static test_support::TempFolder* work;
+    static ProjectClass* project;
+};
+
+test_support::TempFolder* DemoGenerators::work = nullptr;
+ProjectClass* DemoGenerators::project = nullptr;
+
+TEST_F(DemoGenerators, TheDemoGeneratorsAreActiveSources) {
+    for (int32_t r = 1; r <= project->GetRoadCount(); ++r)
+        for (TrafficGeneratorClass* g : {&Start(r), &Finish(r)}) {
+            EXPECT_TRUE(g->enabled && g->IsActive()) << r;
+            EXPECT_EQ(g->rate, 300);
+            EXPECT_EQ(g->initialSpeed, 40);
+            EXPECT_EQ(g->profile, project->GetTrafficProfile(1));
+        }
+    EXPECT_TRUE(Start(1).usable && Start(2).usable);
+}
+
+TEST_F(DemoGenerators, ASpawnedCarStartsOnTheEntryLaneWithItsDriver) {
+    for (int32_t r : {1, 2}) {
+        const bool atEnd = false;
+        RoadClass* road = project->GetRoad(r);
+        SetUp();
+        TrafficGeneratorClass& g = Start(r);
+        const int64_t before = g.spawnedCount;
+        g.spawnNow = true;
+        g.Step(200);
+        const std::vector<CarInstanceClass*> cars = Cars();
+        ASSERT_EQ(cars.size(), 1u) << atEnd;
+        CarInstanceClass& car = *cars[0];
+        EXPECT_EQ(g.spawnedCount, before + 1);
+        ASSERT_TRUE(car.Driver);
+        EXPECT_EQ(car.Driver->Name.size(), 4u);
+        EXPECT_EQ(car.AttachedCurve, road);
+        EXPECT_EQ(car.Direction, atEnd ? 1 : 0);
+        EXPECT_EQ(car.InitialSpeed, 40);
+        EXPECT_EQ(car.Speed, 40);
+        EXPECT_DOUBLE_EQ(car.InitialPosition, 0);
+        EXPECT_TRUE(car.InitialPositionAllLaps);
+        EXPECT_EQ(car.Model, project->GetTrafficProfile(1)->GetOption(1)->model);
+        // The car is the rearmost of one of the entry lanes.
+        int32_t onLanes = 0;
+        for (int32_t lane = 1; lane <= road->GetLaneCount(true, 0); ++lane) {
+            IZvDrivableCurve* entry = nullptr;
+            float start = -1;
+            road->GetEndLaneCurve(true, lane, entry, start);
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(start, 0);
+            if (entry->FirstDriver() == car.Driver.get()) ++onLanes;
+        }
+        EXPECT_EQ(onLanes, 1);
+        EXPECT_FALSE(g.spawnNow);
+    }
+}
+
+TEST_F(DemoGenerators, ALaneTakesTheNextCarOnlyOnceItsRearmostCarIsClear) {
+    TrafficGeneratorClass& g = Start(2);
+    const int32_t lanes = project->GetRoad(2)->GetLaneCount(true, 0);
+    ASSERT_GE(lanes, 1);
+    // One car on every entry lane, then every lane is refused.
+    for (int32_t i = 0; i < lanes; ++i) {
+        g.spawnNow = true;
+        g.Step(200);
+    }
+    std::vector<CarInstanceClass*> cars = Cars();
+    ASSERT_EQ(int32_t(cars.size()), lanes);
+    CarDriverClass& first = *cars.back()->Driver;
+    // 40 km/h needs more than 1.2 x 11.11^2 / 40 = 3.70 m.
+    const double room = TrafficGeneratorClass::MinimumFreeSpace(40);
+    EXPECT_NEAR(room, 3.704, 0.001);
+    g.spawnProbability = 1;
+    // A check falls due at every step below.
+    const double nextCheck = g.nextCheckTime = g.elapsedTime;
+    for (float at : {0.0f, float(room)}) {
+        first.distanceAlongPath = at;
+        g.Step(200);
+        EXPECT_EQ(int32_t(Cars().size()), lanes) << at;
+        EXPECT_DOUBLE_EQ(g.nextCheckTime, nextCheck) << "a refused car is tried again at the next step";
+    }
+    first.distanceAlongPath = float(room) + 0.01f;
+    g.Step(200);
+    EXPECT_EQ(int32_t(Cars().size()), lanes + 1);
+    EXPECT_DOUBLE_EQ(g.nextCheckTime, nextCheck + g.checkInterval);
+}
+
+TEST_F(DemoGenerators, GeneratorsSpawnIndependentlyInTheSameStep) {
+    for (int32_t r : {1, 2})
+        Start(r).spawnNow = true;
+    Start(1).Step(200);
+    Start(2).Step(200);
+    const std::vector<CarInstanceClass*> cars = Cars();
+    ASSERT_EQ(cars.size(), 2u);
+    EXPECT_NE(cars[0]->AttachedCurve, cars[1]->AttachedCurve);
+}
+
+TEST_F(DemoGenerators, ARoadEndWithoutEntryLanesNeverSpawns) {
+    // The demo's roads keep both their lanes in the first carriageway: at the far end none leads in.
+    RoadClass* road = project->GetRoad(1);
+    ASSERT_EQ(road->GetLaneCount(false, float(road->Length)), 0);
+    TrafficGeneratorClass& g = Finish(1);
+    g.usable = true;
+    g.spawnNow = true;
+    g.Step(200);
+    g.usable = false;
+    EXPECT_TRUE(Cars().empty());
+}
+
+TEST_F(DemoGenerators, WithoutAProfileNoCarIsDrawnAndTheCheckPasses) {
+    TrafficGeneratorClass& g = Start(1);
+    TrafficProfileClass* profile = g.profile;
+    g.profile = nullptr;
+    g.spawnProbability = 1;
+    const double nextCheck = g.nextCheckTime;
+    g.Step(100000);
+    g.profile = profile;
+    EXPECT_TRUE(Cars().empty());
+    EXPECT_DOUBLE_EQ(g.nextCheckTime, nextCheck + g.checkInterval);
+}
+
+} // namespace

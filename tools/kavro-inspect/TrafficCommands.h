@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// "traffic": opens the scene as the control does, then runs the simulation step on the traffic worker in
+// 200 ms steps for the simulated seconds given, from the seed given (else from the clock), and prints
+// "cars=<running at the end> spawned=<n> finished=<n> updates=<car updates> ups=<car updates per
+// wall-clock second>". The exit status.
+int InspectTraffic(const std::string& file, double seconds, std::optional<uint32_t> seed);
