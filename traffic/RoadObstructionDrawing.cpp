@@ -232,6 +232,12 @@ void RoadObstructionClass::DrawGeometry(TZvOpenGL& view) {
                 for (size_t k = 0; k < p.size(); ++k)
                     face.push_back(ZvPointType{p[k].x + (q[k].x - p[k].x) * f, p[k].y + (q[k].y - p[k].y) * f,
                                                p[k].z + (q[k].z - p[k].z) * f, 1});
+                // The stations keep only the surface line: the face reaches 1 m below it, as deep as a pit.
+                float low = face[0].y;
+                for (const ZvPointType& v : face)
+                    low = std::min(low, v.y);
+                face.push_back(Lowered(face.back(), face.back().y - low + 1));
+                face.push_back(Lowered(face.front(), face.front().y - low + 1));
                 TessellatePolygon(face);
             }
             glEnable(GL_CULL_FACE);
