@@ -1,0 +1,115 @@
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "foundation/helpers/ZvRandom.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/TrafficController.h"
+#include "project/ProjectClass.h"
+#include "project/ProjectSignals.h"
+#include "roads/RoadClass.h"
+#include "tests/demo/DemoOpening.h"
+#include "tests/support/OffscreenApp.h"
+#include "tests/support/TempFolder.h"
+
+using namespace drivertest;
+
+namespace {
+const std::string kSourceRoot = std::string(KAVRO_TEST_DATA) + "/../..";
+constexpr float kFront = 2, kRear = 2.5f;
+
+struct Fleet {
+    std::vector<std::unique_ptr<TestCar>> cars;
+    int32_t spawned = 0, finished = 0;
+};
+} // namespace
+
+// The demo's signalled crossing driven for 10 simulated minutes in 200 ms steps, cars put on the four
+// entry lanes whenever the last one has moved off: nobody runs a red, no two cars overlap on a lane,
+// and every car either left the network or is still on it.
+TEST(DemoCrossingTraffic, TenMinutesOfTrafficKeepTheSignalsAndTheGaps) {
+    offscreenapp::Make(true);
+    test_support::TempFolder work;
+    const std::string scene = demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work.Path());
+    std::unique_ptr<ProjectClass> project = demo_scene::OpenAndGenerate(scene);
+    zvrandom::SetRandSeed(31);
+
+    // Every lane of both roads starts at a road end.
+    std::vector<IZvDrivableCurve*> entries;
+    for (int32_t r = 1; r <= project->GetRoadCount(); ++r)
+        for (auto& curve : project->GetRoad(r)->laneCurves)
+            entries.push_back(curve.get());
+    ASSERT_EQ(entries.size(), 4u);
+    std::vector<IntersectionDriveBaseClass*> crossings;
+    for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i)
+        if (auto* x = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i))) crossings.push_back(x);
+    ASSERT_FALSE(crossings.empty());
+
+    Fleet fleet;
+    std::map<CarDriverClass*, float> lastFront; // front position on a signalled path, per car
+    std::set<IZvDrivableCurve*> signalledPathsUsed;
+    int32_t redRuns = 0, overlaps = 0, stoppedAtRed = 0;
+    for (int32_t step = 1; step <= 3000; ++step) {
+        // One new car per entry every 4 s when the lane's start is clear.
+        if (step % 20 == 1)
+            for (IZvDrivableCurve* curve : entries) {
+                auto* last = static_cast<CarDriverClass*>(curve->FirstDriver());
+                if (last && last->DistanceOnCurve(curve) < 20) continue;
+                auto car = std::make_unique<TestCar>(50, kFront, kRear);
+                car->Drive(*curve);
+                fleet.cars.push_back(std::move(car));
+                ++fleet.spawned;
+            }
+        for (auto& car : fleet.cars)
+            car->D().Move(200);
+        for (IntersectionDriveBaseClass* x : crossings)
+            project_signals::AdvanceSignalsOf(*x, 200);
+
+        for (auto it = fleet.cars.begin(); it != fleet.cars.end();) {
+            CarDriverClass& d = (*it)->D();
+            if (d.Finished) {
+                EXPECT_EQ(d.LinkedCurve(0), nullptr);
+                lastFront.erase(&d);
+                it = fleet.cars.erase(it);
+                ++fleet.finished;
+                continue;
+            }
+            IZvDrivableCurve* curve = d.LinkedCurve(0);
+            if (CarDriverClass* ahead = d.carAhead[0]) {
+                const float gap = ahead->DistanceOnCurve(curve) - d.distanceAlongPath - kRear - kFront;
+                if (gap < 0) ++overlaps;
+                EXPECT_GE(gap, 0) << "overlap on a lane at step " << step;
+            }
+            auto* path = ZvQuery<IZvDrivableIntersectionCurve>(curve);
+            if (path && path->Priority() == IntersectionDrivePathPriorityType::_ippSignalled) {
+                signalledPathsUsed.insert(curve);
+                const float front = d.distanceAlongPath + kFront, line = path->StoppingPoint() + kFront;
+                auto seen = lastFront.find(&d);
+                if (seen != lastFront.end() && seen->second <= line && front > line && path->SignalState() == 2)
+                    ++redRuns;
+                if (path->SignalState() == 2 && d.p_speed < 0.01f && front <= line) ++stoppedAtRed;
+                lastFront[&d] = front;
+            } else
+                lastFront.erase(&d);
+            ++it;
+        }
+    }
+    const int32_t running = int32_t(fleet.cars.size());
+    RecordProperty("spawned", fleet.spawned);
+    RecordProperty("finished", fleet.finished);
+    RecordProperty("running", running);
+    std::printf("demo crossing, 10 min: spawned=%d finished=%d running=%d\n", fleet.spawned, fleet.finished,
+                running);
+    EXPECT_EQ(redRuns, 0);
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(fleet.spawned, fleet.finished + running);
+    EXPECT_GT(fleet.finished, 40);
+    EXPECT_GE(signalledPathsUsed.size(), 4u);
+    EXPECT_GT(stoppedAtRed, 0) << "no car ever waited at a red light";
+    for (auto& car : fleet.cars)
+        EXPECT_NE(car->D().LinkedCurve(0), nullptr) << "a running car left every lane";
+    fleet.cars.clear();
+    CurrentProject = nullptr;
+}

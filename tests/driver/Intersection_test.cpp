@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "intersections/DrivingCurveDetails.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
+
+using namespace drivertest;
+using PriorityT = IntersectionDrivePathPriorityType;
+using DirectionT = IntersectionDrivePathDirectionType;
+
+namespace {
+// A drive path whose priority, signal, stop line and relations a test sets.
+class FakePath : public IntersectionRoadLaneCurveClass {
+public:
+    explicit FakePath(float z = 0) : IntersectionRoadLaneCurveClass(nullptr) { Straight(*this, 200, z); }
+    PriorityT priority = PriorityT::_ippGiveway;
+    int32_t signal = 0;
+    float stopLine = 50;
+    DirectionT direction = DirectionT::_straightThru;
+    std::vector<FakePath*> giveWays;
+    std::vector<ZvDrivableIntersectionCurveMergeConflictType> relations, merges;
+
+    // A crossing (kind 0) or merge (kind 1) zone with another path; this one gives way to it.
+    void Relate(FakePath& other, uint8_t kind, float thisStart, float thisEnd, float otherStart, float otherEnd) {
+        ZvDrivableIntersectionCurveMergeConflictType r{kind, thisStart, thisEnd, &other, otherStart, otherEnd};
+        relations.push_back(r);
+        if (kind == 1) merges.push_back(r);
+        giveWays.push_back(&other);
+    }
+
+    PriorityT Priority() override { return priority; }
+    int32_t SignalState() override { return signal; }
+    float StoppingPoint() override { return stopLine; }
+    DirectionT Direction() override { return direction; }
+    int32_t GiveWayCount() override { return int32_t(giveWays.size()); }
+    void GiveWay(int32_t i, IZvDrivableIntersectionCurve*& curve) override { curve = giveWays.at(size_t(i - 1)); }
+    bool RelationWith(IZvDrivableIntersectionCurve* curve, ZvDrivableIntersectionCurveMergeConflictType& r) override {
+        for (const auto& each : relations)
+            if (each.OtherCurve == curve) {
+                r = each;
+                return true;
+            }
+        return false;
+    }
+    int32_t MergeCount() override { return int32_t(merges.size()); }
+    void Merge(int32_t i, ZvDrivableIntersectionCurveMergeConflictType& r) override { r = merges.at(size_t(i - 1)); }
+    int32_t ConflictCount() override { return 0; }
+    void Conflict(int32_t, ZvDrivableIntersectionCurveMergeConflictType&) override {}
+};
+
+// A car driving on a drive path, in the intersection state.
+struct OnPath {
+    TestCar car;
+    explicit OnPath(FakePath& path, float at, float speed, float accel = 0) : car(36) {
+        CarDriverClass& d = car.Drive(static_cast<IZvDrivableIntersectionCurve&>(path));
+        d.DriverState = CarDriverClass::_inIntersection;
+        PlaceAt(d, at);
+        d.p_speed = speed;
+        d.p_accel = accel;
+    }
+    CarDriverClass& d() { return car.D(); }
+};
+} // namespace
+
+TEST(CarDriverIntersections, RedStopsTheCarBeforeTheStopLineUntilGreen) {
+    FakePath path;
+    path.priority = PriorityT::_ippSignalled;
+    path.signal = 2;
+    OnPath a(path, 0, 10);
+    a.d().p_targetSpeed = 14;
+    for (int step = 0; step < 300; ++step) {
+        a.d().Move(50);
+        ASSERT_LE(a.d().distanceAlongPath + 2, path.stopLine) << "ran the red at step " << step;
+    }
+    EXPECT_LT(a.d().p_speed, 0.01f);
+    EXPECT_GT(a.d().distanceAlongPath + 2, path.stopLine - 1);
+    EXPECT_TRUE(a.d().givingWay);
+    path.signal = 1; // amber is not green either
+    for (int step = 0; step < 20; ++step)
+        a.d().Move(50);
+    EXPECT_LE(a.d().distanceAlongPath + 2, path.stopLine);
+    path.signal = 0;
+    for (int step = 0; step < 100; ++step)
+        a.d().Move(50);
+    EXPECT_GT(a.d().distanceAlongPath, path.stopLine);
+    EXPECT_FALSE(a.d().givingWay);
+}
+
+TEST(CarDriverIntersections, ACarThatCannotStopOrHasPassedIgnoresRed) {
+    struct Case {
+        const char* what;
+        float at, speed;
+    } cases[] = {
+        {"past the stop line", 50.5f, 5},
+        {"front already at the line", 47.95f, 5},
+        {"would need -20 m/s^2 or harder", 37, 20}, // 400 / (2 * 10.9) = 18.3: still can
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePath path;
+        path.priority = PriorityT::_ippSignalled;
+        path.signal = 2;
+        OnPath a(path, c.at, c.speed, 1);
+        a.d().CheckIntersection();
+        const float needed = CarDriverClass::DecelerationToStop(c.speed, 0, path.stopLine - c.at - 2 - 0.1f);
+        const bool canStop = c.at <= path.stopLine && needed > -20;
+        EXPECT_EQ(bool(a.d().givingWay), canStop);
+        EXPECT_FLOAT_EQ(a.d().p_accel, canStop ? needed : 1);
+    }
+    FakePath path;
+    path.priority = PriorityT::_ippSignalled;
+    path.signal = 2;
+    OnPath a(path, 39, 20, 1); // 400 / (2 * 8.9) = 22.5
+    a.d().CheckIntersection();
+    EXPECT_FALSE(a.d().givingWay);
+    EXPECT_FLOAT_EQ(a.d().p_accel, 1);
+    EXPECT_FALSE(a.d().indicatorCancelArmed);
+    a.d().distanceAlongPath = 51;
+    a.d().CheckIntersection();
+    EXPECT_TRUE(a.d().indicatorCancelArmed);
+}
+
+TEST(CarDriverIntersections, StopSignNeedsAFullStopCloseToTheLine) {
+    struct Case {
+        const char* what;
+        float frontGap, speed, accel;
+        bool giving;
+        float expectedAccel;
+    } cases[] = {
+        {"moving toward the line", 10, 3, 0, true, CarDriverClass::DecelerationToStop(3, 0, 9.9f)},
+        {"standing far back creeps on", 5, 0, 2, true, 0.8f},
+        {"standing 0.45 m back: may go", 0.45f, 0, 2, false, 2},
+        {"rolling within 0.5 m: not yet", 0.45f, 0.5f, 2, true, CarDriverClass::DecelerationToStop(0.5f, 0, 0.35f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePath path;
+        path.priority = PriorityT::_ippStop;
+        OnPath a(path, path.stopLine - 2 - c.frontGap, c.speed, c.accel);
+        a.d().CheckIntersection();
+        EXPECT_EQ(bool(a.d().givingWay), c.giving);
+        EXPECT_NEAR(a.d().p_accel, c.expectedAccel, 1e-4);
+    }
+}
+
+TEST(CarDriverIntersections, MergingCarsCloserThanTwoSecondsApartLetOneGo) {
+    for (auto [otherAt, oneGivesWay] : {std::pair{29.0f, true}, std::pair{30.0f, false}}) {
+        SCOPED_TRACE(otherAt);
+        FakePath p1, p2(4);
+        p1.stopLine = p2.stopLine = 45;
+        p1.Relate(p2, 1, 50, 60, 50, 60);
+        p2.Relate(p1, 1, 50, 60, 50, 60);
+        OnPath a(p1, 10, 10), b(p2, otherAt, 10);
+        // a reaches the merge in 3.8 s, b in 1.9 s (or 1.8 s)
+        a.d().CheckIntersection();
+        b.d().CheckIntersection();
+        EXPECT_EQ(bool(a.d().givingWay), oneGivesWay);
+        EXPECT_FALSE(b.d().givingWay);
+    }
+}
+
+TEST(CarDriverIntersections, ACrossingCarGivesWayUnlessOneClearsASecondBeforeTheOtherArrives) {
+    // Own car: reaches the zone in 2.8 s, clears it in 4.25 s. The other reaches it 1.1 s or 0.9 s after.
+    for (auto [otherAt, gives] : {std::pair{4.5f, false}, std::pair{6.5f, true}}) {
+        SCOPED_TRACE(otherAt);
+        FakePath mine, theirs(30);
+        mine.stopLine = 100;
+        mine.Relate(theirs, 0, 30, 40, 60, 70);
+        OnPath a(mine, 0, 10), b(theirs, otherAt, 10);
+        a.d().CheckIntersection();
+        EXPECT_EQ(bool(a.d().givingWay), gives);
+    }
+}
+
+TEST(CarDriverIntersections, TurnAcrossTheMedianOnGreenWaitsAtTheConflictWithAnotherGreenPath) {
+    for (int32_t oncomingSignal : {0, 2}) {
+        SCOPED_TRACE(oncomingSignal);
+        FakePath turn, oncoming(30);
+        turn.priority = oncoming.priority = PriorityT::_ippSignalled;
+        turn.direction = DirectionT::_acrossMedian;
+        turn.stopLine = 10;
+        oncoming.signal = oncomingSignal;
+        turn.Relate(oncoming, 0, 30, 36, 40, 46);
+        OnPath a(turn, 0, 10), b(oncoming, 28, 10);
+        a.d().CheckIntersection();
+        // With the oncoming path on red its car counts as giving way: nothing to wait for.
+        if (oncomingSignal == 2) b.d().givingWay = 1;
+        a.d().CheckIntersection();
+        const float toStop = oncomingSignal == 0 ? 30 : 10;
+        if (oncomingSignal == 0) {
+            EXPECT_TRUE(a.d().givingWay);
+            EXPECT_NEAR(a.d().p_accel, CarDriverClass::DecelerationToStop(10, 0, toStop - 2 - 0.1f), 1e-4);
+        } else {
+            EXPECT_FALSE(a.d().givingWay);
+        }
+    }
+}
+
+TEST(CarDriverIntersections, ACarThatWouldArriveWhileTheZoneIsOccupiedSlowsDown) {
+    FakePath mine, theirs(30);
+    mine.stopLine = 0; // already past: cannot give way, so it brakes to stop before the zone
+    mine.Relate(theirs, 0, 30, 40, 20, 30);
+    OnPath a(mine, 1, 10, 1), b(theirs, 5, 10);
+    // a reaches the zone (27 m) in 2.7 s; b is in it from 1.3 s to 2.75 s
+    a.d().CheckIntersection();
+    EXPECT_FALSE(a.d().givingWay);
+    EXPECT_NEAR(a.d().p_accel, -100.0f / (2 * 27), 1e-3);
+}
+
+TEST(CarDriverIntersections, MergingFollowsTheCarAheadOnTheOtherPath) {
+    FakePath p1, p2(2);
+    p1.stopLine = p2.stopLine = 0;
+    p1.Relate(p2, 1, 0, 20, 0, 20);
+    p1.giveWays.clear();
+    OnPath a(p1, 5, 10, 2), b(p2, 8, 10);
+    a.d().CheckIntersection();
+    // b is 3 m ahead along its path: a gap of 3 - 2.5 - 2, much too close.
+    EXPECT_FLOAT_EQ(a.d().p_accel, -20);
+}
+
+TEST(CarDriverIntersections, EnteringATurnSetsTheIndicatorOfTheTurn) {
+    RoadLaneCurveClass lane(nullptr);
+    Straight(lane, 100, 0, 10, -100);
+    FakePath turn;
+    turn.direction = DirectionT::_acrossMedian;
+    turn.stopLine = 0;
+    RoadLanePathfinderClass pf(nullptr, 0);
+    lane.SetEndPathfinder(&pf);
+    auto* route = pf.NewRoute();
+    route->SetWeight(1);
+    route->AppendSegmentWithEnd(&turn, nullptr, 0, 200, 2);
+    TestCar car(36);
+    CarDriverClass& d = car.Drive(lane);
+    PlaceAt(d, 95);
+    d.speedCheckTimer = 1e9;
+    d.p_speed = 10;
+    d.Move(1000);
+    EXPECT_EQ(d.DriverState.load(), CarDriverClass::_inIntersection);
+    EXPECT_TRUE(d.IsInIntersection());
+    // Without a project the traffic keeps left, so crossing the median turns right.
+    EXPECT_EQ(car.car.LampMask & (CarInstanceClass::LeftIndicatorBit | CarInstanceClass::RightIndicatorBit),
+              CarInstanceClass::RightIndicatorBit);
+    EXPECT_FALSE(d.indicatorCancelArmed);
+}

@@ -1,0 +1,582 @@
+#include "traffic/CarDriverClass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvVector.h"
+#include "foundation/objectmodel/InterfacedObject.h"
+#include "alignment/lanes/RoadLanePathfinder.h"
+#include "intersections/DrivingCurveDetails.h"
+#include "models/store/ThreeDeeStudio.h"
+#include "platform/DebugLog.h"
+#include "platform/ZvAssert.h"
+#include "traffic/CarInstanceClass.h"
+
+ZV_DEFINE_ABSTRACT_CLASS(CarDriverClass, TObject)
+
+std::atomic<bool> TrafficTraceEnabled{false};
+
+namespace {
+constexpr float kIndicatorCancelAngle = 0.0872664626f;
+constexpr int32_t kLogLines = 200;
+constexpr float kLookAhead = 200;
+
+
+ZvPointType PlanUnit(ZvPointType v) {
+    v.y = 0;
+    const float length = std::sqrt(v.x * v.x + v.z * v.z);
+    if (length > 0) {
+        v.x /= length;
+        v.z /= length;
+    }
+    return v;
+}
+} // namespace
+
+CarDriverClass::RouteLock::RouteLock(std::atomic<int32_t>& l) : lock(l) {
+    AcquireSpinLock(lock);
+}
+
+CarDriverClass::RouteLock::~RouteLock() {
+    ReleaseSpinLock(lock);
+}
+
+CarDriverClass::CarDriverClass(TObject* carObject, float startDistance, IZvDrivableCurve* curve) {
+    Car = ZvAs<CarInstanceClass>(carObject);
+    ZV_ASSERT(Car, "a car driver needs a car");
+    ZV_ASSERT(startDistance == 0, "a car driver starts at distance 0");
+    ZV_ASSERT(curve, "a car driver needs a lane curve");
+    ZV_ASSERT(reinterpret_cast<uintptr_t>(&spinLock) % 4 == 0, "spin lock not aligned");
+    log = std::make_unique<StringRingBufferClass>(kLogLines);
+    p_targetSpeed = p_speed = StartSpeed = float(Car->InitialSpeed / 3.6);
+    ZvPointType direction;
+    curve->DirectionAt(direction, 0);
+    bodyDirection = PlanUnit(direction);
+    curve->PositionAt(frontPoint, 0);
+    aimPoint = VectorAdd(frontPoint, bodyDirection);
+    SetPoints(frontPoint, aimPoint);
+    float end = 0;
+    IZvPathfinder* pathfinder = nullptr;
+    curve->GetFirstPathfinder(end, pathfinder);
+    AppendRouteEntry(curve, _onRoad, pathfinder, false, end, startDistance);
+    // The newest car is the rearmost one of its curve.
+    auto* first = static_cast<CarDriverClass*>(curve->FirstDriver());
+    carAhead[0] = first;
+    if (first) first->SetCarBehindOn(curve, this);
+    curve->SetFirstDriver(this);
+    linkedCurve_[0] = curve;
+}
+
+CarDriverClass::~CarDriverClass() {
+    // A driver freed with its car while still queued must not leave a dangling link behind.
+    for (int32_t set = 1; set >= 0; --set)
+        if (linkedCurve_[set]) UnlinkFromCurve(linkedCurve_[set], set);
+    FreeChainFrom(previousEntry);
+    FreeChainFrom(currentEntry);
+}
+
+void CarDriverClass::FreeChainFrom(DrivingCurveDetailsClass* entry) {
+    while (entry) {
+        DrivingCurveDetailsClass* next = entry->Next;
+        delete entry;
+        entry = next;
+    }
+}
+
+void CarDriverClass::Trace(const char* format, ...) {
+    const bool toLog = TrafficTraceEnabled.load(std::memory_order_relaxed);
+    if (!debug && !toLog) return;
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (debug) DebugLog(buffer);
+    if (toLog) log->Add(buffer);
+}
+
+float CarDriverClass::FrontExtent() const {
+    return Car->GetFrontExtent();
+}
+
+float CarDriverClass::RearExtent() const {
+    return Car->GetRearExtent();
+}
+
+// ---------------------------------------------------------------------------
+// Time step and physics
+
+void CarDriverClass::Move(double dT) {
+    if (Finished) {
+        for (int32_t set = 1; set >= 0; --set)
+            if (linkedCurve_[set]) UnlinkFromCurve(linkedCurve_[set], set);
+        secondCurve = nullptr;
+        carAhead[0] = carAhead[1] = carBehind[0] = carBehind[1] = nullptr;
+        return;
+    }
+    Trace("CarDriverClass.Move: %s, distanceAlongPath: %.3f", Name.c_str(), distanceAlongPath);
+    speedCheckTimer -= dT;
+    if (speedCheckTimer <= 0) {
+        SpeedCheck();
+        speedCheckTimer = 200;
+    }
+    DoPhysics(dT);
+}
+
+float CarDriverClass::Probe(float distance, ZvPointType& point) {
+    ZvPointType direction;
+    float curveSpeed = 0;
+    Advance(point, direction, false, curveSpeed, distance);
+    return curveSpeed;
+}
+
+void CarDriverClass::DoPhysics(double dT) {
+    ZV_ASSERT(currentEntry, "the route chain is empty");
+    const float dt = float(dT / 1000);
+    const float deltaSpeed = p_accel * dt;
+    p_speed = std::max(0.0f, p_speed + deltaSpeed);
+    const float distanceToTravel = p_speed * dt;
+    Trace("DoPhysics: dT=%.3g, p_accel=%.3g,deltaSpeed=%.3g,p_speed=%.3g,distanceToTravel=%.3g", dT, p_accel,
+          deltaSpeed, p_speed, distanceToTravel);
+    ZvPointType pathDirection;
+    float curveSpeed = 0;
+    Advance(frontPoint, pathDirection, true, curveSpeed, distanceToTravel);
+    if (Finished) {
+        SetPoints(frontPoint, aimPoint);
+        return;
+    }
+    IZvDrivableCurve* curve = currentEntry->Curve;
+    BankAngle = curve->BankAngleAt(distanceAlongPath);
+    const ModelGroupType group = Car->Model ? Car->Model->ModelGroup : ModelGroupType::_GeneralModel;
+    const float W = Car->WheelBase;
+    ZvPointType probe;
+    if ((group == ModelGroupType::_VehicleModel || group == ModelGroupType::_CabModel) && W > 0) {
+        bodyDirection = PlanUnit(bodyDirection);
+        const ZvPointType path = PlanUnit(pathDirection);
+        steeringAngle = PlanAngle(bodyDirection, path);
+        const float turn = distanceToTravel * std::sin(steeringAngle) / W;
+        const TPoint2D turned = Rotate2DValue(TPoint2D{bodyDirection.x, bodyDirection.z}, turn);
+        bodyDirection.x = float(turned.x);
+        bodyDirection.z = float(turned.y);
+        if (Car->Motorcycle) {
+            const float lean = std::atan(p_speed * p_speed * curve->CurvatureAt(distanceAlongPath) / 9.81f);
+            const float off = std::fabs(lean - BankAngle);
+            if (off > 0.5f * dt) BankAngle += std::copysign(std::min(off, 5 * dt), lean - BankAngle);
+        }
+        Probe(-W, probe);
+        aimPoint = VectorAdd(frontPoint, VectorScale(bodyDirection, W));
+        aimPoint.y = 2 * frontPoint.y - probe.y;
+        if (indicatorCancelArmed) {
+            if (Car->LampMask & CarInstanceClass::LeftIndicatorBit) {
+                steeringExtreme = std::min(steeringExtreme, steeringAngle);
+                if (steeringAngle > steeringExtreme + kIndicatorCancelAngle) Car->SetLeftIndicator(false);
+            } else if (Car->LampMask & CarInstanceClass::RightIndicatorBit) {
+                steeringExtreme = std::max(steeringExtreme, steeringAngle);
+                if (steeringAngle < steeringExtreme - kIndicatorCancelAngle) Car->SetRightIndicator(false);
+            }
+        }
+        if (group == ModelGroupType::_CabModel && Car->TrailerModel && Car->TrailerWheelBase > 0) {
+            Car->TrailerYaw += turn;
+            ZvPointType hitch, rear;
+            Probe(-Car->TrailerPivot, hitch);
+            Probe(-(Car->TrailerPivot + Car->TrailerWheelBase), rear);
+            Car->TrailerYaw -= distanceToTravel * std::sin(Car->TrailerYaw) / Car->TrailerWheelBase;
+            const float hitchLength = VectorDistance(frontPoint, hitch);
+            const float trailerLength = VectorDistance(hitch, rear);
+            if (hitchLength > 0 && trailerLength > 0)
+                Car->TrailerPitch = std::asin(std::clamp((frontPoint.y - hitch.y) / hitchLength, -1.0f, 1.0f)) -
+                                    std::asin(std::clamp((hitch.y - rear.y) / trailerLength, -1.0f, 1.0f));
+        }
+    } else if (group == ModelGroupType::_RailroadModel && W > 0) {
+        // The chord of length W ahead; a few rounds converge, the cap only guards a degenerate curve.
+        float q = W;
+        for (int32_t round = 0; round < 100; ++round) {
+            Probe(q, probe);
+            const float f = W - VectorDistance(probe, frontPoint);
+            q += f;
+            if (std::fabs(f) < 0.01f) break;
+        }
+        aimPoint = probe;
+    } else {
+        Probe(3, aimPoint);
+    }
+    SetPoints(frontPoint, aimPoint);
+}
+
+void CarDriverClass::SpeedCheck() {
+    const float maxAcceleration = Car->GetMaxAcceleration(), minAcceleration = Car->GetMinAcceleration();
+    const float maxDeceleration = Car->GetMaxDeceleration(), minDeceleration = Car->GetMinDeceleration();
+    if (p_speed < p_targetSpeed) {
+        p_accel = std::clamp(p_targetSpeed - p_speed, minAcceleration, maxAcceleration);
+    } else if (p_speed > p_targetSpeed) {
+        const float d = std::clamp((p_targetSpeed - p_speed) / 2, maxDeceleration, minDeceleration);
+        p_accel = std::min(p_accel, d);
+    }
+    const float step = p_speed * 0.5f;
+    ZvPointType point;
+    for (int32_t i = 1; i <= 6; ++i) {
+        const float curveSpeed = Probe(float(i) * step, point);
+        if (Finished) break;
+        if (curveSpeed < p_speed) p_accel = std::min(p_accel, (curveSpeed - p_speed) / (float(i) * 0.5f));
+    }
+    Trace("SpeedCheck: p_speed=%.3g, p_targetSpeed=%.3g, p_accel=%.3g", p_speed, p_targetSpeed, p_accel);
+    switch (DriverState) {
+    case _onRoad:
+    case _inTransition:
+        CheckForOnRoadCollision();
+        break;
+    case _inIntersection:
+        CheckIntersection();
+        break;
+    case _mustStop:
+        p_accel = maxDeceleration;
+        break;
+    default:
+        break;
+    }
+    Car->SetBrakeLights(p_accel < -0.1f);
+}
+
+void CarDriverClass::SetSpeedLimit(int32_t kmh) {
+    p_targetSpeed = StartSpeed = float(kmh / 3.6);
+    Trace("SetSpeedLimit: %s: %d km/hr", Name.c_str(), kmh);
+}
+
+int32_t CarDriverClass::GetSpeedKmh() const {
+    return int32_t(std::nearbyint(p_speed * 3.6));
+}
+
+float CarDriverClass::GapTime(bool useAcceleration, float gap) {
+    float result;
+    if (gap <= 0)
+        result = 0;
+    else if (p_speed < 0.01f && (p_accel < 0.01f || !useAcceleration))
+        result = 1000;
+    else if (std::fabs(p_accel) < 0.01f || !useAcceleration)
+        result = gap / p_speed;
+    else {
+        const float c = p_speed * p_speed + 2 * gap * p_accel;
+        result = c >= 0 ? (std::sqrt(c) - p_speed) / p_accel : gap / p_speed;
+    }
+    Trace("dTT=%g,s=%g,a=%g,result=%g", gap, p_speed, p_accel, result);
+    return result;
+}
+
+float CarDriverClass::DecelerationToStop(float speed, float targetSpeed, float distance) {
+    if (distance > 0) return (targetSpeed * targetSpeed - speed * speed) / (2 * distance);
+    return targetSpeed > speed ? 1e10f : -1e10f;
+}
+
+void CarDriverClass::CheckForOnRoadCollision() {
+    Trace("CheckForOnRoadCollision");
+    float distance = 0;
+    CarDriverClass* inFront = FindVehicleInFront(distance);
+    if (!inFront) return;
+    const float gap = distance - inFront->RearExtent() - FrontExtent();
+    ApplyFuzzyRules(false, p_speed - inFront->p_speed, gap);
+}
+
+void CarDriverClass::ApplyFuzzyRules(bool useAcceleration, float deltaSpeed, float gap) {
+    const float gapTime = GapTime(useAcceleration, gap);
+    float mTC = 0, tC = 0, jR = 0, bG = 0;
+    if (gap <= 1 || gapTime <= 1)
+        mTC = 1;
+    else if (gapTime <= 1.5f) {
+        mTC = (1.5f - gapTime) * 2;
+        tC = (gapTime - 1) * 2;
+    } else if (gapTime <= 2) {
+        tC = (2 - gapTime) * 2;
+        jR = (gapTime - 1.5f) * 2;
+    } else if (gapTime <= 4) {
+        jR = (4 - gapTime) / 2;
+        bG = (gapTime - 2) / 2;
+    } else
+        bG = 1;
+    float slower = 0, sameSpeed = 0, faster = 0;
+    if (deltaSpeed <= -3)
+        slower = 1;
+    else if (deltaSpeed <= 0) {
+        slower = -deltaSpeed / 3;
+        sameSpeed = (deltaSpeed + 3) / 3;
+    } else if (deltaSpeed <= 2) {
+        sameSpeed = (2 - deltaSpeed) / 2;
+        faster = deltaSpeed / 2;
+    } else
+        faster = 1;
+    float brake = 0, brakeHard = 0, reduce = 0;
+    if (jR > 0) {
+        brake = std::min(faster, jR);
+        reduce = std::min(sameSpeed, jR);
+    }
+    if (tC > 0) {
+        reduce += tC;
+        brake += std::min(sameSpeed, tC);
+        brakeHard = std::min(faster, tC);
+    }
+    if (mTC > 0) {
+        reduce = 1;
+        brakeHard = std::max(mTC, brakeHard);
+    }
+    const float braking = -5 * brake - 20 * brakeHard;
+    if (braking < -0.001f && braking < p_accel)
+        p_accel = p_accel > 0 ? p_accel * (1 - reduce) + braking : braking;
+    else if (reduce > 0.001f && p_accel > 0)
+        p_accel *= 1 - reduce;
+    Trace("ApplyFuzzyRules: gap=%.3g, gapTime=%.3g, p_speed=%.3g, deltaSpeed=%.3g, (mTC=%.3g,tC=%.3g,jR=%.3g,"
+          "bG=%.3g), (slower=%.3g,sameSpeed=%.3g,faster=%.3g), (brake=%.3g,brakeHard=%.3g), braking=%.3g, "
+          "accel=%.3g",
+          gap, gapTime, p_speed, deltaSpeed, mTC, tC, jR, bG, slower, sameSpeed, faster, brake, brakeHard, braking,
+          p_accel);
+}
+
+// ---------------------------------------------------------------------------
+// The car in front
+
+CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
+    CarDriverClass* result = nullptr;
+    float best = 0;
+    auto consider = [&](CarDriverClass* candidate, float at) {
+        if (candidate && candidate != this && (!result || at < best)) {
+            result = candidate;
+            best = at;
+        }
+    };
+    // The first car at or beyond a distance on a curve, walking its queue from the rearmost car.
+    auto firstAtOrBeyond = [this](IZvDrivableCurve* curve, float from) {
+        auto* c = static_cast<CarDriverClass*>(curve->FirstDriver());
+        while (c && (c == this || c->DistanceOnCurve(curve) < from))
+            c = c->NextCarOn(curve);
+        return c;
+    };
+
+    if (DriverState == _inTransition && currentEntry) {
+        IZvDrivableCurve* curve = currentEntry->Curve;
+        float at = 0;
+        IZvPathfinder* behind = nullptr;
+        curve->PreviousPathfinder(at, behind, distanceAlongPath);
+        auto* lanePathfinder = ZvQuery<IZvRoadLanePathfinder>(behind);
+        ZV_ASSERT(lanePathfinder, "Previous pathfinder is not a roadlanepathfinder, _inTransition");
+        const uint8_t kind = lanePathfinder->Kind();
+        const float ownRoad = curve->RoadDistanceAt(distanceAlongPath);
+        if (kind == 0 || kind == 4 || kind == 5) {
+            IZvDrivableCurve* target = kind == 5 ? nullptr : FindTransitionTarget();
+            if (kind == 5)
+                for (int32_t r = 1; r <= behind->RouteCount() && !target; ++r) {
+                    IZvPathProbability* route = nullptr;
+                    behind->GetRoute(r, route);
+                    if (!route || route->Weight() != 0 || route->SegmentCount() < 1) continue;
+                    PathDefinitionType segment;
+                    route->GetSegment(1, segment);
+                    if (segment.Curve && segment.Curve->EndLane() == curve->EndLane()) target = segment.Curve;
+                }
+            if (target && linkedCurve_[1] == target && carAhead[1]) {
+                float gap = carAhead[1]->currentEntry ? carAhead[1]->GetRoadDistanceUnlocked() - ownRoad : 0;
+                if (!curve->IsForwards()) gap = -gap;
+                consider(carAhead[1], gap);
+            }
+        }
+        if (kind != 0) {
+            const float progress = distanceAlongPath - currentEntry->StartDistance;
+            for (int32_t r = 1; r <= behind->RouteCount(); ++r) {
+                IZvPathProbability* route = nullptr;
+                behind->GetRoute(r, route);
+                if (!route || route->SegmentCount() < 1) continue;
+                PathDefinitionType segment;
+                route->GetSegment(1, segment);
+                if (!segment.Curve) continue;
+                if (kind == 4 && route->Weight() == 0 && segment.Curve->EndLane() != curve->EndLane()) continue;
+                if (kind == 5 && segment.Curve->StartLane() != curve->StartLane()) continue;
+                const float limit = segment.StartDistance + progress;
+                auto* c = static_cast<CarDriverClass*>(segment.Curve->FirstDriver());
+                while (c && c->DistanceOnCurve(segment.Curve) < limit)
+                    c = c->NextCarOn(segment.Curve);
+                if (c && c != this) consider(c, c->DistanceOnCurve(segment.Curve) - segment.StartDistance - progress);
+            }
+        }
+        Trace("FindVehicleInFront:_inTransition: result=%s,distanceAhead=%.3g", result ? result->Name.c_str() : "nil",
+              best);
+    }
+
+    float range = kLookAhead, travelled = 0;
+    bool onCurrent = true;
+    for (DrivingCurveDetailsClass* entry = currentEntry; entry && range > 0; entry = entry->Next) {
+        IZvDrivableCurve* curve = entry->Curve;
+        const float from = onCurrent ? distanceAlongPath : entry->StartDistance;
+        CarDriverClass* candidate =
+            onCurrent ? carAhead[linkedCurve_[0] == curve ? 0 : 1] : firstAtOrBeyond(curve, entry->StartDistance);
+        if (candidate && candidate->DistanceOnCurve(curve) <= entry->EndDistance) {
+            const float at = candidate->DistanceOnCurve(curve) - from + travelled;
+            // The look-ahead counts from the car, so the whole distance is held against it.
+            if (at < kLookAhead) {
+                consider(candidate, at);
+                Trace("FindVehicleInFront: result=%s,distanceAhead=%.3g", candidate->Name.c_str(), at);
+            } else
+                Trace("FindVehicleInFront: result=nil");
+            distance = best;
+            return result;
+        }
+        const float rest = entry->EndDistance - from;
+        range -= rest;
+        travelled += rest;
+        onCurrent = false;
+        if (IZvPathfinder* pathfinder = entry->EndPathfinder) {
+            bool hit = false;
+            for (int32_t r = 1; r <= pathfinder->RouteCount(); ++r) {
+                IZvPathProbability* route = nullptr;
+                pathfinder->GetRoute(r, route);
+                if (!route || route->SegmentCount() < 1) continue;
+                PathDefinitionType segment;
+                route->GetSegment(1, segment);
+                if (!segment.Curve) continue;
+                CarDriverClass* c = firstAtOrBeyond(segment.Curve, segment.StartDistance);
+                if (!c) continue;
+                hit = true;
+                const float at = c->DistanceOnCurve(segment.Curve) - segment.StartDistance + travelled;
+                if (at < kLookAhead) consider(c, at);
+                Trace("FindVehicleInFront: result=%s, on path %d", c->Name.c_str(), r);
+            }
+            if (hit) {
+                distance = best;
+                return result;
+            }
+        }
+    }
+    Trace("FindVehicleInFront: result=%s,distanceAhead=%.3g: final", result ? result->Name.c_str() : "nil", best);
+    distance = best;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Queues
+
+int32_t CarDriverClass::CurveLinkIndex(IZvDrivableCurve* curve) const {
+    if (curve && curve == linkedCurve_[0]) return 0;
+    if (curve && curve == linkedCurve_[1]) return 1;
+    ZvAssertFail("invalid path", __FILE__, __LINE__);
+}
+
+float CarDriverClass::DistanceOnCurve(IZvDrivableCurve* curve) {
+    if (CurveLinkIndex(curve) == 0) return distanceAlongPath;
+    IZvDrivableCurve* current = linkedCurve_[0];
+    return curve->CurveDistanceAtRoadDistance(current->RoadDistanceAt(distanceAlongPath));
+}
+
+CarDriverClass* CarDriverClass::NextCarOn(IZvDrivableCurve* curve) const {
+    return carAhead[CurveLinkIndex(curve)];
+}
+
+void CarDriverClass::SetCarAheadOn(IZvDrivableCurve* curve, CarDriverClass* driver) {
+    carAhead[CurveLinkIndex(curve)] = driver;
+}
+
+void CarDriverClass::SetCarBehindOn(IZvDrivableCurve* curve, CarDriverClass* driver) {
+    carBehind[CurveLinkIndex(curve)] = driver;
+}
+
+void CarDriverClass::LinkIntoCurve(IZvDrivableCurve* curve, int32_t linkSet, float distance) {
+    ZV_ASSERT(linkSet == 0 || linkSet == 1, "invalid link set");
+    ZV_ASSERT(!linkedCurve_[linkSet] && linkedCurve_[1 - linkSet] != curve, "already queued on a curve");
+    CarDriverClass* behind = nullptr;
+    auto* ahead = static_cast<CarDriverClass*>(curve->FirstDriver());
+    while (ahead && ahead->DistanceOnCurve(curve) < distance) {
+        behind = ahead;
+        ahead = ahead->NextCarOn(curve);
+    }
+    linkedCurve_[linkSet] = curve;
+    carBehind[linkSet] = behind;
+    carAhead[linkSet] = ahead;
+    if (behind)
+        behind->SetCarAheadOn(curve, this);
+    else
+        curve->SetFirstDriver(this);
+    if (ahead) ahead->SetCarBehindOn(curve, this);
+}
+
+void CarDriverClass::UnlinkFromCurve(IZvDrivableCurve* curve, int32_t linkSet) {
+    ZV_ASSERT(CurveLinkIndex(curve) == linkSet, "invalid path");
+    CarDriverClass* behind = carBehind[linkSet];
+    CarDriverClass* ahead = carAhead[linkSet];
+    if (behind)
+        behind->SetCarAheadOn(curve, ahead);
+    else {
+        ZV_ASSERT(curve->FirstDriver() == this, "a car without a car behind is not the curve's first driver");
+        curve->SetFirstDriver(ahead);
+    }
+    if (ahead) ahead->SetCarBehindOn(curve, behind);
+    carAhead[linkSet] = carBehind[linkSet] = nullptr;
+    linkedCurve_[linkSet] = nullptr;
+}
+
+void CarDriverClass::CheckDriverOrder(CarDriverClass*& last, CarDriverClass*& lastUnfinished) {
+    IZvDrivableCurve* curve = linkedCurve_[0];
+    ZV_ASSERT(curve && !carBehind[0], "the queue check starts at the rearmost car");
+    last = this;
+    lastUnfinished = Finished ? nullptr : this;
+    float previous = Finished ? -1e30f : DistanceOnCurve(curve);
+    for (CarDriverClass* c = carAhead[0]; c; c = c->NextCarOn(curve)) {
+        last = c;
+        if (c->Finished) continue;
+        const float at = c->DistanceOnCurve(curve);
+        ZV_ASSERT(at >= previous, "cars out of order on a lane curve");
+        previous = at;
+        lastUnfinished = c;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Queries of the user-interface thread
+
+float CarDriverClass::GetRoadDistanceUnlocked() {
+    return currentEntry->Curve->RoadDistanceAt(distanceAlongPath);
+}
+
+bool CarDriverClass::IsInTunnel() {
+    RouteLock guard(spinLock);
+    return currentEntry && currentEntry->Curve->RoadFlagAt(distanceAlongPath);
+}
+
+double CarDriverClass::GetRoadLength() {
+    RouteLock guard(spinLock);
+    return currentEntry ? currentEntry->Curve->RoadLength() : 0;
+}
+
+double CarDriverClass::GetRoadDistance() {
+    RouteLock guard(spinLock);
+    return currentEntry ? GetRoadDistanceUnlocked() : 0;
+}
+
+std::string CarDriverClass::GetRoadName() {
+    RouteLock guard(spinLock);
+    std::string result;
+    if (currentEntry) currentEntry->Curve->RoadName(result);
+    return result;
+}
+
+int32_t CarDriverClass::GetLane() {
+    RouteLock guard(spinLock);
+    return currentEntry ? currentEntry->Curve->LaneAt(distanceAlongPath) : 0;
+}
+
+bool CarDriverClass::IsForward() {
+    RouteLock guard(spinLock);
+    return currentEntry && currentEntry->Curve->IsForwards();
+}
+
+ZvPointType CarDriverClass::GetFrontPoint() const {
+    std::lock_guard<std::mutex> guard(pointLock_);
+    return publishedFront_;
+}
+
+ZvPointType CarDriverClass::GetAimPoint() const {
+    std::lock_guard<std::mutex> guard(pointLock_);
+    return publishedAim_;
+}
+
+void CarDriverClass::SetPoints(const ZvPointType& front, const ZvPointType& aim) {
+    std::lock_guard<std::mutex> guard(pointLock_);
+    publishedFront_ = front;
+    publishedAim_ = aim;
+}

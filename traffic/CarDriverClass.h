@@ -1,0 +1,149 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "foundation/helpers/StringRingBuffer.h"
+#include "foundation/objectmodel/ClassInfo.h"
+#include "foundation/objectmodel/ZvPoint.h"
+#include "foundation/plugins/PluginInterfaces.h"
+
+class CarInstanceClass;
+class CarDriverClass;
+class DrivingCurveDetailsClass;
+
+// Lets a plug-in pick the route at a pathfinder; a route index of 0 leaves the choice to the driver.
+using CarDriverRouteChoiceEvent =
+    std::function<void(CarDriverClass* driver, IZvPathfinder* pathfinder, int32_t& route)>;
+
+// Writes every driver's trace lines into its log ring. Off unless a developer switches it on.
+extern std::atomic<bool> TrafficTraceEnabled;
+
+// The model that drives one traffic car along its chain of lane curves. Runs inside the traffic step;
+// the user-interface thread only reads it through the queries, which take the spin lock.
+class CarDriverClass : public TObject {
+    ZV_DECLARE_CLASS(CarDriverClass)
+public:
+    CarDriverClass(TObject* car, float startDistance, IZvDrivableCurve* curve);
+    ~CarDriverClass() override;
+    CarDriverClass(const CarDriverClass&) = delete;
+    CarDriverClass& operator=(const CarDriverClass&) = delete;
+
+    // Driver states, the kind of the route entry the car is on.
+    static constexpr uint8_t _onRoad = 0, _inTransition = 1, _inIntersection = 2, _noSpeedRule = 3,
+                             _mustStop = 4;
+
+    CarDriverRouteChoiceEvent OnChooseRoute;
+    alignas(4) std::atomic<int32_t> spinLock{0};
+    // Read by the user-interface thread when it frees finished cars.
+    std::atomic<uint8_t> Finished{0};
+    CarInstanceClass* Car = nullptr;
+    float p_speed = 0;
+    float StartSpeed = 0;
+    float p_targetSpeed = 0;
+    float p_accel = 0;
+    ZvPointType frontPoint, aimPoint, bodyDirection;
+    float BankAngle = 0;
+    float distanceAlongPath = 0;
+    DrivingCurveDetailsClass* previousEntry = nullptr;
+    DrivingCurveDetailsClass* currentEntry = nullptr;
+    DrivingCurveDetailsClass* lastEntry = nullptr;
+    double speedCheckTimer = 0;
+    std::atomic<uint8_t> DriverState{_onRoad};
+    uint8_t givingWay = 0;
+    uint8_t indicatorCancelArmed = 0;
+    float steeringAngle = 0;
+    float steeringExtreme = 0;
+    IZvDrivableCurve* secondCurve = nullptr;
+    std::unique_ptr<StringRingBufferClass> log;
+    // Queue links: [0] on the current curve, [1] on the second curve.
+    CarDriverClass* carAhead[2] = {nullptr, nullptr};
+    CarDriverClass* carBehind[2] = {nullptr, nullptr};
+    std::string Name;
+    uint8_t debug = 0;
+    uint8_t ShowName = 0;
+
+    // Following and physics
+    void Move(double dT);
+    void DoPhysics(double dT);
+    void SpeedCheck();
+    void SetSpeedLimit(int32_t kmh);
+    float GapTime(bool useAcceleration, float gap);
+    static float DecelerationToStop(float speed, float targetSpeed, float distance);
+    CarDriverClass* FindVehicleInFront(float& distance);
+    void CheckForOnRoadCollision();
+    void ApplyFuzzyRules(bool useAcceleration, float deltaSpeed, float gap);
+
+    // Queues on the lane curves
+    int32_t CurveLinkIndex(IZvDrivableCurve* curve) const;
+    float DistanceOnCurve(IZvDrivableCurve* curve);
+    CarDriverClass* NextCarOn(IZvDrivableCurve* curve) const;
+    void SetCarAheadOn(IZvDrivableCurve* curve, CarDriverClass* driver);
+    void SetCarBehindOn(IZvDrivableCurve* curve, CarDriverClass* driver);
+    void LinkIntoCurve(IZvDrivableCurve* curve, int32_t linkSet, float distance);
+    void UnlinkFromCurve(IZvDrivableCurve* curve, int32_t linkSet);
+    // Walks the queue ahead of this driver (which must have no car behind); returns the last car and the
+    // last unfinished one.
+    void CheckDriverOrder(CarDriverClass*& last, CarDriverClass*& lastUnfinished);
+
+    // Read by the user-interface thread
+    bool IsInTunnel();
+    double GetRoadLength();
+    double GetRoadDistance();
+    std::string GetRoadName();
+    int32_t GetLane();
+    bool IsForward();
+    bool IsInIntersection() const { return DriverState.load() == _inIntersection; }
+    int32_t GetSpeedKmh() const;
+
+    // Routes, transitions and intersections
+    void Advance(ZvPointType& point, ZvPointType& direction, bool commit, float& curveSpeed, float distance);
+    DrivingCurveDetailsClass* ChooseRoute(IZvPathfinder* pathfinder);
+    DrivingCurveDetailsClass* AppendRouteEntry(IZvDrivableCurve* curve, uint8_t kind,
+                                               IZvPathfinder* nextPathfinder, bool lookUpEnd, float end,
+                                               float start);
+    void CheckIntersection();
+    IZvDrivableCurve* FindTransitionTarget();
+    void CompleteLaneTransition();
+    void FreePreviousEntry();
+    bool SameIntersection(CarDriverClass* other);
+    DrivingCurveDetailsClass* TruncateRouteAfter(DrivingCurveDetailsClass* entry);
+    DrivingCurveDetailsClass* AccountForPathfinderAheadDisplaced(float delta);
+    DrivingCurveDetailsClass* AccountForPathfinderBehindDisplaced(float delta);
+
+    // The points published for drawing, copied under their lock: the step writes them while the
+    // user-interface thread draws.
+    ZvPointType GetFrontPoint() const;
+    ZvPointType GetAimPoint() const;
+    void SetPoints(const ZvPointType& front, const ZvPointType& aim);
+
+    // The curve each link set is in, nil while not queued there.
+    IZvDrivableCurve* LinkedCurve(int32_t linkSet) const { return linkedCurve_[linkSet]; }
+
+private:
+    struct RouteLock {
+        std::atomic<int32_t>& lock;
+        explicit RouteLock(std::atomic<int32_t>& l);
+        ~RouteLock();
+    };
+    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    float FrontExtent() const;
+    float RearExtent() const;
+    // Leaves both queues and frees the whole chain: the route has ended.
+    void DropRoute();
+    void FreeChainFrom(DrivingCurveDetailsClass* entry);
+    void StartIntersectionIndicator();
+    void LinkIntoTransitionTarget(float newPosition);
+    // The route of a pathfinder whose first segment lies on the curve; nil when none does.
+    static IZvPathProbability* RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,
+                                         PathDefinitionType& segment);
+    float Probe(float distance, ZvPointType& point);
+    float GetRoadDistanceUnlocked();
+
+    IZvDrivableCurve* linkedCurve_[2] = {nullptr, nullptr};
+    mutable std::mutex pointLock_;
+    ZvPointType publishedFront_, publishedAim_;
+};

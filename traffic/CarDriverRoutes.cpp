@@ -1,0 +1,565 @@
+// How a traffic car moves along its route chain, picks routes, changes lanes and behaves at intersections.
+#include <algorithm>
+#include <cmath>
+
+#include "alignment/lanes/RoadLaneCurve.h"
+#include "alignment/lanes/RoadLanePathfinder.h"
+#include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvRandom.h"
+#include "foundation/helpers/ZvVector.h"
+#include "foundation/objectmodel/InterfacedObject.h"
+#include "intersections/DrivingCurveDetails.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionTerminal.h"
+#include "platform/ZvAssert.h"
+#include "traffic/CarDriverClass.h"
+#include "traffic/CarInstanceClass.h"
+
+namespace {
+
+IZvPathProbability* RouteAt(IZvPathfinder* pathfinder, int32_t index, PathDefinitionType& first) {
+    IZvPathProbability* route = nullptr;
+    pathfinder->GetRoute(index, route);
+    if (!route || route->SegmentCount() < 1) return nullptr;
+    route->GetSegment(1, first);
+    return first.Curve ? route : nullptr;
+}
+
+IZvRoadLanePathfinder* LanePathfinder(IZvPathfinder* pathfinder) {
+    return ZvQuery<IZvRoadLanePathfinder>(pathfinder);
+}
+
+// The intersection that owns an intersection lane curve.
+TObject* OwningIntersection(IZvDrivableCurve* curve) {
+    auto* object = curve ? ZvAs<InterfacedObjectClass>(curve->GetObject()) : nullptr;
+    return object ? object->FindOwner<IntersectionDriveBaseClass>() : nullptr;
+}
+} // namespace
+
+IZvPathProbability* CarDriverClass::RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,
+                                              PathDefinitionType& segment) {
+    for (int32_t r = 1; r <= pathfinder->RouteCount(); ++r)
+        if (IZvPathProbability* route = RouteAt(pathfinder, r, segment); route && segment.Curve == curve)
+            return route;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The chain
+
+DrivingCurveDetailsClass* CarDriverClass::AppendRouteEntry(IZvDrivableCurve* curve, uint8_t kind,
+                                                           IZvPathfinder* nextPathfinder, bool lookUpEnd,
+                                                           float end, float start) {
+    auto* entry = new DrivingCurveDetailsClass;
+    entry->Curve = curve;
+    entry->SegmentKind = kind;
+    entry->StartDistance = start;
+    if (lookUpEnd) {
+        float found = 0;
+        IZvPathfinder* pathfinder = nullptr;
+        curve->NextPathfinder(found, pathfinder, start);
+        // A pathfinder where the stretch starts is the one the car has just passed.
+        if (pathfinder && found <= start + 0.001f) curve->NextPathfinder(found, pathfinder, found);
+        entry->EndDistance = found;
+        entry->EndPathfinder = pathfinder;
+    } else {
+        entry->EndDistance = end;
+        entry->EndPathfinder = nextPathfinder;
+    }
+    if (lastEntry)
+        lastEntry->Next = entry;
+    else
+        currentEntry = entry;
+    lastEntry = entry;
+    return entry;
+}
+
+DrivingCurveDetailsClass* CarDriverClass::ChooseRoute(IZvPathfinder* pathfinder) {
+    const int32_t count = pathfinder->RouteCount();
+    int32_t index = 0;
+    if (OnChooseRoute) {
+        OnChooseRoute(this, pathfinder, index);
+        // A plug-in's index outside the routes cannot be followed: it means no route.
+        if (index != 0 && (index < 1 || index > count)) return nullptr;
+    }
+    if (index == 0) {
+        IZvPathProbability* only = nullptr;
+        if (count == 1) pathfinder->GetRoute(1, only);
+        if (only && only->Weight() > 0)
+            index = 1;
+        else {
+            int32_t r = Random(pathfinder->TotalWeight()) + 1;
+            index = 1;
+            for (; index <= count; ++index) {
+                IZvPathProbability* route = nullptr;
+                pathfinder->GetRoute(index, route);
+                const int32_t weight = route ? route->Weight() : 0;
+                if (r <= weight) break;
+                r -= weight;
+            }
+        }
+    }
+    if (index > count) return nullptr;
+    IZvPathProbability* route = nullptr;
+    pathfinder->GetRoute(index, route);
+    ZV_ASSERT(route && route->SegmentCount() >= 1, "a route without segments");
+    DrivingCurveDetailsClass* first = nullptr;
+    for (int32_t i = 1; i <= route->SegmentCount(); ++i) {
+        PathDefinitionType segment;
+        route->GetSegment(i, segment);
+        ZV_ASSERT(segment.Curve, "a route segment without a curve");
+        const bool lookUp = i == route->SegmentCount() && !segment.NextPathfinder;
+        DrivingCurveDetailsClass* entry = AppendRouteEntry(segment.Curve, segment.Flag, segment.NextPathfinder,
+                                                           lookUp, segment.EndDistance, segment.StartDistance);
+        if (!first) first = entry;
+    }
+    return first;
+}
+
+void CarDriverClass::FreePreviousEntry() {
+    delete previousEntry;
+    previousEntry = nullptr;
+}
+
+void CarDriverClass::DropRoute() {
+    for (int32_t set = 1; set >= 0; --set)
+        if (linkedCurve_[set]) UnlinkFromCurve(linkedCurve_[set], set);
+    secondCurve = nullptr;
+    FreePreviousEntry();
+    FreeChainFrom(currentEntry);
+    currentEntry = lastEntry = nullptr;
+    Finished = 1;
+}
+
+void CarDriverClass::Advance(ZvPointType& point, ZvPointType& direction, bool commit, float& curveSpeed,
+                             float distance) {
+    ZV_ASSERT(currentEntry, "the route chain is empty");
+    if (distance < 0) {
+        // A probe behind the car: never committed.
+        const float at = distanceAlongPath + distance;
+        DrivingCurveDetailsClass* entry = currentEntry;
+        if (at >= entry->StartDistance) {
+            entry->Curve->PositionAt(point, at);
+            entry->Curve->DirectionAt(direction, at);
+            curveSpeed = entry->Curve->CurveSpeedAt(at);
+            return;
+        }
+        const float onPrevious = previousEntry ? previousEntry->EndDistance + (at - entry->StartDistance) : -1;
+        if (previousEntry && onPrevious >= previousEntry->StartDistance) {
+            previousEntry->Curve->PositionAt(point, onPrevious);
+            previousEntry->Curve->DirectionAt(direction, onPrevious);
+            curveSpeed = previousEntry->Curve->CurveSpeedAt(onPrevious);
+            return;
+        }
+        DrivingCurveDetailsClass* from = previousEntry ? previousEntry : entry;
+        const float short_ = previousEntry ? onPrevious - from->StartDistance : at - entry->StartDistance;
+        ZvPointType start;
+        from->Curve->PositionAt(start, from->StartDistance);
+        from->Curve->DirectionAt(direction, from->StartDistance);
+        direction = VectorNormalise(direction);
+        point = VectorAdd(start, VectorScale(direction, short_));
+        curveSpeed = LaneCurveNoSpeedLimit;
+        return;
+    }
+
+    DrivingCurveDetailsClass* entry = currentEntry;
+    float position = distanceAlongPath;
+    float rest = distance;
+    bool ended = false;
+    while (entry->EndDistance - position < rest) {
+        rest -= entry->EndDistance - position;
+        DrivingCurveDetailsClass* next = entry->Next;
+        if (!next && entry->EndPathfinder) next = ChooseRoute(entry->EndPathfinder);
+        if (!next) {
+            ended = true;
+            break;
+        }
+        entry = next;
+        position = entry->StartDistance;
+    }
+    float reached;
+    if (ended) {
+        reached = entry->EndDistance;
+        ZvPointType end;
+        entry->Curve->PositionAt(end, reached);
+        entry->Curve->DirectionAt(direction, reached);
+        // Lane directions are chords between points, not unit vectors.
+        direction = VectorNormalise(direction);
+        point = VectorAdd(end, VectorScale(direction, rest));
+        curveSpeed = LaneCurveNoSpeedLimit;
+    } else {
+        reached = position + rest;
+        entry->Curve->PositionAt(point, reached);
+        entry->Curve->DirectionAt(direction, reached);
+        curveSpeed = entry->Curve->CurveSpeedAt(reached);
+    }
+    if (!commit) return;
+
+    auto* receiver = static_cast<ISupportWaypointCommands*>(Car);
+    float from = distanceAlongPath;
+    for (DrivingCurveDetailsClass* e = currentEntry;; e = e->Next) {
+        const float to = e == entry ? reached : e->EndDistance;
+        if (to > from) e->Curve->TriggerWaypoints(receiver, from, to);
+        if (e == entry) break;
+        from = e->Next->StartDistance;
+    }
+
+    RouteLock guard(spinLock);
+    const bool leaves = currentEntry != entry;
+    if (leaves) {
+        for (int32_t set = 1; set >= 0; --set)
+            if (linkedCurve_[set]) UnlinkFromCurve(linkedCurve_[set], set);
+        secondCurve = nullptr;
+    }
+    while (currentEntry != entry) {
+        ZV_ASSERT(currentEntry->SegmentKind != _noSpeedRule, "left a route entry without a speed rule");
+        FreePreviousEntry();
+        previousEntry = currentEntry;
+        currentEntry = currentEntry->Next;
+        previousEntry->Next = nullptr;
+    }
+    distanceAlongPath = reached;
+    if (ended) {
+        DropRoute();
+        return;
+    }
+    if (leaves) {
+        LinkIntoCurve(entry->Curve, 0, reached);
+        DriverState = entry->SegmentKind;
+        if (DriverState == _inTransition) LinkIntoTransitionTarget(reached);
+        if (DriverState == _inIntersection) StartIntersectionIndicator();
+    }
+}
+
+void CarDriverClass::LinkIntoTransitionTarget(float newPosition) {
+    IZvDrivableCurve* current = currentEntry->Curve;
+    IZvDrivableCurve* target = FindTransitionTarget();
+    if (!target || target == current) return;
+    ZV_ASSERT(previousEntry && previousEntry->EndPathfinder, "a lane transition without the pathfinder behind it");
+    IZvPathfinder* pathfinder = previousEntry->EndPathfinder;
+    IZvRoadLanePathfinder* lanePathfinder = LanePathfinder(pathfinder);
+    ZV_ASSERT(lanePathfinder, "the pathfinder behind a lane transition is not a road lane pathfinder");
+    const uint8_t kind = lanePathfinder->Kind();
+    PathDefinitionType segment;
+    if (kind == 0 || kind == 4) {
+        if (!RouteOnto(pathfinder, target, segment)) return;
+        LinkIntoCurve(target, 1, target->CurveDistanceAtRoadDistance(current->RoadDistanceAt(newPosition)));
+        secondCurve = target;
+    } else if (kind == 5) {
+        for (int32_t r = 1; r <= pathfinder->RouteCount(); ++r) {
+            if (!RouteAt(pathfinder, r, segment)) continue;
+            if (segment.Curve->EndLane() != current->EndLane() || segment.Curve->StartLane() == current->EndLane())
+                continue;
+            DrivingCurveDetailsClass* next = currentEntry->Next;
+            if (!next || next->Curve == current) return;
+            // Queued where the stretch began, so the cars already merging stay ahead of it.
+            LinkIntoCurve(next->Curve, 1,
+                          next->Curve->CurveDistanceAtRoadDistance(current->RoadDistanceAt(currentEntry->StartDistance)));
+            secondCurve = next->Curve;
+            return;
+        }
+    }
+}
+
+void CarDriverClass::StartIntersectionIndicator() {
+    auto* curve = ZvQuery<IZvDrivableIntersectionCurve>(currentEntry->Curve);
+    if (!curve) return;
+    const IntersectionDrivePathDirectionType direction = curve->Direction();
+    if (direction == IntersectionDrivePathDirectionType::_straightThru) return;
+    indicatorCancelArmed = 0;
+    const bool right = IntersectionDrivesOnRight(Car);
+    const bool left = (direction == IntersectionDrivePathDirectionType::_acrossMedian) == right;
+    if (left)
+        Car->SetLeftIndicator(true);
+    else
+        Car->SetRightIndicator(true);
+    steeringExtreme = steeringAngle;
+}
+
+IZvDrivableCurve* CarDriverClass::FindTransitionTarget() {
+    ZV_ASSERT(DriverState == _inTransition, "not in a lane transition");
+    IZvDrivableCurve* current = currentEntry->Curve;
+    if (previousEntry && previousEntry->EndPathfinder) {
+        IZvPathfinder* pathfinder = previousEntry->EndPathfinder;
+        PathDefinitionType segment;
+        for (int32_t r = 1; r <= pathfinder->RouteCount(); ++r)
+            if (RouteAt(pathfinder, r, segment) && segment.Curve->StartLane() == current->EndLane() &&
+                segment.Curve->EndLane() == current->EndLane())
+                return segment.Curve;
+        return nullptr;
+    }
+    DrivingCurveDetailsClass* next = currentEntry->Next;
+    return next && next->SegmentKind == _onRoad ? next->Curve : nullptr;
+}
+
+void CarDriverClass::CompleteLaneTransition() {
+    ZV_ASSERT(DriverState == _inTransition, "not in a lane transition");
+    IZvDrivableCurve* current = currentEntry->Curve;
+    float at = 0;
+    IZvPathfinder* behind = nullptr;
+    current->PreviousPathfinder(at, behind, distanceAlongPath);
+    ZV_ASSERT(behind, "no pathfinder behind a car in transition");
+    const float roadDistance = current->RoadDistanceAt(distanceAlongPath);
+    RouteLock guard(spinLock);
+    if (secondCurve) {
+        PathDefinitionType segment;
+        ZV_ASSERT(RouteOnto(behind, secondCurve, segment), "no route onto the target lane");
+        const float position = secondCurve->CurveDistanceAtRoadDistance(roadDistance);
+        UnlinkFromCurve(current, 0);
+        currentEntry->Curve = secondCurve;
+        currentEntry->StartDistance = segment.StartDistance;
+        currentEntry->EndDistance = segment.EndDistance;
+        distanceAlongPath = position;
+        // The queue place on the target lane becomes the main one.
+        linkedCurve_[0] = linkedCurve_[1];
+        carAhead[0] = carAhead[1];
+        carBehind[0] = carBehind[1];
+        linkedCurve_[1] = nullptr;
+        carAhead[1] = carBehind[1] = nullptr;
+        secondCurve = nullptr;
+        return;
+    }
+    DrivingCurveDetailsClass* next = currentEntry->Next;
+    ZV_ASSERT(next, "no lane to complete the transition onto");
+    IZvDrivableCurve* target = next->Curve;
+    const float position = target->CurveDistanceAtRoadDistance(roadDistance);
+    UnlinkFromCurve(current, 0);
+    distanceAlongPath = position;
+    LinkIntoCurve(target, 0, position);
+    currentEntry->Curve = target;
+    currentEntry->StartDistance = position;
+    currentEntry->EndDistance = next->StartDistance;
+}
+
+bool CarDriverClass::SameIntersection(CarDriverClass* other) {
+    if (!other || DriverState != _inIntersection || other->DriverState != _inIntersection) return false;
+    if (!currentEntry || !other->currentEntry) return false;
+    TObject* mine = OwningIntersection(currentEntry->Curve);
+    return mine && mine == OwningIntersection(other->currentEntry->Curve);
+}
+
+DrivingCurveDetailsClass* CarDriverClass::TruncateRouteAfter(DrivingCurveDetailsClass* entry) {
+    ZV_ASSERT(entry, "no entry to truncate after");
+    FreeChainFrom(entry->Next);
+    entry->Next = nullptr;
+    lastEntry = entry;
+    return entry;
+}
+
+DrivingCurveDetailsClass* CarDriverClass::AccountForPathfinderAheadDisplaced(float delta) {
+    ZV_ASSERT(currentEntry, "the route chain is empty");
+    currentEntry->EndDistance += delta;
+    DrivingCurveDetailsClass* next = currentEntry->Next;
+    if (next) next->EndDistance -= delta;
+    if (distanceAlongPath > currentEntry->EndDistance) {
+        ZV_ASSERT(next, "should've handled that before calling AccountForPathfinderAheadDisplaced");
+        RouteLock guard(spinLock);
+        UnlinkFromCurve(currentEntry->Curve, 0);
+        distanceAlongPath -= currentEntry->EndDistance;
+        FreePreviousEntry();
+        previousEntry = currentEntry;
+        currentEntry = next;
+        previousEntry->Next = nullptr;
+        LinkIntoCurve(currentEntry->Curve, 0, distanceAlongPath);
+    }
+    return currentEntry;
+}
+
+DrivingCurveDetailsClass* CarDriverClass::AccountForPathfinderBehindDisplaced(float delta) {
+    ZV_ASSERT(previousEntry && currentEntry, "no entry behind the car");
+    const float oldPreviousEnd = previousEntry->EndDistance;
+    previousEntry->EndDistance += delta;
+    currentEntry->EndDistance -= delta;
+    if (delta < distanceAlongPath) {
+        distanceAlongPath -= delta;
+        const float toEnd = currentEntry->EndDistance - distanceAlongPath;
+        currentEntry->SetLengthFromCurve();
+        const float retaken = currentEntry->EndDistance - toEnd;
+        ZvPointType now, then;
+        currentEntry->Curve->PositionAt(now, distanceAlongPath);
+        currentEntry->Curve->PositionAt(then, retaken);
+        if (VectorDistance(then, frontPoint) + 0.0001f < VectorDistance(now, frontPoint)) distanceAlongPath = retaken;
+        return currentEntry;
+    }
+    RouteLock guard(spinLock);
+    UnlinkFromCurve(currentEntry->Curve, 0);
+    distanceAlongPath = oldPreviousEnd + distanceAlongPath;
+    FreeChainFrom(currentEntry);
+    currentEntry = lastEntry = previousEntry;
+    previousEntry = nullptr;
+    LinkIntoCurve(currentEntry->Curve, 0, distanceAlongPath);
+    return currentEntry;
+}
+
+// ---------------------------------------------------------------------------
+// Intersections
+
+void CarDriverClass::CheckIntersection() {
+    auto* curve = currentEntry ? ZvQuery<IZvDrivableIntersectionCurve>(currentEntry->Curve) : nullptr;
+    if (!curve) {
+        CheckForOnRoadCollision();
+        return;
+    }
+    const float front = FrontExtent();
+    float inFrontDistance = 0;
+    CarDriverClass* carInFront = FindVehicleInFront(inFrontDistance);
+    float gap = 0;
+    if (carInFront) {
+        gap = inFrontDistance - carInFront->RearExtent() - front;
+        Trace("car in front: gap=%g", gap);
+    } else
+        Trace("no car in front");
+
+    const IntersectionDrivePathPriorityType priority = curve->Priority();
+    const bool signalled = priority == IntersectionDrivePathPriorityType::_ippSignalled;
+    float stoppingPoint = curve->StoppingPoint();
+    if (signalled && curve->SignalState() == 0 &&
+        curve->Direction() == IntersectionDrivePathDirectionType::_acrossMedian) {
+        Trace("check moving into intersection");
+        bool found = false;
+        float nearest = 0;
+        for (int32_t i = 1; i <= curve->GiveWayCount(); ++i) {
+            IZvDrivableIntersectionCurve* other = nullptr;
+            curve->GiveWay(i, other);
+            ZvDrivableIntersectionCurveMergeConflictType relation;
+            if (!other || !curve->RelationWith(other, relation) || relation.Kind != 0 || other->SignalState() != 0)
+                continue;
+            if (!found || relation.ThisStart < nearest) nearest = relation.ThisStart;
+            found = true;
+        }
+        if (found) {
+            stoppingPoint = nearest;
+            Trace("check moving into intersection: found conflict");
+        } else
+            Trace("using normal StoppingPoint");
+    }
+
+    const bool past = distanceAlongPath > stoppingPoint;
+    float acc = 0;
+    if (past)
+        indicatorCancelArmed = 1;
+    else
+        acc = DecelerationToStop(p_speed, 0, stoppingPoint - distanceAlongPath - front - 0.1f);
+    const bool canGiveway = !past && acc > Car->GetMaxDeceleration();
+    Trace("CheckIntersection: distanceAlongPath=%g, stoppingPoint=%g, acc=%.3g, canGiveway=%d", distanceAlongPath,
+          stoppingPoint, acc, int(canGiveway));
+
+    bool giving = false;
+    if (canGiveway) {
+        if (signalled)
+            giving = curve->SignalState() != 0;
+        else if (priority == IntersectionDrivePathPriorityType::_ippStop)
+            giving = stoppingPoint - (distanceAlongPath + front) > 0.5f || p_speed >= 0.01f;
+    }
+    const float rear = RearExtent();
+    auto otherGapTimes = [](CarDriverClass* c, float d, float start, float end, float& toStart, float& toClear) {
+        toStart = c->GapTime(true, start - d - c->FrontExtent());
+        toClear = c->GapTime(true, c->RearExtent() + end - d);
+    };
+    if (canGiveway && !giving) {
+        for (int32_t i = 1; i <= curve->GiveWayCount() && !giving; ++i) {
+            IZvDrivableIntersectionCurve* other = nullptr;
+            curve->GiveWay(i, other);
+            ZvDrivableIntersectionCurveMergeConflictType r;
+            if (!other || !curve->RelationWith(other, r)) continue;
+            for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c && !giving; c = c->NextCarOn(other)) {
+                if (c == this || c->givingWay) continue;
+                const float d = c->DistanceOnCurve(other);
+                if (r.Kind == 1) {
+                    const float tTM = GapTime(true, r.ThisStart - distanceAlongPath - front);
+                    const float oTTM = c->GapTime(true, r.OtherStart - d - c->FrontExtent());
+                    if (std::fabs(tTM - oTTM) < 2) {
+                        giving = true;
+                        Trace("Giving way (merging) to %s: tTM=%.3g, oTTM=%.3g", c->Name.c_str(), tTM, oTTM);
+                    }
+                } else {
+                    const float tTC = GapTime(true, r.ThisStart - distanceAlongPath - front);
+                    const float tTCC = GapTime(true, rear + r.ThisEnd - distanceAlongPath);
+                    float oTTC = 0, oTTCC = 0;
+                    otherGapTimes(c, d, r.OtherStart, r.OtherEnd, oTTC, oTTCC);
+                    Trace("conflict: tTC=%g, tTCC=%g, oTTC=%g, oTTCC=%g", tTC, tTCC, oTTC, oTTCC);
+                    if (!(tTCC + 1 < oTTC || oTTCC + 1 < tTC)) {
+                        giving = true;
+                        Trace("Giving way (conflict) to %s: tTC=%.3g, tTCC=%.3g, oTTC=%.3g, oTTCC=%.3g",
+                              c->Name.c_str(), tTC, tTCC, oTTC, oTTCC);
+                    }
+                }
+            }
+        }
+    }
+    if (giving) {
+        if (p_speed < 0.01f && stoppingPoint - (distanceAlongPath + front) > 0.4f)
+            p_accel *= 0.4f;
+        else
+            p_accel = std::min(p_accel, acc);
+        Trace("giving way: accel=%g", p_accel);
+    }
+    if (carInFront && carInFront->givingWay && SameIntersection(carInFront)) giving = true;
+    givingWay = giving;
+
+    bool insideMerge = false;
+    for (int32_t i = 1; i <= curve->MergeCount(); ++i) {
+        ZvDrivableIntersectionCurveMergeConflictType m;
+        curve->Merge(i, m);
+        IZvDrivableIntersectionCurve* other = m.OtherCurve;
+        if (!other || m.ThisEnd <= distanceAlongPath) continue;
+        if (m.ThisStart != 0) {
+            const float remaining = m.ThisEnd - distanceAlongPath;
+            for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c; c = c->NextCarOn(other)) {
+                if (c == this || m.OtherEnd - c->DistanceOnCurve(other) >= remaining) continue;
+                if (!c->givingWay) {
+                    const float g = VectorDistance(c->frontPoint, frontPoint) - c->RearExtent() - front;
+                    if (!carInFront || g < gap) {
+                        carInFront = c;
+                        gap = g;
+                        insideMerge = true;
+                        Trace("Merging (end) carInFront=%s: gap=%.3g", c->Name.c_str(), g);
+                    }
+                }
+                break;
+            }
+        } else {
+            for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c; c = c->NextCarOn(other)) {
+                if (c == this) continue;
+                const float d = c->DistanceOnCurve(other);
+                const bool rearPassed = d - c->RearExtent() > m.OtherEnd;
+                if (!rearPassed && d < distanceAlongPath) continue;
+                if (!rearPassed && d > distanceAlongPath) {
+                    const float g = d - distanceAlongPath - c->RearExtent() - front;
+                    if (!carInFront || g < gap) {
+                        carInFront = c;
+                        gap = g;
+                        insideMerge = false;
+                        Trace("Merging (start) carInFront=%s: gap=%.3g", c->Name.c_str(), g);
+                    }
+                }
+                break;
+            }
+        }
+    }
+    if (carInFront) ApplyFuzzyRules(insideMerge, p_speed - carInFront->p_speed, gap);
+
+    for (int32_t i = 1; i <= curve->GiveWayCount(); ++i) {
+        IZvDrivableIntersectionCurve* other = nullptr;
+        curve->GiveWay(i, other);
+        ZvDrivableIntersectionCurveMergeConflictType r;
+        if (!other || !curve->RelationWith(other, r) || r.Kind != 0) continue;
+        const float w = r.ThisStart - (front + distanceAlongPath);
+        if (w <= 0) continue;
+        for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c; c = c->NextCarOn(other)) {
+            if (c == this || c->givingWay) continue;
+            const float d = c->DistanceOnCurve(other);
+            if (d - c->RearExtent() > r.OtherEnd) break;
+            const float tTC = GapTime(true, w);
+            const float tTCC = GapTime(true, rear + r.ThisEnd - distanceAlongPath);
+            float oTTC = 0, oTTCC = 0;
+            otherGapTimes(c, d, r.OtherStart, r.OtherEnd, oTTC, oTTCC);
+            if (oTTC < tTC && tTC < oTTCC) {
+                const float decel = canGiveway ? acc : -p_speed * p_speed / (2 * w);
+                p_accel = std::min(p_accel, decel);
+                Trace("Conflict with %s: tTC=%.3g,tTCC=%.3g,oTTC=%.3g,oTTCC=%.3g,p_accel=%.3g", c->Name.c_str(), tTC,
+                      tTCC, oTTC, oTTCC, p_accel);
+            }
+        }
+    }
+}
