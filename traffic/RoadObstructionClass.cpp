@@ -5,10 +5,13 @@
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Import.h"
+#include "intersections/DrivingCurveDetails.h"
 #include "intersections/IntersectionTerminal.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "traffic/CarDriverClass.h"
+#include "traffic/CarInstanceClass.h"
 #include "view/opengl/Texture.h"
 
 ZV_DEFINE_CLASS(RoadObstructionClass, ObjectInstanceClass)
@@ -386,6 +389,7 @@ void RoadObstructionClass::Rebuild() {
     if (!shownState || PlacementFaultInView()) return;
     road->InvalidateDisplayLists();
     BuildMergePaths();
+    if (lanesBuilt) RerouteCars();
 }
 
 RoadLanePathfinderClass* RoadObstructionClass::NewPathfinder(uint8_t kind) {
@@ -591,16 +595,18 @@ void RoadObstructionClass::RemoveMergePathfinders() {
     lanesBuilt = false;
     for (auto* table : {&leadInPathfinders, &closurePathfinders})
         for (auto& side : *table)
-            for (RoadLanePathfinderClass*& p : side) {
-                if (p) {
-                    RoadLaneCurveClass* curve = p->LocationCurve();
-                    const int32_t i = p->LocationIndex();
-                    if (curve && i >= curve->FirstPointIndex() && i <= curve->LastPointIndex() &&
-                        curve->GetPointData(i).Pathfinder == AsInterface(p))
-                        curve->SetPathfinderAt(i, nullptr, false);
-                }
-                p = nullptr;
+            for (RoadLanePathfinderClass* p : side) {
+                if (!p) continue;
+                RoadLaneCurveClass* curve = p->LocationCurve();
+                const int32_t i = p->LocationIndex();
+                if (curve && i >= curve->FirstPointIndex() && i <= curve->LastPointIndex() &&
+                    curve->GetPointData(i).Pathfinder == AsInterface(p))
+                    curve->SetPathfinderAt(i, nullptr, false);
             }
+    if (!pathfinders_.empty()) UnhookCars();
+    for (auto* table : {&leadInPathfinders, &closurePathfinders})
+        for (auto& side : *table)
+            side.fill(nullptr);
     pathfinders_.clear();
     laneCurves->Clear();
 }
@@ -608,6 +614,152 @@ void RoadObstructionClass::RemoveMergePathfinders() {
 void RoadObstructionClass::ClearLaneCurveDrivers() {
     for (int32_t i = 1; i <= laneCurves->Count(); ++i)
         laneCurves->Item(i)->SetFirstDriver(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Cars on the road
+
+bool RoadObstructionClass::IsLeadIn(IZvPathfinder* pathfinder) const {
+    RoadLanePathfinderClass* p = AsLanePathfinder(pathfinder);
+    if (!p) return false;
+    for (const auto& side : leadInPathfinders)
+        if (std::find(side.begin(), side.end(), p) != side.end()) return true;
+    return false;
+}
+
+bool RoadObstructionClass::IsClosure(IZvPathfinder* pathfinder) const {
+    RoadLanePathfinderClass* p = AsLanePathfinder(pathfinder);
+    if (!p) return false;
+    for (const auto& side : closurePathfinders)
+        if (std::find(side.begin(), side.end(), p) != side.end()) return true;
+    return false;
+}
+
+bool RoadObstructionClass::IsOwnCurve(IZvDrivableCurve* curve) const {
+    auto* object = curve ? ZvAs<RoadLaneCurveClass>(curve->GetObject()) : nullptr;
+    return object && object->Owner() == this;
+}
+
+template <class F> void RoadObstructionClass::ForEachDriver(F&& f) {
+    RoadClass* road = Road();
+    ProjectClass* project = road ? road->OwningProject() : nullptr;
+    if (!project) return;
+    std::lock_guard<std::recursive_mutex> guard(project->movingObjectLock);
+    for (MovingObjectInstanceClass* m = project->movingObjectHead; m; m = m->Next) {
+        auto* car = ZvAs<CarInstanceClass>(m);
+        if (car && car->Driver && !car->Driver->Finished && car->Driver->currentEntry) f(*car, *car->Driver);
+    }
+}
+
+void RoadObstructionClass::RerouteCars() {
+    RoadClass& road = *Road();
+    std::vector<IZvDrivableCurve*> closed;
+    for (bool left : {true, false}) {
+        const Side side = SideOf(left);
+        for (int32_t lane = 1; lane <= MaxLane; ++lane)
+            if (IsLaneBlocked(left, lane))
+                if (const CarriagewayLaneInfoType* r =
+                        LaneRecord(road, closureStartStation, side.carriageway, lane))
+                    closed.push_back(r->laneCurve);
+    }
+    ForEachDriver([&](CarInstanceClass& car, CarDriverClass& d) {
+        IZvDrivableCurve* curve = d.currentEntry->Curve;
+        if (std::find(closed.begin(), closed.end(), curve) != closed.end()) {
+            const double at = curve->RoadDistanceAt(d.distanceAlongPath);
+            if (at > StartObstruction - LeadIn && at < EndObstruction) {
+                d.Finished = 1;
+                car.Finished = true;
+                return;
+            }
+        }
+        for (DrivingCurveDetailsClass* e = d.currentEntry; e; e = e->Next) {
+            float found = 0;
+            IZvPathfinder* p = nullptr;
+            e->Curve->NextPathfinder(found, p, e == d.currentEntry ? d.distanceAlongPath : e->StartDistance);
+            RoadLanePathfinderClass* mine = AsLanePathfinder(p);
+            if (!mine || mine->Owner() != this) continue;
+            if (IsClosure(p) && e == d.currentEntry) {
+                // Already past the lead-in on the target lane: the route it chose there is taken up again.
+                float at = 0;
+                IZvPathfinder* behind = nullptr;
+                e->Curve->PreviousPathfinder(at, behind, d.distanceAlongPath);
+                ZV_ASSERT(behind, "previousPathfinder");
+                RoadLanePathfinderClass* leadIn = AsLanePathfinder(behind);
+                ZV_ASSERT(IsLeadIn(behind) && leadIn->RouteCount() > 0 &&
+                              static_cast<IZvDrivableCurve*>(leadIn->Routes(1)->SegmentData(1).curve) ==
+                                  e->Curve,
+                          "mergepathfinder 1st path");
+                RoadLanePathfinderProbabilityClass* route = leadIn->Routes(1);
+                const RoadLanePathSegmentType first = route->SegmentData(1);
+                if (d.distanceAlongPath < first.endDistance) {
+                    d.DriverState = CarDriverClass::_inTransition;
+                    e->EndDistance = first.endDistance;
+                    d.TruncateRouteAfter(e);
+                    if (route->SegmentCount() > 1) {
+                        PathDefinitionType next;
+                        route->GetSegment(2, next);
+                        d.AppendRouteEntry(next.Curve, next.Flag, next.NextPathfinder,
+                                           route->SegmentCount() == 2 && !next.NextPathfinder,
+                                           next.EndDistance, next.StartDistance);
+                    } else {
+                        PathDefinitionType only;
+                        route->GetSegment(1, only);
+                        e->EndPathfinder = only.NextPathfinder;
+                    }
+                }
+                return;
+            }
+            if (found <= e->EndDistance) {
+                e->EndDistance = found;
+                e->EndPathfinder = p;
+                d.TruncateRouteAfter(e);
+                return;
+            }
+        }
+    });
+    if (ProjectClass* project = road.OwningProject()) project->StepSimulation(0);
+}
+
+void RoadObstructionClass::UnhookCars() {
+    ForEachDriver([&](CarInstanceClass&, CarDriverClass& d) {
+        // The curve's own next pathfinder ends the entry instead, from the given distance on.
+        auto endAtNextOwn = [&](DrivingCurveDetailsClass* e, float from) {
+            float found = 0;
+            IZvPathfinder* p = nullptr;
+            e->Curve->NextPathfinder(found, p, from);
+            e->EndDistance = found;
+            e->EndPathfinder = p;
+            d.TruncateRouteAfter(e);
+        };
+        for (DrivingCurveDetailsClass* e = d.currentEntry; e; e = e->Next)
+            if (IsLeadIn(e->EndPathfinder)) {
+                endAtNextOwn(e, e->StartDistance);
+                break;
+            }
+        DrivingCurveDetailsClass* previous = d.previousEntry;
+        if (previous && (IsLeadIn(previous->EndPathfinder) || IsClosure(previous->EndPathfinder))) {
+            const uint8_t state = d.DriverState;
+            ZV_ASSERT(state == CarDriverClass::_inTransition || state == CarDriverClass::_mustStop,
+                      "a car behind a merge is neither changing lanes nor stopping");
+            if (IsOwnCurve(d.currentEntry->Curve) && state == CarDriverClass::_inTransition)
+                d.CompleteLaneTransition();
+            d.DriverState = CarDriverClass::_onRoad;
+            endAtNextOwn(d.currentEntry, d.distanceAlongPath);
+            previous->EndPathfinder = nullptr;
+        } else if (IsClosure(d.currentEntry->EndPathfinder)) {
+            endAtNextOwn(d.currentEntry, d.distanceAlongPath);
+        }
+        if (d.previousEntry && IsOwnCurve(d.previousEntry->Curve)) d.FreePreviousEntry();
+        // Nothing may stay queued on a curve about to go; a car still on one cannot drive on.
+        for (int32_t set = 1; set >= 0; --set)
+            if (IsOwnCurve(d.LinkedCurve(set))) {
+                d.UnlinkFromCurve(d.LinkedCurve(set), set);
+                if (set == 1) d.secondCurve = nullptr;
+            }
+        if (IsOwnCurve(d.currentEntry->Curve)) d.Finished = 1;
+    });
+    RoadClass* road = Road();
+    if (ProjectClass* project = road ? road->OwningProject() : nullptr) project->StepSimulation(0);
 }
 
 ZV_DEFINE_ABSTRACT_CLASS(RoadObstructionListClass, ObjectListClass)

@@ -132,6 +132,13 @@ public:
     void BuildMergePaths();
     virtual void RemoveMergePathfinders();
     virtual void ClearLaneCurveDrivers();
+    // Cars already on the road: those inside a closed lane go, the others choose again at the network.
+    void RerouteCars();
+    // Cars routed through the network let go of it before it is freed.
+    void UnhookCars();
+    bool IsLeadIn(IZvPathfinder* pathfinder) const;
+    bool IsClosure(IZvPathfinder* pathfinder) const;
+    bool IsOwnCurve(IZvDrivableCurve* curve) const;
 
     // Drawing
     // Keeps the edges of each strip in order along the road, whatever order the chunks draw in; an edge
@@ -179,6 +186,7 @@ private:
     RoadLanePathfinderClass* BuildClosurePathfinder(const Side& side, int32_t lane);
     void BuildStopRoute(const Side& side, int32_t lane);
     void LinkMerges(const Side& side);
+    template <class F> void ForEachDriver(F&& f);
     void DrawGeometry(TZvOpenGL& view);
 
     std::vector<std::unique_ptr<RoadLanePathfinderClass>> pathfinders_;

@@ -116,3 +116,124 @@ TEST_F(Merging, CarsOfAFullyClosedSideStopBeforeTheClosure) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace obstruction_test;
+
+// A car of the project's chain that the simulation step drives through its driver model.
+class DrivenCar : public CarInstanceClass {
+public:
+    using CarInstanceClass::CarInstanceClass;
+    void Move(int32_t pass, const MoveTime& dT) override {
+        if (pass != 0 || !Driver) return;
+        Driver->Move(dT.Milliseconds());
+        if (Driver->Finished) Finished = true;
+    }
+};
+
+class Rerouting : public ObstructionTest {
+protected:
+    // A car of the project at 50 km/h placed distance metres along the curve, its route running on
+    // along the curve as chosen before the obstruction closed anything.
+    DrivenCar& AddCar(RoadLaneCurveClass* curve, float distance) {
+        auto* car = new DrivenCar(project.get());
+        car->Model = &model;
+        car->InitialSpeed = 50;
+        car->Driver = std::make_unique<CarDriverClass>(car, 0.0f, curve);
+        CarDriverClass& d = *car->Driver;
+        d.UnlinkFromCurve(curve, 0);
+        d.distanceAlongPath = distance;
+        d.LinkIntoCurve(curve, 0, distance);
+        project->AddMovingObject(car);
+        return *car;
+    }
+    bool InChain(const MovingObjectInstanceClass* car) const {
+        for (MovingObjectInstanceClass* m = project->movingObjectHead; m; m = m->Next)
+            if (m == car) return true;
+        return false;
+    }
+    void TearDown() override {
+        if (project) project->ResetTraffic();
+        if (project) project->FreeRemovedObjects({});
+        ObstructionTest::TearDown();
+    }
+    static bool IsOwn(RoadObstructionClass& o, DrivenCar& car) {
+        return car.Driver->currentEntry && o.IsOwnCurve(car.Driver->currentEntry->Curve);
+    }
+    ThreeDeeStudioClass model{nullptr};
+    void SetUp() override {
+        ObstructionTest::SetUp();
+        model.Maximum.z = 2;
+        model.Minimum.z = -2.5f;
+    }
+};
+
+TEST_F(Rerouting, ClosingALaneUnderWayRemovesCarsInsideAndReroutesThoseBefore) {
+    ObstructionSpec spec;
+    spec.start = 150;
+    spec.end = 200;
+    spec.leadIn = 60;
+    spec.leadOut = 40;
+    RoadObstructionClass& o = Build({spec});
+    ASSERT_TRUE(o.lanesBuilt) << "nothing closed yet";
+    RoadLaneCurveClass* lane1 = Lane(Road(), 1, 1, 1).curve;
+    DrivenCar& inside = AddCar(lane1, 120); // within the lead-in
+    DrivenCar& before = AddCar(lane1, 20);
+    DrivenCar& elsewhere = AddCar(Lane(Road(), 1, 1, 2).curve, 120);
+    ASSERT_EQ(before.Driver->currentEntry->EndPathfinder, nullptr) << "runs to the lane's end";
+
+    o.SetBlockedLane(true, 1, true);
+    o.Rebuild();
+    ASSERT_TRUE(o.lanesBuilt);
+    EXPECT_FALSE(InChain(&inside)) << "removed by the step the rebuild runs";
+    EXPECT_TRUE(InChain(&before));
+    EXPECT_TRUE(InChain(&elsewhere));
+    EXPECT_EQ(before.Driver->currentEntry->EndPathfinder, AsInterface(o.leadInPathfinders[1][1]))
+        << "chooses again at the lead-in";
+    EXPECT_EQ(before.Driver->currentEntry->Next, nullptr);
+
+    // Driven on, it merges and never drives in the closed stretch of its lane.
+    ZvPointType closedCentre;
+    Road().GetLanePointAt(1, 0, 175, closedCentre);
+    for (int step = 0; step < 300 && InChain(&before); ++step) {
+        project->StepSimulation(200);
+        if (!InChain(&before)) break;
+        const ZvPointType front = before.Driver->GetFrontPoint();
+        const double along = front.x - kEast;
+        if (along > spec.start && along < spec.end) {
+            EXPECT_GT(std::fabs(front.z - closedCentre.z), 1.75) << along;
+        }
+    }
+    project->FreeRemovedObjects({});
+}
+
+TEST_F(Rerouting, OpeningTheLaneAgainLetsCarsOnTheMergeDriveOn) {
+    ObstructionSpec spec;
+    spec.start = 150;
+    spec.end = 200;
+    spec.leadIn = 60;
+    spec.leadOut = 40;
+    spec.left = {1};
+    RoadObstructionClass& o = Build({spec});
+    ASSERT_TRUE(o.lanesBuilt);
+    DrivenCar& car = AddCar(Lane(Road(), 1, 1, 1).curve, 0);
+    // Onto the merge curve.
+    for (int step = 0; step < 200 && !IsOwn(o, car); ++step)
+        project->StepSimulation(200);
+    ASSERT_TRUE(IsOwn(o, car)) << "on a merge curve";
+    o.SetBlockedLane(true, 1, false);
+    o.Rebuild();
+    EXPECT_EQ(o.laneCurves->Count(), 0);
+    ASSERT_TRUE(InChain(&car));
+    CarDriverClass& d = *car.Driver;
+    EXPECT_FALSE(IsOwn(o, car)) << "moved onto a lane of the road";
+    for (DrivingCurveDetailsClass* e = d.currentEntry; e; e = e->Next)
+        EXPECT_FALSE(o.IsLeadIn(e->EndPathfinder) || o.IsClosure(e->EndPathfinder));
+    for (int step = 0; step < 300 && InChain(&car); ++step)
+        project->StepSimulation(200);
+    EXPECT_FALSE(InChain(&car)) << "drove to the road's end";
+    project->FreeRemovedObjects({});
+}
+
+} // namespace
