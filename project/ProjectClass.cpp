@@ -24,6 +24,7 @@
 #include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
 #include "traffic/PilotClass.h"
+#include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficProfileClass.h"
 #include "alignment/curves/FlightPath.h"
 #include "scenery/MarkClass.h"
@@ -326,6 +327,7 @@ void ProjectClass::ReleaseTextures() {
     for (TextureListType& category : TextureCategories)
         for (TextureClass* t : category.Textures)
             if (t) t->ReleaseGLTexture(view);
+    RoadObstructionClass::ReleaseBuiltInTextures(view);
     if (streetMapTexture) streetMapTexture->ReleaseGLTexture(view);
     for (auto& row : streetMapTiles)
         for (auto& tile : row)

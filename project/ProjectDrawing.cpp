@@ -21,6 +21,7 @@
 #include "terrain/TerrainDrawing.h"
 #include "terrain/TerrainPatch.h"
 #include "traffic/CarInstanceClass.h"
+#include "traffic/RoadObstructionClass.h"
 #include "view/opengl/ZvOpenGL.h"
 
 bool MapWindowDrawing = false;
@@ -95,6 +96,9 @@ void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
                 chunk.visible = false;
                 Cull(chunk, view);
             }
+        for (int32_t i = 1; i <= GetRoadCount(); ++i)
+            for (int32_t k = 1; k <= GetRoad(i)->GetObstructionCount(); ++k)
+                Cull(*GetRoad(i)->GetObstruction(k), view);
     }
     if (DisplaySwitches[_Models]) cullAll(FlagInstances);
     // Rivers, power lines, backdrops and shorelines hold no drawable geometry yet: nothing to cull.
@@ -169,7 +173,13 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
                 chunk.pickName = nextPickName++;
                 chunk.Draw(view);
             }
-            // Obstructions draw nothing of their own yet: their closures show through the chunks.
+            for (int32_t k = 1; k <= road.GetObstructionCount(); ++k) {
+                RoadObstructionClass& obstruction = *road.GetObstruction(k);
+                obstruction.pickName = 0;
+                if (!obstruction.IsVisible) continue;
+                obstruction.pickName = nextPickName++;
+                obstruction.Draw(view);
+            }
             for (const auto& intersection : road.oneRoadIntersections)
                 if (intersection) intersection->DrawWithPickName(view, nextPickName);
         }

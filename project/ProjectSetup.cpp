@@ -37,6 +37,7 @@
 #include "terrain/TerrainTexture.h"
 #include "traffic/CarInstanceClass.h"
 #include "traffic/PilotClass.h"
+#include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficProfileClass.h"
 #include "traffic/WaypointClass.h"
 #include "view/opengl/Texture.h"
@@ -241,6 +242,20 @@ void ProjectClass::FinishLoading() {
         BackdropClass* backdrop = backdrops->Items(i);
         backdrop->texture = Place(TextureCategories[BackdropTextureCategory], backdrop->textureIndex);
         MarkUsed(backdrop->texture);
+    }
+    for (int32_t i = 1; i <= GetRoadCount(); ++i) {
+        RoadClass& road = *GetRoad(i);
+        for (int32_t k = 1; k <= road.GetObstructionCount(); ++k) {
+            RoadObstructionClass& obstruction = *road.GetObstruction(k);
+            if (obstruction.TextureIndex < 1) continue;
+            TextureClass* texture = Place(TextureCategories[ObstructionTextureCategory], obstruction.TextureIndex);
+            if (texture_categories::HoldsImage(texture)) {
+                obstruction.Texture = texture;
+                MarkUsed(texture);
+            } else {
+                obstruction.Texture = EnsureNoTextureTexture();
+            }
+        }
     }
     auto hasPlaceOne = [&](int32_t k) { return TextureCategories[size_t(k)].Textures.size() > 1; };
     // The country package is asked for an empty category's defaults; today's packages hold none.

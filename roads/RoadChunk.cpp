@@ -312,6 +312,8 @@ void RoadChunkClass::DrawSplitQuad(const QuadType& quad, RoadObstructionClass& o
         out[0] = float(p.x);
         out[1] = float(p.y);
     };
+    // The part before the obstruction's start and the part after its end are drawn; what lies
+    // between goes to the obstruction. Both cuts can fall in one quad.
     if (d0 < o.StartObstruction) {
         o.firstCoveredModel = quad.modelIndex;
         const double a = o.StartObstruction - d0;
@@ -326,11 +328,12 @@ void RoadChunkClass::DrawSplitQuad(const QuadType& quad, RoadObstructionClass& o
         put(quad.texCoord2, quad.corner2);
         put(ta1, a1);
         put(ta2, a2);
-        o.AddCoveredQuad(quad, a1, a2, quad.texture, ta1, ta2);
-        if (!(d1 > o.EndObstruction))
-            o.AddCoveredQuad(quad, quad.corner4, quad.corner3, quad.texture, quad.texCoord4, quad.texCoord3);
         glEnd();
-    } else if (d1 > o.EndObstruction) {
+        o.AddCoveredQuad(quad, 0, a1, a2, quad.texture, ta1, ta2);
+    } else {
+        o.AddCoveredQuad(quad, 0, quad.corner1, quad.corner2, quad.texture, quad.texCoord1, quad.texCoord2);
+    }
+    if (d1 > o.EndObstruction) {
         o.lastCoveredModel = quad.modelIndex;
         const double b = d1 - o.EndObstruction;
         const ZvPointType b1 = InterpolateGLPoint(quad.corner4, quad.corner1, b, l14);
@@ -342,13 +345,12 @@ void RoadChunkClass::DrawSplitQuad(const QuadType& quad, RoadObstructionClass& o
         Normal(quad.startNormal);
         put(tb1, b1);
         put(tb2, b2);
-        o.AddCoveredQuad(quad, b1, b2, quad.texture, tb1, tb2);
         put(quad.texCoord4, quad.corner4);
         put(quad.texCoord3, quad.corner3);
         glEnd();
+        o.AddCoveredQuad(quad, 1, b1, b2, quad.texture, tb1, tb2);
     } else {
-        o.AddCoveredQuad(quad, quad.corner1, quad.corner2, quad.texture, quad.texCoord1, quad.texCoord2);
-        o.AddCoveredQuad(quad, quad.corner4, quad.corner3, quad.texture, quad.texCoord4, quad.texCoord3);
+        o.AddCoveredQuad(quad, 1, quad.corner4, quad.corner3, quad.texture, quad.texCoord4, quad.texCoord3);
     }
 }
 

@@ -39,8 +39,8 @@ RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner) : InterfacedObjectClass(o
 
 RoadLaneCurveClass::~RoadLaneCurveClass() = default;
 
-std::unique_ptr<RoadLaneCurveClass> RoadLaneCurveClass::CreateOnRoad(RoadClass* road, uint8_t forwards) {
-    auto curve = std::make_unique<RoadLaneCurveClass>(road);
+std::unique_ptr<RoadLaneCurveClass> RoadLaneCurveClass::CreateOnRoad(TObject* owner, uint8_t forwards) {
+    auto curve = std::make_unique<RoadLaneCurveClass>(owner);
     curve->forwards_ = forwards;
     return curve;
 }

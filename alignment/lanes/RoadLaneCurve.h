@@ -39,7 +39,8 @@ class RoadLaneCurveClass : public InterfacedObjectClass, public IZvDrivableCurve
 public:
     explicit RoadLaneCurveClass(TObject* owner);
     ~RoadLaneCurveClass() override;
-    static std::unique_ptr<RoadLaneCurveClass> CreateOnRoad(RoadClass* road, uint8_t forwards);
+    // Owned by a road or by something of a road (an obstruction's merge curves).
+    static std::unique_ptr<RoadLaneCurveClass> CreateOnRoad(TObject* owner, uint8_t forwards);
 
     // Answered by the owning road; intersection lane curves answer them without a road.
     virtual std::string RoadName();
