@@ -234,6 +234,8 @@ void TActiveFormX::InitialiseView() {
         viewContainer_->show();
     }
     view_->OnPaint = [this](int32_t) { PaintScene(); };
+    // The scene marks, counts and limits its textures in the form's view.
+    TextureMainView = view_.get();
     if (view_->MaxTextureSize > 0) TextureSizeLimit = view_->MaxTextureSize;
 
     platform::TIniSettings settings;
@@ -328,6 +330,7 @@ void TActiveFormX::ActiveFormDestroy() {
     drivingThread_.reset();
     if (pluginManager_) UnloadAllPackages(*pluginManager_);
     pluginManager_.reset();
+    if (TextureMainView == view_.get()) TextureMainView = nullptr;
     view_.reset();
     if (CurrentForm == this) CurrentForm = nullptr;
 }

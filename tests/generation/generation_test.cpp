@@ -194,6 +194,29 @@ TEST_F(GenerationTest, FreshGroundRemakesTheGroundOfOneRoadIntersectionsOfBuiltR
     EXPECT_TRUE(InCurrentTree(x.GroundTriangles[1].Points[0]));
 }
 
+// Two crossings on one ground: each is cut into it, and the cut's progress counts the draw points of both.
+TEST_F(GenerationTest, EveryCrossingIsCutIntoTheGround) {
+    ProjectClass& p = Crossing({Straight(350, 400, 650, 400, "second east")});
+    Run(7);
+    ASSERT_EQ(p.GetIntersectionCount(), 2);
+    for (int32_t i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(X(i).MakeSucceeded()) << i;
+        ASSERT_GT(X(i).GroundTriangles.size(), 1u) << i;
+        EXPECT_TRUE(InCurrentTree(X(i).GroundTriangles[1].Points[0])) << i;
+    }
+    std::vector<int> percents;
+    const auto from =
+        std::find(progress.Calls.begin(), progress.Calls.end(), "NextSection Cutting Intersections Into Ground");
+    ASSERT_NE(from, progress.Calls.end());
+    for (auto call = from + 1; call != progress.Calls.end() && call->rfind("SetPercent ", 0) == 0; ++call)
+        percents.push_back(std::stoi(call->substr(11)));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    // Only the very last point reaches the end: a total without the second crossing would get there halfway.
+    EXPECT_LE(std::count(percents.begin(), percents.end(), 100), 1);
+    EXPECT_GE(percents.back(), 90);
+}
+
 TEST_F(GenerationTest, ARoadThatCannotBeBuiltIsLoggedAndTheRestIsGenerated) {
     RoadSpec faulty = Straight(350, 300, 650, 300, "faulty");
     faulty.things[0].sectionIndex = 9;
