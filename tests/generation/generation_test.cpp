@@ -194,9 +194,10 @@ TEST_F(GenerationTest, FreshGroundRemakesTheGroundOfOneRoadIntersectionsOfBuiltR
     EXPECT_TRUE(InCurrentTree(x.GroundTriangles[1].Points[0]));
 }
 
-// Two crossings on one ground: each is cut into it, and the cut's progress counts the draw points of both.
+// Two crossings far apart on one ground: each is cut into it, and the cut's progress counts the draw points of both.
 TEST_F(GenerationTest, EveryCrossingIsCutIntoTheGround) {
-    ProjectClass& p = Crossing({Straight(350, 400, 650, 400, "second east")});
+    ProjectClass& p =
+        Crossing({Straight(700, 800, 900, 800, "far east"), Straight(800, 700, 800, 900, "far north")});
     Run(7);
     ASSERT_EQ(p.GetIntersectionCount(), 2);
     for (int32_t i = 1; i <= 2; ++i) {
@@ -205,16 +206,17 @@ TEST_F(GenerationTest, EveryCrossingIsCutIntoTheGround) {
         EXPECT_TRUE(InCurrentTree(X(i).GroundTriangles[1].Points[0])) << i;
     }
     std::vector<int> percents;
-    const auto from =
-        std::find(progress.Calls.begin(), progress.Calls.end(), "NextSection Cutting Intersections Into Ground");
+    const auto from = std::find(progress.Calls.begin(), progress.Calls.end(),
+                                "NextSection Cutting Intersections Into Ground");
     ASSERT_NE(from, progress.Calls.end());
     for (auto call = from + 1; call != progress.Calls.end() && call->rfind("SetPercent ", 0) == 0; ++call)
         percents.push_back(std::stoi(call->substr(11)));
     ASSERT_FALSE(percents.empty());
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    // Only the very last point reaches the end: a total without the second crossing would get there halfway.
-    EXPECT_LE(std::count(percents.begin(), percents.end(), 100), 1);
-    EXPECT_GE(percents.back(), 90);
+    // The two crossings are alike: halfway through the points is halfway through the cut, which a total
+    // without the second crossing would put at the end.
+    EXPECT_NEAR(percents[percents.size() / 2], 50, 5) << ::testing::PrintToString(percents);
+    EXPECT_GE(percents.back(), 95);
 }
 
 TEST_F(GenerationTest, ARoadThatCannotBeBuiltIsLoggedAndTheRestIsGenerated) {

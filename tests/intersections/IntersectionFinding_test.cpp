@@ -350,11 +350,11 @@ TEST_F(RecycleMatchTest, TheTwinsCentresMustLieWithinTwoMetres) {
         double shift, up, along;
         bool match;
     };
-    for (const Case c : {Case{0, 0, 0, true}, Case{1.5, 0, 0, true}, Case{1.99, 0, 0, true},
-                         Case{2.0, 0, 0, false}, Case{-2.5, 0, 0, false}, Case{0, 1.5, 0, true},
-                         Case{0, -2.5, 0, false}, Case{1.2, 1.2, 0, true}, Case{1.5, 1.5, 0, false},
-                         Case{0, 0, 1.5, true}, Case{0, 0, 2.5, false}, Case{0, 0, -2.5, false},
-                         Case{0, 1.2, 1.2, true}, Case{0, 1.5, 1.5, false}}) {
+    for (const Case c :
+         {Case{0, 0, 0, true}, Case{1.5, 0, 0, true}, Case{1.99, 0, 0, true}, Case{2.0, 0, 0, false},
+          Case{-2.5, 0, 0, false}, Case{0, 1.5, 0, true}, Case{0, -2.5, 0, false}, Case{1.2, 1.2, 0, true},
+          Case{1.5, 1.5, 0, false}, Case{0, 0, 1.5, true}, Case{0, 0, 2.5, false}, Case{0, 0, -2.5, false},
+          Case{0, 1.2, 1.2, true}, Case{0, 1.5, 1.5, false}}) {
         Shift(c.shift, c.up, c.along);
         IntersectionRoadMapType map;
         EXPECT_EQ(X(1).MatchForRecycling(*twin, map), c.match) << c.shift << " " << c.up << " " << c.along;

@@ -215,7 +215,8 @@ TEST(TrafficController, ASinglePhaseWithoutGreenRunsFromRedToRedInOneStep) {
     TrafficPhaseClass* only = controller->AddPhase();
     GreenAt(*only, {1, 2});
     only->RebuildDrivepaths();
-    for (SignalTimeType part : {SignalTimeType::_stGreen, SignalTimeType::_stYellow, SignalTimeType::_stRed}) {
+    for (SignalTimeType part :
+         {SignalTimeType::_stGreen, SignalTimeType::_stYellow, SignalTimeType::_stRed}) {
         controller->SetOverride(part, true);
         controller->SetPartTime(part, part == SignalTimeType::_stRed ? 2 : 0);
     }
