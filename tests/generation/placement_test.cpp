@@ -18,9 +18,12 @@ namespace {
 
 class PlacementTest : public RoadTest {
 protected:
-    // One road from (350, 500) in the direction given, 300 m long, on no ground.
-    void ReadRoad(double dx, double dz) {
-        Read(SceneSpec{{DualCarriageway(1)}, {Straight(350, 500, 350 + 300 * dx, 500 + 300 * dz)}});
+    // One road from (350, 500) in the direction given, 300 m long, on no ground; its edges lie the fall
+    // below its middle.
+    void ReadRoad(double dx, double dz, double fall = 0) {
+        SectionSpec section = DualCarriageway(1);
+        section.points.front().y = section.points.back().y = -fall;
+        Read(SceneSpec{{section}, {Straight(350, 500, 350 + 300 * dx, 500 + 300 * dz)}});
     }
     void Generate() {
         TZvProgressRecorder progress;
@@ -81,7 +84,8 @@ TEST_F(PlacementTest, RoadTreesStandOffTheEdgeOfTheirSide) {
 }
 
 TEST_F(PlacementTest, SignsTakeTheirPlaceAndBoardExtentFromTheirPlacement) {
-    ReadRoad(1, 0);
+    // A crowned road: the height at the edge and beside it differ.
+    ReadRoad(1, 0, 0.25);
     const uint8_t placements[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};
     std::vector<SignInstanceClass*> signs;
     for (uint8_t placement : placements) {
