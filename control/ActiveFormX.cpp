@@ -246,6 +246,8 @@ void TActiveFormX::InitialiseView() {
     view_->OnRotate = [this](double angle) { OpenGLRotate(angle); };
     TZvOpenGL* view = view_.get();
     view_->IdleHook = std::make_unique<ZvTimerClass>(nullptr, [view] { view->AnimationTick(); });
+    // The scene marks, counts and limits its textures in the form's view.
+    TextureMainView = view_.get();
     if (view_->MaxTextureSize > 0) TextureSizeLimit = view_->MaxTextureSize;
 
     platform::TIniSettings settings;
@@ -328,6 +330,7 @@ void TActiveFormX::ActiveFormDestroy() {
     if (timerMessages_) timerMessages_->stop();
     if (pluginManager_) UnloadAllPackages(*pluginManager_);
     pluginManager_.reset();
+    if (TextureMainView == view_.get()) TextureMainView = nullptr;
     view_.reset();
     if (CurrentForm == this) CurrentForm = nullptr;
 }

@@ -742,6 +742,9 @@ public:
     void Delete3DFlightPath(CurveBasicsClass* path);
     void DeleteBackdrop(CurveBasicsClass* backdrop);
     void DeleteShoreline(CurveBasicsClass* shoreline);
+    // Curve updates of the 3D flight paths, backdrops and shorelines on or off; loading keeps them
+    // off until every curve is read.
+    void SuspendCurveUpdates(bool on);
     // Signs, road models, road trees and road marks of the road, freed last first.
     void RemoveInstancesOnRoad(const RoadClass* road);
 

@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "models/instances/ObjectInstance.h"
 #include "platform/ZvAssert.h"
 #include "alignment/curves/FlightPath.h"
+#include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "project/CrossSectionClass.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
@@ -104,6 +106,14 @@ void ProjectClass::DeleteCurve(int32_t family, CurveBasicsClass* curve) {
         return;
     }
     ZvAssertFail("Cannot delete a curve of family " + std::to_string(family), __FILE__, __LINE__);
+}
+
+void ProjectClass::SuspendCurveUpdates(bool on) {
+    for (ObjectListClass* list :
+         std::initializer_list<ObjectListClass*>{flightPaths3D.get(), backdrops.get(), shorelines.get()})
+        for (int32_t i = 1; list && i <= list->Count(); ++i)
+            if (auto* curve = ZvAs<PiecewiseHermiteCurveClass>(static_cast<DBObjectClass*>(list->GetItem(i))))
+                curve->SetUpdatesSuspended(on);
 }
 
 bool ProjectClass::DeleteCurveVertex(int32_t family, CurveBasicsClass* curve, int32_t vertex) {

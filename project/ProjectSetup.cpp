@@ -41,6 +41,7 @@
 #include "traffic/TrafficProfileClass.h"
 #include "traffic/WaypointClass.h"
 #include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
 
 namespace project_setup {
 
@@ -319,7 +320,10 @@ void ProjectClass::FinishLoading() {
         flightPaths->Items(i)->RecalculateAlignment();
     for (int32_t i = 1; i <= rivers->Count(); ++i)
         rivers->Items(i)->RecalculateAlignment();
+    SuspendCurveUpdates(false);
     ResolveInstanceLinks();
+    // Only the main view's textures count against the budget; a project read without one has none.
+    if (auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView)) LimitTextureMemory(*mainView);
 }
 
 void ProjectClass::ResolveInstanceLinks() {

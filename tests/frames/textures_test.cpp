@@ -3,13 +3,16 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
 #include "scenery/TreeClass.h"
+#include "tests/project/SceneText.h"
 
 using namespace frame_test;
 
@@ -121,6 +124,28 @@ TEST_F(TextureBudget, TheBudgetIsInclusiveAndHalvingStopsAfterTheLastGroup) {
     Fill(ProjectClass::RiverTextureCategory, 3 * (int64_t(1) << 34));
     project->LimitTextureMemory(*view);
     EXPECT_EQ(project->textureReductionLevel, 7);
+}
+
+// A scene read while the main view exists has its used textures counted against the budget there.
+TEST_F(TextureBudget, LoadingASceneLimitsItsTexturesInTheMainView) {
+    const std::string scene = "  textureList.setup = 1\n  textureList.list = 4\n  textureList.start = 1\n"
+                              "  textureList.size = 1\n  textureList[1] = " +
+                              project_test::TextureWithImage("flag.bmp") +
+                              "  flag.size = 1\n  flag[1] = FlagInstanceClass\n    texture.indexOf = 1\n"
+                              "  end FlagInstanceClass\n";
+    auto counted = [](const std::string& line) { return line.find("Texture Memory = ") != std::string::npos; };
+    TextureMainView = nullptr;
+    ASSERT_TRUE(project_test::ReadProject(scene));
+    EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(), counted), 0) << "no main view, no budget";
+    TextureMainView = view.get();
+    auto loaded = project_test::ReadProject(scene);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(std::count_if(logLines.begin(), logLines.end(), counted), 1);
+    const std::string line = *std::find_if(logLines.begin(), logLines.end(), counted);
+    const int64_t used = loaded->GetTextureMemory(*view);
+    EXPECT_GT(used, 0) << "the flag's texture is used in the main view";
+    EXPECT_NE(line.find("Texture Memory = " + FormatByteSize(used)), std::string::npos) << line;
+    EXPECT_EQ(loaded->textureReductionLevel, 0);
 }
 
 TEST_F(TextureBudget, TheUploadPassUploadsUsedCategoryTexturesAtTheirHalvedSize) {

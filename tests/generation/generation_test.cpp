@@ -194,6 +194,31 @@ TEST_F(GenerationTest, FreshGroundRemakesTheGroundOfOneRoadIntersectionsOfBuiltR
     EXPECT_TRUE(InCurrentTree(x.GroundTriangles[1].Points[0]));
 }
 
+// Two crossings far apart on one ground: each is cut into it, and the cut's progress counts the draw points of both.
+TEST_F(GenerationTest, EveryCrossingIsCutIntoTheGround) {
+    ProjectClass& p =
+        Crossing({Straight(700, 800, 900, 800, "far east"), Straight(800, 700, 800, 900, "far north")});
+    Run(7);
+    ASSERT_EQ(p.GetIntersectionCount(), 2);
+    for (int32_t i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(X(i).MakeSucceeded()) << i;
+        ASSERT_GT(X(i).GroundTriangles.size(), 1u) << i;
+        EXPECT_TRUE(InCurrentTree(X(i).GroundTriangles[1].Points[0])) << i;
+    }
+    std::vector<int> percents;
+    const auto from = std::find(progress.Calls.begin(), progress.Calls.end(),
+                                "NextSection Cutting Intersections Into Ground");
+    ASSERT_NE(from, progress.Calls.end());
+    for (auto call = from + 1; call != progress.Calls.end() && call->rfind("SetPercent ", 0) == 0; ++call)
+        percents.push_back(std::stoi(call->substr(11)));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    // The two crossings are alike: halfway through the points is halfway through the cut, which a total
+    // without the second crossing would put at the end.
+    EXPECT_NEAR(percents[percents.size() / 2], 50, 5) << ::testing::PrintToString(percents);
+    EXPECT_GE(percents.back(), 95);
+}
+
 TEST_F(GenerationTest, ARoadThatCannotBeBuiltIsLoggedAndTheRestIsGenerated) {
     RoadSpec faulty = Straight(350, 300, 650, 300, "faulty");
     faulty.things[0].sectionIndex = 9;

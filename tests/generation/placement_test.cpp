@@ -18,9 +18,12 @@ namespace {
 
 class PlacementTest : public RoadTest {
 protected:
-    // One road from (350, 500) in the direction given, 300 m long, on no ground.
-    void ReadRoad(double dx, double dz) {
-        Read(SceneSpec{{DualCarriageway(1)}, {Straight(350, 500, 350 + 300 * dx, 500 + 300 * dz)}});
+    // One road from (350, 500) in the direction given, 300 m long, on no ground; its edges lie the fall
+    // below its middle.
+    void ReadRoad(double dx, double dz, double fall = 0) {
+        SectionSpec section = DualCarriageway(1);
+        section.points.front().y = section.points.back().y = -fall;
+        Read(SceneSpec{{section}, {Straight(350, 500, 350 + 300 * dx, 500 + 300 * dz)}});
     }
     void Generate() {
         TZvProgressRecorder progress;
@@ -76,15 +79,17 @@ TEST_F(PlacementTest, RoadTreesStandOffTheEdgeOfTheirSide) {
 }
 
 TEST_F(PlacementTest, SignsTakeTheirPlaceAndBoardExtentFromTheirPlacement) {
-    ReadRoad(1, 0);
+    // A crowned road: its edges lie 0.25 m below its middle, so a height taken beside the edge differs.
+    ReadRoad(1, 0, 0.25);
     struct Case {
         uint8_t placement;
-        double lateral, leftX, rightX;
+        double lateral, y, leftX, rightX;
     };
     // Boards 3 m wide, 1.5 m off their edge where the placement takes an offset.
     const Case cases[] = {
-        {0, 2.5, -1.5, 1.5}, {1, 0, -2.5, 0}, {2, 2.5, 0, 2.5}, {3, -2.5, -1.5, 1.5}, {4, 0, 0, 2.5},
-        {5, -2.5, -2.5, 0},  {6, 2.5, 0, 5},  {7, -2.5, -5, 0}, {9, -2.5, -1.5, 1.5},
+        {0, 2.5, 99.9, -1.5, 1.5},  {1, 0, 99.75, -2.5, 0},  {2, 2.5, 99.75, 0, 2.5},
+        {3, -2.5, 99.9, -1.5, 1.5}, {4, 0, 99.75, 0, 2.5},   {5, -2.5, 99.75, -2.5, 0},
+        {6, 2.5, 99.75, 0, 5},      {7, -2.5, 99.75, -5, 0}, {9, -2.5, 99.9, -1.5, 1.5},
     };
     std::vector<SignInstanceClass*> signs;
     for (const Case& c : cases) {
@@ -100,7 +105,7 @@ TEST_F(PlacementTest, SignsTakeTheirPlaceAndBoardExtentFromTheirPlacement) {
         const SignInstanceClass& sign = *signs[k];
         EXPECT_NEAR(sign.Position.x, 470, 1e-3);
         EXPECT_NEAR(sign.Position.z, 500 - cases[k].lateral, 1e-3);
-        EXPECT_NEAR(sign.Position.y, 100, 1e-3);
+        EXPECT_NEAR(sign.Position.y, cases[k].y, 1e-3);
         EXPECT_NEAR(sign.LeftX, cases[k].leftX, 1e-9);
         EXPECT_NEAR(sign.RightX, cases[k].rightX, 1e-9);
     }

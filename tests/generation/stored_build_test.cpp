@@ -2,6 +2,7 @@
 // wrote it; otherwise the scene is generated.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "foundation/settings/ProgramVersion.h"
@@ -12,6 +13,15 @@
 using namespace road_test;
 
 namespace {
+
+// The version text with its last number one higher ("2.00.43" gives "2.00.44").
+std::string Raised(const std::string& version) {
+    int major = 0, minor = 0, release = 0;
+    if (std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &release) != 3) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%02d.%02d", major, minor, release + 1);
+    return text;
+}
 
 class StoredBuildTest : public RoadTest {
 protected:
@@ -24,6 +34,7 @@ protected:
 
 TEST_F(StoredBuildTest, StoredBuildIsUsedOnlyWhenThisVersionWroteIt) {
     Generate(Scene("", ProgramVersion));
+    ASSERT_NE(Raised(ProgramVersion), "") << ProgramVersion;
     const StoredForm form = EncodeStoredModel(*project, Road());
     ASSERT_GE(form.count, 2);
     struct Case {
@@ -34,7 +45,9 @@ TEST_F(StoredBuildTest, StoredBuildIsUsedOnlyWhenThisVersionWroteIt) {
     };
     const Case cases[] = {
         {"this version", ProgramVersion, true, true},
-        {"another version", "2.00.42", true, false},
+        {"an older version", "2.00.42", true, false},
+        // A later program may write the same keys with another meaning: it is generated, too.
+        {"a later version", Raised(ProgramVersion), true, false},
         {"no stored build asked for", ProgramVersion, false, false},
     };
     for (const Case& c : cases) {

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "intersections/IntersectionContours.h"
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionTerminal.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/TrafficController.h"
 #include "intersections/TrafficPhase.h"
+#include "models/instances/ModelInstance.h"
 #include "roads/RoadList.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
@@ -327,14 +329,16 @@ protected:
         min = twin->MinCorner;
         max = twin->MaxCorner;
     }
-    // The twin's box moved east and up.
-    void Shift(double dx, double dy = 0) {
+    // The twin's box moved east, up and along z.
+    void Shift(double dx, double dy = 0, double dz = 0) {
         twin->MinCorner = min;
         twin->MaxCorner = max;
         twin->MinCorner.x += float(dx);
         twin->MaxCorner.x += float(dx);
         twin->MinCorner.y += float(dy);
         twin->MaxCorner.y += float(dy);
+        twin->MinCorner.z += float(dz);
+        twin->MaxCorner.z += float(dz);
         twin->UpdateBounds();
     }
     std::unique_ptr<IntersectionClass> twin;
@@ -343,15 +347,17 @@ protected:
 
 TEST_F(RecycleMatchTest, TheTwinsCentresMustLieWithinTwoMetres) {
     struct Case {
-        double shift, up;
+        double shift, up, along;
         bool match;
     };
-    for (const Case c : {Case{0, 0, true}, Case{1.5, 0, true}, Case{1.99, 0, true}, Case{2.0, 0, false},
-                         Case{-2.5, 0, false}, Case{0, 1.5, true}, Case{0, -2.5, false}, Case{1.2, 1.2, true},
-                         Case{1.5, 1.5, false}}) {
-        Shift(c.shift, c.up);
+    for (const Case c :
+         {Case{0, 0, 0, true}, Case{1.5, 0, 0, true}, Case{1.99, 0, 0, true}, Case{2.0, 0, 0, false},
+          Case{-2.5, 0, 0, false}, Case{0, 1.5, 0, true}, Case{0, -2.5, 0, false}, Case{1.2, 1.2, 0, true},
+          Case{1.5, 1.5, 0, false}, Case{0, 0, 1.5, true}, Case{0, 0, 2.5, false}, Case{0, 0, -2.5, false},
+          Case{0, 1.2, 1.2, true}, Case{0, 1.5, 1.5, false}}) {
+        Shift(c.shift, c.up, c.along);
         IntersectionRoadMapType map;
-        EXPECT_EQ(X(1).MatchForRecycling(*twin, map), c.match) << c.shift << " " << c.up;
+        EXPECT_EQ(X(1).MatchForRecycling(*twin, map), c.match) << c.shift << " " << c.up << " " << c.along;
         if (!c.match) continue;
         ASSERT_EQ(map.size(), 3u);
         EXPECT_EQ(map[1], twin->intersectionRoads->Item(1));
@@ -397,9 +403,18 @@ TEST_F(RecycleMatchTest, AnOldIntersectionWithoutTerminalsTakesTheRoadPartsAndBu
     twin->intersectionEntrypoints->SetCount(0);
     twin->intersectionExitpoints->SetCount(0);
     twin->intersectionRoads->Item(1)->Boundary(0).Priority = IntersectionDrivePathPriorityType::_ippStop;
+    // Signal heads on both approaches of a part: the parts they hang on go, so both are let go.
+    std::vector<std::unique_ptr<ModelInstanceClass>> heads;
+    for (uint8_t side = 0; side <= 1; ++side) {
+        heads.push_back(std::make_unique<ModelInstanceClass>(project.get()));
+        twin->intersectionRoads->Item(1)->Boundary(side).SignalModels->Add(heads.back().get());
+        heads.back()->SetMarked(true);
+    }
     IntersectionRoadMapType map;
     ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
     twin->AdoptFrom(X(1), map);
+    for (const auto& head : heads)
+        EXPECT_FALSE(head->IsMarked());
     EXPECT_EQ(twin->intersectionEntrypoints->GetCount(), X(1).intersectionEntrypoints->GetCount());
     EXPECT_EQ(twin->DrivepathCount(), X(1).DrivepathCount());
     // The parts are the rebuilt one's, priorities included.
@@ -475,6 +490,39 @@ TEST_F(RecycleMatchTest, AFailedRebuildIsReportedThroughTheOldIntersectionsLog) 
     twin->AdoptFrom(X(1), map);
     EXPECT_FALSE(twin->MakeSucceeded());
     EXPECT_EQ(LogText(*twin), LogText(X(1)));
+}
+
+// The old intersection keeps its own ground heights; without them it takes the rebuilt one's, unless
+// the two are shaped apart (another number of contours), when it is left out.
+TEST_F(RecycleMatchTest, GroundHeightsAreTakenOnlyByAnIntersectionWithoutThemAndOfTheSameShape) {
+    struct Case {
+        const char* what;
+        bool withGround;
+        bool contourMissing;
+        bool ignored;
+        bool heightsTaken;
+    };
+    const Case cases[] = {
+        {"own ground, other shape", true, true, false, false},
+        {"no ground, same shape", false, false, false, true},
+        {"no ground, other shape", false, true, true, false},
+    };
+    ASSERT_TRUE(X(1).HasGroundHeights());
+    ASSERT_GE(X(1).ContourCount(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto copy = X(1).Clone(project->intersections.get(), false, nullptr);
+        twin.reset(static_cast<IntersectionClass*>(copy.release()));
+        if (!c.withGround) twin->GroundContours->SetCount(0);
+        if (c.contourMissing) twin->CarriagewayContours->SetCount(twin->ContourCount() - 1);
+        IntersectionContourClass& first = *twin->CarriagewayContours->Item(1);
+        first.StartHeight = -500;
+        IntersectionRoadMapType map;
+        ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
+        twin->AdoptFrom(X(1), map);
+        EXPECT_EQ(twin->IsIgnored(), c.ignored);
+        EXPECT_EQ(first.StartHeight == X(1).CarriagewayContours->Item(1)->StartHeight, c.heightsTaken);
+    }
 }
 
 // ---------------------------------------------------------------------------

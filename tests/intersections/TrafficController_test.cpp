@@ -207,6 +207,25 @@ TEST(TrafficController, APhaseOfNoLengthIsPassedThroughInTheSameCall) {
     EXPECT_EQ(s.scene.Model(1).Main(), G);
 }
 
+// One phase of no green and no yellow: the end of its red and the green of no length that follows are
+// passed through within one step, up to the next red.
+TEST(TrafficController, ASinglePhaseWithoutGreenRunsFromRedToRedInOneStep) {
+    PhaseScene scene;
+    auto controller = scene.Controller();
+    TrafficPhaseClass* only = controller->AddPhase();
+    GreenAt(*only, {1, 2});
+    only->RebuildDrivepaths();
+    for (SignalTimeType part :
+         {SignalTimeType::_stGreen, SignalTimeType::_stYellow, SignalTimeType::_stRed}) {
+        controller->SetOverride(part, true);
+        controller->SetPartTime(part, part == SignalTimeType::_stRed ? 2 : 0);
+    }
+    controller->Reset();
+    controller->Advance(5000);
+    EXPECT_EQ(only->State(), SignalTimeType::_stRed);
+    EXPECT_DOUBLE_EQ(controller->StateTimer(), 1000);
+}
+
 TEST(TrafficController, TimesOfZeroOrBelowEndTheStepInsteadOfLoopingForEver) {
     for (float green : {0.0f, -1.0f, -1e30f}) {
         TwoPhases s;

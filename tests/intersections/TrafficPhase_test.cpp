@@ -247,6 +247,14 @@ TEST(TrafficPhase, ExportWritesTheKeysThatImportReads) {
     EXPECT_LT(text.find("overrideLeadinRedAmberTime"), text.find("greenTime"));
     EXPECT_LT(text.find("signalSetting"), text.find("enabled"));
     EXPECT_LT(text.find("enabled"), text.find("drivepathsControlledByLights"));
+    // Its own times are keys the phase knows, not ones passed on as unknown.
+    TrafficPhaseClass read(controller.get());
+    ImportVariantClass v;
+    v.SetNumber(4.5);
+    EXPECT_TRUE(read.ImportField("yellowTime", {}, v));
+    v.SetNumber(1);
+    EXPECT_TRUE(read.ImportField("overrideYellowTime", {}, v));
+    EXPECT_FLOAT_EQ(read.PartTime(SignalTimeType::_stYellow), 4.5f);
 }
 
 TEST(TrafficPhase, CopyAndCloneKeepSettingsTimesAndPaths) {
@@ -280,6 +288,14 @@ TEST(TrafficPhase, CopyAndCloneKeepSettingsTimesAndPaths) {
     c->AfterLoad();
     EXPECT_EQ(Released(*c), Released(*p));
     EXPECT_EQ(c->Setting(3)->Boundary, &scene.x->Boundary(3));
+
+    // A phase just read that copies another holds the other's paths: a copy of it names those.
+    TrafficPhaseClass read(controller.get());
+    Import(read, "paths", "4 5");
+    read.CopyFrom(p, false);
+    auto readCopy = read.Clone(controller.get(), true, nullptr);
+    EXPECT_EQ(static_cast<TrafficPhaseClass*>(readCopy.get())->StoredPathIndices(),
+              (std::vector<int32_t>{7, 8, 9}));
 }
 
 TEST(TrafficPhase, WidgetsBoundToAPhaseRebuildItsPathsAndAreReleasedWithIt) {

@@ -13,6 +13,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Stream.h"
 #include "roads/RoadClass.h"
+#include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
 #include "tests/project/SceneText.h"
 #include "traffic/CarInstanceClass.h"
@@ -65,8 +66,8 @@ TEST(ProjectSetup, OldFilesWithoutModelsFailAndTheirModelsGetNewIDs) {
     auto* a = ZvAs<ThreeDeeStudioClass>(p->modelList[1]);
     auto* b = ZvAs<ThreeDeeStudioClass>(p->modelList[2]);
     ASSERT_TRUE(a && b);
-    EXPECT_NE(a->ID, 70);
-    EXPECT_EQ(b->ID, a->ID + 1);
+    EXPECT_EQ(a->ID, 1);
+    EXPECT_EQ(b->ID, 2);
 }
 
 TEST(ProjectSetup, MovingObjectsOfOldFilesWithoutRoadsAreDropped) {
@@ -149,6 +150,20 @@ TEST(ProjectSetup, LoadingDropsTexturesWithoutAPictureAndNumbersTheRestByPlace) 
     auto* flag = ZvAs<FlagInstanceClass>(p->FlagInstances[1]);
     ASSERT_TRUE(flag && flag->Texture);
     EXPECT_NE(flag->Texture->fileName.find("torn.bmp"), std::string::npos);
+}
+
+// Curves are read with their updates held back; once the scene is in, a 3D flight path has its points.
+TEST(ProjectSetup, ThreeDFlightPathsAreSampledOnceLoaded) {
+    auto p = ReadProject("  flightPath3D.size = 1\n  flightPath3D[1] = FlightPath3DClass\n"
+                         "    FirstVertex = PiecewiseHermiteCurveKnotClass\n      Position0 = 0\n"
+                         "      DownstreamVertex = PiecewiseHermiteCurveKnotClass\n        Position0 = 30\n"
+                         "      end PiecewiseHermiteCurveKnotClass\n    end PiecewiseHermiteCurveKnotClass\n"
+                         "  end FlightPath3DClass\n");
+    ASSERT_EQ(p->flightPaths3D->Count(), 1);
+    FlightPath3DClass* path = p->flightPaths3D->Items(1);
+    EXPECT_FALSE(path->updatesSuspended);
+    ASSERT_FALSE(path->drawpoints.empty());
+    EXPECT_NEAR(path->drawpoints.back().point.x, 30, 1e-3);
 }
 
 TEST(ProjectSetup, EmptyArraysAndSectionGroupsGetTheirDefaults) {
