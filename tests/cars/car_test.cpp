@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "alignment/lanes/RoadLaneCurve.h"
 #include "foundation/helpers/ZvRandom.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
@@ -218,9 +219,12 @@ TEST_F(CarOnRoad, AFollowerWaitsBehindTheStartAndThenKeepsItsOffsetBehindTheHead
 
 TEST(CarInstance, SpeedCommandsReachTheDriverOrTheCarAndTheCarsBehind) {
     StationRoad road({{0, 2, 2}, {500, 2, 2}});
+    RoadLaneCurveClass lane(nullptr);
+    lane.AddPoint({0, 0, 0, 1}, 1, 0, 0);
+    lane.AddPoint({100, 0, 0, 1}, 1, 0, 0);
     CarInstanceClass traffic(nullptr);
     traffic.InitialSpeed = 50;
-    traffic.Driver = std::make_unique<CarDriverClass>(&traffic);
+    traffic.Driver = std::make_unique<CarDriverClass>(&traffic, 0.0f, &lane);
     traffic.ExecuteCommand("* CHANGE SPEED *", 72.6);
     EXPECT_NEAR(traffic.Driver->p_targetSpeed, 73 / 3.6, 1e-5);
     auto scene = SceneCar(road.get(), 40, 1);
@@ -378,6 +382,9 @@ namespace {
 
 TEST(CarInstance, ACarWithADriverModelAnswersFromIt) {
     StationRoad road({{0, 2, 2}, {300, 2, 2}});
+    RoadLaneCurveClass lane(nullptr);
+    lane.AddPoint({0, 0, 0, 1}, 1, 0, 0);
+    lane.AddPoint({100, 0, 0, 1}, 1, 0, 0);
     CarInstanceClass car(nullptr);
     car.RoadPosition = PositionOn(road.get(), 40, 2);
     car.RoadPosition.speed = 30;
@@ -388,7 +395,7 @@ TEST(CarInstance, ACarWithADriverModelAnswersFromIt) {
     EXPECT_EQ(car.GetAimPoint().x, 4);
     EXPECT_FALSE(car.IsInIntersection());
     EXPECT_EQ(car.GetDriver(), nullptr);
-    car.Driver = std::make_unique<CarDriverClass>(&car);
+    car.Driver = std::make_unique<CarDriverClass>(&car, 0.0f, &lane);
     car.Driver->p_speed = 12.5f;
     car.Driver->SetPoints({7, 8, 9, 1}, {10, 11, 12, 1});
     car.Driver->DriverState = CarDriverClass::_inIntersection;

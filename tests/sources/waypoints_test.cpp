@@ -134,7 +134,7 @@ TEST_F(WaypointFilters, LaneIsTheMoversLaneRounded) {
     w->distance = 50;
     Place(17);
     for (const auto& [lane, told] : {std::pair{2.4, true}, {2.6, false}, {1.6, true}}) {
-        project.FireWaypoints(road, lane, 50, 1, true, nullptr, false);
+        project.FireWaypoints(road, lane, 50, 1, true, static_cast<IZvInstance*>(nullptr), false);
         EXPECT_EQ(project.queuedInstanceCommands.size(), told ? 1u : 0u) << lane;
         project.queuedInstanceCommands.clear();
     }
