@@ -22,6 +22,7 @@
 #include "traffic/RoadObstructionClass.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
+#include "tests/support/FlatLitView.h"
 
 namespace {
 
@@ -40,15 +41,6 @@ SectionSpec WideLines() {
             s.extra += std::string("    ") + side + ".itemWidth[" + std::to_string(i) + "] = 0.5\n";
     }
     return s;
-}
-
-std::unique_ptr<TextureClass> SolidTexture(uint32_t argb, uint32_t rightHalf) {
-    TBitmap b;
-    b.SetSize(8, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            b.SetPixel(x, y, x < 4 ? argb : rightHalf);
-    return TextureClass::CreateFromBitmap(nullptr, b);
 }
 
 std::string FlatGround() {
@@ -77,17 +69,12 @@ protected:
         ChunkTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
         TMessagePump::SetCurrent(&pump);
-        view = std::make_unique<TZvOpenGL>(HeadlessSurfaceSource(), W, H);
-        view->WMCreate();
-        GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT1);
-        light.IsOn = true;
-        light.Ambient = GLColourClass(1, 1, 1, 1);
-        light.Diffuse = GLColourClass(0, 0, 0, 1);
+        view = test_support::MakeFlatLitView(W, H);
         DisplaySwitches[_Road] = true;
-        grey = SolidTexture(0xFF606060, 0xFF606060);
-        white = SolidTexture(0xFFFFFFFF, 0xFFFFFFFF);
-        green = SolidTexture(0xFF00B000, 0xFF00B000);
-        redAndClear = SolidTexture(0xFFFF0000, 0xFF000000);
+        grey = test_support::SolidTexture(0xFF606060, 0xFF606060);
+        white = test_support::SolidTexture(0xFFFFFFFF, 0xFFFFFFFF);
+        green = test_support::SolidTexture(0xFF00B000, 0xFF00B000);
+        redAndClear = test_support::SolidTexture(0xFFFF0000, 0xFF000000);
     }
     void TearDown() override {
         DisplaySwitches = {};

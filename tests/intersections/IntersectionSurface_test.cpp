@@ -19,6 +19,7 @@
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 #include "view/plan/ZvPaintBox.h"
+#include "tests/support/FlatLitView.h"
 
 namespace {
 
@@ -55,12 +56,7 @@ protected:
         IntersectionTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
         TMessagePump::SetCurrent(&pump);
-        view = std::make_unique<TZvOpenGL>(HeadlessSurfaceSource(), W, H);
-        view->WMCreate();
-        GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT1);
-        light.IsOn = true;
-        light.Ambient = GLColourClass(1, 1, 1, 1);
-        light.Diffuse = GLColourClass(0, 0, 0, 1);
+        view = test_support::MakeFlatLitView(W, H);
     }
     void TearDown() override {
         DisplaySwitches = {};

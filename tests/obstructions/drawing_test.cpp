@@ -19,6 +19,7 @@
 #include "terrain/TerrainClass.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
+#include "tests/support/FlatLitView.h"
 
 namespace {
 
@@ -48,31 +49,17 @@ bool Gravel(Rgb c) {
     return c.r > 70 && c.r < 170 && c.r > c.g + 5 && c.g > c.b + 5;
 }
 
-std::unique_ptr<TextureClass> Solid(uint32_t argb) {
-    TBitmap b;
-    b.SetSize(8, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            b.SetPixel(x, y, argb);
-    return TextureClass::CreateFromBitmap(nullptr, b);
-}
-
 class Drawing : public ObstructionTest {
 protected:
     void SetUp() override {
         ObstructionTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
         TMessagePump::SetCurrent(&pump);
-        view = std::make_unique<TZvOpenGL>(HeadlessSurfaceSource(), W, H);
-        view->WMCreate();
-        GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT1);
-        light.IsOn = true;
-        light.Ambient = GLColourClass(1, 1, 1, 1);
-        light.Diffuse = GLColourClass(0, 0, 0, 1);
+        view = test_support::MakeFlatLitView(W, H);
         DisplaySwitches[_Road] = true;
-        grey = Solid(0xFF606060);
-        green = Solid(0xFF00B000);
-        red = Solid(0xFFFF0000);
+        grey = test_support::SolidTexture(0xFF606060);
+        green = test_support::SolidTexture(0xFF00B000);
+        red = test_support::SolidTexture(0xFFFF0000);
     }
     void TearDown() override {
         DisplaySwitches = {};

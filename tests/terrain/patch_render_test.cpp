@@ -24,6 +24,7 @@
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 #include "view/plan/ZvPaintBox.h"
+#include "tests/support/FlatLitView.h"
 
 namespace {
 
@@ -56,29 +57,15 @@ bool Lime(Rgb c) {
     return c.g > 150 && c.r < 60 && c.b < 60;
 }
 
-std::unique_ptr<TextureClass> Solid(uint32_t argb) {
-    TBitmap b;
-    b.SetSize(8, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            b.SetPixel(x, y, argb);
-    return TextureClass::CreateFromBitmap(nullptr, b);
-}
-
 class TerrainRender : public TerrainTest {
 protected:
     void SetUp() override {
         TerrainTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
         TMessagePump::SetCurrent(&pump);
-        view = std::make_unique<TZvOpenGL>(HeadlessSurfaceSource(), W, H);
-        view->WMCreate();
-        GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT1);
-        light.IsOn = true;
-        light.Ambient = GLColourClass(1, 1, 1, 1);
-        light.Diffuse = GLColourClass(0, 0, 0, 1);
-        green = Solid(0xFF00B000);
-        grey = Solid(0xFF606060);
+        view = test_support::MakeFlatLitView(W, H);
+        green = test_support::SolidTexture(0xFF00B000);
+        grey = test_support::SolidTexture(0xFF606060);
     }
     void TearDown() override {
         DisplaySwitches = {};
