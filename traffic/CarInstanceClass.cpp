@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "foundation/helpers/ZvRandom.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "platform/ZvAssert.h"
 // The driving side is the project's.
 #include "project/ProjectClass.h"
@@ -172,7 +173,7 @@ void CarInstanceClass::FollowLeader() {
     if (head == this) return;
     const RoadPositionType& h = head->RoadPosition;
     RoadPositionType& p = RoadPosition;
-    if (p.road != h.road || RoundToEven(p.lanePosition) != RoundToEven(h.lanePosition) ||
+    if (p.road != h.road || RoundHalfEven(p.lanePosition) != RoundHalfEven(h.lanePosition) ||
         p.direction != h.direction)
         return;
     const StartPlacementType& hs = head->StartPlacement;
@@ -225,7 +226,7 @@ void CarInstanceClass::Move(int32_t pass, const MoveTime& dT) {
     if (Driver) {
         Driver->Move(dT.Milliseconds());
         Finished = Driver->Finished != 0;
-        Speed = RoundToEven(Driver->p_speed * 3.6);
+        Speed = RoundHalfEven(Driver->p_speed * 3.6);
         const ZvPointType front = Driver->GetFrontPoint();
         Position = front;
         TakeHeading(front, Driver->GetAimPoint());
@@ -279,9 +280,9 @@ void CarInstanceClass::ExecuteCommand(const std::string& name, double argument) 
     }
     auto setSpeed = [&] {
         if (Driver) {
-            Driver->SetSpeedLimit(RoundToEven(argument));
+            Driver->SetSpeedLimit(RoundHalfEven(argument));
         } else {
-            Speed = RoundToEven(argument);
+            Speed = RoundHalfEven(argument);
             RoadPosition.speed = Speed;
         }
     };
@@ -401,7 +402,7 @@ ZvPointType CarInstanceClass::GetAimPoint() {
 }
 
 int32_t CarInstanceClass::GetLane() {
-    return Driver ? Driver->GetLane() : RoundToEven(RoadPosition.lanePosition);
+    return Driver ? Driver->GetLane() : RoundHalfEven(RoadPosition.lanePosition);
 }
 
 uint16_t CarInstanceClass::DrawnLampMask() const {

@@ -6,6 +6,7 @@
 #include "platform/ZvAssert.h"
 // The driving side and the waypoints are the project's.
 #include "project/ProjectClass.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "roads/RoadClass.h"
 #include "traffic/CarInstanceClass.h"
 
@@ -46,7 +47,7 @@ void NavigationHelperClass::Move(RoadPositionType& aPosition, StartPlacementType
     aPosition.direction = direction;
     aPosition.inTransition = inTransition;
     aPosition.lanePosition = lane;
-    aPosition.targetLane = RoundToEven(lane + laneOffset);
+    aPosition.targetLane = RoundHalfEven(lane + laneOffset);
 }
 
 void NavigationHelperClass::Init(ISupportWaypointCommands* commandReceiver, float distance) {
@@ -116,7 +117,7 @@ void NavigationHelperClass::ForwardPass() {
         } else if (InTransition(*road, i)) {
             FireWaypointsTo(float(at));
             EnterTransition(i);
-        } else if (change < 0 && -change >= RoundToEven(lane)) {
+        } else if (change < 0 && -change >= RoundHalfEven(lane)) {
             FireWaypointsTo(float(StationDistance(*road, i - 1)));
             HandleLaneEnd(i - 1);
         } else if (change != 0) {
@@ -168,7 +169,7 @@ void NavigationHelperClass::BackwardPass() {
         } else if (InTransition(*road, i)) {
             FireWaypointsTo(float(at));
             EnterTransition(i);
-        } else if (change < 0 && -change >= RoundToEven(lane)) {
+        } else if (change < 0 && -change >= RoundHalfEven(lane)) {
             FireWaypointsTo(float(StationDistance(*road, i + 1)));
             HandleLaneEnd(i + 1);
         } else if (change != 0) {
@@ -225,8 +226,8 @@ void NavigationHelperClass::EnterTransition(int32_t station) {
 void NavigationHelperClass::AddLanesInTransition(float& lane, bool farSide, int32_t before, int32_t added) {
     if (added <= 0) return;
     if (farSide) {
-        if (RoundToEven(lane) == before) lane += float(added);
-    } else if (RoundToEven(lane) >= 2) {
+        if (RoundHalfEven(lane) == before) lane += float(added);
+    } else if (RoundHalfEven(lane) >= 2) {
         lane += float(added);
     }
 }
@@ -253,8 +254,8 @@ void NavigationHelperClass::DropLanesAfterTransition(float& lane, bool farSide, 
                                                      int32_t dropped) {
     if (dropped <= 0) return;
     if (farSide) {
-        if (RoundToEven(lane) > after) lane = float(after);
-    } else if (RoundToEven(lane) > dropped) {
+        if (RoundHalfEven(lane) > after) lane = float(after);
+    } else if (RoundHalfEven(lane) > dropped) {
         lane -= float(dropped);
     } else {
         lane = 1;
@@ -323,7 +324,7 @@ bool NavigationHelperClass::ContinueOnNextRoad() {
 }
 
 bool NavigationHelperClass::SwitchToRoad(RoadClass* next, int32_t difference, int32_t newCount) {
-    if (difference < 0 && RoundToEven(lane) > newCount) return false;
+    if (difference < 0 && RoundHalfEven(lane) > newCount) return false;
     road = next;
     direction = true;
     SetStation(0);

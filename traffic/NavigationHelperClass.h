@@ -8,11 +8,6 @@ class CarInstanceClass;
 class ISupportWaypointCommands;
 class RoadClass;
 
-// Halves to even, as lanes and speeds have always been rounded.
-inline int32_t RoundToEven(double value) {
-    return int32_t(std::nearbyint(value));
-}
-
 // Where a car without a driver model stands on the road network.
 struct RoadPositionType {
     RoadClass* road = nullptr;
