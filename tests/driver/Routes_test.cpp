@@ -61,12 +61,12 @@ TEST(CarDriverRoutes, WeightedChoiceWalksTheRoutesInOrder) {
 }
 
 TEST(CarDriverRoutes, NoUsableRouteMeansNone) {
+    // The lanes outlive the car, whose driver lets go of its lane when it is freed.
+    Fork zero(0, -1), none(-1, -1), zeros(0, 0);
     TestCar car(50);
-    Fork zero(0, -1), none(-1, -1);
     CarDriverClass& d = car.Drive(zero.a);
     EXPECT_EQ(d.ChooseRoute(&zero.pf), nullptr);
     EXPECT_EQ(d.ChooseRoute(&none.pf), nullptr);
-    Fork zeros(0, 0);
     EXPECT_EQ(d.ChooseRoute(&zeros.pf), nullptr);
 }
 
