@@ -194,7 +194,8 @@ TEST_F(GenerationTest, FreshGroundRemakesTheGroundOfOneRoadIntersectionsOfBuiltR
     EXPECT_TRUE(InCurrentTree(x.GroundTriangles[1].Points[0]));
 }
 
-// Two crossings far apart on one ground: each is cut into it, and the cut's progress counts the draw points of both.
+// Two crossings far apart on one ground: each is cut into it, and the cut's progress counts the draw points
+// of both.
 TEST_F(GenerationTest, EveryCrossingIsCutIntoTheGround) {
     ProjectClass& p =
         Crossing({Straight(700, 800, 900, 800, "far east"), Straight(800, 700, 800, 900, "far north")});
@@ -262,6 +263,26 @@ TEST_F(GenerationTest, GeneratingStateIsSetThroughoutAndAlwaysCleared) {
     // Without a panel nothing starts.
     EXPECT_THROW(p.Generate(7, nullptr), EAssertionFailed);
     EXPECT_FALSE(p.Generating);
+}
+
+// The ground-visibility walk reaches the last cells it walks: roads along the second-to-last row and
+// column of cells leave covered faces there.
+TEST_F(GenerationTest, GroundVisibilityReachesTheLastRowAndColumnItWalks) {
+    Crossing(
+        {Straight(985, 100, 985, 900, "along the far x"), Straight(100, 985, 900, 985, "along the far z")});
+    Run(_gfModels | _gfGround | _gfDisplay);
+    auto coveredIn = [](int32_t i0, int32_t i1, int32_t j0, int32_t j1) {
+        int covered = 0;
+        for (int32_t i = i0; i <= i1; ++i)
+            for (int32_t j = j0; j <= j1; ++j)
+                if (TerrainGridClass* cell = CurrentProject->terrain->Cell(i, j))
+                    for (PolygonClass* t = cell->ActiveTriangles(); t; t = t->next)
+                        for (int32_t k = 1; k <= t->FaceCount(); ++k)
+                            covered += t->faces[size_t(k)]->covered;
+        return covered;
+    };
+    EXPECT_GT(coveredIn(GridSizeX - 2, GridSizeX - 2, 20, 80), 0);
+    EXPECT_GT(coveredIn(20, 80, GridSizeZ - 2, GridSizeZ - 2), 0);
 }
 
 } // namespace
