@@ -447,7 +447,9 @@ void CarDriverClass::CheckIntersection() {
         indicatorCancelArmed = 1;
     else
         acc = DecelerationToStop(p_speed, 0, stoppingPoint - distanceAlongPath - front - 0.1f);
-    const bool canGiveway = !past && acc > Car->GetMaxDeceleration();
+    // A car at rest can always stay there, even with its nose a little over the line: else it would drive
+    // off into a red light.
+    const bool canGiveway = !past && (acc > Car->GetMaxDeceleration() || p_speed < 0.01f);
     Trace("CheckIntersection: distanceAlongPath=%g, stoppingPoint=%g, acc=%.3g, canGiveway=%d",
           distanceAlongPath, stoppingPoint, acc, int(canGiveway));
 

@@ -136,16 +136,19 @@ def terrain(vertices, cell, flat):
 
 
 def section():
-    """One carriageway 7 m wide with a lane each way, kerbs and a footway either side."""
+    """Two carriageways of one lane, 3.5 m each and meeting at the centre line (a carriageway carries
+    the lanes of one direction), kerbs and a footway either side."""
     kerb = 0.15
-    points = [(-6, kerb), (-5, kerb), (-3.5, 0), (3.5, 0), (5, kerb), (6, kerb)]
+    points = [(-6, kerb), (-5, kerb), (-3.5, 0), (0, 0), (3.5, 0), (5, kerb), (6, kerb)]
     out = ['  sectionList.size = 1', '  sectionList[1] = SectionClass', '    name = "Two Lane Road"',
            '    points.size = %d' % len(points)]
     for p, (x, y) in enumerate(points, 1):
         out += ['    points.point[%d][1] = %s' % (p, fmt(x)), '    points.point[%d][2] = %s' % (p, fmt(y))]
-    out += ['    points.isRoad[3] = 1', '    points.numberOfLanes[3] = 2', '    points.texture[3] = 1']
+    for bit in (3, 4):
+        out += ['    points.isRoad[%d] = 1' % bit, '    points.numberOfLanes[%d] = 1' % bit,
+                '    points.texture[%d] = 1' % bit]
     # Footways and kerbs are plain colours (0x00BBGGRR).
-    for bit, (r, g, b) in ((1, (172, 170, 164)), (2, (205, 203, 198)), (4, (205, 203, 198)), (5, (172, 170, 164))):
+    for bit, (r, g, b) in ((1, (172, 170, 164)), (2, (205, 203, 198)), (5, (205, 203, 198)), (6, (172, 170, 164))):
         out.append('    points.colour[%d] = %d' % (bit, r | (g << 8) | (b << 16)))
     # Each side: a line, its lane, a line; the lines drawn from the line picture, the lane from asphalt.
     for detail in ('leftDetails', 'rightDetails'):

@@ -1,4 +1,6 @@
 #include <map>
+#include <cstdio>
+#include <mutex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,9 @@
 #include "tests/demo/DemoOpening.h"
 #include "tests/support/OffscreenApp.h"
 #include "tests/support/TempFolder.h"
+#include "traffic/CarDriverClass.h"
+#include "traffic/CarInstanceClass.h"
+#include "traffic/TrafficGeneratorClass.h"
 
 using namespace drivertest;
 
@@ -114,3 +119,132 @@ TEST(DemoCrossingTraffic, TenMinutesOfTrafficKeepTheSignalsAndTheGaps) {
     fleet.cars.clear();
     CurrentProject = nullptr;
 }
+
+namespace {
+
+struct CrossingRun {
+    int64_t spawned = 0, finished = 0, running = 0;
+    int32_t overlaps = 0, redRuns = 0, lost = 0;
+    // Cars that left the network in the last ten simulated minutes.
+    int64_t finishedLately = 0;
+};
+
+int64_t SpawnedSoFar(ProjectClass& project) {
+    int64_t n = 0;
+    for (int32_t r = 1; r <= project.GetRoadCount(); ++r)
+        n += project.GetRoad(r)->trafficGeneratorStart->spawnedCount +
+             project.GetRoad(r)->trafficGeneratorFinish->spawnedCount;
+    return n;
+}
+
+// The demo scene's own generators and signal controller, stepped as a frame does: 200 ms steps, the
+// finished cars freed between them.
+CrossingRun RunTheCrossing(ProjectClass& project, uint32_t seed, int32_t seconds) {
+    zvrandom::SetRandSeed(seed);
+    project.ResetTraffic();
+    project.FreeRemovedObjects();
+    project.ResetSignals();
+    CrossingRun run;
+    // The generators count from the scene's opening, not from a reset.
+    const int64_t spawnedBefore = SpawnedSoFar(project);
+    std::map<CarDriverClass*, float> lastFront; // front past the start of a signalled path, per car
+    const int32_t steps = seconds * 5;
+    for (int32_t step = 1; step <= steps; ++step) {
+        project.StepSimulation(200);
+        const int32_t freed = project.FreeRemovedObjects([&](MovingObjectInstanceClass& object) {
+            if (auto* car = ZvAs<CarInstanceClass>(&object); car && car->Driver)
+                lastFront.erase(car->Driver.get());
+        });
+        run.finished += freed;
+        if (step > steps - 3000) run.finishedLately += freed;
+        std::lock_guard<std::recursive_mutex> guard(project.movingObjectLock);
+        for (auto* object = project.movingObjectHead; object; object = object->Next) {
+            auto* car = ZvAs<CarInstanceClass>(object);
+            if (!car || !car->Driver || car->Driver->Finished) continue;
+            CarDriverClass& d = *car->Driver;
+            IZvDrivableCurve* curve = d.LinkedCurve(0);
+            if (!curve) {
+                ++run.lost;
+                continue;
+            }
+            if (CarDriverClass* ahead = d.carAhead[0]; ahead && !ahead->Finished) {
+                const float gap = ahead->DistanceOnCurve(curve) - d.distanceAlongPath -
+                                  ahead->Car->GetRearExtent() - car->GetFrontExtent();
+                if (gap < 0) ++run.overlaps;
+            }
+            auto* path = ZvQuery<IZvDrivableIntersectionCurve>(curve);
+            if (path && path->Priority() == IntersectionDrivePathPriorityType::_ippSignalled) {
+                const float front = d.distanceAlongPath + car->GetFrontExtent();
+                const float line = path->StoppingPoint() + car->GetFrontExtent();
+                auto seen = lastFront.find(&d);
+                if (seen != lastFront.end() && seen->second <= line && front > line &&
+                    path->SignalState() == 2)
+                    ++run.redRuns;
+                lastFront[&d] = front;
+            } else
+                lastFront.erase(&d);
+        }
+    }
+    run.spawned = SpawnedSoFar(project) - spawnedBefore;
+    {
+        std::lock_guard<std::recursive_mutex> guard(project.movingObjectLock);
+        run.running = project.movingObjectCount;
+    }
+    project.ResetTraffic();
+    project.FreeRemovedObjects();
+    return run;
+}
+
+class DemoCrossingGenerators : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        offscreenapp::Make(true);
+        work = new test_support::TempFolder;
+        project = demo_scene::OpenAndGenerate(
+                      demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work->Path()))
+                      .release();
+    }
+    static void TearDownTestSuite() {
+        CurrentProject = nullptr;
+        delete project;
+        delete work;
+    }
+    void SetUp() override { CurrentProject = project; }
+    static test_support::TempFolder* work;
+    static ProjectClass* project;
+};
+
+test_support::TempFolder* DemoCrossingGenerators::work = nullptr;
+ProjectClass* DemoCrossingGenerators::project = nullptr;
+
+// Ten simulated minutes of the demo's generators at both ends of both roads, through the project's
+// simulation step: the signals hold, no two cars overlap on a lane, and no car is lost.
+TEST_F(DemoCrossingGenerators, TenMinutesThroughTheSimulationStep) {
+    const CrossingRun run = RunTheCrossing(*project, 1, 600);
+    RecordProperty("spawned", int(run.spawned));
+    RecordProperty("finished", int(run.finished));
+    RecordProperty("running", int(run.running));
+    std::printf("demo crossing with its generators, 10 min: spawned=%lld finished=%lld running=%lld\n",
+                (long long)run.spawned, (long long)run.finished, (long long)run.running);
+    EXPECT_EQ(run.redRuns, 0);
+    EXPECT_EQ(run.overlaps, 0);
+    EXPECT_EQ(run.lost, 0);
+    EXPECT_EQ(run.spawned, run.finished + run.running);
+    // Four entries feed the crossing: far more than a handful of cars get through.
+    EXPECT_GT(run.finished, 100);
+}
+
+// A car at rest with its nose over the line once drove off into the red, and the crossing stood still
+// within the hour.
+TEST_F(DemoCrossingGenerators, AnHourLaterTheCrossingStillFlows) {
+    const CrossingRun run = RunTheCrossing(*project, 1, 3600);
+    std::printf("demo crossing with its generators, 60 min: spawned=%lld finished=%lld running=%lld\n",
+                (long long)run.spawned, (long long)run.finished, (long long)run.running);
+    EXPECT_EQ(run.redRuns, 0);
+    EXPECT_EQ(run.overlaps, 0);
+    EXPECT_EQ(run.lost, 0);
+    EXPECT_EQ(run.spawned, run.finished + run.running);
+    EXPECT_GT(run.finishedLately, 100);
+}
+
+} // namespace

@@ -127,6 +127,22 @@ TEST(CarDriverIntersections, ACarThatCannotStopOrHasPassedIgnoresRed) {
     EXPECT_TRUE(a.d().indicatorCancelArmed);
 }
 
+TEST(CarDriverIntersections, ACarAtRestWithItsNoseOverTheLineWaitsForGreen) {
+    FakePath path;
+    path.priority = PriorityT::_ippSignalled;
+    path.signal = 2;
+    // Front 0.4 m beyond the stopping point, standing: no deceleration brings it back, yet it can stay.
+    OnPath a(path, path.stopLine - 2 + 0.4f, 0, 1);
+    a.d().CheckIntersection();
+    EXPECT_TRUE(a.d().givingWay);
+    EXPECT_LE(a.d().p_accel, 0);
+    path.signal = 0;
+    a.d().p_accel = 1;
+    a.d().CheckIntersection();
+    EXPECT_FALSE(a.d().givingWay);
+    EXPECT_FLOAT_EQ(a.d().p_accel, 1);
+}
+
 TEST(CarDriverIntersections, StopSignNeedsAFullStopCloseToTheLine) {
     struct Case {
         const char* what;

@@ -148,16 +148,24 @@ TEST_F(DemoGenerators, GeneratorsSpawnIndependentlyInTheSameStep) {
     EXPECT_NE(cars[0]->AttachedCurve, cars[1]->AttachedCurve);
 }
 
-TEST_F(DemoGenerators, ARoadEndWithoutEntryLanesNeverSpawns) {
-    // The demo's roads keep both their lanes in the first carriageway: at the far end none leads in.
-    RoadClass* road = project->GetRoad(1);
-    ASSERT_EQ(road->GetLaneCount(false, float(road->Length)), 0);
-    TrafficGeneratorClass& g = Finish(1);
-    g.usable = true;
-    g.spawnNow = true;
-    g.Step(200);
-    g.usable = false;
-    EXPECT_TRUE(Cars().empty());
+TEST_F(DemoGenerators, BothEndsOfEveryRoadSpawnIntoTheirOwnDirection) {
+    // Each demo road has a carriageway each way, so each end has one lane leading in.
+    for (int32_t r : {1, 2}) {
+        RoadClass* road = project->GetRoad(r);
+        EXPECT_EQ(road->GetLaneCount(true, 0), 1) << r;
+        EXPECT_EQ(road->GetLaneCount(false, float(road->Length)), 1) << r;
+        for (bool atStart : {true, false}) {
+            SetUp();
+            TrafficGeneratorClass& g = atStart ? Start(r) : Finish(r);
+            g.spawnNow = true;
+            g.Step(200);
+            const std::vector<CarInstanceClass*> cars = Cars();
+            ASSERT_EQ(cars.size(), 1u) << r << " " << atStart;
+            CarDriverClass& d = *cars[0]->Driver;
+            EXPECT_EQ(d.IsForward(), atStart) << r;
+            EXPECT_NEAR(d.GetRoadDistance(), atStart ? 0 : road->Length, 1) << r;
+        }
+    }
 }
 
 TEST_F(DemoGenerators, WithoutAProfileNoCarIsDrawnAndTheCheckPasses) {
