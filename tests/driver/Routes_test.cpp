@@ -260,8 +260,9 @@ TEST(CarDriverRoutes, DisplacedPathfindersMoveTheCarBetweenEntries) {
     EXPECT_EQ(f.b.FirstDriver(), &d);
     ASSERT_NE(d.previousEntry, nullptr);
     EXPECT_FLOAT_EQ(d.previousEntry->EndDistance, 90);
-    // Moved ahead of the car again, the pathfinder puts it back on the entry before.
-    d.AccountForPathfinderBehindDisplaced(8);
+    // Moved ahead of the car again, even to exactly where it is, the pathfinder puts it back on the
+    // entry before.
+    d.AccountForPathfinderBehindDisplaced(5);
     EXPECT_EQ(d.currentEntry->Curve, &f.a);
     EXPECT_EQ(d.currentEntry, d.lastEntry);
     EXPECT_EQ(d.previousEntry, nullptr);
