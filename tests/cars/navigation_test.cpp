@@ -112,6 +112,22 @@ TEST(NavigationHelper, ADroppedKerbLaneLeavesByItsRampOrEndsTheWay) {
     }
 }
 
+TEST(NavigationHelper, ABackwardKerbLaneLeavesByTheRampWhereItsLaneEnds) {
+    StationRoad ramp({{0, 1, 0}, {200, 1, 0}}, "ramp");
+    // Toward the start the right-hand kerb lane ends at 200 m, where its ramp leaves.
+    StationRoad road({{0, 1, 1}, {150, 1, 1}, {200, 1, 2}, {300, 1, 2}});
+    road.Station(3).flags |= _rmRampLeavesRight;
+    road.Station(3).leavingRamp = ramp.get();
+    RoadPositionType p = PositionOn(road.get(), 280, 1, false);
+    StartPlacementType s = PlacementOn(road.get(), 0, 1, 2, false);
+    // The drop is found passing 150 m; what is left counts from the ramp at 200 m.
+    MoveBy(p, s, 200);
+    EXPECT_EQ(p.road, ramp.get());
+    EXPECT_FLOAT_EQ(p.distance, 120);
+    EXPECT_TRUE(p.direction);
+    EXPECT_FALSE(p.reachedEnd);
+}
+
 TEST(NavigationHelper, AStartInADroppedLanePastItsEndNeverLoops) {
     StationRoad road({{0, 2, 2}, {100, 2, 2}, {150, 1, 2}, {300, 1, 2}});
     // Put back where the lane has ended already, the car gets no nearer: the move ends at the start.

@@ -242,6 +242,28 @@ TEST(CarDriverIntersections, MergingFollowsTheCarAheadOnTheOtherPath) {
     EXPECT_FLOAT_EQ(a.d().p_accel, -20);
 }
 
+TEST(CarDriverIntersections, AMergeInsideThePathFollowsOnlyTheCarsNearerItsEnd) {
+    // The merge ends 30 m ahead of a; a car on the other path as far or farther from the end is behind.
+    struct Case {
+        float otherAt;
+        bool follows;
+    } cases[] = {{25, false}, {30, false}, {35, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.otherAt);
+        FakePath p1, p2(2), p3(50);
+        p1.stopLine = p2.stopLine = 0;
+        p1.Relate(p2, 1, 40, 60, 40, 60);
+        p1.giveWays.clear();
+        OnPath a(p1, 30, 10, 2), b(p2, c.otherAt, 10), twin(p3, 0, 10, 2);
+        a.d().frontPoint = P(30, 0, 0);
+        b.d().frontPoint = P(46, 0, 12);
+        a.d().CheckIntersection();
+        // Straight-line gap between the front points: 20 - 2.5 - 2.
+        twin.d().ApplyFuzzyRules(true, 0, 15.5f);
+        EXPECT_FLOAT_EQ(a.d().p_accel, c.follows ? twin.d().p_accel : 2);
+    }
+}
+
 TEST(CarDriverIntersections, EnteringATurnSetsTheIndicatorOfTheTurn) {
     RoadLaneCurveClass lane(nullptr);
     Straight(lane, 100, 0, 10, -100);

@@ -41,6 +41,7 @@ TEST(CarDriverRules, GapTime) {
         {0.005f, 0, true, 10, 1000},  // standing, no acceleration
         {0.005f, 3, false, 10, 1000}, // standing, acceleration not used
         {0.005f, 3, true, 6, (std::sqrt(0.005f * 0.005f + 36) - 0.005f) / 3}, // standing but pulling away
+        {0.01f, 0, true, 1, 100},  // 0.01 m/s already counts as moving
         {10, 0.005f, true, 20, 2}, // acceleration too small to count
         {10, 4, false, 20, 2},     //
         {10, 2, true, 24, 2},      // (sqrt(100 + 96) - 10) / 2

@@ -218,6 +218,9 @@ TEST(CarDriverRoutes, TheCarInFrontIsLookedForAlongTheRouteAndOnTheNextRoutes) {
     EXPECT_FLOAT_EQ(distance, 80);
     // Along a chosen route the same; beyond 200 m nothing counts, on the chain or on the routes.
     d.AppendRouteEntry(&f.b, 0, nullptr, false, 200, 0);
+    PlaceAt(b, 0); // right at the start of the next entry
+    EXPECT_EQ(d.FindVehicleInFront(distance), &b);
+    EXPECT_FLOAT_EQ(distance, 50);
     PlaceAt(b, 140);
     EXPECT_EQ(d.FindVehicleInFront(distance), &b);
     EXPECT_FLOAT_EQ(distance, 190);
@@ -225,6 +228,18 @@ TEST(CarDriverRoutes, TheCarInFrontIsLookedForAlongTheRouteAndOnTheNextRoutes) {
     EXPECT_EQ(d.FindVehicleInFront(distance), nullptr);
     d.TruncateRouteAfter(d.currentEntry);
     EXPECT_EQ(d.FindVehicleInFront(distance), nullptr);
+}
+
+TEST(CarDriverRoutes, AFreedDriverLeavesItsQueue) {
+    RoadLaneCurveClass lane(nullptr);
+    Straight(lane, 300);
+    TestCar front(36), back(36);
+    PlaceAt(front.Drive(lane), 100);
+    CarDriverClass& d = back.Drive(lane);
+    front.car.Driver.reset();
+    EXPECT_EQ(d.carAhead[0], nullptr);
+    back.car.Driver.reset();
+    EXPECT_EQ(lane.FirstDriver(), nullptr);
 }
 
 // The intersection code moves the pathfinder a car waits at or has just passed.
@@ -245,8 +260,9 @@ TEST(CarDriverRoutes, DisplacedPathfindersMoveTheCarBetweenEntries) {
     EXPECT_EQ(f.b.FirstDriver(), &d);
     ASSERT_NE(d.previousEntry, nullptr);
     EXPECT_FLOAT_EQ(d.previousEntry->EndDistance, 90);
-    // Moved ahead of the car again, the pathfinder puts it back on the entry before.
-    d.AccountForPathfinderBehindDisplaced(8);
+    // Moved ahead of the car again, even to exactly where it is, the pathfinder puts it back on the
+    // entry before.
+    d.AccountForPathfinderBehindDisplaced(5);
     EXPECT_EQ(d.currentEntry->Curve, &f.a);
     EXPECT_EQ(d.currentEntry, d.lastEntry);
     EXPECT_EQ(d.previousEntry, nullptr);

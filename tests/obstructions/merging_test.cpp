@@ -208,6 +208,24 @@ TEST_F(Rerouting, ClosingALaneUnderWayRemovesCarsInsideAndReroutesThoseBefore) {
     project->FreeRemovedObjects({});
 }
 
+TEST_F(Rerouting, ACarWithoutADriverModelIsLeftAlone) {
+    ObstructionSpec spec;
+    spec.start = 150;
+    spec.end = 200;
+    spec.leadIn = 60;
+    spec.leadOut = 40;
+    RoadObstructionClass& o = Build({spec});
+    auto* roadCar = new DrivenCar(project.get());
+    roadCar->Model = &model;
+    project->AddMovingObject(roadCar);
+    DrivenCar& inside = AddCar(Lane(Road(), 1, 1, 1).curve, 120);
+    o.SetBlockedLane(true, 1, true);
+    o.Rebuild();
+    EXPECT_TRUE(InChain(roadCar));
+    EXPECT_FALSE(InChain(&inside));
+    project->FreeRemovedObjects({});
+}
+
 TEST_F(Rerouting, OpeningTheLaneAgainLetsCarsOnTheMergeDriveOn) {
     ObstructionSpec spec;
     spec.start = 150;
