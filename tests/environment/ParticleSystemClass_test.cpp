@@ -144,17 +144,24 @@ TEST(ParticleSystem, AvoidingTheCentrePushesOutOfTheInnerSquare) {
 }
 
 TEST(ParticleSystem, PositionAfterTheStepCountsTheWindFiveTimes) {
-    ParticleSystemClass weather(nullptr);
-    weather.SetFlakeCount(1);
-    weather.particles[1] = {10, 100, 20, 36, 360, -72};
-    weather.SetWindSpeed(72);
-    weather.SetWindDirection(6);
-    weather.SetWindEnabled(true);
-    weather.step = 1000;
-    const ZvPointType p = weather.GetParticlePosition(1);
-    EXPECT_NEAR(p.x, 10 - (5 * 72 + 36) / 3600.0 * 1000, 1e-3);
-    EXPECT_NEAR(p.y, 100 - 360 / 3600.0 * 1000, 1e-3);
-    EXPECT_NEAR(p.z, 20 - (-72) / 3600.0 * 1000, 1e-3);
+    struct Case {
+        int32_t direction;
+        double windX, windZ; // km/h
+    };
+    for (const Case& c : {Case{6, 72, 0}, Case{0, 0, 72}}) {
+        SCOPED_TRACE(c.direction);
+        ParticleSystemClass weather(nullptr);
+        weather.SetFlakeCount(1);
+        weather.particles[1] = {10, 100, 20, 36, 360, -72};
+        weather.SetWindSpeed(72);
+        weather.SetWindDirection(c.direction);
+        weather.SetWindEnabled(true);
+        weather.step = 1000;
+        const ZvPointType p = weather.GetParticlePosition(1);
+        EXPECT_NEAR(p.x, 10 - (5 * c.windX + 36) / 3600.0 * 1000, 1e-3);
+        EXPECT_NEAR(p.y, 100 - 360 / 3600.0 * 1000, 1e-3);
+        EXPECT_NEAR(p.z, 20 - (5 * c.windZ - 72) / 3600.0 * 1000, 1e-3);
+    }
 }
 
 class WeatherFrame : public FrameTest {
