@@ -207,7 +207,10 @@ TEST_F(ActiveFormTest, EventsReachTheHost) {
 TEST_F(ActiveFormTest, OpensAScenePlacesTheCameraAndRemembersIt) {
     TActiveFormX& f = Show();
     const std::string file = Copy("ground.rd", "ground.rd");
+    // Shadows are switched off for every scene opened.
+    DisplaySwitches[_Shadows] = true;
     f.OpenScene(file);
+    EXPECT_FALSE(DisplaySwitches[_Shadows]);
     ASSERT_NE(CurrentProject, nullptr);
     EXPECT_EQ(CurrentProject->name, "Imported");
     EXPECT_EQ(f.FileNames[0], file);
