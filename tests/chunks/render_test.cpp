@@ -119,20 +119,7 @@ protected:
     void Orthographic(double scale, double nearPlane, const std::function<void()>& look,
                       const std::function<void()>& draw) {
         ASSERT_TRUE(view->MakeCurrent(true));
-        glViewport(0, 0, W, H);
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-W / 2 * scale, W / 2 * scale, -H / 2 * scale, H / 2 * scale, nearPlane, 2000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        look();
-        view->ApplyLights();
-        draw();
-        glFinish();
+        test_support::DrawOrthographic(*view, W, H, scale, nearPlane, look, draw);
     }
     Rgb AtRow(double x, double z) const {
         const int px = int(std::floor((x - centreX) / kPixel + W / 2));

@@ -13,6 +13,7 @@
 #include "project/ProjectSignals.h"
 #include "roads/RoadClass.h"
 #include "tests/demo/DemoOpening.h"
+#include "tests/demo/DemoSuite.h"
 #include "tests/support/OffscreenApp.h"
 #include "tests/support/TempFolder.h"
 #include "traffic/CarDriverClass.h"
@@ -195,27 +196,7 @@ CrossingRun RunTheCrossing(ProjectClass& project, uint32_t seed, int32_t seconds
     return run;
 }
 
-class DemoCrossingGenerators : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        offscreenapp::Make(true);
-        work = new test_support::TempFolder;
-        project = demo_scene::OpenAndGenerate(
-                      demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work->Path()))
-                      .release();
-    }
-    static void TearDownTestSuite() {
-        CurrentProject = nullptr;
-        delete project;
-        delete work;
-    }
-    void SetUp() override { CurrentProject = project; }
-    static test_support::TempFolder* work;
-    static ProjectClass* project;
-};
-
-test_support::TempFolder* DemoCrossingGenerators::work = nullptr;
-ProjectClass* DemoCrossingGenerators::project = nullptr;
+using DemoCrossingGenerators = demo_scene::DemoSuite;
 
 // Ten simulated minutes of the demo's generators at both ends of both roads, through the project's
 // simulation step: the signals hold, no two cars overlap on a lane, and no car is lost.

@@ -100,23 +100,12 @@ protected:
                                std::function<void()> draw = {}) {
         EXPECT_TRUE(view->MakeCurrent(true));
         red->UploadCompressed(*view);
-        glViewport(0, 0, W, H);
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-W / 2 * scale, W / 2 * scale, -H / 2 * scale, H / 2 * scale, nearPlane, 2000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        look();
-        view->ApplyLights();
-        if (draw)
-            draw();
-        else
-            project->DrawScene(*view, {});
-        glFinish();
+        test_support::DrawOrthographic(*view, W, H, scale, nearPlane, look, [&] {
+            if (draw)
+                draw();
+            else
+                project->DrawScene(*view, {});
+        });
         return view->Surface()->ReadPixels(0, 0, W, H);
     }
     // The pixel over plan point (x, z) of a picture looking down on (cx, cz).

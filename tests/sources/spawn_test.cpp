@@ -9,9 +9,7 @@
 #include "foundation/helpers/ZvRandom.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
-#include "tests/demo/DemoOpening.h"
-#include "tests/support/OffscreenApp.h"
-#include "tests/support/TempFolder.h"
+#include "tests/demo/DemoSuite.h"
 #include "traffic/CarDriverClass.h"
 #include "traffic/CarInstanceClass.h"
 #include "traffic/TrafficGeneratorClass.h"
@@ -19,24 +17,10 @@
 
 namespace {
 
-const std::string kSourceRoot = std::string(KAVRO_TEST_DATA) + "/../..";
-
-class DemoGenerators : public ::testing::Test {
+class DemoGenerators : public demo_scene::DemoSuite {
 protected:
-    static void SetUpTestSuite() {
-        offscreenapp::Make(true);
-        work = new test_support::TempFolder;
-        project = demo_scene::OpenAndGenerate(
-                      demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work->Path()))
-                      .release();
-    }
-    static void TearDownTestSuite() {
-        CurrentProject = nullptr;
-        delete project;
-        delete work;
-    }
     void SetUp() override {
-        CurrentProject = project;
+        DemoSuite::SetUp();
         project->ResetTraffic();
         project->FreeRemovedObjects();
     }
@@ -53,12 +37,7 @@ protected:
     static TrafficGeneratorClass& Finish(int32_t road) {
         return *project->GetRoad(road)->trafficGeneratorFinish;
     }
-    static test_support::TempFolder* work;
-    static ProjectClass* project;
 };
-
-test_support::TempFolder* DemoGenerators::work = nullptr;
-ProjectClass* DemoGenerators::project = nullptr;
 
 TEST_F(DemoGenerators, TheDemoGeneratorsAreActiveSources) {
     for (int32_t r = 1; r <= project->GetRoadCount(); ++r)

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/Bitmap.h"
@@ -20,6 +21,27 @@ inline std::unique_ptr<TZvOpenGL> MakeFlatLitView(int width, int height) {
     light.Ambient = GLColourClass(1, 1, 1, 1);
     light.Diffuse = GLColourClass(0, 0, 0, 1);
     return view;
+}
+
+// One frame on a blue background with depth test and back-face culling, seen orthographically at scale
+// metres a pixel between nearPlane and 2,000 m: look places the camera, then the lights are set and draw
+// draws. The view must be current.
+inline void DrawOrthographic(TZvOpenGL& view, int width, int height, double scale, double nearPlane,
+                             const std::function<void()>& look, const std::function<void()>& draw) {
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-width / 2 * scale, width / 2 * scale, -height / 2 * scale, height / 2 * scale, nearPlane, 2000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    look();
+    view.ApplyLights();
+    draw();
+    glFinish();
 }
 
 // An 8 x 8 texture of one colour (0xAARRGGBB), or of two when its right half differs.

@@ -103,20 +103,8 @@ protected:
         centreX = cx;
         centreZ = cz;
         metresPerPixel = scale;
-        glViewport(0, 0, W, H);
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-W / 2 * scale, W / 2 * scale, -H / 2 * scale, H / 2 * scale, 1, 2000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(cx, 500, cz, cx, 0, cz, 0, 0, -1);
-        view->ApplyLights();
-        draw();
-        glFinish();
+        test_support::DrawOrthographic(
+            *view, W, H, scale, 1, [&] { gluLookAt(cx, 500, cz, cx, 0, cz, 0, 0, -1); }, draw);
         pixels = view->Surface()->ReadPixels(0, 0, W, H);
     }
     Rgb At(double x, double z) const {

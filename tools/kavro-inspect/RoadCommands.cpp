@@ -22,13 +22,14 @@
 
 namespace {
 
-// Read, resolved and generated: the alignments computed, then the roads made and the scene's intersections
-// made after them; with findIntersections the scene is generated as opening it generates it (intersections
-// found from the roads' crossings, those of the file recycled).
+// Read and set up as opening a scene sets it up (the signal controllers started), then generated: the
+// alignments computed, then the roads made and the scene's intersections made after them; with
+// findIntersections the scene is generated as opening it generates it (intersections found from the
+// roads' crossings, those of the file recycled).
 std::unique_ptr<ProjectClass> BuildScene(const std::string& file, bool findIntersections) {
     std::unique_ptr<ProjectClass> project = ReadProjectFile(file);
     CurrentProject = project.get();
-    project->AfterLoad();
+    project->CompleteLoading();
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->RecalculateAlignment();
     if (findIntersections) {

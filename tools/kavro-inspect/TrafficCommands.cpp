@@ -17,8 +17,6 @@
 int InspectTraffic(const std::string& file, double seconds, std::optional<uint32_t> seed) {
     const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file, true);
     if (!project) return 1;
-    // As the application does after opening: the controllers start in their first phase.
-    project->ResetSignals();
     if (seed)
         zvrandom::SetRandSeed(*seed);
     else
