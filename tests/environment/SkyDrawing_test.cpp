@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "scenery/SkyClass.h"
@@ -237,6 +238,76 @@ TEST_F(SkyDrawing, AnOffscreenFrameDrawsTheSkyBox) {
     ASSERT_TRUE(view->OffscreenBitmap);
     const uint32_t p = view->OffscreenBitmap->Pixel(W / 2, H / 2);
     EXPECT_TRUE(Near({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}, 0, 0, 255));
+}
+
+// Each face's picture in four quadrants of colours of its own (red tells the face, green the quadrant),
+// so a read-back tells which face and which corner of its picture stands where on the screen.
+enum Quadrant { TL, TR, BL, BR };
+void WriteQuadrantPicture(const std::string& path, int face) {
+    TBitmap picture;
+    picture.SetSize(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int q = (y < 4 ? 0 : 2) + (x < 4 ? 0 : 1);
+            picture.SetPixel(
+                x, y, 0xFF000000u | uint32_t(40 * (face + 1)) << 16 | uint32_t(60 * (q + 1)) << 8 | 100u);
+        }
+    std::ofstream(path, std::ios::binary) << picture.SaveToBytes(".bmp");
+}
+
+struct Seen {
+    int face; // SkyClass face number
+    int quadrant;
+    bool operator==(const Seen&) const = default;
+};
+
+TEST_F(SkyDrawing, EachFaceStandsUprightAndTurnedAsItsPlaceSays) {
+    const char* suffixes[] = {"FT", "LF", "BK", "RT", "UP", "DN"};
+    for (int f = 0; f < 6; ++f)
+        WriteQuadrantPicture(folder.Path() + "/Textures/Sky/Quad" + suffixes[f] + ".bmp", f);
+    sky().textureName = "Quad";
+    DisplaySwitches[_TransparentGround] = true;
+    const auto seenAt = [&](int x, int y) {
+        const Rgb c = At(x, y);
+        return Seen{int(std::lround(c.r / 40.0)), int(std::lround(c.g / 60.0)) - 1};
+    };
+    struct Case {
+        const char* name;
+        float ax, ay, az;
+        // The screen's upper left, upper right, lower left and lower right.
+        Seen expected[4];
+    };
+    using S = SkyClass;
+    // Seen from inside, the box's quads put a picture's left column (texture s = 0) on the viewer's
+    // right on every side face and on the down face; the up face shows its picture's top towards the
+    // back face.
+    const Case cases[] = {
+        {"+z front",
+         0,
+         2,
+         100,
+         {{S::faceFront, TR}, {S::faceFront, TL}, {S::faceFront, BR}, {S::faceFront, BL}}},
+        {"-z back", 0, 2, -100, {{S::faceBack, TR}, {S::faceBack, TL}, {S::faceBack, BR}, {S::faceBack, BL}}},
+        {"+x left", 100, 2, 0, {{S::faceLeft, TR}, {S::faceLeft, TL}, {S::faceLeft, BR}, {S::faceLeft, BL}}},
+        {"-x right",
+         -100,
+         2,
+         0,
+         {{S::faceRight, TR}, {S::faceRight, TL}, {S::faceRight, BR}, {S::faceRight, BL}}},
+        // Looking up with the screen's top towards +z, down with it towards -z.
+        {"up", 0, 100, -1, {{S::faceUp, BL}, {S::faceUp, BR}, {S::faceUp, TL}, {S::faceUp, TR}}},
+        {"down", 0, -100, -1, {{S::faceDown, TR}, {S::faceDown, TL}, {S::faceDown, BR}, {S::faceDown, BL}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Look(30, 2, 40, 30 + c.ax, c.ay, 40 + c.az);
+        Paint();
+        const Seen seen[4] = {seenAt(W / 4, H / 4), seenAt(3 * W / 4, H / 4), seenAt(W / 4, 3 * H / 4),
+                              seenAt(3 * W / 4, 3 * H / 4)};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(seen[i], c.expected[i])
+                << "screen corner " << i << ": face " << seen[i].face << " quadrant " << seen[i].quadrant;
+    }
 }
 
 } // namespace
