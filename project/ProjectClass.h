@@ -759,6 +759,10 @@ public:
     // Curve updates of the 3D flight paths, backdrops and shorelines on or off; loading keeps them
     // off until every curve is read.
     void SuspendCurveUpdates(bool on);
+    // Takes the curve out of the numbers that instances resolve it by.
+    void ForgetCurve(int32_t family, const CurveBasicsClass* curve);
+    // Takes the curve out of its list and its family's numbers, and frees it.
+    void DeleteFromList(int32_t family, ObjectListClass& list, CurveBasicsClass* curve);
     // Signs, road models, road trees and road marks of the road, freed last first.
     void RemoveInstancesOnRoad(const RoadClass* road);
 

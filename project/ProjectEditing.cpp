@@ -70,44 +70,48 @@ bool ProjectClass::IsCurveNameFree(int32_t family, const std::string& name, std:
     return true;
 }
 
-namespace {
-void DeleteFromList(ObjectListClass& list, TObject* item) {
-    if (!item) return;
-    list.Remove(item);
-    delete item;
+void ProjectClass::ForgetCurve(int32_t family, const CurveBasicsClass* curve) {
+    // Instances find their curves by family and number: the numbers close up as the list does.
+    auto& curves = CurveFamilies[size_t(family)];
+    for (size_t i = curves.size(); i-- > 1;)
+        if (curves[i] == curve) curves.erase(curves.begin() + ptrdiff_t(i));
 }
-} // namespace
+
+void ProjectClass::DeleteFromList(int32_t family, ObjectListClass& list, CurveBasicsClass* curve) {
+    if (!curve) return;
+    list.Remove(curve);
+    ForgetCurve(family, curve);
+    delete curve;
+}
 
 void ProjectClass::DeleteFlightPath(CurveBasicsClass* path) {
     if (!path) return;
-    flightPaths->Remove(path);
     RemoveWaypointsOf(path);
     RemoveMovingObjectsOn(path);
-    delete path;
+    DeleteFromList(akFlightPath, *flightPaths, path);
 }
 
 void ProjectClass::Delete3DFlightPath(CurveBasicsClass* path) {
     if (!path) return;
-    flightPaths3D->Remove(path);
     RemoveWaypointsOf(path);
     RemoveMovingObjectsOn(path);
-    delete path;
+    DeleteFromList(akFlightPath3D, *flightPaths3D, path);
 }
 
 void ProjectClass::DeleteRiver(CurveBasicsClass* river) {
-    DeleteFromList(*rivers, river);
+    DeleteFromList(akRiver, *rivers, river);
 }
 
 void ProjectClass::DeleteCrossSection(CurveBasicsClass* crossSection) {
-    DeleteFromList(*crossSections, crossSection);
+    DeleteFromList(akCrossSection, *crossSections, crossSection);
 }
 
 void ProjectClass::DeleteBackdrop(CurveBasicsClass* backdrop) {
-    DeleteFromList(*backdrops, backdrop);
+    DeleteFromList(akBackdrop, *backdrops, backdrop);
 }
 
 void ProjectClass::DeleteShoreline(CurveBasicsClass* shoreline) {
-    DeleteFromList(*shorelines, shoreline);
+    DeleteFromList(akShoreline, *shorelines, shoreline);
 }
 
 void ProjectClass::DeleteCurve(int32_t family, CurveBasicsClass* curve) {
@@ -163,6 +167,9 @@ CurveBasicsClass* ProjectClass::AddCurve(int32_t family) {
     default:
         ZvAssertFail("Cannot add a curve of family " + std::to_string(family), __FILE__, __LINE__);
     }
+    auto& curves = CurveFamilies[size_t(family)];
+    if (curves.empty()) curves.push_back(nullptr);
+    curves.push_back(curve);
     std::string message;
     for (int32_t n = GetCurveCount(family);; ++n) {
         curve->FriendlyName = NumberedName(format, n);
@@ -269,8 +276,6 @@ void ProjectClass::DeleteRoad(RoadClass* road) {
     // Whatever stands along the road goes with it; family pointers must not outlive it.
     RemoveInstancesOnRoad(road);
     RemoveWaypointsOf(road);
-    auto& family = CurveFamilies[akRoad];
-    for (size_t i = family.size(); i-- > 1;)
-        if (family[i] == road) family.erase(family.begin() + ptrdiff_t(i));
+    ForgetCurve(akRoad, road);
     delete road;
 }

@@ -87,6 +87,7 @@ TEST(ProjectEditing, CurveNamesMustBeNonBlankAndUniqueWithinTheFamily) {
         {"   ", scene.road[1], false, "Road names cannot be blank"},
         {"Road 2", scene.road[1], false, "Road Name not Unique"},
         {"Road 2", scene.road[2], true, ""},
+        {"Road 3", scene.road[1], false, "Road Name not Unique"},
         {"road 2", scene.road[1], true, ""},
         {" Road 2", scene.road[1], true, ""},
     };
@@ -251,6 +252,24 @@ TEST(ProjectEditing, ARoadLinkedToNothingKeepsItsBuild) {
     EXPECT_TRUE(scene.road[1]->built);
     EXPECT_TRUE(scene.road[2]->built);
     EXPECT_EQ(scene.project.GetRoadCount(), 2);
+}
+
+// Instances resolve their curves by family and number: a deleted curve leaves no number behind.
+TEST(ProjectEditing, CurveNumbersCloseUpWhenACurveIsDeleted) {
+    ThreeRoads scene;
+    ProjectClass& project = scene.project;
+    project.CurveFamilies[akRoad] = {nullptr, scene.road[1], scene.road[2], scene.road[3]};
+    project.DeleteRoad(scene.road[1]);
+    EXPECT_EQ(project.GetCurve(akRoad, 1), scene.road[2]);
+    EXPECT_EQ(project.GetCurve(akRoad, 2), scene.road[3]);
+    EXPECT_EQ(project.GetCurve(akRoad, 3), nullptr);
+
+    CurveBasicsClass* first = project.AddCurve(akBackdrop);
+    CurveBasicsClass* second = project.AddCurve(akBackdrop);
+    EXPECT_EQ(project.GetCurve(akBackdrop, 2), second) << "an added curve takes the next number";
+    project.DeleteCurve(akBackdrop, first);
+    EXPECT_EQ(project.GetCurve(akBackdrop, 1), second);
+    EXPECT_EQ(project.GetCurve(akBackdrop, 2), nullptr);
 }
 
 TEST(ProjectEditing, DeletingVerticesDeletesTheCurveOnceFewerThanTwoRemain) {
