@@ -45,6 +45,7 @@ class BackdropListClass;
 class ShorelineListClass;
 class TrafficProfileListClass;
 class TrafficProfileClass;
+class RoadObstructionClass;
 class MD3ListClass;
 class CharacterInstanceListClass;
 class SkyClass;
@@ -529,8 +530,8 @@ public:
     void ClearSkyBackground(double altitude, double f);
     void ApplyFog();
     void DrawStars(TZvOpenGL& view);
-    void DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvOpenGL& view, const DBObjectClass* selected,
-                                   bool environmentOn);
+    void DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvOpenGL& view,
+                                   const DBObjectClass* selected, bool environmentOn);
     void DrawIntersections(const DBObjectClass* selected, TZvOpenGL& view);
     void DrawSceneryInstances(uint32_t mode, const DBObjectClass* selected, TZvOpenGL& view);
     void DrawSignInstances(const DBObjectClass* selected, TZvOpenGL& view);
@@ -739,12 +740,29 @@ public:
     bool DeleteCurveVertex(int32_t family, CurveBasicsClass* curve, int32_t vertex);
     // The road, its intersections, the links of other roads to it, and what stands along it.
     void DeleteRoad(RoadClass* road);
+    void DeleteFlightPath(CurveBasicsClass* path);
     void Delete3DFlightPath(CurveBasicsClass* path);
+    void DeleteRiver(CurveBasicsClass* river);
+    void DeleteCrossSection(CurveBasicsClass* crossSection);
     void DeleteBackdrop(CurveBasicsClass* backdrop);
     void DeleteShoreline(CurveBasicsClass* shoreline);
+    // The name format ("Backdrop %d") with a place.
+    static std::string NumberedName(const char* format, int32_t place);
+    // A new 3D flight path (3), backdrop (6) or shoreline (7), appended under a free numbered name.
+    CurveBasicsClass* AddCurve(int32_t family);
+    // Frees the waypoints on the curve, last first.
+    void RemoveWaypointsOf(const CurveBasicsClass* curve);
+    // Frees the scene's moving objects attached to the curve, last first.
+    void RemoveMovingObjectsOn(const CurveBasicsClass* curve);
+    // False when an obstruction of any road other than the given one bears exactly the name.
+    bool IsObstructionNameFree(const RoadObstructionClass* obstruction, const std::string& name) const;
     // Curve updates of the 3D flight paths, backdrops and shorelines on or off; loading keeps them
     // off until every curve is read.
     void SuspendCurveUpdates(bool on);
+    // Takes the curve out of the numbers that instances resolve it by.
+    void ForgetCurve(int32_t family, const CurveBasicsClass* curve);
+    // Takes the curve out of its list and its family's numbers, and frees it.
+    void DeleteFromList(int32_t family, ObjectListClass& list, CurveBasicsClass* curve);
     // Signs, road models, road trees and road marks of the road, freed last first.
     void RemoveInstancesOnRoad(const RoadClass* road);
 

@@ -1,4 +1,5 @@
 #include <initializer_list>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "intersections/IntersectionTycoon.h"
+#include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
 #include "platform/ZvAssert.h"
 #include "alignment/curves/FlightPath.h"
@@ -14,6 +16,8 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
+#include "traffic/RoadObstructionClass.h"
+#include "traffic/WaypointClass.h"
 
 CurveBasicsClass* ProjectClass::GetFamilyCurve(int32_t family, int32_t i) const {
     const ObjectListClass* list = nullptr;
@@ -66,24 +70,48 @@ bool ProjectClass::IsCurveNameFree(int32_t family, const std::string& name, std:
     return true;
 }
 
-namespace {
-void DeleteFromList(ObjectListClass& list, TObject* item) {
-    if (!item) return;
-    list.Remove(item);
-    delete item;
+void ProjectClass::ForgetCurve(int32_t family, const CurveBasicsClass* curve) {
+    // Instances find their curves by family and number: the numbers close up as the list does.
+    auto& curves = CurveFamilies[size_t(family)];
+    for (size_t i = curves.size(); i-- > 1;)
+        if (curves[i] == curve) curves.erase(curves.begin() + ptrdiff_t(i));
 }
-} // namespace
+
+void ProjectClass::DeleteFromList(int32_t family, ObjectListClass& list, CurveBasicsClass* curve) {
+    if (!curve) return;
+    list.Remove(curve);
+    ForgetCurve(family, curve);
+    delete curve;
+}
+
+void ProjectClass::DeleteFlightPath(CurveBasicsClass* path) {
+    if (!path) return;
+    RemoveWaypointsOf(path);
+    RemoveMovingObjectsOn(path);
+    DeleteFromList(akFlightPath, *flightPaths, path);
+}
 
 void ProjectClass::Delete3DFlightPath(CurveBasicsClass* path) {
-    DeleteFromList(*flightPaths3D, path);
+    if (!path) return;
+    RemoveWaypointsOf(path);
+    RemoveMovingObjectsOn(path);
+    DeleteFromList(akFlightPath3D, *flightPaths3D, path);
+}
+
+void ProjectClass::DeleteRiver(CurveBasicsClass* river) {
+    DeleteFromList(akRiver, *rivers, river);
+}
+
+void ProjectClass::DeleteCrossSection(CurveBasicsClass* crossSection) {
+    DeleteFromList(akCrossSection, *crossSections, crossSection);
 }
 
 void ProjectClass::DeleteBackdrop(CurveBasicsClass* backdrop) {
-    DeleteFromList(*backdrops, backdrop);
+    DeleteFromList(akBackdrop, *backdrops, backdrop);
 }
 
 void ProjectClass::DeleteShoreline(CurveBasicsClass* shoreline) {
-    DeleteFromList(*shorelines, shoreline);
+    DeleteFromList(akShoreline, *shorelines, shoreline);
 }
 
 void ProjectClass::DeleteCurve(int32_t family, CurveBasicsClass* curve) {
@@ -95,17 +123,97 @@ void ProjectClass::DeleteCurve(int32_t family, CurveBasicsClass* curve) {
     case akRoad:
         DeleteRoad(static_cast<RoadClass*>(of(&RoadClass::Class)));
         return;
+    case akFlightPath:
+        DeleteFlightPath(of(&FlightPathClass::Class));
+        return;
     case akFlightPath3D:
-        Delete3DFlightPath(curve);
+        Delete3DFlightPath(of(&FlightPath3DClass::Class));
+        return;
+    case akRiver:
+        DeleteRiver(of(&RiverClass::Class));
+        return;
+    case akCrossSection:
+        DeleteCrossSection(of(&CrossSectionClass::Class));
         return;
     case akBackdrop:
-        DeleteBackdrop(curve);
+        DeleteBackdrop(of(&BackdropClass::Class));
         return;
     case akShoreline:
-        DeleteShoreline(curve);
+        DeleteShoreline(of(&ShorelineClass::Class));
         return;
     }
     ZvAssertFail("Cannot delete a curve of family " + std::to_string(family), __FILE__, __LINE__);
+}
+
+CurveBasicsClass* ProjectClass::AddCurve(int32_t family) {
+    CurveBasicsClass* curve = nullptr;
+    const char* format = nullptr;
+    switch (family) {
+    case akFlightPath3D:
+        curve = new FlightPath3DClass(this);
+        flightPaths3D->Add(curve);
+        format = "3D Flightpath %d";
+        break;
+    case akBackdrop:
+        curve = new BackdropClass(this);
+        backdrops->Add(curve);
+        format = "Backdrop %d";
+        break;
+    case akShoreline:
+        curve = new ShorelineClass(this);
+        shorelines->Add(curve);
+        format = "Shoreline %d";
+        break;
+    default:
+        ZvAssertFail("Cannot add a curve of family " + std::to_string(family), __FILE__, __LINE__);
+    }
+    auto& curves = CurveFamilies[size_t(family)];
+    if (curves.empty()) curves.push_back(nullptr);
+    curves.push_back(curve);
+    std::string message;
+    for (int32_t n = GetCurveCount(family);; ++n) {
+        curve->FriendlyName = NumberedName(format, n);
+        if (IsCurveNameFree(family, curve->FriendlyName, message, curve)) return curve;
+    }
+}
+
+void ProjectClass::RemoveWaypointsOf(const CurveBasicsClass* curve) {
+    if (!curve) return;
+    for (size_t i = waypoints.size(); i-- > 1;) {
+        auto* waypoint = ZvAs<WaypointClass>(waypoints[i]);
+        if (!waypoint || (waypoint->path != curve && waypoint->road != curve)) continue;
+        waypoints.erase(waypoints.begin() + ptrdiff_t(i));
+        delete waypoint;
+    }
+}
+
+void ProjectClass::RemoveMovingObjectsOn(const CurveBasicsClass* curve) {
+    if (!curve) return;
+    WaitStepIdle();
+    std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
+    for (size_t i = movingObjects.size(); i-- > 1;) {
+        auto* object = ZvAs<ObjectInstanceClass>(movingObjects[i]);
+        if (!object || object->GetAttachedCurve() != curve) continue;
+        movingObjects.erase(movingObjects.begin() + ptrdiff_t(i));
+        // Whoever followed it must not follow freed memory.
+        for (DBObjectClass* other : movingObjects)
+            if (auto* follower = ZvAs<MovingObjectInstanceClass>(other);
+                follower && follower->Followed == object)
+                follower->Followed = nullptr;
+        delete object;
+    }
+}
+
+bool ProjectClass::IsObstructionNameFree(const RoadObstructionClass* obstruction,
+                                         const std::string& name) const {
+    for (int32_t r = 1; r <= GetRoadCount(); ++r) {
+        const RoadClass* road = GetRoad(r);
+        for (int32_t i = 1; i <= road->GetObstructionCount(); ++i) {
+            RoadObstructionClass* other = road->GetObstruction(i);
+            if (other && other != obstruction && other->GetDescription() == name) return false;
+        }
+    }
+    return true;
 }
 
 void ProjectClass::SuspendCurveUpdates(bool on) {
@@ -137,7 +245,8 @@ void ProjectClass::RemoveInstancesOnRoad(const RoadClass* road) {
 
 void ProjectClass::DeleteRoad(RoadClass* road) {
     if (!road) return;
-    WaitStepIdle();
+    // The worker's cars drive on lanes of every road they can reach: traffic starts again without it.
+    ResetTraffic();
     if (intersections) intersections->DeleteIntersectionsOfRoad(road);
     const int32_t number = road->Index;
     roads.Remove(road);
@@ -157,12 +266,16 @@ void ProjectClass::DeleteRoad(RoadClass* road) {
         clear(other->rightOffRampRoad, other->rightOffRamp, false);
         clear(other->leftOnRampRoad, other->leftOnRamp, false);
         clear(other->rightOnRampRoad, other->rightOnRamp, false);
+        clear(other->leftContinuation.road, other->leftContinuation.continues, false);
+        clear(other->rightContinuation.road, other->rightContinuation.continues, false);
+        if (other->joinedRoad == road) other->joinStation = 0;
+        clear(other->joinedRoad, other->endJoins, false);
         if (linked) other->built = false;
     }
+    RemoveMovingObjectsOn(road);
     // Whatever stands along the road goes with it; family pointers must not outlive it.
     RemoveInstancesOnRoad(road);
-    auto& family = CurveFamilies[akRoad];
-    for (size_t i = family.size(); i-- > 1;)
-        if (family[i] == road) family.erase(family.begin() + ptrdiff_t(i));
+    RemoveWaypointsOf(road);
+    ForgetCurve(akRoad, road);
     delete road;
 }

@@ -51,18 +51,12 @@ TextureClass* Place(const TextureListType& category, int32_t n) {
     return category.Textures[size_t(n)];
 }
 
-std::string Numbered(const char* format, int32_t place) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, place);
-    return text;
-}
-
 // Unnamed curves of a list get the format with their place.
 void NameCurves(ObjectListClass* list, const char* format) {
     if (!list) return;
     for (int32_t i = 1; i <= list->Count(); ++i)
         if (auto* curve = ZvAs<CurveBasicsClass>(list->GetItem(i)); curve && curve->FriendlyName.empty())
-            curve->FriendlyName = Numbered(format, i);
+            curve->FriendlyName = ProjectClass::NumberedName(format, i);
 }
 
 // Curves with fewer than two vertices are deleted (the next takes the place and is tested too); the
@@ -76,7 +70,7 @@ void DropShortCurves(ObjectListClass* list, const char* format) {
             list->Delete(i);
             continue;
         }
-        if (curve->FriendlyName.empty()) curve->FriendlyName = Numbered(format, i);
+        if (curve->FriendlyName.empty()) curve->FriendlyName = ProjectClass::NumberedName(format, i);
         ++i;
     }
 }
@@ -123,7 +117,7 @@ void ProjectClass::FinishLoading() {
     if (dateTime == 0) dateTime = NowAsDateTime();
     for (size_t i = 1; i < cameraPositions.size(); ++i)
         if (cameraPositions[i].name.empty())
-            cameraPositions[i].name = Numbered("Camera Position %d", int32_t(i));
+            cameraPositions[i].name = ProjectClass::NumberedName("Camera Position %d", int32_t(i));
     if (useCurrentTime) dateTime = NowAsDateTime();
     NameUnnamedRoads();
     DropShortCurves(flightPaths3D.get(), "3D Flightpath %d");
@@ -249,7 +243,8 @@ void ProjectClass::FinishLoading() {
         for (int32_t k = 1; k <= road.GetObstructionCount(); ++k) {
             RoadObstructionClass& obstruction = *road.GetObstruction(k);
             if (obstruction.TextureIndex < 1) continue;
-            TextureClass* texture = Place(TextureCategories[ObstructionTextureCategory], obstruction.TextureIndex);
+            TextureClass* texture =
+                Place(TextureCategories[ObstructionTextureCategory], obstruction.TextureIndex);
             if (texture_categories::HoldsImage(texture)) {
                 obstruction.Texture = texture;
                 MarkUsed(texture);
@@ -324,6 +319,12 @@ void ProjectClass::FinishLoading() {
     ResolveInstanceLinks();
     // Only the main view's textures count against the budget; a project read without one has none.
     if (auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView)) LimitTextureMemory(*mainView);
+}
+
+std::string ProjectClass::NumberedName(const char* format, int32_t place) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, place);
+    return text;
 }
 
 void ProjectClass::ResolveInstanceLinks() {

@@ -22,6 +22,7 @@
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "tests/control/ControlTestSupport.h"
+#include "view/controls/ZvProgress.h"
 #include "view/opengl/ZvOpenGL.h"
 
 using namespace control_test;
@@ -355,6 +356,44 @@ TEST_F(ActiveFormTest, ClosingFreesTheScene) {
     f.close();
     EXPECT_TRUE(f.Closing);
     EXPECT_EQ(CurrentProject, nullptr);
+    ASSERT_NE(f.View(), nullptr);
+    EXPECT_TRUE(f.View()->SkipPainting) << "a closed form paints nothing more";
+}
+
+// The progress panel shows for the read and hides when it ends: all that time the form is loading,
+// so frames and input leave the half-read scene alone.
+TEST_F(ActiveFormTest, TheFormIsLoadingWhileItReads) {
+    TActiveFormX& f = Show();
+    struct Watch : QObject {
+        TActiveFormX* form = nullptr;
+        std::vector<std::pair<QEvent::Type, bool>> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
+                seen.emplace_back(e->type(), form->Loading);
+            return false;
+        }
+    } watch;
+    watch.form = &f;
+    ASSERT_NE(f.Progress(), nullptr);
+    f.Progress()->installEventFilter(&watch);
+    f.OpenScene(Compressed("ground.rd", "ground.rdc"));
+    f.Progress()->removeEventFilter(&watch);
+    ASSERT_NE(CurrentProject, nullptr);
+    ASSERT_GE(watch.seen.size(), 2u);
+    EXPECT_EQ(watch.seen.front(), std::make_pair(QEvent::Show, true));
+    EXPECT_EQ(watch.seen.back(), std::make_pair(QEvent::Hide, true));
+    EXPECT_FALSE(f.Loading);
+}
+
+TEST_F(ActiveFormTest, ShowingTheFormAgainStartsItOnlyOnce) {
+    TActiveFormX& f = Show();
+    TZvOpenGL* view = f.View();
+    auto* manager = f.PluginManager();
+    f.hide();
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.View(), view);
+    EXPECT_EQ(f.PluginManager(), manager);
 }
 
 } // namespace

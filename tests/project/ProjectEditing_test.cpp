@@ -7,12 +7,24 @@
 #include "intersections/Intersection.h"
 #include "intersections/IntersectionRoads.h"
 #include "intersections/IntersectionTycoon.h"
+#include "alignment/curves/FlightPath.h"
+#include "models/instances/MovingObjectInstance.h"
+#include "scenery/SceneryCurves.h"
+#include "traffic/RoadObstructionClass.h"
+#include "traffic/WaypointClass.h"
 #include "models/instances/SignInstance.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 
 namespace {
+
+class StillMover : public MovingObjectInstanceClass {
+public:
+    using MovingObjectInstanceClass::MovingObjectInstanceClass;
+    void Move(int32_t, const MoveTime&) override {}
+    std::string GetDescription() override { return "Still"; }
+};
 
 // Three roads named "Road 1" to "Road 3", numbered by place, in a project that is current.
 struct ThreeRoads {
@@ -35,6 +47,19 @@ struct ThreeRoads {
         sign->SetRoad(r);
         project.SignInstances.push_back(sign);
         return sign;
+    }
+    WaypointClass* WaypointOn(CurveBasicsClass* curve) {
+        auto* waypoint = new WaypointClass(&project);
+        waypoint->path = curve;
+        waypoint->road = dynamic_cast<RoadClass*>(curve);
+        project.waypoints.push_back(waypoint);
+        return waypoint;
+    }
+    MovingObjectInstanceClass* MoverOn(CurveBasicsClass* curve) {
+        auto* mover = new StillMover(&project);
+        mover->SetAttachedCurve(curve);
+        project.movingObjects.push_back(mover);
+        return mover;
     }
     // An intersection whose road parts are the given roads.
     void IntersectionOf(std::initializer_list<RoadClass*> roads) {
@@ -62,6 +87,7 @@ TEST(ProjectEditing, CurveNamesMustBeNonBlankAndUniqueWithinTheFamily) {
         {"   ", scene.road[1], false, "Road names cannot be blank"},
         {"Road 2", scene.road[1], false, "Road Name not Unique"},
         {"Road 2", scene.road[2], true, ""},
+        {"Road 3", scene.road[1], false, "Road Name not Unique"},
         {"road 2", scene.road[1], true, ""},
         {" Road 2", scene.road[1], true, ""},
     };
@@ -120,12 +146,130 @@ TEST(ProjectEditing, DeletingARoadUnlinksRenumbersAndTakesWhatStandsOnIt) {
     EXPECT_FALSE(scene.project.intersections->Intersection(1)->ContainsRoad(gone));
 }
 
+TEST(ProjectEditing, DeletingARoadTakesItsWaypointsMoversAndTheLinksThatNameIt) {
+    ThreeRoads scene;
+    RoadClass* gone = scene.road[2];
+    scene.road[1]->leftContinuation = {true, gone};
+    scene.road[1]->rightContinuation = {true, scene.road[3]};
+    scene.road[3]->endJoins = true;
+    scene.road[3]->joinedRoad = gone;
+    scene.road[3]->joinStation = 7;
+    WaypointClass* keptWaypoint = scene.WaypointOn(scene.road[1]);
+    scene.WaypointOn(gone);
+    scene.WaypointOn(gone);
+    MovingObjectInstanceClass* leader = scene.MoverOn(gone);
+    MovingObjectInstanceClass* follower = scene.MoverOn(scene.road[3]);
+    follower->Followed = leader;
+
+    scene.project.DeleteRoad(gone);
+
+    EXPECT_FALSE(scene.road[1]->leftContinuation.continues);
+    EXPECT_EQ(scene.road[1]->leftContinuation.road, nullptr);
+    EXPECT_TRUE(scene.road[1]->rightContinuation.continues) << "a continuation onto another road stays";
+    EXPECT_EQ(scene.road[1]->rightContinuation.road, scene.road[3]);
+    EXPECT_FALSE(scene.road[1]->built);
+    EXPECT_FALSE(scene.road[3]->endJoins);
+    EXPECT_EQ(scene.road[3]->joinedRoad, nullptr);
+    EXPECT_EQ(scene.road[3]->joinStation, 0);
+    EXPECT_FALSE(scene.road[3]->built);
+    // Waypoints and movers leave the arrays, which shrink.
+    EXPECT_EQ(scene.project.waypoints, (DBObjectArray{nullptr, keptWaypoint}));
+    EXPECT_EQ(scene.project.movingObjects, (DBObjectArray{nullptr, follower}));
+    EXPECT_EQ(follower->Followed, nullptr) << "the follower of a freed mover follows nothing";
+}
+
+TEST(ProjectEditing, DeletingACurveOfEachFamilyTakesItOutOfItsList) {
+    ThreeRoads scene;
+    auto* path = new FlightPathClass(&scene.project);
+    scene.project.flightPaths->Add(path);
+    auto* path3D = new FlightPath3DClass(&scene.project);
+    scene.project.flightPaths3D->Add(path3D);
+    auto* river = new RiverClass(&scene.project);
+    scene.project.rivers->Add(river);
+    scene.WaypointOn(path);
+    scene.MoverOn(path);
+    scene.WaypointOn(path3D);
+    scene.MoverOn(path3D);
+    MovingObjectInstanceClass* onRoad = scene.MoverOn(scene.road[1]);
+
+    EXPECT_THROW(scene.project.DeleteCurve(akRiver, path), EInvalidCast);
+    EXPECT_THROW(scene.project.DeleteCurve(akFlightPath, scene.road[1]), EInvalidCast);
+    EXPECT_EQ(scene.project.GetCurveCount(akFlightPath), 1);
+
+    scene.project.DeleteCurve(akFlightPath, path);
+    EXPECT_EQ(scene.project.GetCurveCount(akFlightPath), 0);
+    EXPECT_EQ(scene.project.waypoints.size(), 2u) << "the 3D path's waypoint stays";
+    scene.project.DeleteCurve(akFlightPath3D, path3D);
+    EXPECT_EQ(scene.project.GetCurveCount(akFlightPath3D), 0);
+    EXPECT_EQ(scene.project.waypoints, DBObjectArray{nullptr});
+    EXPECT_EQ(scene.project.movingObjects, (DBObjectArray{nullptr, onRoad}));
+    scene.project.DeleteCurve(akRiver, river);
+    EXPECT_EQ(scene.project.GetCurveCount(akRiver), 0);
+}
+
+TEST(ProjectEditing, AddedCurvesTakeTheFirstFreeNumberFromTheirCount) {
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    CurveBasicsClass* first = project.AddCurve(akShoreline);
+    CurveBasicsClass* second = project.AddCurve(akShoreline);
+    EXPECT_EQ(first->FriendlyName, "Shoreline 1");
+    EXPECT_EQ(second->FriendlyName, "Shoreline 2");
+    EXPECT_EQ(project.AddCurve(akShoreline)->FriendlyName, "Shoreline 3");
+    // The only backdrop bears the name the count gives the next one: that name is refused.
+    project.AddCurve(akBackdrop)->FriendlyName = "Backdrop 2";
+    CurveBasicsClass* backdrop = project.AddCurve(akBackdrop);
+    EXPECT_EQ(backdrop->FriendlyName, "Backdrop 3");
+    EXPECT_TRUE(backdrop->InheritsFrom(&BackdropClass::Class));
+    CurveBasicsClass* path = project.AddCurve(akFlightPath3D);
+    EXPECT_EQ(path->FriendlyName, "3D Flightpath 1");
+    EXPECT_TRUE(path->InheritsFrom(&FlightPath3DClass::Class));
+    EXPECT_EQ(project.GetCurveCount(akShoreline), 3);
+    for (int32_t family : {0, int32_t(akRoad), int32_t(akFlightPath), int32_t(akRiver), 8})
+        EXPECT_THROW(project.AddCurve(family), EAssertionFailed) << family;
+    CurrentProject = nullptr;
+}
+
+TEST(ProjectEditing, AnObstructionNameIsFreeUnlessAnotherObstructionOfAnyRoadBearsIt) {
+    ThreeRoads scene;
+    auto obstruction = [&](RoadClass* road, const char* name) {
+        auto* o = new RoadObstructionClass(road);
+        o->Description = name;
+        road->obstructions->Add(o);
+        return o;
+    };
+    RoadObstructionClass* works = obstruction(scene.road[1], "Works");
+    obstruction(scene.road[3], "Crash");
+    EXPECT_TRUE(scene.project.IsObstructionNameFree(works, "Works")) << "its own name";
+    EXPECT_FALSE(scene.project.IsObstructionNameFree(works, "Crash")) << "on another road";
+    EXPECT_TRUE(scene.project.IsObstructionNameFree(works, "crash")) << "names compare exactly";
+    EXPECT_FALSE(scene.project.IsObstructionNameFree(nullptr, "Works"));
+    EXPECT_TRUE(scene.project.IsObstructionNameFree(nullptr, "Lane closed"));
+}
+
 TEST(ProjectEditing, ARoadLinkedToNothingKeepsItsBuild) {
     ThreeRoads scene;
     scene.project.DeleteRoad(scene.road[3]);
     EXPECT_TRUE(scene.road[1]->built);
     EXPECT_TRUE(scene.road[2]->built);
     EXPECT_EQ(scene.project.GetRoadCount(), 2);
+}
+
+// Instances resolve their curves by family and number: a deleted curve leaves no number behind.
+TEST(ProjectEditing, CurveNumbersCloseUpWhenACurveIsDeleted) {
+    ThreeRoads scene;
+    ProjectClass& project = scene.project;
+    project.CurveFamilies[akRoad] = {nullptr, scene.road[1], scene.road[2], scene.road[3]};
+    project.DeleteRoad(scene.road[1]);
+    EXPECT_EQ(project.GetCurve(akRoad, 1), scene.road[2]);
+    EXPECT_EQ(project.GetCurve(akRoad, 2), scene.road[3]);
+    EXPECT_EQ(project.GetCurve(akRoad, 3), nullptr);
+
+    CurveBasicsClass* first = project.AddCurve(akBackdrop);
+    CurveBasicsClass* second = project.AddCurve(akBackdrop);
+    EXPECT_EQ(project.GetCurve(akBackdrop, 2), second) << "an added curve takes the next number";
+    project.DeleteCurve(akBackdrop, first);
+    EXPECT_EQ(project.GetCurve(akBackdrop, 1), second);
+    EXPECT_EQ(project.GetCurve(akBackdrop, 2), nullptr);
 }
 
 TEST(ProjectEditing, DeletingVerticesDeletesTheCurveOnceFewerThanTwoRemain) {
