@@ -232,6 +232,17 @@ TEST_F(ActiveFormTest, OpensAScenePlacesTheCameraAndRemembersIt) {
     EXPECT_DOUBLE_EQ(camera.MaxViewDistance, 1950);
 }
 
+// Files of 1.01.12 and before read as that version and are then taken as 1.01.13.
+TEST_F(ActiveFormTest, OldVersionTextsAreRaisedOnceTheSceneIsOpen) {
+    TActiveFormX& f = Show();
+    f.OpenScene(Copy("old_ground.rd", "old_ground.rd"));
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(ImportFileVersion, "1.01.13");
+    f.OpenScene(Copy("ground.rd", "ground.rd"));
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(ImportFileVersion, "2.00.43");
+}
+
 TEST_F(ActiveFormTest, CompressedScenesOpenAndLeaveNoTemporaryFile) {
     TActiveFormX& f = Show();
     const std::string save = env.Work() + "Save/";
