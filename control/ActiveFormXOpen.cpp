@@ -179,6 +179,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
         project.BuildStreetMapTexture(planBox, progress_);
         TZvPaintBox miniPlan;
         if (project.terrain) project.terrain->PaintMiniPlan(miniPlan, 128, view_.get());
+        project.ResolveCockpitTextures();
         busy.reset();
         project.ClearStoredData();
     } catch (const std::exception& e) {

@@ -145,28 +145,24 @@ void ProjectClass::AddResourceSectionList(const ResourceModuleClass& module,
     ImportSectionList("", &stream);
 }
 
-namespace {
-
 // The category texture equal to the candidate (file-name part in any letter case, image size and checksum)
 // from place 2 on, else the candidate appended, numbered by its place less one.
-TextureClass* AddModelTextureTo(ProjectClass& project, bool building, bool lighting,
-                                std::unique_ptr<TextureClass>& candidate) {
-    const int k = lighting   ? ProjectClass::LightingTextureCategory
-                  : building ? ProjectClass::BuildingTextureCategory
-                             : ProjectClass::ModelTextureCategory;
-    TextureListType& category = project.TextureCategory(k);
-    TextureClass* result = ProjectClass::FindEqualTexture(category, 2, *candidate);
+TextureClass* ProjectClass::AddModelTexture(bool building, bool lighting,
+                                            std::unique_ptr<TextureClass>& candidate) {
+    const int k = lighting   ? LightingTextureCategory
+                  : building ? BuildingTextureCategory
+                             : ModelTextureCategory;
+    TextureListType& category = TextureCategory(k);
+    TextureClass* result = FindEqualTexture(category, 2, *candidate);
     if (!result) {
         result = candidate.release();
         category.Textures.push_back(result);
         result->indexOf = int32_t(category.Textures.size()) - 2;
-        result->SetOwner(&project);
+        result->SetOwner(this);
     }
     result->MarkUsedInMainView();
     return result;
 }
-
-} // namespace
 
 void ProjectClass::ResolveResourceModelTextures(ThreeDeeStudioClass& model) {
     // A model texture two groups share goes into the category once.
@@ -180,7 +176,7 @@ void ProjectClass::ResolveResourceModelTextures(ThreeDeeStudioClass& model) {
         // The model's own textures go with its list; the categories get copies.
         std::unique_ptr<DBObjectClass> copy = source->Clone(this, false, nullptr);
         std::unique_ptr<TextureClass> candidate(static_cast<TextureClass*>(copy.release()));
-        return resolved[key] = AddModelTextureTo(*this, building, lighting, candidate);
+        return resolved[key] = AddModelTexture(building, lighting, candidate);
     };
     for (size_t g = 1; g < model.Groups.size(); ++g) {
         MeshGroupType& group = model.Groups[g];

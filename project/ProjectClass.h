@@ -727,6 +727,19 @@ public:
     void DeleteSelectedInstances(int32_t kind);
     // Placed models, trees, flags and 3D trees not kept level stand on the ground under them.
     void DropInstancesToGround();
+    // Selected terrain vertices (but the last row and column) raised by value, or set to it; then the
+    // patches, normals and ground textures follow and placed objects drop onto the ground.
+    void RaiseTerrain(bool add, double value);
+    // By file name without folder, letter case counting; nullptr when none.
+    TextureClass* FindTextureInCategory(int32_t category, const std::string& fileName);
+    TextureClass* FindTextureByInterface(IZvTexture* texture, int32_t category);
+    // A model's texture into the model, building or lighting category: the equal texture held there, or
+    // the candidate taken and numbered; the caller frees a candidate not taken.
+    TextureClass* AddModelTexture(bool building, bool lighting, std::unique_ptr<TextureClass>& candidate);
+    // Cockpits the scene does not give: "Heli001.bmp" and "Car001.bmp" of the cockpit category.
+    void ResolveCockpitTextures();
+    // Light 1 of the main view (0, 0, 0, 0 without one).
+    void GetSunLightPosition(float position[4]) const;
 
     // List editing: curves by family (1 roads, 2 flight paths, 3 3D flight paths, 4 rivers, 5 cross
     // sections, 6 backdrops, 7 shorelines) named and deleted with what hangs on them.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/ObjectInstanceList.h"
@@ -17,8 +18,11 @@
 #include "scenery/VisibilityGroupClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
+#include "terrain/TerrainPatch.h"
 #include "terrain/TerrainPolygon.h"
+#include "view/opengl/GLLights.h"
 #include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
 
 namespace project_queries {
 
@@ -262,6 +266,52 @@ void ProjectClass::DropInstancesToGround() {
             instance->Position.y = float(ground->HeightAt(instance->Position.x, instance->Position.z));
             instance->UpdateBounds();
         }
+}
+
+void ProjectClass::RaiseTerrain(bool add, double value) {
+    if (!terrain) return;
+    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
+        for (int32_t j = 1; j <= GridSizeZ - 1; ++j) {
+            VertexType& vertex = terrain->Vertex(i, j);
+            if (vertex.selection <= 0) continue;
+            vertex.position.y = float(add ? vertex.position.y + value : value);
+            if (groundPatchs) groundPatchs->UpdateEdgePointHeight(vertex.position);
+        }
+    if (groundPatchs) groundPatchs->RebuildPatches();
+    terrain->RecalculateNormals();
+    terrain->AssignPolygonTextures(TextureMainView, 0);
+    DropInstancesToGround();
+}
+
+TextureClass* ProjectClass::FindTextureInCategory(int32_t category, const std::string& fileName) {
+    const std::string name = ExtractFileName(fileName);
+    for (TextureClass* t : CategoryTextures(category))
+        if (t && ExtractFileName(t->fileName) == name) return t;
+    return nullptr;
+}
+
+TextureClass* ProjectClass::FindTextureByInterface(IZvTexture* texture, int32_t category) {
+    for (TextureClass* t : CategoryTextures(category))
+        if (t && static_cast<IZvTexture*>(t) == texture) return t;
+    return nullptr;
+}
+
+void ProjectClass::ResolveCockpitTextures() {
+    auto resolve = [&](TextureClass*& texture, const char* fileName) {
+        if (!texture || texture == NoTextureIfMade())
+            texture = FindTextureInCategory(CockpitTextureCategory, fileName);
+    };
+    resolve(planeCockpitTexture, "Heli001.bmp");
+    resolve(carCockpitTexture, "Car001.bmp");
+}
+
+void ProjectClass::GetSunLightPosition(float position[4]) const {
+    const auto* view = dynamic_cast<TZvOpenGL*>(TextureMainView);
+    const GLPointClass p = view ? view->Lights()->Light(1)->Position : GLPointClass{0, 0, 0, 0};
+    position[0] = p.x;
+    position[1] = p.y;
+    position[2] = p.z;
+    position[3] = p.w;
 }
 
 void ProjectClass::InvalidateDisplayLists() {

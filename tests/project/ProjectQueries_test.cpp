@@ -15,7 +15,11 @@
 #include "platform/StringList.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "view/opengl/Texture.h"
+#include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
+#include "terrain/TerrainPolygon.h"
+#include "tests/project/ProjectTestSupport.h"
 #include "tests/terrain/TerrainTestSupport.h"
 
 namespace {
@@ -340,4 +344,77 @@ TEST(ProjectQueries, InvalidatingDisplayListsRedrawsButRemakesNothing) {
     EXPECT_TRUE(x->DisplayListStale);
     EXPECT_EQ(x->RebuildRequested, remake) << "display only";
     project.modelList.assign(1, nullptr);
+}
+
+TEST(ProjectQueries, RaisingTheTerrainMovesTheSelectedVerticesAndDropsObjectsOntoThem) {
+    std::unique_ptr<ProjectClass> project =
+        terrain_test::ReadProject(terrain_test::GridKeys(5, 5, 10, 10, [](int, int) { return 200; }));
+    ASSERT_TRUE(project && project->terrain);
+    CurrentProject = project.get();
+    TerrainClass& terrain = *project->terrain;
+    for (auto [i, j] : {std::pair{2, 2}, {3, 2}, {2, 3}, {3, 3}, {5, 3}})
+        terrain.Vertex(i, j).selection = 1;
+    auto* tree = new TreeInstanceClass(project.get());
+    tree->Position = {15, 0, 15, 1}; // the middle of cell (2, 2), all of whose corners are selected
+    project->TreeInstances.push_back(tree);
+
+    project->RaiseTerrain(true, 5);
+    EXPECT_FLOAT_EQ(terrain.Vertex(2, 2).position.y, 25);
+    EXPECT_FLOAT_EQ(terrain.Vertex(3, 3).position.y, 25);
+    EXPECT_FLOAT_EQ(terrain.Vertex(4, 4).position.y, 20) << "not selected";
+    EXPECT_FLOAT_EQ(terrain.Vertex(5, 3).position.y, 20) << "the last column is never raised";
+    EXPECT_NEAR(tree->Position.y, 25, 1e-4) << "placed objects drop onto the raised ground";
+    EXPECT_NEAR(TerrainHeightAt(terrain, 15, 15), 25, 1e-4);
+
+    project->RaiseTerrain(false, 3);
+    EXPECT_FLOAT_EQ(terrain.Vertex(2, 3).position.y, 3);
+    EXPECT_NEAR(tree->Position.y, 3, 1e-4);
+    CurrentProject = nullptr;
+}
+
+TEST(ProjectQueries, TexturesAreFoundInTheirCategoryByNameOrInterface) {
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    TextureArrayType& cockpits = project.CategoryTextures(ProjectClass::CockpitTextureCategory);
+    TextureClass* heli = project_test::TextureWithPicture("C:\\Textures\\Cockpit\\Heli001.bmp");
+    TextureClass* car = project_test::TextureWithPicture("Car001.bmp");
+    cockpits.push_back(nullptr);
+    cockpits.push_back(heli);
+    cockpits.push_back(car);
+    EXPECT_EQ(project.FindTextureInCategory(ProjectClass::CockpitTextureCategory, "x/Heli001.bmp"), heli)
+        << "folders do not count";
+    EXPECT_EQ(project.FindTextureInCategory(ProjectClass::CockpitTextureCategory, "heli001.bmp"), nullptr)
+        << "letter case counts";
+    EXPECT_EQ(project.FindTextureInCategory(ProjectClass::FlagTextureCategory, "Car001.bmp"), nullptr);
+    EXPECT_EQ(
+        project.FindTextureByInterface(static_cast<IZvTexture*>(car), ProjectClass::CockpitTextureCategory),
+        car);
+    EXPECT_EQ(
+        project.FindTextureByInterface(static_cast<IZvTexture*>(car), ProjectClass::FlagTextureCategory),
+        nullptr);
+    for (int32_t category : {0, 22}) {
+        EXPECT_THROW(project.FindTextureInCategory(category, "Car001.bmp"), ERangeError) << category;
+        EXPECT_THROW(project.FindTextureByInterface(nullptr, category), ERangeError) << category;
+    }
+
+    // Cockpits the scene gives stay; missing ones and the placeholder are looked up.
+    TextureClass own(nullptr);
+    struct Case {
+        TextureClass* plane;
+        TextureClass* expected;
+    } cases[] = {{nullptr, heli}, {ProjectClass::EnsureNoTextureTexture(), heli}, {&own, &own}};
+    for (const Case& c : cases) {
+        project.planeCockpitTexture = c.plane;
+        project.carCockpitTexture = nullptr;
+        project.ResolveCockpitTextures();
+        EXPECT_EQ(project.planeCockpitTexture, c.expected);
+        EXPECT_EQ(project.carCockpitTexture, car);
+    }
+    cockpits.resize(2);
+    project.carCockpitTexture = nullptr;
+    project.ResolveCockpitTextures();
+    EXPECT_EQ(project.carCockpitTexture, nullptr) << "none there: none taken";
+    delete car;
+    project.planeCockpitTexture = nullptr;
+    CurrentProject = nullptr;
 }
