@@ -205,6 +205,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     if (project.positionSunAndMoon && project.changeOverTime) timerSunAndMoon_->start();
     if (VersionToInt(ImportFileVersion) <= 10112) ImportFileVersion = "1.01.13";
     UpdateControlStates();
+    project.LoadInstanceSounds();
 }
 
 void TActiveFormX::PlaceStartCamera() {

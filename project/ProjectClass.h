@@ -738,6 +738,8 @@ public:
     TextureClass* AddModelTexture(bool building, bool lighting, std::unique_ptr<TextureClass>& candidate);
     // Cockpits the scene does not give: "Heli001.bmp" and "Car001.bmp" of the cockpit category.
     void ResolveCockpitTextures();
+    // Placed models, road models and moving objects that name a sound file load and start it.
+    void LoadInstanceSounds();
     // Light 1 of the main view (0, 0, 0, 0 without one).
     void GetSunLightPosition(float position[4]) const;
 

@@ -314,6 +314,17 @@ void ProjectClass::GetSunLightPosition(float position[4]) const {
     position[3] = p.w;
 }
 
+void ProjectClass::LoadInstanceSounds() {
+    for (DBObjectArray* array : {&ModelInstances, &RoadModelInstances, &movingObjects})
+        for (size_t i = 1; i < array->size(); ++i) {
+            auto* instance = ZvAs<ObjectInstanceClass>((*array)[i]);
+            if (!instance || instance->SoundFile.empty()) continue;
+            if (!instance->LoadSound(instance->SoundFile, instance->SoundIn3D)) continue;
+            instance->HasSound = true;
+            instance->PlaySound();
+        }
+}
+
 void ProjectClass::InvalidateDisplayLists() {
     roadsRebuildPending = true;
     for (size_t i = 1; i < modelList.size(); ++i)
