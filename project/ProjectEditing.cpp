@@ -14,6 +14,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
+#include "traffic/PilotClass.h"
 
 CurveBasicsClass* ProjectClass::GetFamilyCurve(int32_t family, int32_t i) const {
     const ObjectListClass* list = nullptr;
@@ -75,6 +76,7 @@ void DeleteFromList(ObjectListClass& list, TObject* item) {
 } // namespace
 
 void ProjectClass::Delete3DFlightPath(CurveBasicsClass* path) {
+    if (pilot && path) pilot->RemoveCurve(path);
     DeleteFromList(*flightPaths3D, path);
 }
 
