@@ -215,6 +215,12 @@ public:
     // Switches environment movement; movement that starts measures no time from before.
     void SetEnvironmentMovement(bool on);
 
+    // Automatic flight along the pilot's sequence, composed in the "Auto Pilot" dialog (made on first use).
+    class TFormAutoPilot* FormAutoPilot() const {
+        return formAutoPilot_;
+    }
+    void StepPilot(double dtMs);
+
 Q_SIGNALS:
     void OnActivate();
     void OnClick();
@@ -281,6 +287,9 @@ private:
     QTimer* timerMessages_ = nullptr;
     std::unique_ptr<MessageTimerClass> messageTimer_;
     std::unique_ptr<MessageClass> messages_;
+    class TFormAutoPilot* formAutoPilot_ = nullptr;
+    bool RunAutoPilotDialog();
+    void FlightPathKey(bool up, bool down);
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.

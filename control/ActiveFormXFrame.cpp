@@ -21,6 +21,7 @@
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
 #include "scenery/MessageClass.h"
+#include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
@@ -40,6 +41,13 @@ void TActiveFormX::ResetFrameClock() {
 
 void TActiveFormX::SetTrafficMovement(bool on) {
     if (on && !TrafficMovement) ResetFrameClock();
+    // Planes start each run of traffic from their initial place and speed.
+    if (on && !TrafficMovement && CurrentProject)
+        for (DBObjectClass* object : CurrentProject->movingObjects)
+            if (auto* plane = ZvAs<PlaneInstanceClass>(object)) {
+                plane->Speed = plane->InitialSpeed;
+                plane->PlaceAtStart();
+            }
     TrafficMovement = on;
     if (!view_) return;
     view_->Camera()->FullSpeedTimer = false;
@@ -106,9 +114,13 @@ void TActiveFormX::OpenGLSetupCamera() {
     }
 }
 
-void TActiveFormX::StepNavigationMode(double) {
-    // The walking view, the pilot and the user's car step here once they are built; until then only the
-    // free camera is kept above the ground.
+void TActiveFormX::StepNavigationMode(double dtMs) {
+    // The walking view and the user's car step here once they are built; until then only the pilot and
+    // the free camera's hold above the ground.
+    if (!IsDown(ButtonPedestrian) && IsDown(ButtonFlightPath) && !buttonPause_->isChecked()) {
+        StepPilot(dtMs);
+        return;
+    }
     if (IsDown(ButtonPedestrian) || (IsDown(ButtonFlightPath) && !buttonPause_->isChecked()) ||
         IsDown(ButtonDrive)) {
         if (IsDown(ButtonDrive) && DrivePaused) {

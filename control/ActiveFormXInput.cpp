@@ -19,6 +19,7 @@
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
+#include "traffic/PilotClass.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace {
@@ -110,8 +111,10 @@ void TActiveFormX::ModeKey(int key, TShiftState shift) {
     if (IsDown(ButtonSpin)) {
         if (up || down) camera.SetEyeDistance(false, camera.GetEyeDistance() + (up ? -1 : 1));
         PaintView();
-    } else if (IsDown(ButtonPedestrian) || IsDown(ButtonFlightPath) || IsDown(ButtonDrive)) {
-        // The walking view, the pilot and the user's car take their keys once they are built.
+    } else if (!IsDown(ButtonPedestrian) && IsDown(ButtonFlightPath)) {
+        FlightPathKey(up, down);
+    } else if (IsDown(ButtonPedestrian) || IsDown(ButtonDrive)) {
+        // The walking view and the user's car take their keys once they are built.
         (void)shift;
     } else if (IsDown(ButtonSatellite)) {
         if (up) camera.Eye.y += 10;
@@ -125,6 +128,12 @@ void TActiveFormX::ModeKey(int key, TShiftState shift) {
         if (up || down) ShowTimedMessage(SpeedText(int32_t(std::nearbyint(camera.FlyingSpeed))));
         PaintView();
     }
+}
+
+void TActiveFormX::FlightPathKey(bool up, bool down) {
+    if (!(up || down) || !CurrentProject || !CurrentProject->pilot) return;
+    CurrentProject->pilot->ChangeSpeed(up ? 5 : -5);
+    ShowTimedMessage(SpeedText(CurrentProject->pilot->Speed));
 }
 
 void TActiveFormX::ActiveFormKeyUp(int key, TShiftState shift) {

@@ -21,6 +21,7 @@
 #include "scenery/MessageClass.h"
 #include "scenery/SceneryCurves.h"
 #include "terrain/TerrainHeight.h"
+#include "traffic/PilotClass.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace {
@@ -274,8 +275,14 @@ void TActiveFormX::ButtonClick(ModeButtonType which) {
             }
             SetDown(ButtonLook, true);
             if (drive) Driving = false;
-            // The user's car and the automatic flight with their dialogs are not built yet: the
-            // dialog's Cancel path runs and the remembered mode returns.
+            if (!drive && RunAutoPilotDialog()) {
+                CameraFree = IsDown(ButtonFlightPath);
+                UpdateAnimating();
+                PaintView();
+                return;
+            }
+            // The user's car with its dialog is not built yet: the dialog's Cancel path runs and the
+            // remembered mode returns.
             buttonPause_->setChecked(false);
             buttonPause_->setEnabled(false);
             SetDown(which, false);
@@ -344,8 +351,12 @@ void TActiveFormX::ButtonPauseClick() {
     if (!FlightPaused) SetDown(ButtonFlightPath, false);
     Driving = DrivePaused;
     FlyingPath = FlightPaused;
-    // The driver's and the pilot's own head turns come with their classes; both start ahead.
+    // The driver's own head turns come with its class; it starts ahead.
     DrivePaused = false;
+    if (FlightPaused && CurrentProject && CurrentProject->pilot) {
+        view_->HeadTurn = CurrentProject->pilot->HeadTurn;
+        view_->HeadTilt = CurrentProject->pilot->HeadTilt;
+    }
     FlightPaused = false;
     camera.SetEyeDistance(true, 2);
     camera.UpsideDown = false;
@@ -406,9 +417,13 @@ void TActiveFormX::StopAllModes() {
 
 void TActiveFormX::SetHeadTurn(int32_t degrees) {
     view_->HeadTurn = degrees;
-    // The driver's and the pilot's head turns follow once those classes exist.
+    // The driver's head turn follows once its class exists.
+    if (!Driving && FlyingPath && CurrentProject && CurrentProject->pilot)
+        CurrentProject->pilot->SetHeadTurn(degrees);
 }
 
 void TActiveFormX::SetHeadTilt(int32_t degrees) {
     view_->HeadTilt = degrees;
+    if (!Driving && FlyingPath && CurrentProject && CurrentProject->pilot)
+        CurrentProject->pilot->SetHeadTilt(degrees);
 }

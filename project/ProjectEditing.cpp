@@ -16,6 +16,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
+#include "traffic/PilotClass.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/WaypointClass.h"
 
@@ -86,6 +87,7 @@ void ProjectClass::DeleteFromList(int32_t family, ObjectListClass& list, CurveBa
 
 void ProjectClass::DeleteFlightPath(CurveBasicsClass* path) {
     if (!path) return;
+    if (pilot) pilot->RemoveCurve(path);
     RemoveWaypointsOf(path);
     RemoveMovingObjectsOn(path);
     DeleteFromList(akFlightPath, *flightPaths, path);
@@ -93,6 +95,7 @@ void ProjectClass::DeleteFlightPath(CurveBasicsClass* path) {
 
 void ProjectClass::Delete3DFlightPath(CurveBasicsClass* path) {
     if (!path) return;
+    if (pilot) pilot->RemoveCurve(path);
     RemoveWaypointsOf(path);
     RemoveMovingObjectsOn(path);
     DeleteFromList(akFlightPath3D, *flightPaths3D, path);

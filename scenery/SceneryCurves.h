@@ -4,6 +4,7 @@
 #include "alignment/curves/Path.h"
 #include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "foundation/plugins/PluginInterfaces.h"
 
 class TextureClass;
 
@@ -37,11 +38,38 @@ public:
     TextureClass* texture = nullptr;
 };
 
-// A free curve in space that the camera or a plane flies along.
-class FlightPath3DClass : public PiecewiseHermiteCurveClass {
+// A free curve in space that the camera or a plane flies along (scenery/FlightPath3D.cpp).
+class FlightPath3DClass : public PiecewiseHermiteCurveClass, public IZvInstance {
     ZV_DECLARE_CLASS(FlightPath3DClass)
 public:
     using PiecewiseHermiteCurveClass::PiecewiseHermiteCurveClass;
+    void GetClickInfo(int32_t knotIndex, int32_t segment, int32_t& tag, DBObjectClass*& owner,
+                      int32_t& clickList) override;
+    void SetDefaultDrawStyle() override;
+    void DrawCurveLines3D(bool selected) override;
+    void DrawKnot3D(PiecewiseHermiteCurveKnotClass& knot, bool highlighted, double eyeDistance) override;
+    // The path's length in metres.
+    double GetLength();
+
+    // IZvInstance: the name and the scene object's own answers.
+    int32_t GetID() override { return Index; }
+    std::string GetDescription() override { return FriendlyName; }
+    ZvPointType GetInstanceCentre() override { return GetCentre(); }
+    bool IsScriptable() override { return false; }
+    bool HasCommands() override { return false; }
+    void ResetCommands() override {}
+    void UpdateBounds() override { PiecewiseHermiteCurveClass::UpdateBounds(); }
+    bool IsMarked() override { return false; }
+    void SetMarked(bool) override {}
+    void SetSignalLight(SignalDirectionType, SignalCommandType) override {}
+    ZV_FORWARD_IZVDBOBJECT(PiecewiseHermiteCurveClass)
+
+protected:
+    void* GetInterface(const TGUID& iid) override;
+
+private:
+    // Whether the lines were drawn as selected; the knots drawn after them take the same colour.
+    bool linesSelected_ = false;
 };
 
 // Owning 1-based lists of one curve class each.

@@ -37,16 +37,3 @@ CharacterInstanceListClass::CharacterInstanceListClass(bool ownsObjects) : Objec
 void CharacterInstanceClass::Move(int32_t, const MoveTime&) {
     throw std::logic_error("Characters cannot walk in this build");
 }
-
-void PlaneInstanceClass::Move(int32_t, const MoveTime&) {
-    throw std::logic_error("Planes cannot fly in this build");
-}
-
-bool PlaneInstanceClass::ImportField(const std::string& name, const ImportIndexList& indices,
-                                     ImportVariantClass& value) {
-    if (name == "FlightpathType") {
-        flightPathType = static_cast<uint8_t>(value.AsInteger());
-        return true;
-    }
-    return MovingObjectInstanceClass::ImportField(name, indices, value);
-}

@@ -88,15 +88,33 @@ public:
     explicit CharacterInstanceListClass(bool ownsObjects);
 };
 
-// A plane flying along a flight path; its flight comes with its issue.
+// A plane flying along a flight path or a 3D flight path (scenery/PlaneInstance.cpp).
 class PlaneInstanceClass : public MovingObjectInstanceClass {
     ZV_DECLARE_CLASS(PlaneInstanceClass)
 public:
     using MovingObjectInstanceClass::MovingObjectInstanceClass;
     // 2 flight path, 3 3D flight path ("FlightpathType").
-    uint8_t flightPathType = 2;
+    mutable uint8_t flightPathType = 2;
+    // Never set: a plane goes on from its distance, which the main form puts at its start.
+    bool FirstStep = false;
+    // Degrees; the pitch (Pitch) and the heading (Angle) are radians.
+    double Bank = 0;
+
     std::string GetDescription() override { return "Plane"; }
-    void Move(int32_t pass, const MoveTime& dT) override;
+    void UpdateBounds() override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
+    void Draw(TZvOpenGL* view, bool selected) override;
+    void ExecuteCommand(const std::string& name, double argument) override;
+    void StopCommand(const std::string& name) override;
+    int32_t GetAttachmentKind() const override;
+    void Move(int32_t pass, const MoveTime& dT) override;
+    // Back to "initialPosition" along the path (from its end when "direction" is 1).
+    void PlaceAtStart();
+
+private:
+    // Set while a command is passed on to the follower, so that a ring of followers ends.
+    bool passingOn_ = false;
 };

@@ -193,7 +193,7 @@ TEST_F(InputTest, TheMessageTimerRunsUntilItsFirstTick) {
     EXPECT_FALSE(form->TimerMessages()->isActive());
 }
 
-TEST_F(InputTest, AScenePlaneThatCannotMoveYetStillLetsTheFramesDraw) {
+TEST_F(InputTest, AScenePlaneWithoutModelOrPathStillLetsTheFramesDraw) {
     auto* plane = new PlaneInstanceClass(CurrentProject);
     CurrentProject->movingObjects.push_back(plane);
     form->SetTrafficMovement(true);

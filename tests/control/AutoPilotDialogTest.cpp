@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+
+#include "control/FormAutoPilot.h"
+#include "tests/alignment/AlignmentFixtures.h"
+#include "tests/flight/FlightTestSupport.h"
+#include "tests/support/OffscreenApp.h"
+#include "view/controls/ZvStringGridEx.h"
+
+using namespace flight_test;
+
+namespace autopilot_test {
+
+// The dialog over a project with three 3D flight paths and one flight path of 120 m.
+class AutoPilotDialog : public FlightTest {
+protected:
+    void SetUp() override {
+        TestApp();
+        FlightTest::SetUp();
+        auto path = alignment_test::MakePath(
+            alignment_test::Points({alignment_test::Far(0, 0), alignment_test::Far(120, 0)}));
+        path->FriendlyName = "Low";
+        flat = path.get();
+        project->flightPaths->Add(path.release());
+        dialog = std::make_unique<TFormAutoPilot>();
+        dialog->SetProject(project.get(), project->pilot.get());
+    }
+    void TearDown() override {
+        dialog.reset();
+        FlightTest::TearDown();
+    }
+    void AddItem(int row) {
+        dialog->ListBoxAll->setCurrentRow(row);
+        dialog->ListBoxAllDblClick();
+    }
+    std::string Cell(int col, int row) const { return dialog->Grid->Cells(col, row); }
+    FlightSequenceEntryType& Working(int i) { return dialog->WorkingCopy.at(size_t(i)); }
+
+    FlightPathClass* flat = nullptr;
+    std::unique_ptr<TFormAutoPilot> dialog;
+};
+
+inline bool StartsWith(const std::string& text, const std::string& head) {
+    return text.rfind(head, 0) == 0;
+}
+
+} // namespace autopilot_test
+
+using namespace autopilot_test;
+
+TEST_F(AutoPilotDialog, ListsThreeDPathsFirstAndShowsTheMemoWithoutEntries) {
+    dialog->FormShow();
+    ASSERT_EQ(dialog->ListBoxAll->count(), 4);
+    const char* names[] = {"Straight", "Bend", "Climb", "Low"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(dialog->ListBoxAll->item(i)->text().toStdString(), names[i]);
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Auto Pilot");
+    EXPECT_FALSE(dialog->ButtonOK->isEnabled());
+    EXPECT_TRUE(dialog->Grid->isHidden());
+    EXPECT_FALSE(dialog->Memo->isHidden());
+    EXPECT_EQ(dialog->Memo->toPlainText().toStdString(), "No Flight Paths Defined");
+    EXPECT_FALSE(dialog->ButtonHelp->isEnabled());
+    EXPECT_FALSE(dialog->ButtonRight->isEnabled()) << "nothing selected yet";
+    const char* headers[] = {"Flightpaths", "Start", "Finish", "Speed", "Height", "Roll"};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(Cell(c, 0), headers[c]);
+}
+
+TEST_F(AutoPilotDialog, AddingAPathAppendsAnEntryOfItsKind) {
+    dialog->FormShow();
+    AddItem(1);
+    dialog->ListBoxAll->setCurrentRow(3);
+    dialog->ButtonRightClick();
+    ASSERT_EQ(dialog->WorkingCopy.size(), 3u);
+    EXPECT_EQ(Working(1).kindOfCurve, 3);
+    EXPECT_EQ(Working(1).curve, Path(2));
+    EXPECT_EQ(Working(2).kindOfCurve, 2);
+    EXPECT_EQ(Working(2).curve, flat);
+    EXPECT_NEAR(Working(2).finish, 120, 1e-3);
+    EXPECT_EQ(Working(2).speed, 250);
+    EXPECT_FALSE(Working(2).noRoll);
+    EXPECT_TRUE(dialog->ButtonOK->isEnabled());
+    EXPECT_FALSE(dialog->Grid->isHidden());
+    EXPECT_EQ(dialog->Grid->GetRowCount(), 3);
+    EXPECT_EQ(Cell(0, 2), "Low");
+    EXPECT_TRUE(StartsWith(Cell(1, 2), "0.00"));
+    EXPECT_TRUE(StartsWith(Cell(2, 2), "120.00"));
+    EXPECT_TRUE(StartsWith(Cell(3, 2), "250"));
+    EXPECT_TRUE(StartsWith(Cell(4, 2), "0.00"));
+    EXPECT_EQ(Cell(5, 2), "Roll");
+}
+
+TEST_F(AutoPilotDialog, EditedCellsGoIntoTheEntry) {
+    dialog->FormShow();
+    AddItem(0);
+    struct Case {
+        int col;
+        const char* text;
+        double start, finish, height;
+        int32_t speed;
+        bool noRoll;
+    } cases[] = {
+        {1, "12.5 m", 12.5, 300, 0, 250, false},  {2, "abc", 12.5, 0, 0, 250, false},
+        {3, "99.6 km/h", 12.5, 0, 0, 100, false}, {3, "fast", 12.5, 0, 0, 0, false},
+        {4, "-3.25 m", 12.5, 0, -3.25, 0, false}, {5, "Don't Roll", 12.5, 0, -3.25, 0, true},
+        {5, "Roll", 12.5, 0, -3.25, 0, false},
+    };
+    for (const Case& c : cases) {
+        dialog->GridInplaceEditorEdited(c.col, 1, c.text);
+        EXPECT_EQ(Working(1).start, c.start) << c.text;
+        EXPECT_NEAR(Working(1).finish, c.finish, 1e-3) << c.text;
+        EXPECT_EQ(Working(1).speed, c.speed) << c.text;
+        EXPECT_EQ(Working(1).height, c.height) << c.text;
+        EXPECT_EQ(Working(1).noRoll, c.noRoll) << c.text;
+    }
+    dialog->GridInplaceEditorEdited(3, 0, "77"); // the header row is no entry
+    EXPECT_EQ(Working(1).speed, 0);
+    dialog->Refresh(1);
+    EXPECT_TRUE(StartsWith(Cell(3, 1), "0")) << "a speed of 0 shows as 0";
+    TStringList items;
+    dialog->GridPopulatePicklist(5, 1, items);
+    ASSERT_EQ(items.Strings.size(), 2u);
+    EXPECT_EQ(items.Strings[0], "Roll");
+    EXPECT_EQ(items.Strings[1], "Don't Roll");
+}
+
+TEST_F(AutoPilotDialog, RefreshKeepsEachEntryOnItsPath) {
+    auto& sequence = project->pilot->FlightSequence;
+    sequence.push_back(Entry(flat, 150, 500, 100)); // a path that has shrunk below its start
+    sequence.push_back(Entry(Path(1), 10, 20, 100));
+    sequence.back().flyToEnd = true; // a path that has grown since
+    dialog->FormShow();
+    EXPECT_EQ(Working(1).start, 0);
+    EXPECT_NEAR(Working(1).finish, 120, 1e-3);
+    EXPECT_NEAR(Working(2).finish, 300, 1e-3);
+    EXPECT_FALSE(Working(2).flyToEnd);
+    EXPECT_EQ(Working(2).start, 10);
+}
+
+TEST_F(AutoPilotDialog, EntriesMoveUpAndDownAndAreDeleted) {
+    dialog->FormShow();
+    AddItem(0);
+    EXPECT_FALSE(dialog->ButtonUp->isEnabled());
+    EXPECT_FALSE(dialog->ButtonDown->isEnabled()) << "with one entry neither way";
+    AddItem(1);
+    AddItem(2);
+    dialog->Grid->FocusCell(1, 3);
+    EXPECT_TRUE(dialog->ButtonUp->isEnabled());
+    EXPECT_FALSE(dialog->ButtonDown->isEnabled()) << "the last row goes no lower";
+    dialog->ButtonUpClick();
+    EXPECT_EQ(Working(2).curve, Path(3));
+    EXPECT_EQ(Working(3).curve, Path(2));
+    EXPECT_EQ(dialog->Grid->GetRow(), 2);
+    EXPECT_EQ(Cell(0, 2), "Climb");
+    dialog->Grid->FocusCell(1, 1);
+    EXPECT_FALSE(dialog->ButtonUp->isEnabled()) << "the first row goes no higher";
+    dialog->ButtonDownClick();
+    EXPECT_EQ(Working(1).curve, Path(3));
+    EXPECT_EQ(Working(2).curve, Path(1));
+    dialog->Grid->FocusCell(1, 1);
+    dialog->ButtonDeleteClick();
+    ASSERT_EQ(dialog->WorkingCopy.size(), 3u);
+    EXPECT_EQ(Working(1).curve, Path(1));
+    EXPECT_EQ(Working(2).curve, Path(2));
+    EXPECT_EQ(dialog->Grid->GetRowCount(), 3);
+}
+
+TEST_F(AutoPilotDialog, OkHandsTheSequenceToThePilot) {
+    dialog->FormShow();
+    AddItem(0);
+    AddItem(1);
+    AddItem(2);
+    dialog->GridInplaceEditorEdited(3, 1, "5");     // spacing 0.5 at most
+    dialog->GridInplaceEditorEdited(2, 2, "100 m"); // short of the end
+    dialog->GridInplaceEditorEdited(3, 3, "0");     // no spacing to ask for
+    dialog->ButtonOKClick();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const FlightSequenceType& sequence = project->pilot->FlightSequence;
+    ASSERT_EQ(sequence.size(), 4u);
+    EXPECT_TRUE(sequence[1].flyToEnd);
+    EXPECT_FALSE(sequence[2].flyToEnd);
+    EXPECT_FLOAT_EQ(Path(1)->spacing, 0.5f);
+    EXPECT_FLOAT_EQ(Path(2)->spacing, 1.0f) << "250 km/h asks for no finer spacing";
+    EXPECT_FLOAT_EQ(Path(3)->spacing, 1.0f);
+}
+
+TEST_F(AutoPilotDialog, CancelLeavesThePilotsSequence) {
+    project->pilot->FlightSequence.push_back(Entry(Path(1), 0, 300, 100));
+    dialog->FormShow();
+    AddItem(2);
+    dialog->ButtonCancelClick();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(project->pilot->EntryCount(), 1);
+}
+
+// The window as a person uses it: shown, a path double-clicked into the sequence, then OK.
+TEST_F(AutoPilotDialog, ShownItEditsTheSequence) {
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QListWidget* list = dialog->ListBoxAll;
+    const QRect item = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_TRUE(dialog->ButtonRight->isEnabled());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_FALSE(dialog->Grid->isHidden());
+    QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(project->pilot->EntryCount(), 1);
+    EXPECT_EQ(project->pilot->FlightSequence[1].curve, Path(2));
+}
