@@ -119,18 +119,23 @@ TEST_F(ShadowTest, WithoutTheSwitchesOrAtNightTheFrameIsDrawnDirectlyAndTheLineS
         DisplayType off;
         bool night;
     };
-    const Case cases[] = {{"shadows off", _Shadows, false}, {"sun light off", _SunLight, false}};
+    const Case cases[] = {
+        {"shadows off", _Shadows, false}, {"sun light off", _SunLight, false}, {"night", _Shadows, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DisplaySwitches[c.off] = false;
+        if (c.night)
+            project->night = true;
+        else
+            DisplaySwitches[c.off] = false;
         kinds.clear();
         Paint();
         EXPECT_TRUE(kinds.empty());
-        if (c.off == _Shadows) {
+        if (c.off == _Shadows && !c.night) {
             EXPECT_GT(GroundAt(-6, 0), shadowed + 60);
             EXPECT_NEAR(GroundAt(-6, 0), GroundAt(-6, 7), 12);
         }
         DisplaySwitches[c.off] = true;
+        project->night = false;
     }
     // No shadow renderer: the direct frame.
     state.shadow = nullptr;
