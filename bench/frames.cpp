@@ -1,7 +1,8 @@
 // Frames drawn through the project's passes at 1280 x 720 on a headless context (Mesa's software
 // renderer here), as frames per second: the demo scene (two roads, one crossing) and the grid of 100
 // roads crossing at 100 signalled intersections that data/demo/make_demo.py writes when the benchmark
-// starts. And one simulation step of the demo with no traffic on the roads.
+// starts; the demo with shadows on and off. And one simulation step of the demo with no traffic on the
+// roads.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,9 @@
 
 #include "platform/EglSurface.h"
 #include "platform/MessagePump.h"
+#include "foundation/helpers/DisplaySwitches.h"
 #include "project/ProjectClass.h"
+#include "project/ShadowClass.h"
 #include "project/ViewerSwitches.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
@@ -38,7 +41,7 @@ std::unique_ptr<ProjectClass> OpenPackage(const std::string& package, const std:
     }
 }
 
-void Frames(benchmark::State& state, ProjectClass* project) {
+void Frames(benchmark::State& state, ProjectClass* project, bool shadows = false) {
     if (!TEglSurface::Available()) {
         state.SkipWithError("no headless OpenGL");
         return;
@@ -64,6 +67,12 @@ void Frames(benchmark::State& state, ProjectClass* project) {
         camera.MaxViewDistance = 2500;
         camera.ViewAngle = 45;
         ProjectClass::FrameStateType frame;
+        ShadowClass shadow(view,
+                           [&](uint8_t kind, const double* projection, int32_t, const double* modelView) {
+                               project->DrawShadowPass(view, kind, projection, modelView);
+                           });
+        DisplaySwitches[_Shadows] = shadows;
+        if (shadows) frame.shadow = &shadow;
         view.OnPaint = [&](int32_t mode) {
             frame.mode = uint32_t(mode);
             project->DrawFrame(view, frame);
@@ -75,6 +84,7 @@ void Frames(benchmark::State& state, ProjectClass* project) {
         }
         state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
         state.counters["roads"] = project->GetRoadCount();
+        DisplaySwitches[_Shadows] = false;
     }
     TMessagePump::SetCurrent(nullptr);
 }
@@ -87,6 +97,16 @@ void DemoFrames(benchmark::State& state) {
     CurrentProject = nullptr;
 }
 BENCHMARK(DemoFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// Argument 1 draws every frame through the shadow maps, 0 directly.
+void DemoShadowFrames(benchmark::State& state) {
+    test_support::TempFolder folder;
+    std::unique_ptr<ProjectClass> project = OpenPackage(DemoPackage(), folder.Path());
+    Frames(state, project.get(), state.range(0) != 0);
+    project.reset();
+    CurrentProject = nullptr;
+}
+BENCHMARK(DemoShadowFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void GridFrames(benchmark::State& state) {
     test_support::TempFolder folder;

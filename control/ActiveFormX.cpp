@@ -36,6 +36,7 @@
 #include "project/DrivingThread.h"
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
+#include "project/ShadowClass.h"
 #include "project/ViewerSwitches.h"
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"
@@ -245,6 +246,10 @@ void TActiveFormX::InitialiseView() {
     view_->OnMove = [this](double dx, double dy, double dz) { OpenGLMove(dx, dy, dz); };
     view_->OnRotate = [this](double angle) { OpenGLRotate(angle); };
     TZvOpenGL* view = view_.get();
+    shadow_ = std::make_unique<ShadowClass>(
+        *view_, [view](uint8_t kind, const double* projection, int32_t, const double* modelView) {
+            if (CurrentProject) CurrentProject->DrawShadowPass(*view, kind, projection, modelView);
+        });
     view_->IdleHook = std::make_unique<ZvTimerClass>(nullptr, [view] { view->AnimationTick(); });
     // The scene marks, counts and limits its textures in the form's view.
     TextureMainView = view_.get();
@@ -331,6 +336,7 @@ void TActiveFormX::ActiveFormDestroy() {
     if (pluginManager_) UnloadAllPackages(*pluginManager_);
     pluginManager_.reset();
     if (TextureMainView == view_.get()) TextureMainView = nullptr;
+    shadow_.reset();
     view_.reset();
     if (CurrentForm == this) CurrentForm = nullptr;
 }

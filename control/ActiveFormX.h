@@ -28,6 +28,7 @@ class MessageTimerClass;
 class ObjectInstanceClass;
 class TDrivingThread;
 class TZvOpenGL;
+class ShadowClass;
 class TZvProgress;
 class TupfPluginManager;
 
@@ -263,6 +264,7 @@ private:
     std::unique_ptr<FrameClock> frameClock_;
     std::unique_ptr<TDrivingThread> drivingThread_;
     std::unique_ptr<TZvOpenGL> view_;
+    std::unique_ptr<ShadowClass> shadow_;
     QWidget* viewHolder_ = nullptr;
     QWidget* viewContainer_ = nullptr;
     TZvProgress* progress_ = nullptr;

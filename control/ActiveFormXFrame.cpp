@@ -177,6 +177,7 @@ void TActiveFormX::OpenGLPaint(int32_t mode) {
     state.flying = IsDown(ButtonFly) || IsDown(ButtonFlightPath);
     state.driving = IsDown(ButtonDrive);
     state.drawOverlays = [this, mode] { DrawOverlays(mode); };
+    state.shadow = shadow_.get();
     CurrentProject->DrawFrame(*view_, state);
     UpdateStatusBar();
     FreeRemovedObjects();

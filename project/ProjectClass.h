@@ -40,6 +40,7 @@ class TerrainPatchsClass;
 class FlightPathListClass;
 class RiverListClass;
 class CrossSectionListClass;
+class ShadowClass;
 class FlightPath3DListClass;
 class BackdropListClass;
 class ShorelineListClass;
@@ -510,11 +511,20 @@ public:
         // overlays after the transparent pass.
         std::function<void()> drawFormPaths;
         std::function<void()> drawOverlays;
+        // The form's shadow renderer; the frame is shadowed through it when the switches allow.
+        ShadowClass* shadow = nullptr;
     };
     // One frame in the paint handler's order: uploads, lights, the scene passes, the overlays.
     void DrawFrame(TZvOpenGL& view, const FrameStateType& state);
     // The scene passes of a frame, from the visibility pass to the 3D flight paths.
     void DrawScene(TZvOpenGL& view, const FrameStateType& state);
+    // Shadowed frames: whether this one is, and the scene drawn for one pass of the shadow renderer.
+    bool ShadowedFrame(const FrameStateType& state) const;
+    void DrawShadowPass(TZvOpenGL& view, uint8_t kind, const double* projection, const double* modelView);
+    void DrawShadowedFrame(TZvOpenGL& view, const FrameStateType& state);
+    void DrawFrameOverlays(TZvOpenGL& view, const FrameStateType& state);
+    const FrameStateType* shadowFrame = nullptr;
+    bool shadowLightPass = false;
     void UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& view, double dt);
     void UploadTextures(TZvOpenGL& view, bool full);
     // The textures of the visible road chunks and ground cells, which no category pass marks used.

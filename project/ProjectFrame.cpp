@@ -362,12 +362,20 @@ void ProjectClass::DrawFrame(TZvOpenGL& view, const FrameStateType& state) {
     if (view.Offscreen) ShareOffscreenTextures(view);
     UploadTextures(view, false);
     ClearAndSetLights(view);
-    // Shadow maps are not drawn yet: every frame takes the direct path.
+    if (ShadowedFrame(state)) {
+        DrawShadowedFrame(view, state);
+        view.LogGLErrors();
+        return;
+    }
     DrawScene(view, state);
+    DrawFrameOverlays(view, state);
+    if (view.Offscreen) ReleaseTextures();
+    view.LogGLErrors();
+}
+
+void ProjectClass::DrawFrameOverlays(TZvOpenGL& view, const FrameStateType& state) {
     DrawCloudsAndWeather(view);
     if (state.drawOverlays) state.drawOverlays();
     if (state.mode == GL_RENDER && DisplaySwitches[_Cockpit] && (state.flying || state.driving))
         DrawCockpit(view, state.flying);
-    if (view.Offscreen) ReleaseTextures();
-    view.LogGLErrors();
 }

@@ -4,8 +4,10 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "models/instances/ModelInstance.h"
@@ -24,28 +26,33 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
-// An axis-aligned box as one mesh and one group of the colour (red in the low byte); with
-// transparentness above 0 the group is transparent.
-inline std::unique_ptr<ThreeDeeStudioClass> BoxModel(float x0, float y0, float z0, float x1, float y1,
-                                                     float z1, uint32_t colour, int transparentness = 0) {
-    const float faces[6][4][3] = {
-        {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
-        {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},
-        {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}},
-        {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},
-        {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},
-        {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},
-    };
+// Axis-aligned boxes (x0, y0, z0, x1, y1, z1) as one mesh and one group of the colour (red in the low byte);
+// with transparentness above 0 the group is transparent. Boxes a test draws together go in one model: the
+// scene's mesh store holds one mesh for each model read on its own.
+inline std::unique_ptr<ThreeDeeStudioClass> BoxesModel(const std::vector<std::array<float, 6>>& boxes,
+                                                       uint32_t colour, int transparentness = 0) {
     auto corner = [](const float(&c)[3]) {
         return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
     };
-    std::string s = " polygonList.size = 1\n polygonList.array.size[1] = 12\n";
-    for (int f = 0; f < 6; ++f) {
-        const auto& q = faces[f];
-        s += " polygonList.vertex[1][" + std::to_string(2 * f + 1) + "] = <" + corner(q[0]) + "," +
-             corner(q[1]) + "," + corner(q[2]) + ">\n";
-        s += " polygonList.vertex[1][" + std::to_string(2 * f + 2) + "] = <" + corner(q[0]) + "," +
-             corner(q[2]) + "," + corner(q[3]) + ">\n";
+    const int triangles = int(boxes.size()) * 12;
+    std::string s = " polygonList.size = 1\n polygonList.array.size[1] = " + std::to_string(triangles) + "\n";
+    int n = 0;
+    for (const auto& b : boxes) {
+        const float x0 = b[0], y0 = b[1], z0 = b[2], x1 = b[3], y1 = b[4], z1 = b[5];
+        const float faces[6][4][3] = {
+            {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+            {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},
+            {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}},
+            {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},
+            {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},
+            {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},
+        };
+        for (const auto& q : faces) {
+            s += " polygonList.vertex[1][" + std::to_string(++n) + "] = <" + corner(q[0]) + "," +
+                 corner(q[1]) + "," + corner(q[2]) + ">\n";
+            s += " polygonList.vertex[1][" + std::to_string(++n) + "] = <" + corner(q[0]) + "," +
+                 corner(q[2]) + "," + corner(q[3]) + ">\n";
+        }
     }
     s += " group.size = 2\n group.polygonIndexOf[1] = 1\n group.colour[1] = " + std::to_string(colour) + "\n";
     if (transparentness > 0)
@@ -55,8 +62,13 @@ inline std::unique_ptr<ThreeDeeStudioClass> BoxModel(float x0, float y0, float z
     if (!model) return nullptr;
     model->ComputeNormals();
     model->ComputeBounds();
-    if (model->PolygonCount == 0) model->PolygonCount = 12;
+    if (model->PolygonCount == 0) model->PolygonCount = triangles;
     return model;
+}
+
+inline std::unique_ptr<ThreeDeeStudioClass> BoxModel(float x0, float y0, float z0, float x1, float y1,
+                                                     float z1, uint32_t colour, int transparentness = 0) {
+    return BoxesModel({{x0, y0, z0, x1, y1, z1}}, colour, transparentness);
 }
 
 // A W x H main view looking along -z from (0, 0, 20) at the origin, its sun light on.

@@ -248,6 +248,57 @@ TEST_F(TerrainRender, StreetMapLiesOnTheGroundInBothForms) {
     }
 }
 
+// Seen from above, the ground shows the map point for point as its plan drawing does, in both forms: an
+// L-shaped block and a square that cross the tiles' edges, so a tile laid in the wrong place or turned
+// shows.
+TEST_F(TerrainRender, StreetMapOnTheGroundMatchesThePlanDrawingOfTheSameMap) {
+    for (bool quality : {false, true}) {
+        SCOPED_TRACE(quality ? "tiles" : "standard");
+        LoadGround({});
+        auto map = std::make_unique<StreetMapGSIClass>(project.get());
+        map->lists[StreetMapGSIClass::lBlocks].push_back(
+            PointListType{{{15, 35}, {135, 35}, {135, 75}, {55, 75}, {55, 205}, {15, 205}}});
+        map->lists[StreetMapGSIClass::lBlocks].push_back(
+            PointListType{{{175, 155}, {235, 155}, {235, 195}, {175, 195}}});
+        MapGridType tile;
+        tile.maxX = tile.maxY = 250;
+        tile.map = map.get();
+        project->MapGridArray = {MapGridType(), tile};
+        project->streetMaps.resize(2);
+        project->streetMaps[1] = std::move(map);
+        project->useQualityStreetMap = quality;
+        project->streetMapTileResolution = 3;
+        TZvPaintBox box;
+        project->BuildStreetMapTexture(box, nullptr);
+        ASSERT_EQ(project->streetMapTexture != nullptr, !quality);
+        // The plan drawing: one pixel a metre over the survey square.
+        TZvPaintBox plan;
+        plan.SetSize(250, 250);
+        plan.SetWorldWindow(WorldWindowType{250, 0, 0, 250});
+        plan.Color = project->StreetmapBackgroundColour();
+        plan.ClearDrawing(true);
+        plan.GetCanvas().Brush.Color = clWhite;
+        project->DrawStreetMaps(plan);
+        plan.FlushBuffer();
+        DisplaySwitches[_StreetMap] = true;
+        DrawProject();
+        int blocks = 0;
+        for (int x = 30; x <= 230; x += 10)
+            for (int y = 30; y <= 230; y += 10) {
+                int32_t px, py;
+                plan.WorldToPixel(x, y, px, py);
+                const uint32_t p = plan.ControlSurface().Pixel(px, py);
+                const Rgb inPlan{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+                const Rgb ground = At(x, TerrainPlanDepth - y);
+                blocks += Lime(inPlan);
+                EXPECT_TRUE(Near(ground, inPlan.r, inPlan.g, inPlan.b)) << x << "," << y << " " << ground << inPlan;
+            }
+        EXPECT_GT(blocks, 60);
+        project.reset();
+        CurrentProject = nullptr;
+    }
+}
+
 class PositionMapRender : public TerrainRender {
 protected:
     // A 200 x 200 grid of 50 m cells: the left half (x below 5000 m) at 150 m, the rest at 0.

@@ -1,0 +1,374 @@
+// Shadow maps: a pole on flat ground casts its shadow where the sun's direction puts it, through the
+// depth-texture path and through the ramp path; the tiles, the map sizes and the settings.
+#include <gtest/gtest.h>
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FrameTestSupport.h"
+#include "platform/IniSettings.h"
+#include "platform/ZvAssert.h"
+#include "project/ShadowClass.h"
+#include "scenery/AstronomicalClass.h"
+
+namespace {
+
+using namespace frame_test;
+
+int Brightness(Rgb c) {
+    return c.r + c.g + c.b;
+}
+
+// A white 80 m square of ground 1 m thick with its top at 0, and on it a pole 3 m square and 10 m tall.
+std::unique_ptr<ThreeDeeStudioClass> GroundAndPole() {
+    return BoxesModel({{-40, -1, -40, 40, 0, 40}, {-1.5f, 0, -1.5f, 1.5f, 10, 1.5f}}, 0xFFFFFF);
+}
+
+class ShadowTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        if (IsSkipped()) return;
+        // The sun at 45 degrees over +x: a pole's shadow falls along -x as long as the pole is tall.
+        project->positionSunAndMoon = true;
+        project->sun->direction = {1000, 1000, 0, 1};
+        Place(GroundAndPole(), 0, 0, 0);
+        // The sun alone lights the scene, as with the eye light switched off.
+        view->Lights()->EyeLight()->IsOn = false;
+        GLCameraClass& camera = *view->Camera();
+        camera.Eye = GLPointClass(0, 60, 20, 1);
+        camera.ViewPoint = GLPointClass(0, 0, 0, 1);
+        shadow = std::make_unique<ShadowClass>(
+            *view, [this](uint8_t kind, const double* projection, int32_t size, const double* modelView) {
+                kinds.push_back(kind);
+                if (kind == 1) mapSizes.push_back(size);
+                project->DrawShadowPass(*view, kind, projection, modelView);
+            });
+        // A small shadowed square keeps a texel of the map near a metre, and a short light volume an 8-bit
+        // depth step below one.
+        shadow->LightRadius = 40;
+        shadow->DistanceToSun = 100;
+        shadow->DistanceAway = 50;
+        state.shadow = shadow.get();
+        DisplaySwitches[_Shadows] = true;
+    }
+    void TearDown() override {
+        shadow.reset();
+        FrameTest::TearDown();
+    }
+    // The brightness of the pixel that shows the ground point (x, 0, z).
+    int GroundAt(double x, double z) {
+        double wx, wy, wz;
+        gluProject(x, 0, z, view->ModelViewMatrix.data(), view->ProjectionMatrix.data(),
+                   view->Viewport.data(), &wx, &wy, &wz);
+        const int px = int(wx), py = H - 1 - int(wy);
+        EXPECT_TRUE(px >= 0 && px < W && py >= 0 && py < H) << x << "," << z;
+        return Brightness(At(std::clamp(px, 0, W - 1), std::clamp(py, 0, H - 1)));
+    }
+    std::unique_ptr<ShadowClass> shadow;
+    std::vector<uint8_t> kinds;
+    std::vector<int32_t> mapSizes;
+};
+
+// The shadow of the pole's top lands 10 m along -x; points on that line are darker than the ground
+// beside it and on the sun's side, in both ways of comparing depths.
+TEST_F(ShadowTest, APoleCastsItsShadowAwayFromTheSun) {
+    struct Case {
+        const char* name;
+        int precision; // -1 keeps the path the extensions chose
+        bool copyDepth;
+        std::vector<uint8_t> kinds;
+    };
+    const Case cases[] = {{"depth texture", -1, true, {1, 2, 3, 6}},
+                          {"depth read back", -1, false, {1, 2, 3, 6}},
+                          {"ramp", 2, true, {1, 2, 3, 4, 6}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shadow->CopyDepth = c.copyDepth;
+        if (c.precision < 0) {
+            ASSERT_TRUE(shadow->HardwareSupported) << "Mesa offers depth textures with a compare mode";
+        } else {
+            shadow->SetDepthPrecision(c.precision);
+            ASSERT_FALSE(shadow->Hardware);
+        }
+        kinds.clear();
+        Paint();
+        EXPECT_EQ(kinds, c.kinds);
+        for (double along : {4.0, 6.0, 8.5}) {
+            const int shadowed = GroundAt(-along, 0);
+            EXPECT_LT(shadowed + 60, GroundAt(-along, 7)) << "beside, " << along << " m along";
+            EXPECT_LT(shadowed + 60, GroundAt(-along, -7)) << "other side, " << along << " m along";
+            EXPECT_LT(shadowed + 60, GroundAt(along, 0)) << "sun's side, " << along << " m along";
+        }
+        // Beyond the tip the ground is lit again.
+        EXPECT_GT(GroundAt(-14, 0) + 30, GroundAt(-14, 7));
+    }
+}
+
+TEST_F(ShadowTest, WithoutTheSwitchesOrAtNightTheFrameIsDrawnDirectlyAndTheLineStaysLit) {
+    Paint();
+    const int shadowed = GroundAt(-6, 0);
+    struct Case {
+        const char* name;
+        DisplayType off;
+        bool night;
+    };
+    const Case cases[] = {
+        {"shadows off", _Shadows, false}, {"sun light off", _SunLight, false}, {"night", _Shadows, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.night)
+            project->night = true;
+        else
+            DisplaySwitches[c.off] = false;
+        kinds.clear();
+        Paint();
+        EXPECT_TRUE(kinds.empty());
+        if (c.off == _Shadows && !c.night) {
+            EXPECT_GT(GroundAt(-6, 0), shadowed + 60);
+            EXPECT_NEAR(GroundAt(-6, 0), GroundAt(-6, 7), 12);
+        }
+        DisplaySwitches[c.off] = true;
+        project->night = false;
+    }
+    // No shadow renderer: the direct frame.
+    state.shadow = nullptr;
+    kinds.clear();
+    Paint();
+    EXPECT_TRUE(kinds.empty());
+    EXPECT_NEAR(GroundAt(-6, 0), GroundAt(-6, 7), 12);
+}
+
+// The ramp path without its renderer switched on draws the whole frame once, unshadowed.
+TEST_F(ShadowTest, ADisabledRampRendererDrawsOnePlainPass) {
+    shadow->SetDepthPrecision(2);
+    shadow->Enabled = false;
+    Paint();
+    EXPECT_EQ(kinds, std::vector<uint8_t>{0});
+    EXPECT_NEAR(GroundAt(-6, 0), GroundAt(-6, 7), 12);
+}
+
+// Outside the tiles the ramp maps' border decides: lit with light outside on, shadowed with it off.
+TEST_F(ShadowTest, GroundBeyondTheTilesFollowsLightOutside) {
+    shadow->SetDepthPrecision(2);
+    shadow->LightRadius = 10;
+    for (bool outside : {true, false}) {
+        SCOPED_TRACE(outside ? "light outside" : "dark outside");
+        shadow->LightOutside = outside;
+        shadow->PlaceLights(1);
+        Paint();
+        const int beyond = GroundAt(20, 10), inside = GroundAt(5, 5);
+        if (outside)
+            EXPECT_NEAR(beyond, inside, 30);
+        else
+            EXPECT_LT(beyond + 60, inside);
+    }
+}
+
+TEST_F(ShadowTest, MapsAreThePowerOfTwoThatFitsTheSmallerViewEdge) {
+    Paint();
+    // 160 x 120 gives 64 against the default cap of 1024; a cap of 32 gives 32.
+    EXPECT_EQ(mapSizes, std::vector<int32_t>{64});
+    shadow->SetMaxMapSize(48);
+    mapSizes.clear();
+    Paint();
+    EXPECT_EQ(mapSizes, std::vector<int32_t>{32});
+    EXPECT_EQ(ShadowClass::PowerOfTwoBelow(1), 1);
+    EXPECT_EQ(ShadowClass::PowerOfTwoBelow(1024), 1024);
+    EXPECT_EQ(ShadowClass::PowerOfTwoBelow(1023), 512);
+}
+
+// With always update off a new camera keeps the tiles of the last placement until they are placed anew.
+TEST_F(ShadowTest, WithoutAlwaysUpdateTheTilesStayWhereTheyWere) {
+    Paint();
+    const auto first = shadow->Tiles[1].target;
+    EXPECT_DOUBLE_EQ(first[0], 0);
+    shadow->AlwaysUpdate = false;
+    view->Camera()->ViewPoint = GLPointClass(20, 0, 0, 1);
+    view->Camera()->Eye = GLPointClass(20, 60, 20, 1);
+    mapSizes.clear();
+    Paint();
+    EXPECT_EQ(shadow->Tiles[1].target, first);
+    EXPECT_TRUE(mapSizes.empty()) << "the maps of the last placement stay in use";
+    // "Recast Shadows" repaints with always update set once.
+    shadow->AlwaysUpdate = true;
+    Paint();
+    EXPECT_DOUBLE_EQ(shadow->Tiles[1].target[0], 20);
+    EXPECT_EQ(mapSizes.size(), 1u);
+}
+
+// A grid of k x k tiles: neighbours overlap by two texels, inner sides carry border 0 and outer sides the
+// light-outside value.
+TEST_F(ShadowTest, TileGridsOverlapByTwoTexelsWithBordersOnlyOutside) {
+    view->MakeCurrent(true);
+    shadow->LightOutside = true;
+    for (int n : {9, 25, 49}) {
+        SCOPED_TRACE(n);
+        shadow->PlaceLights(n);
+        EXPECT_EQ(shadow->LightCount, n);
+        const int k = n == 9 ? 3 : n == 25 ? 5 : 7;
+        const double w = shadow->LightRadius / k;
+        // The light pass draws into maps of 64 texels in this view.
+        EXPECT_DOUBLE_EQ(shadow->Tiles[1].halfWidth, w + 2 * w / 64);
+        // Corners have two outer sides, the rest of the rim one, the inner tiles none; the outer sides of a
+        // rim tile face away from the centre tile in its map.
+        int outerSides = 0;
+        const ShadowClass::TileType& centre = shadow->Tiles[size_t(n / 2 + 1)];
+        for (int t = 1; t <= n; ++t) {
+            const ShadowClass::TileType& tile = shadow->Tiles[size_t(t)];
+            EXPECT_DOUBLE_EQ(tile.farDistance, 150);
+            std::array<double, 3> away{};
+            for (int c = 0; c < 3; ++c)
+                away[size_t(c)] = tile.target[size_t(c)] - centre.target[size_t(c)];
+            const double x = away[0] * tile.view[0] + away[1] * tile.view[4] + away[2] * tile.view[8];
+            const double y = away[0] * tile.view[1] + away[1] * tile.view[5] + away[2] * tile.view[9];
+            const double rim = (k - 1) * w;
+            EXPECT_EQ(tile.border[0], x < -rim + 1e-6 ? 255 : 0) << t;
+            EXPECT_EQ(tile.border[1], x > rim - 1e-6 ? 255 : 0) << t;
+            EXPECT_EQ(tile.border[2], y < -rim + 1e-6 ? 255 : 0) << t;
+            EXPECT_EQ(tile.border[3], y > rim - 1e-6 ? 255 : 0) << t;
+            for (uint8_t b : tile.border)
+                outerSides += b == 255;
+        }
+        EXPECT_EQ(outerSides, 4 * k);
+        for (uint8_t b : centre.border)
+            EXPECT_EQ(b, 0);
+        // Neighbouring tiles stand 2 w apart, across the sun's direction.
+        const auto& a = shadow->Tiles[1].target;
+        const auto& b = shadow->Tiles[2].target;
+        const auto& c = shadow->Tiles[size_t(k + 1)].target;
+        auto distance = [](const std::array<double, 4>& p, const std::array<double, 4>& q) {
+            return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+        };
+        EXPECT_NEAR(distance(a, b), 2 * w, 1e-9);
+        EXPECT_NEAR(distance(a, c), 2 * w, 1e-9);
+        const auto& light = shadow->Tiles[1].lightPosition;
+        EXPECT_NEAR(distance(a, light), shadow->DistanceToSun, 1e-6);
+    }
+    shadow->LightOutside = false;
+    shadow->PlaceLights(1);
+    EXPECT_EQ(shadow->Tiles[1].border, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_DOUBLE_EQ(shadow->Tiles[1].halfWidth, shadow->LightRadius);
+    for (int bad : {-1, 2, 4, 50})
+        EXPECT_THROW(shadow->PlaceLights(bad), EAssertionFailed) << bad;
+}
+
+// The light's view looks from the light at the target; its projection maps the far distance to depth 1.
+TEST_F(ShadowTest, TileMatricesPutTheTargetAtTheCentreOfTheMap) {
+    ShadowClass::TileType tile;
+    tile.lightPosition = {100, 200, 300, 1};
+    tile.target = {100, 0, 300.5, 1};
+    tile.halfWidth = 50;
+    tile.farDistance = 400;
+    shadow->ComputeTileMatrices(tile);
+    auto apply = [](const std::array<double, 16>& m, std::array<double, 4> p) {
+        std::array<double, 4> r{};
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                r[size_t(row)] += m[size_t(k * 4 + row)] * p[size_t(k)];
+        return r;
+    };
+    const auto eyeTarget = apply(tile.view, tile.target);
+    EXPECT_NEAR(eyeTarget[0], 0, 1e-9);
+    EXPECT_NEAR(eyeTarget[1], 0, 1e-9);
+    EXPECT_NEAR(eyeTarget[2], -std::hypot(200.0, 0.5), 1e-9);
+    const auto clip = apply(tile.projection, apply(tile.view, {150, 0, 300.5, 1}));
+    EXPECT_NEAR(std::abs(clip[0]) + std::abs(clip[1]), 1, 1e-6) << "50 m aside is the map's edge";
+    EXPECT_NEAR(apply(tile.projection, {0, 0, -400, 1})[2], 1, 1e-12);
+    EXPECT_NEAR(apply(tile.projection, {0, 0, 0, 1})[2], -1, 1e-12);
+    // Straight down from above: the matrices stay finite.
+    tile.target = {100, 0, 300, 1};
+    shadow->ComputeTileMatrices(tile);
+    for (double v : tile.view)
+        EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(ShadowTest, SettingsAndRefusedPrecisionChoices) {
+    // Mesa has no register combiners: every choice that needs them is refused and changes nothing.
+    ASSERT_FALSE(shadow->NVCombiners);
+    ASSERT_TRUE(shadow->Hardware);
+    struct Case {
+        int mode;
+        const char* message;
+    };
+    const Case refusals[] = {{0, "Requires GL_NV_register_combiners"},
+                             {1, "Rrequires GL_NV_register_combiners"},
+                             {3, "Rrequires GL_NV_register_combiners"}};
+    for (const Case& c : refusals) {
+        shadow->LastMessage.clear();
+        shadow->SetDepthPrecision(c.mode);
+        EXPECT_EQ(shadow->LastMessage, c.message) << c.mode;
+        EXPECT_TRUE(shadow->Hardware) << c.mode;
+        EXPECT_EQ(shadow->RampFormat, ShadowClass::dfRamp8) << c.mode;
+    }
+    EXPECT_THROW(shadow->SetDepthPrecision(4), EAssertionFailed);
+    EXPECT_THROW(shadow->SetDepthPrecision(-1), EAssertionFailed);
+
+    // The bias belongs to the current format and is scaled by that format's depth resolution.
+    EXPECT_EQ(shadow->GetDepthBias(), 8);
+    shadow->SetDepthBias(3);
+    EXPECT_EQ(shadow->GetDepthBias(), 3);
+    EXPECT_DOUBLE_EQ(shadow->PendingUnits, 3 * shadow->DepthScale[ShadowClass::dfHardware24]);
+    EXPECT_TRUE(shadow->MapsDirty);
+    shadow->SetDepthPrecision(2);
+    EXPECT_EQ(shadow->GetDepthBias(), 2);
+    EXPECT_DOUBLE_EQ(shadow->PendingUnits, 2 * shadow->DepthScale[ShadowClass::dfRamp8]);
+    EXPECT_DOUBLE_EQ(shadow->DepthScale[ShadowClass::dfRamp8] / shadow->DepthScale[ShadowClass::dfHardware24],
+                     65536);
+
+    shadow->SetPolygonOffset(-3);
+    EXPECT_EQ(shadow->PolygonOffsetFactor, 0);
+    EXPECT_EQ(shadow->PendingFactor, 0);
+    shadow->SetPolygonOffset(2.5);
+    EXPECT_EQ(shadow->PendingFactor, 2.5);
+    EXPECT_DOUBLE_EQ(shadow->PendingUnits, 2 * shadow->DepthScale[ShadowClass::dfRamp8]);
+
+    shadow->PlaceLights(9);
+    shadow->SetMaxMapSize(256);
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_EQ(shadow->Tiles[size_t(i)].requestedSize, 256);
+}
+
+TEST_F(ShadowTest, SettingsFileGivesTheMapSizeAndTheBias) {
+    {
+        platform::TIniSettings settings;
+        settings.WriteInteger("Display", "ShadowMaxMapSize", 512);
+        settings.WriteString("Display", "ShadowBias", "5.5");
+    }
+    ShadowClass fromSettings(*view, {});
+    EXPECT_EQ(fromSettings.MaxMapSize, 512);
+    EXPECT_EQ(fromSettings.GetDepthBias(), 5.5);
+    EXPECT_DOUBLE_EQ(fromSettings.PendingUnits, 5.5 * fromSettings.DepthScale[fromSettings.CurrentFormat()]);
+}
+
+// Light and camera passes come in order: a scene pass straight after a light pass, or a ramp frame without
+// its tiles placed, is an internal error.
+TEST_F(ShadowTest, AScenePassRightAfterALightPassIsAnAssertion) {
+    DisplaySwitches[_Shadows] = true;
+    bool broken = false;
+    ShadowClass faulty(*view, [&](uint8_t kind, const double* p, int32_t, const double* m) {
+        if (kind == 2 && broken) return; // skips the camera pass
+        project->DrawShadowPass(*view, kind, p, m);
+    });
+    state.shadow = &faulty;
+    ASSERT_TRUE(view->MakeCurrent(true));
+    broken = true;
+    EXPECT_THROW(project->DrawFrame(*view, state), EAssertionFailed);
+    broken = false;
+    EXPECT_NO_THROW(project->DrawFrame(*view, state));
+    EXPECT_EQ(project->shadowFrame, nullptr);
+    EXPECT_EQ(CurrentRenderPass, 0);
+    // The ramp path draws only over tiles placed for this frame.
+    faulty.SetDepthPrecision(2);
+    faulty.PlaceLights(0);
+    EXPECT_NO_THROW(faulty.Render());
+    EXPECT_THROW(faulty.Render(), EAssertionFailed);
+}
+
+} // namespace
