@@ -216,6 +216,18 @@ TEST(Tree3DType, RoundsBlossomDensityHalvesToEvenAndTakesSeedsIntoTheTable) {
     }
 }
 
+TEST(Tree3DType, KeepsTheTexturesItsFileEmbeds) {
+    auto t = ReadType("  leafTexture = TextureClass\n    fileName = \"Leaf.bmp\"\n  end TextureClass\n"
+                      "  blossomTexture = TextureClass\n    fileName = \"Bloom.bmp\"\n  end TextureClass\n");
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->leafTexture);
+    ASSERT_TRUE(t->blossomTexture);
+    EXPECT_EQ(t->leafTexture->fileName, "Leaf.bmp");
+    EXPECT_EQ(t->blossomTexture->fileName, "Bloom.bmp");
+    EXPECT_EQ(t->barkTexture, nullptr);
+    EXPECT_THROW(ReadType("  barkTexture = SectionGroupClass\n  end SectionGroupClass\n"), std::exception);
+}
+
 TEST(Tree3DType, ASecondTrunkKeyResetsTheBranchParameters) {
     auto t = ReadType("  trunk.branchStart = 1\n  trunk.branchEnd = 2\n  trunk.branchDensity = 3\n"
                       "  trunk.branchMinAngle = 4\n  trunk.branchMaxAngle = 5\n  trunk = 0\n");
