@@ -540,6 +540,137 @@ TEST(Tree3DGeometry, RotationsTurnAboutTheirCentre) {
     EXPECT_NEAR(v.y, 1000 * std::cos(M_PI / 6), 1e-9);
 }
 
+// A branch of the given size grown by hand from a type, without bending.
+struct BareBranch {
+    Tree3DClass type{nullptr};
+    BranchClass branch{&type};
+    BareBranch(double length, double radius) {
+        branch.length = length;
+        branch.radius = radius;
+        branch.BuildRings(type.branchProfile);
+        branch.PlaceLeaves();
+        branch.PlaceBlossoms();
+    }
+};
+
+TEST(Tree3DGeometry, RingsFollowTheProfileAlongTheBranch) {
+    BareBranch b(3, 0.1);
+    for (int32_t i = 0; i <= b.branch.ringCount; ++i) {
+        const TreeRingType& ring = b.branch.rings[size_t(i)];
+        const double d = i * 3.0 / 6;
+        EXPECT_NEAR(ring.distance, d, 1e-12);
+        EXPECT_NEAR(ring.centre.y, d, 1e-6);
+        const double r = 4 * 0.1 * ProfileValue(b.type.branchProfile, d / 3 * 100) / 100;
+        for (int32_t j = 0; j <= b.branch.sideCount; ++j) {
+            const ZvPointType& v = ring.vertices[size_t(j)];
+            EXPECT_NEAR(std::hypot(v.x, v.z), r, 1e-6) << i << " " << j;
+            EXPECT_NEAR(v.y, d, 1e-6);
+        }
+        // Vertex 1 lies on +x, the next a sixth of a turn on.
+        EXPECT_NEAR(ring.vertices[1].x, r, 1e-6);
+        EXPECT_NEAR(ring.vertices[2].x, r * 0.5, 1e-6);
+        EXPECT_NEAR(ring.vertices[2].z, r * std::sqrt(3.0) / 2, 1e-4);
+        EXPECT_EQ(ring.vertices[0].z, ring.vertices[6].z);
+    }
+}
+
+TEST(Tree3DGeometry, LeavesHangAlongTheirStretchAtTheLeafProfilesDistance) {
+    BareBranch b(4, 0.05);
+    const double s = 0.75 * 4, e = 1.2 * 4;
+    ASSERT_EQ(b.branch.leafCount, int32_t(std::nearbyint(15 * 0.45 * 4)));
+    ASSERT_EQ(b.branch.blossomCount, int32_t(std::nearbyint(15 * 0.45 * 4 / 4)));
+    for (const auto* cloud : {&b.branch.leaves, &b.branch.blossoms}) {
+        const double lift = cloud == &b.branch.leaves ? 1 : 1.25;
+        for (size_t k = 1; k < cloud->size(); ++k) {
+            const TreeLeafType& leaf = (*cloud)[k];
+            EXPECT_GE(leaf.distance, s);
+            EXPECT_LE(leaf.distance, e);
+            EXPECT_NEAR(leaf.attach.x, 0, 1e-6);
+            EXPECT_NEAR(leaf.attach.y, leaf.distance, 1e-5);
+            EXPECT_NEAR(leaf.position.y, leaf.distance, 1e-5);
+            const double z = ProfileValue(b.type.leafProfile, (leaf.distance - s) / (e - s) * 100) / 100 *
+                             20 * 0.05 * lift;
+            EXPECT_NEAR(std::hypot(leaf.position.x, leaf.position.z), z, 1e-5) << k;
+            EXPECT_NEAR(std::hypot(leaf.outward.x, leaf.outward.z), z + 1, 1e-5) << k;
+            // Its ring is the last one at or below it; leaves past the tip hang from the last ring.
+            const int32_t expected = int32_t(std::min(6.0, std::floor(leaf.distance / (4.0 / 6) + 1e-9)));
+            EXPECT_EQ(leaf.ring, expected) << k;
+        }
+    }
+}
+
+TEST(Tree3DGeometry, FlatLeavesLieInTheirBranchsPlane) {
+    BareBranch b(4, 0.05);
+    b.type.leafFlatness = 100;
+    b.type.wiggly = 0;
+    b.branch.Bend();
+    ASSERT_GT(b.branch.leafCount, 0);
+    for (size_t k = 1; k < b.branch.leaves.size(); ++k) {
+        const TreeLeafType& leaf = b.branch.leaves[k];
+        EXPECT_NEAR(leaf.position.z, leaf.attach.z, 1e-5) << k;
+    }
+}
+
+TEST(Tree3DGeometry, WigglinessBendsTheTrunkOffItsAxis) {
+    auto offAxis = [](int32_t wiggly) {
+        Tree3DClass t(nullptr);
+        t.wiggly = wiggly;
+        t.SetSeedAndGenerate(31, 5);
+        double most = 0;
+        for (int32_t i = 0; i <= t.trunk->ringCount; ++i) {
+            const ZvPointType& c = t.trunk->rings[size_t(i)].centre;
+            most = std::max(most, std::hypot(double(c.x), double(c.z)));
+            // Bending turns the rings rigidly: the centre line keeps its length.
+            if (i > 0) {
+                const ZvPointType& p = t.trunk->rings[size_t(i) - 1].centre;
+                EXPECT_NEAR(std::sqrt((c.x - p.x) * (c.x - p.x) + (c.y - p.y) * (c.y - p.y) +
+                                      (c.z - p.z) * (c.z - p.z)),
+                            t.trunk->length / 6, 1e-4);
+            }
+        }
+        return most;
+    };
+    EXPECT_NEAR(offAxis(0), 0, 1e-6);
+    EXPECT_GT(offAxis(12), 0.01);
+    EXPECT_GT(offAxis(80), offAxis(12));
+}
+
+TEST(Tree3DGeometry, BranchesTiltAndTurnAboutTheirStartOnTheTrunk) {
+    Tree3DClass type(nullptr);
+    type.wiggly = 0;
+    type.SetSeedAndGenerate(0, 5);
+    const double l = type.trunk->length;
+    BranchClass level(&type);
+    level.length = 2;
+    level.radius = 0.05;
+    level.BuildRings(type.branchProfile);
+    level.angle = 90;
+    level.position = -1;
+    level.AttachToTrunk(type.trunk->rings, 90);
+    // A negative start is the foot; level and turned a quarter about y, the tip points along -x.
+    EXPECT_EQ(level.position, 0);
+    EXPECT_EQ(level.attachRing, 0);
+    EXPECT_NEAR(level.rings[6].centre.x, -2, 1e-5);
+    EXPECT_NEAR(level.rings[6].centre.y, 0, 1e-5);
+    EXPECT_NEAR(level.rings[6].centre.z, 0, 1e-5);
+    // Halfway up lies at the end of the trunk's third segment, which takes it.
+    const struct {
+        double at;
+        int32_t ring;
+    } cases[] = {{0.5, 2}, {0.55, 3}, {0.99, 5}};
+    for (const auto& c : cases) {
+        BranchClass upright(&type);
+        upright.length = 1;
+        upright.BuildRings(type.branchProfile);
+        upright.angle = 0;
+        upright.position = c.at * l;
+        upright.AttachToTrunk(type.trunk->rings, 0);
+        EXPECT_EQ(upright.attachRing, c.ring) << c.at;
+        EXPECT_NEAR(upright.rings[0].centre.y, c.at * l, 1e-5);
+        EXPECT_NEAR(upright.rings[6].centre.y, c.at * l + 1, 1e-5);
+    }
+}
+
 TEST(Tree3DGeometry, BranchesStartOnTheTrunksCentreLine) {
     Tree3DClass t(nullptr);
     t.SetSeedAndGenerate(99, 5);
