@@ -491,6 +491,52 @@ TEST(Tree3DGeneration, LeafColoursShadeTowardsTheSunAndDimAtNight) {
     CurrentProject = was;
 }
 
+TEST(Tree3DGeneration, LeafColoursTakeThreeTableEntriesEachInTurn) {
+    // With the whole brightness random, each channel is its own table entry.
+    Tree3DClass t(nullptr);
+    t.LeafColourVariation = 200;
+    t.SetSeedAndGenerate(40, 5);
+    const BranchClass& b = *t.trunk->Branch(t.trunk->branchCount);
+    ASSERT_GE(b.leafCount, 2);
+    size_t at = TreeRandomTable.size();
+    for (size_t k = 0; k < TreeRandomTable.size(); ++k)
+        if (float(TreeRandomTable[k]) == b.leaves[1].colour[0]) at = k;
+    ASSERT_LT(at, TreeRandomTable.size());
+    for (int32_t k = 1; k <= b.leafCount; ++k)
+        for (size_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(b.leaves[size_t(k)].colour[c], float(TreeRandomTable[at % 1000])) << k << " " << c;
+            ++at;
+        }
+    // The leaf cursor ends right after the last colour.
+    EXPECT_EQ(t.leafCursor, int32_t(at % 1000));
+}
+
+TEST(Tree3DGeneration, EveryBranchStartsItsOwnSwayFromTheStandardGenerator) {
+    Tree3DClass t(nullptr);
+    zvrandom::SetRandSeed(1234);
+    bool rateDiffers = false, angleDiffers = false;
+    BranchClass first(&t);
+    for (int i = 0; i < 40; ++i) {
+        BranchClass b(&t);
+        EXPECT_GE(b.swayRate, 100);
+        EXPECT_LE(b.swayRate, 109);
+        EXPECT_GE(b.swayAngle, -5);
+        EXPECT_LE(b.swayAngle, 4);
+        EXPECT_FALSE(b.swayUp);
+        EXPECT_EQ(b.swayLimit, 5);
+        rateDiffers = rateDiffers || b.swayRate != first.swayRate;
+        angleDiffers = angleDiffers || b.swayAngle != first.swayAngle;
+    }
+    EXPECT_TRUE(rateDiffers && angleDiffers);
+    // The same state of the generator gives the same sway.
+    zvrandom::SetRandSeed(99);
+    BranchClass x(&t);
+    zvrandom::SetRandSeed(99);
+    BranchClass y(&t);
+    EXPECT_EQ(x.swayRate, y.swayRate);
+    EXPECT_EQ(x.swayAngle, y.swayAngle);
+}
+
 TEST(Tree3DGeometry, ProfilesInterpolateInsideOneToNinetyNinePercent) {
     Tree3DClass t(nullptr);
     const struct {
