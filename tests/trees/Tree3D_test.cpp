@@ -228,6 +228,56 @@ TEST(Tree3DType, KeepsTheTexturesItsFileEmbeds) {
     EXPECT_THROW(ReadType("  barkTexture = SectionGroupClass\n  end SectionGroupClass\n"), std::exception);
 }
 
+TEST(Tree3DType, AnswersThatItKnowsEveryKeyOfAType) {
+    Tree3DClass t(nullptr);
+    const char* numberKeys[] = {"indexOf",
+                                "seed",
+                                "wiggly",
+                                "leafStart",
+                                "leafEnd",
+                                "leafDensity",
+                                "LeafColourVariation",
+                                "leafFlatness",
+                                "barkTextureRepeat",
+                                "DesignedAge",
+                                "height",
+                                "radius",
+                                "leafSize",
+                                "blossomSize",
+                                "blossomDensity",
+                                "defaultShowLeaves",
+                                "defaultShowBlossoms",
+                                "defaultMoveLeaves",
+                                "defaultMoveBranches",
+                                "leafTextureIndex",
+                                "barkTextureIndex",
+                                "blossomTextureIndex",
+                                "trunk.branchStart",
+                                "trunk.branchEnd",
+                                "trunk.branchDensity",
+                                "trunk.branchMinAngle",
+                                "trunk.branchMaxAngle",
+                                "trunk",
+                                "leafProfileX",
+                                "treeProfileY",
+                                "end"};
+    for (const char* key : numberKeys) {
+        ImportVariantClass value;
+        value.SetNumber(2);
+        EXPECT_TRUE(t.ImportField(key, {3}, value)) << key;
+    }
+    ImportVariantClass text;
+    text.SetString("Elm");
+    EXPECT_TRUE(t.ImportField("description", {}, text));
+    ImportVariantClass picture;
+    picture.SetBitmap(std::make_unique<TBitmap>());
+    EXPECT_TRUE(t.ImportField("thumbNail", {}, picture));
+    EXPECT_TRUE(t.thumbNail);
+    ImportVariantClass other;
+    other.SetNumber(1);
+    EXPECT_FALSE(t.ImportField("leafLength", {}, other));
+}
+
 TEST(Tree3DType, ASecondTrunkKeyResetsTheBranchParameters) {
     auto t = ReadType("  trunk.branchStart = 1\n  trunk.branchEnd = 2\n  trunk.branchDensity = 3\n"
                       "  trunk.branchMinAngle = 4\n  trunk.branchMaxAngle = 5\n  trunk = 0\n");
