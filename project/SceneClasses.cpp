@@ -27,6 +27,7 @@
 #include "project/ScriptClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/Tree3DClass.h"
 #include "traffic/CarInstanceClass.h"
 #include "traffic/PilotClass.h"
 #include "roads/RightRoadClass.h"
@@ -107,6 +108,7 @@ void RegisterSceneClasses() {
                          &MoonClass::Class,
                          &ParticleSystemClass::Class,
                          &Tree3DClass::Class,
+                         &TrunkClass::Class,
                          &Tree3DInstanceclass::Class,
                          &FlagInstanceClass::Class,
                          &RoadModelInstanceClass::Class,

@@ -7,7 +7,6 @@
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 
-ZV_DEFINE_CLASS(Tree3DClass, DBObjectClass)
 ZV_DEFINE_CLASS(Tree3DInstanceclass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)

@@ -13,6 +13,7 @@
 #include "scenery/Q3Player.h"
 #include "scenery/SectionGroupClass.h"
 #include "scenery/SkyClass.h"
+#include "scenery/Tree3DClass.h"
 #include "scenery/TreeClass.h"
 #include "scenery/VisibilityGroupClass.h"
 
@@ -21,17 +22,6 @@ class TextureClass;
 // Scene objects that the project owns and resolves but whose own behaviour comes with the scenery
 // and character issues. Each keeps what the project's set-up reads of it; keys it does not know yet
 // are counted by the reader like any unknown name.
-
-// A procedural tree species: the numbers of its leaf, bark and blossom textures.
-class Tree3DClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(Tree3DClass)
-public:
-    using DBObjectClass::DBObjectClass;
-    int32_t leafTextureIndex = 0, barkTextureIndex = 0, blossomTextureIndex = 0;
-    TextureClass* leafTexture = nullptr;
-    TextureClass* barkTexture = nullptr;
-    TextureClass* blossomTexture = nullptr;
-};
 
 // A placed procedural tree; it refers to its species by number.
 class Tree3DInstanceclass : public ObjectInstanceClass {
