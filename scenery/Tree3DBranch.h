@@ -135,7 +135,8 @@ public:
                   bool showBlossoms);
     BranchClass* Branch(int32_t i) const;
 
-    // Generation refuses more than these: the parameters come from scene files.
+    // Generation refuses more than these, leaves and blossoms counted together over the whole tree:
+    // the parameters come from scene files.
     static constexpr int32_t MaxBranches = 10000;
-    static constexpr int32_t MaxLeavesPerBranch = 100000;
+    static constexpr int32_t MaxLeaves = 200000;
 };

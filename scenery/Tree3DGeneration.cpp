@@ -224,14 +224,14 @@ void BranchClass::PlaceLeafCloud(TreeLeafArrayType& into, int32_t count, double 
 
 void BranchClass::PlaceLeaves() {
     leafCount = CountOf(tree->leafDensity / 2.0 * (double(tree->leafEnd) - tree->leafStart) / 100 * length,
-                        TrunkClass::MaxLeavesPerBranch);
+                        TrunkClass::MaxLeaves);
     PlaceLeafCloud(leaves, leafCount, 1);
 }
 
 void BranchClass::PlaceBlossoms() {
     blossomCount =
         CountOf(tree->blossomDensity / 2 * (double(tree->leafEnd) - tree->leafStart) / 100 * length / 4,
-                TrunkClass::MaxLeavesPerBranch);
+                TrunkClass::MaxLeaves);
     PlaceLeafCloud(blossoms, blossomCount, 1.25);
 }
 
@@ -338,26 +338,39 @@ void TrunkClass::Generate(double age) {
         sum += tree->NextShapeRandom();
     branchCount = CountOf(branchDensity / sum * (double(branchEnd) - branchStart) / 100 * l, MaxBranches);
     branches.resize(size_t(branchCount) + 1);
-    double azimuth = 0;
-    for (int32_t i = 1; i <= branchCount; ++i) {
-        const double s = branchStart / 100.0 * l;
-        const double e = branchEnd / 100.0 * l;
-        const double position = s + tree->NextShapeRandomScaled(e - s);
-        double f = 1 - position / l;
-        f = f - 0.05 * f + tree->NextShapeRandom() * 0.1 * f;
-        auto branch = std::make_unique<BranchClass>(tree);
-        branch->position = position;
-        branch->radius = r * f * 0.5;
-        branch->angle = branchMinAngle + tree->NextShapeRandomScaled(double(branchMaxAngle) - branchMinAngle);
-        branch->length = BranchLengthInCrown(t, t.treeProfile, branch->angle, position / l * 100) / 100 * l;
-        if (branch->length < 0.1) branch->length = 0.1;
-        branch->BuildRings(t.branchProfile);
-        branch->PlaceLeaves();
-        branch->PlaceBlossoms();
-        branch->Bend();
-        branch->AttachToTrunk(rings, azimuth);
-        branches[size_t(i)] = std::move(branch);
-        azimuth += tree->NextShapeRandomScaled(180);
+    // A refused tree keeps no half-grown branches.
+    try {
+        double azimuth = 0;
+        int64_t grown = 0;
+        for (int32_t i = 1; i <= branchCount; ++i) {
+            const double s = branchStart / 100.0 * l;
+            const double e = branchEnd / 100.0 * l;
+            const double position = s + tree->NextShapeRandomScaled(e - s);
+            double f = 1 - position / l;
+            f = f - 0.05 * f + tree->NextShapeRandom() * 0.1 * f;
+            auto branch = std::make_unique<BranchClass>(tree);
+            branch->position = position;
+            branch->radius = r * f * 0.5;
+            branch->angle =
+                branchMinAngle + tree->NextShapeRandomScaled(double(branchMaxAngle) - branchMinAngle);
+            branch->length =
+                BranchLengthInCrown(t, t.treeProfile, branch->angle, position / l * 100) / 100 * l;
+            if (branch->length < 0.1) branch->length = 0.1;
+            branch->BuildRings(t.branchProfile);
+            branch->PlaceLeaves();
+            branch->PlaceBlossoms();
+            grown += int64_t(branch->leafCount) + branch->blossomCount;
+            if (grown > MaxLeaves) throw ERangeError("Tree too large");
+            branch->Bend();
+            branch->AttachToTrunk(rings, azimuth);
+            branches[size_t(i)] = std::move(branch);
+            azimuth += tree->NextShapeRandomScaled(180);
+        }
+    } catch (...) {
+        branches.clear();
+        branches.resize(1);
+        branchCount = 0;
+        throw;
     }
     ComputeNormals();
 }
