@@ -135,19 +135,19 @@ void TrunkClass::DrawTree(TZvOpenGL& view, bool moveBranches, double dT, bool mo
     WindAlongX = direction == 0 || direction == 1 || direction == 4 || direction == 5;
     SetMaterialColour(White);
     Bind(tree->barkTexture, view);
-    Draw(view, 1, dT, moveBranches, moveLeaves);
+    Draw(view, tdkBark, dT, moveBranches, moveLeaves);
     if (showLeaves) {
         BeginFoliage();
         Bind(tree->drawnLeafTexture, view);
         glColor3d(1, 1, 1);
-        Draw(view, 2, dT, moveBranches, moveLeaves);
+        Draw(view, tdkLeaves, dT, moveBranches, moveLeaves);
     }
     if (showBlossoms) {
         SetMaterialColour(White);
         if (!showLeaves) BeginFoliage();
         Bind(tree->blossomTexture, view);
         glColor3d(1, 1, 1);
-        Draw(view, 3, dT, moveBranches, moveLeaves);
+        Draw(view, tdkBlossoms, dT, moveBranches, moveLeaves);
     }
     if (showLeaves || showBlossoms) {
         glEnable(GL_LIGHTING);
@@ -171,13 +171,13 @@ void BranchClass::DrawChildren(TZvOpenGL&, int32_t, double, bool, bool, int32_t,
 void BranchClass::Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranches, bool moveLeaves) {
     // Rings 0 and 1 stay put; the rest swings about ring 2.
     DrawChildren(view, kind, dT, moveBranches, moveLeaves, 0, 1);
-    if (kind == 1) {
+    if (kind == tdkBark) {
         if (moveBranches) tree3ddrawing::AdvanceSway(*this, dT);
         for (int32_t row = 0; row <= 1 && row < ringCount; ++row)
             DrawBarkRow(row);
-    } else if (kind == 2) {
+    } else if (kind == tdkLeaves) {
         DrawLeaves(view, moveLeaves, dT, 0, 1);
-    } else if (kind == 3) {
+    } else if (kind == tdkBlossoms) {
         DrawBlossoms(view, 0, 1);
     }
     const bool swings = moveBranches && ringCount >= 2;
@@ -192,12 +192,12 @@ void BranchClass::Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranch
         glTranslated(-c.x, -c.y, -c.z);
     }
     DrawChildren(view, kind, dT, moveBranches, moveLeaves, 2, ringCount);
-    if (kind == 1) {
+    if (kind == tdkBark) {
         for (int32_t row = 2; row < ringCount; ++row)
             DrawBarkRow(row);
-    } else if (kind == 2) {
+    } else if (kind == tdkLeaves) {
         DrawLeaves(view, moveLeaves, dT, 2, ringCount);
-    } else if (kind == 3) {
+    } else if (kind == tdkBlossoms) {
         DrawBlossoms(view, 2, ringCount);
     }
     if (swings) glPopMatrix();
