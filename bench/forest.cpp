@@ -19,6 +19,7 @@
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/Tree3DClass.h"
 #include "scenery/Tree3DInstance.h"
+#include "tests/support/OffscreenApp.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -87,9 +88,10 @@ struct Forest {
             project->Tree3DInstances.push_back(tree);
         }
     }
+    // Each freed tree takes its place out of the list.
     void Clear() {
-        for (size_t i = project->Tree3DInstances.size(); i-- > 1;)
-            delete project->Tree3DInstances[i];
+        while (project->Tree3DInstances.size() > 1)
+            delete project->Tree3DInstances.back();
     }
     int64_t Leaves() const {
         int64_t n = 0;
@@ -118,6 +120,7 @@ void ForestFrames(benchmark::State& state) {
         state.SkipWithError("no headless OpenGL");
         return;
     }
+    OffscreenApp(); // the frame's text needs fonts
     TManualPump pump;
     TMessagePump::SetCurrent(&pump);
     SetViewerStartSwitches();

@@ -34,9 +34,13 @@ Tree3DInstanceclass::Tree3DInstanceclass(TObject* owner) : ObjectInstanceClass(o
     RebuildTree(displayAge);
 }
 
-// Placed objects leave the project's arrays as they go, so that no place points at a freed one.
+// A placed tree leaves the project's array as it goes, and takes its place with it.
 Tree3DInstanceclass::~Tree3DInstanceclass() {
-    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->Tree3DInstances, this);
+    if (!CurrentProject) return;
+    DBObjectArray& trees = CurrentProject->Tree3DInstances;
+    const bool listed = trees.size() > 1 && std::find(trees.begin() + 1, trees.end(), this) != trees.end();
+    ProjectClass::RemoveFromArray(trees, this);
+    if (listed) trees.pop_back();
 }
 
 void Tree3DInstanceclass::RebuildTree(int32_t age) {

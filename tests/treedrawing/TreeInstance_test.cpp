@@ -71,6 +71,21 @@ TEST_F(TreeInstance, TheSameSeedGivesTheSameTreeAndAnotherSeedAnother) {
     EXPECT_EQ(b.tree->description, type.description);
 }
 
+TEST_F(TreeInstance, AFreedTreeTakesItsPlaceOutOfTheProjectsList) {
+    Tree3DClass& type = Type();
+    Tree3DInstanceclass& a = Place(type, 0, 0, 0);
+    Tree3DInstanceclass& b = Place(type, 1, 0, 0);
+    Place(type, 2, 0, 0);
+    ASSERT_EQ(project->Tree3DInstances.size(), 4u);
+    delete &b;
+    ASSERT_EQ(project->Tree3DInstances.size(), 3u);
+    EXPECT_EQ(project->Tree3DInstances[1], &a);
+    EXPECT_EQ(ZvAs<Tree3DInstanceclass>(project->Tree3DInstances[2])->Position.x, 2);
+    // One that was never listed leaves the list alone.
+    delete new Tree3DInstanceclass(&type);
+    EXPECT_EQ(project->Tree3DInstances.size(), 3u);
+}
+
 TEST_F(TreeInstance, BoundsAndOcclusionBoxFollowTheGrownTrunk) {
     Tree3DClass& type = Type();
     Tree3DInstanceclass& tree = Place(type, 3, 2, -4);
