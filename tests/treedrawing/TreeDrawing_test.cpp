@@ -117,11 +117,30 @@ TEST_F(TreeDrawing, WindDirectionChoosesTheAxisOfTheSwayEvenWithoutWind) {
         return MeanX(IsBark, 0.6 * length, length);
     };
     const double still = meanX(false);
-    SetWind(0, 0);
-    EXPECT_NEAR(meanX(true), still, 0.05);
-    SetWind(2, 0);
-    project->weather->windOn = false;
-    EXPECT_GT(std::abs(meanX(true) - still), 0.3);
+    // North, north-east, south and south-west turn the branches about x; the others about z.
+    for (int32_t direction = 0; direction < 8; ++direction) {
+        SetWind(direction, 0);
+        const bool aboutX = direction == 0 || direction == 1 || direction == 4 || direction == 5;
+        EXPECT_EQ(std::abs(meanX(true) - still) > 0.3, !aboutX) << direction;
+    }
+}
+
+TEST_F(TreeDrawing, BlossomsShowWithoutLeavesAndNotWithoutSize) {
+    Tree3DClass& type = Type();
+    type.SetSeedAndGenerate(7, type.DesignedAge);
+    const double length = type.trunk->length;
+    ASSERT_GT(type.CountBlossoms(), 0);
+    Draw([&] { type.Draw(*view, false, 0, false, false, true); });
+    const int blossoms = Count(IsLeaf, 0.5 * length, 1.5 * length);
+    EXPECT_GT(blossoms, 20);
+    // Fewer than the leaves would show: blossoms are fewer.
+    Draw([&] { type.Draw(*view, false, 0, false, true, false); });
+    EXPECT_GT(Count(IsLeaf, 0.5 * length, 1.5 * length), blossoms);
+    type.blossomSize = 0;
+    Draw([&] { type.Draw(*view, false, 0, false, false, true); });
+    EXPECT_EQ(Count(IsLeaf, -100, 100), 0);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
 }
 
 TEST_F(TreeDrawing, BranchesSwayWithWindAndNotWithout) {
