@@ -26,6 +26,7 @@
 #include "project/ProjectClass.h"
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/SkyClass.h"
+#include "scenery/Tree3DInstance.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
@@ -201,7 +202,13 @@ void TActiveFormX::OpenScene(std::string fileName) {
         project.weather->RespawnAll({eye.x, eye.y, eye.z, 1});
     }
     view_->SkipPainting = false;
-    PaintView();
+    // Leaf colours follow the sun light, which only a painted frame has placed: grow the trees twice.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 1; i < project.Tree3DInstances.size(); ++i)
+            if (auto* tree = ZvAs<Tree3DInstanceclass>(project.Tree3DInstances[i]))
+                tree->RebuildTree(tree->displayAge);
+        PaintView();
+    }
     if (project.positionSunAndMoon && project.changeOverTime) timerSunAndMoon_->start();
     if (VersionToInt(ImportFileVersion) <= 10112) ImportFileVersion = "1.01.13";
     UpdateControlStates();

@@ -290,10 +290,23 @@ void ProjectClass::DrawSceneryInstances(uint32_t mode, const DBObjectClass* sele
             drawPicked(Tree3DInstances, false);
             return;
         }
-        // Grown 3D trees have no leaves to count yet: each counts as small and is drawn at once.
+        // A leafy tree close enough to hide others is tested against what is drawn before it.
         for (size_t i = 1; i < Tree3DInstances.size(); ++i) {
-            auto* tree = PassInstanceAt<ObjectInstanceClass>(Tree3DInstances, i);
-            if (tree && tree->IsVisible) tree->Draw(&view, tree == selected);
+            auto* tree = PassInstanceAt<Tree3DInstanceclass>(Tree3DInstances, i);
+            if (!tree || !tree->IsVisible) continue;
+            if (tree->GetLeafCount() < occlusionMinModelSize || tree->NextOcclusionTestFrame > FrameNumber) {
+                tree->Draw(&view, tree == selected);
+                continue;
+            }
+            const double d = EyeDistance(view, *tree);
+            if (tree->Radius <= d) {
+                tree->CameraDistance = d;
+                if (size_t(occlusionQueueCount + 1) >= occlusionQueue.size())
+                    occlusionQueue.resize(size_t(occlusionQueueCount) + 2);
+                occlusionQueue[size_t(++occlusionQueueCount)] = tree;
+            } else {
+                tree->Draw(&view, tree == selected);
+            }
         }
     }
 }

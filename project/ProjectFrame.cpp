@@ -82,6 +82,9 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
                 car->MoveInFrame(1, std::chrono::duration<double>(dt));
     }
     if (DisplaySwitches[_Weather] && environmentOn && weather) weather->Update(view, dt);
+    for (size_t i = 1; i < Tree3DInstances.size(); ++i)
+        if (auto* tree = PassInstanceAt<Tree3DInstanceclass>(Tree3DInstances, i))
+            tree->SetAnimationStep(environmentOn ? dt : 0);
     for (size_t i = 1; i < powerLines.size(); ++i) {
         auto* line = PassInstanceAt<PowerLineClass>(powerLines, i);
         if (!line) continue;

@@ -301,9 +301,9 @@ void ProjectClass::FinishLoading() {
         }
     for (DBObjectClass* object : Tree3DInstances)
         if (auto* tree = ZvAs<Tree3DInstanceclass>(object)) {
-            if (tree->speciesNumber < 0 || size_t(tree->speciesNumber) >= tree3DList.size())
-                throw ERangeError();
-            tree->species = ZvAs<Tree3DClass>(tree3DList[size_t(tree->speciesNumber)]);
+            if (tree->treeIndex < 0 || size_t(tree->treeIndex) >= tree3DList.size()) throw ERangeError();
+            tree->species = ZvAs<Tree3DClass>(tree3DList[size_t(tree->treeIndex)]);
+            tree->RebuildTree(tree->displayAge);
             tree->UpdateBounds();
         }
     for (size_t i = MapGridArray.size(); i-- > 1;)

@@ -27,6 +27,7 @@
 #include "project/ScriptClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/PalmTree3D.h"
 #include "scenery/Tree3DClass.h"
 #include "traffic/CarInstanceClass.h"
 #include "traffic/PilotClass.h"
@@ -109,6 +110,7 @@ void RegisterSceneClasses() {
                          &ParticleSystemClass::Class,
                          &Tree3DClass::Class,
                          &TrunkClass::Class,
+                         &PalmTree3DClass::Class,
                          &Tree3DInstanceclass::Class,
                          &FlagInstanceClass::Class,
                          &RoadModelInstanceClass::Class,

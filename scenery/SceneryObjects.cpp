@@ -7,7 +7,6 @@
 #include "project/ProjectClass.h"
 #include "view/opengl/Texture.h"
 
-ZV_DEFINE_CLASS(Tree3DInstanceclass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(PowerLineClass, DBObjectClass)
@@ -16,9 +15,6 @@ ZV_DEFINE_ABSTRACT_CLASS(CharacterInstanceListClass, ObjectListClass)
 ZV_DEFINE_CLASS(PlaneInstanceClass, MovingObjectInstanceClass)
 
 // Placed objects leave the project's arrays as they go, so that no place points at a freed one.
-Tree3DInstanceclass::~Tree3DInstanceclass() {
-    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->Tree3DInstances, this);
-}
 FlagInstanceClass::~FlagInstanceClass() {
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->FlagInstances, this);
 }

@@ -14,6 +14,7 @@
 #include "scenery/SectionGroupClass.h"
 #include "scenery/SkyClass.h"
 #include "scenery/Tree3DClass.h"
+#include "scenery/Tree3DInstance.h"
 #include "scenery/TreeClass.h"
 #include "scenery/VisibilityGroupClass.h"
 
@@ -22,17 +23,6 @@ class TextureClass;
 // Scene objects that the project owns and resolves but whose own behaviour comes with the scenery
 // and character issues. Each keeps what the project's set-up reads of it; keys it does not know yet
 // are counted by the reader like any unknown name.
-
-// A placed procedural tree; it refers to its species by number.
-class Tree3DInstanceclass : public ObjectInstanceClass {
-    ZV_DECLARE_CLASS(Tree3DInstanceclass)
-public:
-    using ObjectInstanceClass::ObjectInstanceClass;
-    ~Tree3DInstanceclass() override;
-    int32_t speciesNumber = 0;
-    Tree3DClass* species = nullptr;
-    std::string GetDescription() override { return "3D Tree"; }
-};
 
 // A placed cloth flag; its texture is a place of the Flag category.
 class FlagInstanceClass : public ObjectInstanceClass {

@@ -1,17 +1,269 @@
+// Drawing and sway of a generated procedural tree, in the tree's own coordinates.
+#include "scenery/Tree3DDrawing.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/FastTrig.h"
+#include "foundation/helpers/GLDrawing.h"
+#include "foundation/helpers/ZvRandom.h"
+#include "project/ProjectClass.h"
+#include "scenery/ParticleSystemClass.h"
 #include "scenery/Tree3DBranch.h"
 #include "scenery/Tree3DClass.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
 
-// Drawing and sway of generated trees arrive with the tree drawing change; until then a generated
-// tree draws nothing and does not move.
+namespace tree3ddrawing {
 
-void Tree3DClass::Draw(TZvOpenGL&, bool, double, bool, bool, bool) {}
-void Tree3DClass::ApplyWind(double) {}
+constexpr float White[4] = {1, 1, 1, 1};
+
+// Set by the trunk for every tree it draws and read by all the branches of that tree.
+bool WindAlongX = true;
+
+// Place 1 of a project category, or none when the category has no place 1.
+TextureClass* DefaultTexture(int category) {
+    if (!CurrentProject) return nullptr;
+    const TextureArrayType& textures = CurrentProject->TextureCategories[size_t(category)].Textures;
+    return textures.size() > 1 ? textures[1] : nullptr;
+}
+
+void Prepare(TextureClass* texture, TZvOpenGL& view, void (TextureClass::*upload)(TZvTextureUploader&)) {
+    if (!texture) return;
+    texture->MarkUsed(view);
+    if (!texture->IsUploadedTo(view)) (texture->*upload)(view);
+}
+
+void Bind(const TextureClass* texture, const TZvOpenGL& view) {
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName(view) : 0);
+}
+
+// Leaves and blossoms: alpha-tested, two-sided, unlit squares.
+void BeginFoliage() {
+    SetMaterialColour(White);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+}
+
+// The camera-facing square of half edge s at the current origin.
+void DrawSquare(double s) {
+    const bool wire = DisplaySwitches[_WireFrame];
+    if (wire) glDisable(GL_TEXTURE_2D);
+    glBegin(wire ? GL_LINE_LOOP : GL_QUADS);
+    glTexCoord2d(0, 1), glVertex3d(-s, s, 0);
+    glTexCoord2d(0, 0), glVertex3d(-s, -s, 0);
+    glTexCoord2d(1, 0), glVertex3d(s, -s, 0);
+    glTexCoord2d(1, 1), glVertex3d(s, s, 0);
+    glEnd();
+    if (wire) glEnable(GL_TEXTURE_2D);
+}
+
+// A branch swings between its limits and turns at them. No time or no wind moves nothing, not even
+// a branch that starts beyond its limits.
+void AdvanceSway(BranchClass& b, double dT) {
+    const double delta = FastSinDeg(dT * b.swayRate);
+    if (delta == 0) return;
+    b.swayAngle += b.swayUp ? delta : -delta;
+    if (b.swayAngle > b.swayLimit) {
+        b.swayAngle = b.swayLimit;
+        b.swayUp = false;
+    } else if (b.swayAngle < -b.swayLimit) {
+        b.swayAngle = -b.swayLimit;
+        b.swayUp = true;
+    }
+}
+
+} // namespace tree3ddrawing
+
+bool HasDrawableTrunk(const Tree3DClass& tree) {
+    const TrunkClass* trunk = tree.trunk.get();
+    return trunk && std::isfinite(trunk->length) && trunk->length > 0 && trunk->ringCount >= 2 &&
+           trunk->rings.size() > size_t(trunk->ringCount);
+}
+
+void Tree3DClass::Draw(TZvOpenGL& view, bool moveBranches, double dT, bool moveLeaves, bool showLeaves,
+                       bool showBlossoms) {
+    using namespace tree3ddrawing;
+    if (!HasDrawableTrunk(*this)) return;
+    if (!blossomTexture) blossomTexture = DefaultTexture(ProjectClass::TreeBlossomTextureCategory);
+    if (!leafTexture) leafTexture = DefaultTexture(ProjectClass::TreeLeavesTextureCategory);
+    if (!barkTexture) barkTexture = DefaultTexture(ProjectClass::TreeBarkTextureCategory);
+    Prepare(blossomTexture, view, &TextureClass::UploadAutoTransparentClamped);
+    Prepare(leafTexture, view, &TextureClass::UploadTransparentMaxLevel4);
+    Prepare(barkTexture, view, &TextureClass::UploadCompressed);
+    drawnLeafTexture = leafTexture;
+    if (view.ReflectionPass && leafTexture) {
+        if (!reflectionLeafCopy) {
+            auto copy = leafTexture->Clone(nullptr, false, nullptr);
+            reflectionLeafCopy.reset(ZvAs<TextureClass>(copy.get()));
+            if (reflectionLeafCopy) copy.release();
+        }
+        Prepare(reflectionLeafCopy.get(), view, &TextureClass::UploadTransparentLinear);
+        drawnLeafTexture = reflectionLeafCopy.get();
+    }
+    glEnable(GL_TEXTURE_2D);
+    trunk->DrawTree(view, moveBranches, dT, moveLeaves, showLeaves, showBlossoms);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void Tree3DClass::ApplyWind(double w) {
+    if (!trunk) return;
+    auto limits = [](BranchClass& b) {
+        b.frondSwayLimit = b.swayRate / 50;
+        b.leafSwayLimit = 0.15 * b.swayRate;
+        b.swayLimit = b.swayRate / 20;
+    };
+    trunk->swayRate = (w + Random() / 10 * w) / 2;
+    limits(*trunk);
+    for (int32_t i = 1; i <= trunk->branchCount; ++i) {
+        BranchClass& branch = *trunk->branches[size_t(i)];
+        branch.swayRate = w + w * Random() / 10;
+        limits(branch);
+    }
+}
+
+void TrunkClass::DrawTree(TZvOpenGL& view, bool moveBranches, double dT, bool moveLeaves, bool showLeaves,
+                          bool showBlossoms) {
+    using namespace tree3ddrawing;
+    const ParticleSystemClass* weather = CurrentProject ? CurrentProject->weather.get() : nullptr;
+    const int32_t direction = weather ? weather->windDirection : 0;
+    WindAlongX = direction == 0 || direction == 1 || direction == 4 || direction == 5;
+    SetMaterialColour(White);
+    Bind(tree->barkTexture, view);
+    Draw(view, tdkBark, dT, moveBranches, moveLeaves);
+    if (showLeaves) {
+        BeginFoliage();
+        Bind(tree->drawnLeafTexture, view);
+        glColor3d(1, 1, 1);
+        Draw(view, tdkLeaves, dT, moveBranches, moveLeaves);
+    }
+    if (showBlossoms) {
+        SetMaterialColour(White);
+        if (!showLeaves) BeginFoliage();
+        Bind(tree->blossomTexture, view);
+        glColor3d(1, 1, 1);
+        Draw(view, tdkBlossoms, dT, moveBranches, moveLeaves);
+    }
+    if (showLeaves || showBlossoms) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_ALPHA_TEST);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    }
+}
+
+void TrunkClass::DrawChildren(TZvOpenGL& view, int32_t kind, double dT, bool moveBranches, bool moveLeaves,
+                              int32_t from, int32_t to) {
+    for (int32_t i = 1; i <= branchCount; ++i) {
+        BranchClass& branch = *branches[size_t(i)];
+        if (branch.attachRing >= from && branch.attachRing <= to)
+            branch.Draw(view, kind, dT, moveBranches, moveLeaves);
+    }
+}
 
 void BranchClass::DrawChildren(TZvOpenGL&, int32_t, double, bool, bool, int32_t, int32_t) {}
-void BranchClass::Draw(TZvOpenGL&, int32_t, double, bool, bool) {}
-void BranchClass::DrawBarkRow(int32_t) {}
-void BranchClass::DrawLeaves(TZvOpenGL&, bool, double, int32_t, int32_t) {}
-void BranchClass::DrawBlossoms(TZvOpenGL&, int32_t, int32_t) {}
 
-void TrunkClass::DrawChildren(TZvOpenGL&, int32_t, double, bool, bool, int32_t, int32_t) {}
-void TrunkClass::DrawTree(TZvOpenGL&, bool, double, bool, bool, bool) {}
+void BranchClass::Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranches, bool moveLeaves) {
+    // Rings 0 and 1 stay put; the rest swings about ring 2.
+    DrawChildren(view, kind, dT, moveBranches, moveLeaves, 0, 1);
+    if (kind == tdkBark) {
+        if (moveBranches) tree3ddrawing::AdvanceSway(*this, dT);
+        for (int32_t row = 0; row <= 1 && row < ringCount; ++row)
+            DrawBarkRow(row);
+    } else if (kind == tdkLeaves) {
+        DrawLeaves(view, moveLeaves, dT, 0, 1);
+    } else if (kind == tdkBlossoms) {
+        DrawBlossoms(view, 0, 1);
+    }
+    const bool swings = moveBranches && ringCount >= 2;
+    if (swings) {
+        const ZvPointType& c = rings[2].centre;
+        glPushMatrix();
+        glTranslated(c.x, c.y, c.z);
+        if (tree3ddrawing::WindAlongX)
+            glRotated(swayAngle, 1, 0, 0);
+        else
+            glRotated(swayAngle, 0, 0, 1);
+        glTranslated(-c.x, -c.y, -c.z);
+    }
+    DrawChildren(view, kind, dT, moveBranches, moveLeaves, 2, ringCount);
+    if (kind == tdkBark) {
+        for (int32_t row = 2; row < ringCount; ++row)
+            DrawBarkRow(row);
+    } else if (kind == tdkLeaves) {
+        DrawLeaves(view, moveLeaves, dT, 2, ringCount);
+    } else if (kind == tdkBlossoms) {
+        DrawBlossoms(view, 2, ringCount);
+    }
+    if (swings) glPopMatrix();
+}
+
+void BranchClass::DrawBarkRow(int32_t r) {
+    const double repeat = tree->barkTextureRepeat;
+    const double c = repeat * r / ringCount, e = repeat * (r + 1) / ringCount;
+    const TreeRingType& lower = rings[size_t(r)];
+    const TreeRingType& upper = rings[size_t(r) + 1];
+    const bool wire = DisplaySwitches[_WireFrame];
+    auto corner = [](const TreeRingType& ring, int32_t i, double s, double t) {
+        const ZvPointType& n = ring.normals[size_t(i)];
+        const ZvPointType& v = ring.vertices[size_t(i)];
+        glNormal3f(n.x, n.y, n.z);
+        glTexCoord2d(s, t);
+        glVertex3f(v.x, v.y, v.z);
+    };
+    for (int32_t i = 0; i < sideCount; ++i) {
+        glBegin(wire ? GL_LINE_LOOP : GL_QUADS);
+        corner(upper, i, 0, e);
+        corner(upper, i + 1, 1, e);
+        corner(lower, i + 1, 1, c);
+        corner(lower, i, 0, c);
+        glEnd();
+    }
+}
+
+void BranchClass::DrawLeaves(TZvOpenGL& view, bool moveLeaves, double dT, int32_t from, int32_t to) {
+    if (view.ReflectionPass) glDisable(GL_LIGHTING);
+    const double s = tree->leafSize;
+    if (!(s > 0)) return;
+    const double delta = FastSinDeg(dT * swayRate * 10);
+    for (int32_t k = 1; k <= leafCount; ++k) {
+        TreeLeafType& leaf = leaves[size_t(k)];
+        if (leaf.ring < from || leaf.ring > to) continue;
+        glPushMatrix();
+        glTranslatef(leaf.position.x, leaf.position.y, leaf.position.z);
+        FaceCamera();
+        if (moveLeaves) {
+            // Leaves reverse past their limit rather than at it: unclamped, they may overshoot by a step.
+            leaf.swayAngle += leaf.swayUp ? delta : -delta;
+            if (leaf.swayAngle > leafSwayLimit)
+                leaf.swayUp = false;
+            else if (leaf.swayAngle < -leafSwayLimit)
+                leaf.swayUp = true;
+            glTranslated(0, s, 0);
+            glRotated(leaf.swayAngle, 0, 0, 1);
+            glTranslated(0, -s, 0);
+        }
+        glColor3f(leaf.colour[0], leaf.colour[1], leaf.colour[2]);
+        tree3ddrawing::DrawSquare(s);
+        glPopMatrix();
+    }
+}
+
+void BranchClass::DrawBlossoms(TZvOpenGL&, int32_t from, int32_t to) {
+    const double s = tree->blossomSize;
+    if (!(s > 0)) return;
+    for (int32_t k = 1; k <= blossomCount; ++k) {
+        const TreeLeafType& blossom = blossoms[size_t(k)];
+        if (blossom.ring < from || blossom.ring > to) continue;
+        glPushMatrix();
+        glTranslatef(blossom.position.x, blossom.position.y, blossom.position.z);
+        FaceCamera();
+        tree3ddrawing::DrawSquare(s);
+        glPopMatrix();
+    }
+}
