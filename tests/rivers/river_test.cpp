@@ -17,7 +17,10 @@
 #include "terrain/TerrainPolygon.h"
 #include "tests/roads/RoadTestSupport.h"
 #include "tests/support/FlatLitView.h"
+#include "platform/Canvas.h"
 #include "view/controls/ZvProgressState.h"
+#include "view/plan/Click.h"
+#include "view/plan/ZvPaintBox.h"
 
 using namespace road_test;
 
@@ -345,6 +348,43 @@ TEST_F(RiverTest, ADamagedStoredModelHasTheRiverBuiltAnew) {
     EXPECT_TRUE(River().built);
     EXPECT_GT(River().RowCount(), 2);
     EXPECT_GE(River().ChunkCount(), 1);
+}
+
+TEST_F(RiverTest, ThePlanShowsTheRowsTheCentreLineAndItsClickRegions) {
+    struct Case {
+        RiverSpec spec;
+        int32_t clicks; // 0: one per draw-point segment
+    } cases[] = {{Straight(50, 200, 350, 200), 1},
+                 {RiverSpec{{{50, 200}, {200, 200, 100, 20}, {300, 300}}, 20, ""}, 0}};
+    for (Case& c : cases) {
+        ReadRivers({c.spec});
+        River().BuildModel(&progress, 1, 1);
+        TerrainPlanDepth = 0;
+        TZvPaintBox box;
+        box.SetSize(400, 400);
+        const TPoint2D centre = FlipToPlan(TPoint2D{200, 200});
+        box.SetWorldWindow(WorldWindowType{centre.y + 100, centre.x - 100, centre.y - 100, centre.x + 100});
+        box.Color = clWhite;
+        box.ClearDrawing(true);
+        River().DrawPlan(box, nullptr);
+        auto at = [&](double x, double z) {
+            const TPoint p = box.PointToPixel(FlipToPlan(TPoint2D{x, z}));
+            return box.ControlSurface().Pixel(p.x, p.y);
+        };
+        EXPECT_EQ(at(120, 190), ColorToArgb(clBlue)) << "edge 0";
+        EXPECT_EQ(at(120, 210), ColorToArgb(clBlue)) << "edge 1";
+        EXPECT_EQ(at(120, 200), ColorToArgb(clBlue)) << "centre line";
+        EXPECT_EQ(at(125, 205), ColorToArgb(clWhite)) << "inside a row's outline";
+        ClickListClass* list = box.ClickList(61);
+        ASSERT_TRUE(list);
+        const int32_t expected = c.clicks ? c.clicks : int32_t(River().drawpoints.size()) - 2;
+        ASSERT_EQ(list->Count(), expected);
+        EXPECT_EQ(list->GetClick(expected)->Tag, expected);
+        EXPECT_EQ(list->GetClick(1)->Owner, &River());
+        ClickListClass* markers = box.ClickList(2);
+        ASSERT_TRUE(markers);
+        EXPECT_EQ(markers->Count(), River().TurningPointCount());
+    }
 }
 
 } // namespace
