@@ -227,7 +227,7 @@ TEST_F(BackdropTest, WithThePerformanceSwitchADistantPanelIsNotMarked) {
     } cases[] = {{500, true}, {1500, false}};
     for (const Case& c : cases) {
         panel.IsVisible = false;
-        panel.Centre = ZvPointType{float(c.distance), 0, 0, 1};
+        panel.Centre = ZvPointType{float(0.6 * c.distance), 0, float(0.8 * c.distance), 1};
         panel.MarkVisible(view.get());
         EXPECT_EQ(panel.IsVisible, c.marked) << c.distance;
     }

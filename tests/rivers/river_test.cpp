@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "scenery/SceneryCurves.h"
@@ -231,6 +232,14 @@ TEST_F(RiverTest, TextureCoordinatesRestartBelowTwo) {
     struct Case {
         double from, to, t1, t2;
     } cases[] = {{0, 5, 0, 0.5}, {53, 58, 1.3, 1.8}, {15, 25, 0.5, 1.5}, {10, 20, 1, 2}, {25, 30, 1.5, 2}};
+    // A texture without a height gives no aspect: the water repeats once per width.
+    TextureClass flat(nullptr);
+    flat.width = 8;
+    r.texture = &flat;
+    SetRows(r, {15, 25});
+    r.BuildChunks(nullptr);
+    EXPECT_NEAR(r.chunks[1]->quads[1].texCoord4[1], 1.5, 1e-5);
+    r.texture = square.get();
     for (const Case& c : cases) {
         SetRows(r, {c.from, c.to});
         r.BuildChunks(nullptr);
@@ -298,6 +307,19 @@ TEST_F(RiverTest, NormalsFollowTheWiderRowAndTheNextQuad) {
     EXPECT_LT(first.endNormal.x, -0.5);
     EXPECT_EQ(second.startNormal.x, first.endNormal.x);
     EXPECT_EQ(second.endNormal.x, second.startNormal.x);
+
+    // Towards a wider row the normal is that of the triangle on the wider row's side.
+    const ZvPointType a0{0, 0, -5, 0}, a1{0, 0, 5, 0}, b0{10, 0, -10, 0}, b1{10, 5, 10, 0};
+    r.rows.assign(1, RiverModelType{});
+    r.rows.push_back(RiverModelType{0, {a0, a1}});
+    r.rows.push_back(RiverModelType{10, {b0, b1}});
+    r.BuildChunks(nullptr);
+    const ZvPointType wider = TriangleNormal(a1, b1, b0);
+    const ZvPointType& n = r.chunks[1]->quads[1].startNormal;
+    EXPECT_NEAR(n.x, wider.x, 1e-6);
+    EXPECT_NEAR(n.y, wider.y, 1e-6);
+    EXPECT_NEAR(n.z, wider.z, 1e-6);
+    EXPECT_GT(std::fabs(wider.x - TriangleNormal(a0, a1, b1).x), 0.01) << "the two triangles must differ";
 }
 
 TEST_F(RiverTest, StoredModelsAreReadOrRefusedWhole) {
@@ -373,7 +395,7 @@ TEST_F(RiverTest, ThePlanShowsTheRowsTheCentreLineAndItsClickRegions) {
         };
         EXPECT_EQ(at(120, 190), ColorToArgb(clBlue)) << "edge 0";
         EXPECT_EQ(at(120, 210), ColorToArgb(clBlue)) << "edge 1";
-        EXPECT_EQ(at(120, 200), ColorToArgb(clBlue)) << "centre line";
+        EXPECT_EQ(at(125, 200), ColorToArgb(clBlue)) << "centre line";
         EXPECT_EQ(at(125, 205), ColorToArgb(clWhite)) << "inside a row's outline";
         ClickListClass* list = box.ClickList(61);
         ASSERT_TRUE(list);
@@ -381,6 +403,8 @@ TEST_F(RiverTest, ThePlanShowsTheRowsTheCentreLineAndItsClickRegions) {
         ASSERT_EQ(list->Count(), expected);
         EXPECT_EQ(list->GetClick(expected)->Tag, expected);
         EXPECT_EQ(list->GetClick(1)->Owner, &River());
+        const TPoint onLine = box.PointToPixel(FlipToPlan(TPoint2D{125, 200}));
+        EXPECT_GT(list->Find(onLine.x, onLine.y), 0);
         ClickListClass* markers = box.ClickList(2);
         ASSERT_TRUE(markers);
         EXPECT_EQ(markers->Count(), River().TurningPointCount());
