@@ -31,7 +31,6 @@ public:
     TextureClass* texture = nullptr;
     bool moving = false;
     double speed = 0;
-    bool visible = false;
 
     int32_t PointCount() const { return int32_t(points.size()) - 1; }
     void Setup(TextureClass* texture, bool moving, double speed, double textureWidth, double lift,
