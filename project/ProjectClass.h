@@ -224,6 +224,20 @@ public:
     void RenumberTextures();
     std::vector<std::unique_ptr<TextureClass>> droppedTextures;
     std::vector<std::unique_ptr<DBObjectClass>> droppedTreeTypes;
+    // Rivers and backdrops: their default texture (the category's texture of that file name, else its
+    // first, else a new empty one), textures made for them (kept until the project goes), the panels.
+    TextureClass* DefaultSceneryTexture(int category, const std::string& fileName);
+    TextureClass* KeepSceneryTexture(std::unique_ptr<TextureClass> texture);
+    std::vector<std::unique_ptr<TextureClass>> sceneryTextures;
+    void BuildBackdrops();
+    // A river whose stored model is damaged is built anew.
+    void BuildRiversFromStoredData(TZvOpenGL* view);
+    // The render passes' parts for rivers and backdrops.
+    void CullRivers(TZvOpenGL& view);
+    void CullBackdrops(TZvOpenGL& view);
+    void DrawRivers(TZvOpenGL& view);
+    void DrawBackdrops(TZvOpenGL& view);
+    void AnimateBackdrops(bool environmentOn, double milliseconds);
     // Adds the picture files of category k's folders (0: the tree types) that it does not hold yet, and
     // loads those it holds without an image.
     void ScanTextureFolder(int k);
@@ -315,7 +329,8 @@ public:
     // flags: _gfModels, _gfGround, _gfDisplay. progress must be given. A road, river or intersection
     // whose build throws is logged and left out; the rest is generated all the same.
     void Generate(uint8_t flags, IZvProgress* progress);
-    // Rivers keep only their alignment so far: nothing is built or cut for them (result False).
+    // Builds the river models not built yet (_gfModels) and cuts the rivers into the ground (_gfGround);
+    // true when a river was cut.
     bool GenerateRivers(IZvProgress* progress, uint8_t flags);
     void DetachForeignPathfinders();
     // Every waypoint that stands on a road hung on that road's lanes.

@@ -101,10 +101,12 @@ void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
                 Cull(*GetRoad(i)->GetObstruction(k), view);
     }
     if (DisplaySwitches[_Models]) cullAll(FlagInstances);
-    // Rivers, power lines, backdrops and shorelines hold no drawable geometry yet: nothing to cull.
+    CullRivers(view);
+    // Power lines and shorelines hold no drawable geometry yet: nothing to cull.
     if (DisplaySwitches[_RoadSign]) cullAll(SignInstances);
     cullAll(RoadModelInstances);
     cullAll(RoadTreeInstances);
+    CullBackdrops(view);
     if (characterInstances)
         for (int32_t i = 1; i <= characterInstances->Count(); ++i)
             if (auto* c = ZvAs<VisibleClass>(characterInstances->GetItem(i))) Cull(*c, view);
@@ -155,6 +157,7 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
             patch->DrawPoints(view, SelectedPatchPoint);
         }
     }
+    if (DisplaySwitches[_Road]) DrawRivers(view);
     if (environmentOn && characterInstances)
         for (int32_t i = 1; i <= characterInstances->Count(); ++i) {
             auto* c = ZvAs<ObjectInstanceClass>(characterInstances->GetItem(i));
@@ -281,7 +284,7 @@ void ProjectClass::DrawSceneryInstances(uint32_t mode, const DBObjectClass* sele
     };
     // Flags wave with the environment once their cloth exists; until then they draw as instances.
     if (DisplaySwitches[_Models]) drawPicked(FlagInstances, true);
-    // Backdrops hold no chunks yet.
+    if (DisplaySwitches[_Backdrops]) DrawBackdrops(view);
     if (DisplaySwitches[_Trees]) {
         MaterialWhite();
         drawPicked(TreeInstances, false);

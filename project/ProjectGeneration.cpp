@@ -12,6 +12,8 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainGrid.h"
 #include "traffic/WaypointClass.h"
@@ -67,14 +69,11 @@ void ProjectClass::Generate(uint8_t flags, IZvProgress* progress) {
             }
         }
         roadsRebuildPending = false;
-        // Rivers have no display geometry of their own yet.
+        for (int32_t i = 1; i <= rivers->Count(); ++i)
+            rivers->Items(i)->BuildChunks(dynamic_cast<TZvOpenGL*>(TextureMainView));
         riversNeedMaking = false;
         if (intersections) intersections->InvalidateDisplayLists();
     }
-}
-
-bool ProjectClass::GenerateRivers(IZvProgress*, uint8_t) {
-    return false;
 }
 
 void ProjectClass::UpdateGroundVisibility(IZvProgress* progress) {

@@ -235,8 +235,10 @@ void ProjectClass::FinishLoading() {
         }
     for (int32_t i = 1; i <= backdrops->Count(); ++i) {
         BackdropClass* backdrop = backdrops->Items(i);
-        backdrop->texture = Place(TextureCategories[BackdropTextureCategory], backdrop->textureIndex);
-        MarkUsed(backdrop->texture);
+        backdrop->sourceTexture = Place(TextureCategories[BackdropTextureCategory], backdrop->textureIndex);
+        MarkUsed(backdrop->sourceTexture);
+        // The panels are to show the scene's texture, not the one the backdrop was created with.
+        backdrop->drawingTexture = nullptr;
     }
     for (int32_t i = 1; i <= GetRoadCount(); ++i) {
         RoadClass& road = *GetRoad(i);

@@ -8,6 +8,7 @@
 #include "platform/DebugLog.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/SceneryCurves.h"
 #include "terrain/TerrainClass.h"
 
 bool ProjectClass::KeepsStoredForms() const {
@@ -47,6 +48,7 @@ void ProjectClass::BuildFromStoredData(TZvOpenGL* view) {
     // Lanes lead onto ramps and generators are set only once the lanes are linked, as after a generation.
     RelinkRoadLanes();
     AttachWaypoints();
+    BuildRiversFromStoredData(view);
     if (!groundStored) RecutGround(nullptr);
 }
 
@@ -54,6 +56,8 @@ void ProjectClass::ClearStoredData() {
     if (terrain) terrain->ClearStoredFaces();
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         GetRoad(i)->ClearStoredModel();
+    for (int32_t i = 1; i <= rivers->Count(); ++i)
+        rivers->Items(i)->ClearStoredModel();
 }
 
 bool ProjectClass::PrepareOpenedScene(IZvProgress* progress, TZvOpenGL* view) {
@@ -61,7 +65,9 @@ bool ProjectClass::PrepareOpenedScene(IZvProgress* progress, TZvOpenGL* view) {
         GetRoad(i)->RecalculateAlignment();
     Changed = true;
     PrepareTerrainPatches(progress);
-    return BuildOpenedScene(progress, view);
+    const bool stored = BuildOpenedScene(progress, view);
+    BuildBackdrops();
+    return stored;
 }
 
 bool ProjectClass::BuildOpenedScene(IZvProgress* progress, TZvOpenGL* view) {

@@ -5,35 +5,19 @@
 #include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "scenery/BackdropClass.h"
+#include "scenery/RiverClass.h"
 
 class TextureClass;
 
 // The curve families of the scenery. Each reads and keeps its alignment through its base; what it
 // draws and builds along that alignment comes with the scenery issues.
 
-class RiverClass : public PathClass {
-    ZV_DECLARE_CLASS(RiverClass)
-public:
-    using PathClass::PathClass;
-    // Texture number in the River category, resolved after loading.
-    int32_t textureIndex = 0;
-    TextureClass* texture = nullptr;
-};
-
 class ShorelineClass : public PathClass {
     ZV_DECLARE_CLASS(ShorelineClass)
 public:
     using PathClass::PathClass;
     // Texture number in the Waves category.
-    int32_t textureIndex = 0;
-    TextureClass* texture = nullptr;
-};
-
-class BackdropClass : public PathClass {
-    ZV_DECLARE_CLASS(BackdropClass)
-public:
-    using PathClass::PathClass;
-    // Texture number in the Backdrop category.
     int32_t textureIndex = 0;
     TextureClass* texture = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/SceneryCurves.h" // faces under a river are covered
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainHeight.h"
@@ -32,6 +33,11 @@ void FaceClass::UpdateCovered() {
         }
     for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i)
         if (project.GetIntersection(i)->CoversPoint(centroid)) {
+            covered = true;
+            return;
+        }
+    for (int32_t i = 1; project.rivers && i <= project.rivers->Count(); ++i)
+        if (project.rivers->Items(i)->ContainsPoint(centroid)) {
             covered = true;
             return;
         }
