@@ -17,6 +17,7 @@
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/ShorelineClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainDrawing.h"
 #include "terrain/TerrainPatch.h"
@@ -101,10 +102,17 @@ void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
                 Cull(*GetRoad(i)->GetObstruction(k), view);
     }
     if (DisplaySwitches[_Models]) cullAll(FlagInstances);
-    // Rivers, power lines, backdrops and shorelines hold no drawable geometry yet: nothing to cull.
+    // Rivers and backdrops hold no drawable geometry yet: nothing to cull.
     if (DisplaySwitches[_RoadSign]) cullAll(SignInstances);
     cullAll(RoadModelInstances);
+    cullAll(powerLines);
     cullAll(RoadTreeInstances);
+    if (shorelines)
+        for (int32_t i = 1; i <= shorelines->Count(); ++i) {
+            ShorelineClass& shoreline = *shorelines->Items(i);
+            shoreline.visible = false;
+            Cull(shoreline, view);
+        }
     if (characterInstances)
         for (int32_t i = 1; i <= characterInstances->Count(); ++i)
             if (auto* c = ZvAs<VisibleClass>(characterInstances->GetItem(i))) Cull(*c, view);
@@ -183,7 +191,10 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
             for (const auto& intersection : road.oneRoadIntersections)
                 if (intersection) intersection->DrawWithPickName(view, nextPickName);
         }
-        // Power lines hang from poles that draw nothing of them yet.
+        MaterialWhite();
+        for (size_t i = 1; i < powerLines.size(); ++i)
+            if (auto* line = PassInstanceAt<ObjectInstanceClass>(powerLines, i))
+                DrawPicked(*line, selected, view, nextPickName);
     }
     if (trafficOn) {
         auto drawMoving = [&](MovingObjectInstanceClass& object) {

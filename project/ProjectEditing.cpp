@@ -13,6 +13,7 @@
 #include "project/CrossSectionClass.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/PowerLineClass.h"
 #include "scenery/SceneryCurves.h"
 
 CurveBasicsClass* ProjectClass::GetFamilyCurve(int32_t family, int32_t i) const {
@@ -133,6 +134,21 @@ void ProjectClass::RemoveInstancesOnRoad(const RoadClass* road) {
                 delete instance;
                 if (i < array->size() && (*array)[i] == instance) array->erase(array->begin() + ptrdiff_t(i));
             }
+}
+
+void ProjectClass::RemovePowerLinesOf(const ObjectInstanceClass* instance) {
+    if (!instance) return;
+    for (size_t i = powerLines.size(); i-- > 1;)
+        if (auto* line = ZvAs<PowerLineClass>(powerLines[i]); line && line->HangsOn(instance)) {
+            // The line takes itself out of the array; make sure it is gone either way.
+            delete line;
+            if (i < powerLines.size() && powerLines[i] == line) powerLines.erase(powerLines.begin() + ptrdiff_t(i));
+        }
+}
+
+void ProjectClass::UpdatePowerLines() {
+    for (size_t i = 1; i < powerLines.size(); ++i)
+        if (auto* line = ZvAs<PowerLineClass>(powerLines[i])) line->UpdateFromPoles();
 }
 
 void ProjectClass::DeleteRoad(RoadClass* road) {

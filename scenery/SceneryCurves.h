@@ -4,6 +4,7 @@
 #include "alignment/curves/Path.h"
 #include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "scenery/ShorelineClass.h"
 
 class TextureClass;
 
@@ -15,15 +16,6 @@ class RiverClass : public PathClass {
 public:
     using PathClass::PathClass;
     // Texture number in the River category, resolved after loading.
-    int32_t textureIndex = 0;
-    TextureClass* texture = nullptr;
-};
-
-class ShorelineClass : public PathClass {
-    ZV_DECLARE_CLASS(ShorelineClass)
-public:
-    using PathClass::PathClass;
-    // Texture number in the Waves category.
     int32_t textureIndex = 0;
     TextureClass* texture = nullptr;
 };
@@ -55,11 +47,6 @@ public:
 
 class RiverListClass : public SceneryCurveListClass<RiverClass> {
     ZV_DECLARE_CLASS(RiverListClass)
-public:
-    using SceneryCurveListClass::SceneryCurveListClass;
-};
-class ShorelineListClass : public SceneryCurveListClass<ShorelineClass> {
-    ZV_DECLARE_CLASS(ShorelineListClass)
 public:
     using SceneryCurveListClass::SceneryCurveListClass;
 };
