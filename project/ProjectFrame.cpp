@@ -70,7 +70,7 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
         for (int32_t i = 1; i <= GetRoadCount(); ++i)
             for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c)
                 GetRoad(i)->chunks[size_t(c)]->ScrollTextures(environmentOn, dt);
-        // Backdrop chunks and the shorelines' waves come with their classes.
+        // Backdrop chunks come with their class; the shorelines' waves move below.
     }
     for (size_t i = 1; i < ModelInstances.size(); ++i)
         if (auto* instance = PassInstanceAt<ObjectInstanceClass>(ModelInstances, i)) instance->UpdateSound();

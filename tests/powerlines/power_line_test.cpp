@@ -14,6 +14,7 @@
 #include "scenery/SceneryObjects.h"
 #include "tests/frames/FrameTestSupport.h"
 #include "tests/instances/InstanceTestScenes.h"
+#include "tests/project/SceneText.h"
 
 using namespace frame_test;
 
@@ -308,6 +309,10 @@ TEST_F(PowerLineTest, BoundsHoldEveryWireEndButNotTheSag) {
     EXPECT_NEAR(line.Centre.y, 8, 1e-4);
     EXPECT_NEAR(line.Centre.z, 20, 1e-4);
     EXPECT_NEAR(line.Radius, std::sqrt(30.0 * 30 + 4 * 4 + 40 * 40) / 2, 1e-4);
+    ZvPointType from, to;
+    EXPECT_FALSE(line.GetWireEnds(0, from, to)) << "wires count from 1";
+    EXPECT_FALSE(line.GetWireEnds(3, from, to));
+    EXPECT_TRUE(line.GetWireEnds(2, from, to));
 }
 
 TEST_F(PowerLineTest, CloneNamesThePolesByTheirPlaceAndDescriptionNamesTheirPositions) {
@@ -392,4 +397,46 @@ TEST_F(PowerLineTest, TheModelPassGivesVisibleLinesAPickNameAndDrawsThem) {
     Paint();
     EXPECT_EQ(line.SelectNumber, 0);
     EXPECT_TRUE(Black(Centre()));
+}
+
+TEST(PowerLineScene, PolesAreFoundByTypeAndPlaceAfterLoading) {
+    const std::string pole = "ThreeDeeStudioClass";
+    auto placed = [](int place, float x) {
+        return "  model[" + std::to_string(place) + "] = ModelInstanceClass\n    modelNumber = 1\n" +
+               "    position[1] = " + std::to_string(x) + "\n  end ModelInstanceClass\n";
+    };
+    auto line = [](int place, int type1, int index1, int type2, int index2) {
+        return "  powerLine[" + std::to_string(place) +
+               "] = PowerLineClass\n    powerPole.type[1] = " + std::to_string(type1) +
+               "\n    powerPole.index[1] = " + std::to_string(index1) +
+               "\n    powerPole.type[2] = " + std::to_string(type2) +
+               "\n    powerPole.index[2] = " + std::to_string(index2) +
+               "\n    lines.size = 1\n    lines.droop[1] = 2\n  end PowerLineClass\n";
+    };
+    const std::string keys = "  modelList.size = 1\n  modelList[1] = " + pole + "\n    ID = 1\n  end " +
+                             pole + "\n  model.size = 2\n" + placed(1, 0) + placed(2, 30) +
+                             "  roadModel.size = 1\n  roadModel[1] = RoadModelInstanceClass\n"
+                             "  end RoadModelInstanceClass\n  powerLine.size = 3\n" +
+                             line(1, 2, 1, 2, 2) + line(2, 1, 1, 2, 2) + line(3, 2, 2, 7, 1);
+    auto project = project_test::ReadProject(keys);
+    ASSERT_TRUE(project);
+    CurrentProject = project.get();
+    auto* l1 = ZvAs<PowerLineClass>(project->powerLines[1]);
+    auto* l2 = ZvAs<PowerLineClass>(project->powerLines[2]);
+    auto* l3 = ZvAs<PowerLineClass>(project->powerLines[3]);
+    ASSERT_TRUE(l1 && l2 && l3);
+    EXPECT_EQ(l1->pole[0], project->ModelInstances[1]);
+    EXPECT_EQ(l1->pole[1], project->ModelInstances[2]);
+    EXPECT_EQ(l2->pole[0], project->RoadModelInstances[1]) << "type 1 is a road model";
+    EXPECT_EQ(l3->pole[1], project->ModelInstances[1]) << "any other type is a placed model";
+    EXPECT_NEAR(l1->Centre.x, 15, 1e-4) << "bounds updated once the poles are known";
+    delete project->ModelInstances[2];
+    EXPECT_EQ(project->powerLines[1], nullptr) << "both lines on the second model went with it";
+    EXPECT_EQ(project->powerLines[2], nullptr);
+    EXPECT_EQ(project->powerLines[3], nullptr);
+    project.reset();
+    CurrentProject = nullptr;
+
+    EXPECT_THROW(project_test::ReadProject("  powerLine.size = 1\n" + line(1, 2, 5, 2, 1)), ERangeError)
+        << "a pole index beyond its list";
 }

@@ -58,6 +58,10 @@ TEST(ShorelineKeys, WaveKeysAndTheirDefaults) {
     EXPECT_TRUE(waves->IsDisplayedIn(1));
     EXPECT_FALSE(waves->IsDisplayedIn(2));
 
+    auto textureOnly = instancetest::ReadInstance<ShorelineClass>(ShorelineKeys(" waveTexture = 3\n"));
+    ASSERT_TRUE(textureOnly);
+    EXPECT_EQ(textureOnly->waveTextureIndex, 3) << "one wave key keeps the file's texture";
+
     for (const char* bad :
          {" waveTextureColour[5] = 1\n", " waveTextureColour[0] = 1\n", " waveTextureColour = 1\n"})
         EXPECT_THROW(instancetest::ReadInstance<ShorelineClass>(ShorelineKeys(bad)), ERangeError) << bad;
