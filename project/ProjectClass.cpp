@@ -23,6 +23,7 @@
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/ShorelineClass.h"
 #include "traffic/PilotClass.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/TrafficProfileClass.h"
@@ -37,6 +38,7 @@
 #include "traffic/TrafficProfileClass.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "view/controls/ZvProgressState.h"
+#include "view/opengl/ZvOpenGL.h"
 
 ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
@@ -332,6 +334,9 @@ void ProjectClass::ReleaseTextures() {
     for (auto& row : streetMapTiles)
         for (auto& tile : row)
             if (tile) tile->ReleaseGLTexture(view);
+    if (auto* glView = dynamic_cast<TZvOpenGL*>(TextureMainView); glView && shorelines)
+        for (int32_t i = 1; i <= shorelines->Count(); ++i)
+            shorelines->Items(i)->FreeGLResources(*glView);
     skyNeedsUpdate = true;
 }
 

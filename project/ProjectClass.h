@@ -563,6 +563,14 @@ public:
     void DrawOcclusionQueue(TZvOpenGL& view, const DBObjectClass* selected);
     void DrawRoadAlphaTestedQuads(TZvOpenGL& view);
     void DrawShorelines(int32_t passValue, TZvOpenGL& view);
+    // Shorelines and power lines: the movement states of the frame being drawn, which a shoreline's
+    // reflection draws with; the passes it mirrors (ground to transparent triangles, pick names kept);
+    // the power lines freed with a pole (last first) and rebuilt from their poles.
+    bool frameTrafficOn = false;
+    bool frameEnvironmentOn = false;
+    void DrawReflectedScene(TZvOpenGL& view, int32_t passValue);
+    void RemovePowerLinesOf(const ObjectInstanceClass* instance);
+    void UpdatePowerLines();
     void DrawFlightPaths3D(TZvOpenGL& view);
     void DrawCloudsAndWeather(TZvOpenGL& view);
     void DrawCockpit(TZvOpenGL& view, bool flying);

@@ -17,6 +17,7 @@
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/ShorelineClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainDrawing.h"
 #include "terrain/TerrainPatch.h"
@@ -102,11 +103,17 @@ void ProjectClass::UpdateVisibility(TZvOpenGL& view) {
     }
     if (DisplaySwitches[_Models]) cullAll(FlagInstances);
     CullRivers(view);
-    // Power lines and shorelines hold no drawable geometry yet: nothing to cull.
     if (DisplaySwitches[_RoadSign]) cullAll(SignInstances);
     cullAll(RoadModelInstances);
+    cullAll(powerLines);
     cullAll(RoadTreeInstances);
     CullBackdrops(view);
+    if (shorelines)
+        for (int32_t i = 1; i <= shorelines->Count(); ++i) {
+            ShorelineClass& shoreline = *shorelines->Items(i);
+            shoreline.visible = false;
+            Cull(shoreline, view);
+        }
     if (characterInstances)
         for (int32_t i = 1; i <= characterInstances->Count(); ++i)
             if (auto* c = ZvAs<VisibleClass>(characterInstances->GetItem(i))) Cull(*c, view);
@@ -186,7 +193,10 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
             for (const auto& intersection : road.oneRoadIntersections)
                 if (intersection) intersection->DrawWithPickName(view, nextPickName);
         }
-        // Power lines hang from poles that draw nothing of them yet.
+        MaterialWhite();
+        for (size_t i = 1; i < powerLines.size(); ++i)
+            if (auto* line = PassInstanceAt<ObjectInstanceClass>(powerLines, i))
+                DrawPicked(*line, selected, view, nextPickName);
     }
     if (trafficOn) {
         auto drawMoving = [&](MovingObjectInstanceClass& object) {

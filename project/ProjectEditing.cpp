@@ -15,6 +15,7 @@
 #include "project/CrossSectionClass.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/PowerLineClass.h"
 #include "scenery/SceneryCurves.h"
 #include "traffic/PilotClass.h"
 #include "traffic/RoadObstructionClass.h"
@@ -244,6 +245,21 @@ void ProjectClass::RemoveInstancesOnRoad(const RoadClass* road) {
                 delete instance;
                 if (i < array->size() && (*array)[i] == instance) array->erase(array->begin() + ptrdiff_t(i));
             }
+}
+
+void ProjectClass::RemovePowerLinesOf(const ObjectInstanceClass* instance) {
+    if (!instance) return;
+    for (size_t i = powerLines.size(); i-- > 1;)
+        if (auto* line = ZvAs<PowerLineClass>(powerLines[i]); line && line->HangsOn(instance)) {
+            // The line takes itself out of the array; make sure it is gone either way.
+            delete line;
+            if (i < powerLines.size() && powerLines[i] == line) powerLines.erase(powerLines.begin() + ptrdiff_t(i));
+        }
+}
+
+void ProjectClass::UpdatePowerLines() {
+    for (size_t i = 1; i < powerLines.size(); ++i)
+        if (auto* line = ZvAs<PowerLineClass>(powerLines[i])) line->UpdateFromPoles();
 }
 
 void ProjectClass::DeleteRoad(RoadClass* road) {

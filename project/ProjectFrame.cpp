@@ -22,6 +22,7 @@
 #include "scenery/Q3Player.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/ShorelineClass.h"
 #include "terrain/TerrainClass.h"
 #include "traffic/CarInstanceClass.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -70,7 +71,7 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
             for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c)
                 GetRoad(i)->chunks[size_t(c)]->ScrollTextures(environmentOn, dt);
         AnimateBackdrops(environmentOn, dt * 1000);
-        // The shorelines' waves come with their class.
+        // The shorelines' waves move below.
     }
     for (size_t i = 1; i < ModelInstances.size(); ++i)
         if (auto* instance = PassInstanceAt<ObjectInstanceClass>(ModelInstances, i)) instance->UpdateSound();
@@ -93,6 +94,9 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
                             (line->pole[1] && line->pole[1]->IsCommandRunning());
         if (moving) line->UpdateBounds();
     }
+    if (environmentOn && shorelines)
+        for (int32_t i = 1; i <= shorelines->Count(); ++i)
+            shorelines->Items(i)->AnimateWaves(dt * 1000);
 }
 
 void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
@@ -226,10 +230,33 @@ void ProjectClass::DrawStars(TZvOpenGL& view) {
 }
 
 void ProjectClass::DrawShorelines(int32_t passValue, TZvOpenGL& view) {
-    (void)passValue; // shorelines keep the pass once their water is drawn
     if (!DisplaySwitches[_Shoreline] || !shorelines) return;
-    for (int32_t i = 1; i <= shorelines->Count(); ++i)
-        nextPickName = shorelines->Items(i)->Draw3D(view, nextPickName);
+    for (int32_t i = 1; i <= shorelines->Count(); ++i) {
+        ShorelineClass& shoreline = *shorelines->Items(i);
+        if (!shoreline.visible) {
+            shoreline.pickNumber = 0;
+            continue;
+        }
+        shoreline.passValue = passValue;
+        nextPickName = shoreline.Draw3D(view, nextPickName);
+    }
+}
+
+void ProjectClass::DrawReflectedScene(TZvOpenGL& view, int32_t passValue) {
+    // The pass value stands where the selection goes; the frame's pass hands 0, which selects nothing.
+    (void)passValue;
+    const int32_t savedPickName = nextPickName;
+    TransparentPolygonArrayType mirrored{1};
+    DrawTerrainRoadsAndModels(GL_RENDER, frameTrafficOn, view, nullptr, frameEnvironmentOn);
+    DrawSceneryInstances(GL_RENDER, nullptr, view);
+    DrawSignInstances(nullptr, view);
+    CollectTransparentPolygons(mirrored, frameTrafficOn);
+    try {
+        DrawTransparentPolygons(view, mirrored);
+    } catch (const std::exception&) {
+        // As in the frame's own pass, a bad triangle loses only the transparent triangles.
+    }
+    nextPickName = savedPickName;
 }
 
 void ProjectClass::DrawFlightPaths3D(TZvOpenGL& view) {
@@ -348,6 +375,8 @@ void ProjectClass::DrawScene(TZvOpenGL& view, const FrameStateType& state) {
     glEnable(GL_LIGHTING);
     if (terrain && DisplaySwitches[_TransparentGround]) terrain->DrawTransparent(view);
     CollectTransparentPolygons(frameTransparentPolygons, state.trafficOn);
+    frameTrafficOn = state.trafficOn;
+    frameEnvironmentOn = state.environmentOn;
     DrawShorelines(0, view);
     try {
         DrawTransparentPolygons(view, frameTransparentPolygons);

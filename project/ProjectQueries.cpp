@@ -13,6 +13,7 @@
 #include "platform/StringList.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "scenery/ShorelineClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/VisibilityGroupClass.h"
@@ -111,8 +112,7 @@ void ProjectClass::GetScript(int32_t i, IZvScript*& script) {
 }
 
 void ProjectClass::GetShoreline(int32_t i, IInterface*& shoreline) {
-    auto* item = ZvAs<DBObjectClass>(shorelines->GetItem(i));
-    IZvDBObject* answer = item;
+    IZvShoreline* answer = shorelines->Items(i);
     shoreline = answer;
 }
 

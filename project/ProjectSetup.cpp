@@ -260,8 +260,8 @@ void ProjectClass::FinishLoading() {
     if (!hasPlaceOne(WavesTextureCategory)) AddDefaultCockpitTextures(WavesTextureCategory);
     for (int32_t i = 1; i <= shorelines->Count(); ++i) {
         ShorelineClass* shoreline = shorelines->Items(i);
-        TextureClass* waves = Place(TextureCategories[WavesTextureCategory], shoreline->textureIndex);
-        shoreline->texture = texture_categories::HoldsImage(waves) ? waves : EnsureNoTextureTexture();
+        TextureClass* waves = Place(TextureCategories[WavesTextureCategory], shoreline->waveTextureIndex);
+        shoreline->waveTexture = texture_categories::HoldsImage(waves) ? waves : EnsureNoTextureTexture();
         MarkUsed(waves);
     }
     auto speciesTextures = [&](Tree3DClass& species) {

@@ -1,8 +1,6 @@
 #include "scenery/SceneryCurves.h"
 
-ZV_DEFINE_CLASS(ShorelineClass, PathClass)
 ZV_DEFINE_CLASS(FlightPath3DClass, PiecewiseHermiteCurveClass)
 ZV_DEFINE_ABSTRACT_CLASS(RiverListClass, ObjectListClass)
-ZV_DEFINE_ABSTRACT_CLASS(ShorelineListClass, ObjectListClass)
 ZV_DEFINE_ABSTRACT_CLASS(BackdropListClass, ObjectListClass)
 ZV_DEFINE_ABSTRACT_CLASS(FlightPath3DListClass, ObjectListClass)

@@ -7,20 +7,12 @@
 #include "foundation/plugins/PluginInterfaces.h"
 #include "scenery/BackdropClass.h"
 #include "scenery/RiverClass.h"
+#include "scenery/ShorelineClass.h"
 
 class TextureClass;
 
 // The curve families of the scenery. Each reads and keeps its alignment through its base; what it
 // draws and builds along that alignment comes with the scenery issues.
-
-class ShorelineClass : public PathClass {
-    ZV_DECLARE_CLASS(ShorelineClass)
-public:
-    using PathClass::PathClass;
-    // Texture number in the Waves category.
-    int32_t textureIndex = 0;
-    TextureClass* texture = nullptr;
-};
 
 // A free curve in space that the camera or a plane flies along (scenery/FlightPath3D.cpp).
 class FlightPath3DClass : public PiecewiseHermiteCurveClass, public IZvInstance {
@@ -67,11 +59,6 @@ public:
 
 class RiverListClass : public SceneryCurveListClass<RiverClass> {
     ZV_DECLARE_CLASS(RiverListClass)
-public:
-    using SceneryCurveListClass::SceneryCurveListClass;
-};
-class ShorelineListClass : public SceneryCurveListClass<ShorelineClass> {
-    ZV_DECLARE_CLASS(ShorelineListClass)
 public:
     using SceneryCurveListClass::SceneryCurveListClass;
 };

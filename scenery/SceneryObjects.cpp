@@ -9,7 +9,6 @@
 
 ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)
-ZV_DEFINE_CLASS(PowerLineClass, DBObjectClass)
 ZV_DEFINE_CLASS(CharacterInstanceClass, MovingObjectInstanceClass)
 ZV_DEFINE_ABSTRACT_CLASS(CharacterInstanceListClass, ObjectListClass)
 ZV_DEFINE_CLASS(PlaneInstanceClass, MovingObjectInstanceClass)
@@ -19,10 +18,8 @@ FlagInstanceClass::~FlagInstanceClass() {
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->FlagInstances, this);
 }
 RoadModelInstanceClass::~RoadModelInstanceClass() {
+    if (CurrentProject) CurrentProject->RemovePowerLinesOf(this);
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->RoadModelInstances, this);
-}
-PowerLineClass::~PowerLineClass() {
-    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->powerLines, this);
 }
 
 CharacterInstanceListClass::CharacterInstanceListClass(bool ownsObjects) : ObjectListClass(ownsObjects) {

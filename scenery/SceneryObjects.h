@@ -10,6 +10,7 @@
 #include "models/instances/ObjectInstance.h"
 #include "scenery/AstronomicalClass.h"
 #include "scenery/ParticleSystemClass.h"
+#include "scenery/PowerLineClass.h"
 #include "scenery/Q3Player.h"
 #include "scenery/SectionGroupClass.h"
 #include "scenery/SkyClass.h"
@@ -40,18 +41,9 @@ public:
     using ObjectInstanceClass::ObjectInstanceClass;
     ~RoadModelInstanceClass() override;
     std::string GetDescription() override { return "Road Model"; }
-};
-
-// A power line between two poles (placed models or road models).
-class PowerLineClass : public DBObjectClass {
-    ZV_DECLARE_CLASS(PowerLineClass)
-public:
-    using DBObjectClass::DBObjectClass;
-    ~PowerLineClass() override;
-    // Per end: the pole's index and whether it is a road model (type 1) or a placed model.
-    std::array<int32_t, 2> poleIndex{0, 0};
-    std::array<int32_t, 2> poleType{0, 0};
-    std::array<ObjectInstanceClass*, 2> pole{nullptr, nullptr};
+    // Power lines turn their ends with the model: 1 stands on the right edge, turned round; degrees.
+    uint8_t Placement = 0;
+    double Rotate = 0;
 };
 
 // A placed walking character and its list. It does not walk until its issue builds it.

@@ -37,6 +37,7 @@ ModelInstanceClass::ModelInstanceClass(TObject* owner) : ObjectInstanceClass(own
 
 ModelInstanceClass::~ModelInstanceClass() {
     if (CurrentProject) CurrentProject->ForgetSignalModel(this);
+    if (CurrentProject) CurrentProject->RemovePowerLinesOf(this);
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->ModelInstances, this);
 }
 
