@@ -9,8 +9,6 @@
 
 ZV_DEFINE_CLASS(Tree3DClass, DBObjectClass)
 ZV_DEFINE_CLASS(Tree3DInstanceclass, ObjectInstanceClass)
-ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
-ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(PowerLineClass, DBObjectClass)
 ZV_DEFINE_CLASS(CharacterInstanceClass, MovingObjectInstanceClass)
 ZV_DEFINE_ABSTRACT_CLASS(CharacterInstanceListClass, ObjectListClass)
@@ -19,12 +17,6 @@ ZV_DEFINE_CLASS(PlaneInstanceClass, MovingObjectInstanceClass)
 // Placed objects leave the project's arrays as they go, so that no place points at a freed one.
 Tree3DInstanceclass::~Tree3DInstanceclass() {
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->Tree3DInstances, this);
-}
-FlagInstanceClass::~FlagInstanceClass() {
-    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->FlagInstances, this);
-}
-RoadModelInstanceClass::~RoadModelInstanceClass() {
-    if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->RoadModelInstances, this);
 }
 PowerLineClass::~PowerLineClass() {
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->powerLines, this);
