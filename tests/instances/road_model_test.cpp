@@ -1,4 +1,4 @@
-// Models that stand beside a road: their side, keys, description and transform.
+// Models and marks that belong to a road: their side, keys, description and transform.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -10,6 +10,7 @@
 #include "InstanceTestScenes.h"
 #include "platform/EglSurface.h"
 #include "roads/RoadClass.h"
+#include "scenery/MarkClass.h"
 #include "scenery/SceneryObjects.h"
 #include "tests/support/FlatLitView.h"
 #include "tests/support/TempFolder.h"
@@ -152,4 +153,38 @@ TEST(RoadModelInstance, ThePlanFootprintTurnsByTheHeadingInRadians) {
         EXPECT_NEAR(ys.second - ys.first, 2 * c.halfY, 1);
     }
     TerrainPlanDepth = 0;
+}
+
+TEST(RoadMark, DefaultsKeysAndClone) {
+    SidedProject project;
+    CurrentProject = &project;
+    for (bool right : {false, true}) {
+        project.right = right;
+        MarkClass mark(&project);
+        EXPECT_EQ(mark.placement, right ? 1 : 0);
+        EXPECT_TRUE(mark.inLane);
+        EXPECT_EQ(mark.lane, 1);
+        EXPECT_TRUE(mark.isSquare);
+        EXPECT_DOUBLE_EQ(mark.length, 2.0);
+        EXPECT_EQ(mark.GroupCount, 1);
+        EXPECT_DOUBLE_EQ(mark.GroupSpacing, 50.0);
+        EXPECT_EQ(mark.GetAttachmentKind(), akRoad);
+    }
+    CurrentProject = nullptr;
+    auto mark =
+        ReadInstance<MarkClass>(" placement = 1\n offset = 1.25\n length = 3\n inLane = 0\n isSquare = 0\n"
+                                " lane = 2\n distance = 40\n road = 3\n");
+    ASSERT_TRUE(mark);
+    auto copied = mark->Clone(nullptr, false, nullptr);
+    for (MarkClass* m : {mark.get(), ZvAs<MarkClass>(copied.get())}) {
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->placement, 1);
+        EXPECT_DOUBLE_EQ(m->offset, 1.25);
+        EXPECT_DOUBLE_EQ(m->length, 3);
+        EXPECT_FALSE(m->inLane);
+        EXPECT_FALSE(m->isSquare);
+        EXPECT_EQ(m->lane, 2);
+        EXPECT_DOUBLE_EQ(m->Distance, 40);
+    }
+    EXPECT_EQ(mark->AttachedCurveNumber, 3);
 }
