@@ -260,13 +260,13 @@ TEST_F(FlagTest, TheProjectsSetUpGivesAFlagItsWidth) {
 
 namespace flag_test {
 
-struct Rgb {
+struct Colour {
     int r = 0, g = 0, b = 0;
 };
-bool Reddish(Rgb c) {
+bool RedPixel(Colour c) {
     return c.r > 100 && c.g < c.r / 3 && c.b < c.r / 3;
 }
-bool Yellowish(Rgb c) {
+bool YellowPixel(Colour c) {
     return c.r > 150 && c.g > 150 && c.b < 60;
 }
 
@@ -312,13 +312,13 @@ protected:
         pixels = view->Surface()->ReadPixels(0, 0, W, H);
     }
     // The pixel showing (x, y) of the flag's vertical plane, y up from its foot.
-    Rgb At(double x, double y) const {
+    Colour At(double x, double y) const {
         const int col = int(std::floor(x / pixelSize + W / 2.0));
         const int row = int(std::floor(H / 2.0 - (y - centreY) / pixelSize));
         const uint32_t p = pixels.at(size_t(row) * W + size_t(col));
         return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
     }
-    int Count(bool (*test)(Rgb)) const {
+    int Count(bool (*test)(Colour)) const {
         int n = 0;
         for (uint32_t p : pixels)
             n += test({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
@@ -339,9 +339,9 @@ TEST_F(FlagDrawing, AWavingFlagFliesFromItsPoleAndTurnsAwayFromTheCalm) {
     // No wind: it droops 20 degrees and is turned 45 degrees about the pole, to the right of the pole in
     // this view. Halfway out its middle is at x = cos 20 cos 45, y = 3 - sin 20.
     const double x = std::cos(20 * M_PI / 180) * std::cos(M_PI / 4), y = 3 - std::sin(20 * M_PI / 180);
-    EXPECT_TRUE(Reddish(At(x, y))) << At(x, y).r << " " << At(x, y).g << " " << At(x, y).b;
-    EXPECT_FALSE(Reddish(At(-x, y))) << "nothing on the other side of the pole";
-    EXPECT_FALSE(Reddish(At(x, 4.4))) << "nothing above the pole";
+    EXPECT_TRUE(RedPixel(At(x, y))) << At(x, y).r << " " << At(x, y).g << " " << At(x, y).b;
+    EXPECT_FALSE(RedPixel(At(-x, y))) << "nothing on the other side of the pole";
+    EXPECT_FALSE(RedPixel(At(x, 4.4))) << "nothing above the pole";
     EXPECT_DOUBLE_EQ(flag.tilt, 20) << "the first draw made the calm's wave";
     EXPECT_EQ(flag.cachedWindSpeed, project->weather->windSpeed);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
@@ -353,8 +353,8 @@ TEST_F(FlagDrawing, AWavingFlagFliesFromItsPoleAndTurnsAwayFromTheCalm) {
     SetWind(true, 20, 6);
     Draw([&] { flag.DrawFlag(view.get(), false, false); });
     EXPECT_DOUBLE_EQ(flag.tilt, 0) << "20 km/h stands it out";
-    EXPECT_TRUE(Reddish(At(-1, 3)));
-    EXPECT_FALSE(Reddish(At(1, 3)));
+    EXPECT_TRUE(RedPixel(At(-1, 3)));
+    EXPECT_FALSE(RedPixel(At(1, 3)));
 }
 
 TEST_F(FlagDrawing, AClothFlagHangsAsItsSheetAndStepsOnlyWhenAnimated) {
@@ -364,9 +364,9 @@ TEST_F(FlagDrawing, AClothFlagHangsAsItsSheetAndStepsOnlyWhenAnimated) {
     ASSERT_TRUE(flag.clothFlag) << "made on the first draw";
     // The sheet starts flat, flying along its -z, which the calm's 45 degrees turn to the left here;
     // it hangs from the top of the pole down by its height.
-    EXPECT_TRUE(Reddish(At(-0.7, 3))) << At(-0.7, 3).r << " " << At(-0.7, 3).g << " " << At(-0.7, 3).b;
-    EXPECT_FALSE(Reddish(At(-0.7, 1.7)));
-    EXPECT_FALSE(Reddish(At(0.7, 3)));
+    EXPECT_TRUE(RedPixel(At(-0.7, 3))) << At(-0.7, 3).r << " " << At(-0.7, 3).g << " " << At(-0.7, 3).b;
+    EXPECT_FALSE(RedPixel(At(-0.7, 1.7)));
+    EXPECT_FALSE(RedPixel(At(0.7, 3)));
     const double* p = flag.clothFlag->Position(flag.clothFlag->Particle(10, 10));
     const double before[3] = {p[0], p[1], p[2]};
     flag.clothFlag->nextStepTime = 0;
@@ -397,7 +397,7 @@ TEST_F(FlagDrawing, WhatIsNotShownDrawsNothing) {
         FlagInstanceClass& flag = RedFlag();
         c.change(flag);
         Draw([&] { flag.DrawFlag(view.get(), false, false); });
-        EXPECT_EQ(Count(Reddish), 0);
+        EXPECT_EQ(Count(RedPixel), 0);
     }
 }
 
@@ -409,7 +409,7 @@ TEST_F(FlagDrawing, PolesByTheirType) {
     // around the middle of the pole and around its top.
     auto shown = [&](double y) {
         for (double x = -0.1; x <= 0.1; x += 0.01) {
-            const Rgb c = At(x, y);
+            const Colour c = At(x, y);
             if (!(c.b > 200 && c.r < 60 && c.g < 60)) return true;
         }
         return false;
@@ -435,13 +435,13 @@ TEST_F(FlagDrawing, PolesByTheirType) {
 TEST_F(FlagDrawing, AHighlightedFlagShowsItsBoxExceptInTheLightPass) {
     FlagInstanceClass& flag = RedFlag();
     Draw([&] { flag.DrawFlag(view.get(), false, false); });
-    EXPECT_EQ(Count(Yellowish), 0);
+    EXPECT_EQ(Count(YellowPixel), 0);
     Draw([&] { flag.DrawFlag(view.get(), true, false); });
-    EXPECT_GT(Count(Yellowish), 40);
+    EXPECT_GT(Count(YellowPixel), 40);
     CurrentRenderPass = 1;
     Draw([&] { flag.DrawFlag(view.get(), true, false); });
     CurrentRenderPass = 0;
-    EXPECT_EQ(Count(Yellowish), 0);
+    EXPECT_EQ(Count(YellowPixel), 0);
 }
 
 TEST_F(FlagDrawing, WaveParametersAreMadeAgainOnlyWhenTheWindOrHeightChanges) {
