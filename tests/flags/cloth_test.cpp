@@ -244,10 +244,10 @@ TEST_F(ClothTest, InStrongWindTheClothStaysFiniteAndBoundedAndFliesDownwind) {
         SCOPED_TRACE(testing::Message() << c.on << " " << c.speed);
         SetWind(c.on, c.speed);
         zvrandom::SetRandSeed(2024);
-        auto texture = SizedTexture(16, 8);
+        auto texture = SizedTexture(8, 8);
         ClothFlagClass cloth(texture.get(), 1.5);
         const std::vector<double> start = Snapshot(cloth);
-        const double reach = std::hypot(cloth.size, 47 * cloth.size / 24);
+        const double reach = std::hypot(cloth.size, 23 * cloth.size / 24);
         double farEdgeX = 0;
         int checks = 0;
         for (int step = 1; step <= 10000; ++step) {
@@ -260,7 +260,7 @@ TEST_F(ClothTest, InStrongWindTheClothStaysFiniteAndBoundedAndFliesDownwind) {
                 ASSERT_LT(Distance(p, &start[0]), 4 * reach) << "step " << step << " particle " << k;
             }
             for (int32_t h = 0; h < 24; ++h)
-                farEdgeX += cloth.Position(cloth.Particle(47, h))[0] / 24;
+                farEdgeX += cloth.Position(cloth.Particle(23, h))[0] / 24;
             ++checks;
         }
         for (int32_t pin : {0, 23})
