@@ -79,6 +79,9 @@ void TActiveFormX::OpenGLSetupCamera() {
         // Objects that cannot move yet (planes, characters) must not cost the scene its frame.
         DebugLog(std::string("frame update: ") + e.what());
     }
+    if (EnvironmentMovement)
+        for (DBObjectClass* object : CurrentProject->FlagInstances)
+            if (auto* flag = ZvAs<FlagInstanceClass>(object)) flag->AnimateWave(dtMs);
     ObjectsAnimating = false;
     for (DBObjectArray* list : {&CurrentProject->ModelInstances, &CurrentProject->RoadModelInstances})
         for (size_t i = 1; i < list->size() && !ObjectsAnimating; ++i)

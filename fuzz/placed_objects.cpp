@@ -1,5 +1,5 @@
-// Fuzz target: scene text of placed models, signs and trees, read and then bound,
-// bounded, described, cloned and animated as a scene does after loading.
+// Fuzz target: scene text of placed models, signs, trees, flags, road models and road marks, read and
+// then bound, bounded, described, cloned and animated as a scene does after loading.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -11,6 +11,9 @@
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
 #include "platform/Stream.h"
+#include "scenery/ClothFlagClass.h"
+#include "scenery/SceneryObjects.h"
+#include "view/opengl/Texture.h"
 
 namespace {
 
@@ -38,6 +41,28 @@ ThreeDeeStudioClass& FuzzModel() {
     return *model;
 }
 
+// A flag waves and, in cloth mode, its cloth steps with the height the file gave.
+void ExerciseFlag(FlagInstanceClass& flag) {
+    static TextureClass* picture = [] {
+        auto* t = new TextureClass(nullptr);
+        t->imageWidth = 48;
+        t->imageHeight = 32;
+        return t;
+    }();
+    flag.Texture = picture;
+    flag.SetFlagHeight(flag.flagHeight);
+    flag.UpdateBounds();
+    for (int32_t w : {0, 10, 40})
+        flag.SetWaveParameters(w);
+    flag.AnimateWave(0);
+    flag.AnimateWave(40);
+    if (flag.cloth) {
+        ClothFlagClass cloth(picture, flag.flagHeight);
+        for (int i = 0; i < 3; ++i)
+            cloth.Step();
+    }
+}
+
 void Exercise(ObjectInstanceClass& instance) {
     instance.Model = &FuzzModel();
     instance.PrepareModelState();
@@ -48,6 +73,7 @@ void Exercise(ObjectInstanceClass& instance) {
     instance.UpdateAnimation(0.5);
     instance.ExecuteKeyCommand('R');
     if (auto* sign = ZvAs<SignInstanceClass>(&instance)) (void)sign->BoardDrawHeight();
+    if (auto* flag = ZvAs<FlagInstanceClass>(&instance)) ExerciseFlag(*flag);
 }
 
 } // namespace

@@ -586,6 +586,8 @@ public:
     // Instances waiting for their occlusion test this frame, 1-based, with their eye distances.
     std::vector<ObjectInstanceClass*> occlusionQueue{nullptr};
     int32_t occlusionQueueCount = 0;
+    // Environment movement of the frame being drawn, as the main pass was told it: cloth flags step by it.
+    bool environmentDrawn = false;
     struct StarType {
         double x = 0, y = 0, z = 0, size = 0;
     };

@@ -138,6 +138,7 @@ void ProjectClass::ApplyFog() {
 
 void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvOpenGL& view,
                                              const DBObjectClass* selected, bool environmentOn) {
+    environmentDrawn = environmentOn;
     occlusionQueueCount = 0;
     glShadeModel(GL_SMOOTH);
     ApplyFog();
@@ -292,8 +293,15 @@ void ProjectClass::DrawSceneryInstances(uint32_t mode, const DBObjectClass* sele
                 DrawPicked(*instance, selected, view, nextPickName);
         }
     };
-    // Flags wave with the environment once their cloth exists; until then they draw as instances.
-    if (DisplaySwitches[_Models]) drawPicked(FlagInstances, true);
+    if (DisplaySwitches[_Models])
+        for (size_t i = 1; i < FlagInstances.size(); ++i) {
+            auto* flag = PassInstanceAt<FlagInstanceClass>(FlagInstances, i);
+            if (!flag || !flag->IsDisplayedIn(CurrentViewSet)) continue;
+            flag->SetSelectNumber(0);
+            if (!flag->IsVisible) continue;
+            flag->SetSelectNumber(nextPickName++);
+            flag->DrawFlag(&view, flag == selected, environmentDrawn);
+        }
     if (DisplaySwitches[_Backdrops]) DrawBackdrops(view);
     if (DisplaySwitches[_Trees]) {
         MaterialWhite();

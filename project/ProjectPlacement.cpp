@@ -148,11 +148,11 @@ void ProjectClass::PlaceSignInstances() {
     PlaceAll<SignInstanceClass>(*this, SignInstances, "Sign", PlaceSign);
 }
 
-// Road models carry no side or offset yet: only those attached to a road are placed, and none is.
 void ProjectClass::PlaceRoadModelInstances() {
-    PlaceAll<RoadModelInstanceClass>(
-        *this, RoadModelInstances, "Road model",
-        [](ObjectInstanceClass& object, RoadClass& road) { PlaceBeside(object, road, -1, 0); });
+    PlaceAll<RoadModelInstanceClass>(*this, RoadModelInstances, "Road model",
+                                     [](RoadModelInstanceClass& model, RoadClass& road) {
+                                         PlaceBeside(model, road, model.placement, model.offset);
+                                     });
 }
 
 void ProjectClass::PlaceRoadTreeInstances() {

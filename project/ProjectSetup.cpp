@@ -138,6 +138,7 @@ void ProjectClass::FinishLoading() {
         if (auto* flag = ZvAs<FlagInstanceClass>(object)) {
             flag->Texture = Place(TextureCategories[FlagTextureCategory], flag->TextureIndex);
             MarkUsed(flag->Texture);
+            flag->SetFlagHeight(flag->flagHeight);
             flag->UpdateBounds();
         }
     for (DBObjectClass* object : roadMarks)

@@ -181,8 +181,8 @@ ZvPointType PowerLineClass::WireEnd(int32_t end, const double (&point)[2], doubl
     ZvPointType local{Single(shift), Single(-point[1]), Single(point[0]), 1};
     RotateGLPointXZ(local, rotate * DegToRad);
     if (auto* roadModel = ZvAs<RoadModelInstanceClass>(const_cast<ObjectInstanceClass*>(&p))) {
-        if (roadModel->Placement == 1) RotateGLPointXZ(local, Pi);
-        RotateGLPointXZ(local, -roadModel->Rotate * DegToRad);
+        if (roadModel->placement == 1) RotateGLPointXZ(local, Pi);
+        RotateGLPointXZ(local, -roadModel->rotate * DegToRad);
         RotateGLPointXZ(local, -p.Angle);
     } else {
         RotateGLPointXZ(local, -p.Angle * DegToRad);

@@ -6,6 +6,7 @@
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "models/instances/ModelInstance.h"
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
 #include "scenery/AstronomicalClass.h"
@@ -19,31 +20,93 @@
 #include "scenery/TreeClass.h"
 #include "scenery/VisibilityGroupClass.h"
 
+class ClothFlagClass;
 class TextureClass;
+class TZvOpenGL;
+class TZvPaintBox;
 
 // Scene objects that the project owns and resolves but whose own behaviour comes with the scenery
 // and character issues. Each keeps what the project's set-up reads of it; keys it does not know yet
 // are counted by the reader like any unknown name.
 
-// A placed cloth flag; its texture is a place of the Flag category.
+// A flag on a pole; its texture is a place of the Flag category. It waves as a strip of travelling
+// waves or, in cloth mode, hangs as a simulated cloth, and turns to the weather's wind.
 class FlagInstanceClass : public ObjectInstanceClass {
     ZV_DECLARE_CLASS(FlagInstanceClass)
 public:
-    using ObjectInstanceClass::ObjectInstanceClass;
+    static constexpr int32_t Columns = 64;
+    static constexpr int32_t DefaultClickList = 42;
+
+    explicit FlagInstanceClass(TObject* owner);
     ~FlagInstanceClass() override;
-    std::string GetDescription() override { return "Flag"; }
+
+    bool rebuild = false;
+    // Degrees below the horizontal.
+    double tilt = 0, tiltSin = 0, tiltCos = 1;
+    double flagHeight = 0, flagWidth = 0;
+    // Metres along the flag.
+    double phase = 0;
+    // 1-based: place 0 stays unused.
+    std::array<ZvPointType, Columns + 1> top{}, bottom{}, topNormals{}, bottomNormals{};
+    std::array<std::array<double, 2>, Columns + 1> topTexture{}, bottomTexture{};
+    // The weather and height the wave parameters were made for; a speed of -1 forces new ones.
+    bool cachedWindOn = false;
+    uint8_t cachedWindDirection = 0;
+    double cachedWindSpeed = -1;
+    double cachedFlagHeight = 0;
+    double poleHeight = 0;
+    // 0 none, 1 line, 2 tapered post with a ball.
+    int32_t poleType = 0;
+    double waveSpeed = 0, waveCount = 0, amplitude = 0;
+    bool cloth = false;
+    std::unique_ptr<ClothFlagClass> clothFlag;
+
+    void UpdateBounds() override;
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    std::string GetDescription() override;
+    void DrawPlan(TZvPaintBox* paintBox, bool selected, int32_t clickList) override;
+
+    void SetFlagHeight(double h);
+    // w: wind speed in km/h.
+    void SetWaveParameters(int32_t w);
+    void SetTilt(double degrees);
+    void BuildOutline();
+    // dT in milliseconds.
+    void AnimateWave(double dT);
+    bool WindSettingsChanged() const;
+    void DrawFlag(TZvOpenGL* view, bool highlighted, bool animate);
+    // Degrees about y that the flag turns to for the weather's wind.
+    static double WindRotation(bool windOn, int32_t direction);
+    // A flag with no positive, finite height or width has nothing to wave or draw.
+    bool HasFlag() const;
 };
 
-// A model placed along a road.
-class RoadModelInstanceClass : public ObjectInstanceClass {
+// A model standing beside its road at a distance along it and an offset out from its left or right
+// edge. Its heading is in radians; it is drawn at scale 1.
+class RoadModelInstanceClass : public ModelInstanceClass {
     ZV_DECLARE_CLASS(RoadModelInstanceClass)
 public:
-    using ObjectInstanceClass::ObjectInstanceClass;
+    explicit RoadModelInstanceClass(TObject* owner);
     ~RoadModelInstanceClass() override;
-    std::string GetDescription() override { return "Road Model"; }
-    // Power lines turn their ends with the model: 1 stands on the right edge, turned round; degrees.
-    uint8_t Placement = 0;
-    double Rotate = 0;
+
+    // 0 left edge, 1 right edge (turned by 180 degrees); any other side is not placed.
+    uint8_t placement = 0;
+    // Metres out from that edge.
+    double offset = 0;
+    // Degrees about the vertical.
+    double rotate = 0;
+
+    std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                         ClassRef classRef) override;
+    bool ImportField(const std::string& name, const ImportIndexList& indices,
+                     ImportVariantClass& value) override;
+    std::string GetDescription() override;
+    int32_t GetAttachmentKind() const override { return akRoad; }
+    void ApplyTransform() override;
+    double HeadingInRadians() const override { return Angle; }
 };
 
 // A placed walking character and its list. It does not walk until its issue builds it.

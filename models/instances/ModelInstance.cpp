@@ -64,6 +64,10 @@ void ModelInstanceClass::ApplyTransform() {
     glScaled(Scale, Scale, Scale);
 }
 
+double ModelInstanceClass::HeadingInRadians() const {
+    return Angle * modelinstance::DegToRad;
+}
+
 void ModelInstanceClass::UpdateBounds() {
     if (!Model) return;
     const ZvPointType m = Model->Minimum, M = Model->Maximum;
@@ -156,7 +160,7 @@ void ModelInstanceClass::DrawFootprint(TZvPaintBox* paintBox, uint32_t colour, i
     if (!Model || !paintBox) return;
     const ZvPointType m = Model->Minimum, M = Model->Maximum;
     const double cx = Position.x, cy = TerrainPlanDepth - Position.z;
-    const double a = Angle * modelinstance::DegToRad, ca = std::cos(a), sa = std::sin(a);
+    const double a = HeadingInRadians(), ca = std::cos(a), sa = std::sin(a);
     const double corners[4][2] = {{m.x, m.z}, {m.x, M.z}, {M.x, M.z}, {M.x, m.z}};
     std::vector<TPoint2D> plan;
     std::vector<TPoint> pixels;

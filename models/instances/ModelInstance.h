@@ -57,6 +57,8 @@ public:
     void DrawPlan(TZvPaintBox* paintBox, bool selected, int32_t clickList) override;
     void SetSignalLight(SignalDirectionType head, SignalCommandType state) override;
     virtual void ApplyTransform();
+    // The heading in radians: placed models keep degrees, road-bound ones radians.
+    virtual double HeadingInRadians() const;
 
     void DrawFootprint(TZvPaintBox* paintBox, uint32_t colour, int32_t clickList) override;
     void DrawSelectionBox();

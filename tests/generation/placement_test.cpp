@@ -9,6 +9,7 @@
 
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
+#include "scenery/SceneryObjects.h"
 #include "tests/roads/RoadTestSupport.h"
 #include "view/controls/ZvProgressState.h"
 
@@ -127,6 +128,49 @@ TEST_F(PlacementTest, HeadingFollowsTheRoadAndIsNegatedTowardsPositiveZ) {
         EXPECT_NEAR(tree.Angle, c.angle, 2e-3);
         EXPECT_NEAR(sign.Angle, c.angle, 2e-3);
     }
+}
+
+// Road models by side, offset and distance, on the road along +x at 100 m with its edges 2.5 m either
+// side: the offset counts from the edge towards the road's middle, as for road trees.
+TEST_F(PlacementTest, RoadModelsStandByTheirSideOffsetAndDistance) {
+    ReadRoad(1, 0);
+    struct Case {
+        uint8_t side;
+        double offset, distance;
+        float x, z; // -1: left where it was
+    };
+    const Case cases[] = {{0, 1, 100, 450, 498.5f}, {1, 1.5, 200, 550, 501.0f}, {0, -2, 30, 380, 495.5f},
+                          {1, 0, 250, 600, 502.5f}, {2, 4, 100, -1, -1},        {255, 1, 100, -1, -1}};
+    std::vector<RoadModelInstanceClass*> models;
+    for (const Case& c : cases) {
+        RoadModelInstanceClass& model = Add<RoadModelInstanceClass>(project->RoadModelInstances, c.distance);
+        model.placement = c.side;
+        model.offset = c.offset;
+        models.push_back(&model);
+    }
+    Generate();
+    for (size_t k = 0; k < models.size(); ++k) {
+        SCOPED_TRACE(k);
+        const RoadModelInstanceClass& model = *models[k];
+        EXPECT_NEAR(model.Angle, 0, 1e-6) << "heading in radians along the road";
+        if (cases[k].z < 0) {
+            EXPECT_EQ(model.Position.x, -1.0f);
+            EXPECT_EQ(model.Position.z, -1.0f);
+            continue;
+        }
+        EXPECT_NEAR(model.Position.x, cases[k].x, 1e-3);
+        EXPECT_NEAR(model.Position.z, cases[k].z, 1e-3);
+        EXPECT_NEAR(model.Position.y, 100, 1e-3);
+    }
+    // Along a road heading -z the heading is a quarter turn, in radians.
+    objects.clear();
+    ReadRoad(0, -1);
+    RoadModelInstanceClass& turned = Add<RoadModelInstanceClass>(project->RoadModelInstances, 50);
+    turned.placement = 1;
+    Generate();
+    EXPECT_NEAR(turned.Angle, std::numbers::pi / 2, 2e-3);
+    EXPECT_NEAR(turned.Position.x, 352.5, 1e-3) << "the right edge of a road heading -z lies towards +x";
+    EXPECT_NEAR(turned.Position.z, 450, 1e-3);
 }
 
 TEST_F(PlacementTest, ObjectsOfRoadsOutsideTheProjectStayWhereTheyAre) {

@@ -218,4 +218,20 @@ TEST_F(InputTest, OpeningAnotherSceneEndsDrivingAndTrafficMovement) {
     EXPECT_FALSE(form->ButtonPause()->isChecked());
 }
 
+TEST_F(InputTest, FlagsWaveWithEachFrameOnlyWhileTheEnvironmentMoves) {
+    auto* flag = new FlagInstanceClass(CurrentProject);
+    CurrentProject->FlagInstances.push_back(flag);
+    flag->waveSpeed = 0.5;
+    for (bool moving : {false, true}) {
+        form->SetEnvironmentMovement(moving);
+        flag->phase = 0;
+        form->PaintView();
+        if (moving)
+            EXPECT_LT(flag->phase, 0);
+        else
+            EXPECT_EQ(flag->phase, 0);
+    }
+    form->SetEnvironmentMovement(false);
+}
+
 } // namespace
