@@ -12,8 +12,6 @@ ZV_DEFINE_CLASS(Tree3DInstanceclass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(FlagInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(RoadModelInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(PowerLineClass, DBObjectClass)
-ZV_DEFINE_CLASS(CharacterInstanceClass, MovingObjectInstanceClass)
-ZV_DEFINE_ABSTRACT_CLASS(CharacterInstanceListClass, ObjectListClass)
 ZV_DEFINE_CLASS(PlaneInstanceClass, MovingObjectInstanceClass)
 
 // Placed objects leave the project's arrays as they go, so that no place points at a freed one.
@@ -28,14 +26,6 @@ RoadModelInstanceClass::~RoadModelInstanceClass() {
 }
 PowerLineClass::~PowerLineClass() {
     if (CurrentProject) ProjectClass::RemoveFromArray(CurrentProject->powerLines, this);
-}
-
-CharacterInstanceListClass::CharacterInstanceListClass(bool ownsObjects) : ObjectListClass(ownsObjects) {
-    ItemClass = &CharacterInstanceClass::Class;
-}
-
-void CharacterInstanceClass::Move(int32_t, const MoveTime&) {
-    throw std::logic_error("Characters cannot walk in this build");
 }
 
 void PlaneInstanceClass::Move(int32_t, const MoveTime&) {

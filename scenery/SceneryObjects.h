@@ -9,6 +9,7 @@
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
 #include "scenery/AstronomicalClass.h"
+#include "scenery/CharacterInstance.h"
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/Q3Player.h"
 #include "scenery/SectionGroupClass.h"
@@ -72,20 +73,6 @@ public:
     std::array<int32_t, 2> poleIndex{0, 0};
     std::array<int32_t, 2> poleType{0, 0};
     std::array<ObjectInstanceClass*, 2> pole{nullptr, nullptr};
-};
-
-// A placed walking character and its list. It does not walk until its issue builds it.
-class CharacterInstanceClass : public MovingObjectInstanceClass {
-    ZV_DECLARE_CLASS(CharacterInstanceClass)
-public:
-    using MovingObjectInstanceClass::MovingObjectInstanceClass;
-    std::string GetDescription() override { return "Character"; }
-    void Move(int32_t pass, const MoveTime& dT) override;
-};
-class CharacterInstanceListClass : public ObjectListClass {
-    ZV_DECLARE_CLASS(CharacterInstanceListClass)
-public:
-    explicit CharacterInstanceListClass(bool ownsObjects);
 };
 
 // A plane flying along a flight path; its flight comes with its issue.
