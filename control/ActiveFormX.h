@@ -26,6 +26,8 @@ class FrameClock;
 class MessageClass;
 class MessageTimerClass;
 class ObjectInstanceClass;
+class PedestrianClass;
+class TFormPedestrian;
 class TDrivingThread;
 class TZvOpenGL;
 class TZvProgress;
@@ -215,6 +217,10 @@ public:
     // Switches environment movement; movement that starts measures no time from before.
     void SetEnvironmentMovement(bool on);
 
+    // The walker of the "Pedestrian" mode and its instructions dialog (made on first use).
+    PedestrianClass& Pedestrian() { return *pedestrian_; }
+    TFormPedestrian* FormPedestrian() const { return formPedestrian_; }
+
 Q_SIGNALS:
     void OnActivate();
     void OnClick();
@@ -281,6 +287,8 @@ private:
     QTimer* timerMessages_ = nullptr;
     std::unique_ptr<MessageTimerClass> messageTimer_;
     std::unique_ptr<MessageClass> messages_;
+    std::unique_ptr<PedestrianClass> pedestrian_;
+    TFormPedestrian* formPedestrian_ = nullptr;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.

@@ -13,12 +13,14 @@
 
 #include "alignment/curves/FlightPath.h"
 #include "control/ActiveFormX.h"
+#include "control/FormPedestrian.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "platform/MessagePump.h"
 #include "project/DrivingThread.h"
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
 #include "scenery/MessageClass.h"
+#include "scenery/PedestrianClass.h"
 #include "scenery/SceneryCurves.h"
 #include "terrain/TerrainHeight.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -137,6 +139,7 @@ void TActiveFormX::BuildNavigationControls() {
     connect(timerMessages_, &QTimer::timeout, this, [this] { TimerMessagesTimer(); });
     messageTimer_ = std::make_unique<FormMessageTimer>(*timerMessages_);
     messages_ = std::make_unique<MessageClass>();
+    pedestrian_ = std::make_unique<PedestrianClass>();
 }
 
 bool TActiveFormX::IsDown(ModeButtonType which) const {
@@ -238,11 +241,25 @@ void TActiveFormX::ButtonClick(ModeButtonType which) {
         buttonPause_->setEnabled(buttonPause_->isChecked());
         camera.CustomPaint = false;
         SetDown(ButtonPedestrian, true);
-        if (!CurrentProject || CurrentProject->GetRoadCount() == 0)
+        if (!CurrentProject || CurrentProject->GetRoadCount() == 0) {
             ShowTimedMessage("Error: No Roads Defined");
-        // The walking view and its instructions dialog are not built yet: a walk is always cancelled.
-        SetDown(ButtonPedestrian, false);
-        PressAndRun(ButtonLook);
+            SetDown(ButtonPedestrian, false);
+            PressAndRun(ButtonLook);
+        } else {
+            if (!formPedestrian_) formPedestrian_ = new TFormPedestrian(this);
+            formPedestrian_->roadNumber = pedestrian_->roadNumber;
+            formPedestrian_->position = pedestrian_->distance;
+            formPedestrian_->eyeHeight = pedestrian_->eyeHeight;
+            if (formPedestrian_->exec() == QDialog::Accepted) {
+                pedestrian_->roadNumber = formPedestrian_->roadNumber;
+                pedestrian_->distance = formPedestrian_->position;
+                pedestrian_->eyeHeight = formPedestrian_->eyeHeight;
+                pedestrian_->placed = true;
+            } else {
+                SetDown(ButtonPedestrian, false);
+                PressAndRun(ButtonLook);
+            }
+        }
         UpdateAnimating();
         PaintView();
         return;
