@@ -19,6 +19,7 @@
 #include "roads/RoadClass.h"
 #include "scenery/MessageClass.h"
 #include "scenery/PedestrianClass.h"
+#include "traffic/CarInstanceClass.h"
 #include "tests/control/ControlTestSupport.h"
 #include "view/controls/ZvRealSpinEdit.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -142,6 +143,31 @@ TEST_F(PedestrianModeTest, CancelLeavesTheModeAndKeepsTheWalker) {
     EXPECT_TRUE(form->IsDown(PB::ButtonLook));
     EXPECT_EQ(form->View()->Camera()->MoveMode(), mLook);
     EXPECT_DOUBLE_EQ(form->Pedestrian().eyeHeight, 1.5);
+}
+
+TEST_F(PedestrianModeTest, AMovingCarAtTheWalkersEyeEndsTheGame) {
+    ClickPedestrian([](TFormPedestrian& d) { QTest::mouseClick(d.ButtonOK, Qt::LeftButton); });
+    ASSERT_TRUE(form->IsDown(PB::ButtonPedestrian));
+    const GLPointClass& eye = form->View()->Camera()->Eye;
+    auto* car = new CarInstanceClass(CurrentProject);
+    CurrentProject->movingObjects.push_back(car);
+    struct Case {
+        const char* what;
+        float dx;
+        int32_t speed;
+        bool over;
+    } cases[] = {
+        {"standing close by", 1, 0, false},
+        {"moving 3 m away", 3, 30, false},
+        {"moving 1.5 m away", 1.5f, 30, true},
+    };
+    for (const Case& c : cases) {
+        form->Messages().RemoveMessage("Game Over");
+        car->Speed = c.speed;
+        car->Position = {eye.x + c.dx, eye.y, eye.z, 1};
+        form->PaintView();
+        EXPECT_EQ(form->Messages().HasMessage("Game Over"), c.over) << c.what;
+    }
 }
 
 } // namespace
