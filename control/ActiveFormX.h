@@ -220,6 +220,9 @@ public:
     // The walker of the "Pedestrian" mode and its instructions dialog (made on first use).
     PedestrianClass& Pedestrian() { return *pedestrian_; }
     TFormPedestrian* FormPedestrian() const { return formPedestrian_; }
+    // After a projectile's flight: timer 1 runs exactly while traffic moves or the user drives, and
+    // the camera paints itself exactly while that timer runs in "Fly About".
+    void TorpedoFlightEnded();
 
 Q_SIGNALS:
     void OnActivate();

@@ -19,6 +19,7 @@
 #include "project/DrivingThread.h"
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
+#include "scenery/CharacterInstance.h"
 #include "scenery/MessageClass.h"
 #include "scenery/PedestrianClass.h"
 #include "scenery/SceneryCurves.h"
@@ -140,6 +141,20 @@ void TActiveFormX::BuildNavigationControls() {
     messageTimer_ = std::make_unique<FormMessageTimer>(*timerMessages_);
     messages_ = std::make_unique<MessageClass>();
     pedestrian_ = std::make_unique<PedestrianClass>();
+    PhotonTorpedoInstanceClass::FlightEnded = [] {
+        if (CurrentForm) CurrentForm->TorpedoFlightEnded();
+    };
+}
+
+void TActiveFormX::TorpedoFlightEnded() {
+    if (!view_) return;
+    const bool timer = TrafficMovement || IsDown(ButtonDrive);
+    if (timer)
+        TMessagePump::Current().SetTimer(view_.get(), 1,
+                                         uint32_t(std::max(view_->Camera()->TimerInterval, 0)));
+    else
+        TMessagePump::Current().KillTimer(view_.get(), 1);
+    view_->Camera()->CustomPaint = timer && IsDown(ButtonFly);
 }
 
 bool TActiveFormX::IsDown(ModeButtonType which) const {

@@ -17,6 +17,8 @@
 #include "platform/QtGLSurface.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "platform/MessagePump.h"
+#include "scenery/CharacterInstance.h"
 #include "scenery/MessageClass.h"
 #include "scenery/PedestrianClass.h"
 #include "traffic/CarInstanceClass.h"
@@ -168,6 +170,36 @@ TEST_F(PedestrianModeTest, AMovingCarAtTheWalkersEyeEndsTheGame) {
         form->PaintView();
         EXPECT_EQ(form->Messages().HasMessage("Game Over"), c.over) << c.what;
     }
+}
+
+TEST_F(PedestrianModeTest, AProjectilesEndRestoresTheViewTimerAndPainting) {
+    ASSERT_EQ(CurrentForm, form.get());
+    struct Case {
+        const char* what;
+        bool traffic;
+        PB mode;
+        bool timer, customPaint;
+    } cases[] = {
+        {"nothing moves", false, PB::ButtonLook, false, false},
+        {"traffic moves", true, PB::ButtonLook, true, false},
+        {"traffic moves while flying", true, PB::ButtonFly, true, true},
+        {"flying alone", false, PB::ButtonFly, false, false},
+    };
+    for (const Case& c : cases) {
+        PhotonTorpedoInstanceClass t(nullptr);
+        t.IsVisible = true;
+        t.mode = 1;
+        t.Distance = -1;
+        form->TrafficMovement = c.traffic;
+        form->SetDown(c.mode, true);
+        form->View()->Camera()->CustomPaint = !c.customPaint;
+        TMessagePump::Current().SetTimer(form->View(), 1, 50);
+        t.Move(0, MoveTime{});
+        EXPECT_FALSE(t.IsVisible) << c.what;
+        EXPECT_EQ(TMessagePump::Current().KillTimer(form->View(), 1), c.timer) << c.what;
+        EXPECT_EQ(form->View()->Camera()->CustomPaint, c.customPaint) << c.what;
+    }
+    form->TrafficMovement = false;
 }
 
 } // namespace
