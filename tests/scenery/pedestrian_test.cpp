@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/helpers/ZvVector.h"
+#include "intersections/TrafficRules.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 #include "scenery/PedestrianClass.h"
@@ -79,6 +80,19 @@ TEST_F(PedestrianWalk, IsPlacedAtTheEdgeOfTheDrivingSideLookingAlongTheRoad) {
     EXPECT_NEAR(camera.ViewPoint.x, ahead.x, 0.01);
     EXPECT_NEAR(camera.ViewPoint.z, ahead.z, 0.01);
     EXPECT_FLOAT_EQ(camera.ViewPoint.y, camera.Eye.y) << "at eye level";
+}
+
+TEST_F(PedestrianWalk, InRightHandTrafficIsPlacedAtTheRightEdge) {
+    std::unique_ptr<TrafficRulesClass> leftHand = std::move(project->trafficRules);
+    project->trafficRules = project->CreateTrafficRules(TrafficControlCountryType::_Korea);
+    ASSERT_TRUE(project->DrivesOnRight());
+    walker.UpdateCamera(camera);
+    project->trafficRules = std::move(leftHand);
+    EXPECT_DOUBLE_EQ(walker.lateral, road->GetEdgeOffset(false, 30));
+    EXPECT_LT(walker.lateral, 0);
+    const ZvPointType foot = road->GetPointAtOffset(30, walker.lateral);
+    EXPECT_NEAR(camera.Eye.x, foot.x, 0.01);
+    EXPECT_NEAR(camera.Eye.z, foot.z, 0.01);
 }
 
 TEST_F(PedestrianWalk, KeepsTheEyeAtItsHeightAboveTheDrawnRoadSurface) {
