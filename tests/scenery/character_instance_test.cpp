@@ -11,6 +11,7 @@
 #include "project/ProjectClass.h"
 #include "scenery/CharacterInstance.h"
 #include "scenery/SceneryCurves.h"
+#include "tests/frames/FrameTestSupport.h"
 #include "tests/support/FlatLitView.h"
 #include "view/opengl/GLLights.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -362,3 +363,69 @@ TEST(TorpedoFlight, DrawsAGlowingSquareAndCarriesLightSix) {
     EXPECT_FALSE(light.IsOn);
     view->MakeCurrent(false);
 }
+
+namespace {
+
+class SceneryFrame : public frame_test::FrameTest {};
+
+TEST_F(SceneryFrame, ProjectilesShowOnlyDuringTheirFlightWithTrafficOn) {
+    auto* t = new PhotonTorpedoInstanceClass(project.get());
+    t->IsVisible = true;
+    t->Position = {0, 0, 0, 1};
+    project->movingObjects.push_back(t);
+    state.trafficOn = true;
+    Paint();
+    EXPECT_FALSE(frame_test::Black(Centre()));
+    EXPECT_TRUE(frame_test::Black(At(5, 5)));
+    state.trafficOn = false;
+    Paint();
+    EXPECT_TRUE(frame_test::Black(Centre())) << "moving objects are drawn only while traffic moves";
+    state.trafficOn = true;
+    t->IsVisible = false;
+    Paint();
+    Paint();
+    EXPECT_TRUE(frame_test::Black(Centre()));
+    EXPECT_FALSE(t->IsVisible) << "an ended flight stays ended";
+}
+
+TEST_F(SceneryFrame, CharactersWalkAndShowWithEnvironmentMovement) {
+    auto* player = new Q3Player(project.get());
+    player->LoadFromPackage(kMD3Data + "player.zip");
+    ASSERT_FALSE(player->error);
+    player->ComputeBounds();
+    player->scale = 4;
+    project->characters->Add(player);
+    auto* path = new FlightPath3DClass(project.get());
+    for (float x : {-10.0f, 0.0f, 10.0f})
+        path->AppendVertex(ZvPointType{x, -1, 0, 1}, false);
+    path->SetUpdatesSuspended(false);
+    project->flightPaths3D->Add(path);
+    auto* walker = new CharacterInstanceClass(project.get());
+    project->characterInstances->Add(walker);
+    walker->characterIndex = 1;
+    walker->AttachedCurveNumber = 1;
+    walker->skin = "default";
+    walker->pathEnd = 20;
+    walker->initialPosition = 10;
+    walker->startPending = true;
+    walker->skinPending = true;
+    project->AfterLoad();
+    ASSERT_EQ(walker->character, player);
+
+    // The generated meshes face the other way round from the clockwise faces of the format.
+    view->Camera()->Eye = GLPointClass(0, 0, -20, 1);
+    // The frame update walks it to its start, the frame draws it there in its skin.
+    project->UpdateFrame(false, true, *view, 0);
+    EXPECT_NEAR(walker->Position.x, 0, 0.01);
+    state.environmentOn = true;
+    Paint();
+    EXPECT_TRUE(frame_test::Reddish(At(W / 2, H / 2 - 5))) << At(W / 2, H / 2 - 5).r;
+    state.environmentOn = false;
+    Paint();
+    EXPECT_TRUE(frame_test::Black(At(W / 2, H / 2 - 5)));
+    // Without environment movement it stands still.
+    project->UpdateFrame(false, false, *view, 1);
+    EXPECT_NEAR(walker->Position.x, 0, 0.01);
+}
+
+} // namespace
