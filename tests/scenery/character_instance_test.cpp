@@ -271,6 +271,10 @@ TEST(TorpedoFlight, FliesOutAndBackInModeOne) {
     EXPECT_FLOAT_EQ(t.Position.x, 5);
     EXPECT_FLOAT_EQ(t.Position.y, 2);
     EXPECT_FLOAT_EQ(t.Position.z, 2);
+    t.Distance = 800;
+    t.Move(0, Seconds(1));
+    EXPECT_EQ(t.Direction, 0) << "at 800 it still flies out";
+    EXPECT_DOUBLE_EQ(t.Distance, 802);
     t.Distance = 800.5;
     t.Move(0, Seconds(1));
     EXPECT_EQ(t.Direction, 1) << "beyond 800 it returns";
@@ -323,6 +327,11 @@ TEST(TorpedoFlight, FallsToTheGroundInModeTwo) {
     t.Distance = 499;
     t.Move(0, Seconds(1));
     EXPECT_FALSE(t.falling);
+    t.Distance = 500;
+    t.Move(0, Seconds(1));
+    EXPECT_FALSE(t.falling) << "at 500 it still flies";
+    t.Distance = 499;
+    t.Move(0, Seconds(1));
     EXPECT_DOUBLE_EQ(t.Distance, 501);
     EXPECT_FLOAT_EQ(t.Position.x, 501);
     t.Move(0, Seconds(1));
