@@ -26,6 +26,8 @@ class FrameClock;
 class MessageClass;
 class MessageTimerClass;
 class ObjectInstanceClass;
+class PedestrianClass;
+class TFormPedestrian;
 class TDrivingThread;
 class TZvOpenGL;
 class ShadowClass;
@@ -221,6 +223,12 @@ public:
         return formAutoPilot_;
     }
     void StepPilot(double dtMs);
+    // The walker of the "Pedestrian" mode and its instructions dialog (made on first use).
+    PedestrianClass& Pedestrian() { return *pedestrian_; }
+    TFormPedestrian* FormPedestrian() const { return formPedestrian_; }
+    // After a projectile's flight: timer 1 runs exactly while traffic moves or the user drives, and
+    // the camera paints itself exactly while that timer runs in "Fly About".
+    void TorpedoFlightEnded();
 
 Q_SIGNALS:
     void OnActivate();
@@ -292,6 +300,8 @@ private:
     class TFormAutoPilot* formAutoPilot_ = nullptr;
     bool RunAutoPilotDialog();
     void FlightPathKey(bool up, bool down);
+    std::unique_ptr<PedestrianClass> pedestrian_;
+    TFormPedestrian* formPedestrian_ = nullptr;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.

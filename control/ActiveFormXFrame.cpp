@@ -21,8 +21,10 @@
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
 #include "scenery/MessageClass.h"
+#include "scenery/PedestrianClass.h"
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
+#include "traffic/CarInstanceClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -118,12 +120,15 @@ void TActiveFormX::OpenGLSetupCamera() {
 }
 
 void TActiveFormX::StepNavigationMode(double dtMs) {
-    // The walking view and the user's car step here once they are built; until then only the pilot and
-    // the free camera's hold above the ground.
-    if (!IsDown(ButtonPedestrian) && IsDown(ButtonFlightPath) && !buttonPause_->isChecked()) {
+    if (IsDown(ButtonPedestrian)) {
+        pedestrian_->UpdateCamera(*view_->Camera());
+        return;
+    }
+    if (IsDown(ButtonFlightPath) && !buttonPause_->isChecked()) {
         StepPilot(dtMs);
         return;
     }
+    // The user's car steps here once it is built; until then the free camera is kept above the ground.
     if (IsDown(ButtonPedestrian) || (IsDown(ButtonFlightPath) && !buttonPause_->isChecked()) ||
         IsDown(ButtonDrive)) {
         if (IsDown(ButtonDrive) && DrivePaused) {
@@ -192,6 +197,19 @@ void TActiveFormX::DrawOverlays(int32_t mode) {
         if (!messages_->HasMessage("Booster On")) messages_->AddMessage("Booster On");
     } else {
         messages_->RemoveMessage("Booster On");
+    }
+    if (IsDown(ButtonPedestrian)) {
+        const GLPointClass& eye = view_->Camera()->Eye;
+        for (DBObjectClass* object : CurrentProject->movingObjects) {
+            auto* car = ZvAs<CarInstanceClass>(object);
+            if (!car || car->Speed == 0) continue;
+            const double dx = car->Position.x - eye.x, dy = car->Position.y - eye.y,
+                         dz = car->Position.z - eye.z;
+            if (dx * dx + dy * dy + dz * dz < 4) {
+                ShowTimedMessage("Game Over");
+                break;
+            }
+        }
     }
     if (DisplaySwitches[_ShowCurrentDateTime]) {
         if (CurrentProject->positionSunAndMoon)

@@ -16,6 +16,7 @@
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
 #include "scenery/MessageClass.h"
+#include "scenery/PedestrianClass.h"
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
@@ -111,10 +112,13 @@ void TActiveFormX::ModeKey(int key, TShiftState shift) {
     if (IsDown(ButtonSpin)) {
         if (up || down) camera.SetEyeDistance(false, camera.GetEyeDistance() + (up ? -1 : 1));
         PaintView();
-    } else if (!IsDown(ButtonPedestrian) && IsDown(ButtonFlightPath)) {
+    } else if (IsDown(ButtonPedestrian)) {
+        if (up || down) pedestrian_->forwardStep = up ? 0.1 : -0.1;
+        if (key == VK_LEFT || key == VK_RIGHT) pedestrian_->sidewaysStep = key == VK_LEFT ? 0.1 : -0.1;
+    } else if (IsDown(ButtonFlightPath)) {
         FlightPathKey(up, down);
-    } else if (IsDown(ButtonPedestrian) || IsDown(ButtonDrive)) {
-        // The walking view and the user's car take their keys once they are built.
+    } else if (IsDown(ButtonDrive)) {
+        // The user's car takes its keys once it is built.
         (void)shift;
     } else if (IsDown(ButtonSatellite)) {
         if (up) camera.Eye.y += 10;

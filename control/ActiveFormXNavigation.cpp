@@ -13,12 +13,15 @@
 
 #include "alignment/curves/FlightPath.h"
 #include "control/ActiveFormX.h"
+#include "control/FormPedestrian.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "platform/MessagePump.h"
 #include "project/DrivingThread.h"
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
+#include "scenery/CharacterInstance.h"
 #include "scenery/MessageClass.h"
+#include "scenery/PedestrianClass.h"
 #include "scenery/SceneryCurves.h"
 #include "terrain/TerrainHeight.h"
 #include "traffic/PilotClass.h"
@@ -138,6 +141,21 @@ void TActiveFormX::BuildNavigationControls() {
     connect(timerMessages_, &QTimer::timeout, this, [this] { TimerMessagesTimer(); });
     messageTimer_ = std::make_unique<FormMessageTimer>(*timerMessages_);
     messages_ = std::make_unique<MessageClass>();
+    pedestrian_ = std::make_unique<PedestrianClass>();
+    PhotonTorpedoInstanceClass::FlightEnded = [] {
+        if (CurrentForm) CurrentForm->TorpedoFlightEnded();
+    };
+}
+
+void TActiveFormX::TorpedoFlightEnded() {
+    if (!view_) return;
+    const bool timer = TrafficMovement || IsDown(ButtonDrive);
+    if (timer)
+        TMessagePump::Current().SetTimer(view_.get(), 1,
+                                         uint32_t(std::max(view_->Camera()->TimerInterval, 0)));
+    else
+        TMessagePump::Current().KillTimer(view_.get(), 1);
+    view_->Camera()->CustomPaint = timer && IsDown(ButtonFly);
 }
 
 bool TActiveFormX::IsDown(ModeButtonType which) const {
@@ -239,11 +257,25 @@ void TActiveFormX::ButtonClick(ModeButtonType which) {
         buttonPause_->setEnabled(buttonPause_->isChecked());
         camera.CustomPaint = false;
         SetDown(ButtonPedestrian, true);
-        if (!CurrentProject || CurrentProject->GetRoadCount() == 0)
+        if (!CurrentProject || CurrentProject->GetRoadCount() == 0) {
             ShowTimedMessage("Error: No Roads Defined");
-        // The walking view and its instructions dialog are not built yet: a walk is always cancelled.
-        SetDown(ButtonPedestrian, false);
-        PressAndRun(ButtonLook);
+            SetDown(ButtonPedestrian, false);
+            PressAndRun(ButtonLook);
+        } else {
+            if (!formPedestrian_) formPedestrian_ = new TFormPedestrian(this);
+            formPedestrian_->roadNumber = pedestrian_->roadNumber;
+            formPedestrian_->position = pedestrian_->distance;
+            formPedestrian_->eyeHeight = pedestrian_->eyeHeight;
+            if (formPedestrian_->exec() == QDialog::Accepted) {
+                pedestrian_->roadNumber = formPedestrian_->roadNumber;
+                pedestrian_->distance = formPedestrian_->position;
+                pedestrian_->eyeHeight = formPedestrian_->eyeHeight;
+                pedestrian_->placed = true;
+            } else {
+                SetDown(ButtonPedestrian, false);
+                PressAndRun(ButtonLook);
+            }
+        }
         UpdateAnimating();
         PaintView();
         return;

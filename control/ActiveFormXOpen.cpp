@@ -25,6 +25,7 @@
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
 #include "scenery/ParticleSystemClass.h"
+#include "scenery/PedestrianClass.h"
 #include "scenery/SkyClass.h"
 #include "scenery/Tree3DInstance.h"
 #include "terrain/TerrainClass.h"
@@ -174,6 +175,8 @@ void TActiveFormX::OpenScene(std::string fileName) {
             project.DayFlag = DisplaySwitches[_SunLight];
         if (project.terrain) view_->Camera()->MaxViewDistance = project.terrain->viewDistance - 50;
         PaintView();
+        // The walker takes its side of the road anew on the new scene.
+        pedestrian_->placed = true;
         busy.emplace();
         project.PrepareOpenedScene(progress_, view_.get());
         TZvPaintBox planBox;

@@ -16,6 +16,7 @@
 #include "project/RenderPasses.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
+#include "scenery/CharacterInstance.h"
 #include "scenery/SceneryObjects.h"
 #include "scenery/ShorelineClass.h"
 #include "terrain/TerrainClass.h"
@@ -201,6 +202,11 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
     }
     if (trafficOn) {
         auto drawMoving = [&](MovingObjectInstanceClass& object) {
+            // A projectile shows only during its flight: its end must not be undone here.
+            if (auto* torpedo = ZvAs<PhotonTorpedoInstanceClass>(&object)) {
+                if (torpedo->IsVisible) torpedo->Draw(&view, false);
+                return;
+            }
             const bool car = ZvAs<CarInstanceClass>(&object) != nullptr;
             if (!(car && &object != drivenCar) && !ZvAs<PlaneInstanceClass>(&object)) return;
             object.SetSelectNumber(0);

@@ -117,6 +117,7 @@ void RegisterSceneClasses() {
                          &PowerLineClass::Class,
                          &VisibilityGroupClass::Class,
                          &CharacterInstanceClass::Class,
+                         &PhotonTorpedoInstanceClass::Class,
                          &PlaneInstanceClass::Class,
                          &CarInstanceClass::Class,
                          &PilotClass::Class,

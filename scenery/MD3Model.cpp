@@ -229,7 +229,8 @@ void TMD3Model::LinkModel(const std::string& tagName, TMD3Model* model) {
 void TMD3Model::Animate(double dT) {
     fraction = static_cast<float>(dT);
     elapsed += dT;
-    if (FPS == 0) return;
+    // A negative rate from the scene would step backwards in time for ever.
+    if (FPS <= 0) return;
     const double t = 1.0 / FPS;
     while (elapsed > t) {
         currentFrame = nextFrame;

@@ -10,6 +10,7 @@
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
 #include "scenery/AstronomicalClass.h"
+#include "scenery/CharacterInstance.h"
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/PowerLineClass.h"
 #include "scenery/Q3Player.h"
@@ -107,20 +108,6 @@ public:
     int32_t GetAttachmentKind() const override { return akRoad; }
     void ApplyTransform() override;
     double HeadingInRadians() const override { return Angle; }
-};
-
-// A placed walking character and its list. It does not walk until its issue builds it.
-class CharacterInstanceClass : public MovingObjectInstanceClass {
-    ZV_DECLARE_CLASS(CharacterInstanceClass)
-public:
-    using MovingObjectInstanceClass::MovingObjectInstanceClass;
-    std::string GetDescription() override { return "Character"; }
-    void Move(int32_t pass, const MoveTime& dT) override;
-};
-class CharacterInstanceListClass : public ObjectListClass {
-    ZV_DECLARE_CLASS(CharacterInstanceListClass)
-public:
-    explicit CharacterInstanceListClass(bool ownsObjects);
 };
 
 // A plane flying along a flight path or a 3D flight path (scenery/PlaneInstance.cpp).

@@ -35,12 +35,17 @@ TEST_F(FrameTest, TheFrameUpdateStepsTheCommandsOfPlacedAndRoadModelsBySeconds) 
     project->UpdateFrame(false, false, *view, 0.5);
     EXPECT_DOUBLE_EQ(LiftAmount(*placed), 0.5) << "dt counts in seconds";
     EXPECT_DOUBLE_EQ(LiftAmount(*alongRoad), 0.5);
-    // Traffic and environment off: nothing else is asked to move, so an immovable object is no matter.
+    // Characters walk only with the environment.
     auto* character = new CharacterInstanceClass(project.get());
     project->characterInstances->Add(character);
-    EXPECT_NO_THROW(project->UpdateFrame(false, false, *view, 0.5));
+    character->startPending = true;
+    character->initialPosition = 7;
+    project->UpdateFrame(false, false, *view, 0.5);
     EXPECT_DOUBLE_EQ(LiftAmount(*placed), 1);
-    EXPECT_ANY_THROW(project->UpdateFrame(false, true, *view, 0.5)) << "characters walk with the environment";
+    EXPECT_TRUE(character->startPending);
+    project->UpdateFrame(false, true, *view, 0.5);
+    EXPECT_FALSE(character->startPending) << "characters walk with the environment";
+    EXPECT_DOUBLE_EQ(character->pathDistance, 7);
 
     // A running model is drawn at once, never queued for an occlusion test.
     if (!view->HasARBOcclusionQuery) GTEST_SKIP() << "no occlusion query";

@@ -118,6 +118,7 @@ TEST(MD3Animation, AdvancesWholeFramesAndKeepsTheRest) {
         {20, 2, 3, 0, 3, 0.06, 3, 2, 0.01}, // the wrap goes to the start frame, not 0
         {10, 0, 3, 0, 1, 0.1, 0, 1, 0.1},   // exactly one period is not yet more than it
         {0, 0, 3, 0, 1, 5.0, 0, 1, 5.0},    // FPS 0 stops the animation but time still adds up
+        {-4, 0, 3, 0, 1, 5.0, 0, 1, 5.0},   // so does a negative rate, which would never catch up
     };
     for (const auto& c : cases) {
         TMD3Model m(nullptr);

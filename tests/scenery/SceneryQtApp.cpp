@@ -1,0 +1,2 @@
+// The frame tests caption placeholder textures with a real font: an application object is needed.
+#include "tests/support/OffscreenAppEnvironment.h"
