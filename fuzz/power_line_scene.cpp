@@ -17,8 +17,8 @@ void ExercisePowerLine(PowerLineClass& line) {
     placed.Position = {10, 2, -4, 1};
     placed.Angle = 30;
     alongRoad.Position = {-25, 0, 60, 1};
-    alongRoad.Placement = 1;
-    alongRoad.Rotate = 15;
+    alongRoad.placement = 1;
+    alongRoad.rotate = 15;
     line.pole = {&placed, line.poleType[1] == 1 ? static_cast<ObjectInstanceClass*>(&alongRoad) : &placed};
     for (int32_t i = 0; i <= line.WireCount() + 1 && i <= 64; ++i) {
         ZvPointType from, to;

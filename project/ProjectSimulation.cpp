@@ -10,6 +10,7 @@
 #include "alignment/curves/CurveBasics.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficController.h"
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
 #include "platform/ZvAssert.h"

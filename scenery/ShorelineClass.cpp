@@ -27,10 +27,13 @@
 ZV_DEFINE_CLASS(ShorelineClass, PiecewiseHermiteCurveClass)
 ZV_DEFINE_ABSTRACT_CLASS(ShorelineListClass, ObjectListClass)
 
-namespace shoreline {
-
+// Kept out of the namespace below that the file uses whole: other files of a unity build have their own.
+namespace shoreline_angles {
 constexpr double Pi = 3.14159265358979323846;
 constexpr double DegToRad = Pi / 180;
+} // namespace shoreline_angles
+
+namespace shoreline {
 
 TextureClass* ProjectWaveTexture() {
     if (!CurrentProject) return nullptr;
@@ -332,11 +335,11 @@ bool ShorelineClass::RenderReflection(TZvOpenGL& view) {
     reflectionMatrix[3][1] = float(-(eye.y - h));
     reflectionMatrix[3][2] = -eye.z;
     TMatrix4 r;
-    RotationMatrixY(r, s.x + Pi / 2);
+    RotationMatrixY(r, s.x + shoreline_angles::Pi / 2);
     MultiplyMatrix(reflectionMatrix, r);
     RotationMatrixX(r, -s.y);
     MultiplyMatrix(reflectionMatrix, r);
-    RotationMatrixZ(r, roll * DegToRad);
+    RotationMatrixZ(r, roll * shoreline_angles::DegToRad);
     MultiplyMatrix(reflectionMatrix, r);
 
     if (!reflectionBuffer) {

@@ -192,8 +192,8 @@ TEST_F(PowerLineTest, RoadModelPolesTurnByTheirSideTheirRotateAndTheirHeadingInR
     for (const auto& c : cases) {
         RoadModelInstanceClass& a = RoadPole(10, 0, 20);
         ModelInstanceClass& b = Pole(50, 0, 20);
-        a.Placement = c.placement;
-        a.Rotate = c.rotate;
+        a.placement = c.placement;
+        a.rotate = c.rotate;
         a.Angle = c.heading;
         PowerLineClass& line = Line(a, b);
         line.wires[1].pointFrom[0] = 1;
