@@ -96,6 +96,29 @@ void RoadChunkClass::MarkVisible(TZvOpenGL*) {
     LastVisibleFrame = FrameNumber;
 }
 
+void RoadChunkClass::UpdateBoundsFromGeometry() {
+    ZvPointType lo{2147483648.0f, 2147483648.0f, 2147483648.0f, 0};
+    ZvPointType hi{-2147483648.0f, -2147483648.0f, -2147483648.0f, 0};
+    auto take = [&](const ZvPointType& p) {
+        lo.x = std::min(lo.x, p.x);
+        lo.y = std::min(lo.y, p.y);
+        lo.z = std::min(lo.z, p.z);
+        hi.x = std::max(hi.x, p.x);
+        hi.y = std::max(hi.y, p.y);
+        hi.z = std::max(hi.z, p.z);
+    };
+    for (size_t i = 1; i < quads.size(); ++i)
+        for (const ZvPointType* p :
+             {&quads[i].corner1, &quads[i].corner2, &quads[i].corner3, &quads[i].corner4})
+            take(*p);
+    for (size_t i = 1; i < polygons.size(); ++i)
+        for (const ZvPointType& p : polygons[i].points)
+            take(p);
+    Centre =
+        ZvPointType{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f, lo.z + (hi.z - lo.z) * 0.5f, 1};
+    Radius = VectorDistance(Centre, hi);
+}
+
 void RoadChunkClass::InvalidateDisplayList() {
     displayList = -std::abs(displayList);
 }

@@ -42,6 +42,8 @@ public:
     RoadObstructionClass* OverridingObstruction(const QuadType& quad) const;
     // Brings quads that continue each other next to each other.
     void ReorderQuads();
+    // Centre and radius of the box round every quad corner and polygon point.
+    void UpdateBoundsFromGeometry();
 
 private:
     struct DrawState;

@@ -220,30 +220,11 @@ void RoadChunkBuilder::Step(int32_t g, int32_t p) {
 void RoadChunkBuilder::FinishChunks() {
     for (size_t c = 1; c < road_.chunks.size(); ++c) {
         RoadChunkClass& chunk = *road_.chunks[c];
-        ZvPointType lo{2147483648.0f, 2147483648.0f, 2147483648.0f, 0};
-        ZvPointType hi{-2147483648.0f, -2147483648.0f, -2147483648.0f, 0};
-        auto take = [&](const ZvPointType& p) {
-            lo.x = std::min(lo.x, p.x);
-            lo.y = std::min(lo.y, p.y);
-            lo.z = std::min(lo.z, p.z);
-            hi.x = std::max(hi.x, p.x);
-            hi.y = std::max(hi.y, p.y);
-            hi.z = std::max(hi.z, p.z);
-        };
         for (size_t i = 1; i < chunk.quads.size(); ++i) {
             QuadType& q = chunk.quads[i];
-            take(q.corner1);
-            take(q.corner2);
-            take(q.corner3);
-            take(q.corner4);
             q.edgeLength = VectorDistance(q.corner1, q.corner4);
             q.edgeWidth = VectorDistance(q.corner1, q.corner2);
         }
-        for (size_t i = 1; i < chunk.polygons.size(); ++i)
-            for (const ZvPointType& p : chunk.polygons[i].points)
-                take(p);
-        chunk.Centre = ZvPointType{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f,
-                                   lo.z + (hi.z - lo.z) * 0.5f, 1};
-        chunk.Radius = VectorDistance(chunk.Centre, hi);
+        chunk.UpdateBoundsFromGeometry();
     }
 }

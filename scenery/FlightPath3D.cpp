@@ -52,15 +52,7 @@ void FlightPath3DClass::DrawCurveLines3D(bool selected) {
     glDisable(GL_LIGHTING);
     glLineWidth(2);
     flightpath3d::YellowOrFaint(selected);
-    glBegin(GL_LINES);
-    for (size_t i = 1; i < drawpoints.size(); ++i) {
-        const ZvPointType &a = drawpoints[i - 1].point, &b = drawpoints[i].point;
-        if (FrustumPointDistance(a) != 0 || FrustumPointDistance(b) != 0) {
-            glVertex3f(a.x, a.y, a.z);
-            glVertex3f(b.x, b.y, b.z);
-        }
-    }
-    glEnd();
+    DrawVisibleSegments();
     glPopAttrib();
 }
 

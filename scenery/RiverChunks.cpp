@@ -27,29 +27,6 @@ ZvPointType QuadNormal(const GLPointArray& a, const GLPointArray& b) {
     return TriangleNormal(a[0], a[1], b[1]);
 }
 
-void UpdateChunkBounds(RoadChunkClass& chunk) {
-    ZvPointType lo{2147483648.0f, 2147483648.0f, 2147483648.0f, 0};
-    ZvPointType hi{-2147483648.0f, -2147483648.0f, -2147483648.0f, 0};
-    auto take = [&](const ZvPointType& p) {
-        lo.x = std::min(lo.x, p.x);
-        lo.y = std::min(lo.y, p.y);
-        lo.z = std::min(lo.z, p.z);
-        hi.x = std::max(hi.x, p.x);
-        hi.y = std::max(hi.y, p.y);
-        hi.z = std::max(hi.z, p.z);
-    };
-    for (size_t i = 1; i < chunk.quads.size(); ++i)
-        for (const ZvPointType* p : {&chunk.quads[i].corner1, &chunk.quads[i].corner2,
-                                     &chunk.quads[i].corner3, &chunk.quads[i].corner4})
-            take(*p);
-    for (size_t i = 1; i < chunk.polygons.size(); ++i)
-        for (const ZvPointType& p : chunk.polygons[i].points)
-            take(p);
-    chunk.Centre =
-        ZvPointType{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f, lo.z + (hi.z - lo.z) * 0.5f, 1};
-    chunk.Radius = VectorDistance(chunk.Centre, lo);
-}
-
 } // namespace
 
 void RiverClass::BuildChunks(TZvOpenGL*) {
@@ -109,7 +86,7 @@ void RiverClass::BuildChunks(TZvOpenGL*) {
                 q.endNormal = normalOf(b + 1);
             chunk->quads.push_back(q);
         }
-        UpdateChunkBounds(*chunk);
+        chunk->UpdateBoundsFromGeometry();
         chunks.push_back(std::move(chunk));
         f = l;
     }

@@ -412,9 +412,8 @@ bool ShorelineClass::RenderReflection(TZvOpenGL& view) {
     glDisable(GL_CULL_FACE);
     const bool shadows = DisplaySwitches[_Shadows];
     DisplaySwitches[_Shadows] = false;
-    try {
-        if (CurrentProject) CurrentProject->DrawReflectedScene(view, passValue);
-    } catch (...) {
+    // The frame's own state comes back whether the mirrored scene is drawn or throws.
+    auto restore = [&] {
         DisplaySwitches[_Shadows] = shadows;
         view.ReflectionPass = false;
         glDisable(GL_CLIP_PLANE0);
@@ -425,20 +424,15 @@ bool ShorelineClass::RenderReflection(TZvOpenGL& view) {
         glPopMatrix();
         glPopAttrib();
         SetFrustumMatrices(savedProjection, savedModelView);
+    };
+    try {
+        if (CurrentProject) CurrentProject->DrawReflectedScene(view, passValue);
+    } catch (...) {
+        restore();
         throw;
     }
-    DisplaySwitches[_Shadows] = shadows;
-    view.ReflectionPass = false;
     glEnable(GL_CULL_FACE);
-    glDisable(GL_CLIP_PLANE0);
-    reflectionBuffer->Deactivate();
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-    SetFrustumMatrices(savedProjection, savedModelView);
+    restore();
 
     if (generateMipmap) {
         glBindTexture(GL_TEXTURE_2D, reflectionTexture);

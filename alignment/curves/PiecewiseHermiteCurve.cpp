@@ -958,6 +958,11 @@ void PiecewiseHermiteCurveClass::DrawCurveLines3D(bool selected) {
     glDisable(GL_LIGHTING);
     glLineWidth(1);
     glColor4fv(c);
+    DrawVisibleSegments();
+    glPopAttrib();
+}
+
+void PiecewiseHermiteCurveClass::DrawVisibleSegments() const {
     glBegin(GL_LINES);
     for (size_t i = 1; i < drawpoints.size(); ++i) {
         const ZvPointType &a = drawpoints[i - 1].point, &b = drawpoints[i].point;
@@ -967,7 +972,6 @@ void PiecewiseHermiteCurveClass::DrawCurveLines3D(bool selected) {
         }
     }
     glEnd();
-    glPopAttrib();
 }
 
 void PiecewiseHermiteCurveClass::DrawKnot3D(PiecewiseHermiteCurveKnotClass& knot, bool selected,

@@ -163,6 +163,8 @@ public:
                               int32_t& clickList);
     virtual void SetDefaultDrawStyle();
     virtual void DrawCurveLines3D(bool selected);
+    // The segments between draw points of which an end lies in the view, as one GL_LINES batch.
+    void DrawVisibleSegments() const;
     virtual void DrawKnot3D(PiecewiseHermiteCurveKnotClass& knot, bool selected, double eyeDistance);
 
     void AppendVertex(const ZvPointType& point, bool refuseNearLast);
