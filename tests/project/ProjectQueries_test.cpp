@@ -376,8 +376,13 @@ TEST(ProjectQueries, TexturesAreFoundInTheirCategoryByNameOrInterface) {
     ProjectClass project(nullptr);
     CurrentProject = &project;
     TextureArrayType& cockpits = project.CategoryTextures(ProjectClass::CockpitTextureCategory);
-    TextureClass* heli = project_test::TextureWithPicture("C:\\Textures\\Cockpit\\Heli001.bmp");
-    TextureClass* car = project_test::TextureWithPicture("Car001.bmp");
+    const size_t emptyPlaces = cockpits.size();
+    // The test owns its textures; the category only points at them.
+    std::unique_ptr<TextureClass> heliTexture(
+        project_test::TextureWithPicture("C:\\Textures\\Cockpit\\Heli001.bmp"));
+    std::unique_ptr<TextureClass> carTexture(project_test::TextureWithPicture("Car001.bmp"));
+    TextureClass* heli = heliTexture.get();
+    TextureClass* car = carTexture.get();
     cockpits.push_back(nullptr);
     cockpits.push_back(heli);
     cockpits.push_back(car);
@@ -414,7 +419,7 @@ TEST(ProjectQueries, TexturesAreFoundInTheirCategoryByNameOrInterface) {
     project.carCockpitTexture = nullptr;
     project.ResolveCockpitTextures();
     EXPECT_EQ(project.carCockpitTexture, nullptr) << "none there: none taken";
-    delete car;
+    cockpits.resize(emptyPlaces);
     project.planeCockpitTexture = nullptr;
     CurrentProject = nullptr;
 }
