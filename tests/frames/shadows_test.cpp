@@ -255,6 +255,18 @@ TEST_F(ShadowTest, TileGridsOverlapByTwoTexelsWithBordersOnlyOutside) {
     shadow->PlaceLights(1);
     EXPECT_EQ(shadow->Tiles[1].border, (std::array<uint8_t, 4>{0, 0, 0, 0}));
     EXPECT_DOUBLE_EQ(shadow->Tiles[1].halfWidth, shadow->LightRadius);
+    // A sun light at a position: the tile lies toward it as seen from the point the camera looks at.
+    view->Camera()->ViewPoint = GLPointClass(10, 0, 30, 1);
+    GLPointClass& sun = view->Lights()->GetByIndex(GL_LIGHT1)->Position;
+    sun = GLPointClass(1000, 1000, 0, 1);
+    shadow->PlaceLights(1);
+    const std::array<double, 3> toSun{sun.x - 10.0, sun.y - 0.0, sun.z - 30.0};
+    const double length = std::hypot(toSun[0], toSun[1], toSun[2]);
+    const ShadowClass::TileType& one = shadow->Tiles[1];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(one.lightPosition[size_t(c)] - one.target[size_t(c)],
+                    toSun[size_t(c)] / length * shadow->DistanceToSun, 1e-6)
+            << c;
     for (int bad : {-1, 2, 4, 50})
         EXPECT_THROW(shadow->PlaceLights(bad), EAssertionFailed) << bad;
 }
@@ -278,8 +290,11 @@ TEST_F(ShadowTest, TileMatricesPutTheTargetAtTheCentreOfTheMap) {
     EXPECT_NEAR(eyeTarget[0], 0, 1e-9);
     EXPECT_NEAR(eyeTarget[1], 0, 1e-9);
     EXPECT_NEAR(eyeTarget[2], -std::hypot(200.0, 0.5), 1e-9);
-    const auto clip = apply(tile.projection, apply(tile.view, {150, 0, 300.5, 1}));
-    EXPECT_NEAR(std::abs(clip[0]) + std::abs(clip[1]), 1, 1e-6) << "50 m aside is the map's edge";
+    // 50 m aside either way is the map's edge.
+    for (std::array<double, 4> aside : {std::array<double, 4>{150, 0, 300.5, 1}, {100, 0, 350.5, 1}}) {
+        const auto clip = apply(tile.projection, apply(tile.view, aside));
+        EXPECT_NEAR(std::max(std::abs(clip[0]), std::abs(clip[1])), 1, 1e-3) << aside[0];
+    }
     EXPECT_NEAR(apply(tile.projection, {0, 0, -400, 1})[2], 1, 1e-12);
     EXPECT_NEAR(apply(tile.projection, {0, 0, 0, 1})[2], -1, 1e-12);
     // Straight down from above: the matrices stay finite.
@@ -316,7 +331,9 @@ TEST_F(ShadowTest, SettingsAndRefusedPrecisionChoices) {
     EXPECT_EQ(shadow->GetDepthBias(), 3);
     EXPECT_DOUBLE_EQ(shadow->PendingUnits, 3 * shadow->DepthScale[ShadowClass::dfHardware24]);
     EXPECT_TRUE(shadow->MapsDirty);
+    shadow->LastMessage.clear();
     shadow->SetDepthPrecision(2);
+    EXPECT_EQ(shadow->LastMessage, "") << "an 8-bit ramp needs no register combiners";
     EXPECT_EQ(shadow->GetDepthBias(), 2);
     EXPECT_DOUBLE_EQ(shadow->PendingUnits, 2 * shadow->DepthScale[ShadowClass::dfRamp8]);
     EXPECT_DOUBLE_EQ(shadow->DepthScale[ShadowClass::dfRamp8] / shadow->DepthScale[ShadowClass::dfHardware24],
@@ -333,6 +350,30 @@ TEST_F(ShadowTest, SettingsAndRefusedPrecisionChoices) {
     shadow->SetMaxMapSize(256);
     for (int i = 1; i <= 9; ++i)
         EXPECT_EQ(shadow->Tiles[size_t(i)].requestedSize, 256);
+}
+
+// Where the driver has register combiners every precision choice is taken.
+TEST_F(ShadowTest, PrecisionChoicesWithRegisterCombiners) {
+    ASSERT_TRUE(shadow->HardwareSupported);
+    shadow->NVCombiners = true;
+    struct Case {
+        int mode;
+        bool hardware;
+        ShadowClass::DepthFormatType ramp;
+    };
+    const Case cases[] = {{0, false, ShadowClass::dfRamp8},
+                          {1, false, ShadowClass::dfRamp16},
+                          {3, true, ShadowClass::dfRamp16}};
+    for (const Case& c : cases) {
+        shadow->UseNVCombiners = false;
+        shadow->LastMessage.clear();
+        shadow->SetDepthPrecision(c.mode);
+        EXPECT_EQ(shadow->LastMessage, "") << c.mode;
+        EXPECT_TRUE(shadow->UseNVCombiners) << c.mode;
+        EXPECT_EQ(shadow->Hardware, c.hardware) << c.mode;
+        EXPECT_EQ(shadow->RampFormat, c.ramp) << c.mode;
+    }
+    EXPECT_EQ(shadow->HardwareFormat, ShadowClass::dfHardware24);
 }
 
 TEST_F(ShadowTest, SettingsFileGivesTheMapSizeAndTheBias) {
