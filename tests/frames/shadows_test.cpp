@@ -388,20 +388,45 @@ TEST_F(ShadowTest, SettingsFileGivesTheMapSizeAndTheBias) {
     EXPECT_DOUBLE_EQ(fromSettings.PendingUnits, 5.5 * fromSettings.DepthScale[fromSettings.CurrentFormat()]);
 }
 
+// The camera pass clears to the view's background colour, channel by channel.
+TEST_F(ShadowTest, TheCameraPassClearsToTheBackground) {
+    view->SetBackgroundColour(0xC08040); // red 0x40, green 0x80, blue 0xC0
+    view->Camera()->Eye = GLPointClass(0, 300, 0.1, 1);
+    view->Camera()->ViewPoint = GLPointClass(0, 300, -100, 1); // level, high over the ground: no scene
+    Paint();
+    const Rgb c = At(W / 2, 5);
+    EXPECT_NEAR(c.r, 0x40, 2);
+    EXPECT_NEAR(c.g, 0x80, 2);
+    EXPECT_NEAR(c.b, 0xC0, 2);
+}
+
 // Light and camera passes come in order: a scene pass straight after a light pass, or a ramp frame without
 // its tiles placed, is an internal error.
 TEST_F(ShadowTest, AScenePassRightAfterALightPassIsAnAssertion) {
     DisplaySwitches[_Shadows] = true;
     bool broken = false;
+    int afterLight = -1; // a scene pass handed on straight after the light pass
     ShadowClass faulty(*view, [&](uint8_t kind, const double* p, int32_t, const double* m) {
         if (kind == 2 && broken) return; // skips the camera pass
         project->DrawShadowPass(*view, kind, p, m);
+        if (kind == 1 && afterLight >= 0) project->DrawShadowPass(*view, uint8_t(afterLight), p, m);
     });
     state.shadow = &faulty;
     ASSERT_TRUE(view->MakeCurrent(true));
     broken = true;
     EXPECT_THROW(project->DrawFrame(*view, state), EAssertionFailed);
     broken = false;
+    for (int kind : {0, 3, 4, 5, 6}) {
+        afterLight = kind;
+        try {
+            project->DrawFrame(*view, state);
+            ADD_FAILURE() << "no assertion for pass " << kind;
+        } catch (const EAssertionFailed& e) {
+            EXPECT_EQ(e.Message(),
+                      "shadow pass " + std::to_string(kind) + " without a camera pass after the light");
+        }
+    }
+    afterLight = -1;
     EXPECT_NO_THROW(project->DrawFrame(*view, state));
     EXPECT_EQ(project->shadowFrame, nullptr);
     EXPECT_EQ(CurrentRenderPass, 0);
