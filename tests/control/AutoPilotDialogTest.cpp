@@ -68,6 +68,7 @@ TEST_F(AutoPilotDialog, ListsThreeDPathsFirstAndShowsTheMemoWithoutEntries) {
     EXPECT_FALSE(dialog->Memo->isHidden());
     EXPECT_EQ(dialog->Memo->toPlainText().toStdString(), "No Flight Paths Defined");
     EXPECT_FALSE(dialog->ButtonHelp->isEnabled());
+    EXPECT_TRUE(dialog->ButtonOK->isDefault());
     EXPECT_FALSE(dialog->ButtonRight->isEnabled()) << "nothing selected yet";
     const char* headers[] = {"Flightpaths", "Start", "Finish", "Speed", "Height", "Roll"};
     for (int c = 0; c < 6; ++c)
@@ -96,6 +97,20 @@ TEST_F(AutoPilotDialog, AddingAPathAppendsAnEntryOfItsKind) {
     EXPECT_TRUE(StartsWith(Cell(3, 2), "250"));
     EXPECT_TRUE(StartsWith(Cell(4, 2), "0.00"));
     EXPECT_EQ(Cell(5, 2), "Roll");
+    // Without a selected item nothing is added.
+    dialog->ListBoxAll->setCurrentRow(1);
+    dialog->ListBoxAll->clearSelection();
+    dialog->ListBoxAllDblClick();
+    dialog->ListBoxAll->setCurrentRow(-1);
+    dialog->ListBoxAllDblClick();
+    EXPECT_EQ(dialog->WorkingCopy.size(), 3u);
+}
+
+TEST_F(AutoPilotDialog, WithoutAProjectTheListIsEmpty) {
+    dialog->SetProject(nullptr, nullptr);
+    dialog->FormShow();
+    EXPECT_EQ(dialog->ListBoxAll->count(), 0);
+    EXPECT_FALSE(dialog->ButtonOK->isEnabled());
 }
 
 TEST_F(AutoPilotDialog, EditedCellsGoIntoTheEntry) {
@@ -121,8 +136,11 @@ TEST_F(AutoPilotDialog, EditedCellsGoIntoTheEntry) {
         EXPECT_EQ(Working(1).height, c.height) << c.text;
         EXPECT_EQ(Working(1).noRoll, c.noRoll) << c.text;
     }
-    dialog->GridInplaceEditorEdited(3, 0, "77"); // the header row is no entry
+    for (int row : {0, 2}) // the header row and a row past the entries
+        dialog->GridInplaceEditorEdited(3, row, "77");
     EXPECT_EQ(Working(1).speed, 0);
+    EXPECT_EQ(Working(0).speed, FlightSequenceEntryType{}.speed) << "element 0 carries no entry";
+    ASSERT_EQ(dialog->WorkingCopy.size(), 2u);
     dialog->Refresh(1);
     EXPECT_TRUE(StartsWith(Cell(3, 1), "0")) << "a speed of 0 shows as 0";
     TStringList items;
@@ -148,10 +166,22 @@ TEST_F(AutoPilotDialog, RefreshKeepsEachEntryOnItsPath) {
 TEST_F(AutoPilotDialog, EntriesMoveUpAndDownAndAreDeleted) {
     dialog->FormShow();
     AddItem(0);
+    dialog->Grid->FocusCell(1, 1);
     EXPECT_FALSE(dialog->ButtonUp->isEnabled());
     EXPECT_FALSE(dialog->ButtonDown->isEnabled()) << "with one entry neither way";
+    EXPECT_TRUE(dialog->ButtonDelete->isEnabled());
     AddItem(1);
     AddItem(2);
+    dialog->Grid->FocusCell(1, 2);
+    EXPECT_TRUE(dialog->ButtonUp->isEnabled());
+    EXPECT_TRUE(dialog->ButtonDown->isEnabled());
+    // The handlers keep to the entries even where their buttons would be disabled.
+    dialog->Grid->FocusCell(1, 3);
+    dialog->ButtonDownClick();
+    dialog->Grid->FocusCell(1, 1);
+    dialog->ButtonUpClick();
+    EXPECT_EQ(Working(1).curve, Path(1));
+    EXPECT_EQ(Working(3).curve, Path(3));
     dialog->Grid->FocusCell(1, 3);
     EXPECT_TRUE(dialog->ButtonUp->isEnabled());
     EXPECT_FALSE(dialog->ButtonDown->isEnabled()) << "the last row goes no lower";

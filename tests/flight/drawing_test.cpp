@@ -63,6 +63,36 @@ TEST_F(FlightDrawing, AThreeDPathIsFaintYellowUntilOneOfItsKnotsIsSelected) {
     PiecewiseHermiteCurveClass::SelectedPickName = 0;
 }
 
+// With the knots as its only draw points the path is one segment, from inside the view to far outside.
+TEST_F(FlightDrawing, ASegmentWithOneEndInTheViewIsDrawn) {
+    DisplaySwitches[_FlightPath] = true;
+    FlightPath3DClass& path = AddPath({-5, 0, 0, 1}, {60, 0, 0, 1});
+    path.SetDrawpointSpacing(1000);
+    PiecewiseHermiteCurveClass::SelectedPickName = 0;
+    Paint();
+    ASSERT_EQ(path.drawpoints.size(), 2u);
+    Rgb best;
+    for (int y = H / 2 - 3; y <= H / 2 + 3; ++y)
+        if (At(W / 2 + 20, y).r > best.r) best = At(W / 2 + 20, y);
+    EXPECT_TRUE(Yellowish(best, 40)) << best.r << " " << best.g << " " << best.b;
+}
+
+// In the plan a knot's click goes to list 5 and a click on the curve between knots to list 63.
+TEST_F(FlightDrawing, PlanClicksNameThePathAndTheKnot) {
+    FlightPath3DClass& path = AddPath({0, 0, 0, 1}, {60, 0, 0, 1});
+    struct Case {
+        int32_t segment, list;
+    } cases[] = {{0, 5}, {1, 63}, {100, 63}};
+    for (const Case& c : cases) {
+        int32_t tag = 0, list = 0;
+        DBObjectClass* owner = nullptr;
+        path.GetClickInfo(2, c.segment, tag, owner, list);
+        EXPECT_EQ(tag, 2) << c.segment;
+        EXPECT_EQ(owner, &path) << c.segment;
+        EXPECT_EQ(list, c.list) << c.segment;
+    }
+}
+
 TEST_F(FlightDrawing, AKnotOneHundredMetresAwayIsASphereOfOneAndAHalfMetres) {
     DisplaySwitches[_FlightPath] = true;
     view->Camera()->ViewAngle = 5; // 120 rows over 8.75 m at 100 m

@@ -6,6 +6,7 @@
 
 #include "platform/EglSurface.h"
 #include "platform/ZvAssert.h"
+#include "scenery/SceneryCurves.h"
 #include "tests/flight/FlightTestSupport.h"
 #include "tests/support/FlatLitView.h"
 #include "traffic/PilotClass.h"
@@ -71,6 +72,12 @@ TEST_F(FlightTest, BackwardFlightRunsFromTheFinishToTheStart) {
         f.Step(40, 10);
     EXPECT_EQ(f.distance, 200) << "at the start the entry begins again at its finish";
     EXPECT_EQ(f.entry, 1);
+    Flight two;
+    two.forward = false;
+    two.sequence.push_back(Entry(Path(1), 100, 200, 900));
+    two.sequence.push_back(Entry(Path(2), 0, 50, 900));
+    two.Step(40, 10);
+    EXPECT_EQ(two.distance, 200) << "the flight begins at the first entry's finish";
 }
 
 TEST_F(FlightTest, AnEntryOfNoLengthIsLeftInTheStepItBecomesCurrent) {
@@ -101,6 +108,12 @@ TEST_F(FlightTest, TheDistanceBeyondAnEntryIsNotCarriedIntoTheNext) {
 }
 
 TEST_F(FlightTest, BankFollowsTheTurnAtAtMostThirtyDegreesASecond) {
+    // Path 4: straight and level across both axes.
+    auto* diagonal = new FlightPath3DClass(project.get());
+    diagonal->AppendVertex({0, 50, 0, 1}, false);
+    diagonal->AppendVertex({300, 50, 300, 1}, false);
+    diagonal->SetUpdatesSuspended(false);
+    project->flightPaths3D->Add(diagonal);
     struct Case {
         const char* name;
         int path;
@@ -109,7 +122,11 @@ TEST_F(FlightTest, BankFollowsTheTurnAtAtMostThirtyDegreesASecond) {
     } cases[] = {
         {"straight and level: no bank", 1, 100, 0, 100, 35, 0, 0},
         {"close to the target it stays", 1, 100, 0.4, 100, 35, 0.4, 0.4},
+        {"exactly 5 degrees a second from it it stays", 1, 100, 0.5, 100, 35, 0.5, 0.5},
+        {"just beyond that it reaches the target", 1, 100, 0.55, 100, 35, 0, 0},
         {"far from it, 3 degrees in 100 ms", 1, 100, 20, 100, 35, 17, 17},
+        {"far below it, 3 degrees up", 1, 100, -20, 100, 35, -17, -17},
+        {"straight across the axes: no bank", 4, 100, 0, 100, 35, 0, 0},
         {"in the bend it banks by at most 3 degrees", 2, 200, 0, 100, 35, -3, 3},
         {"no look distance: no bank to aim for", 2, 200, 7, 100, 0, 7, 7},
         {"a negative one likewise", 2, 200, 7, 100, -5, 7, 7},
@@ -133,7 +150,7 @@ TEST_F(FlightTest, BankFollowsTheTurnAtAtMostThirtyDegreesASecond) {
     bend.speed = 250;
     bend.distance = 200;
     bend.Step(100, 35);
-    EXPECT_NEAR(std::fabs(bend.bank), 3, 1e-9) << "the bend asks for more than 3 degrees";
+    EXPECT_NEAR(bend.bank, -3, 1e-9) << "the turn toward -z asks for more than 3 degrees of negative bank";
 }
 
 TEST_F(FlightTest, TheStepRefusesAFlightWithoutEntryOrPaths) {
@@ -328,6 +345,9 @@ TEST_F(FlightTest, TheHeadTurnsFortyFiveDegreesASecond) {
     EXPECT_EQ(view->HeadTurn, 5);
     pilot.UpdateFlight(*view, t1, t2, 1000);
     EXPECT_EQ(view->HeadTurn, 10);
+    pilot.ExecuteCommand("* SLOWLY TURN HEAD *", 90);
+    pilot.UpdateFlight(*view, t1, t2, 300); // round(13.5) = 14 degrees
+    EXPECT_EQ(view->HeadTurn, 24);
 }
 
 TEST_F(FlightTest, TheViewBanksUnlessTheEntrySaysNotTo) {

@@ -255,6 +255,18 @@ TEST_F(ShadowTest, TileGridsOverlapByTwoTexelsWithBordersOnlyOutside) {
     shadow->PlaceLights(1);
     EXPECT_EQ(shadow->Tiles[1].border, (std::array<uint8_t, 4>{0, 0, 0, 0}));
     EXPECT_DOUBLE_EQ(shadow->Tiles[1].halfWidth, shadow->LightRadius);
+    // A sun light at a position: the tile lies toward it as seen from the point the camera looks at.
+    view->Camera()->ViewPoint = GLPointClass(10, 0, 30, 1);
+    GLPointClass& sun = view->Lights()->GetByIndex(GL_LIGHT1)->Position;
+    sun = GLPointClass(1000, 1000, 0, 1);
+    shadow->PlaceLights(1);
+    const std::array<double, 3> toSun{sun.x - 10.0, sun.y - 0.0, sun.z - 30.0};
+    const double length = std::hypot(toSun[0], toSun[1], toSun[2]);
+    const ShadowClass::TileType& one = shadow->Tiles[1];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(one.lightPosition[size_t(c)] - one.target[size_t(c)],
+                    toSun[size_t(c)] / length * shadow->DistanceToSun, 1e-6)
+            << c;
     for (int bad : {-1, 2, 4, 50})
         EXPECT_THROW(shadow->PlaceLights(bad), EAssertionFailed) << bad;
 }
@@ -278,8 +290,11 @@ TEST_F(ShadowTest, TileMatricesPutTheTargetAtTheCentreOfTheMap) {
     EXPECT_NEAR(eyeTarget[0], 0, 1e-9);
     EXPECT_NEAR(eyeTarget[1], 0, 1e-9);
     EXPECT_NEAR(eyeTarget[2], -std::hypot(200.0, 0.5), 1e-9);
-    const auto clip = apply(tile.projection, apply(tile.view, {150, 0, 300.5, 1}));
-    EXPECT_NEAR(std::abs(clip[0]) + std::abs(clip[1]), 1, 1e-6) << "50 m aside is the map's edge";
+    // 50 m aside either way is the map's edge.
+    for (std::array<double, 4> aside : {std::array<double, 4>{150, 0, 300.5, 1}, {100, 0, 350.5, 1}}) {
+        const auto clip = apply(tile.projection, apply(tile.view, aside));
+        EXPECT_NEAR(std::max(std::abs(clip[0]), std::abs(clip[1])), 1, 1e-3) << aside[0];
+    }
     EXPECT_NEAR(apply(tile.projection, {0, 0, -400, 1})[2], 1, 1e-12);
     EXPECT_NEAR(apply(tile.projection, {0, 0, 0, 1})[2], -1, 1e-12);
     // Straight down from above: the matrices stay finite.
@@ -316,7 +331,9 @@ TEST_F(ShadowTest, SettingsAndRefusedPrecisionChoices) {
     EXPECT_EQ(shadow->GetDepthBias(), 3);
     EXPECT_DOUBLE_EQ(shadow->PendingUnits, 3 * shadow->DepthScale[ShadowClass::dfHardware24]);
     EXPECT_TRUE(shadow->MapsDirty);
+    shadow->LastMessage.clear();
     shadow->SetDepthPrecision(2);
+    EXPECT_EQ(shadow->LastMessage, "") << "an 8-bit ramp needs no register combiners";
     EXPECT_EQ(shadow->GetDepthBias(), 2);
     EXPECT_DOUBLE_EQ(shadow->PendingUnits, 2 * shadow->DepthScale[ShadowClass::dfRamp8]);
     EXPECT_DOUBLE_EQ(shadow->DepthScale[ShadowClass::dfRamp8] / shadow->DepthScale[ShadowClass::dfHardware24],
@@ -335,6 +352,30 @@ TEST_F(ShadowTest, SettingsAndRefusedPrecisionChoices) {
         EXPECT_EQ(shadow->Tiles[size_t(i)].requestedSize, 256);
 }
 
+// Where the driver has register combiners every precision choice is taken.
+TEST_F(ShadowTest, PrecisionChoicesWithRegisterCombiners) {
+    ASSERT_TRUE(shadow->HardwareSupported);
+    shadow->NVCombiners = true;
+    struct Case {
+        int mode;
+        bool hardware;
+        ShadowClass::DepthFormatType ramp;
+    };
+    const Case cases[] = {{0, false, ShadowClass::dfRamp8},
+                          {1, false, ShadowClass::dfRamp16},
+                          {3, true, ShadowClass::dfRamp16}};
+    for (const Case& c : cases) {
+        shadow->UseNVCombiners = false;
+        shadow->LastMessage.clear();
+        shadow->SetDepthPrecision(c.mode);
+        EXPECT_EQ(shadow->LastMessage, "") << c.mode;
+        EXPECT_TRUE(shadow->UseNVCombiners) << c.mode;
+        EXPECT_EQ(shadow->Hardware, c.hardware) << c.mode;
+        EXPECT_EQ(shadow->RampFormat, c.ramp) << c.mode;
+    }
+    EXPECT_EQ(shadow->HardwareFormat, ShadowClass::dfHardware24);
+}
+
 TEST_F(ShadowTest, SettingsFileGivesTheMapSizeAndTheBias) {
     {
         platform::TIniSettings settings;
@@ -347,20 +388,45 @@ TEST_F(ShadowTest, SettingsFileGivesTheMapSizeAndTheBias) {
     EXPECT_DOUBLE_EQ(fromSettings.PendingUnits, 5.5 * fromSettings.DepthScale[fromSettings.CurrentFormat()]);
 }
 
+// The camera pass clears to the view's background colour, channel by channel.
+TEST_F(ShadowTest, TheCameraPassClearsToTheBackground) {
+    view->SetBackgroundColour(0xC08040); // red 0x40, green 0x80, blue 0xC0
+    view->Camera()->Eye = GLPointClass(0, 300, 0.1, 1);
+    view->Camera()->ViewPoint = GLPointClass(0, 300, -100, 1); // level, high over the ground: no scene
+    Paint();
+    const Rgb c = At(W / 2, 5);
+    EXPECT_NEAR(c.r, 0x40, 2);
+    EXPECT_NEAR(c.g, 0x80, 2);
+    EXPECT_NEAR(c.b, 0xC0, 2);
+}
+
 // Light and camera passes come in order: a scene pass straight after a light pass, or a ramp frame without
 // its tiles placed, is an internal error.
 TEST_F(ShadowTest, AScenePassRightAfterALightPassIsAnAssertion) {
     DisplaySwitches[_Shadows] = true;
     bool broken = false;
+    int afterLight = -1; // a scene pass handed on straight after the light pass
     ShadowClass faulty(*view, [&](uint8_t kind, const double* p, int32_t, const double* m) {
         if (kind == 2 && broken) return; // skips the camera pass
         project->DrawShadowPass(*view, kind, p, m);
+        if (kind == 1 && afterLight >= 0) project->DrawShadowPass(*view, uint8_t(afterLight), p, m);
     });
     state.shadow = &faulty;
     ASSERT_TRUE(view->MakeCurrent(true));
     broken = true;
     EXPECT_THROW(project->DrawFrame(*view, state), EAssertionFailed);
     broken = false;
+    for (int kind : {0, 3, 4, 5, 6}) {
+        afterLight = kind;
+        try {
+            project->DrawFrame(*view, state);
+            ADD_FAILURE() << "no assertion for pass " << kind;
+        } catch (const EAssertionFailed& e) {
+            EXPECT_EQ(e.Message(),
+                      "shadow pass " + std::to_string(kind) + " without a camera pass after the light");
+        }
+    }
+    afterLight = -1;
     EXPECT_NO_THROW(project->DrawFrame(*view, state));
     EXPECT_EQ(project->shadowFrame, nullptr);
     EXPECT_EQ(CurrentRenderPass, 0);

@@ -6,6 +6,7 @@
 #include "alignment/curves/CurveBasics.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/Import.h"
 #include "platform/Canvas.h"
 #include "platform/ZvAssert.h"
 #include "project/CrossSectionClass.h"
@@ -78,8 +79,10 @@ TEST(CrossSection, DeletingAPointShortensTheLineAndLocksStayInRange) {
     line->SetVertexLocked(2, true);
     EXPECT_TRUE(line->GetVertexLocked(2));
     EXPECT_FALSE(line->GetVertexLocked(1));
-    for (int bad : {0, 3})
+    for (int bad : {0, 3}) {
         EXPECT_THROW(line->GetVertexLocked(bad), ERangeError) << bad;
+        EXPECT_THROW(line->SetVertexLocked(bad, true), ERangeError) << bad;
+    }
     line->DeleteVertex(1);
     EXPECT_EQ(line->VertexCount(), 1);
     line->DeleteVertex(7);
@@ -102,6 +105,29 @@ TEST(CrossSection, AClonesKeepsThePointsButNotTheLocks) {
     EXPECT_EQ(c->FriendlyName, "Cross Section 1");
     EXPECT_FALSE(c->GetVertexLocked(1));
     EXPECT_FALSE(c->GetVertexLocked(2));
+}
+
+// "point" takes the point (1 or 2) and the coordinate (1 x, 2 y, 3 z, 4 w); other indices are range errors.
+TEST(CrossSection, SceneKeysFillThePointsAndRefuseOtherIndices) {
+    CrossSectionClass line(nullptr);
+    ImportVariantClass value;
+    value.SetNumber(2);
+    EXPECT_TRUE(line.ImportField("FNumberOfPoints", {}, value));
+    EXPECT_EQ(line.numberOfPoints, 2);
+    struct Key {
+        int32_t point, coordinate;
+        float value;
+    };
+    const Key keys[] = {{1, 1, 3}, {1, 2, 4}, {1, 3, 5}, {1, 4, 0}, {2, 1, 6}, {2, 4, 1}};
+    for (const Key& k : keys) {
+        value.SetNumber(k.value);
+        EXPECT_TRUE(line.ImportField("point", {k.point, k.coordinate}, value)) << k.point << k.coordinate;
+    }
+    ExpectPoint(line.points[1], 3, 4, 5, 0);
+    EXPECT_FLOAT_EQ(line.points[2].x, 6);
+    const ImportIndexList refused[] = {{}, {1}, {0, 1}, {3, 1}, {1, 0}, {2, 5}};
+    for (const ImportIndexList& indices : refused)
+        EXPECT_THROW(line.ImportField("point", indices, value), ERangeError) << indices.size();
 }
 
 class CrossSectionPlan : public ::testing::Test {
@@ -159,6 +185,28 @@ TEST_F(CrossSectionPlan, TwoPointsDrawTheLineTheirMarkersAndClickRegions) {
     selection.Select(5, nullptr, 1, 2);
     line->Draw2D(&box, 0, 0, &selection);
     EXPECT_EQ(At(80, 50), ColorToArgb(clBlue));
+}
+
+// A slanting line: its pixels, its click line from marker to marker, its markers of 8 pixels.
+TEST_F(CrossSectionPlan, ASlantingLineRunsFromItsFirstPointToItsSecond) {
+    auto line = Line({{20, 0, 20, 1}, {80, 0, 80, 1}});
+    line->Draw2D(&box, 0, 0, nullptr);
+    EXPECT_EQ(At(35, 35), ColorToArgb(clBlue));
+    EXPECT_EQ(At(65, 65), ColorToArgb(clBlue));
+    EXPECT_EQ(At(35, 65), ColorToArgb(clWhite));
+    ClickClass& click = *box.ClickList(CrossSectionClass::LineClickList)->GetClick(1);
+    for (double along : {25.0, 50.0, 75.0}) {
+        int32_t px, py;
+        box.WorldToPixel(along, TerrainPlanDepth - along, px, py);
+        EXPECT_TRUE(click.Hit(px, py)) << along;
+    }
+    int32_t px, py;
+    box.WorldToPixel(20, TerrainPlanDepth - 20, px, py);
+    EXPECT_FALSE(click.Hit(px + 20, py)) << "beside the line";
+    const uint32_t white = ColorToArgb(clWhite);
+    EXPECT_NE(box.ControlSurface().Pixel(px, py - 3), white);
+    EXPECT_EQ(box.ControlSurface().Pixel(px, py - 5), white) << "the marker reaches 4 pixels up";
+    EXPECT_EQ(box.ControlSurface().Pixel(px, py + 5), white);
 }
 
 TEST_F(CrossSectionPlan, WrongArgumentsAndShortLinesDrawNothing) {
