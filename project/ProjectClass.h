@@ -804,6 +804,10 @@ public:
     void RemoveWaypointsOf(const CurveBasicsClass* curve);
     // Frees the scene's moving objects attached to the curve, last first.
     void RemoveMovingObjectsOn(const CurveBasicsClass* curve);
+    // Takes the character out of the project's characters and frees it.
+    void RemoveCharacterInstance(ObjectInstanceClass* character);
+    // Frees the characters that walk the 3D flight path, last first.
+    void RemoveCharactersOn(const CurveBasicsClass* path);
     // False when an obstruction of any road other than the given one bears exactly the name.
     bool IsObstructionNameFree(const RoadObstructionClass* obstruction, const std::string& name) const;
     // Curve updates of the 3D flight paths, backdrops and shorelines on or off; loading keeps them

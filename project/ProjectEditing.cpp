@@ -16,6 +16,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/PowerLineClass.h"
+#include "scenery/CharacterInstance.h"
 #include "scenery/SceneryCurves.h"
 #include "traffic/PilotClass.h"
 #include "traffic/RoadObstructionClass.h"
@@ -99,6 +100,7 @@ void ProjectClass::Delete3DFlightPath(CurveBasicsClass* path) {
     if (pilot) pilot->RemoveCurve(path);
     RemoveWaypointsOf(path);
     RemoveMovingObjectsOn(path);
+    RemoveCharactersOn(path);
     DeleteFromList(akFlightPath3D, *flightPaths3D, path);
 }
 
@@ -208,6 +210,21 @@ void ProjectClass::RemoveMovingObjectsOn(const CurveBasicsClass* curve) {
     }
 }
 
+void ProjectClass::RemoveCharacterInstance(ObjectInstanceClass* character) {
+    if (!character || !characterInstances) return;
+    characterInstances->Remove(character);
+    delete character;
+}
+
+void ProjectClass::RemoveCharactersOn(const CurveBasicsClass* path) {
+    if (!path || !characterInstances) return;
+    for (int32_t i = characterInstances->Count(); i >= 1; --i)
+        if (auto* character =
+                ZvAs<ObjectInstanceClass>(static_cast<DBObjectClass*>(characterInstances->GetItem(i)));
+            character && character->GetAttachedCurve() == path)
+            RemoveCharacterInstance(character);
+}
+
 bool ProjectClass::IsObstructionNameFree(const RoadObstructionClass* obstruction,
                                          const std::string& name) const {
     for (int32_t r = 1; r <= GetRoadCount(); ++r) {
@@ -253,7 +270,8 @@ void ProjectClass::RemovePowerLinesOf(const ObjectInstanceClass* instance) {
         if (auto* line = ZvAs<PowerLineClass>(powerLines[i]); line && line->HangsOn(instance)) {
             // The line takes itself out of the array; make sure it is gone either way.
             delete line;
-            if (i < powerLines.size() && powerLines[i] == line) powerLines.erase(powerLines.begin() + ptrdiff_t(i));
+            if (i < powerLines.size() && powerLines[i] == line)
+                powerLines.erase(powerLines.begin() + ptrdiff_t(i));
         }
 }
 

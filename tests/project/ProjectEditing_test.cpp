@@ -9,6 +9,7 @@
 #include "intersections/IntersectionTycoon.h"
 #include "alignment/curves/FlightPath.h"
 #include "models/instances/MovingObjectInstance.h"
+#include "scenery/CharacterInstance.h"
 #include "scenery/SceneryCurves.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/WaypointClass.h"
@@ -199,7 +200,14 @@ TEST(ProjectEditing, DeletingACurveOfEachFamilyTakesItOutOfItsList) {
     scene.project.DeleteCurve(akFlightPath, path);
     EXPECT_EQ(scene.project.GetCurveCount(akFlightPath), 0);
     EXPECT_EQ(scene.project.waypoints.size(), 2u) << "the 3D path's waypoint stays";
+    auto* walker = new CharacterInstanceClass(&scene.project);
+    walker->SetAttachedCurve(path3D);
+    scene.project.characterInstances->Add(walker);
+    auto* elsewhere = new CharacterInstanceClass(&scene.project);
+    scene.project.characterInstances->Add(elsewhere);
     scene.project.DeleteCurve(akFlightPath3D, path3D);
+    ASSERT_EQ(scene.project.characterInstances->Count(), 1) << "the path's walker goes with it";
+    EXPECT_EQ(scene.project.characterInstances->GetItem(1), elsewhere);
     EXPECT_EQ(scene.project.GetCurveCount(akFlightPath3D), 0);
     EXPECT_EQ(scene.project.waypoints, DBObjectArray{nullptr});
     EXPECT_EQ(scene.project.movingObjects, (DBObjectArray{nullptr, onRoad}));
