@@ -149,6 +149,16 @@ TEST_F(ClothTest, ForcesAreGravityWindAlongTheNormalAndDragOfTheNormalMovement) 
     EXPECT_NEAR(force[2], 0, 1e-12);
     const double* still = &cloth.forces[size_t(3 * cloth.Particle(5, 5))];
     EXPECT_NEAR(still[0], 40, 1e-12);
+
+    // A sheet turned into the wind: the drag sees movement along z too.
+    const int32_t j = cloth.Particle(2, 2);
+    cloth.ComputeNormals();
+    double* n = &cloth.normals[size_t(3 * j)];
+    n[0] = 0;
+    n[2] = 1;
+    cloth.Position(j)[2] += 0.01;
+    cloth.AccumulateForces();
+    EXPECT_NEAR(cloth.forces[size_t(3 * j + 2)], 1 - 80 * 0.01, 1e-12);
 }
 
 TEST_F(ClothTest, AVerletStepMovesFreeParticlesAndSwapsTheBuffers) {

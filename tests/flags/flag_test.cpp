@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FlagTestSupport.h"
@@ -124,6 +125,14 @@ TEST_F(FlagTest, TheStripDroopsByTheTiltAndWavesWithThePoleEdgeKeptStill) {
         const ZvPointType n = flag.topNormals[j];
         EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1, 1e-4) << j;
         EXPECT_GT(std::fabs(n.z), 0.5) << "the strip faces along z";
+        // Each normal stands on its own column's edge towards the next one.
+        for (const auto& [normal, from, to] :
+             {std::tuple{n, flag.top[j], flag.top[j + 1]},
+              std::tuple{flag.bottomNormals[j], flag.bottom[j + 1], flag.bottom[j]}}) {
+            const double ex = to.x - from.x, ey = to.y - from.y, ez = to.z - from.z;
+            const double e = std::sqrt(ex * ex + ey * ey + ez * ez);
+            EXPECT_NEAR((normal.x * ex + normal.y * ey + normal.z * ez) / e, 0, 1e-3) << j;
+        }
     }
     EXPECT_EQ(flag.topNormals[64].x, flag.topNormals[63].x);
     EXPECT_EQ(flag.bottomNormals[64].z, flag.bottomNormals[63].z);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "MD3TestSupport.h"
 #include "foundation/helpers/DisplaySwitches.h"
@@ -255,6 +256,16 @@ TEST_F(CharacterDrawingTest, DrawsItsCharacterWhereItStandsInItsOwnSkin) {
     CurrentRenderPass = 3;
     a.Draw(view.get(), false);
     EXPECT_NE(At(1, 1.1f), 0u);
+
+    // Its width widens it across, not up.
+    CurrentRenderPass = 0;
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(At(1.3f, 1.1f), 0u);
+    a.width = 3;
+    a.Draw(view.get(), false);
+    EXPECT_TRUE(Red(At(1.3f, 1.1f))) << std::hex << At(1.3f, 1.1f);
+    EXPECT_TRUE(Red(At(1, 1.8f))) << std::hex << At(1, 1.8f);
+    EXPECT_EQ(At(1, 2.1f), 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -360,6 +371,14 @@ TEST(TorpedoFlight, DrawsAGlowingSquareAndCarriesLightSix) {
     EXPECT_NEAR(double((centre >> 8) & 0xFF), 128, 2) << std::hex << centre;
     EXPECT_EQ(centre & 0xFF, 0xFFu) << std::hex << centre;
     EXPECT_EQ(outside, 0x0000FFu) << std::hex << outside;
+    // A square 20 m across: each corner pixel glows, its neighbours beyond the edges do not.
+    for (const auto& [x, y, out] :
+         {std::tuple{22, 22, -1}, std::tuple{41, 22, 1}, std::tuple{22, 41, -1}, std::tuple{41, 41, 1}}) {
+        const int up = y == 22 ? -1 : 1;
+        EXPECT_EQ(view->Surface()->ReadPixels(x, y, 1, 1).at(0) >> 16 & 0xFF, 0xFFu) << x << "," << y;
+        EXPECT_EQ(view->Surface()->ReadPixels(x + out, y, 1, 1).at(0) & 0xFFFFFF, 0x0000FFu) << x << "," << y;
+        EXPECT_EQ(view->Surface()->ReadPixels(x, y + up, 1, 1).at(0) & 0xFFFFFF, 0x0000FFu) << x << "," << y;
+    }
     GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT6);
     EXPECT_TRUE(light.IsOn);
     EXPECT_FLOAT_EQ(light.Position.z, -50);

@@ -18,6 +18,16 @@ TEST_F(TreeProject, APalmGrowsSixFrondsALevelAndNoBlossoms) {
     EXPECT_EQ(palm.CountBlossoms(), 0);
 }
 
+TEST_F(TreeProject, APalmsTrunkNarrowsToItsCrownAndItsFrondsTaperToAPoint) {
+    const PalmTree3DClass palm(nullptr);
+    const double trunkY[11] = {60, 40, 24, 23.5, 23, 22.5, 22, 21.5, 21, 20.5, 12};
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_EQ(palm.trunkProfile[size_t(i)].y, trunkY[i]) << i;
+    const double leafTail[5] = {52, 48, 38, 20, 0};
+    for (int i = 6; i <= 10; ++i)
+        EXPECT_EQ(palm.leafProfile[size_t(i)].y, leafTail[i - 6]) << i;
+}
+
 TEST_F(TreeProject, FrondsRiseFromTheTrunkTopAndBendOutward) {
     auto& palm = Type<PalmTree3DClass>();
     palm.wiggly = 0;

@@ -205,6 +205,22 @@ TEST_F(TreeDrawing, ABranchReversesAtItsLimitAndALeafMayPassItByAStep) {
     EXPECT_LE(leafMax, branch.leafSwayLimit + step + 1e-3);
 }
 
+TEST_F(TreeDrawing, EachLeafSwaysOneStepADrawWhicheverRingItHangsFrom) {
+    Tree3DClass& type = Type();
+    type.SetSeedAndGenerate(11, type.DesignedAge);
+    type.ApplyWind(200);
+    BranchClass& branch = *type.trunk->branches[1];
+    ASSERT_GT(branch.leafCount, 0);
+    std::vector<double> before;
+    for (int32_t k = 1; k <= branch.leafCount; ++k)
+        before.push_back(branch.leaves[size_t(k)].swayAngle);
+    Draw([&] { type.Draw(*view, false, 0.05, true, true, false); });
+    const double step = std::abs(std::sin(0.05 * branch.swayRate * 10 * M_PI / 180));
+    for (int32_t k = 1; k <= branch.leafCount; ++k)
+        EXPECT_NEAR(std::abs(branch.leaves[size_t(k)].swayAngle - before[size_t(k - 1)]), step, 1e-3)
+            << "leaf " << k << " on ring " << branch.leaves[size_t(k)].ring;
+}
+
 // The standard generator's next real draws from a seed, computed here on their own.
 std::vector<double> NextDraws(uint32_t seed, int n) {
     std::vector<double> draws;

@@ -210,6 +210,16 @@ TEST_F(TreeInstance, TheSelectionOutlineIsLeftOutOfTheShadowPass) {
         EXPECT_EQ(Count(isYellow, -100, 100) > 0, c.yellow == 1) << int(c.pass) << c.highlighted << c.mark;
         EXPECT_EQ(Count(isRed, -100, 100) > 0, c.red == 1) << int(c.pass) << c.highlighted << c.mark;
     }
+    // The outline is the trunk's box: half as wide as it is high.
+    CurrentRenderPass = 0;
+    project->SelectionMark = 9;
+    const double h = tree.TrunkLength() / 2;
+    ASSERT_LT(h, 3.5);
+    Draw([&] { tree.Draw(view.get(), true); });
+    for (double side : {-1.0, 1.0})
+        EXPECT_GT(Count(isYellow, 0.5, 2 * h - 0.5, side * h - 0.1, side * h + 0.1), 0) << side;
+    EXPECT_EQ(Count(isYellow, -100, 100, h + 0.2, 100), 0);
+    EXPECT_EQ(Count(isYellow, -100, 100, -100, -h - 0.2), 0);
 }
 
 TEST_F(TreeInstance, NothingIsDrawnWithTreesSwitchedOffOrOutsideTheVariant) {
