@@ -229,12 +229,7 @@ bool BackdropClass::ImportField(const std::string& name, const ImportIndexList& 
         lift = value.AsDouble();
     } else if (name == "repeatIt") {
         repeat = value.AsBoolean();
-    } else if (name == "displayAll") {
-        DisplayedIn[0] = value.AsBoolean();
-    } else if (name == "displayBefore") {
-        DisplayedIn[1] = value.AsBoolean();
-    } else if (name == "displayAfter") {
-        DisplayedIn[2] = value.AsBoolean();
+    } else if (ImportDisplayedIn(name, value)) {
     } else if (name == "textureMovement") {
         textureMovement = value.AsBoolean();
     } else if (name == "textureSpeed") {

@@ -99,12 +99,7 @@ bool ShorelineClass::ImportField(const std::string& name, const ImportIndexList&
     if (name == "HeightAboveSeaLevel") {
         heightAboveSeaLevel = float(value.AsInteger());
         heightSet = true;
-    } else if (name == "displayAll") {
-        DisplayedIn[0] = value.AsBoolean();
-    } else if (name == "displayBefore") {
-        DisplayedIn[1] = value.AsBoolean();
-    } else if (name == "displayAfter") {
-        DisplayedIn[2] = value.AsBoolean();
+    } else if (ImportDisplayedIn(name, value)) {
     } else if (name == "waveTexture") {
         waveTextureIndex = value.AsInteger();
         waveKeysRead_ = true;

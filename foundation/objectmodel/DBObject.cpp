@@ -21,11 +21,17 @@ const std::vector<DBObjectClassListClass>& SceneClassRegistry() {
     return Registry();
 }
 
-void EnsureSceneClassesRegistered() { std::call_once(g_registerOnce, RegisterSceneClasses); }
+void EnsureSceneClassesRegistered() {
+    std::call_once(g_registerOnce, RegisterSceneClasses);
+}
 
-DBObjectClass::DBObjectClass(TObject* owner) : VisibleClass(owner) { DisplayedIn.fill(true); }
+DBObjectClass::DBObjectClass(TObject* owner) : VisibleClass(owner) {
+    DisplayedIn.fill(true);
+}
 
-DBObjectClass::~DBObjectClass() { PlugInData.clear(); }
+DBObjectClass::~DBObjectClass() {
+    PlugInData.clear();
+}
 
 void* DBObjectClass::GetInterface(const TGUID& iid) {
     if (iid == IZvDBObject::IID) return static_cast<IZvDBObject*>(this);
@@ -53,7 +59,8 @@ std::unique_ptr<DBObjectClass> DBObjectClass::CloneWithGroup(TObject* newOwner, 
     return copy;
 }
 
-bool DBObjectClass::ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value) {
+bool DBObjectClass::ImportField(const std::string& name, const ImportIndexList& indices,
+                                ImportVariantClass& value) {
     if (name == "visibilityGroup") {
         VisibilityGroup = value.AsInteger();
         return true;
@@ -76,6 +83,16 @@ void DBObjectClass::SetIndex(int32_t i) {
     Renumber();
 }
 
+bool DBObjectClass::ImportDisplayedIn(const std::string& name, ImportVariantClass& value) {
+    static const char* const keys[] = {"displayAll", "displayBefore", "displayAfter"};
+    for (int i = 0; i < 3; ++i)
+        if (name == keys[i]) {
+            DisplayedIn[size_t(i)] = value.AsBoolean();
+            return true;
+        }
+    return false;
+}
+
 bool DBObjectClass::IsDisplayedIn(int i) const {
     if (i < 0 || i > 19) throw ERangeError();
     return DisplayedIn[i];
@@ -89,7 +106,8 @@ ClassRef DBObjectClass::FindClass(const std::string& name) {
 }
 
 void DBObjectClass::RegisterClass(ClassRef cls) {
-    ZV_ASSERT(cls && cls->InheritsFrom(&DBObjectClass::Class) && cls->Create, "RegisterClass: not a scene class");
+    ZV_ASSERT(cls && cls->InheritsFrom(&DBObjectClass::Class) && cls->Create,
+              "RegisterClass: not a scene class");
     Registry().push_back({cls, UpperCase(cls->Name)});
 }
 
@@ -109,7 +127,9 @@ void DBObjectClass::SetPlugInData(int32_t key, const std::string& name, const st
     PlugInData.back().Values->SetValue(name, value);
 }
 
-int32_t IndexOrDefault(const DBObjectClass* object, int32_t def) { return object ? object->Index : def; }
+int32_t IndexOrDefault(const DBObjectClass* object, int32_t def) {
+    return object ? object->Index : def;
+}
 
 void RenumberObjectArray(DBObjectArray& array) {
     for (size_t i = 1; i < array.size(); ++i)

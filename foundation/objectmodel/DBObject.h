@@ -23,15 +23,17 @@ using VisibilityDisplayArray = std::array<bool, 20>;
 
 // ZV_FORWARD_IZVOBJECT, and IZvDBObject's own operations, for an interface derived from
 // IZvDBObject beside Base (DBObjectClass or one of its subclasses).
-#define ZV_FORWARD_IZVDBOBJECT(Base)                                                                     \
-    ZV_FORWARD_IZVOBJECT(Base)                                                                           \
-    std::string GetPlugInData(int32_t key, const std::string& name) override {                          \
-        return Base::GetPlugInData(key, name);                                                           \
-    }                                                                                                    \
-    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override {       \
-        Base::SetPlugInData(key, name, value);                                                           \
-    }                                                                                                    \
-    ZvPointType GetCentre() override { return Base::GetCentre(); }
+#define ZV_FORWARD_IZVDBOBJECT(Base)                                                                         \
+    ZV_FORWARD_IZVOBJECT(Base)                                                                               \
+    std::string GetPlugInData(int32_t key, const std::string& name) override {                               \
+        return Base::GetPlugInData(key, name);                                                               \
+    }                                                                                                        \
+    void SetPlugInData(int32_t key, const std::string& name, const std::string& value) override {            \
+        Base::SetPlugInData(key, name, value);                                                               \
+    }                                                                                                        \
+    ZvPointType GetCentre() override {                                                                       \
+        return Base::GetCentre();                                                                            \
+    }
 
 // Base of every object stored in a scene file.
 class DBObjectClass : public VisibleClass, public IZvDBObject {
@@ -48,13 +50,18 @@ public:
     virtual void Renumber() {}
     virtual void Export(ExportClass& writer);
     // Copy through classRef's constructor (own class when null) into newOwner (own owner when null).
-    virtual std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices, ClassRef classRef);
+    virtual std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
+                                                 ClassRef classRef);
     // Answers whether the name was known. An object value is taken with value.AsObject().
-    virtual bool ImportField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);
+    virtual bool ImportField(const std::string& name, const ImportIndexList& indices,
+                             ImportVariantClass& value);
     virtual void AfterLoad() {}
 
     void SetIndex(int32_t i);
     bool IsDisplayedIn(int i) const;
+    // The keys "displayAll", "displayBefore" and "displayAfter" into the first three variants; false
+    // for any other name.
+    bool ImportDisplayedIn(const std::string& name, ImportVariantClass& value);
     std::unique_ptr<DBObjectClass> CloneWithGroup(TObject* newOwner, ClassRef classRef);
 
     static ClassRef FindClass(const std::string& name);

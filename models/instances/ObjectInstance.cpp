@@ -342,12 +342,7 @@ bool ObjectInstanceClass::ImportField(const std::string& name, const ImportIndex
         Scriptable = value.AsBoolean();
     } else if (name == "texture.indexOf") {
         TextureIndex = value.AsInteger();
-    } else if (name == "displayAll") {
-        DisplayedIn[0] = value.AsBoolean();
-    } else if (name == "displayBefore") {
-        DisplayedIn[1] = value.AsBoolean();
-    } else if (name == "displayAfter") {
-        DisplayedIn[2] = value.AsBoolean();
+    } else if (ImportDisplayedIn(name, value)) {
     } else if (name == "objectIs" || name == "usingRoad") {
     } else if (name == "locked") {
         Locked = value.AsBoolean();

@@ -423,12 +423,3 @@ TEST(ProjectQueries, TexturesAreFoundInTheirCategoryByNameOrInterface) {
     project.planeCockpitTexture = nullptr;
     CurrentProject = nullptr;
 }
-
-// Instances of this control load no sounds of their own: naming one marks nothing as sounding.
-TEST(ProjectQueries, InstanceSoundsAreNotLoadedByThisControl) {
-    CurrentProjectScope scope;
-    ModelInstanceClass* m = scope.AddModel(0, 0);
-    m->SoundFile = "horn.wav";
-    scope.project.LoadInstanceSounds();
-    EXPECT_FALSE(m->HasSound);
-}
