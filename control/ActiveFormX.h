@@ -182,6 +182,8 @@ public:
     bool ObjectsAnimating = false;
     bool Animating = false;
     DBObjectClass* SelectedObject = nullptr;
+    // The instance a presentation script points at: a line runs from it to the view point.
+    ObjectInstanceClass* PointedInstance = nullptr;
     ObjectInstanceClass* FollowedInstance = nullptr;
     std::array<std::string, 2> SavedModeTexts;
     std::array<bool, 256> KeysHeld{};
