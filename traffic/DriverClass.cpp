@@ -64,16 +64,14 @@ void* DriverClass::GetInterface(const TGUID& iid) {
 
 void DriverClass::UpdateDrive(TZvOpenGL* view, std::string& text1, std::string& text2, double dT) {
     CarInstanceClass& car = *drivenCar_;
+    // A scene without roads leaves the car nowhere to be: the camera stays where it is.
+    if (!car.Driver && !car.RoadPosition.road) return;
     if (car.RoadPosition.justPlaced) {
         car.RoadPosition.justPlaced = false;
         dT = 0;
     }
     TurnHead(view, dT);
-    if (!IsFollowingOtherCar()) {
-        // A road going away leaves the car without one: it stands until placed again.
-        if (ownCar_->RoadPosition.road)
-            MoveOnRoad(ownCar_->RoadPosition, ownCar_->StartPlacement, this, dT);
-    }
+    if (!IsFollowingOtherCar()) MoveOnRoad(ownCar_->RoadPosition, ownCar_->StartPlacement, this, dT);
     if (car.StartPlacement.kind == 1) {
         car.Shown = false;
         car.SelectNumber = 0;

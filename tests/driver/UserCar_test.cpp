@@ -125,6 +125,10 @@ TEST_F(UserCar, WithoutRoadsTheCarHasNoRoad) {
     empty.GetInstructions(r);
     EXPECT_EQ(r.road, nullptr);
     EXPECT_EQ(empty.GetRoad(), nullptr);
+    const GLPointClass eye = view.Camera()->Eye;
+    empty.UpdateDrive(&view, text1, text2, 40);
+    EXPECT_EQ(view.Camera()->Eye.x, eye.x) << "nowhere to drive: the camera stays";
+    EXPECT_EQ(view.Camera()->Eye.y, eye.y);
     // Placing on no road is refused as a failure, not a crash.
     EXPECT_THROW(empty.ApplyInstructions(r), EAssertionFailed);
     EXPECT_THROW(empty.PlaceOnRoad(nullptr, 50, 1, 0, 1), EAssertionFailed);
