@@ -11,6 +11,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "traffic/CarInstanceClass.h"
+#include "traffic/HeadAngles.h"
 #include "view/opengl/ZvOpenGL.h"
 
 // Never read from a scene file: made by the form and the script engine for their project.
@@ -21,14 +22,6 @@ std::function<void(bool enable)> DriverClass::LightItemsHook;
 namespace user_driver {
 
 constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
-
-// Moves one angle toward its target by at most step degrees, never past it.
-void ApproachAngle(int32_t& angle, int32_t target, int32_t step) {
-    if (angle < target)
-        angle = std::min(angle + step, target);
-    else if (angle > target)
-        angle = std::max(angle - step, target);
-}
 
 } // namespace user_driver
 
@@ -70,7 +63,7 @@ void DriverClass::UpdateDrive(TZvOpenGL* view, std::string& text1, std::string& 
         car.RoadPosition.justPlaced = false;
         dT = 0;
     }
-    TurnHead(view, dT);
+    StepHeadAngles(HeadTurn, HeadTilt, HeadTurnTarget, HeadTiltTarget, view, dT);
     if (!IsFollowingOtherCar()) MoveOnRoad(ownCar_->RoadPosition, ownCar_->StartPlacement, this, dT);
     if (car.StartPlacement.kind == 1) {
         car.Shown = false;
@@ -107,16 +100,6 @@ void DriverClass::UpdateDrive(TZvOpenGL* view, std::string& text1, std::string& 
                       car.IsForward() ? "+" : "-", car.GetLane(), speed, double(eyeHeight_));
     }
     text2 = text;
-}
-
-void DriverClass::TurnHead(TZvOpenGL* view, double dT) {
-    const int32_t step = std::max(RoundHalfEven(45 * dT / 1000), 1);
-    user_driver::ApproachAngle(HeadTurn, HeadTurnTarget, step);
-    user_driver::ApproachAngle(HeadTilt, HeadTiltTarget, step);
-    if (view) {
-        view->HeadTurn = HeadTurn;
-        view->HeadTilt = HeadTilt;
-    }
 }
 
 void DriverClass::GetInstructions(DriverInstructionsType& instructions) const {
@@ -253,14 +236,8 @@ void DriverClass::RequestLaneChange(bool left, bool start) {
 }
 
 void DriverClass::ExecuteCommand(const std::string& command, double argument) {
-    if (command == "* SLOWLY TURN HEAD *") {
-        HeadTurnTarget = RoundHalfEven(argument);
-    } else if (command == "* SLOWLY TILT HEAD *") {
-        HeadTiltTarget = RoundHalfEven(argument);
-    } else if (command == "* TURN HEAD *") {
-        HeadTurn = HeadTurnTarget = RoundHalfEven(argument);
-    } else if (command == "* TILT HEAD *") {
-        HeadTilt = HeadTiltTarget = RoundHalfEven(argument);
+    if (ExecuteHeadCommand(command, argument, HeadTurn, HeadTilt, HeadTurnTarget, HeadTiltTarget)) {
+        return;
     } else if (command == "* CHANGE SPEED *") {
         SetSpeed(RoundHalfEven(argument));
     } else if (command == "* RESET *") {

@@ -107,7 +107,6 @@ private:
     bool tunnelLighting_ = false;
     bool savedSunLight_ = false, savedEyeLight_ = false, savedSpotLight_ = false;
 
-    void TurnHead(TZvOpenGL* view, double dT);
     // left: the change toward the left side of the road.
     void RequestLaneChange(bool left, bool start);
     static void SetLights(TZvOpenGL* view);

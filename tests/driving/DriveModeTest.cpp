@@ -27,6 +27,7 @@
 #include "roads/RoadClass.h"
 #include "scenery/MessageClass.h"
 #include "tests/control/ControlTestSupport.h"
+#include "tests/control/DemoFormSupport.h"
 #include "tests/roads/RoadTestSupport.h"
 #include "alignment/lanes/RoadLaneCurve.h"
 #include "traffic/CarDriverClass.h"
@@ -46,35 +47,21 @@ protected:
         TestApp();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         saved = DisplaySwitches;
-        HostArguments local;
-        std::string problem;
-        const std::string package = std::string(KAVRO_TEST_DATA) + "/../../data/demo/KavroDemo.zip";
-        ASSERT_TRUE(ParseHostArguments({"kavroroad", package}, local, problem));
-        host = std::make_unique<QMainWindow>();
-        form = std::make_unique<TActiveFormX>(host.get());
-        form->ShowMessage = [](const std::string&) {};
-        form->setProperty("DataURL", local.dataURL);
-        form->setProperty("DataFile", local.dataFile);
-        host->setCentralWidget(form.get());
-        host->resize(480, 360);
-        host->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 120000));
-        ASSERT_NE(CurrentProject, nullptr);
-        ASSERT_GE(CurrentProject->GetRoadCount(), 1);
-        window = dynamic_cast<TQtGLSurface*>(form->View()->Surface())->Window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        demo.Open();
+        if (HasFatalFailure()) return;
+        form = demo.form.get();
+        window = demo.window;
         // Every frame covers 40 ms, whatever the machine does.
         form->Clock().FixedFrameRate = 25;
     }
     void TearDown() override {
-        form.reset();
-        host.reset();
+        demo.Close();
         DisplaySwitches = saved;
     }
     // Clicks "Drive On Road" and lets `fill` work on the dialog once it shows.
     void ClickDrive(const std::function<void(TFormDriverInstructions&)>& fill) {
         bool shown = false;
-        QTimer::singleShot(0, form.get(), [&] {
+        QTimer::singleShot(0, form, [&] {
             TFormDriverInstructions* dialog = form->FormDriverInstructions();
             ASSERT_NE(dialog, nullptr);
             ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
@@ -100,7 +87,9 @@ protected:
         ASSERT_TRUE(form->IsDown(DB::ButtonDrive));
         road = form->Driver()->GetRoad();
         ASSERT_NE(road, nullptr);
-        if (on) ASSERT_EQ(road, on);
+        if (on) {
+            ASSERT_EQ(road, on);
+        }
     }
     DriverClass& Driver() { return *form->Driver(); }
     RoadPositionType& Position() { return Driver().OwnCar()->RoadPosition; }
@@ -111,8 +100,8 @@ protected:
 
     std::array<bool, DisplayTypeCount> saved{};
     ControlEnvironment env;
-    std::unique_ptr<QMainWindow> host;
-    std::unique_ptr<TActiveFormX> form;
+    DemoForm demo;
+    TActiveFormX* form = nullptr;
     QWindow* window = nullptr;
     RoadClass* road = nullptr;
 };
