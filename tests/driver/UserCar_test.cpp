@@ -55,7 +55,11 @@ protected:
         RoadSpec main = Straight(kEast, kNorth, kEast + 500, kNorth, "main");
         RoadSpec single = Straight(kEast, kNorth + 100, kEast + 300, kNorth + 100, "single");
         single.things = {ThingSpec{2, 0, 0, 2, ""}};
-        Generate(SceneSpec{{DualCarriageway(2), OneCarriageway()}, {main, single}});
+        // 300 m across the plan at 45 degrees, three lanes a side.
+        RoadSpec diagonal = Straight(kEast, kNorth + 300, kEast + 300, kNorth + 600, "diagonal");
+        diagonal.things = {ThingSpec{2, 0, 0, 3, ""}};
+        Generate(SceneSpec{{DualCarriageway(2), OneCarriageway(), DualCarriageway(3, 2.5, "triple")},
+                           {main, single, diagonal}});
         driver = std::make_unique<DriverClass>(project.get());
     }
     void TearDown() override {
@@ -189,17 +193,20 @@ TEST_F(UserCar, OnOneCarriagewayDirectionAndLoopGiveWay) {
 TEST_F(UserCar, LookAheadIsThreeMetresOrOneWheelBase) {
     struct Case {
         const char* name;
+        int road;
         uint8_t group;
         float wheelBase;
         double expected;
     };
-    const Case cases[] = {{"not a car model", 1, 4.5f, 3},
-                          {"car model without wheel base", 3, 0, 3},
-                          {"car model with wheel base", 3, 4.5f, 4.5},
-                          {"long wheel base", 3, 12, 12}};
+    const Case cases[] = {{"not a car model", 1, 1, 4.5f, 3},
+                          {"car model without wheel base", 1, 3, 0, 3},
+                          {"car model with wheel base", 1, 3, 4.5f, 4.5},
+                          {"long wheel base", 1, 3, 12, 12},
+                          {"across the plan", 3, 1, 0, 3},
+                          {"wheel base across the plan", 3, 3, 7, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Place(1, 36, 1, 100);
+        Place(c.road, 36, 1, 100);
         driver->OwnCar()->StartPlacement.modelGroup = c.group;
         driver->OwnCar()->StartPlacement.wheelBase = c.wheelBase;
         Frame(0);
@@ -210,6 +217,33 @@ TEST_F(UserCar, LookAheadIsThreeMetresOrOneWheelBase) {
                                           double(ref.z - ahead.z) * (ref.z - ahead.z));
         EXPECT_NEAR(straight, c.expected, 0.01);
     }
+}
+
+// Near the end the probe runs past it: the look-ahead point goes on straight along the road's end.
+TEST_F(UserCar, LookAheadBeyondTheRoadsEndGoesOnStraight) {
+    RoadClass& road = *project->GetRoad(3);
+    Place(3, 36, 1, road.Length - 1);
+    Frame(0);
+    const ZvPointType& ref = Position().referencePoint;
+    const ZvPointType& ahead = Position().lookAheadPoint;
+    const double dx = double(ahead.x) - ref.x, dz = double(ahead.z) - ref.z;
+    EXPECT_NEAR(std::hypot(dx, dz), 3, 0.01);
+    EXPECT_NEAR(dx, dz, 0.01) << "along the road's direction at 45 degrees";
+    EXPECT_GT(dx, 0);
+}
+
+// The lateral offset of a position (scene cars keep one) adds to its lane's offset.
+TEST_F(UserCar, APositionsLateralOffsetAddsToItsLanesOffset) {
+    RoadPositionType p;
+    p.road = project->GetRoad(1);
+    p.distance = 100;
+    p.lanePosition = 1;
+    float plain = 0, shifted = 0;
+    const ZvPointType a = DriverClass::ComputeRoadPoint(p, plain);
+    p.lateralOffset = 0.75f;
+    const ZvPointType b = DriverClass::ComputeRoadPoint(p, shifted);
+    EXPECT_NEAR(shifted - plain, 0.75f, 1e-5);
+    EXPECT_NEAR(std::fabs(double(b.z) - a.z), 0.75, 1e-3);
 }
 
 TEST_F(UserCar, AtSpeedZeroTheCarStandsAndALaneChangeWaits) {
@@ -269,6 +303,19 @@ TEST_F(UserCar, LaneChangesFollowTheDrivingSide) {
             EXPECT_EQ(Position().laneChangeState, 0);
         }
     }
+}
+
+TEST_F(UserCar, AChangeTowardTheKerbGoesOneLane) {
+    Place(3, 72, 3, 100);
+    Frame(0);
+    // Keeping left, the kerb lies on the left.
+    driver->ChangeLaneLeft(true);
+    EXPECT_EQ(Position().targetLane, 2);
+    for (int i = 0; i < 40; ++i)
+        Frame(50);
+    EXPECT_FLOAT_EQ(Position().lanePosition, 2);
+    driver->ChangeLaneRight(true);
+    EXPECT_EQ(Position().targetLane, 3);
 }
 
 TEST_F(UserCar, CancellingALaneChangeKeepsWhereTheCarIs) {
