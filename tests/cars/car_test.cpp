@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -62,11 +63,15 @@ protected:
 
 TEST(CarInstance, IndicatorsBlinkAtTheSameRateOnTheTrafficStepAndInFrames) {
     zvrandom::SetRandSeed(7);
+    double longest = 0;
     for (int i = 0; i < 200; ++i) {
         CarInstanceClass car(nullptr);
         EXPECT_GE(car.BlinkHalfPeriod, 0.25);
         EXPECT_LT(car.BlinkHalfPeriod, 0.375);
+        longest = std::max(longest, car.BlinkHalfPeriod);
     }
+    // The whole eighth of a second is used, not a narrower spread.
+    EXPECT_GT(longest, 0.365);
     CarInstanceClass traffic(nullptr), scene(nullptr);
     traffic.BlinkHalfPeriod = scene.BlinkHalfPeriod = 0.3;
     int trafficToggles = 0, sceneToggles = 0;
@@ -190,6 +195,27 @@ TEST_F(CarOnRoad, ACarHiddenByItsConditionStandsAndAppearsOneCallAfterTheUserCom
     EXPECT_NEAR(car->RoadPosition.distance, 100, 1e-4);
     car->MoveInFrame(0, duration<double>(1));
     EXPECT_NEAR(car->RoadPosition.distance, 100, 1e-4);
+}
+
+TEST_F(CarOnRoad, ACarHiddenAgainStartsOverWhereItsLapsStart) {
+    RoadClass* road = &StraightRoad();
+    // An initial position for the first lap only: once hidden again the car waits at the road's start.
+    auto car = std::make_unique<CarInstanceClass>(nullptr);
+    car->SetAttachedCurve(road);
+    car->Speed = car->InitialSpeed = 36;
+    car->Lane = 1;
+    car->InitialPosition = 100;
+    car->InitialPositionAllLaps = false;
+    car->Conditions = true;
+    car->AppearPosition = 50;
+    car->Reset();
+    EXPECT_NEAR(car->RoadPosition.distance, 100, 1e-4);
+    car->CheckAppearCondition(road, 130, 0);
+    car->CheckAppearCondition(road, 130, 0);
+    ASSERT_TRUE(car->Shown);
+    car->CheckAppearCondition(road, 400, 0);
+    EXPECT_FALSE(car->Shown);
+    EXPECT_NEAR(car->RoadPosition.distance, 0, 1e-4);
 }
 
 TEST_F(CarOnRoad, AFollowerWaitsBehindTheStartAndThenKeepsItsOffsetBehindTheHead) {
