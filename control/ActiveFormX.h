@@ -232,6 +232,14 @@ public:
     // the camera paints itself exactly while that timer runs in "Fly About".
     void TorpedoFlightEnded();
 
+    // Visual options: the window (made on first use) and what it changes in the form.
+    class TFormDisplayEditor* DisplayEditor();
+    ShadowClass* Shadow() const { return shadow_.get(); }
+    class SoundSystemClass* SoundSystem() const { return soundSystem_.get(); }
+    // Makes the form's sound system when it has none; the one it has (available or not).
+    class SoundSystemClass* MakeSoundSystem();
+    void FreeSoundSystem();
+
 Q_SIGNALS:
     void OnActivate();
     void OnClick();
@@ -304,6 +312,8 @@ private:
     void FlightPathKey(bool up, bool down);
     std::unique_ptr<PedestrianClass> pedestrian_;
     TFormPedestrian* formPedestrian_ = nullptr;
+    class TFormDisplayEditor* formDisplayEditor_ = nullptr;
+    std::unique_ptr<class SoundSystemClass> soundSystem_;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.
