@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,7 @@
 #include "models/instances/ObjectInstance.h"
 #include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
+#include "platform/QtGLSurface.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "project/RenderPasses.h"
@@ -147,7 +149,9 @@ void TFormDisplayEditor::closeEvent(QCloseEvent* event) {
 void TFormDisplayEditor::FormShow() {
     if (TActiveFormX* form = Form()) {
         const QPoint origin = form->mapToGlobal(QPoint(0, 0));
-        const int viewTop = form->View() && form->View()->Surface() ? 0 : 0;
+        int viewTop = 0;
+        if (auto* surface = form->View() ? dynamic_cast<TQtGLSurface*>(form->View()->Surface()) : nullptr)
+            if (QWindow* window = surface->Window()) viewTop = window->mapToGlobal(QPoint(0, 0)).y() - origin.y();
         move(origin.x() + 20, origin.y() + 2 * viewTop + 20);
     }
     SpinFOV->setSuffix(de::kDegree);
@@ -205,9 +209,8 @@ bool TFormDisplayEditor::ShadowSupport() const {
 }
 
 void TFormDisplayEditor::SetDisplayItem(int item, bool checked, bool enabled) {
-    QListWidgetItem* entry = CheckListDisplay->item(item);
-    entry->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    entry->setFlags(enabled ? (entry->flags() | Qt::ItemIsEnabled) : (entry->flags() & ~Qt::ItemIsEnabled));
+    CheckListDisplay->item(item)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    EnableDisplayItem(item, enabled);
 }
 
 void TFormDisplayEditor::FillDisplayPage() {
@@ -226,30 +229,31 @@ void TFormDisplayEditor::FillDisplayPage() {
     }
     if (!ShadowSupport()) SetDisplayItem(_Shadows, false, false);
     UpdateDisplayEnabling();
-    EnableLightItems(lightItemsEnabled_ && !(InTunnel && InTunnel()));
+    const bool lights = InTunnel ? !InTunnel() : lightItemsEnabled_;
+    for (int item : {int(_SunLight), int(_EyeLight), int(_SpotLight)})
+        EnableDisplayItem(item, lights);
     filling_ = false;
 }
 
+void TFormDisplayEditor::EnableDisplayItem(int item, bool enabled) {
+    QListWidgetItem* entry = CheckListDisplay->item(item);
+    entry->setFlags(enabled ? (entry->flags() | Qt::ItemIsEnabled) : (entry->flags() & ~Qt::ItemIsEnabled));
+}
+
 void TFormDisplayEditor::UpdateDisplayEnabling() {
-    auto enable = [this](int item, bool on) {
-        QListWidgetItem* entry = CheckListDisplay->item(item);
-        entry->setFlags(on ? (entry->flags() | Qt::ItemIsEnabled) : (entry->flags() & ~Qt::ItemIsEnabled));
-    };
     const bool wire = DisplaySwitches[_WireFrame], transparent = DisplaySwitches[_TransparentGround],
                shadows = DisplaySwitches[_Shadows];
-    enable(_Shadows, ShadowSupport() && !transparent && !wire);
-    enable(_WireFrame, !transparent && !shadows);
-    enable(_TransparentGround, !wire && !shadows);
+    EnableDisplayItem(_Shadows, ShadowSupport() && !transparent && !wire);
+    EnableDisplayItem(_WireFrame, !transparent && !shadows);
+    EnableDisplayItem(_TransparentGround, !wire && !shadows);
 }
 
 void TFormDisplayEditor::EnableLightItems(bool enable) {
     lightItemsEnabled_ = enable;
     const bool wasFilling = filling_;
     filling_ = true;
-    for (int item : {int(_SunLight), int(_EyeLight), int(_SpotLight)}) {
-        QListWidgetItem* entry = CheckListDisplay->item(item);
-        entry->setFlags(enable ? (entry->flags() | Qt::ItemIsEnabled) : (entry->flags() & ~Qt::ItemIsEnabled));
-    }
+    for (int item : {int(_SunLight), int(_EyeLight), int(_SpotLight)})
+        EnableDisplayItem(item, enable);
     filling_ = wasFilling;
 }
 
@@ -275,11 +279,19 @@ void TFormDisplayEditor::CheckListDisplayClickCheck(int item) {
     const bool checked = CheckListDisplay->item(item)->checkState() == Qt::Checked;
     DisplaySwitches[size_t(item)] = checked;
     filling_ = true;
+    const bool support = ShadowSupport();
     switch (item) {
     case _TransparentGround:
+        EnableDisplayItem(_Shadows, support && !DisplaySwitches[_TransparentGround]);
+        EnableDisplayItem(_WireFrame, !DisplaySwitches[_TransparentGround]);
+        break;
     case _WireFrame:
+        EnableDisplayItem(_Shadows, support && !DisplaySwitches[_WireFrame]);
+        EnableDisplayItem(_TransparentGround, !DisplaySwitches[_WireFrame]);
+        break;
     case _Shadows:
-        UpdateDisplayEnabling();
+        EnableDisplayItem(_WireFrame, !DisplaySwitches[_Shadows]);
+        EnableDisplayItem(_TransparentGround, !DisplaySwitches[_Shadows]);
         break;
     default:
         break;

@@ -280,6 +280,7 @@ private:
     void FillRuleTree();
     void FillTextureList(QListWidget* list, int category, int from, int selected);
     void SetDisplayItem(int item, bool checked, bool enabled);
+    void EnableDisplayItem(int item, bool enabled);
     void ApplyLights();
 
     bool filling_ = false;
