@@ -363,16 +363,18 @@ void TFormDisplayEditor::RespawnWeather() {
     CurrentProject->weather->RespawnAll(ZvPointType{eye.x, eye.y, eye.z, 1});
 }
 
+namespace display_editor {
 QAction* FindRecastShadowsAction(TActiveFormX* form) {
     if (!form) return nullptr;
     for (QAction* action : form->findChildren<QAction*>())
         if (action->text() == "&Recast Shadows") return action;
     return nullptr;
 }
+} // namespace display_editor
 
 void TFormDisplayEditor::UpdateRecastShadowsItem() {
     TActiveFormX* form = Form();
-    if (QAction* recast = FindRecastShadowsAction(form))
+    if (QAction* recast = de::FindRecastShadowsAction(form))
         recast->setEnabled(DisplaySwitches[_Shadows] && form->Shadow() && !form->Shadow()->AlwaysUpdate);
 }
 
@@ -512,21 +514,22 @@ void TFormDisplayEditor::FillTerrainPage() {
     filling_ = false;
 }
 
-void TFormDisplayEditor::ViewDistanceChange() {
-    if (filling_ || !terrain_) return;
-    terrain_->viewDistance = SpinViewDistance->value();
+void TFormDisplayEditor::ApplyViewDistance(double distance) {
+    terrain_->viewDistance = distance;
     if (TActiveFormX* form = Form(); form && form->View())
         form->View()->Camera()->MaxViewDistance = terrain_->viewDistance - 50;
     RepaintView();
 }
 
+void TFormDisplayEditor::ViewDistanceChange() {
+    if (filling_ || !terrain_) return;
+    ApplyViewDistance(SpinViewDistance->value());
+}
+
 void TFormDisplayEditor::ButtonDefaultViewDistanceClick() {
     if (!terrain_) return;
-    terrain_->viewDistance = 2500;
-    if (TActiveFormX* form = Form(); form && form->View())
-        form->View()->Camera()->MaxViewDistance = terrain_->viewDistance - 50;
     de::SetSpin(SpinViewDistance, 2500);
-    RepaintView();
+    ApplyViewDistance(2500);
 }
 
 void TFormDisplayEditor::AlphaChange() {
@@ -617,6 +620,7 @@ void TFormDisplayEditor::ListSkyTextureClick() {
     RepaintView();
 }
 
+namespace display_editor {
 // The sky's faces are uploaded again with the new smoothing or compression.
 void ReleaseSkyFaces(SkyClass& sky, TActiveFormX* form) {
     if (!form || !form->View() || !form->View()->MakeCurrent(true)) return;
@@ -624,11 +628,12 @@ void ReleaseSkyFaces(SkyClass& sky, TActiveFormX* form) {
         if (face) face->ReleaseGLTexture(*form->View());
     form->View()->MakeCurrent(false);
 }
+} // namespace display_editor
 
 void TFormDisplayEditor::CheckSmoothSkyClick() {
     if (filling_ || !sky_) return;
     sky_->smoothSky = CheckSmoothSky->isChecked();
-    ReleaseSkyFaces(*sky_, Form());
+    de::ReleaseSkyFaces(*sky_, Form());
     Environment().WriteBool("Display", "SmoothSky", sky_->smoothSky);
     RepaintView();
 }
@@ -636,7 +641,7 @@ void TFormDisplayEditor::CheckSmoothSkyClick() {
 void TFormDisplayEditor::CheckCompressTextureClick() {
     if (filling_ || !sky_) return;
     sky_->compressTexture = CheckCompressTexture->isChecked();
-    ReleaseSkyFaces(*sky_, Form());
+    de::ReleaseSkyFaces(*sky_, Form());
     Environment().WriteBool("Display", "CompressSkyTexture", sky_->compressTexture);
     RepaintView();
 }
@@ -932,6 +937,7 @@ void TFormDisplayEditor::RunSunAndMoonUpdate() {
     RepaintView();
 }
 
+namespace display_editor {
 void SetSunTimer(TActiveFormX* form, bool on) {
     if (!form || !form->TimerSunAndMoon()) return;
     if (on)
@@ -939,12 +945,13 @@ void SetSunTimer(TActiveFormX* form, bool on) {
     else
         form->TimerSunAndMoon()->stop();
 }
+} // namespace display_editor
 
 void TFormDisplayEditor::CheckDateTimeClick() {
     if (!CurrentProject) return;
     CurrentProject->positionSunAndMoon = CheckDateTime->isChecked();
     UpdateSunEnabling();
-    SetSunTimer(Form(), CheckChangeWithTime->isChecked());
+    de::SetSunTimer(Form(), CheckChangeWithTime->isChecked());
     DateTimeFromControls();
     RunSunAndMoonUpdate();
 }
@@ -952,7 +959,7 @@ void TFormDisplayEditor::CheckDateTimeClick() {
 void TFormDisplayEditor::CheckChangeWithTimeClick() {
     if (!CurrentProject) return;
     CurrentProject->changeOverTime = CheckChangeWithTime->isChecked();
-    SetSunTimer(Form(), CurrentProject->changeOverTime);
+    de::SetSunTimer(Form(), CurrentProject->changeOverTime);
 }
 
 void TFormDisplayEditor::CheckCurrentTimeClick() {

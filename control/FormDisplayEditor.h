@@ -274,6 +274,7 @@ private:
     void UpdateSunEnabling();
     void DateTimeFromControls();
     void RunSunAndMoonUpdate();
+    void ApplyViewDistance(double distance);
     void UpdateFogEnabling();
     void UpdatePerformanceEnabling();
     void ApplyCloudSizeRules();
