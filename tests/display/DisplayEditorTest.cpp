@@ -97,6 +97,7 @@ TEST_F(DisplayEditorTest, OpensOnTheDisplayPageWithTheCaptionsAndSwitchesOfTheSc
     EXPECT_EQ(editor->windowTitle(), "Visual Options");
     EXPECT_EQ(editor->size(), QSize(325, 309));
     EXPECT_EQ(editor->PageControl->currentIndex(), TFormDisplayEditor::pgDisplay);
+    EXPECT_EQ(editor->pos().x(), form->mapToGlobal(QPoint(0, 0)).x() + 20);
     const QStringList pages{"Display", "Texture", "Terrain", "Sky", "Clouds", "Fog", "Weather",
                             "Sun Position", "Shadows", "Performance", "Miscellaneous"};
     ASSERT_EQ(editor->PageControl->count(), pages.size());
@@ -163,6 +164,23 @@ TEST_F(DisplayEditorTest, WireFrameExcludesTransparentTerrainAndShadows) {
     EXPECT_FALSE(ItemEnabled(_Shadows));
     ToggleItem(_TransparentGround);
     EXPECT_TRUE(ItemEnabled(_WireFrame));
+}
+
+TEST_F(DisplayEditorTest, FillingEnablesTheExclusiveItemsFromTheSwitches) {
+    struct Case {
+        bool wire, transparent, shadows;
+    };
+    for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
+                          Case{false, false, true}}) {
+        DisplaySwitches[_WireFrame] = c.wire;
+        DisplaySwitches[_TransparentGround] = c.transparent;
+        DisplaySwitches[_Shadows] = c.shadows;
+        Refill(TFormDisplayEditor::pgDisplay);
+        const std::string which = std::to_string(c.wire) + std::to_string(c.transparent) + std::to_string(c.shadows);
+        EXPECT_EQ(ItemEnabled(_WireFrame), !c.transparent && !c.shadows) << which;
+        EXPECT_EQ(ItemEnabled(_TransparentGround), !c.wire && !c.shadows) << which;
+        EXPECT_EQ(ItemEnabled(_Shadows), ShadowSupport() && !c.wire && !c.transparent) << which;
+    }
 }
 
 TEST_F(DisplayEditorTest, ShadowsSwitchedOnDisableWireFrameAndTransparentTerrain) {
@@ -309,6 +327,10 @@ TEST_F(DisplayEditorTest, SkyAndCloudPagesRoundTrip) {
     EXPECT_EQ(sky.smoothSky, !smooth);
     Refill(TFormDisplayEditor::pgSky);
     EXPECT_EQ(editor->SpinStars->value(), 2500);
+    // The shipped set of box pictures is offered, the scene's own selected.
+    ASSERT_NE(editor->ListSkyTexture->currentItem(), nullptr);
+    EXPECT_EQ(editor->ListSkyTexture->currentItem()->text().toStdString(), sky.textureName);
+    EXPECT_EQ(editor->ListSkyTexture->findItems("_Default_", Qt::MatchExactly).size(), 1);
     EXPECT_EQ(editor->CheckSmoothSky->isChecked(), !smooth);
 
     ShowPage(TFormDisplayEditor::pgClouds);
@@ -331,6 +353,12 @@ TEST_F(DisplayEditorTest, SkyAndCloudPagesRoundTrip) {
     sky.size = 1500;
     sky.randomness = 500;
     Refill(TFormDisplayEditor::pgClouds);
+    // A height change leaves size and randomness alone.
+    editor->SpinCloudHeight[0]->setFocus();
+    QTest::keyClick(editor->SpinCloudHeight[0], Qt::Key_Up);
+    EXPECT_EQ(sky.height, 1210);
+    EXPECT_EQ(sky.size, 1500);
+    EXPECT_EQ(sky.randomness, 500);
     Type(editor->SpinCloudDensity[0], "4");
     EXPECT_EQ(sky.density, 4);
     EXPECT_EQ(sky.randomness, 0);
@@ -340,7 +368,7 @@ TEST_F(DisplayEditorTest, SkyAndCloudPagesRoundTrip) {
     GridSizeX = gx;
     GridSizeZ = gz;
     Refill(TFormDisplayEditor::pgClouds);
-    EXPECT_EQ(editor->SpinCloudHeight[0]->value(), 1200);
+    EXPECT_EQ(editor->SpinCloudHeight[0]->value(), 1210);
     EXPECT_EQ(editor->SpinCloudDensity[0]->value(), 4);
 }
 
@@ -514,6 +542,9 @@ TEST_F(DisplayEditorTest, ShadowsPageRoundTrip) {
     EXPECT_EQ(editor->ComboMaxTextureSize->currentIndex(), 1);
     EXPECT_EQ(editor->SpinDepthBias->value(), 12);
     EXPECT_EQ(editor->CheckAlwaysUpdate->isChecked(), !always);
+    shadow.SetDepthBias(2.5);
+    Refill(TFormDisplayEditor::pgShadows);
+    EXPECT_DOUBLE_EQ(shadow.GetDepthBias(), 2.5);
 
     // A light count the window does not offer is reported, and the window stays usable.
     std::vector<std::string> messages;
@@ -552,6 +583,11 @@ TEST_F(DisplayEditorTest, PerformancePageRoundTrip) {
     Refill(TFormDisplayEditor::pgPerformance);
     EXPECT_NEAR(editor->SpinVisibilityAngle->value(), 0.5, 1e-9);
     EXPECT_TRUE(editor->CheckPerformance->isChecked());
+    // Showing the page does not round the scene's angle to what the field shows.
+    project.performanceValue = 0.123 * M_PI / 180;
+    Refill(TFormDisplayEditor::pgPerformance);
+    EXPECT_NEAR(editor->SpinVisibilityAngle->value(), 0.12, 1e-9);
+    EXPECT_DOUBLE_EQ(project.performanceValue, 0.123 * M_PI / 180);
 }
 
 TEST_F(DisplayEditorTest, TexturePageRoundTrip) {
@@ -606,6 +642,9 @@ TEST_F(DisplayEditorTest, MiscellaneousPageRoundTrip) {
     Refill(TFormDisplayEditor::pgMiscellaneous);
     EXPECT_EQ(editor->SpinFOV->value(), 50);
     EXPECT_EQ(editor->TrackEyeLight->value(), 30);
+    view.Lights()->Light(0)->Diffuse.Red = 0.9f;
+    Refill(TFormDisplayEditor::pgMiscellaneous);
+    EXPECT_EQ(editor->TrackEyeLight->value(), 90);
 }
 
 TEST_F(DisplayEditorTest, ClosingCallsBackAndTheProjectsSunTextsReachThePanels) {
