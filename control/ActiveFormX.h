@@ -255,6 +255,13 @@ public:
     // Before the scene goes: the lights of a tunnel restored, the driver freed.
     void FreeDriver();
     void CreateDriver();
+    // Visual options: the window (made on first use) and what it changes in the form.
+    class TFormDisplayEditor* DisplayEditor();
+    ShadowClass* Shadow() const { return shadow_.get(); }
+    class SoundSystemClass* SoundSystem() const { return soundSystem_.get(); }
+    // Makes the form's sound system when it has none; the one it has (available or not).
+    class SoundSystemClass* MakeSoundSystem();
+    void FreeSoundSystem();
 
 Q_SIGNALS:
     void OnActivate();
@@ -330,6 +337,8 @@ private:
     TFormPedestrian* formPedestrian_ = nullptr;
     std::unique_ptr<DriverClass> driver_;
     TFormDriverInstructions* formDriverInstructions_ = nullptr;
+    class TFormDisplayEditor* formDisplayEditor_ = nullptr;
+    std::unique_ptr<class SoundSystemClass> soundSystem_;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.
