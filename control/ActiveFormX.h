@@ -232,6 +232,12 @@ public:
     // the camera paints itself exactly while that timer runs in "Fly About".
     void TorpedoFlightEnded();
 
+    // The 2D map window ("Orthographic View"): made on first use and kept; freed before the view it
+    // links to (FreeForm2D).
+    class TForm2D* Form2D();
+    void FreeForm2D();
+    class TForm2D* Form2DWindow = nullptr;
+
 Q_SIGNALS:
     void OnActivate();
     void OnClick();
