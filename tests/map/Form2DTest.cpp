@@ -290,6 +290,8 @@ TEST_F(MapWindowTest, ShowLinksPlacesOnceAndReleasesTheZoomButtonsHideUnlinks) {
 
     QTest::mousePress(map->ButtonZoomIn, Qt::LeftButton);
     ASSERT_TRUE(map->Timer->isActive());
+    map->ButtonZoomOut->setDown(true);
+    map->ZoomOutHeld = true;
     map->hide();
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(form->View()->LinkedView, nullptr);
@@ -302,7 +304,9 @@ TEST_F(MapWindowTest, ShowLinksPlacesOnceAndReleasesTheZoomButtonsHideUnlinks) {
     EXPECT_EQ(map->Zoom, 300);
     EXPECT_TRUE(map->SharePending);
     EXPECT_FALSE(map->ButtonZoomIn->isDown());
+    EXPECT_FALSE(map->ButtonZoomOut->isDown());
     EXPECT_FALSE(map->ZoomInHeld);
+    EXPECT_FALSE(map->ZoomOutHeld);
     EXPECT_FALSE(map->Timer->isActive());
     EXPECT_EQ(form->View()->LinkedView, map->OpenGL());
 
@@ -367,6 +371,21 @@ TEST(MapZoomTest, StepsAndLimitsOfAHeldZoomButton) {
     for (int i = 0; i < 2000; ++i)
         map.TimerTimer();
     EXPECT_EQ(map.Zoom, 1200);
+}
+
+// Without a form there is no viewer to follow and nothing to draw: the window still shows and paints.
+TEST(MapZoomTest, WithoutAFormTheWindowShowsAndPaintsItsBackground) {
+    TestApp();
+    if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    ASSERT_EQ(CurrentForm, nullptr);
+    TForm2D map(nullptr);
+    map.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&map));
+    map.RepaintView();
+    QTest::mouseClick(map.ButtonMaxZoom, Qt::LeftButton);
+    EXPECT_EQ(map.Zoom, 1200);
+    EXPECT_TRUE(map.SharePending) << "nothing to share with yet";
+    map.hide();
 }
 
 TEST(MapZoomTest, TheProjectionSpansTheZoomAcrossAndKeepsTheAspect) {
