@@ -209,6 +209,7 @@ TEST_F(MapWindowTest, HeldZoomButtonsZoomUntilReleased) {
     EXPECT_TRUE(map->ZoomOutHeld);
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->Zoom > zoomedIn + 10; }, 20000));
     QTest::mouseRelease(map->ButtonZoomOut, Qt::LeftButton);
+    EXPECT_FALSE(map->ZoomOutHeld);
     EXPECT_FALSE(map->Timer->isActive());
 }
 
@@ -309,6 +310,13 @@ TEST_F(MapWindowTest, ShowLinksPlacesOnceAndReleasesTheZoomButtonsHideUnlinks) {
     EXPECT_FALSE(map->ZoomOutHeld);
     EXPECT_FALSE(map->Timer->isActive());
     EXPECT_EQ(form->View()->LinkedView, map->OpenGL());
+
+    // A main form maximized on the map's own (first) monitor leaves the map as it is.
+    map->hide();
+    form->showMaximized();
+    ASSERT_TRUE(form->isMaximized());
+    ShowMap();
+    EXPECT_FALSE(map->isMaximized());
 
     // Freed with the form, the map leaves the main view unlinked first.
     form.reset();
