@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "platform/Bitmap.h"
 #include "platform/ProgramFolder.h"
 #include "project/ProjectClass.h"
@@ -149,6 +150,25 @@ TEST_F(ShippedTrees, ASceneWithoutTreeTexturesOpensAndDrawsTheShippedLeaves) {
     project->TextureCategories[ProjectClass::TreeLeavesTextureCategory].Textures[1] = expected[0].texture;
     DisplaySwitches[_Trees] = treesShown;
     EXPECT_LT(without, withTexture / 10);
+}
+
+// Numbers within the shipped places are kept; 0 or one above the last place becomes 1.
+TEST_F(ShippedTrees, TypesNumbersPickAmongTheShippedTextures) {
+    auto project = project_test::ReadProject(
+        project_test::kTerrain +
+        "  tree3DList.size = 1\n  tree3DList[1] = Tree3DClass\n    leafTextureIndex = 3\n"
+        "    barkTextureIndex = 2\n    blossomTextureIndex = 0\n  end Tree3DClass\n");
+    ASSERT_TRUE(project);
+    auto* type = ZvAs<Tree3DClass>(project->tree3DList.at(1));
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->leafTextureIndex, 1);
+    EXPECT_EQ(type->barkTextureIndex, 2);
+    EXPECT_EQ(type->blossomTextureIndex, 1);
+    ASSERT_TRUE(type->leafTexture && type->barkTexture && type->blossomTexture);
+    EXPECT_EQ(ExtractFileName(type->leafTexture->fileName), "Leaf01.bmp");
+    EXPECT_EQ(ExtractFileName(type->barkTexture->fileName), "Bark02.bmp");
+    EXPECT_EQ(ExtractFileName(type->blossomTexture->fileName), "Blossom01.bmp");
+    CurrentProject = nullptr;
 }
 
 // Only an empty tree category is filled, and only for a scene that has tree types.
