@@ -831,6 +831,8 @@ protected:
     // The program's "Textures" folder, then the network texture folder when it is switched on.
     std::vector<std::string> TextureFolderRoots() const;
     void ScanCategoryFolder(int k, const std::string& folder);
+    // The category's folders under the program's and the network texture folders.
+    void ScanCategoryFolders(int k);
     void ScanTreeFolder(const std::string& folder);
     // Tree folders are scanned once per project.
     std::set<std::string> scannedTreeFolders;

@@ -1,5 +1,6 @@
 // The set-up of a project once its scene file is read: references resolved, texture paths repaired,
 // older versions fixed up, defaults filled in.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <set>
@@ -265,6 +266,13 @@ void ProjectClass::FinishLoading() {
         shoreline->waveTexture = texture_categories::HoldsImage(waves) ? waves : EnsureNoTextureTexture();
         MarkUsed(waves);
     }
+    // Scenes need not carry tree textures: an empty tree category takes the ones the program
+    // ships, else a species would resolve its numbers into nothing and the scene would not open.
+    const bool hasSpecies = std::any_of(tree3DList.begin(), tree3DList.end(),
+                                        [](DBObjectClass* o) { return ZvAs<Tree3DClass>(o) != nullptr; });
+    if (hasSpecies)
+        for (int32_t k : {TreeLeavesTextureCategory, TreeBarkTextureCategory, TreeBlossomTextureCategory})
+            if (!hasPlaceOne(k)) ScanCategoryFolders(k);
     auto speciesTextures = [&](Tree3DClass& species) {
         struct Kind {
             int32_t category;

@@ -206,9 +206,14 @@ void ProjectClass::ScanTextureFolder(int k) {
         }
         return;
     }
-    const texture_categories::CategoryInfo& info = texture_categories::Info(k);
+    texture_categories::Info(k);
     TextureListType& cockpit = TextureCategories[CockpitTextureCategory];
     if (cockpit.Textures.size() < 2) cockpit.Textures.resize(2, nullptr);
+    ScanCategoryFolders(k);
+}
+
+void ProjectClass::ScanCategoryFolders(int k) {
+    const texture_categories::CategoryInfo& info = texture_categories::Info(k);
     for (const std::string& root : TextureFolderRoots()) {
         std::string folder = root + texture_categories::SubFolder(info.folder);
         if (!folder.empty() && folder.back() == '/') folder.pop_back();

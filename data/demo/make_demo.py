@@ -15,6 +15,12 @@
         roads, so 100 roads in all, crossing at 100 signalled intersections.
         The package is named after OUT, its scene after OUT's base name.
 
+    python3 data/demo/make_demo.py --traffic-grid OUT.zip [CARS_PER_HOUR]
+        writes the traffic benchmark's grid: 6 roads running east and 6
+        north, 400 m apart, two lanes each way, crossing at 36 signalled
+        intersections, every road end a generator of CARS_PER_HOUR
+        (default 1200).
+
 The output is the same on every run (fixed member times, no random state).
 """
 import math
@@ -135,25 +141,32 @@ def terrain(vertices, cell, flat):
     return out
 
 
-def section():
-    """Two carriageways of one lane, 3.5 m each and meeting at the centre line (a carriageway carries
-    the lanes of one direction), kerbs and a footway either side."""
+def section(lanes=1):
+    """Two carriageways of one lane (or of the lanes given), 3.5 m a lane and meeting at the centre line
+    (a carriageway carries the lanes of one direction), kerbs and a footway either side."""
     kerb = 0.15
-    points = [(-6, kerb), (-5, kerb), (-3.5, 0), (0, 0), (3.5, 0), (5, kerb), (6, kerb)]
-    out = ['  sectionList.size = 1', '  sectionList[1] = SectionClass', '    name = "Two Lane Road"',
+    w = 3.5 * lanes
+    points = [(-w - 2.5, kerb), (-w - 1.5, kerb), (-w, 0), (0, 0), (w, 0), (w + 1.5, kerb), (w + 2.5, kerb)]
+    name = 'Two Lane Road' if lanes == 1 else '%d Lane Road' % (2 * lanes)
+    out = ['  sectionList.size = 1', '  sectionList[1] = SectionClass', '    name = "%s"' % name,
            '    points.size = %d' % len(points)]
     for p, (x, y) in enumerate(points, 1):
         out += ['    points.point[%d][1] = %s' % (p, fmt(x)), '    points.point[%d][2] = %s' % (p, fmt(y))]
     for bit in (3, 4):
-        out += ['    points.isRoad[%d] = 1' % bit, '    points.numberOfLanes[%d] = 1' % bit,
+        out += ['    points.isRoad[%d] = 1' % bit, '    points.numberOfLanes[%d] = %d' % (bit, lanes),
                 '    points.texture[%d] = 1' % bit]
     # Footways and kerbs are plain colours (0x00BBGGRR).
     for bit, (r, g, b) in ((1, (172, 170, 164)), (2, (205, 203, 198)), (5, (205, 203, 198)), (6, (172, 170, 164))):
         out.append('    points.colour[%d] = %d' % (bit, r | (g << 8) | (b << 16)))
-    # Each side: a line, its lane, a line; the lines drawn from the line picture, the lane from asphalt.
+    # Each side: a line, then each lane and a line; the lines drawn from the line picture, the lanes
+    # from asphalt.
+    items = [(0.1, 2)]
+    for _ in range(lanes):
+        items += [(3.4 - 0.1 / lanes if lanes > 1 else 3.3, 1), (0.1, 2)]
     for detail in ('leftDetails', 'rightDetails'):
-        out += ['    %s.lanes = 1' % detail, '    %s.width = 3.5' % detail, '    %s.size = 3' % detail]
-        for item, (width, picture) in enumerate(((0.1, 2), (3.3, 1), (0.1, 2)), 1):
+        out += ['    %s.lanes = %d' % (detail, lanes), '    %s.width = %s' % (detail, fmt(w)),
+                '    %s.size = %d' % (detail, len(items))]
+        for item, (width, picture) in enumerate(items, 1):
             out += ['    %s.itemWidth[%d] = %s' % (detail, item, fmt(width)),
                     '    %s.texture[%d] = %d' % (detail, item, picture)]
     out += ['    bankingAngle = 33.7', '    cuttingAngle = 45', '    bankingTexture = 1', '    cuttingTexture = 1',
@@ -183,12 +196,12 @@ def traffic_profile():
             '    end TrafficProfileOptionClass', '  end TrafficProfileClass']
 
 
-def generator(key):
-    return ['    %s = TrafficGeneratorClass' % key, '      enabled = 1', '      basicRate = 300',
+def generator(key, rate=300):
+    return ['    %s = TrafficGeneratorClass' % key, '      enabled = 1', '      basicRate = %d' % rate,
             '      basicProfile = 1', '      initialSpeed = 40', '    end TrafficGeneratorClass']
 
 
-def road(name, start, finish):
+def road(name, start, finish, rate=300):
     length = math.dist(start, finish)
     out = ['  road = RoadClass', '    name = "%s"' % name, '    turningPoint.size = 2']
     for k, (x, z) in enumerate((start, finish), 1):
@@ -202,14 +215,16 @@ def road(name, start, finish):
                 '      end VCTurningPointClass']
     out += ['    end VerticalCurveClass', '    thing.size = 1', '    thing.what[1] = 2',
             '    thing.position[1] = 0', '    thing.sectionIndex[1] = 1']
-    out += generator('trafficGeneratorStart') + generator('trafficGeneratorFinish')
+    out += generator('trafficGeneratorStart', rate) + generator('trafficGeneratorFinish', rate)
     out.append('  end RoadClass')
     return out
 
 
 # Outlines of a crossing of two straight roads of the section above, as the crossing's own make draws
 # them: per level its offset from the centre lines and its height above the roads.
-LEVELS = (('center', 0.0, 0.0), ('road', 3.5, 0.0), ('side', 6.0, 0.15), ('ground', 6.0 + 2 / 3, -0.3))
+def levels(lanes=1):
+    w = 3.5 * lanes
+    return (('center', 0.0, 0.0), ('road', w, 0.0), ('side', w + 2.5, 0.15), ('ground', w + 2.5 + 2 / 3, -0.3))
 ARMS = ((-1, 0), (0, -1), (1, 0), (0, 1))  # west, south, east, north: each outline runs to the next arm
 
 
@@ -225,12 +240,12 @@ def control_points(points, alone, indent):
     return out + ['%send BezierControlpointsClass' % indent]
 
 
-def contours(centre):
+def contours(centre, lanes=1):
     """The four outlines of every level: from one arm's end along its edge, round the corner and out
     along the next arm's edge."""
     cx, cz = centre
     out = []
-    for key, w, lift in LEVELS:
+    for key, w, lift in levels(lanes):
         y = BASE + lift
         out.append('    %s.size = 4' % key)
         for i, (ax, az) in enumerate(ARMS):
@@ -251,7 +266,7 @@ def contours(centre):
     return out
 
 
-def signalled_intersection(place, first, second, first_name='East', second_name='North'):
+def signalled_intersection(place, first, second, first_name='East', second_name='North', lanes=1):
     """A signalled crossing of two roads, given as road number and distance of the crossing along it: its
     box and stretches are those the roads' own crossing gets, so opening the scene keeps its signals."""
     (road1, at1, centre), (road2, at2, _) = first, second
@@ -261,8 +276,9 @@ def signalled_intersection(place, first, second, first_name='East', second_name=
         out += ['    roadInIntersection[%d] = %d' % (k, number),
                 '    startDistance[%d] = %s' % (k, fmt(at - EXTENT)),
                 '    finishDistance[%d] = %s' % (k, fmt(at + EXTENT))]
-    out += ['    min[1] = %s' % fmt(x - 8), '    min[2] = %s' % fmt(BASE), '    min[3] = %s' % fmt(z - 8),
-            '    max[1] = %s' % fmt(x + 8), '    max[2] = %s' % fmt(BASE), '    max[3] = %s' % fmt(z + 8),
+    half = 3.5 * lanes + 4.5
+    out += ['    min[1] = %s' % fmt(x - half), '    min[2] = %s' % fmt(BASE), '    min[3] = %s' % fmt(z - half),
+            '    max[1] = %s' % fmt(x + half), '    max[2] = %s' % fmt(BASE), '    max[3] = %s' % fmt(z + half),
             '    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass']
     # One phase per road, as a new signalled crossing gets: green for both approaches of that road, red
     # for the other's, no arrows; the lamps choose the drive paths that go.
@@ -276,7 +292,7 @@ def signalled_intersection(place, first, second, first_name='East', second_name=
             out += ['          setting = "%s/_scOff"' % arrow for arrow in ('_sdStraight', '_sdLeftTurn', '_sdRightTurn')]
             out.append('        end TrafficPhaseSignalSettingClass')
         out.append('      end TrafficPhaseClass')
-    out += ['    end TrafficControllerClass'] + contours(centre) + ['  end IntersectionClass']
+    out += ['    end TrafficControllerClass'] + contours(centre, lanes) + ['  end IntersectionClass']
     return out
 
 
@@ -324,46 +340,52 @@ def demo_scene():
     return scene + b'end ProjectClass\n'
 
 
-# ---------------------------------------------------------------- the benchmark's grid
+# ---------------------------------------------------------------- the benchmarks' grids
 
-GRID_LINES = 10  # roads running each way
-GRID_SPACING = 200.0
-GRID_PIECES = 5  # straight roads each line is cut into, two crossings each
 GRID_GAP = 20.0  # between the pieces of one line, halfway between two crossings
 
 
-def grid_scene():
-    # 75 cells a side (three whole blocks of 25), the grid in the middle.
-    vertices = 76
-    first = ((vertices - 1) * CELL - GRID_SPACING * (GRID_LINES - 1)) / 2
-    crossings = [first + GRID_SPACING * k for k in range(GRID_LINES)]
+def grid_scene(grid_lines=10, spacing=200.0, pieces=5, lanes=1, rate=300, vertices=76):
+    """grid_lines roads' worth running east and as many north, spacing apart, each line cut into pieces
+    straight roads that share its crossings equally; every crossing signalled. The ground (vertices a
+    side, 40 m apart) is flat and centred on the grid."""
+    per_piece = grid_lines // pieces
+    assert per_piece * pieces == grid_lines
+    first = ((vertices - 1) * CELL - spacing * (grid_lines - 1)) / 2
+    crossings = [first + spacing * k for k in range(grid_lines)]
     roads, records = [], []
     numbers = {}  # (line, piece, east) -> road number
     for east in (True, False):
         for line, across in enumerate(crossings):
-            for piece in range(GRID_PIECES):
-                a = crossings[2 * piece] - GRID_SPACING / 2 + GRID_GAP / 2
-                b = crossings[2 * piece + 1] + GRID_SPACING / 2 - GRID_GAP / 2
+            for piece in range(pieces):
+                a = crossings[per_piece * piece] - spacing / 2 + GRID_GAP / 2
+                b = crossings[per_piece * piece + per_piece - 1] + spacing / 2 - GRID_GAP / 2
                 start, finish = ((a, across), (b, across)) if east else ((across, a), (across, b))
                 numbers[(line, piece, east)] = len(roads) + 1
                 roads.append(('%s %d.%d' % ('East' if east else 'North', line + 1, piece + 1), start, finish))
     for i, x in enumerate(crossings):  # east road lines are numbered by z, north road lines by x
         for j, z in enumerate(crossings):
-            east_number = numbers[(j, i // 2, True)]
-            north_number = numbers[(i, j // 2, False)]
+            east_number = numbers[(j, i // per_piece, True)]
+            north_number = numbers[(i, j // per_piece, False)]
             _, east_start, _ = roads[east_number - 1]
             _, north_start, _ = roads[north_number - 1]
             records.append(((east_number, x - east_start[0], (x, z)), (north_number, z - north_start[1], (x, z))))
     head = HEADER + 'project = ProjectClass\n  name = "KavroRoad grid"\n'
     scene = head.encode() + textures() + sky()
-    scene += lines(terrain(vertices, CELL, flat=True) + section() + car_model() + traffic_profile())
+    scene += lines(terrain(vertices, CELL, flat=True) + section(lanes) + car_model() + traffic_profile())
     body = ['  road.size = %d' % len(roads)]
     for name, start, finish in roads:
-        body += road(name, start, finish)
+        body += road(name, start, finish, rate)
     body.append('  intersection.size = %d' % len(records))
     for place, (first_road, second_road) in enumerate(records, 1):
-        body += signalled_intersection(place, first_road, second_road)
+        body += signalled_intersection(place, first_road, second_road, lanes=lanes)
     return scene + lines(body) + b'end ProjectClass\n'
+
+
+def traffic_grid_scene(rate):
+    """The traffic benchmark's grid: 6 x 6 signalled crossings 400 m apart, one straight road of two
+    lanes each way per line, reaching 200 m past the outer crossings, generators at both ends."""
+    return grid_scene(grid_lines=6, spacing=400.0, pieces=1, lanes=2, rate=rate, vertices=76)
 
 
 def main(argv):
@@ -371,10 +393,18 @@ def main(argv):
         out = argv[2]
         name = os.path.splitext(os.path.basename(out))[0]
         write_zip(out, [(name + '.rd', grid_scene())])
+    elif len(argv) in (3, 4) and argv[1] == '--traffic-grid':
+        out = argv[2]
+        rate = int(argv[3]) if len(argv) == 4 else 1200
+        if rate < 1:
+            sys.stderr.write('make_demo.py: the rate must be a positive number of cars an hour\n')
+            return 2
+        name = os.path.splitext(os.path.basename(out))[0]
+        write_zip(out, [(name + '.rd', traffic_grid_scene(rate))])
     elif len(argv) == 1:
         write_zip(os.path.join(HERE, 'KavroDemo.zip'), [('KavroDemo.rd', demo_scene())])
     else:
-        sys.stderr.write('usage: make_demo.py [--grid OUT.zip]\n')
+        sys.stderr.write('usage: make_demo.py [--grid OUT.zip | --traffic-grid OUT.zip [CARS_PER_HOUR]]\n')
         return 2
     return 0
 

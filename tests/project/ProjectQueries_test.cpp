@@ -202,6 +202,10 @@ TEST(ProjectQueries, ReplaceModelsAreFoundAfterPlaceOneOnly) {
     model = &outsider;
     project.GetNextReplaceModel(model);
     EXPECT_EQ(model, nullptr);
+    // The search goes on after the given model, also when that stands at place 1.
+    model = &one;
+    project.GetNextReplaceModel(model);
+    EXPECT_EQ(model, &three);
     project.modelList.assign(1, nullptr); // the models are the test's, not the project's
 }
 

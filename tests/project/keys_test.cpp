@@ -13,6 +13,7 @@
 #include "project/CrossSectionClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/SkyClass.h"
 #include "traffic/TrafficProfileClass.h"
 #include "tests/project/SceneText.h"
 #include "view/opengl/Texture.h"
@@ -160,6 +161,7 @@ TEST(ProjectKeys, IndicesOutsideTheirRangeEndTheReading) {
         "  scriptMessageList.size = 1\n  scriptMessageList.line[1, 11] = \"x\"\n",
         "  visibilitySelectionList[-1] = \"x\"\n",
         "  textureList.setup = 1\n  textureList.list = 22\n  textureList.start = 1\n",
+        "  skyTexture[0] = TextureClass\n  end TextureClass\n",
         "  skyTexture[7] = TextureClass\n  end TextureClass\n",
         "  sign.size = 1\n  sign[2] = SignInstanceClass\n  end SignInstanceClass\n",
         "  sign.size = -1\n",
@@ -247,6 +249,25 @@ TEST(ProjectKeys, NewTextureListFillsTheCurrentCategory) {
     EXPECT_TRUE(signs.Textures[2]);
     EXPECT_EQ(signs.FolderName, "\\Sign\\");
     EXPECT_EQ(p->TextureCount(), 2);
+}
+
+// A smaller size frees only the places beyond it; a sky takes its first and its sixth face.
+TEST(ProjectKeys, ShrunkenTextureListsKeepTheirFirstPlacesAndSkiesTakeFacesOneToSix) {
+    auto p =
+        ReadProject("  textureList.setup = 1\n  textureList.list = 14\n  textureList.start = 1\n"
+                    "  textureList.size = 2\n  textureList[1] = " +
+                    TextureWithImage("give-way.bmp") + "  textureList[2] = " + TextureWithImage("stop.bmp") +
+                    "  textureList.size = 1\n  skyTexture[1] = " + TextureWithImage("front.bmp") +
+                    "  skyTexture[6] = " + TextureWithImage("down.bmp"));
+    ASSERT_TRUE(p);
+    const TextureArrayType& signs = p->TextureCategory(ProjectClass::SignTextureCategory).Textures;
+    ASSERT_EQ(signs.size(), 2u);
+    ASSERT_TRUE(signs[1]);
+    EXPECT_NE(signs[1]->fileName.find("give-way.bmp"), std::string::npos);
+    ASSERT_TRUE(p->sky);
+    ASSERT_TRUE(p->sky->skyTextures[1] && p->sky->skyTextures[6]);
+    EXPECT_NE(p->sky->skyTextures[1]->fileName.find("front.bmp"), std::string::npos);
+    EXPECT_NE(p->sky->skyTextures[6]->fileName.find("down.bmp"), std::string::npos);
 }
 
 class EmbeddedFiles : public ::testing::Test {

@@ -166,6 +166,25 @@ TEST(ProjectSetup, ThreeDFlightPathsAreSampledOnceLoaded) {
     EXPECT_NEAR(path->drawpoints.back().point.x, 30, 1e-3);
 }
 
+// A 3D flight path of fewer than two vertices is dropped wherever it stands, the last one too; those
+// kept are named by the place they end up in.
+TEST(ProjectSetup, ShortThreeDFlightPathsAreDroppedAndTheRestNamedByPlace) {
+    auto path = [](int place, bool twoVertices) {
+        const std::string second = twoVertices
+                                       ? "      DownstreamVertex = PiecewiseHermiteCurveKnotClass\n"
+                                         "        Position0 = 30\n      end PiecewiseHermiteCurveKnotClass\n"
+                                       : "";
+        return "  flightPath3D[" + std::to_string(place) + "] = FlightPath3DClass\n" +
+               "    FirstVertex = PiecewiseHermiteCurveKnotClass\n      Position0 = 0\n" + second +
+               "    end PiecewiseHermiteCurveKnotClass\n  end FlightPath3DClass\n";
+    };
+    auto p = ReadProject("  flightPath3D.size = 3\n" + path(1, false) + path(2, true) + path(3, false));
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->flightPaths3D->Count(), 1);
+    EXPECT_EQ(p->flightPaths3D->Items(1)->FriendlyName, "3D Flightpath 1");
+    EXPECT_EQ(p->flightPaths3D->Items(1)->VertexCount(), 2);
+}
+
 TEST(ProjectSetup, EmptyArraysAndSectionGroupsGetTheirDefaults) {
     auto p = ReadProject("");
     ASSERT_EQ(p->sectionGroupList.size(), 1u);

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "alignment/curves/FlightPath.h"
+#include "alignment/lanes/RoadLaneCurve.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "traffic/CarInstanceClass.h"
+#include "traffic/TrafficGeneratorClass.h"
 #include "traffic/TrafficProfileClass.h"
 #include "traffic/WaypointClass.h"
 
@@ -207,6 +210,44 @@ TEST(ProjectWaypoints, FireBetweenThePreviousAndTheNewPositionBothEndsIncluded) 
             }
         }
     }
+}
+
+// Every road's two generators take the step, the first road's and the last one's too.
+TEST(ProjectStep, TheGeneratorsAtBothEndsOfEveryRoadStep) {
+    ProjectClass p(nullptr);
+    std::vector<TrafficGeneratorClass*> generators;
+    for (int i = 0; i < 3; ++i) {
+        auto* road = new RoadClass(&p);
+        p.roads.Add(road);
+        for (TrafficGeneratorClass* g :
+             {road->trafficGeneratorStart.get(), road->trafficGeneratorFinish.get()}) {
+            g->enabled = true;
+            g->usable = true;
+            // No check falls due: the step only advances the generator's clock.
+            g->nextCheckTime = 1e12;
+            generators.push_back(g);
+        }
+    }
+    p.StepSimulation(200);
+    p.StepSimulation(200);
+    for (size_t k = 0; k < generators.size(); ++k)
+        EXPECT_EQ(generators[k]->elapsedTime, 400) << "road " << k / 2 + 1 << (k % 2 ? " finish" : " start");
+}
+
+TEST(ProjectStep, ResettingTrafficFreesTheLanesOfEveryRoad) {
+    ProjectClass p(nullptr);
+    int driver = 0;
+    std::vector<RoadLaneCurveClass*> lanes;
+    for (int i = 0; i < 3; ++i) {
+        auto* road = new RoadClass(&p);
+        p.roads.Add(road);
+        road->laneCurves.push_back(std::make_unique<RoadLaneCurveClass>(road));
+        road->laneCurves.back()->SetFirstDriver(&driver);
+        lanes.push_back(road->laneCurves.back().get());
+    }
+    p.ResetTraffic();
+    for (size_t k = 0; k < lanes.size(); ++k)
+        EXPECT_EQ(lanes[k]->FirstDriver(), nullptr) << "road " << k + 1;
 }
 
 TEST(ProjectProfiles, NamesAreFreeUnlessAnotherProfileHasThem) {
