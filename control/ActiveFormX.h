@@ -263,6 +263,7 @@ public:
     QToolButton* ButtonResetTraffic() const { return buttonResetTraffic_; }
     QToolButton* ButtonReloadTextures() const { return buttonReloadTextures_; }
     QComboBox* ComboBoxBeforeAfter() const { return comboBoxBeforeAfter_; }
+    ShadowClass* Shadow() const { return shadow_.get(); }
     void ButtonTrafficMovementClick();
     void ButtonEnvironmentClick();
     void Button2DClick();
