@@ -33,6 +33,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/MessagePump.h"
 #include "platform/QtGLSurface.h"
+#include "control/FormDriverInstructions.h"
 #include "project/DrivingThread.h"
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
@@ -324,6 +325,7 @@ void TActiveFormX::ActiveFormClose() {
     SelectedObject = nullptr;
     FollowedInstance = nullptr;
     if (drivingThread_) drivingThread_->WaitStepIdle();
+    FreeDriver();
     if (CurrentProject) {
         delete CurrentProject;
         CurrentProject = nullptr;

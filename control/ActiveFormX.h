@@ -23,7 +23,11 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class CarInstanceClass;
 class DBObjectClass;
+class DriverClass;
+class RoadClass;
+class TFormDriverInstructions;
 class FrameClock;
 class MessageClass;
 class MessageTimerClass;
@@ -282,6 +286,25 @@ public:
     void FillVariantList(bool reset);
     // n counts the non-empty variant names from 0.
     void SelectVariantByNumber(int32_t n);
+    // The user's car of the open scene (nullptr without one), its instructions dialog and drive mode.
+    DriverClass* Driver() const { return driver_.get(); }
+    // A script run puts its own driver in and gives the form's back afterwards.
+    void SetDriver(std::unique_ptr<DriverClass> driver);
+    std::unique_ptr<DriverClass> TakeDriver();
+    TFormDriverInstructions* FormDriverInstructions() const { return formDriverInstructions_; }
+    // Shows the dialog filled from the driver; OK places the car and starts drive mode.
+    bool RunDriverDialog();
+    void StepDrive(double dtMs);
+    void DriveKey(int key, TShiftState shift);
+    // The camera rides in a traffic car (Ctrl+Alt pick), in drive mode.
+    void FollowTrafficCar(CarInstanceClass* car);
+    // Ctrl+Alt held: follows or marks the car with the pick name; true when a car had it.
+    bool PickCar(TShiftState shift, int32_t pickName);
+    // The moving objects are told where the user's car is (nowhere: road nullptr).
+    void TellUserCar(RoadClass* road, double distance, double dtMs);
+    // Before the scene goes: the lights of a tunnel restored, the driver freed.
+    void FreeDriver();
+    void CreateDriver();
 
 Q_SIGNALS:
     void OnActivate();
@@ -383,6 +406,8 @@ private:
     std::vector<CommandItemType> commandItems_;
     void SetCommandEnabled(const std::string& caption, bool enabled);
     void SetCommandVisible(const std::string& caption, bool visible);
+    std::unique_ptr<DriverClass> driver_;
+    TFormDriverInstructions* formDriverInstructions_ = nullptr;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.

@@ -32,6 +32,7 @@
 #include "scenery/SceneryObjects.h"
 #include "scenery/SkyClass.h"
 #include "traffic/CarInstanceClass.h"
+#include "traffic/DriverClass.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace {
@@ -485,8 +486,8 @@ void TActiveFormX::ButtonTrafficMovementClick() {
             for (DBObjectClass* object : project.movingObjects)
                 if (auto* moving = ZvAs<MovingObjectInstanceClass>(object); moving && moving->Followed)
                     moving->Followed->Follower = moving;
-            RoadClass* userRoad = nullptr;
-            double userDistance = 0;
+            RoadClass* userRoad = driver_ ? driver_->GetRoad() : nullptr;
+            const double userDistance = driver_ ? driver_->GetDistance() : 0;
             for (DBObjectClass* object : project.movingObjects)
                 if (auto* moving = ZvAs<MovingObjectInstanceClass>(object)) {
                     moving->Speed = moving->InitialSpeed;
@@ -514,6 +515,12 @@ void TActiveFormX::ButtonTrafficMovementClick() {
                     moving->Speed = 0;
                     moving->StopSound();
                 }
+        // A camera riding in a traffic car has nothing to ride any more.
+        if (driver_ && driver_->IsFollowingOtherCar()) {
+            driver_->FollowCar(nullptr);
+            Driving = false;
+            PressAndRun(ButtonLook);
+        }
         buttonTrafficMovement_->setToolTip("Traffic Movement");
     }
     ResetFrameClock();

@@ -13,6 +13,7 @@
 #include "platform/ZvAssert.h"
 // The flight step reads the current project's flight paths and fires its waypoints.
 #include "project/ProjectClass.h"
+#include "traffic/HeadAngles.h"
 #include "view/opengl/ZvOpenGL.h"
 
 ZV_DEFINE_CLASS(PilotClass, DBObjectClass)
@@ -29,14 +30,6 @@ void Fire(const FlightSequenceEntryType& entry, double distance, double step, bo
           ISupportWaypointCommands* receiver, bool includeLookAtMe) {
     if (entry.curve && CurrentProject)
         CurrentProject->FireWaypoints(entry.curve, 0, distance, step, forward, receiver, includeLookAtMe);
-}
-
-// Moves one integer angle toward its target by at most step degrees.
-void Approach(int32_t& angle, int32_t target, int32_t step) {
-    if (angle < target)
-        angle = std::min(angle + step, target);
-    else if (angle > target)
-        angle = std::max(angle - step, target);
 }
 
 } // namespace pilot
@@ -137,11 +130,7 @@ void PilotClass::StartFlight() {
 }
 
 void PilotClass::TurnHead(TZvOpenGL& view, double dT) {
-    const int32_t step = std::max(pilot::RoundToInt(45 * dT / 1000), 1);
-    pilot::Approach(HeadTurn, HeadTurnTarget, step);
-    pilot::Approach(HeadTilt, HeadTiltTarget, step);
-    view.HeadTurn = HeadTurn;
-    view.HeadTilt = HeadTilt;
+    StepHeadAngles(HeadTurn, HeadTilt, HeadTurnTarget, HeadTiltTarget, &view, dT);
 }
 
 void PilotClass::UpdateFlight(TZvOpenGL& view, std::string& text1, std::string& text2, double dT) {
@@ -192,14 +181,8 @@ void PilotClass::RemoveCurve(CurveBasicsClass* curve) {
 }
 
 void PilotClass::ExecuteCommand(const std::string& command, double argument) {
-    if (command == "* SLOWLY TURN HEAD *") {
-        HeadTurnTarget = pilot::RoundToInt(argument);
-    } else if (command == "* SLOWLY TILT HEAD *") {
-        HeadTiltTarget = pilot::RoundToInt(argument);
-    } else if (command == "* TURN HEAD *") {
-        HeadTurn = HeadTurnTarget = pilot::RoundToInt(argument);
-    } else if (command == "* TILT HEAD *") {
-        HeadTilt = HeadTiltTarget = pilot::RoundToInt(argument);
+    if (ExecuteHeadCommand(command, argument, HeadTurn, HeadTilt, HeadTurnTarget, HeadTiltTarget)) {
+        return;
     } else if (command == "* CHANGE SPEED *") {
         Speed = pilot::RoundToInt(argument);
     } else if (command == "* RESET *") {

@@ -23,6 +23,7 @@
 #include "scenery/PedestrianClass.h"
 #include "traffic/CarInstanceClass.h"
 #include "tests/control/ControlTestSupport.h"
+#include "tests/control/DemoFormSupport.h"
 #include "view/controls/ZvRealSpinEdit.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -36,32 +37,16 @@ protected:
     void SetUp() override {
         TestApp();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
-        HostArguments local;
-        std::string problem;
-        const std::string package = std::string(KAVRO_TEST_DATA) + "/../../data/demo/KavroDemo.zip";
-        ASSERT_TRUE(ParseHostArguments({"kavroroad", package}, local, problem));
-        host = std::make_unique<QMainWindow>();
-        form = std::make_unique<TActiveFormX>(host.get());
-        form->ShowMessage = [](const std::string&) {};
-        form->setProperty("DataURL", local.dataURL);
-        form->setProperty("DataFile", local.dataFile);
-        host->setCentralWidget(form.get());
-        host->resize(480, 360);
-        host->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 120000));
-        ASSERT_NE(CurrentProject, nullptr);
-        ASSERT_EQ(CurrentProject->GetRoadCount(), 2);
-        window = dynamic_cast<TQtGLSurface*>(form->View()->Surface())->Window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        demo.Open();
+        if (HasFatalFailure()) return;
+        form = demo.form.get();
+        window = demo.window;
     }
-    void TearDown() override {
-        form.reset();
-        host.reset();
-    }
+    void TearDown() override { demo.Close(); }
     // Clicks "Pedestrian" and, once its dialog shows, lets `fill` work on it.
     void ClickPedestrian(const std::function<void(TFormPedestrian&)>& fill) {
         bool shown = false;
-        QTimer::singleShot(0, form.get(), [&] {
+        QTimer::singleShot(0, form, [&] {
             TFormPedestrian* dialog = form->FormPedestrian();
             ASSERT_NE(dialog, nullptr);
             ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
@@ -73,8 +58,8 @@ protected:
     }
 
     ControlEnvironment env;
-    std::unique_ptr<QMainWindow> host;
-    std::unique_ptr<TActiveFormX> form;
+    DemoForm demo;
+    TActiveFormX* form = nullptr;
     QWindow* window = nullptr;
 };
 
@@ -173,7 +158,7 @@ TEST_F(PedestrianModeTest, AMovingCarAtTheWalkersEyeEndsTheGame) {
 }
 
 TEST_F(PedestrianModeTest, AProjectilesEndRestoresTheViewTimerAndPainting) {
-    ASSERT_EQ(CurrentForm, form.get());
+    ASSERT_EQ(CurrentForm, form);
     struct Case {
         const char* what;
         bool traffic;
