@@ -232,6 +232,40 @@ public:
     // the camera paints itself exactly while that timer runs in "Fly About".
     void TorpedoFlightEnded();
 
+    // Presentation scripts: runs (nested runs count levels), their tool bar, corner messages, sounds and videos.
+    void StartScriptRun(class ScriptClass* script, bool repeat, int32_t fixedRate);
+    void EndScriptRun(bool repeating);
+    void ShowScriptMessage(int32_t i);
+    void HideScriptMessage(int32_t i);
+    void PlayScriptSound(const std::string& file);
+    void PlayScriptVideo(const std::string& file);
+    void ResetAllInstances();
+    void ButtonScriptPlayClick();
+    void ButtonScriptPauseClick();
+    void ButtonScriptStopClick();
+    QToolBar* ToolBarScript() const { return toolBarScript_; }
+    QToolButton* ButtonScriptPlay() const { return buttonScriptPlay_; }
+    QToolButton* ButtonScriptPause() const { return buttonScriptPause_; }
+    QToolButton* ButtonScriptStop() const { return buttonScriptStop_; }
+    // Corner 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    class QPlainTextEdit* ScriptMemo(int corner) const { return scriptMemos_.at(size_t(corner)); }
+    QWidget* PanelVideo() const { return panelVideo_; }
+    class ScriptEngineClass* ScriptEngine() const { return scriptEngine_.get(); }
+    class TMediaPlayer* MediaPlayer() const { return mediaPlayer_.get(); }
+    int32_t ScriptNesting = 0;
+    // Eye and view point while a run is paused.
+    std::array<float, 6> ScriptCamera{};
+    // Frees engines that finished (or were replaced by a repeat) in an earlier frame.
+    void FreeRetiredScriptEngines();
+    // The buttons scripts press: down state set, then the button's handler, as a click does.
+    enum ScriptButtonType { ScriptButtonPlanView, ScriptButtonTrafficMovement, ScriptButtonEnvironmentMovement };
+    void ScriptPressButton(ScriptButtonType which, bool down);
+    bool ScriptButtonDown(ScriptButtonType which) const;
+    // Down states put back at a run's end, without the handlers.
+    void ScriptRestoreButtons(bool planView, bool trafficMovement, bool environmentMovement);
+    // Whether a sound device is there; tests hang in their own.
+    std::function<bool()> SoundDeviceAvailable;
+
 Q_SIGNALS:
     void OnActivate();
     void OnClick();
@@ -304,6 +338,21 @@ private:
     void FlightPathKey(bool up, bool down);
     std::unique_ptr<PedestrianClass> pedestrian_;
     TFormPedestrian* formPedestrian_ = nullptr;
+    // Presentation scripts.
+    void BuildScriptControls();
+    void StepScriptEngine();
+    void HideScriptToolWindows();
+    bool OpenScriptMedia(const std::string& path);
+    std::unique_ptr<class ScriptEngineClass> scriptEngine_;
+    std::vector<std::unique_ptr<class ScriptEngineClass>> retiredScriptEngines_;
+    std::unique_ptr<class TMediaPlayer> mediaPlayer_;
+    QToolBar* toolBarScript_ = nullptr;
+    QToolButton* buttonScriptPlay_ = nullptr;
+    QToolButton* buttonScriptPause_ = nullptr;
+    QToolButton* buttonScriptStop_ = nullptr;
+    std::array<class QPlainTextEdit*, 4> scriptMemos_{};
+    QWidget* panelVideo_ = nullptr;
+    std::vector<std::pair<QToolBar*, bool>> scriptHiddenToolBars_;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.
