@@ -35,6 +35,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/MessagePump.h"
 #include "platform/QtGLSurface.h"
+#include "control/FormDriverInstructions.h"
 #include "project/DrivingThread.h"
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
@@ -327,6 +328,7 @@ void TActiveFormX::ActiveFormClose() {
     scriptEngine_.reset();
     retiredScriptEngines_.clear();
     if (drivingThread_) drivingThread_->WaitStepIdle();
+    FreeDriver();
     if (CurrentProject) {
         delete CurrentProject;
         CurrentProject = nullptr;

@@ -21,7 +21,11 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class CarInstanceClass;
 class DBObjectClass;
+class DriverClass;
+class RoadClass;
+class TFormDriverInstructions;
 class FrameClock;
 class MessageClass;
 class MessageTimerClass;
@@ -265,6 +269,25 @@ public:
     void ScriptRestoreButtons(bool planView, bool trafficMovement, bool environmentMovement);
     // Whether a sound device is there; tests hang in their own.
     std::function<bool()> SoundDeviceAvailable;
+    // The user's car of the open scene (nullptr without one), its instructions dialog and drive mode.
+    DriverClass* Driver() const { return driver_.get(); }
+    // A script run puts its own driver in and gives the form's back afterwards.
+    void SetDriver(std::unique_ptr<DriverClass> driver);
+    std::unique_ptr<DriverClass> TakeDriver();
+    TFormDriverInstructions* FormDriverInstructions() const { return formDriverInstructions_; }
+    // Shows the dialog filled from the driver; OK places the car and starts drive mode.
+    bool RunDriverDialog();
+    void StepDrive(double dtMs);
+    void DriveKey(int key, TShiftState shift);
+    // The camera rides in a traffic car (Ctrl+Alt pick), in drive mode.
+    void FollowTrafficCar(CarInstanceClass* car);
+    // Ctrl+Alt held: follows or marks the car with the pick name; true when a car had it.
+    bool PickCar(TShiftState shift, int32_t pickName);
+    // The moving objects are told where the user's car is (nowhere: road nullptr).
+    void TellUserCar(RoadClass* road, double distance, double dtMs);
+    // Before the scene goes: the lights of a tunnel restored, the driver freed.
+    void FreeDriver();
+    void CreateDriver();
 
 Q_SIGNALS:
     void OnActivate();
@@ -353,6 +376,8 @@ private:
     std::array<class QPlainTextEdit*, 4> scriptMemos_{};
     QWidget* panelVideo_ = nullptr;
     std::vector<std::pair<QToolBar*, bool>> scriptHiddenToolBars_;
+    std::unique_ptr<DriverClass> driver_;
+    TFormDriverInstructions* formDriverInstructions_ = nullptr;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.

@@ -26,6 +26,7 @@
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "traffic/CarInstanceClass.h"
+#include "traffic/DriverClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -130,13 +131,8 @@ void TActiveFormX::StepNavigationMode(double dtMs) {
         StepPilot(dtMs);
         return;
     }
-    // The user's car steps here once it is built; until then the free camera is kept above the ground.
-    if (IsDown(ButtonPedestrian) || (IsDown(ButtonFlightPath) && !buttonPause_->isChecked()) ||
-        IsDown(ButtonDrive)) {
-        if (IsDown(ButtonDrive) && DrivePaused) {
-            StatusTexts[2] = SavedModeTexts[0];
-            StatusTexts[3] = SavedModeTexts[1];
-        }
+    if (IsDown(ButtonDrive)) {
+        StepDrive(dtMs);
         return;
     }
     ClampFreeCamera();
@@ -147,7 +143,13 @@ void TActiveFormX::ClampFreeCamera() {
     GLCameraClass& camera = *view_->Camera();
     if (!TerrainPolygonAtSearchingNeighbours(camera.Eye.x, camera.Eye.z)) return;
     const float h = float(TerrainHeightAtSearchingNeighbours(camera.Eye.x, camera.Eye.z) + 2);
-    if (CameraFree && camera.Eye.y > h) CameraFree = false;
+    if (CameraFree && camera.Eye.y > h) {
+        CameraFree = false;
+        if (Driver()) {
+            Driver()->SetInTunnel(false);
+            Driver()->LeaveTunnel(view_.get());
+        }
+    }
     if (CameraFree || (camera.Eye.y >= h && camera.ViewPoint.y >= h)) return;
     if (camera.Eye.y < h) camera.Eye.y = h;
     if (camera.MoveMode() == mSatellite) {
@@ -231,8 +233,15 @@ void TActiveFormX::UpdateStatusBar() {
 
 void TActiveFormX::FreeRemovedObjects() {
     if (!CurrentProject) return;
-    // A car the user drives ends drive mode before it is freed; the user's car comes with its class.
-    CurrentProject->FreeRemovedObjects();
+    // A car the user rides in ends drive mode before it is freed.
+    CurrentProject->FreeRemovedObjects([this](MovingObjectInstanceClass& car) {
+        if (!Driver() || !Driver()->IsDrivenCar(&car)) return;
+        // This runs inside the frame's paint: the mode change paints nothing of its own.
+        const bool skip = view_->SkipPainting;
+        view_->SkipPainting = true;
+        StopDriving();
+        view_->SkipPainting = skip;
+    });
 }
 
 void TActiveFormX::TimerSunAndMoonTimer() {

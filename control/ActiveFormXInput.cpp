@@ -118,8 +118,7 @@ void TActiveFormX::ModeKey(int key, TShiftState shift) {
     } else if (IsDown(ButtonFlightPath)) {
         FlightPathKey(up, down);
     } else if (IsDown(ButtonDrive)) {
-        // The user's car takes its keys once it is built.
-        (void)shift;
+        DriveKey(key, shift);
     } else if (IsDown(ButtonSatellite)) {
         if (up) camera.Eye.y += 10;
         if (down) camera.Eye.y -= 10;
@@ -190,7 +189,7 @@ bool TActiveFormX::SelectFromList(const DBObjectArray& objects, int32_t pickName
     return false;
 }
 
-void TActiveFormX::OpenGLSelect(TShiftState, int32_t pickName) {
+void TActiveFormX::OpenGLSelect(TShiftState shift, int32_t pickName) {
     if (Loading || !CurrentProject) return;
     if (OnPositionMap(LastClickX, LastClickY)) return;
     LastPickName = pickName;
@@ -200,10 +199,13 @@ void TActiveFormX::OpenGLSelect(TShiftState, int32_t pickName) {
         PaintView();
         return;
     }
-    // Following a traffic car comes with the user's car.
     ProjectClass& p = *CurrentProject;
+    if (Driver() && Driver()->IsFollowingOtherCar()) {
+        if (!PickCar(shift, pickName)) PaintView();
+        return;
+    }
     if (DisplaySwitches[_Models] &&
-        (SelectFromList(p.ModelInstances, pickName) || SelectFromList(p.FlagInstances, pickName)))
+        (PickCar(shift, pickName) || SelectFromList(p.ModelInstances, pickName) || SelectFromList(p.FlagInstances, pickName)))
         return;
     if (DisplaySwitches[_Trees] &&
         (SelectFromList(p.TreeInstances, pickName) || SelectFromList(p.Tree3DInstances, pickName)))

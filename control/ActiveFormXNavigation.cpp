@@ -24,6 +24,7 @@
 #include "scenery/PedestrianClass.h"
 #include "scenery/SceneryCurves.h"
 #include "terrain/TerrainHeight.h"
+#include "traffic/DriverClass.h"
 #include "traffic/PilotClass.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -202,7 +203,11 @@ void TActiveFormX::LeaveMode() {
             keep = true;
         }
     }
-    if (!IsDown(ButtonDrive)) SetDriving(false);
+    if (!IsDown(ButtonDrive)) {
+        if (driver_) driver_->FollowCar(nullptr);
+        if (TrafficMovement) TellUserCar(nullptr, 0, 0);
+        SetDriving(false);
+    }
     if (!IsDown(ButtonFly)) FlyingPath = false;
     if (camera.MoveMode() == mSatellite) {
         camera.ViewPoint.y = camera.Eye.y - 2;
@@ -307,14 +312,13 @@ void TActiveFormX::ButtonClick(ModeButtonType which) {
             }
             SetDown(ButtonLook, true);
             if (drive) Driving = false;
-            if (!drive && RunAutoPilotDialog()) {
-                CameraFree = IsDown(ButtonFlightPath);
+            if (drive ? RunDriverDialog() : RunAutoPilotDialog()) {
+                if (!drive) CameraFree = IsDown(ButtonFlightPath);
                 UpdateAnimating();
                 PaintView();
                 return;
             }
-            // The user's car with its dialog is not built yet: the dialog's Cancel path runs and the
-            // remembered mode returns.
+            // Cancelled: the remembered mode returns.
             buttonPause_->setChecked(false);
             buttonPause_->setEnabled(false);
             SetDown(which, false);
@@ -383,7 +387,10 @@ void TActiveFormX::ButtonPauseClick() {
     if (!FlightPaused) SetDown(ButtonFlightPath, false);
     Driving = DrivePaused;
     FlyingPath = FlightPaused;
-    // The driver's own head turns come with its class; it starts ahead.
+    if (DrivePaused && driver_) {
+        view_->HeadTurn = driver_->HeadTurn;
+        view_->HeadTilt = driver_->HeadTilt;
+    }
     DrivePaused = false;
     if (FlightPaused && CurrentProject && CurrentProject->pilot) {
         view_->HeadTurn = CurrentProject->pilot->HeadTurn;
@@ -402,6 +409,7 @@ void TActiveFormX::SetDriving(bool on) {
         view_->HeadTurn = 0;
         view_->HeadTilt = 0;
     }
+    if (driver_) driver_->HeadTurn = driver_->HeadTilt = driver_->HeadTurnTarget = driver_->HeadTiltTarget = 0;
     Driving = on;
 }
 
@@ -449,13 +457,16 @@ void TActiveFormX::StopAllModes() {
 
 void TActiveFormX::SetHeadTurn(int32_t degrees) {
     view_->HeadTurn = degrees;
-    // The driver's head turn follows once its class exists.
-    if (!Driving && FlyingPath && CurrentProject && CurrentProject->pilot)
+    if (Driving && driver_)
+        driver_->HeadTurn = driver_->HeadTurnTarget = degrees;
+    else if (FlyingPath && CurrentProject && CurrentProject->pilot)
         CurrentProject->pilot->SetHeadTurn(degrees);
 }
 
 void TActiveFormX::SetHeadTilt(int32_t degrees) {
     view_->HeadTilt = degrees;
-    if (!Driving && FlyingPath && CurrentProject && CurrentProject->pilot)
+    if (Driving && driver_)
+        driver_->HeadTilt = driver_->HeadTiltTarget = degrees;
+    else if (FlyingPath && CurrentProject && CurrentProject->pilot)
         CurrentProject->pilot->SetHeadTilt(degrees);
 }

@@ -110,6 +110,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     ClearSelection();
     FollowedInstance = nullptr;
     timerSunAndMoon_->stop();
+    FreeDriver();
     delete CurrentProject;
     CurrentProject = nullptr;
 
@@ -199,6 +200,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
         return;
     }
     Loading = false;
+    CreateDriver();
     PlaceStartCamera();
     if (DisplaySwitches[_Weather] && project.weather) {
         const GLPointClass& eye = view_->Camera()->Eye;

@@ -2,9 +2,307 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "platform/ZvAssert.h"
+// The user's car lives in the project: its roads and the driving side.
+#include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "traffic/CarInstanceClass.h"
+#include "view/opengl/ZvOpenGL.h"
+
+// Never read from a scene file: made by the form and the script engine for their project.
+ZV_DEFINE_ABSTRACT_CLASS(DriverClass, DBObjectClass)
+
+std::function<void(bool enable)> DriverClass::LightItemsHook;
+
+namespace user_driver {
+
+constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
+
+// Moves one angle toward its target by at most step degrees, never past it.
+void ApproachAngle(int32_t& angle, int32_t target, int32_t step) {
+    if (angle < target)
+        angle = std::min(angle + step, target);
+    else if (angle > target)
+        angle = std::max(angle - step, target);
+}
+
+} // namespace user_driver
+
+DriverClass::DriverClass(ProjectClass* project) : DBObjectClass(project), project_(project) {
+    ownCar_ = std::make_unique<CarInstanceClass>(project);
+    StartPlacementType& p = ownCar_->StartPlacement;
+    p.kind = 2;
+    p.lane = 1;
+    p.speed = 50;
+    p.initialPosition = 0;
+    p.positionGiven = false;
+    p.height = 1;
+    p.direction = true;
+    p.endBehaviour = 0;
+    p.road = nullptr;
+    if (project && project->GetRoadCount() > 0) {
+        p.road = project->GetRoad(1);
+        if (p.road && p.road->ModelCount() >= 1)
+            CarInstanceClass::PlaceOnRoad(ownCar_->RoadPosition, p, true, ownCar_.get());
+    }
+    drivenCar_ = ownCar_.get();
+}
+
+DriverClass::~DriverClass() {
+    drivenCar_ = nullptr;
+    ownCar_.reset();
+}
+
+void* DriverClass::GetInterface(const TGUID& iid) {
+    if (iid == ISupportWaypointCommands::IID) return static_cast<ISupportWaypointCommands*>(this);
+    return DBObjectClass::GetInterface(iid);
+}
+
+void DriverClass::UpdateDrive(TZvOpenGL* view, std::string& text1, std::string& text2, double dT) {
+    CarInstanceClass& car = *drivenCar_;
+    if (car.RoadPosition.justPlaced) {
+        car.RoadPosition.justPlaced = false;
+        dT = 0;
+    }
+    TurnHead(view, dT);
+    if (!IsFollowingOtherCar()) {
+        // A road going away leaves the car without one: it stands until placed again.
+        if (ownCar_->RoadPosition.road)
+            MoveOnRoad(ownCar_->RoadPosition, ownCar_->StartPlacement, this, dT);
+    }
+    if (car.StartPlacement.kind == 1) {
+        car.Shown = false;
+        car.SelectNumber = 0;
+    }
+    const float placementHeight = car.StartPlacement.height;
+    ZvPointType eye = car.GetPosition();
+    eye.y = eyeHeight_ + (eye.y - placementHeight);
+    ZvPointType ahead = car.GetAimPoint();
+    ahead.y = eyeHeight_ + (ahead.y - placementHeight);
+    if (view && view->Camera()) {
+        view->Camera()->Eye = GLPointClass(eye.x, eye.y, eye.z, 1);
+        view->Camera()->ViewPoint = GLPointClass(ahead.x, ahead.y, ahead.z, 1);
+    }
+    const bool inTunnel = car.IsInTunnel();
+    if (!inTunnel_ && inTunnel) {
+        inTunnel_ = true;
+        EnterTunnel(view);
+    } else if (inTunnel_ && !inTunnel) {
+        inTunnel_ = false;
+        LeaveTunnel(view);
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "Travelled %0.2f of %0.2f km", car.GetDistance() / 1000,
+                  car.GetRoadLength() / 1000);
+    text1 = text;
+    if (view) view->ExtraRoll = car.GetRollAngle() * user_driver::RadToDeg;
+    const int32_t speed = car.GetSpeed();
+    if (car.IsInIntersection()) {
+        std::snprintf(text, sizeof text, "In Intersection Speed %d km/h", speed);
+    } else {
+        const std::string name = car.GetRoadName();
+        std::snprintf(text, sizeof text, "Road \"%s\"%s Lane %d Speed %d km/h Height %0.2f m", name.c_str(),
+                      car.IsForward() ? "+" : "-", car.GetLane(), speed, double(eyeHeight_));
+    }
+    text2 = text;
+}
+
+void DriverClass::TurnHead(TZvOpenGL* view, double dT) {
+    const int32_t step = std::max(RoundHalfEven(45 * dT / 1000), 1);
+    user_driver::ApproachAngle(HeadTurn, HeadTurnTarget, step);
+    user_driver::ApproachAngle(HeadTilt, HeadTiltTarget, step);
+    if (view) {
+        view->HeadTurn = HeadTurn;
+        view->HeadTilt = HeadTilt;
+    }
+}
+
+void DriverClass::GetInstructions(DriverInstructionsType& instructions) const {
+    const StartPlacementType& p = ownCar_->StartPlacement;
+    instructions.road = p.road;
+    instructions.lane = uint32_t(std::max(p.lane, 0));
+    instructions.speed = uint32_t(std::max(p.speed, 0));
+    instructions.position = p.initialPosition;
+    instructions.height = p.height;
+    instructions.direction = p.direction;
+    instructions.loop = p.endBehaviour == 1;
+}
+
+void DriverClass::ApplyInstructions(const DriverInstructionsType& instructions) {
+    StartPlacementType& p = ownCar_->StartPlacement;
+    p.road = instructions.road;
+    // The dialog's spin edits bound these; a record from elsewhere is kept in range.
+    p.lane = int32_t(std::min<uint32_t>(instructions.lane, 1000));
+    p.speed = int32_t(std::min<uint32_t>(instructions.speed, 1000000));
+    p.initialPosition = float(instructions.position);
+    p.positionGiven = true;
+    p.height = float(instructions.height);
+    if (p.road && p.road->GetCarriagewayCount() >= 2) {
+        p.direction = instructions.direction;
+        p.endBehaviour = instructions.loop ? 1 : 0;
+    } else {
+        p.direction = true;
+        p.endBehaviour = 0;
+    }
+    CarInstanceClass::PlaceOnRoad(ownCar_->RoadPosition, p, true, ownCar_.get());
+    FollowCar(nullptr);
+    eyeHeight_ = ownCar_->RoadPosition.height;
+}
+
+void DriverClass::PlaceOnRoad(RoadClass* road, int32_t speed, int32_t lane, double distance, float eyeHeight) {
+    ZV_ASSERT(road, "Invalid Road");
+    for (CarInstanceClass* car : {drivenCar_, ownCar_.get()}) {
+        car->RoadPosition.road = road;
+        car->StartPlacement.road = road;
+        car->RoadPosition.speed = speed;
+        car->StartPlacement.speed = speed;
+        car->RoadPosition.height = eyeHeight;
+        car->StartPlacement.height = eyeHeight;
+    }
+    SetSpeed(speed);
+    SetEyeHeight(eyeHeight);
+    drivenCar_->RoadPosition.distance = distance >= road->Length ? 0.0f : float(distance);
+    for (CarInstanceClass* car : {drivenCar_, ownCar_.get()}) {
+        car->StartPlacement.lane = lane;
+        car->RoadPosition.lanePosition = float(lane);
+        car->RoadPosition.targetLane = lane;
+        car->RoadPosition.laneChangeState = 0;
+    }
+    SetLane(lane);
+}
+
+void DriverClass::FollowCar(CarInstanceClass* car) {
+    if (car == drivenCar_ || (!car && !IsFollowingOtherCar())) return;
+    CarInstanceClass* previous = drivenCar_;
+    if (car) {
+        drivenCar_ = car;
+        eyeHeight_ = 1;
+    } else {
+        drivenCar_ = ownCar_.get();
+    }
+    if (previous && previous->StartPlacement.kind == 1) previous->Shown = true;
+}
+
+RoadClass* DriverClass::GetRoad() const {
+    return drivenCar_->RoadPosition.road;
+}
+
+void DriverClass::SetRoad(RoadClass* road) {
+    drivenCar_->RoadPosition.road = road;
+}
+
+double DriverClass::GetDistance() const {
+    return drivenCar_->GetDistance();
+}
+
+void DriverClass::SetDistance(double distance) {
+    drivenCar_->RoadPosition.distance = float(distance);
+}
+
+int32_t DriverClass::GetSpeed() const {
+    return drivenCar_->GetSpeed();
+}
+
+void DriverClass::SetSpeed(int32_t speed) {
+    if (IsFollowingOtherCar()) return;
+    ownCar_->RoadPosition.speed = speed;
+    ownCar_->Speed = speed;
+}
+
+void DriverClass::SetLane(int32_t lane) {
+    if (IsFollowingOtherCar()) return;
+    RoadPositionType& position = ownCar_->RoadPosition;
+    if (lane <= 0)
+        lane = 1;
+    else if (position.road)
+        lane = std::min(lane, std::max(position.road->GetLaneCount(position.direction, position.distance), 1));
+    position.lanePosition = float(lane);
+    position.targetLane = lane;
+    position.laneChangeState = 0;
+}
+
+void DriverClass::SetDirection(bool forward) {
+    RoadClass* road = drivenCar_->RoadPosition.road;
+    if (!road || road->GetCarriagewayCount() <= 1) return;
+    drivenCar_->RoadPosition.direction = forward;
+    ownCar_->StartPlacement.direction = forward;
+}
+
+void DriverClass::ChangeLaneLeft(bool start) {
+    RequestLaneChange(true, start);
+}
+
+void DriverClass::ChangeLaneRight(bool start) {
+    RequestLaneChange(false, start);
+}
+
+void DriverClass::RequestLaneChange(bool left, bool start) {
+    if (IsFollowingOtherCar()) return;
+    RoadPositionType& position = ownCar_->RoadPosition;
+    const bool onRight = project_ ? project_->DrivesOnRight() : false;
+    // Lane 1 is the kerb lane: toward the kerb the lane number falls.
+    const uint8_t state = left != onRight ? 1 : 2;
+    if (start) {
+        position.laneChangeState = state;
+        position.targetLane = RoundHalfEven(state == 1 ? position.lanePosition - 1 : position.lanePosition + 1);
+    } else if (position.laneChangeState == state) {
+        position.laneChangeState = 0;
+    }
+}
+
+void DriverClass::ExecuteCommand(const std::string& command, double argument) {
+    if (command == "* SLOWLY TURN HEAD *") {
+        HeadTurnTarget = RoundHalfEven(argument);
+    } else if (command == "* SLOWLY TILT HEAD *") {
+        HeadTiltTarget = RoundHalfEven(argument);
+    } else if (command == "* TURN HEAD *") {
+        HeadTurn = HeadTurnTarget = RoundHalfEven(argument);
+    } else if (command == "* TILT HEAD *") {
+        HeadTilt = HeadTiltTarget = RoundHalfEven(argument);
+    } else if (command == "* CHANGE SPEED *") {
+        SetSpeed(RoundHalfEven(argument));
+    } else if (command == "* RESET *") {
+        HeadTurn = HeadTilt = HeadTurnTarget = HeadTiltTarget = 0;
+        if (argument != 0) SetSpeed(RoundHalfEven(argument));
+    }
+}
+
+void DriverClass::SetLights(TZvOpenGL* view) {
+    if (!view || !view->Lights()) return;
+    GLLightsClass& lights = *view->Lights();
+    lights.Light(1)->IsOn = DisplaySwitches[_SunLight];
+    lights.Light(0)->IsOn = DisplaySwitches[_EyeLight];
+    lights.Light(2)->IsOn = DisplaySwitches[_SpotLight];
+}
+
+void DriverClass::EnterTunnel(TZvOpenGL* view) {
+    if (LightItemsHook) LightItemsHook(false);
+    // Saved once: a second entry would save the tunnel lighting and lose the user's own.
+    if (!tunnelLighting_) {
+        savedSunLight_ = DisplaySwitches[_SunLight];
+        savedEyeLight_ = DisplaySwitches[_EyeLight];
+        savedSpotLight_ = DisplaySwitches[_SpotLight];
+    }
+    tunnelLighting_ = true;
+    DisplaySwitches[_SunLight] = false;
+    DisplaySwitches[_EyeLight] = true;
+    DisplaySwitches[_SpotLight] = true;
+    SetLights(view);
+}
+
+void DriverClass::LeaveTunnel(TZvOpenGL* view) {
+    if (!tunnelLighting_) return;
+    tunnelLighting_ = false;
+    DisplaySwitches[_SunLight] = savedSunLight_;
+    DisplaySwitches[_EyeLight] = savedEyeLight_;
+    DisplaySwitches[_SpotLight] = savedSpotLight_;
+    SetLights(view);
+    if (LightItemsHook) LightItemsHook(true);
+}
 
 namespace road_driving {
 
@@ -36,7 +334,6 @@ float Distance3D(const ZvPointType& a, const ZvPointType& b) {
 
 } // namespace road_driving
 
-using namespace road_driving;
 
 void DriverClass::MoveOnRoad(RoadPositionType& position, StartPlacementType& placement,
                              ISupportWaypointCommands* receiver, double dT) {
@@ -61,8 +358,8 @@ void DriverClass::UpdatePoints(RoadPositionType& position, const StartPlacementT
         const float wheelBase = placement.wheelBase;
         float step = wheelBase;
         ZvPointType candidate = pointAhead(step);
-        for (int32_t n = 0; n < MaxWheelBaseSteps; ++n) {
-            const float error = wheelBase - Distance3D(candidate, position.referencePoint);
+        for (int32_t n = 0; n < road_driving::MaxWheelBaseSteps; ++n) {
+            const float error = wheelBase - road_driving::Distance3D(candidate, position.referencePoint);
             if (std::fabs(error) < 0.01f) break;
             step += error;
             candidate = pointAhead(step);
@@ -91,7 +388,7 @@ ZvPointType DriverClass::ComputeRoadPoint(RoadPositionType& position, float& lat
     if (!std::isfinite(offset)) offset = 0;
     if (!std::isfinite(height)) height = 0;
     ZvPointType point, direction;
-    CentreLineAt(*road, d, point, direction);
+    road_driving::CentreLineAt(*road, d, point, direction);
     // The normal of the road direction, a quarter turn about the vertical.
     const double nx = direction.z, nz = -direction.x;
     point.x = float(point.x + nx * offset);
