@@ -413,7 +413,7 @@ private:
     // Presentation scripts.
     void BuildScriptControls();
     void StepScriptEngine();
-    void HideScriptToolWindows();
+    QToolButton* ScriptButton(ScriptButtonType which) const;
     bool OpenScriptMedia(const std::string& path);
     std::unique_ptr<class ScriptEngineClass> scriptEngine_;
     std::vector<std::unique_ptr<class ScriptEngineClass>> retiredScriptEngines_;

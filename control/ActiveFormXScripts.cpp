@@ -1,6 +1,6 @@
 // Presentation script runs on the form: the script tool bar, the corner messages, sounds and videos.
 #include <QFile>
-#include <QMenuBar>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -27,8 +27,6 @@
 
 namespace form_scripts {
 
-const char* const MainMenuTitles[] = {"&File", "&Edit", "&Camera", "&Options", "&Help", "&Tools"};
-const char* const HiddenToolBars[] = {"ToolBarOpenGLControls", "ToolBarOptions", "ToolBarStart"};
 // What the sound layer plays, and the containers Qt Multimedia's FFmpeg backend opens that the
 // scenes' videos were made in.
 const char* const SoundExtensions[] = {".wav"};
@@ -105,7 +103,7 @@ void TActiveFormX::StartScriptRun(ScriptClass* script, bool repeat, int32_t fixe
     if (!view_) return;
     ++ScriptNesting;
     SelectedObject = nullptr;
-    HideScriptToolWindows();
+    HideToolWindows(true, true);
     ResetAllInstances();
     ScriptRestoreButtons(ScriptButtonDown(ScriptButtonPlanView), false, false);
     buttonScriptPlay_->setChecked(true);
@@ -117,8 +115,8 @@ void TActiveFormX::StartScriptRun(ScriptClass* script, bool repeat, int32_t fixe
     if (view_->IdleHook) view_->IdleHook->ContinuousAnimation = true;
     if (ScriptNesting != 1) return;
     scriptHiddenToolBars_.clear();
-    for (const char* name : HiddenToolBars)
-        if (auto* bar = findChild<QToolBar*>(name)) {
+    for (QToolBar* bar : {toolBarOpenGLControls_, toolBarOptions_, toolBarStart_})
+        if (bar) {
             scriptHiddenToolBars_.emplace_back(bar, bar->isVisible());
             bar->hide();
         }
@@ -127,9 +125,8 @@ void TActiveFormX::StartScriptRun(ScriptClass* script, bool repeat, int32_t fixe
         box->insertWidget(0, toolBarScript_);
     }
     toolBarScript_->show();
-    for (QAction* action : menuBar_->actions())
-        for (const char* title : MainMenuTitles)
-            if (action->text() == title) action->setEnabled(false);
+    for (QMenu* menu : MainMenus())
+        if (menu) menu->menuAction()->setEnabled(false);
 }
 
 void TActiveFormX::EndScriptRun(bool repeating) {
@@ -147,9 +144,8 @@ void TActiveFormX::EndScriptRun(bool repeating) {
     for (auto& [bar, visible] : scriptHiddenToolBars_)
         bar->setVisible(visible);
     scriptHiddenToolBars_.clear();
-    for (QAction* action : menuBar_->actions())
-        for (const char* title : MainMenuTitles)
-            if (action->text() == title) action->setEnabled(true);
+    for (QMenu* menu : MainMenus())
+        if (menu) menu->menuAction()->setEnabled(true);
 }
 
 void TActiveFormX::ResetAllInstances() {
@@ -320,33 +316,43 @@ void TActiveFormX::StepScriptEngine() {
     }
 }
 
-bool TActiveFormX::ScriptButtonDown(ScriptButtonType which) const {
+QToolButton* TActiveFormX::ScriptButton(ScriptButtonType which) const {
     switch (which) {
+    case ScriptButtonPlanView:
+        return button2D_;
     case ScriptButtonTrafficMovement:
-        return TrafficMovement;
-    case ScriptButtonEnvironmentMovement:
-        return EnvironmentMovement;
+        return buttonTrafficMovement_;
     default:
-        return false;
+        return buttonEnvironment_;
     }
+}
+
+bool TActiveFormX::ScriptButtonDown(ScriptButtonType which) const {
+    QToolButton* button = ScriptButton(which);
+    return button && button->isChecked();
 }
 
 void TActiveFormX::ScriptPressButton(ScriptButtonType which, bool down) {
+    QToolButton* button = ScriptButton(which);
+    if (!button) return;
+    button->setChecked(down);
     switch (which) {
-    case ScriptButtonTrafficMovement:
-        SetTrafficMovement(down);
+    case ScriptButtonPlanView:
+        Button2DClick();
         break;
-    case ScriptButtonEnvironmentMovement:
-        SetEnvironmentMovement(down);
+    case ScriptButtonTrafficMovement:
+        ButtonTrafficMovementClick();
         break;
     default:
+        ButtonEnvironmentClick();
         break;
     }
 }
 
-void TActiveFormX::ScriptRestoreButtons(bool, bool trafficMovement, bool environmentMovement) {
-    TrafficMovement = trafficMovement;
-    EnvironmentMovement = environmentMovement;
+void TActiveFormX::ScriptRestoreButtons(bool planView, bool trafficMovement, bool environmentMovement) {
+    const std::pair<ScriptButtonType, bool> states[] = {{ScriptButtonPlanView, planView},
+                                                        {ScriptButtonTrafficMovement, trafficMovement},
+                                                        {ScriptButtonEnvironmentMovement, environmentMovement}};
+    for (const auto& [which, down] : states)
+        if (QToolButton* button = ScriptButton(which)) button->setChecked(down);
 }
-
-void TActiveFormX::HideScriptToolWindows() {}

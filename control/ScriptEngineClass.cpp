@@ -1,5 +1,7 @@
 #include "control/ScriptEngineClass.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
@@ -14,11 +16,13 @@
 #include "project/ProjectClass.h"
 #include "project/FrameClock.h"
 #include "project/ScriptClass.h"
+#include "roads/RoadClass.h"
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/ShorelineClass.h"
 #include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
+#include "traffic/DriverClass.h"
 #include "view/opengl/GLCamera.h"
 #include "view/opengl/GLLights.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -88,6 +92,9 @@ void ScriptEngineClass::Start(ScriptClass* script) {
     ProjectClass* project = CurrentProject;
     pilot_ = project ? project->pilot.get() : nullptr;
     if (pilot_) savedFlightSequence_ = CopyFlightSequence(pilot_->FlightSequence);
+    // The run drives a car of its own; the form's comes back when the run ends.
+    savedDriver_ = form_.TakeDriver();
+    if (project) form_.SetDriver(std::make_unique<DriverClass>(project));
     if (script_) script_->ClearDone();
     shorelines_.clear();
     if (project && project->shorelines)
@@ -98,6 +105,7 @@ void ScriptEngineClass::Start(ScriptClass* script) {
     SavedState& k = saved_;
     k.switches = DisplaySwitches;
     k.viewSet = CurrentViewSet;
+    if (QComboBox* variants = form_.ComboBoxBeforeAfter()) k.variantIndex = variants->currentIndex();
     k.caption = form_.windowTitle().toStdString();
     if (view_) k.viewAngle = view_->Camera()->ViewAngle;
     if (project && project->terrain) {
@@ -575,13 +583,52 @@ void ScriptEngineClass::DoAction(int32_t index, ScriptRecord& a, double dT) {
     }
 }
 
-void ScriptEngineClass::DoDriveAction(ScriptRecord&) {}
+void ScriptEngineClass::DoDriveAction(ScriptRecord& a) {
+    DriverClass* driver = form_.Driver();
+    if (!driver) return;
+    switch (a.action) {
+    case _saDriveRoad: {
+        ResetRunSettings(true, false);
+        StopDrivingAndFlying();
+        auto* road = ZvAs<RoadClass>(a.object);
+        if (!road) break;
+        driver->PlaceOnRoad(road, DriveSpeed, DriveLane, a.floatArg, float(EyeHeight));
+        form_.StartDriving();
+        DrivingStarted = true;
+        break;
+    }
+    case _saDriveSpeed:
+        DriveSpeed = a.intArg;
+        driver->SetSpeed(a.intArg);
+        break;
+    case _saDriveLane:
+        DriveLane = a.intArg;
+        driver->SetLane(a.intArg);
+        break;
+    case _saChangeLane:
+        if (a.intArg == 0)
+            driver->ChangeLaneLeft(true);
+        else
+            driver->ChangeLaneRight(true);
+        break;
+    case _saEyeHeight:
+        EyeHeight = a.floatArg;
+        driver->SetEyeHeight(float(a.floatArg));
+        break;
+    case _saDriveReverse:
+        if (driver->GetRoad()) driver->SetDirection(!a.boolArg);
+        break;
+    default:
+        break;
+    }
+}
 
 void ScriptEngineClass::Finish(bool stopped) {
     if (finished_) return;
     finished_ = true;
     if (paused_) SetPaused(false);
     if (pilot_) pilot_->FlightSequence = savedFlightSequence_;
+    form_.SetDriver(std::move(savedDriver_));
     ResetRunSettings(true, true);
     StopDrivingAndFlying();
     const bool repeating = repeat_ && !stopped;
@@ -616,6 +663,10 @@ void ScriptEngineClass::RestoreState() {
     if (CurrentViewSet != k.viewSet) {
         CurrentViewSet = k.viewSet;
         if (project) project->RefreshRoadObstructions();
+    }
+    if (QComboBox* variants = form_.ComboBoxBeforeAfter()) {
+        const QSignalBlocker quiet(variants);
+        variants->setCurrentIndex(k.variantIndex);
     }
     form_.setWindowTitle(QString::fromStdString(k.caption));
     GLCameraClass* camera = view_ ? view_->Camera() : nullptr;

@@ -14,6 +14,7 @@ class TZvOpenGL;
 class ScriptClass;
 struct ScriptRecord;
 class ShorelineClass;
+class DriverClass;
 
 class ScriptEngineClass {
 public:
@@ -116,4 +117,5 @@ private:
         bool drivePauseDown = false, drivePauseEnabled = true;
     } saved_;
     FlightSequenceType savedFlightSequence_;
+    std::unique_ptr<DriverClass> savedDriver_;
 };
