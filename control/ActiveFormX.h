@@ -337,6 +337,11 @@ public:
     void FillVariantList(bool reset);
     // n counts the non-empty variant names from 0.
     void SelectVariantByNumber(int32_t n);
+    // Script and traffic tool windows: the two lists are made on first use and kept; the run dialog
+    // is made for each run. Traffic resets the form starts first stop the camera following a car.
+    class TFormScriptListEditor* FormScriptListEditor();
+    class TFormTrafficGeneratorListEditor* FormTrafficGeneratorListEditor();
+    void StopFollowingTrafficCar();
 
 Q_SIGNALS:
     void OnActivate();
@@ -455,6 +460,8 @@ private:
     std::vector<CommandItemType> commandItems_;
     void SetCommandEnabled(const std::string& caption, bool enabled);
     void SetCommandVisible(const std::string& caption, bool visible);
+    class TFormScriptListEditor* formScriptListEditor_ = nullptr;
+    class TFormTrafficGeneratorListEditor* formTrafficGeneratorListEditor_ = nullptr;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.
