@@ -13,6 +13,7 @@
 #include "control/ActiveFormX.h"
 #include "control/FormRunTrafficSim.h"
 #include "project/ProjectClass.h"
+#include "traffic/DriverClass.h"
 #include "tests/control/ControlTestSupport.h"
 #include "tests/worker/WorkerTestSupport.h"
 
@@ -122,6 +123,23 @@ TEST_F(RunTrafficSimTest, ResetLeavesNoFollowOnAFreedCarButKeepsOtherTargets) {
     dialog->BtnResetClick();
     EXPECT_EQ(form->FollowedInstance, &standing);
     form->FollowedInstance = nullptr;
+}
+
+TEST_F(RunTrafficSimTest, ResetWhileRidingInATrafficCarPutsTheCameraBackInTheOwnCar) {
+    ASSERT_NE(form->Driver(), nullptr);
+    worker_test::RecordingCar* car = AddCar();
+    form->FollowTrafficCar(car);
+    ASSERT_TRUE(form->Driver()->IsFollowingOtherCar());
+    dialog->AfterStep = [&] {
+        if (dialog->StepsRun == 2) QTest::mouseClick(dialog->BtnReset, Qt::LeftButton);
+        if (dialog->StepsRun == 4) QTest::mouseClick(dialog->BtnDone, Qt::LeftButton);
+    };
+    dialog->exec();
+    EXPECT_FALSE(form->Driver()->IsFollowingOtherCar());
+    EXPECT_EQ(form->Driver()->DrivenCar(), form->Driver()->OwnCar());
+    EXPECT_EQ(CurrentProject->movingObjectHead, nullptr);
+    // Stepping the user's car afterwards touches no freed car.
+    form->StepDrive(200);
 }
 
 TEST_F(RunTrafficSimTest, EachStepFirstWaitsForTheWorkerToBeIdle) {
