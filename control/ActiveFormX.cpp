@@ -1,5 +1,7 @@
 // The form's life: creation, showing, the one activation, closing and destruction.
 #include "control/ActiveFormX.h"
+#include "control/ScriptEngineClass.h"
+#include "platform/MediaPlayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,6 +114,7 @@ void TActiveFormX::BuildControls() {
     auto* holderLayout = new QVBoxLayout(viewHolder_);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewHolder_, 1);
+    BuildScriptControls();
 
     statusBar_ = new QStatusBar(this);
     static constexpr int kPanelWidths[4] = {60, 360, 180, 180};
@@ -324,6 +327,9 @@ void TActiveFormX::ActiveFormClose() {
         TrafficMovement = false;
     SelectedObject = nullptr;
     FollowedInstance = nullptr;
+    // A run's engine points into the project.
+    scriptEngine_.reset();
+    retiredScriptEngines_.clear();
     if (drivingThread_) drivingThread_->WaitStepIdle();
     FreeDriver();
     if (CurrentProject) {

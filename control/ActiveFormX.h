@@ -238,6 +238,58 @@ public:
     // the camera paints itself exactly while that timer runs in "Fly About".
     void TorpedoFlightEnded();
 
+    // Presentation scripts: runs (nested runs count levels), their tool bar, corner messages, sounds and videos.
+    void StartScriptRun(class ScriptClass* script, bool repeat, int32_t fixedRate);
+    void EndScriptRun(bool repeating);
+    void ShowScriptMessage(int32_t i);
+    void HideScriptMessage(int32_t i);
+    void PlayScriptSound(const std::string& file);
+    void PlayScriptVideo(const std::string& file);
+    void ResetAllInstances();
+    void ButtonScriptPlayClick();
+    void ButtonScriptPauseClick();
+    void ButtonScriptStopClick();
+    QToolBar* ToolBarScript() const { return toolBarScript_; }
+    QToolButton* ButtonScriptPlay() const { return buttonScriptPlay_; }
+    QToolButton* ButtonScriptPause() const { return buttonScriptPause_; }
+    QToolButton* ButtonScriptStop() const { return buttonScriptStop_; }
+    // Corner 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    class QPlainTextEdit* ScriptMemo(int corner) const { return scriptMemos_.at(size_t(corner)); }
+    QWidget* PanelVideo() const { return panelVideo_; }
+    class ScriptEngineClass* ScriptEngine() const { return scriptEngine_.get(); }
+    class TMediaPlayer* MediaPlayer() const { return mediaPlayer_.get(); }
+    int32_t ScriptNesting = 0;
+    // Eye and view point while a run is paused.
+    std::array<float, 6> ScriptCamera{};
+    // Frees engines that finished (or were replaced by a repeat) in an earlier frame.
+    void FreeRetiredScriptEngines();
+    // The buttons scripts press: down state set, then the button's handler, as a click does.
+    enum ScriptButtonType { ScriptButtonPlanView, ScriptButtonTrafficMovement, ScriptButtonEnvironmentMovement };
+    void ScriptPressButton(ScriptButtonType which, bool down);
+    bool ScriptButtonDown(ScriptButtonType which) const;
+    // Down states put back at a run's end, without the handlers.
+    void ScriptRestoreButtons(bool planView, bool trafficMovement, bool environmentMovement);
+    // Whether a sound device is there; tests hang in their own.
+    std::function<bool()> SoundDeviceAvailable;
+    // The user's car of the open scene (nullptr without one), its instructions dialog and drive mode.
+    DriverClass* Driver() const { return driver_.get(); }
+    // A script run puts its own driver in and gives the form's back afterwards.
+    void SetDriver(std::unique_ptr<DriverClass> driver);
+    std::unique_ptr<DriverClass> TakeDriver();
+    TFormDriverInstructions* FormDriverInstructions() const { return formDriverInstructions_; }
+    // Shows the dialog filled from the driver; OK places the car and starts drive mode.
+    bool RunDriverDialog();
+    void StepDrive(double dtMs);
+    void DriveKey(int key, TShiftState shift);
+    // The camera rides in a traffic car (Ctrl+Alt pick), in drive mode.
+    void FollowTrafficCar(CarInstanceClass* car);
+    // Ctrl+Alt held: follows or marks the car with the pick name; true when a car had it.
+    bool PickCar(TShiftState shift, int32_t pickName);
+    // The moving objects are told where the user's car is (nowhere: road nullptr).
+    void TellUserCar(RoadClass* road, double distance, double dtMs);
+    // Before the scene goes: the lights of a tunnel restored, the driver freed.
+    void FreeDriver();
+    void CreateDriver();
 
     // Commands: the tool bars of the control bar, the main menus and the commands the form carries out.
     QToolBar* ToolBarStart() const { return toolBarStart_; }
@@ -286,25 +338,11 @@ public:
     void FillVariantList(bool reset);
     // n counts the non-empty variant names from 0.
     void SelectVariantByNumber(int32_t n);
-    // The user's car of the open scene (nullptr without one), its instructions dialog and drive mode.
-    DriverClass* Driver() const { return driver_.get(); }
-    // A script run puts its own driver in and gives the form's back afterwards.
-    void SetDriver(std::unique_ptr<DriverClass> driver);
-    std::unique_ptr<DriverClass> TakeDriver();
-    TFormDriverInstructions* FormDriverInstructions() const { return formDriverInstructions_; }
-    // Shows the dialog filled from the driver; OK places the car and starts drive mode.
-    bool RunDriverDialog();
-    void StepDrive(double dtMs);
-    void DriveKey(int key, TShiftState shift);
-    // The camera rides in a traffic car (Ctrl+Alt pick), in drive mode.
-    void FollowTrafficCar(CarInstanceClass* car);
-    // Ctrl+Alt held: follows or marks the car with the pick name; true when a car had it.
-    bool PickCar(TShiftState shift, int32_t pickName);
-    // The moving objects are told where the user's car is (nowhere: road nullptr).
-    void TellUserCar(RoadClass* road, double distance, double dtMs);
-    // Before the scene goes: the lights of a tunnel restored, the driver freed.
-    void FreeDriver();
-    void CreateDriver();
+    // Script and traffic tool windows: the two lists are made on first use and kept; the run dialog
+    // is made for each run. Traffic resets the form starts first stop the camera following a car.
+    class TFormScriptListEditor* FormScriptListEditor();
+    class TFormTrafficGeneratorListEditor* FormTrafficGeneratorListEditor();
+    void StopFollowingTrafficCar();
 
 Q_SIGNALS:
     void OnActivate();
@@ -378,6 +416,23 @@ private:
     void FlightPathKey(bool up, bool down);
     std::unique_ptr<PedestrianClass> pedestrian_;
     TFormPedestrian* formPedestrian_ = nullptr;
+    // Presentation scripts.
+    void BuildScriptControls();
+    void StepScriptEngine();
+    QToolButton* ScriptButton(ScriptButtonType which) const;
+    bool OpenScriptMedia(const std::string& path);
+    std::unique_ptr<class ScriptEngineClass> scriptEngine_;
+    std::vector<std::unique_ptr<class ScriptEngineClass>> retiredScriptEngines_;
+    std::unique_ptr<class TMediaPlayer> mediaPlayer_;
+    QToolBar* toolBarScript_ = nullptr;
+    QToolButton* buttonScriptPlay_ = nullptr;
+    QToolButton* buttonScriptPause_ = nullptr;
+    QToolButton* buttonScriptStop_ = nullptr;
+    std::array<class QPlainTextEdit*, 4> scriptMemos_{};
+    QWidget* panelVideo_ = nullptr;
+    std::vector<std::pair<QToolBar*, bool>> scriptHiddenToolBars_;
+    std::unique_ptr<DriverClass> driver_;
+    TFormDriverInstructions* formDriverInstructions_ = nullptr;
 
     // Commands.
     void BuildCommandControls();
@@ -406,8 +461,8 @@ private:
     std::vector<CommandItemType> commandItems_;
     void SetCommandEnabled(const std::string& caption, bool enabled);
     void SetCommandVisible(const std::string& caption, bool visible);
-    std::unique_ptr<DriverClass> driver_;
-    TFormDriverInstructions* formDriverInstructions_ = nullptr;
+    class TFormScriptListEditor* formScriptListEditor_ = nullptr;
+    class TFormTrafficGeneratorListEditor* formTrafficGeneratorListEditor_ = nullptr;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.
