@@ -40,6 +40,7 @@
 #include "project/FrameClock.h"
 #include "project/ProjectClass.h"
 #include "project/ShadowClass.h"
+#include "scenery/Sound.h"
 #include "project/ViewerSwitches.h"
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainClass.h"

@@ -319,7 +319,6 @@ public:
     QToolButton* ButtonResetTraffic() const { return buttonResetTraffic_; }
     QToolButton* ButtonReloadTextures() const { return buttonReloadTextures_; }
     QComboBox* ComboBoxBeforeAfter() const { return comboBoxBeforeAfter_; }
-    ShadowClass* Shadow() const { return shadow_.get(); }
     void ButtonTrafficMovementClick();
     void ButtonEnvironmentClick();
     void Button2DClick();
@@ -343,6 +342,13 @@ public:
     class TFormScriptListEditor* FormScriptListEditor();
     class TFormTrafficGeneratorListEditor* FormTrafficGeneratorListEditor();
     void StopFollowingTrafficCar();
+    // Visual options: the window (made on first use) and what it changes in the form.
+    class TFormDisplayEditor* DisplayEditor();
+    ShadowClass* Shadow() const { return shadow_.get(); }
+    class SoundSystemClass* SoundSystem() const { return soundSystem_.get(); }
+    // Makes the form's sound system when it has none; the one it has (available or not).
+    class SoundSystemClass* MakeSoundSystem();
+    void FreeSoundSystem();
 
 Q_SIGNALS:
     void OnActivate();
@@ -463,6 +469,8 @@ private:
     void SetCommandVisible(const std::string& caption, bool visible);
     class TFormScriptListEditor* formScriptListEditor_ = nullptr;
     class TFormTrafficGeneratorListEditor* formTrafficGeneratorListEditor_ = nullptr;
+    class TFormDisplayEditor* formDisplayEditor_ = nullptr;
+    std::unique_ptr<class SoundSystemClass> soundSystem_;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.
