@@ -348,6 +348,7 @@ void TActiveFormX::ActiveFormDestroy() {
     if (pluginManager_) UnloadAllPackages(*pluginManager_);
     pluginManager_.reset();
     if (TextureMainView == view_.get()) TextureMainView = nullptr;
+    FreeForm2D();
     shadow_.reset();
     view_.reset();
     if (CurrentForm == this) CurrentForm = nullptr;

@@ -349,6 +349,11 @@ public:
     // Makes the form's sound system when it has none; the one it has (available or not).
     class SoundSystemClass* MakeSoundSystem();
     void FreeSoundSystem();
+    // The 2D map window ("Orthographic View"): made on first use and kept; freed before the view it
+    // links to (FreeForm2D).
+    class TForm2D* Form2D();
+    void FreeForm2D();
+    class TForm2D* Form2DWindow = nullptr;
 
 Q_SIGNALS:
     void OnActivate();

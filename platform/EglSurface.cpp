@@ -104,7 +104,8 @@ static EGLSurface EglSurfaceMakePbuffer(EGLDisplay display, EGLConfig config, in
     return eglCreatePbufferSurface(display, config, attribs);
 }
 
-TEglSurface::TEglSurface(int width, int height, int formatId) : impl_(std::make_unique<Impl>()) {
+TEglSurface::TEglSurface(int width, int height, int formatId, const TEglSurface* shareWith)
+    : impl_(std::make_unique<Impl>()) {
     if (width < 1 || height < 1) throw EGLError("pbuffer size must be positive");
     auto& d = eglsurface::TheDisplay();
     if (d.display == EGL_NO_DISPLAY) throw EGLError(d.error);
@@ -115,7 +116,8 @@ TEglSurface::TEglSurface(int width, int height, int formatId) : impl_(std::make_
     if (!eglBindAPI(EGL_OPENGL_API)) throw EGLError(eglsurface::ErrorText("eglBindAPI(OpenGL)"));
     const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    impl_->context = eglCreateContext(d.display, impl_->config, EGL_NO_CONTEXT, contextAttribs);
+    impl_->context = eglCreateContext(d.display, impl_->config,
+                                      shareWith ? shareWith->impl_->context : EGL_NO_CONTEXT, contextAttribs);
     if (impl_->context == EGL_NO_CONTEXT) throw EGLError(eglsurface::ErrorText("eglCreateContext"));
     impl_->surface = EglSurfaceMakePbuffer(d.display, impl_->config, width, height);
     if (impl_->surface == EGL_NO_SURFACE) {

@@ -20,8 +20,9 @@ public:
     static bool Available();
 
     // A context and pbuffer of the given format (an id of Formats()); 0 takes
-    // the standard choice for 32-bit colour and 24-bit depth. Throws EGLError.
-    TEglSurface(int width, int height, int formatId = 0);
+    // the standard choice for 32-bit colour and 24-bit depth. With shareWith,
+    // the context shares its display lists and textures. Throws EGLError.
+    TEglSurface(int width, int height, int formatId = 0, const TEglSurface* shareWith = nullptr);
     ~TEglSurface() override;
 
     bool MakeCurrent() override;

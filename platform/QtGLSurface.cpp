@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "platform/DebugLog.h"
+
 namespace qtglsurface {
 
 QSurfaceFormat RequestFormat(int colourBits, int depthBits, int samples) {
@@ -253,7 +255,8 @@ const TGLConfigChooser& TQtGLSurface::Formats() {
     return qtglsurface::Formats().chooser;
 }
 
-TQtGLSurface::TQtGLSurface(int formatId, int width, int height) : impl_(std::make_unique<Impl>()) {
+TQtGLSurface::TQtGLSurface(int formatId, int width, int height, const TQtGLSurface* shareWith)
+    : impl_(std::make_unique<Impl>()) {
     const QSurfaceFormat request = RequestOf(formatId);
     impl_->window = new qtglsurface::Window;
     impl_->window->owner = this;
@@ -261,10 +264,11 @@ TQtGLSurface::TQtGLSurface(int formatId, int width, int height) : impl_(std::mak
     impl_->window->setFormat(request);
     impl_->window->resize(width, height);
     impl_->window->create();
-    CreateContext(request);
+    CreateContext(request, shareWith);
 }
 
-TQtGLSurface::TQtGLSurface(int formatId, TQtGLSurface& previous) : impl_(std::make_unique<Impl>()) {
+TQtGLSurface::TQtGLSurface(int formatId, TQtGLSurface& previous, const TQtGLSurface* shareWith)
+    : impl_(std::make_unique<Impl>()) {
     const QSurfaceFormat request = RequestOf(formatId);
     Impl& old = *previous.impl_;
     // The old context goes first: it must not outlive the window system's window it was made for.
@@ -291,7 +295,7 @@ TQtGLSurface::TQtGLSurface(int formatId, TQtGLSurface& previous) : impl_(std::ma
         impl_->window->create();
         if (visible) impl_->window->setVisible(true);
     }
-    CreateContext(request);
+    CreateContext(request, shareWith);
 }
 
 QSurfaceFormat TQtGLSurface::RequestOf(int& formatId) {
@@ -302,10 +306,15 @@ QSurfaceFormat TQtGLSurface::RequestOf(int& formatId) {
     return probed.requests[static_cast<size_t>(formatId) - 1];
 }
 
-void TQtGLSurface::CreateContext(const QSurfaceFormat& request) {
+void TQtGLSurface::CreateContext(const QSurfaceFormat& request, const TQtGLSurface* shareWith) {
     impl_->context = std::make_unique<QOpenGLContext>();
     impl_->context->setFormat(request);
-    if (impl_->context->create()) return;
+    if (shareWith && shareWith->impl_->context) impl_->context->setShareContext(shareWith->impl_->context.get());
+    if (impl_->context->create()) {
+        // Qt makes the context all the same when the share group is refused.
+        if (shareWith && !impl_->context->shareContext()) DebugLog("OpenGL: the window context shares nothing");
+        return;
+    }
     // The window must not call back into a surface that never was.
     impl_->context.reset();
     if (impl_->window) impl_->window->owner = nullptr;

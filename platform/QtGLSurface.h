@@ -24,12 +24,14 @@ public:
     // formatId: an id of Formats(); 0 takes the standard choice for 32-bit
     // colour and 24-bit depth. Throws std::runtime_error when no context can
     // be made. The window is created hidden.
-    explicit TQtGLSurface(int formatId = 0, int width = 640, int height = 480);
+    // With shareWith, the context shares its display lists and textures.
+    explicit TQtGLSurface(int formatId = 0, int width = 640, int height = 480,
+                          const TQtGLSurface* shareWith = nullptr);
     // Takes over the window of previous, with its parent, place, container
     // and visibility, and gives it a new context of format formatId; the
     // window system's window is made anew only when the format differs.
     // previous is left without window and context: free it next.
-    TQtGLSurface(int formatId, TQtGLSurface& previous);
+    TQtGLSurface(int formatId, TQtGLSurface& previous, const TQtGLSurface* shareWith = nullptr);
     ~TQtGLSurface() override;
 
     bool MakeCurrent() override;
@@ -73,7 +75,7 @@ public:
 private:
     // The format to ask for; sets formatId (0: the standard choice) and records it.
     QSurfaceFormat RequestOf(int& formatId);
-    void CreateContext(const QSurfaceFormat& request);
+    void CreateContext(const QSurfaceFormat& request, const TQtGLSurface* shareWith);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

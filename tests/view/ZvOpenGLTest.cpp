@@ -273,3 +273,33 @@ TEST_F(ViewTest, PixelFormatChoiceAmongTheBackendsFormats) {
         }
     }
 }
+
+// A second view drawing another's scene needs that view's display lists and texture names.
+TEST_F(ViewTest, ShareListsGivesAContextInTheOtherViewsGroupOnce) {
+    TZvOpenGL& owner = MakeView();
+    TZvOpenGL other(HeadlessSurfaceSource(), 32, 24);
+    other.WMCreate();
+    ASSERT_TRUE(owner.MakeCurrent(true));
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glEndList();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ASSERT_TRUE(other.MakeCurrent(true));
+    EXPECT_FALSE(glIsList(list));
+
+    ASSERT_TRUE(other.ShareLists(owner));
+    EXPECT_TRUE(other.Surface()->IsCurrent());
+    EXPECT_TRUE(glIsList(list));
+    EXPECT_TRUE(glIsTexture(texture));
+    EXPECT_EQ(other.Surface()->Width(), 32);
+    // Already in the group: the context stays.
+    const uint64_t context = other.Surface()->ContextId();
+    ASSERT_TRUE(other.ShareLists(owner));
+    EXPECT_EQ(other.Surface()->ContextId(), context);
+    // A view shares with itself by having its own context.
+    ASSERT_TRUE(owner.ShareLists(owner));
+    EXPECT_TRUE(glIsList(list));
+    other.MakeCurrent(false);
+}

@@ -51,8 +51,10 @@ uint32_t MagFilterToGL(MagFilterType filter) {
 TZvGLSurfaceSource HeadlessSurfaceSource() {
     TZvGLSurfaceSource source;
     source.Formats = []() -> const TGLConfigChooser& { return TEglSurface::Formats(); };
-    source.Create = [](int formatId, int width, int height, TGLSurface*) -> std::unique_ptr<TGLSurface> {
-        return std::make_unique<TEglSurface>(std::max(width, 1), std::max(height, 1), formatId);
+    source.Create = [](int formatId, int width, int height, TGLSurface*,
+                       TGLSurface* shareWith) -> std::unique_ptr<TGLSurface> {
+        return std::make_unique<TEglSurface>(std::max(width, 1), std::max(height, 1), formatId,
+                                             dynamic_cast<TEglSurface*>(shareWith));
     };
     return source;
 }
@@ -129,9 +131,10 @@ void TZvOpenGL::WMCreate() {
     // unchanged the surface stays, and with it what was uploaded into it.
     if (!surface_ || format != chosenFormat_) {
         std::unique_ptr<TGLSurface> previous = std::move(surface_);
-        surface_ = source_.Create(format, width_, height_, previous.get());
+        surface_ = source_.Create(format, width_, height_, previous.get(), nullptr);
         previous.reset();
         chosenFormat_ = format;
+        sharedContext_ = 0;
         ConnectWindow();
     }
     surface_->MakeCurrent();
@@ -204,6 +207,25 @@ bool TZvOpenGL::MakeCurrent(bool on) {
     if (on) return surface_->MakeCurrent();
     surface_->DoneCurrent();
     return true;
+}
+
+bool TZvOpenGL::ShareLists(TZvOpenGL& other) {
+    if (!surface_ || !other.surface_) return false;
+    const uint64_t group = other.surface_->ContextId();
+    if (sharedContext_ != group && &other != this) {
+        // A context joins a share group only when it is made.
+        std::unique_ptr<TGLSurface> previous = std::move(surface_);
+        try {
+            surface_ = source_.Create(chosenFormat_, width_, height_, previous.get(), other.surface_.get());
+            sharedContext_ = group;
+        } catch (const std::exception& e) {
+            DebugLog(std::string("OpenGL: no shared context: ") + e.what());
+            surface_ = std::move(previous);
+        }
+        previous.reset();
+        ConnectWindow();
+    }
+    return surface_->MakeCurrent();
 }
 
 void TZvOpenGL::SetAnisotropicFiltering(bool value) {

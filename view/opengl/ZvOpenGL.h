@@ -37,10 +37,13 @@ uint32_t MagFilterToGL(MagFilterType filter);
 // device context and rendering context together: a new pixel format means a
 // new surface. Formats() lists what the backend offers; Create makes a
 // surface of one of them at the size given, in place of previous when there
-// is one (a window stays where it was; previous is freed right after).
+// is one (a window stays where it was; previous is freed right after). With
+// shareWith (a surface of the same source), the new context shares its
+// display lists and textures.
 struct TZvGLSurfaceSource {
     std::function<const TGLConfigChooser&()> Formats;
-    std::function<std::unique_ptr<TGLSurface>(int formatId, int width, int height, TGLSurface* previous)>
+    std::function<std::unique_ptr<TGLSurface>(int formatId, int width, int height, TGLSurface* previous,
+                                              TGLSurface* shareWith)>
         Create;
 };
 // Off-screen surfaces through EGL (tests, headless use).
@@ -117,6 +120,10 @@ public:
     TGLSurface* Surface() const { return surface_.get(); }
     void WMCreate();
     bool MakeCurrent(bool on);
+    // Puts the view's context into the share group of other's context (display lists and textures),
+    // giving it a new context unless it is there already; the view's own lists are lost with the old
+    // one. The view's context is current afterwards. False when there is no context to share.
+    bool ShareLists(TZvOpenGL& other);
     // The format the last WMCreate chose (an id of the source's formats).
     int ChosenPixelFormat() const { return chosenFormat_; }
     int SetupPixelFormat(bool forWindow);
@@ -257,6 +264,8 @@ private:
     bool antialiasing_ = false;
     int width_ = 0, height_ = 0;
     int chosenFormat_ = 0;
+    // The context whose share group the view's context joined (0: none).
+    uint64_t sharedContext_ = 0;
 };
 
 // Deletes display list |id| (the sign is ignored) and sets id to 0; makes the

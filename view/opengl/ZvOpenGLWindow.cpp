@@ -5,11 +5,12 @@
 TZvGLSurfaceSource WindowSurfaceSource() {
     TZvGLSurfaceSource source;
     source.Formats = []() -> const TGLConfigChooser& { return TQtGLSurface::Formats(); };
-    source.Create = [](int formatId, int width, int height,
-                       TGLSurface* previous) -> std::unique_ptr<TGLSurface> {
+    source.Create = [](int formatId, int width, int height, TGLSurface* previous,
+                       TGLSurface* shareWith) -> std::unique_ptr<TGLSurface> {
+        const auto* group = dynamic_cast<TQtGLSurface*>(shareWith);
         if (auto* window = dynamic_cast<TQtGLSurface*>(previous))
-            return std::make_unique<TQtGLSurface>(formatId, *window);
-        return std::make_unique<TQtGLSurface>(formatId, std::max(width, 1), std::max(height, 1));
+            return std::make_unique<TQtGLSurface>(formatId, *window, group);
+        return std::make_unique<TQtGLSurface>(formatId, std::max(width, 1), std::max(height, 1), group);
     };
     return source;
 }
