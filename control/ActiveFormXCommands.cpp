@@ -20,6 +20,11 @@
 #include <string>
 
 #include "control/ActiveFormX.h"
+#include "control/Form2D.h"
+#include "control/FormDisplayEditor.h"
+#include "control/FormRunTrafficSim.h"
+#include "control/FormScriptListEditor.h"
+#include "control/FormTrafficGenerators.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/DebugLog.h"
 #include "platform/MessagePump.h"
@@ -625,23 +630,43 @@ void TActiveFormX::ButtonPresentationTrafficGeneratorClick() {
         PaintView();
         return;
     }
+    FormTrafficGeneratorListEditor()->ShowModal();
     Modified = true;
 }
 
 void TActiveFormX::ButtonScriptsClick() {
+    TFormScriptListEditor* editor = FormScriptListEditor();
     PressAndRun(ButtonLook);
+    editor->ShowModal();
     Modified = true;
 }
 
 void TActiveFormX::ButtonDisplayToolClick() {
+    TFormDisplayEditor* window = DisplayEditor();
+    if (!buttonDisplayTool_->isChecked()) {
+        window->hide();
+    } else {
+        window->SetTerrainAndSky(CurrentProject ? CurrentProject->terrain.get() : nullptr,
+                                 CurrentProject ? CurrentProject->sky.get() : nullptr);
+        window->show();
+    }
     Modified = true;
 }
 
-void TActiveFormX::Button2DClick() {}
+void TActiveFormX::Button2DClick() {
+    TForm2D* window = Form2D();
+    if (button2D_->isChecked())
+        window->show();
+    else
+        window->hide();
+}
 
 void TActiveFormX::HideToolWindows(bool visualOptions, bool view2D) {
-    if (visualOptions) buttonDisplayTool_->setChecked(false);
-    (void)view2D;
+    if (visualOptions) {
+        buttonDisplayTool_->setChecked(false);
+        if (formDisplayEditor_ && formDisplayEditor_->isVisible()) formDisplayEditor_->hide();
+    }
+    if (view2D && Form2DWindow && Form2DWindow->isVisible()) Form2DWindow->hide();
 }
 
 void TActiveFormX::MenuRunTrafficSimulationClick() {
@@ -658,6 +683,12 @@ void TActiveFormX::MenuRunTrafficSimulationClick() {
     view_->HeadTurn = 0;
     view_->HeadTilt = 0;
     UpdateAnimating();
+    try {
+        TFormRunTrafficSim dialog(this);
+        dialog.ShowModal();
+    } catch (const std::exception& e) {
+        DebugLog(std::string("Run Traffic Simulation: ") + e.what());
+    }
     TrafficMovement = moving;
     buttonTrafficMovement_->setChecked(moving);
     const uint32_t interval = uint32_t(std::max(view_->Camera()->TimerInterval, 0));

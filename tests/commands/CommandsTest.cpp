@@ -3,12 +3,18 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QToolBar>
 
 #include <climits>
+#include <functional>
 #include <vector>
 
+#include "control/Form2D.h"
+#include "control/FormDisplayEditor.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/ZvAssert.h"
 #include "project/FrameClock.h"
@@ -17,6 +23,7 @@
 #include "scenery/MessageClass.h"
 #include "tests/commands/CommandTestSupport.h"
 #include "traffic/CarInstanceClass.h"
+#include "traffic/DriverClass.h"
 #include "traffic/RoadObstructionClass.h"
 
 using namespace command_test;
@@ -335,6 +342,116 @@ TEST_F(CommandTest, SelectVariantStripsTheAcceleratorAndRefusesUnknownNames) {
     EXPECT_EQ(CurrentViewSet, 2) << "only twelve names";
     form->SelectVariantByNumber(-1);
     EXPECT_EQ(CurrentViewSet, 2);
+}
+
+TEST_F(CommandTest, TrafficMovementOffWhileRidingInACarReturnsToLookAbout) {
+    Open();
+    ASSERT_NE(form->Driver(), nullptr);
+    Click(form->ButtonTrafficMovement());
+    form->FollowTrafficCar(SceneCar(1));
+    ASSERT_TRUE(form->Driver()->IsFollowingOtherCar());
+    ASSERT_TRUE(form->IsDown(B::ButtonDrive));
+    Click(form->ButtonTrafficMovement());
+    EXPECT_FALSE(form->Driver()->IsFollowingOtherCar());
+    EXPECT_FALSE(form->Driving);
+    EXPECT_TRUE(form->IsDown(B::ButtonLook));
+}
+
+// Runs the check once a modal window is up, then closes it. Polls, so that it may be set up before the
+// menu that opens the window has itself been shown.
+void WhenModal(std::function<void(QDialog&)> check) {
+    auto* poll = new QTimer(QApplication::instance());
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, check] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        check(*dialog);
+        dialog->reject();
+    });
+    poll->start();
+}
+
+TEST_F(CommandTest, RunningTheTrafficSimulationHoldsTheTrafficTimerWhileTheDialogIsOpen) {
+    Open();
+    Click(form->ButtonTrafficMovement());
+    ASSERT_TRUE(TimerSet(2));
+    bool timerDuring = true, buttonDuring = true, movementDuring = true;
+    std::string title;
+    WhenModal([&](QDialog& dialog) {
+        title = dialog.windowTitle().toStdString();
+        timerDuring = TimerSet(2);
+        buttonDuring = form->ButtonTrafficMovement()->isChecked();
+        movementDuring = form->TrafficMovement;
+    });
+    Choose(form->MenuOptions(), "&Run Traffic Simulation");
+    EXPECT_EQ(title, "Running Traffic Simulation");
+    EXPECT_FALSE(timerDuring);
+    EXPECT_FALSE(buttonDuring);
+    EXPECT_FALSE(movementDuring) << "no frame starts a step of its own meanwhile";
+    EXPECT_TRUE(TimerSet(2));
+    EXPECT_TRUE(form->ButtonTrafficMovement()->isChecked());
+    EXPECT_TRUE(form->TrafficMovement);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Without traffic movement nothing is started afterwards.
+    Click(form->ButtonTrafficMovement());
+    WhenModal([](QDialog&) {});
+    Click(form->ButtonRunTrafficSimulation());
+    EXPECT_FALSE(TimerSet(2));
+    EXPECT_FALSE(form->TrafficMovement);
+}
+
+TEST_F(CommandTest, TheListDialogsOpenModallyAndMarkTheSceneModified) {
+    Open();
+    struct Case {
+        QToolButton* button;
+        const char* title;
+    };
+    const std::vector<Case> cases = {{form->ButtonTrafficGenerators(), "Traffic Generator List"},
+                                     {form->ButtonScripts(), "Script List Editor"}};
+    for (const Case& c : cases) {
+        form->PressAndRun(B::ButtonUpDown);
+        form->Modified = false;
+        std::string title;
+        WhenModal([&](QDialog& dialog) { title = dialog.windowTitle().toStdString(); });
+        Click(c.button);
+        EXPECT_EQ(title, c.title);
+        EXPECT_TRUE(form->Modified) << c.title;
+    }
+    EXPECT_TRUE(form->IsDown(B::ButtonLook)) << "scripts start from Look About";
+}
+
+TEST_F(CommandTest, VisualOptionsAndTheMapWindowFollowTheirButtons) {
+    Open();
+    form->Modified = false;
+    Click(form->ButtonDisplayTool());
+    ASSERT_NE(form->DisplayEditor(), nullptr);
+    EXPECT_TRUE(form->DisplayEditor()->isVisible());
+    EXPECT_FALSE(form->DisplayEditor()->isModal());
+    EXPECT_TRUE(form->Modified);
+    Choose(form->MenuOptions(), "&Orthographic View");
+    EXPECT_TRUE(form->Button2D()->isChecked());
+    EXPECT_TRUE(form->Form2D()->isVisible());
+    Peek(form->MenuOptions());
+    EXPECT_TRUE(Item(form->MenuOptions(), "&Visual Options...")->isChecked());
+    EXPECT_TRUE(Item(form->MenuOptions(), "&Orthographic View")->isChecked());
+    form->HideToolWindows(true, false);
+    EXPECT_FALSE(form->ButtonDisplayTool()->isChecked());
+    EXPECT_FALSE(form->DisplayEditor()->isVisible());
+    EXPECT_TRUE(form->Form2D()->isVisible());
+    form->HideToolWindows(false, true);
+    EXPECT_FALSE(form->Form2D()->isVisible());
+    Choose(form->MenuOptions(), "&Visual Options...");
+    EXPECT_TRUE(form->DisplayEditor()->isVisible());
+    Click(form->ButtonDisplayTool());
+    EXPECT_FALSE(form->DisplayEditor()->isVisible());
+    // Hiding the map leaves its button down: the next click releases it.
+    EXPECT_TRUE(form->Button2D()->isChecked());
+    Click(form->Button2D());
+    EXPECT_FALSE(form->Form2D()->isVisible());
+    Click(form->Button2D());
+    EXPECT_TRUE(form->Form2D()->isVisible());
 }
 
 class VariantKeys : public CommandTest {
