@@ -1,5 +1,7 @@
 // The form's life: creation, showing, the one activation, closing and destruction.
 #include "control/ActiveFormX.h"
+#include "control/ScriptEngineClass.h"
+#include "platform/MediaPlayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,6 +105,7 @@ void TActiveFormX::BuildControls() {
     buttonOpen_->setObjectName("ButtonOpen");
     layout->addWidget(buttonOpen_, 0, Qt::AlignLeft);
     BuildNavigationControls();
+    BuildCommandControls();
     // "&Open..." clicks the button.
     connect(actionOpen_, &QAction::triggered, buttonOpen_, &QToolButton::click);
     connect(buttonOpen_, &QToolButton::clicked, this, [this] { ButtonOpenClick(); });
@@ -112,6 +115,7 @@ void TActiveFormX::BuildControls() {
     auto* holderLayout = new QVBoxLayout(viewHolder_);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewHolder_, 1);
+    BuildScriptControls();
 
     statusBar_ = new QStatusBar(this);
     static constexpr int kPanelWidths[4] = {60, 360, 180, 180};
@@ -212,6 +216,8 @@ void TActiveFormX::ActiveFormShow() {
     PaintView();
     PaintView();
     UpdateControlStates();
+    // Until a scene is open.
+    menuOptions_->menuAction()->setEnabled(false);
     // The activation runs once the host has finished showing the control and set its properties.
     QMetaObject::invokeMethod(
         this,
@@ -322,6 +328,9 @@ void TActiveFormX::ActiveFormClose() {
         TrafficMovement = false;
     SelectedObject = nullptr;
     FollowedInstance = nullptr;
+    // A run's engine points into the project.
+    scriptEngine_.reset();
+    retiredScriptEngines_.clear();
     if (drivingThread_) drivingThread_->WaitStepIdle();
     FreeDriver();
     if (CurrentProject) {

@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/InputEvents.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -236,6 +238,39 @@ public:
     // the camera paints itself exactly while that timer runs in "Fly About".
     void TorpedoFlightEnded();
 
+    // Presentation scripts: runs (nested runs count levels), their tool bar, corner messages, sounds and videos.
+    void StartScriptRun(class ScriptClass* script, bool repeat, int32_t fixedRate);
+    void EndScriptRun(bool repeating);
+    void ShowScriptMessage(int32_t i);
+    void HideScriptMessage(int32_t i);
+    void PlayScriptSound(const std::string& file);
+    void PlayScriptVideo(const std::string& file);
+    void ResetAllInstances();
+    void ButtonScriptPlayClick();
+    void ButtonScriptPauseClick();
+    void ButtonScriptStopClick();
+    QToolBar* ToolBarScript() const { return toolBarScript_; }
+    QToolButton* ButtonScriptPlay() const { return buttonScriptPlay_; }
+    QToolButton* ButtonScriptPause() const { return buttonScriptPause_; }
+    QToolButton* ButtonScriptStop() const { return buttonScriptStop_; }
+    // Corner 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    class QPlainTextEdit* ScriptMemo(int corner) const { return scriptMemos_.at(size_t(corner)); }
+    QWidget* PanelVideo() const { return panelVideo_; }
+    class ScriptEngineClass* ScriptEngine() const { return scriptEngine_.get(); }
+    class TMediaPlayer* MediaPlayer() const { return mediaPlayer_.get(); }
+    int32_t ScriptNesting = 0;
+    // Eye and view point while a run is paused.
+    std::array<float, 6> ScriptCamera{};
+    // Frees engines that finished (or were replaced by a repeat) in an earlier frame.
+    void FreeRetiredScriptEngines();
+    // The buttons scripts press: down state set, then the button's handler, as a click does.
+    enum ScriptButtonType { ScriptButtonPlanView, ScriptButtonTrafficMovement, ScriptButtonEnvironmentMovement };
+    void ScriptPressButton(ScriptButtonType which, bool down);
+    bool ScriptButtonDown(ScriptButtonType which) const;
+    // Down states put back at a run's end, without the handlers.
+    void ScriptRestoreButtons(bool planView, bool trafficMovement, bool environmentMovement);
+    // Whether a sound device is there; tests hang in their own.
+    std::function<bool()> SoundDeviceAvailable;
     // The user's car of the open scene (nullptr without one), its instructions dialog and drive mode.
     DriverClass* Driver() const { return driver_.get(); }
     // A script run puts its own driver in and gives the form's back afterwards.
@@ -255,6 +290,58 @@ public:
     // Before the scene goes: the lights of a tunnel restored, the driver freed.
     void FreeDriver();
     void CreateDriver();
+
+    // Commands: the tool bars of the control bar, the main menus and the commands the form carries out.
+    QToolBar* ToolBarStart() const { return toolBarStart_; }
+    QToolBar* ToolBarOpenGLControls() const { return toolBarOpenGLControls_; }
+    QToolBar* ToolBarOptions() const { return toolBarOptions_; }
+    QToolBar* ToolBarLoad() const { return toolBarLoad_; }
+    QToolBar* ToolBarEdit() const { return toolBarEdit_; }
+    QToolBar* ToolBarStuff() const { return toolBarStuff_; }
+    QToolBar* ToolBarHelp() const { return toolBarHelp_; }
+    QWidget* ControlBar() const { return controlBar_; }
+    QLabel* LogoPanel() const { return logoPanel_; }
+    QMenu* MenuEdit() const { return menuEdit_; }
+    QMenu* MenuOptions() const { return menuOptions_; }
+    QMenu* MenuHelp() const { return menuHelp_; }
+    QMenu* MenuTools() const { return menuTools_; }
+    QMenu* MenuToolbars() const { return menuToolbars_; }
+    QMenu* MenuBeforeAfter() const { return menuBeforeAfter_; }
+    // "&File", "&Edit", "&Camera", "&Options", "&Help", "&Tools".
+    std::vector<QMenu*> MainMenus() const;
+    QToolButton* ButtonDisplayTool() const { return buttonDisplayTool_; }
+    QToolButton* ButtonTrafficMovement() const { return buttonTrafficMovement_; }
+    QToolButton* ButtonEnvironment() const { return buttonEnvironment_; }
+    QToolButton* Button2D() const { return button2D_; }
+    QToolButton* ButtonScripts() const { return buttonScripts_; }
+    QToolButton* ButtonTrafficGenerators() const { return buttonTrafficGenerators_; }
+    QToolButton* ButtonRunTrafficSimulation() const { return buttonRunTrafficSimulation_; }
+    QToolButton* ButtonResetTraffic() const { return buttonResetTraffic_; }
+    QToolButton* ButtonReloadTextures() const { return buttonReloadTextures_; }
+    QComboBox* ComboBoxBeforeAfter() const { return comboBoxBeforeAfter_; }
+    void ButtonTrafficMovementClick();
+    void ButtonEnvironmentClick();
+    void Button2DClick();
+    void ButtonDisplayToolClick();
+    void ButtonScriptsClick();
+    void ButtonPresentationTrafficGeneratorClick();
+    void MenuRunTrafficSimulationClick();
+    void ButtonResetTrafficClick();
+    void ButtonReloadTexturesClick();
+    void MenuRecastShadowsClick();
+    void MenuOptionsPopup();
+    void MenuToolbarsPopup();
+    void HideToolWindows(bool visualOptions, bool view2D);
+    // Throws when the name is none of the project's variants.
+    void SelectVariant(const std::string& name);
+    void FillVariantList(bool reset);
+    // n counts the non-empty variant names from 0.
+    void SelectVariantByNumber(int32_t n);
+    // Script and traffic tool windows: the two lists are made on first use and kept; the run dialog
+    // is made for each run. Traffic resets the form starts first stop the camera following a car.
+    class TFormScriptListEditor* FormScriptListEditor();
+    class TFormTrafficGeneratorListEditor* FormTrafficGeneratorListEditor();
+    void StopFollowingTrafficCar();
     // Visual options: the window (made on first use) and what it changes in the form.
     class TFormDisplayEditor* DisplayEditor();
     ShadowClass* Shadow() const { return shadow_.get(); }
@@ -340,8 +427,53 @@ private:
     void FlightPathKey(bool up, bool down);
     std::unique_ptr<PedestrianClass> pedestrian_;
     TFormPedestrian* formPedestrian_ = nullptr;
+    // Presentation scripts.
+    void BuildScriptControls();
+    void StepScriptEngine();
+    QToolButton* ScriptButton(ScriptButtonType which) const;
+    bool OpenScriptMedia(const std::string& path);
+    std::unique_ptr<class ScriptEngineClass> scriptEngine_;
+    std::vector<std::unique_ptr<class ScriptEngineClass>> retiredScriptEngines_;
+    std::unique_ptr<class TMediaPlayer> mediaPlayer_;
+    QToolBar* toolBarScript_ = nullptr;
+    QToolButton* buttonScriptPlay_ = nullptr;
+    QToolButton* buttonScriptPause_ = nullptr;
+    QToolButton* buttonScriptStop_ = nullptr;
+    std::array<class QPlainTextEdit*, 4> scriptMemos_{};
+    QWidget* panelVideo_ = nullptr;
+    std::vector<std::pair<QToolBar*, bool>> scriptHiddenToolBars_;
     std::unique_ptr<DriverClass> driver_;
     TFormDriverInstructions* formDriverInstructions_ = nullptr;
+
+    // Commands.
+    void BuildCommandControls();
+    void EnableCommandControls(bool enable);
+    void UpdateCommandStates();
+    void PlacePlanesAtStart();
+    void ComboBoxBeforeAfterChange();
+    QWidget* controlBar_ = nullptr;
+    QLabel* logoPanel_ = nullptr;
+    QToolBar *toolBarStart_ = nullptr, *toolBarOptions_ = nullptr, *toolBarLoad_ = nullptr;
+    QToolBar *toolBarEdit_ = nullptr, *toolBarStuff_ = nullptr, *toolBarHelp_ = nullptr;
+    QMenu *menuEdit_ = nullptr, *menuOptions_ = nullptr, *menuHelp_ = nullptr, *menuTools_ = nullptr;
+    QMenu *menuToolbars_ = nullptr, *menuBeforeAfter_ = nullptr;
+    QToolButton *buttonDisplayTool_ = nullptr, *buttonTrafficMovement_ = nullptr, *buttonEnvironment_ = nullptr;
+    QToolButton *button2D_ = nullptr, *buttonScripts_ = nullptr, *buttonTrafficGenerators_ = nullptr;
+    QToolButton *buttonRunTrafficSimulation_ = nullptr, *buttonResetTraffic_ = nullptr;
+    QToolButton* buttonReloadTextures_ = nullptr;
+    QComboBox* comboBoxBeforeAfter_ = nullptr;
+    // Every command by its caption or hint (tool bar buttons with their button), so that enabling and
+    // showing can name them as the user sees them; a caption can stand on several bars and menus.
+    struct CommandItemType {
+        std::string caption;
+        QAction* action;
+        QToolButton* button;
+    };
+    std::vector<CommandItemType> commandItems_;
+    void SetCommandEnabled(const std::string& caption, bool enabled);
+    void SetCommandVisible(const std::string& caption, bool visible);
+    class TFormScriptListEditor* formScriptListEditor_ = nullptr;
+    class TFormTrafficGeneratorListEditor* formTrafficGeneratorListEditor_ = nullptr;
     class TFormDisplayEditor* formDisplayEditor_ = nullptr;
     std::unique_ptr<class SoundSystemClass> soundSystem_;
 };

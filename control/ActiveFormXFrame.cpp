@@ -12,6 +12,7 @@
 #include <string>
 
 #include "control/ActiveFormX.h"
+#include "control/ScriptEngineClass.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Visible.h"
 #include "models/instances/ObjectInstance.h"
@@ -31,7 +32,7 @@
 #include "view/opengl/ZvOpenGL.h"
 
 void TActiveFormX::UpdateAnimating() {
-    Animating = ObjectsAnimating || TrafficMovement || EnvironmentMovement || IsDown(ButtonDrive) ||
+    Animating = ObjectsAnimating || scriptEngine_ || TrafficMovement || EnvironmentMovement || IsDown(ButtonDrive) ||
                 IsDown(ButtonPedestrian) || IsDown(ButtonFlightPath);
     if (view_ && view_->IdleHook) view_->IdleHook->ContinuousAnimation = Animating;
     if (view_) view_->Camera()->CustomPaint = Animating && IsDown(ButtonFly);
@@ -45,12 +46,7 @@ void TActiveFormX::ResetFrameClock() {
 void TActiveFormX::SetTrafficMovement(bool on) {
     if (on && !TrafficMovement) ResetFrameClock();
     // Planes start each run of traffic from their initial place and speed.
-    if (on && !TrafficMovement && CurrentProject)
-        for (DBObjectClass* object : CurrentProject->movingObjects)
-            if (auto* plane = ZvAs<PlaneInstanceClass>(object)) {
-                plane->Speed = plane->InitialSpeed;
-                plane->PlaceAtStart();
-            }
+    if (on && !TrafficMovement) PlacePlanesAtStart();
     TrafficMovement = on;
     if (!view_) return;
     view_->Camera()->FullSpeedTimer = false;
@@ -69,7 +65,7 @@ void TActiveFormX::SetEnvironmentMovement(bool on) {
 }
 
 void TActiveFormX::OpenGLSetupCamera() {
-    if (Loading || !CurrentProject || !view_) return;
+    if (Loading || !CurrentProject || !view_ || (scriptEngine_ && scriptEngine_->IsPaused())) return;
     const double dt = frameClock_->FrameTime();
     const double dtMs = dt * 1000;
     if (TrafficMovement) drivingThread_->StartFrameStep();
@@ -92,6 +88,7 @@ void TActiveFormX::OpenGLSetupCamera() {
                 ObjectsAnimating = object->IsCommandRunning();
     UpdateAnimating();
     StepNavigationMode(dtMs);
+    StepScriptEngine();
     if (FlyingPath && FollowedInstance) {
         GLCameraClass& camera = *view_->Camera();
         view_->ResetRoll();
@@ -137,7 +134,7 @@ void TActiveFormX::StepNavigationMode(double dtMs) {
 }
 
 void TActiveFormX::ClampFreeCamera() {
-    if (DisplaySwitches[_TransparentGround] || IsDown(ButtonSpin)) return;
+    if (DisplaySwitches[_TransparentGround] || scriptEngine_ || IsDown(ButtonSpin)) return;
     GLCameraClass& camera = *view_->Camera();
     if (!TerrainPolygonAtSearchingNeighbours(camera.Eye.x, camera.Eye.z)) return;
     const float h = float(TerrainHeightAtSearchingNeighbours(camera.Eye.x, camera.Eye.z) + 2);

@@ -5,6 +5,7 @@
 #include "control/ZvApplicationServices.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/settings/Environment.h"
+#include "foundation/settings/ProgramVersion.h"
 
 void ControlModuleStartUp() {
     static std::once_flag once;

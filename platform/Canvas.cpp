@@ -22,6 +22,8 @@ uint32_t ColorToArgb(TColor color) {
         return 0xFFFFFFFFu;
     case clWindowText:
         return 0xFF000000u;
+    case clInfoBk:
+        return 0xFFFFFFE1u;
     default:
         break;
     }

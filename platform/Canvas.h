@@ -23,6 +23,8 @@ constexpr TColor clBtnFace = 0xFF00000F;
 constexpr TColor clBtnShadow = 0xFF000010;
 constexpr TColor clBtnHighlight = 0xFF000014;
 constexpr TColor clWindowText = 0xFF000008;
+// The tooltip background.
+constexpr TColor clInfoBk = 0xFF000018;
 // 0xAARRGGBB of a colour, opaque.
 uint32_t ColorToArgb(TColor color);
 

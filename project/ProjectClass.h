@@ -758,6 +758,11 @@ public:
     // Category 1 to 21; any other is a range error.
     TextureArrayType& CategoryTextures(int32_t category);
     void BuildInstanceList();
+    // Before each script run: stored rain-or-snow actions become snow actions, and the actions aimed at
+    // placed instances find them by ID in the plug-in instance list.
+    void PrepareScriptActions();
+    // Script actions that name the curve forget it; the curve is about to go.
+    void ClearScriptReferences(const DBObjectClass* curve);
     // Frees the selected placed objects of kind 0 (all), 1 models, 2 trees, 3 flags, 4 3D trees.
     void DeleteSelectedInstances(int32_t kind);
     // Placed models, trees, flags and 3D trees not kept level stand on the ground under them.

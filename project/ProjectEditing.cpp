@@ -101,6 +101,7 @@ void ProjectClass::Delete3DFlightPath(CurveBasicsClass* path) {
     RemoveWaypointsOf(path);
     RemoveMovingObjectsOn(path);
     RemoveCharactersOn(path);
+    ClearScriptReferences(path);
     DeleteFromList(akFlightPath3D, *flightPaths3D, path);
 }
 
@@ -117,6 +118,7 @@ void ProjectClass::DeleteBackdrop(CurveBasicsClass* backdrop) {
 }
 
 void ProjectClass::DeleteShoreline(CurveBasicsClass* shoreline) {
+    if (shoreline) ClearScriptReferences(shoreline);
     DeleteFromList(akShoreline, *shorelines, shoreline);
 }
 
@@ -313,6 +315,7 @@ void ProjectClass::DeleteRoad(RoadClass* road) {
     // Whatever stands along the road goes with it; family pointers must not outlive it.
     RemoveInstancesOnRoad(road);
     RemoveWaypointsOf(road);
+    ClearScriptReferences(road);
     ForgetCurve(akRoad, road);
     delete road;
 }

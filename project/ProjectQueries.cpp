@@ -13,6 +13,7 @@
 #include "platform/StringList.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "project/ScriptClass.h"
 #include "scenery/ShorelineClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
@@ -105,10 +106,44 @@ void ProjectClass::GetScriptMessage(int32_t i, ScriptMessageType& message) {
 }
 
 void ProjectClass::GetScript(int32_t i, IZvScript*& script) {
-    // Scripts answer their own interface; until a script class is registered none does.
-    DBObjectClass* item = At(scriptList, i);
-    (void)item;
-    script = nullptr;
+    auto* item = ZvAs<ScriptClass>(At(scriptList, i));
+    script = item ? static_cast<IZvScript*>(item) : nullptr;
+}
+
+void ProjectClass::PrepareScriptActions() {
+    for (size_t s = 1; s < scriptList.size(); ++s) {
+        auto* script = ZvAs<ScriptClass>(scriptList[s]);
+        if (!script) continue;
+        for (int32_t i = 1; i <= script->GetActionCount(); ++i) {
+            ScriptRecord& a = script->Action(i);
+            switch (a.action) {
+            case _saSnowByBool:
+                a.action = _saSnow;
+                a.intArg = a.boolArg ? 1 : 0;
+                break;
+            case _saOrbitInstance:
+            case _saPointToInstance:
+            case _saInstanceCommand:
+            case _saAllInstancesCommand:
+                a.instance = nullptr;
+                for (size_t k = 1; k < PlugInInstances.size(); ++k)
+                    if (PlugInInstances[k] && PlugInInstances[k]->GetID() == a.intArg) {
+                        a.instance = PlugInInstances[k];
+                        break;
+                    }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+void ProjectClass::ClearScriptReferences(const DBObjectClass* curve) {
+    for (size_t s = 1; s < scriptList.size(); ++s)
+        if (auto* script = ZvAs<ScriptClass>(scriptList[s]))
+            for (int32_t i = 1; i <= script->GetActionCount(); ++i)
+                if (script->Action(i).object == curve) script->Action(i).object = nullptr;
 }
 
 void ProjectClass::GetShoreline(int32_t i, IInterface*& shoreline) {

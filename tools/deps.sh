@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev
       libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
-      qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
+      qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins qt6-multimedia-dev
       libjpeg-dev libcurl4-openssl-dev libopenal-dev xvfb xauth
       zip unzip lhasa sox fonts-dejavu-core
       lib3ds-dev assimp-utils libjpeg-turbo-progs qhull-bin lld)

@@ -24,6 +24,8 @@ protected:
         path->SetUpdatesSuspended(false);
         path->FriendlyName = "Over The Field";
         CurrentProject->flightPaths3D->Add(path);
+        // "Fly Flight Path" is offered only for a scene with flight paths.
+        form->UpdateControlStates();
     }
     // Clicks "Fly Flight Path" and answers the dialog it opens: the first path added, then OK or Cancel.
     void FlyWithDialog(bool ok) {

@@ -1,0 +1,510 @@
+// The form's commands through real input: tool bars, menus and keys, each checked by what it does to the
+// project or the view.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+#include <QToolBar>
+
+#include <climits>
+#include <functional>
+#include <vector>
+
+#include "control/Form2D.h"
+#include "control/FormDisplayEditor.h"
+#include "foundation/helpers/DisplaySwitches.h"
+#include "platform/ZvAssert.h"
+#include "project/FrameClock.h"
+#include "project/ShadowClass.h"
+#include "roads/RoadClass.h"
+#include "scenery/MessageClass.h"
+#include "tests/commands/CommandTestSupport.h"
+#include "traffic/CarInstanceClass.h"
+#include "traffic/DriverClass.h"
+#include "traffic/RoadObstructionClass.h"
+
+using namespace command_test;
+using B = TActiveFormX::ModeButtonType;
+
+namespace commands_test {
+
+CarInstanceClass* SceneCar(int place) {
+    return ZvAs<CarInstanceClass>(CurrentProject->movingObjects.at(size_t(place)));
+}
+
+RoadObstructionClass& Works() {
+    return *CurrentProject->GetRoad(1)->GetObstruction(1);
+}
+
+TEST_F(CommandTest, TheControlBarShowsThreeToolBarsAndTheLogo) {
+    struct BarCase {
+        QToolBar* bar;
+        const char* caption;
+        bool shown;
+    };
+    const std::vector<BarCase> bars = {
+        {form->ToolBarStart(), "Scene Tool", true},         {form->ToolBarOpenGLControls(), "Movement Tool", true},
+        {form->ToolBarOptions(), "Options Tool", true},     {form->ToolBarLoad(), "Load Tool", false},
+        {form->ToolBarEdit(), "Edit Tool", false},          {form->ToolBarStuff(), "ToolBarStuff", false},
+        {form->ToolBarHelp(), "Help Tool", false},
+    };
+    for (const BarCase& c : bars) {
+        ASSERT_NE(c.bar, nullptr) << c.caption;
+        EXPECT_EQ(c.bar->windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(c.bar->isVisible(), c.shown) << c.caption;
+    }
+    // Hidden buttons of shown bars.
+    struct ButtonCase {
+        const char* name;
+        const char* hint;
+        bool shown;
+    };
+    const std::vector<ButtonCase> buttons = {
+        {"ButtonOpen", "Open", true},
+        {"ButtonNew", "New", false},
+        {"ButtonSave", "Save As", false},
+        {"ButtonDisplayTool", "Visual Options", true},
+        {"ButtonTrafficMovement", "Traffic Movement", true},
+        {"ButtonEnvironment", "Environment Movement", true},
+        {"Button2D", "Orthographic View", true},
+        {"ButtonScripts", "Edit/Run Scripts", true},
+        {"ButtonTrafficGenerators", "Edit Traffic Generators", true},
+        {"ButtonRunTrafficSimulation", "Run Traffic Simulation", true},
+        {"ButtonResetTraffic", "Reset Traffic Simulation", true},
+        {"ButtonTrafficPause", "Pause Traffic", false},
+        {"ButtonTrafficStep", "Traffic Step", false},
+    };
+    for (const ButtonCase& c : buttons) {
+        auto* button = form->findChild<QToolButton*>(c.name);
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(button->toolTip().toStdString(), c.hint);
+        // A narrow form puts buttons into the bar's overflow: the bar's item says whether it is offered.
+        auto* item = form->findChild<QAction*>(QString(c.name) + "Action");
+        ASSERT_NE(item, nullptr) << c.name;
+        EXPECT_EQ(item->isVisible(), c.shown) << c.name;
+    }
+    EXPECT_EQ(form->findChild<QToolButton*>("ButtonTrafficPause")->text().toStdString(), "P");
+    EXPECT_EQ(form->findChild<QToolButton*>("ButtonTrafficStep")->text().toStdString(), "S");
+    const QStringList selector = {"Now", "Before", "After"};
+    QStringList items;
+    for (int i = 0; i < form->ComboBoxBeforeAfter()->count(); ++i)
+        items << form->ComboBoxBeforeAfter()->itemText(i);
+    EXPECT_EQ(items, selector);
+    // The logo stands right of every tool bar.
+    ASSERT_TRUE(form->LogoPanel()->isVisible());
+    EXPECT_FALSE(form->LogoPanel()->pixmap().isNull());
+    EXPECT_GT(form->LogoPanel()->x(), form->ToolBarOptions()->geometry().right());
+}
+
+TEST_F(CommandTest, MainMenusBeforeAndAfterAScene) {
+    std::vector<std::string> titles;
+    for (QMenu* menu : form->MainMenus())
+        titles.push_back(menu->title().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&Camera", "&Options", "&Help", "&Tools"}));
+    // The menu bar shows them in that order, "&Edit" and "&Tools" never.
+    std::vector<std::string> shown;
+    for (QAction* action : form->findChild<QMenuBar*>()->actions())
+        if (action->isVisible()) shown.push_back(action->text().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"&File", "&Camera", "&Options", "&Help"}));
+    EXPECT_FALSE(form->MenuOptions()->menuAction()->isEnabled()) << "no scene yet";
+    for (QAction* action : form->MenuHelp()->actions())
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    for (const char* caption : {"&New", "Merge...", "Save", "&Save As...", "&Print...", "Save As Bitmap..."}) {
+        QAction* action = Item(form->MenuFile(), caption);
+        ASSERT_NE(action, nullptr) << caption;
+        EXPECT_FALSE(action->isVisible()) << caption;
+    }
+
+    Open();
+    EXPECT_TRUE(form->MenuOptions()->menuAction()->isEnabled());
+    for (const char* caption :
+         {"&Visual Options...", "Before/After", "Start/Stop &Traffic Movement", "&Environment Movement",
+          "&Recast Shadows", "&Orthographic View", "&Toolbars", "&Reload Textures", "&Run Traffic Simulation",
+          "Re&set Traffic Simulation", "&Atmospheric Options...", "&Terrain Options..."}) {
+        QAction* action = Item(form->MenuOptions(), caption);
+        ASSERT_NE(action, nullptr) << caption;
+        EXPECT_TRUE(action->isVisible()) << caption;
+    }
+    for (const char* caption : {"Model &Visibility...", "&Colour Options...", "&Options...", "Plugin Manager...",
+                                "&Add Details..."})
+        EXPECT_FALSE(Item(form->MenuOptions(), caption)->isVisible()) << caption;
+    EXPECT_FALSE(form->MenuTools()->menuAction()->isVisible());
+    EXPECT_FALSE(form->MenuEdit()->menuAction()->isVisible());
+}
+
+TEST_F(CommandTest, TheToolbarsMenuShowsAndHidesThreeBarsWithTheirMarks) {
+    Open();
+    QMenu* menu = form->MenuToolbars();
+    std::vector<std::string> offered;
+    for (QAction* action : menu->actions())
+        if (action->isVisible()) offered.push_back(action->text().toStdString());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Movement", "Options", "Help"}));
+    Peek(menu);
+    EXPECT_TRUE(Item(menu, "Movement")->isChecked());
+    EXPECT_FALSE(Item(menu, "Help")->isChecked());
+    Choose(menu, "Help");
+    EXPECT_TRUE(form->ToolBarHelp()->isVisible());
+    Choose(menu, "Movement");
+    EXPECT_FALSE(form->ToolBarOpenGLControls()->isVisible());
+    // Marks follow the bars also when something else changed them.
+    form->ToolBarOpenGLControls()->show();
+    form->ToolBarHelp()->hide();
+    Peek(menu);
+    EXPECT_TRUE(Item(menu, "Movement")->isChecked());
+    EXPECT_FALSE(Item(menu, "Help")->isChecked());
+}
+
+TEST_F(CommandTest, TrafficMovementOnResetsTheSceneCarsAndStartsThoseNotWaitingForTheUser) {
+    Open();
+    CarInstanceClass* leader = SceneCar(1);
+    CarInstanceClass* waiting = SceneCar(2);
+    CarInstanceClass* follower = SceneCar(3);
+    ASSERT_TRUE(leader && waiting && follower);
+    ASSERT_EQ(follower->Followed, leader);
+    Click(form->ButtonTrafficMovement());
+    ASSERT_TRUE(form->TrafficMovement);
+    EXPECT_TRUE(form->ButtonTrafficMovement()->toolTip().isEmpty()) << "no hint while down";
+    EXPECT_TRUE(TimerSet(2));
+    EXPECT_EQ(leader->Follower, follower);
+    EXPECT_EQ(follower->Follower, nullptr);
+    EXPECT_TRUE(leader->Moving);
+    EXPECT_TRUE(follower->Moving);
+    EXPECT_FALSE(waiting->Moving) << "\"conditions\" 1";
+    EXPECT_EQ(leader->Speed, 40);
+    // Frames move the started cars only.
+    const float leaderStart = leader->RoadPosition.distance;
+    const float waitingStart = waiting->RoadPosition.distance;
+    // The click painted one short frame.
+    EXPECT_NEAR(leaderStart, 100, 0.5);
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(20);
+        form->PaintView();
+    }
+    EXPECT_GT(leader->RoadPosition.distance, leaderStart);
+    EXPECT_EQ(waiting->RoadPosition.distance, waitingStart);
+
+    Click(form->ButtonTrafficMovement());
+    EXPECT_FALSE(form->TrafficMovement);
+    EXPECT_FALSE(TimerSet(2));
+    EXPECT_EQ(form->ButtonTrafficMovement()->toolTip().toStdString(), "Traffic Movement");
+    EXPECT_EQ(leader->Speed, 0);
+    EXPECT_FALSE(leader->Moving);
+    // On again: every car back at its start.
+    leader->Follower = nullptr;
+    leader->RoadPosition.distance = 250;
+    Choose(form->MenuOptions(), "Start/Stop &Traffic Movement");
+    EXPECT_TRUE(form->ButtonTrafficMovement()->isChecked());
+    EXPECT_TRUE(form->TrafficMovement);
+    EXPECT_NEAR(leader->RoadPosition.distance, 100, 0.5);
+    EXPECT_EQ(leader->Follower, follower);
+    EXPECT_EQ(leader->Speed, 40);
+}
+
+TEST_F(CommandTest, TrafficMovementOnAGroundWithoutRoadsStartsNothing) {
+    Open(std::string(KAVRO_TEST_DATA) + "/control/ground.rd");
+    auto* car = new CarInstanceClass(CurrentProject);
+    CurrentProject->movingObjects.push_back(car);
+    Click(form->ButtonTrafficMovement());
+    EXPECT_TRUE(form->TrafficMovement);
+    EXPECT_FALSE(car->Moving);
+}
+
+TEST_F(CommandTest, EnvironmentMovementFromButtonAndMenu) {
+    Open();
+    Click(form->ButtonEnvironment());
+    EXPECT_TRUE(form->EnvironmentMovement);
+    EXPECT_TRUE(form->Animating);
+    Peek(form->MenuOptions());
+    EXPECT_TRUE(Item(form->MenuOptions(), "&Environment Movement")->isChecked());
+    Choose(form->MenuOptions(), "&Environment Movement");
+    EXPECT_FALSE(form->EnvironmentMovement);
+    EXPECT_FALSE(form->ButtonEnvironment()->isChecked());
+    EXPECT_FALSE(form->Animating);
+}
+
+TEST_F(CommandTest, ResetTrafficSimulationEndsModesAndTraffic) {
+    Open();
+    Click(form->ButtonTrafficMovement());
+    ASSERT_TRUE(form->TrafficMovement);
+    Choose(form->MenuOptions(), "Re&set Traffic Simulation");
+    EXPECT_FALSE(form->TrafficMovement);
+    EXPECT_FALSE(form->ButtonTrafficMovement()->isChecked());
+    EXPECT_EQ(CurrentProject->movingObjectCount, 0);
+    Click(form->ButtonTrafficMovement());
+    // A walking user (without the walker's dialog).
+    form->SetDown(B::ButtonPedestrian, true);
+    Click(form->ButtonResetTraffic());
+    EXPECT_TRUE(form->IsDown(B::ButtonLook));
+    EXPECT_FALSE(form->TrafficMovement);
+}
+
+TEST_F(CommandTest, TrafficGeneratorsNeedARoad) {
+    Open(std::string(KAVRO_TEST_DATA) + "/control/ground.rd");
+    form->Modified = false;
+    Click(form->ButtonTrafficGenerators());
+    EXPECT_TRUE(form->Messages().HasMessage("Error: No Roads Defined"));
+    EXPECT_FALSE(form->Modified);
+}
+
+TEST_F(CommandTest, ReloadTexturesUploadsThemAgainOnTheNextPaint) {
+    Open();
+    int uploads = 0;
+    ProjectClass::BeforeTextureUpload = [&uploads] { ++uploads; };
+    form->PaintView();
+    EXPECT_EQ(uploads, 0) << "everything was uploaded when the scene opened";
+    Choose(form->MenuOptions(), "&Reload Textures");
+    EXPECT_GT(uploads, 0);
+    EXPECT_FALSE(form->ReloadPending) << "the repaint regenerated the display";
+    EXPECT_FALSE(CurrentProject->textureReloadPending);
+    uploads = 0;
+    form->PaintView();
+    EXPECT_EQ(uploads, 0);
+    ProjectClass::BeforeTextureUpload = nullptr;
+}
+
+TEST_F(CommandTest, RecastShadowsPaintsOnceWithTheRecastSwitch) {
+    Open();
+    ShadowClass& shadow = *form->Shadow();
+    DisplaySwitches[_Shadows] = true;
+    shadow.AlwaysUpdate = false;
+    form->UpdateControlStates();
+    QAction* recast = Item(form->MenuOptions(), "&Recast Shadows");
+    EXPECT_TRUE(recast->isEnabled());
+    bool during = false;
+    form->View()->OnPaint = [&, paint = form->View()->OnPaint](int32_t mode) {
+        during = during || shadow.AlwaysUpdate;
+        paint(mode);
+    };
+    Choose(form->MenuOptions(), "&Recast Shadows");
+    EXPECT_TRUE(during);
+    EXPECT_FALSE(shadow.AlwaysUpdate) << "given back";
+    shadow.AlwaysUpdate = true;
+    form->UpdateControlStates();
+    EXPECT_FALSE(recast->isEnabled());
+    DisplaySwitches[_Shadows] = false;
+    shadow.AlwaysUpdate = false;
+    form->UpdateControlStates();
+    EXPECT_FALSE(recast->isEnabled());
+}
+
+TEST_F(CommandTest, OpeningFillsTheSelectorWithTheNamedVariants) {
+    Open();
+    QComboBox& box = *form->ComboBoxBeforeAfter();
+    ASSERT_EQ(box.count(), 12);
+    EXPECT_EQ(box.itemText(2).toStdString(), "After");
+    EXPECT_EQ(box.itemText(3).toStdString(), "Stage 5") << "the empty name is left out";
+    EXPECT_EQ(box.currentIndex(), 0);
+    EXPECT_EQ(CurrentViewSet, 0);
+    box.setCurrentIndex(4);
+    form->FillVariantList(false);
+    EXPECT_EQ(box.currentIndex(), 4);
+    form->FillVariantList(true);
+    EXPECT_EQ(box.currentIndex(), 0);
+}
+
+TEST_F(CommandTest, ChoosingAVariantReappliesTheObstructionsThatChange) {
+    Open();
+    QComboBox& box = *form->ComboBoxBeforeAfter();
+    ASSERT_TRUE(Works().shownState) << "every obstruction shows in the first variant";
+    // The keys of a closed selector choose its entries.
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(box.currentText().toStdString(), "Before");
+    EXPECT_EQ(CurrentViewSet, 1);
+    EXPECT_FALSE(Works().shownState);
+    EXPECT_FALSE(box.hasFocus()) << "keys go back to the view";
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(CurrentViewSet, 2);
+    EXPECT_TRUE(Works().shownState);
+    // The same through the Options menu's radio items, tagged by their place.
+    Peek(form->MenuOptions());
+    QMenu* variants = form->MenuBeforeAfter();
+    ASSERT_EQ(variants->actions().size(), 12);
+    EXPECT_TRUE(Item(variants, "After")->isChecked());
+    Choose(variants, "Stage 13");
+    EXPECT_EQ(CurrentViewSet, 12);
+    EXPECT_EQ(box.currentIndex(), 11);
+    EXPECT_FALSE(Works().shownState);
+}
+
+TEST_F(CommandTest, SelectVariantStripsTheAcceleratorAndRefusesUnknownNames) {
+    Open();
+    form->SelectVariant("&After");
+    EXPECT_EQ(CurrentViewSet, 2);
+    EXPECT_THROW(form->SelectVariant("Later"), EAssertionFailed);
+    EXPECT_THROW(form->SelectVariant(""), EAssertionFailed) << "the empty fourth name is no variant";
+    EXPECT_EQ(CurrentViewSet, 2);
+    form->SelectVariantByNumber(12);
+    EXPECT_EQ(CurrentViewSet, 2) << "only twelve names";
+    form->SelectVariantByNumber(-1);
+    EXPECT_EQ(CurrentViewSet, 2);
+}
+
+TEST_F(CommandTest, TrafficMovementOffWhileRidingInACarReturnsToLookAbout) {
+    Open();
+    ASSERT_NE(form->Driver(), nullptr);
+    Click(form->ButtonTrafficMovement());
+    form->FollowTrafficCar(SceneCar(1));
+    ASSERT_TRUE(form->Driver()->IsFollowingOtherCar());
+    ASSERT_TRUE(form->IsDown(B::ButtonDrive));
+    Click(form->ButtonTrafficMovement());
+    EXPECT_FALSE(form->Driver()->IsFollowingOtherCar());
+    EXPECT_FALSE(form->Driving);
+    EXPECT_TRUE(form->IsDown(B::ButtonLook));
+}
+
+// Runs the check once a modal window is up, then closes it. Polls, so that it may be set up before the
+// menu that opens the window has itself been shown.
+void WhenModal(std::function<void(QDialog&)> check) {
+    auto* poll = new QTimer(QApplication::instance());
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, check] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        check(*dialog);
+        dialog->reject();
+    });
+    poll->start();
+}
+
+TEST_F(CommandTest, RunningTheTrafficSimulationHoldsTheTrafficTimerWhileTheDialogIsOpen) {
+    Open();
+    Click(form->ButtonTrafficMovement());
+    ASSERT_TRUE(TimerSet(2));
+    bool timerDuring = true, buttonDuring = true, movementDuring = true;
+    std::string title;
+    WhenModal([&](QDialog& dialog) {
+        title = dialog.windowTitle().toStdString();
+        timerDuring = TimerSet(2);
+        buttonDuring = form->ButtonTrafficMovement()->isChecked();
+        movementDuring = form->TrafficMovement;
+    });
+    Choose(form->MenuOptions(), "&Run Traffic Simulation");
+    EXPECT_EQ(title, "Running Traffic Simulation");
+    EXPECT_FALSE(timerDuring);
+    EXPECT_FALSE(buttonDuring);
+    EXPECT_FALSE(movementDuring) << "no frame starts a step of its own meanwhile";
+    EXPECT_TRUE(TimerSet(2));
+    EXPECT_TRUE(form->ButtonTrafficMovement()->isChecked());
+    EXPECT_TRUE(form->TrafficMovement);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Without traffic movement nothing is started afterwards.
+    Click(form->ButtonTrafficMovement());
+    WhenModal([](QDialog&) {});
+    Click(form->ButtonRunTrafficSimulation());
+    EXPECT_FALSE(TimerSet(2));
+    EXPECT_FALSE(form->TrafficMovement);
+}
+
+TEST_F(CommandTest, TheListDialogsOpenModallyAndMarkTheSceneModified) {
+    Open();
+    struct Case {
+        QToolButton* button;
+        const char* title;
+    };
+    const std::vector<Case> cases = {{form->ButtonTrafficGenerators(), "Traffic Generator List"},
+                                     {form->ButtonScripts(), "Script List Editor"}};
+    for (const Case& c : cases) {
+        form->PressAndRun(B::ButtonUpDown);
+        form->Modified = false;
+        std::string title;
+        WhenModal([&](QDialog& dialog) { title = dialog.windowTitle().toStdString(); });
+        Click(c.button);
+        EXPECT_EQ(title, c.title);
+        EXPECT_TRUE(form->Modified) << c.title;
+    }
+    EXPECT_TRUE(form->IsDown(B::ButtonLook)) << "scripts start from Look About";
+}
+
+TEST_F(CommandTest, VisualOptionsAndTheMapWindowFollowTheirButtons) {
+    Open();
+    form->Modified = false;
+    Click(form->ButtonDisplayTool());
+    ASSERT_NE(form->DisplayEditor(), nullptr);
+    EXPECT_TRUE(form->DisplayEditor()->isVisible());
+    EXPECT_FALSE(form->DisplayEditor()->isModal());
+    EXPECT_TRUE(form->Modified);
+    Choose(form->MenuOptions(), "&Orthographic View");
+    EXPECT_TRUE(form->Button2D()->isChecked());
+    EXPECT_TRUE(form->Form2D()->isVisible());
+    Peek(form->MenuOptions());
+    EXPECT_TRUE(Item(form->MenuOptions(), "&Visual Options...")->isChecked());
+    EXPECT_TRUE(Item(form->MenuOptions(), "&Orthographic View")->isChecked());
+    form->HideToolWindows(true, false);
+    EXPECT_FALSE(form->ButtonDisplayTool()->isChecked());
+    EXPECT_FALSE(form->DisplayEditor()->isVisible());
+    EXPECT_TRUE(form->Form2D()->isVisible());
+    form->HideToolWindows(false, true);
+    EXPECT_FALSE(form->Form2D()->isVisible());
+    Choose(form->MenuOptions(), "&Visual Options...");
+    EXPECT_TRUE(form->DisplayEditor()->isVisible());
+    Click(form->ButtonDisplayTool());
+    EXPECT_FALSE(form->DisplayEditor()->isVisible());
+    // Hiding the map leaves its button down: the next click releases it.
+    EXPECT_TRUE(form->Button2D()->isChecked());
+    Click(form->Button2D());
+    EXPECT_FALSE(form->Form2D()->isVisible());
+    Click(form->Button2D());
+    EXPECT_TRUE(form->Form2D()->isVisible());
+}
+
+class VariantKeys : public CommandTest {
+protected:
+    // Holds Ctrl and Shift, types the digits on the view's window and lets go of both keys: each key
+    // goes to the window once, as the X server sends it (a modifier key's event carries the modifiers
+    // from before it, which Qt turns into those after it).
+    void Send(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent event(type, key, modifiers, text);
+        QCoreApplication::sendEvent(window, &event);
+    }
+    void Type(const std::string& digits) {
+        const auto both = Qt::ControlModifier | Qt::ShiftModifier;
+        Send(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+        Send(QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier);
+        for (char digit : digits) {
+            Send(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), both, QString(QChar(digit)));
+            Send(QEvent::KeyRelease, Qt::Key_0 + (digit - '0'), both, QString(QChar(digit)));
+        }
+        pending = form->VariantNumber;
+        Send(QEvent::KeyRelease, Qt::Key_Shift, both);
+        Send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    }
+    int32_t pending = 0;
+};
+
+TEST_F(VariantKeys, CtrlShiftDigitsChooseAVariantByItsNumber) {
+    Open();
+    struct Case {
+        const char* digits;
+        int32_t number;
+        int32_t variant; // -1: unchanged
+        int comboIndex;
+    };
+    const std::vector<Case> cases = {
+        {"3", 3, 2, 2},
+        {"12", 12, 12, 11},
+        {"4", 4, 4, 3},
+        {"13", 13, -1, 3},
+        {"0", 0, -1, 3},
+        // A long run of digits stays at the largest number: nothing is chosen.
+        {"99999999999999", INT32_MAX, -1, 3},
+        {"2147483648", INT32_MAX, -1, 3},
+        {"1", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int32_t before = CurrentViewSet;
+        Type(c.digits);
+        EXPECT_EQ(pending, c.number) << c.digits;
+        EXPECT_EQ(form->VariantNumber, 0) << c.digits;
+        EXPECT_EQ(CurrentViewSet, c.variant < 0 ? before : c.variant) << c.digits;
+        EXPECT_EQ(form->ComboBoxBeforeAfter()->currentIndex(), c.comboIndex) << c.digits;
+    }
+}
+
+} // namespace commands_test
