@@ -302,16 +302,16 @@ void TActiveFormX::ButtonScriptStopClick() {
 }
 
 void TActiveFormX::FreeRetiredScriptEngines() {
-    retiredScriptEngines_.clear();
+    std::erase_if(retiredScriptEngines_, [](const std::unique_ptr<ScriptEngineClass>& e) { return !e->Busy(); });
 }
 
 void TActiveFormX::StepScriptEngine() {
     FreeRetiredScriptEngines();
     if (!scriptEngine_) return;
-    if (scriptEngine_->IsRunning()) {
+    if (scriptEngine_->IsRunning() && !scriptEngine_->Busy()) {
         const int32_t rate = scriptEngine_->FixedRate > 0 ? scriptEngine_->FixedRate : frameClock_->FixedFrameRate.load();
         scriptEngine_->Step(rate);
-    } else {
+    } else if (!scriptEngine_->Busy()) {
         scriptEngine_.reset();
     }
 }
@@ -355,4 +355,7 @@ void TActiveFormX::ScriptRestoreButtons(bool planView, bool trafficMovement, boo
                                                         {ScriptButtonEnvironmentMovement, environmentMovement}};
     for (const auto& [which, down] : states)
         if (QToolButton* button = ScriptButton(which)) button->setChecked(down);
+    // The form keeps the movement switches beside their buttons; they follow the down states.
+    SetTrafficMovement(trafficMovement);
+    SetEnvironmentMovement(environmentMovement);
 }
