@@ -474,3 +474,49 @@ TEST_F(ScriptRun, AVideoThatCannotBeDecodedSaysSo) {
 }
 
 } // namespace scripts_test
+
+namespace scripts_test {
+
+// A short silent PCM wave file.
+std::string SilentWave() {
+    const uint32_t samples = 8000, bytes = samples * 2;
+    std::string w = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            w += char((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](uint16_t v) {
+        w += char(v & 0xFF);
+        w += char(v >> 8);
+    };
+    u32(36 + bytes);
+    w += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    w += "data";
+    u32(bytes);
+    w += std::string(bytes, '\0');
+    return w;
+}
+
+TEST_F(ScriptRun, ASoundPlaysFromTheWorkFolder) {
+    form->SoundDeviceAvailable = [] { return true; };
+    control_test::WriteFile(env.Work() + "Sounds/bell.wav", SilentWave());
+    form->PlayScriptSound("bell.wav");
+    ASSERT_NE(form->MediaPlayer(), nullptr);
+    EXPECT_EQ(form->MediaPlayer()->FileName(), env.Work() + "Sounds/bell.wav");
+    EXPECT_FALSE(form->PanelVideo()->isVisible());
+    EXPECT_FALSE(HasMessage("Sorry, No Sound Avaliable"));
+    // The end of a run stops what still plays.
+    ScriptClass* s = Script({{9, _saNone}});
+    form->StartScriptRun(s, false, kRate);
+    form->ButtonScriptStopClick();
+    EXPECT_NE(form->MediaPlayer()->Mode(), TMediaPlayer::mpPlaying);
+}
+
+} // namespace scripts_test
