@@ -18,10 +18,13 @@
 #include "project/ProjectClass.h"
 #include "project/ScriptClass.h"
 #include "scenery/ParticleSystemClass.h"
+#include "scenery/ShorelineClass.h"
 #include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "tests/input/InputTestSupport.h"
 #include "view/opengl/GLCamera.h"
+#include "view/opengl/GLLights.h"
+#include <GL/gl.h>
 
 namespace scripts_test {
 
@@ -208,11 +211,50 @@ TEST_F(ScriptRun, ZoomMovesTheViewAngleToItsTarget) {
     Camera().ViewAngle = 30;
     ScriptClass* s = Script({{0, _saZoom, 40}, {9, _saNone}});
     form->StartScriptRun(s, false, kRate);
-    Frames(25);
+    Frames(10);
     // 20 degrees a second.
-    EXPECT_NEAR(Camera().ViewAngle, 50 - 30, 1e-9 + 30) << "moving";
-    EXPECT_NEAR(Camera().ViewAngle, 40, 1e-9);
+    EXPECT_NEAR(Camera().ViewAngle, 38, 1e-9);
+    EXPECT_FALSE(s->Action(1).done);
+    Frames(5);
+    EXPECT_DOUBLE_EQ(Camera().ViewAngle, 40);
     EXPECT_TRUE(s->Action(1).done);
+}
+
+TEST_F(ScriptRun, ShorelinesRiseAtTheirRateAndComeBackAfterTheRun) {
+    auto* shore = static_cast<ShorelineClass*>(CurrentProject->AddCurve(7));
+    shore->SetHeightAboveSeaLevel(5);
+    ScriptClass* s = Script({{0, _saShorelineRate, 1, 2.0}, {0.5, _saShorelineHeight, 1, 100}, {2, _saNone}});
+    s->AfterLoad();
+    ASSERT_EQ(s->Action(1).object, shore);
+    form->StartScriptRun(s, false, kRate);
+    Frames(1);
+    // The rate applies from the step after it is set.
+    EXPECT_FLOAT_EQ(shore->heightAboveSeaLevel, 5);
+    Frames(10);
+    EXPECT_NEAR(shore->heightAboveSeaLevel, 5 + 2 * 0.4, 1e-4);
+    Frames(2);
+    EXPECT_NEAR(shore->heightAboveSeaLevel, 100, 1e-4);
+    form->ButtonScriptStopClick();
+    EXPECT_FLOAT_EQ(shore->heightAboveSeaLevel, 5);
+}
+
+TEST_F(ScriptRun, EyeLightLevelAndVisibilityVariantComeBack) {
+    GLOneLightClass& eye = *form->View()->Lights()->GetByIndex(GL_LIGHT0);
+    eye.Ambient.Red = eye.Ambient.Green = eye.Ambient.Blue = 0.25f;
+    eye.Diffuse.Red = eye.Diffuse.Green = eye.Diffuse.Blue = 0.75f;
+    CurrentViewSet = 0;
+    ScriptClass* s = Script({{0, _saEyeLightLevel, 40}, {0, _saVisibilityVariant, 2},
+                             {0, _saVisibilityVariant, 20}, {9, _saNone}});
+    form->StartScriptRun(s, false, kRate);
+    Frames(1);
+    EXPECT_FLOAT_EQ(eye.Ambient.Green, 0.4f);
+    EXPECT_FLOAT_EQ(eye.Diffuse.Blue, 0.4f);
+    // Only the twenty variants a scene names can be chosen.
+    EXPECT_EQ(CurrentViewSet, 2);
+    form->ButtonScriptStopClick();
+    EXPECT_FLOAT_EQ(eye.Ambient.Blue, 0.25f);
+    EXPECT_FLOAT_EQ(eye.Diffuse.Red, 0.75f);
+    EXPECT_EQ(CurrentViewSet, 0);
 }
 
 // What a run that changes fog, weather, time and switches leaves behind, whether it ends or is stopped.
@@ -437,6 +479,13 @@ TEST_F(ScriptRun, AMessageShowsAllTenLinesFiftyPixelsFromItsCorner) {
     EXPECT_TRUE(memo->isVisible());
     form->ShowScriptMessage(-1);
     EXPECT_FALSE(memo->isVisible());
+    // A corner beyond the four shows nothing.
+    m.position = 7;
+    CurrentProject->AddScriptMessage(m);
+    form->ShowScriptMessage(n + 1);
+    form->HideScriptMessage(n + 1);
+    for (int corner : {0, 1, 2, 3})
+        EXPECT_FALSE(form->ScriptMemo(corner)->isVisible());
 }
 
 TEST_F(ScriptRun, SoundAndVideoNamesMustBeBareFilesOfTheirKind) {
@@ -507,7 +556,7 @@ std::string SilentWave() {
 TEST_F(ScriptRun, ASoundPlaysFromTheWorkFolder) {
     form->SoundDeviceAvailable = [] { return true; };
     control_test::WriteFile(env.Work() + "Sounds/bell.wav", SilentWave());
-    form->PlayScriptSound("bell.wav");
+    form->PlayScriptSound("BELL.WAV");
     ASSERT_NE(form->MediaPlayer(), nullptr);
     EXPECT_EQ(form->MediaPlayer()->FileName(), env.Work() + "Sounds/bell.wav");
     EXPECT_FALSE(form->PanelVideo()->isVisible());
