@@ -15,6 +15,7 @@
 #include "control/ScriptEngineClass.h"
 #include "models/instances/ObjectInstance.h"
 #include "platform/DebugLog.h"
+#include "platform/Folders.h"
 #include "platform/MediaPlayer.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SoundDevice.h"
@@ -51,7 +52,9 @@ std::string FindMediaFile(const std::string& folder, const std::string& name) {
     for (const std::string& base : {work.empty() ? std::string() : work + folder + "/",
                                     platform::ProgramFolder() + "/" + folder + "/"}) {
         if (base.empty()) continue;
-        if (QFile::exists(QString::fromStdString(base + name))) return base + name;
+        // Scenes name their files in any letter case.
+        const std::string path = platform::ResolveScenePath(name, base);
+        if (QFile::exists(QString::fromStdString(path))) return path;
     }
     return {};
 }
@@ -164,7 +167,9 @@ void TActiveFormX::ShowScriptMessage(int32_t i) {
     }
     if (!CurrentProject || i < 1 || i > CurrentProject->GetScriptMessageCount()) return;
     const ScriptMessageType& message = CurrentProject->scriptMessageList[size_t(i)];
-    QPlainTextEdit* memo = scriptMemos_[message.position & 3];
+    // Four corners; a message of any other position has nowhere to go.
+    if (message.position > 3) return;
+    QPlainTextEdit* memo = scriptMemos_[message.position];
     QFont font(QString::fromStdString(message.fontName));
     if (message.fontSize > 0) font.setPointSize(message.fontSize);
     font.setBold(message.fontStyle.Contains(TFontStyle::fsBold));
@@ -183,8 +188,8 @@ void TActiveFormX::ShowScriptMessage(int32_t i) {
         lines << QString::fromStdString(message.lines[k]);
     memo->setPlainText(lines.join('\n'));
     const int w = viewHolder_->width(), h = viewHolder_->height();
-    const bool right = (message.position & 3) == 1 || (message.position & 3) == 3;
-    const bool bottom = (message.position & 3) >= 2;
+    const bool right = message.position == 1 || message.position == 3;
+    const bool bottom = message.position >= 2;
     memo->move(right ? w - memo->width() - 50 : 50, bottom ? h - memo->height() - 50 : 50);
     QTextCursor cursor = memo->textCursor();
     cursor.clearSelection();
@@ -195,7 +200,8 @@ void TActiveFormX::ShowScriptMessage(int32_t i) {
 
 void TActiveFormX::HideScriptMessage(int32_t i) {
     if (!CurrentProject || i < 0 || i > CurrentProject->GetScriptMessageCount()) return;
-    scriptMemos_[CurrentProject->scriptMessageList[size_t(i)].position & 3]->hide();
+    const uint8_t position = CurrentProject->scriptMessageList[size_t(i)].position;
+    if (position <= 3) scriptMemos_[position]->hide();
 }
 
 bool TActiveFormX::OpenScriptMedia(const std::string& path) {
@@ -302,16 +308,16 @@ void TActiveFormX::ButtonScriptStopClick() {
 }
 
 void TActiveFormX::FreeRetiredScriptEngines() {
-    retiredScriptEngines_.clear();
+    std::erase_if(retiredScriptEngines_, [](const std::unique_ptr<ScriptEngineClass>& e) { return !e->Busy(); });
 }
 
 void TActiveFormX::StepScriptEngine() {
     FreeRetiredScriptEngines();
     if (!scriptEngine_) return;
-    if (scriptEngine_->IsRunning()) {
+    if (scriptEngine_->IsRunning() && !scriptEngine_->Busy()) {
         const int32_t rate = scriptEngine_->FixedRate > 0 ? scriptEngine_->FixedRate : frameClock_->FixedFrameRate.load();
         scriptEngine_->Step(rate);
-    } else {
+    } else if (!scriptEngine_->Busy()) {
         scriptEngine_.reset();
     }
 }
@@ -355,4 +361,7 @@ void TActiveFormX::ScriptRestoreButtons(bool planView, bool trafficMovement, boo
                                                         {ScriptButtonEnvironmentMovement, environmentMovement}};
     for (const auto& [which, down] : states)
         if (QToolButton* button = ScriptButton(which)) button->setChecked(down);
+    // The form keeps the movement switches beside their buttons; they follow the down states.
+    SetTrafficMovement(trafficMovement);
+    SetEnvironmentMovement(environmentMovement);
 }

@@ -626,6 +626,11 @@ void ScriptEngineClass::DoDriveAction(ScriptRecord& a) {
 void ScriptEngineClass::Finish(bool stopped) {
     if (finished_) return;
     finished_ = true;
+    struct InFinish {
+        bool& flag;
+        explicit InFinish(bool& f) : flag(f) { flag = true; }
+        ~InFinish() { flag = false; }
+    } guard(inFinish_);
     if (paused_) SetPaused(false);
     if (pilot_) pilot_->FlightSequence = savedFlightSequence_;
     form_.SetDriver(std::move(savedDriver_));
@@ -638,7 +643,8 @@ void ScriptEngineClass::Finish(bool stopped) {
         script_ = nullptr;
         running_ = false;
         SetContinuousRendering(false);
-        if (view_) form_.PaintView();
+        // Painted later: a frame now would step the form's engine list while this engine is still at work.
+        if (view_) view_->Invalidate();
         return;
     }
     running_ = false;

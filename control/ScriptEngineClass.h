@@ -40,6 +40,8 @@ public:
 
     bool IsRunning() const { return running_; }
     bool IsFinished() const { return finished_; }
+    // Inside a step or the end of the run: the engine must not be freed now.
+    bool Busy() const { return inStep_ || inFinish_; }
     bool IsRepeating() const { return repeat_; }
     // The rate the run was started with; 0 steps at the form's rate.
     int32_t FixedRate = 0;
@@ -82,6 +84,7 @@ private:
     bool repeat_;
     bool running_ = false;
     bool inStep_ = false;
+    bool inFinish_ = false;
     bool finished_ = false;
     bool paused_ = false;
     int64_t startStamp_ = 0;

@@ -1,5 +1,5 @@
 // Fuzz target: a whole scene file (version line included) opened through the project: read, set up,
-// references resolved, renumbered, stepped and reset.
+// references resolved, renumbered, scripts prepared, stepped and reset.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "foundation/objectmodel/Import.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
+#include "project/ScriptClass.h"
 #include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "tests/support/OffscreenApp.h"
@@ -32,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             project->sky->EffectiveTextureName();
         }
         project->Renumber();
+        // Scripts are prepared before every run; their actions are read by number.
+        project->BuildInstanceList();
+        project->PrepareScriptActions();
+        for (int32_t i = 1; i <= project->GetScriptCount(); ++i) {
+            IZvScript* script = nullptr;
+            project->GetScript(i, script);
+            ScriptRecord action;
+            for (int32_t k = 1; script && k <= script->GetActionCount(); ++k)
+                script->GetAction(k, action);
+        }
         project->StepSimulation(200);
         project->ResetTraffic();
         project->FreeRemovedObjects();

@@ -18,7 +18,22 @@ struct TMediaPlayer::Impl {
     QWidget* panel = nullptr;
 };
 
-TMediaPlayer::TMediaPlayer() : impl_(std::make_unique<Impl>()) {
+namespace media_player {
+
+// Qt picks GStreamer by default, whose plug-ins Debian leaves optional and whose absence crashes it;
+// the FFmpeg backend ships with Qt Multimedia itself. A user's own choice stays.
+void ChooseBackend() {
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+} // namespace media_player
+
+TMediaPlayer::Impl* TMediaPlayer::MakeImpl() {
+    media_player::ChooseBackend();
+    return new Impl;
+}
+
+TMediaPlayer::TMediaPlayer() : impl_(MakeImpl()) {
     impl_->player.setAudioOutput(&impl_->audio);
     QObject::connect(&impl_->player, &QMediaPlayer::playbackStateChanged, [this](QMediaPlayer::PlaybackState s) {
         if (s == QMediaPlayer::StoppedState && OnStopped) OnStopped();
@@ -35,6 +50,7 @@ TMediaPlayer::~TMediaPlayer() {
 }
 
 bool TMediaPlayer::Available() {
+    media_player::ChooseBackend();
     QMediaPlayer probe;
     return probe.isAvailable();
 }

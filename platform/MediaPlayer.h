@@ -37,6 +37,7 @@ public:
 
 private:
     struct Impl;
+    static Impl* MakeImpl();
     std::unique_ptr<Impl> impl_;
     std::string fileName_;
 };

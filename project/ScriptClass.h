@@ -38,7 +38,7 @@ constexpr uint8_t HighestScriptAction = _saVisibilityVariant;
 // A presentation script as plug-ins see it. The order of the operations is part of the interface.
 class IZvScript : public IInterface {
 public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x14, 0x01}};
+    static constexpr TGUID IID{0x4A7E1C52, 0x2B90, 0x4E63, {0xA1, 0x5D, 0x73, 0x0F, 0x9C, 0x21, 0x48, 0xB6}};
     virtual std::string GetName() = 0;
     virtual void SetName(const std::string& name) = 0;
     virtual int32_t GetActionCount() = 0;

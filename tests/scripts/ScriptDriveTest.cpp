@@ -1,0 +1,106 @@
+// Scripts that drive the user's car along the demo scene's roads.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "control/ActiveFormX.h"
+#include "control/HostArguments.h"
+#include "control/ScriptEngineClass.h"
+#include "foundation/helpers/DisplaySwitches.h"
+#include "project/FrameClock.h"
+#include "project/ProjectClass.h"
+#include "project/ScriptClass.h"
+#include "roads/RoadClass.h"
+#include "tests/control/ControlTestSupport.h"
+#include "traffic/DriverClass.h"
+
+namespace scripts_test {
+
+class ScriptDrive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
+        saved = DisplaySwitches;
+        HostArguments local;
+        std::string problem;
+        const std::string package = std::string(KAVRO_TEST_DATA) + "/../../data/demo/KavroDemo.zip";
+        ASSERT_TRUE(ParseHostArguments({"kavroroad", package}, local, problem));
+        host = std::make_unique<QMainWindow>();
+        form = std::make_unique<TActiveFormX>(host.get());
+        form->ShowMessage = [](const std::string&) {};
+        form->setProperty("DataURL", local.dataURL);
+        form->setProperty("DataFile", local.dataFile);
+        host->setCentralWidget(form.get());
+        host->resize(480, 360);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 120000));
+        ASSERT_NE(CurrentProject, nullptr);
+        ASSERT_GE(CurrentProject->GetRoadCount(), 1);
+    }
+    void TearDown() override {
+        form.reset();
+        host.reset();
+        DisplaySwitches = saved;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            form->OpenGLSetupCamera();
+    }
+    static ScriptRecord Act(double time, uint8_t code, int32_t intArg = 0, double floatArg = 0) {
+        ScriptRecord r;
+        r.time = time;
+        r.action = code;
+        r.intArg = intArg;
+        r.floatArg = floatArg;
+        return r;
+    }
+
+    control_test::ControlEnvironment env;
+    std::unique_ptr<QMainWindow> host;
+    std::unique_ptr<TActiveFormX> form;
+    std::array<bool, DisplayTypeCount> saved{};
+};
+
+TEST_F(ScriptDrive, TheRunDrivesACarOfItsOwnAndGivesTheFormsBack) {
+    DriverClass* formDriver = form->Driver();
+    auto* s = new ScriptClass(CurrentProject);
+    CurrentProject->scriptList.push_back(s);
+    s->AddAction(Act(0, _saDriveSpeed, 30));
+    s->AddAction(Act(0, _saEyeHeight, 0, 1.5));
+    s->AddAction(Act(0, _saDriveRoad, 1, 10));
+    s->AddAction(Act(0.5, _saCameraPosition));
+    s->AddAction(Act(1, _saNone));
+    s->AfterLoad();
+    ASSERT_NE(s->Action(3).object, nullptr);
+    form->StartScriptRun(s, false, 25);
+    ASSERT_NE(form->Driver(), nullptr);
+    EXPECT_NE(form->Driver(), formDriver);
+    Frames(1);
+    DriverClass* runDriver = form->Driver();
+    EXPECT_TRUE(form->IsDown(TActiveFormX::ButtonDrive));
+    EXPECT_TRUE(form->ScriptEngine()->DrivingStarted);
+    EXPECT_EQ(runDriver->GetRoad(), CurrentProject->GetRoad(1));
+    EXPECT_EQ(runDriver->GetSpeed(), 30);
+    EXPECT_FLOAT_EQ(runDriver->GetEyeHeight(), 1.5f);
+    const double start = runDriver->GetDistance();
+    EXPECT_NEAR(start, 10, 1.0);
+    Frames(5);
+    EXPECT_GT(runDriver->GetDistance(), start);
+    // A camera position ends the drive and puts the settings back to their defaults.
+    Frames(10);
+    EXPECT_FALSE(form->IsDown(TActiveFormX::ButtonDrive));
+    EXPECT_FALSE(form->ScriptEngine()->DrivingStarted);
+    EXPECT_EQ(form->ScriptEngine()->DriveSpeed, 50);
+    EXPECT_DOUBLE_EQ(form->ScriptEngine()->EyeHeight, 1.0);
+    form->ButtonScriptStopClick();
+    EXPECT_EQ(form->Driver(), formDriver);
+    Frames(1);
+    EXPECT_EQ(form->ScriptEngine(), nullptr);
+}
+
+} // namespace scripts_test
