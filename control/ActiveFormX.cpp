@@ -26,7 +26,9 @@
 #include "foundation/archive/ScenePackage.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvHelpers.h"
+#include "control/ZvApplicationServices.h"
 #include "foundation/plugins/PluginManager.h"
+#include "platform/Bitmap.h"
 #include "foundation/settings/ProgramVersion.h"
 #include "platform/DebugLog.h"
 #include "platform/IniSettings.h"
@@ -177,7 +179,11 @@ void TActiveFormX::ActiveFormShow() {
     // The control never loads a plug-in package; its manager only stands ready with its services.
     pluginManager_ = std::make_unique<TupfPluginManager>(nullptr);
     ConfigureControlPluginManager(*pluginManager_);
+    pluginManager_->OnNewCommand = [this](TObject* sender, IInterface* plugin, IupfCommand* command) {
+        PluginManagerNewCommand(sender, plugin, command);
+    };
     pluginManager_->Loaded();
+    if (auto* services = ZvAs<TZvApplicationServices>(pluginManager_->Services())) services->Form = this;
     CreateWorkFolders();
     setWindowTitle(QString::fromStdString(ProductBanner()));
 
@@ -203,10 +209,7 @@ void TActiveFormX::ActiveFormShow() {
     ::UseNetworkTexturePath = settings.ReadBool("Settings", "useNetworkTexturePath", false);
     ::NetworkTexturePath = settings.ReadString("Settings", "networkTexturePath", "");
 
-    if (CurrentProject && CurrentProject->terrain) {
-        TZvPaintBox miniPlan;
-        CurrentProject->terrain->PaintMiniPlan(miniPlan, 128, view_.get());
-    }
+    if (CurrentProject && CurrentProject->terrain) CurrentProject->terrain->PaintMiniPlan(MiniPlan(), 128, view_.get());
     PaintView();
     PaintView();
     UpdateControlStates();
@@ -320,6 +323,9 @@ void TActiveFormX::ActiveFormClose() {
         TrafficMovement = false;
     SelectedObject = nullptr;
     FollowedInstance = nullptr;
+    // The objects measured or pointed at go with the scene.
+    EndDistanceTool();
+    PointedInstance = nullptr;
     if (drivingThread_) drivingThread_->WaitStepIdle();
     if (CurrentProject) {
         delete CurrentProject;
@@ -333,6 +339,8 @@ void TActiveFormX::ActiveFormDestroy() {
     ActiveFormClose();
     drivingThread_.reset();
     if (timerMessages_) timerMessages_->stop();
+    // The commands' handlers are code of the packages: their items go first.
+    RemovePluginCommands();
     if (pluginManager_) UnloadAllPackages(*pluginManager_);
     pluginManager_.reset();
     if (TextureMainView == view_.get()) TextureMainView = nullptr;

@@ -33,6 +33,11 @@ class TZvOpenGL;
 class ShadowClass;
 class TZvProgress;
 class TupfPluginManager;
+class TObject;
+class IInterface;
+class IupfCommand;
+class TBitmap;
+class TZvPaintBox;
 
 class TActiveFormX : public QWidget {
     Q_OBJECT
@@ -232,6 +237,43 @@ public:
     // the camera paints itself exactly while that timer runs in "Fly About".
     void TorpedoFlightEnded();
 
+    // Plug-ins, the overlays over the frame and the distance tool.
+    bool IsPrivilegedToolOn();
+    void PluginManagerNewCommand(TObject* sender, IInterface* plugin, IupfCommand* command);
+    void MenuToolsClick();
+    // Takes the plug-ins' commands out of "&Tools" (their handlers are code of the packages).
+    void RemovePluginCommands();
+    QMenuBar* MainMenu() const { return menuBar_; }
+    // The main menus by caption; "&Tools" is made (with its items) when no one has made it yet.
+    QMenu* MainMenuByCaption(const QString& caption) const;
+    QMenu* ToolsMenu();
+    // The identity that makes a plug-in privileged: setting "Plugins"/"PrivilegedIdentity", read at each
+    // call; empty (nobody) by default.
+    static std::string PrivilegedIdentity();
+    // The last frame handed to plug-ins that asked for one; made on first use.
+    TBitmap* FrameBitmap() const { return frameBitmap_.get(); }
+    void NotifyPluginsOfFrame();
+    void NotifyPluginsOfSelection();
+    // 0 off, 1 waiting for the first object, 2 for the second, 3 both chosen.
+    int32_t DistanceStep = 0;
+    DBObjectClass* DistanceFirst = nullptr;
+    DBObjectClass* DistanceSecond = nullptr;
+    void StartDistanceTool(bool on);
+    // Ends the tool and takes its messages away, without a repaint.
+    void EndDistanceTool();
+    void DistanceToolPick();
+    void PopupDistanceBetweenClick();
+    // The plan distance between the two chosen objects' centres.
+    double DistanceBetween() const;
+    QLabel* PanelPointToText() const { return panelPointToText_; }
+    // The picture of the position map, painted when a scene opens.
+    TZvPaintBox& MiniPlan();
+    void DrawDistanceLine();
+    void DrawPointingLabel();
+    void DrawCompass();
+    void DrawPositionMap();
+    void DrawProjectLogo();
+
 Q_SIGNALS:
     void OnActivate();
     void OnClick();
@@ -304,6 +346,9 @@ private:
     void FlightPathKey(bool up, bool down);
     std::unique_ptr<PedestrianClass> pedestrian_;
     TFormPedestrian* formPedestrian_ = nullptr;
+    std::unique_ptr<TBitmap> frameBitmap_;
+    std::unique_ptr<TZvPaintBox> miniPlan_;
+    QLabel* panelPointToText_ = nullptr;
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.
