@@ -103,6 +103,7 @@ void TActiveFormX::BuildControls() {
     buttonOpen_->setObjectName("ButtonOpen");
     layout->addWidget(buttonOpen_, 0, Qt::AlignLeft);
     BuildNavigationControls();
+    BuildCommandControls();
     // "&Open..." clicks the button.
     connect(actionOpen_, &QAction::triggered, buttonOpen_, &QToolButton::click);
     connect(buttonOpen_, &QToolButton::clicked, this, [this] { ButtonOpenClick(); });
@@ -184,6 +185,7 @@ void TActiveFormX::ActiveFormShow() {
     };
     pluginManager_->Loaded();
     if (auto* services = ZvAs<TZvApplicationServices>(pluginManager_->Services())) services->Form = this;
+    MenuToolsClick();
     CreateWorkFolders();
     setWindowTitle(QString::fromStdString(ProductBanner()));
 
@@ -213,6 +215,8 @@ void TActiveFormX::ActiveFormShow() {
     PaintView();
     PaintView();
     UpdateControlStates();
+    // Until a scene is open.
+    menuOptions_->menuAction()->setEnabled(false);
     // The activation runs once the host has finished showing the control and set its properties.
     QMetaObject::invokeMethod(
         this,

@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/InputEvents.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -244,8 +246,7 @@ public:
     // Takes the plug-ins' commands out of "&Tools" (their handlers are code of the packages).
     void RemovePluginCommands();
     QMenuBar* MainMenu() const { return menuBar_; }
-    // The main menus by caption; "&Tools" is made (with its items) when no one has made it yet.
-    QMenu* MainMenuByCaption(const QString& caption) const;
+    // "&Tools" with its own items "Test", "Memory Watch..." and "&View Textures...".
     QMenu* ToolsMenu();
     // The identity that makes a plug-in privileged: setting "Plugins"/"PrivilegedIdentity", read at each
     // call; empty (nobody) by default.
@@ -273,6 +274,53 @@ public:
     void DrawCompass();
     void DrawPositionMap();
     void DrawProjectLogo();
+
+    // Commands: the tool bars of the control bar, the main menus and the commands the form carries out.
+    QToolBar* ToolBarStart() const { return toolBarStart_; }
+    QToolBar* ToolBarOpenGLControls() const { return toolBarOpenGLControls_; }
+    QToolBar* ToolBarOptions() const { return toolBarOptions_; }
+    QToolBar* ToolBarLoad() const { return toolBarLoad_; }
+    QToolBar* ToolBarEdit() const { return toolBarEdit_; }
+    QToolBar* ToolBarStuff() const { return toolBarStuff_; }
+    QToolBar* ToolBarHelp() const { return toolBarHelp_; }
+    QWidget* ControlBar() const { return controlBar_; }
+    QLabel* LogoPanel() const { return logoPanel_; }
+    QMenu* MenuEdit() const { return menuEdit_; }
+    QMenu* MenuOptions() const { return menuOptions_; }
+    QMenu* MenuHelp() const { return menuHelp_; }
+    QMenu* MenuTools() const { return menuTools_; }
+    QMenu* MenuToolbars() const { return menuToolbars_; }
+    QMenu* MenuBeforeAfter() const { return menuBeforeAfter_; }
+    // "&File", "&Edit", "&Camera", "&Options", "&Help", "&Tools".
+    std::vector<QMenu*> MainMenus() const;
+    QToolButton* ButtonDisplayTool() const { return buttonDisplayTool_; }
+    QToolButton* ButtonTrafficMovement() const { return buttonTrafficMovement_; }
+    QToolButton* ButtonEnvironment() const { return buttonEnvironment_; }
+    QToolButton* Button2D() const { return button2D_; }
+    QToolButton* ButtonScripts() const { return buttonScripts_; }
+    QToolButton* ButtonTrafficGenerators() const { return buttonTrafficGenerators_; }
+    QToolButton* ButtonRunTrafficSimulation() const { return buttonRunTrafficSimulation_; }
+    QToolButton* ButtonResetTraffic() const { return buttonResetTraffic_; }
+    QToolButton* ButtonReloadTextures() const { return buttonReloadTextures_; }
+    QComboBox* ComboBoxBeforeAfter() const { return comboBoxBeforeAfter_; }
+    void ButtonTrafficMovementClick();
+    void ButtonEnvironmentClick();
+    void Button2DClick();
+    void ButtonDisplayToolClick();
+    void ButtonScriptsClick();
+    void ButtonPresentationTrafficGeneratorClick();
+    void MenuRunTrafficSimulationClick();
+    void ButtonResetTrafficClick();
+    void ButtonReloadTexturesClick();
+    void MenuRecastShadowsClick();
+    void MenuOptionsPopup();
+    void MenuToolbarsPopup();
+    void HideToolWindows(bool visualOptions, bool view2D);
+    // Throws when the name is none of the project's variants.
+    void SelectVariant(const std::string& name);
+    void FillVariantList(bool reset);
+    // n counts the non-empty variant names from 0.
+    void SelectVariantByNumber(int32_t n);
 
 Q_SIGNALS:
     void OnActivate();
@@ -349,6 +397,34 @@ private:
     std::unique_ptr<TBitmap> frameBitmap_;
     std::unique_ptr<TZvPaintBox> miniPlan_;
     QLabel* panelPointToText_ = nullptr;
+
+    // Commands.
+    void BuildCommandControls();
+    void EnableCommandControls(bool enable);
+    void UpdateCommandStates();
+    void PlacePlanesAtStart();
+    void ComboBoxBeforeAfterChange();
+    QWidget* controlBar_ = nullptr;
+    QLabel* logoPanel_ = nullptr;
+    QToolBar *toolBarStart_ = nullptr, *toolBarOptions_ = nullptr, *toolBarLoad_ = nullptr;
+    QToolBar *toolBarEdit_ = nullptr, *toolBarStuff_ = nullptr, *toolBarHelp_ = nullptr;
+    QMenu *menuEdit_ = nullptr, *menuOptions_ = nullptr, *menuHelp_ = nullptr, *menuTools_ = nullptr;
+    QMenu *menuToolbars_ = nullptr, *menuBeforeAfter_ = nullptr;
+    QToolButton *buttonDisplayTool_ = nullptr, *buttonTrafficMovement_ = nullptr, *buttonEnvironment_ = nullptr;
+    QToolButton *button2D_ = nullptr, *buttonScripts_ = nullptr, *buttonTrafficGenerators_ = nullptr;
+    QToolButton *buttonRunTrafficSimulation_ = nullptr, *buttonResetTraffic_ = nullptr;
+    QToolButton* buttonReloadTextures_ = nullptr;
+    QComboBox* comboBoxBeforeAfter_ = nullptr;
+    // Every command by its caption or hint (tool bar buttons with their button), so that enabling and
+    // showing can name them as the user sees them; a caption can stand on several bars and menus.
+    struct CommandItemType {
+        std::string caption;
+        QAction* action;
+        QToolButton* button;
+    };
+    std::vector<CommandItemType> commandItems_;
+    void SetCommandEnabled(const std::string& caption, bool enabled);
+    void SetCommandVisible(const std::string& caption, bool visible);
 };
 
 // The form that is shown, or nullptr: the download progress and the project reach it.

@@ -45,12 +45,7 @@ void TActiveFormX::ResetFrameClock() {
 void TActiveFormX::SetTrafficMovement(bool on) {
     if (on && !TrafficMovement) ResetFrameClock();
     // Planes start each run of traffic from their initial place and speed.
-    if (on && !TrafficMovement && CurrentProject)
-        for (DBObjectClass* object : CurrentProject->movingObjects)
-            if (auto* plane = ZvAs<PlaneInstanceClass>(object)) {
-                plane->Speed = plane->InitialSpeed;
-                plane->PlaceAtStart();
-            }
+    if (on && !TrafficMovement) PlacePlanesAtStart();
     TrafficMovement = on;
     if (!view_) return;
     view_->Camera()->FullSpeedTimer = false;

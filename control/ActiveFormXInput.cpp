@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -73,7 +74,9 @@ void TActiveFormX::ActiveFormKeyDown(int key, TShiftState shift) {
     const bool ctrl = shift & ssCtrl, shiftHeld = shift & ssShift;
     if (ctrl && shiftHeld && !(shift & ssAlt)) {
         if (key >= '0' && key <= '9') {
-            VariantNumber = VariantNumber * 10 + (key - '0');
+            // A long run of digits stays at the largest number rather than wrapping round.
+            const int32_t digit = key - '0';
+            VariantNumber = VariantNumber > (INT32_MAX - digit) / 10 ? INT32_MAX : VariantNumber * 10 + digit;
             return;
         }
         VariantNumber = 0;
@@ -145,8 +148,9 @@ void TActiveFormX::ActiveFormKeyUp(int key, TShiftState shift) {
     constexpr int VK_SHIFT = 16, VK_CONTROL = 17;
     if (VariantNumber != 0 && (key == VK_SHIFT || key == VK_CONTROL) && !(shift & (ssCtrl | ssShift)) &&
         !KeysHeld[VK_SHIFT] && !KeysHeld[VK_CONTROL]) {
-        // Choosing a before/after variant comes with the display variants; the number is spent.
+        const int32_t number = VariantNumber;
         VariantNumber = 0;
+        SelectVariantByNumber(number - 1);
     }
     ApplyKeypadLook();
 }

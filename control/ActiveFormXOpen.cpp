@@ -217,6 +217,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     if (project.positionSunAndMoon && project.changeOverTime) timerSunAndMoon_->start();
     if (VersionToInt(ImportFileVersion) <= 10112) ImportFileVersion = "1.01.13";
     UpdateControlStates();
+    FillVariantList(true);
     project.LoadInstanceSounds();
 }
 
@@ -274,9 +275,11 @@ void TActiveFormX::UpdateReopenItems() {
 void TActiveFormX::EnableControls(bool enable) {
     buttonOpen_->setEnabled(enable);
     menuFile_->menuAction()->setEnabled(enable);
+    EnableCommandControls(enable);
     if (enable) UpdateControlStates();
 }
 
 void TActiveFormX::UpdateControlStates() {
     UpdateReopenItems();
+    UpdateCommandStates();
 }

@@ -114,6 +114,7 @@ void TActiveFormX::DistanceToolPick() {
 }
 
 void TActiveFormX::PopupDistanceBetweenClick() {
+    HideToolWindows(false, false);
     StartDistanceTool(true);
 }
 

@@ -22,6 +22,8 @@ std::string TActiveFormX::PrivilegedIdentity() {
 namespace form_plugins {
 // Marks the menu items made for plug-in commands.
 constexpr const char* PluginCommandProperty = "kavroPluginCommand";
+// Set on "&Tools" once its own items are in.
+constexpr const char* ToolsItemsProperty = "kavroToolsItems";
 } // namespace form_plugins
 
 bool TActiveFormX::IsPrivilegedToolOn() {
@@ -42,26 +44,17 @@ bool TActiveFormX::IsPrivilegedToolOn() {
     return false;
 }
 
-QMenu* TActiveFormX::MainMenuByCaption(const QString& caption) const {
-    if (!menuBar_) return nullptr;
-    for (QAction* action : menuBar_->actions())
-        if (action->menu() && action->text() == caption) return action->menu();
-    return nullptr;
-}
-
 QMenu* TActiveFormX::ToolsMenu() {
-    if (QMenu* tools = MainMenuByCaption("&Tools")) return tools;
-    if (!menuBar_) return nullptr;
-    QMenu* tools = menuBar_->addMenu("&Tools");
-    tools->setObjectName("MenuTools");
+    QMenu* tools = menuTools_;
+    if (!tools || tools->property(form_plugins::ToolsItemsProperty).toBool()) return tools;
+    // The menu's own items, which do nothing; plug-in commands go above them.
+    tools->setProperty(form_plugins::ToolsItemsProperty, true);
     for (const char* caption : {"Test", "Memory Watch...", "&View Textures..."}) {
         QAction* item = tools->addAction(caption);
         item->setObjectName(caption);
         item->setVisible(false);
     }
     connect(tools, &QMenu::aboutToShow, this, [this] { MenuToolsClick(); });
-    // Plug-in commands are not offered in the menu bar.
-    tools->menuAction()->setVisible(false);
     return tools;
 }
 
@@ -80,7 +73,7 @@ void TActiveFormX::PluginManagerNewCommand(TObject*, IInterface*, IupfCommand* c
 }
 
 void TActiveFormX::RemovePluginCommands() {
-    QMenu* tools = MainMenuByCaption("&Tools");
+    QMenu* tools = menuTools_;
     if (!tools) return;
     for (QAction* action : tools->actions())
         if (action->property(form_plugins::PluginCommandProperty).toBool()) delete action;

@@ -68,7 +68,7 @@ QMenuBar* TZvApplicationServices::GetMainMenu() {
 }
 
 QMenu* TZvApplicationServices::GetOptionsMenu() {
-    return Form ? Form->MainMenuByCaption("&Options") : nullptr;
+    return Form ? Form->MenuOptions() : nullptr;
 }
 
 bool TZvApplicationServices::FindPluginInterface(const TGUID& iid, void** intf) {

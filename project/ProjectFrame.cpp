@@ -77,10 +77,10 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
         if (auto* instance = PassInstanceAt<ObjectInstanceClass>(ModelInstances, i)) instance->UpdateSound();
     if (trafficOn) {
         for (size_t i = 1; i < movingObjects.size(); ++i)
-            if (auto* object = PassInstanceAt<MovingObjectInstanceClass>(movingObjects, i))
+            if (auto* object = PassInstanceAt<MovingObjectInstanceClass>(movingObjects, i); object && object->Moving)
                 object->MoveInFrame(0, std::chrono::duration<double>(dt));
         for (size_t i = 1; i < movingObjects.size(); ++i)
-            if (auto* car = PassInstanceAt<CarInstanceClass>(movingObjects, i))
+            if (auto* car = PassInstanceAt<CarInstanceClass>(movingObjects, i); car && car->Moving)
                 car->MoveInFrame(1, std::chrono::duration<double>(dt));
     }
     if (DisplaySwitches[_Weather] && environmentOn && weather) weather->Update(view, dt);

@@ -50,6 +50,8 @@ public:
     bool DontRotate = false;
     ZvPointType PathStart, PathEnd;
     bool Conditions = false;
+    // Cleared while traffic movement holds the object still; the frame update moves only moving objects.
+    bool Moving = true;
     double AppearPosition = 0;
 
     virtual void* GetDriver() { return nullptr; }

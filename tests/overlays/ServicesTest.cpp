@@ -101,7 +101,8 @@ TEST_F(OverlayTest, CaptionFoldersProjectAndQuietDialogs) {
     EXPECT_DOUBLE_EQ(s.GetTerrainPlanDepth(), TerrainPlanDepth);
     EXPECT_EQ(s.MessageDlg("Really?", 3, 3, 0), QuietDialogAnswer);
     EXPECT_EQ(s.GetMainMenu(), form->MainMenu());
-    EXPECT_EQ(s.GetToolsMenu(), form->ToolsMenu());
+    EXPECT_EQ(s.GetOptionsMenu(), form->MenuOptions());
+    EXPECT_EQ(s.GetToolsMenu(), form->MenuTools());
     EXPECT_EQ(s.GetToolsMenu()->title(), "&Tools");
     EXPECT_EQ(s.Reserved26(5), 0);
 }
