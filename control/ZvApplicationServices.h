@@ -18,7 +18,7 @@ struct TRect;
 // A plug-in that wants to hear of frames and picks.
 class IZvViewEvents : public IInterface {
 public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x14, 0x01}};
+    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x16, 0x01}};
     // A frame is being drawn.
     virtual void FrameDrawn() = 0;
     // The user picked something in the view.
@@ -32,7 +32,7 @@ protected:
 // against.
 class IZvFrameCapture : public IInterface {
 public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x14, 0x02}};
+    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x16, 0x02}};
     virtual void Reserved1() = 0;
     // The view's window contents; the bitmap stays the control's.
     virtual void TakeFrame(TBitmap* frame) = 0;
@@ -46,7 +46,7 @@ protected:
 // A plug-in tool with an on/off state. Slot 1 keeps the order plug-ins are built against.
 class IZvToolPlugin : public IInterface {
 public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x14, 0x03}};
+    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x16, 0x03}};
     virtual void Reserved1() = 0;
     virtual bool IsToolOn() = 0;
 
@@ -58,7 +58,7 @@ protected:
 // no tag.
 class IZvTaggedPlugin : public IInterface {
 public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x14, 0x04}};
+    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x16, 0x04}};
     virtual int32_t GetTag() = 0;
 
 protected:
@@ -68,7 +68,7 @@ protected:
 // The control's services as plug-ins see them. The unnamed slots do nothing (the last answers 0).
 class IZvApplicationServices : public IInterface {
 public:
-    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x14, 0x05}};
+    static constexpr TGUID IID{0x6B1E2A10, 0x4C3D, 0x4F71, {0x9A, 0x21, 0x3E, 0x55, 0x0C, 0x7D, 0x16, 0x05}};
     static constexpr int EventKinds = 17;
 
     virtual void DrawThumbnail(const TBitmap* graphic, const std::string& caption, const TRect& rect,
