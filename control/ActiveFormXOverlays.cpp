@@ -46,6 +46,21 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Wide lines in one flat colour over the scene, and back to the scene's state.
+void BeginLines(const float (&colour)[4]) {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_COLOR_MATERIAL);
+    glLineWidth(3);
+    glColor4fv(colour);
+}
+
+void EndLines() {
+    glLineWidth(1);
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_LIGHTING);
+}
+
 void CallLists(uint32_t base, const std::string& text) {
     const std::string ascii = AsciiOnly(text);
     glListBase(base);
@@ -133,20 +148,14 @@ void TActiveFormX::DrawDistanceLine() {
     const ZvPointType& a = DistanceFirst->Centre;
     const ZvPointType& b = DistanceSecond->Centre;
     const double h = std::max(a.y + DistanceFirst->Radius, b.y + DistanceSecond->Radius);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_COLOR_MATERIAL);
-    glLineWidth(3);
-    glColor4fv(form_overlays::MeasuringColour);
+    form_overlays::BeginLines(form_overlays::MeasuringColour);
     glBegin(GL_LINE_STRIP);
     glVertex3d(a.x, a.y, a.z);
     glVertex3d(a.x, h, a.z);
     glVertex3d(b.x, h, b.z);
     glVertex3d(b.x, b.y, b.z);
     glEnd();
-    glLineWidth(1);
-    glColor4f(1, 1, 1, 1);
-    glEnable(GL_LIGHTING);
+    form_overlays::EndLines();
 }
 
 void TActiveFormX::DrawPointingLabel() {
@@ -156,18 +165,12 @@ void TActiveFormX::DrawPointingLabel() {
     }
     const GLPointClass& viewPoint = view_->Camera()->ViewPoint;
     const ZvPointType& from = PointedInstance->Position;
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_COLOR_MATERIAL);
-    glLineWidth(3);
-    glColor4fv(form_overlays::LabelColour);
+    form_overlays::BeginLines(form_overlays::LabelColour);
     glBegin(GL_LINES);
     glVertex3d(from.x, from.y, from.z);
     glVertex3d(viewPoint.x, viewPoint.y, viewPoint.z);
     glEnd();
-    glLineWidth(1);
-    glColor4f(1, 1, 1, 1);
-    glEnable(GL_LIGHTING);
+    form_overlays::EndLines();
 
     if (!viewHolder_) return;
     if (!panelPointToText_) {

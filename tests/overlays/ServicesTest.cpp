@@ -10,7 +10,6 @@
 #include "platform/Bitmap.h"
 #include "platform/IniSettings.h"
 #include "project/FrameClock.h"
-#include "tests/support/FakeInterfaces.h"
 
 using namespace overlay_test;
 
@@ -105,55 +104,6 @@ TEST_F(OverlayTest, CaptionFoldersProjectAndQuietDialogs) {
     EXPECT_EQ(s.GetToolsMenu(), form->MenuTools());
     EXPECT_EQ(s.GetToolsMenu()->title(), "&Tools");
     EXPECT_EQ(s.Reserved26(5), 0);
-}
-
-// A command as a plug-in offers it.
-class FakeCommand : public IupfCommand {
-public:
-    FakeCommand(std::string caption, int& clicks) : caption_(std::move(caption)), clicks_(clicks) {}
-    int32_t QueryInterface(const TGUID& iid, void** obj) override {
-        return test_support::AnswerOnly<IupfCommand>(this, iid, obj);
-    }
-    TEST_NO_REFERENCE_COUNT
-    void Reserved1() override {}
-    std::string GetCaption() override { return caption_; }
-    std::string GetHint() override { return "Hint of " + caption_; }
-    std::string GetComponentName() override { return "Item" + caption_; }
-    TNotifyEvent GetOnClick() override {
-        return [this](TObject*) { ++clicks_; };
-    }
-    void Reserved6() override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
-
-private:
-    std::string caption_;
-    int& clicks_;
-};
-
-TEST_F(OverlayTest, NewCommandsStandFirstInTheToolsMenuAndAct) {
-    int firstClicks = 0, secondClicks = 0;
-    FakeCommand first("First", firstClicks), second("Second", secondClicks);
-    // Through the services, as a plug-in adds them.
-    form->PluginManager()->AppServices()->NewCommand(nullptr, &first);
-    form->PluginManager()->AppServices()->NewCommand(nullptr, &second);
-    QMenu* tools = form->ToolsMenu();
-    ASSERT_NE(tools, nullptr);
-    const QList<QAction*> items = tools->actions();
-    ASSERT_GE(items.size(), 2);
-    EXPECT_EQ(items[0]->text(), "Second");
-    EXPECT_EQ(items[1]->text(), "First");
-    EXPECT_EQ(items[0]->objectName(), "ItemSecond");
-    EXPECT_EQ(items[0]->toolTip(), "Hint of Second");
-    items[1]->trigger();
-    EXPECT_EQ(firstClicks, 1);
-    EXPECT_EQ(secondClicks, 0);
-    // The menu of plug-in commands is not offered in the menu bar.
-    EXPECT_FALSE(tools->menuAction()->isVisible());
 }
 
 TEST_F(OverlayTest, OpeningToolsShowsMemoryWatchOnly) {
@@ -259,8 +209,12 @@ TEST_F(OverlayTest, CommandsOfALoadedPluginReachTheToolsMenu) {
     ASSERT_GE(items.size(), 2);
     EXPECT_EQ(items[0]->text(), "Beta");
     EXPECT_EQ(items[1]->text(), "Alpha");
+    EXPECT_EQ(items[0]->objectName(), "CommandBeta");
+    EXPECT_EQ(items[0]->toolTip(), "Beta hint");
     items[0]->trigger();
     EXPECT_EQ(clicks, before + 1);
+    // The menu of plug-in commands is not offered in the menu bar.
+    EXPECT_FALSE(form->MenuTools()->menuAction()->isVisible());
 }
 
 TEST_F(OverlayTest, ClosingTheFormUnloadsThePluginPackages) {
