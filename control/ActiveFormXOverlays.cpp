@@ -260,13 +260,14 @@ void TActiveFormX::DrawProjectLogo() {
         glAlphaFunc(GL_GREATER, 0.1f);
         glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
-        glTexCoord2d(0, 0);
-        glVertex2i(left, 4);
+        // Textures hold their first row at t = 0, the picture's bottom.
         glTexCoord2d(0, 1);
+        glVertex2i(left, 4);
+        glTexCoord2d(0, 0);
         glVertex2i(left, 4 + pictureHeight);
-        glTexCoord2d(1, 1);
-        glVertex2i(left + quarter - 4, 4 + pictureHeight);
         glTexCoord2d(1, 0);
+        glVertex2i(left + quarter - 4, 4 + pictureHeight);
+        glTexCoord2d(1, 1);
         glVertex2i(left + quarter - 4, 4);
         glEnd();
         glDisable(GL_ALPHA_TEST);

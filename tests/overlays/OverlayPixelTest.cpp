@@ -10,6 +10,7 @@
 #include "models/instances/ModelInstance.h"
 #include "platform/Bitmap.h"
 #include "terrain/TerrainClass.h"
+#include "view/opengl/Texture.h"
 #include "view/plan/ZvPaintBox.h"
 #include "tests/frames/FrameTestSupport.h"
 
@@ -57,6 +58,10 @@ protected:
     static bool Orange(Rgb c) { return c.r > 150 && c.g > 50 && c.g < 170 && c.b < 90 && c.r > c.g + 40; }
     static bool Red(Rgb c) { return c.r > 150 && c.g < 80 && c.b < 80; }
     static bool White(Rgb c) { return c.r > 230 && c.g > 230 && c.b > 230; }
+    static bool Magenta(Rgb c) { return c.r > 180 && c.g < 80 && c.b > 180; }
+    static bool Green(Rgb c) { return c.g > 150 && c.r < 80 && c.b < 80; }
+    static bool Blue(Rgb c) { return c.b > 150 && c.r < 80 && c.g < 80; }
+    static bool Yellow(Rgb c) { return c.r > 150 && c.g > 150 && c.b < 80; }
 
     void Look(input_test::Point eye, input_test::Point viewPoint) {
         Place(B::ButtonLook, mLook, eye, viewPoint);
@@ -171,6 +176,57 @@ TEST_F(OverlayPixelTest, TheLogoTextStandsInTheTopRightCorner) {
     EXPECT_EQ(Count(White, 0, 0, W / 2, 40), Count(White, 0, 0, W / 2, 40));
     // Right-aligned four pixels in: the last columns stay clear.
     EXPECT_EQ(Count(White, W - 3, 0, W, 40), 0);
+}
+
+TEST_F(OverlayPixelTest, TheLogoPictureFillsTheTopRightQuarterTheRightWayUp) {
+    Look({100, ground + 10, 60}, {110, ground + 10, 60});
+    // 64 x 32 in four colours: red, green above; blue, yellow below.
+    TBitmap picture;
+    picture.SetSize(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.SetPixel(x, y, y < 16 ? (x < 32 ? 0xFFFF0000u : 0xFF00FF00u) : (x < 32 ? 0xFF0000FFu : 0xFFFFFF00u));
+    CurrentProject->creditTexture = std::make_unique<TextureClass>(nullptr);
+    CurrentProject->creditTexture->SetBitmap(picture);
+    Render();
+    // From x = 240 to 316 and y = 4 to 4 + 32 / 64 x 76 = 42.
+    EXPECT_TRUE(Red(At(259, 13)));
+    EXPECT_TRUE(Green(At(297, 13)));
+    EXPECT_TRUE(Blue(At(259, 32)));
+    EXPECT_TRUE(Yellow(At(297, 32)));
+    for (int y : {2, 45})
+        EXPECT_EQ(Count([](Rgb c) { return Red(c) || Green(c) || Blue(c) || Yellow(c); }, 240, y, 316, y + 1), 0)
+            << y;
+    EXPECT_EQ(Count(Green, 317, 0, W, 42), 0);
+    EXPECT_EQ(Count(Red, 200, 0, 238, 42), 0);
+    CurrentProject->creditTexture.reset();
+}
+
+TEST_F(OverlayPixelTest, TheDistanceLineRisesAboveTheHigherObjectBetweenTheTwo) {
+    auto model = frame_test::BoxModel(-1, -1, -1, 1, 1, 1, 0x0000FF);
+    auto add = [&](float z) {
+        auto* box = new ModelInstanceClass(CurrentProject);
+        box->Model = model.get();
+        box->Position = {140, float(ground + 3), z, 1};
+        box->UpdateBounds();
+        CurrentProject->ModelInstances.push_back(box);
+        return box;
+    };
+    ModelInstanceClass* a = add(52);
+    ModelInstanceClass* b = add(68);
+    Look({100, ground + 3, 60}, {110, ground + 3, 60});
+    form->DistanceFirst = a;
+    form->DistanceSecond = b;
+    form->DistanceStep = 2;
+    Render();
+    EXPECT_EQ(Count(Magenta), 0) << "no line before both are chosen";
+    form->DistanceStep = 3;
+    Render();
+    // Left, top and right of the line: the top runs above the middle, across it.
+    EXPECT_GT(Count(Magenta, 0, 0, W / 2 - 20, H), 5);
+    EXPECT_GT(Count(Magenta, W / 2 + 20, 0, W, H), 5);
+    EXPECT_GT(Count(Magenta, W / 2 - 5, 0, W / 2 + 5, H / 2), 3);
+    EXPECT_EQ(Count(Magenta, W / 2 - 5, H / 2 + 5, W / 2 + 5, H), 0);
 }
 
 } // namespace
