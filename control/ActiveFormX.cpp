@@ -28,7 +28,9 @@
 #include "foundation/archive/ScenePackage.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvHelpers.h"
+#include "control/ZvApplicationServices.h"
 #include "foundation/plugins/PluginManager.h"
+#include "platform/Bitmap.h"
 #include "foundation/settings/ProgramVersion.h"
 #include "platform/DebugLog.h"
 #include "platform/IniSettings.h"
@@ -183,7 +185,12 @@ void TActiveFormX::ActiveFormShow() {
     // The control never loads a plug-in package; its manager only stands ready with its services.
     pluginManager_ = std::make_unique<TupfPluginManager>(nullptr);
     ConfigureControlPluginManager(*pluginManager_);
+    pluginManager_->OnNewCommand = [this](TObject* sender, IInterface* plugin, IupfCommand* command) {
+        PluginManagerNewCommand(sender, plugin, command);
+    };
     pluginManager_->Loaded();
+    if (auto* services = ZvAs<TZvApplicationServices>(pluginManager_->Services())) services->Form = this;
+    MenuToolsClick();
     CreateWorkFolders();
     setWindowTitle(QString::fromStdString(ProductBanner()));
 
@@ -209,10 +216,7 @@ void TActiveFormX::ActiveFormShow() {
     ::UseNetworkTexturePath = settings.ReadBool("Settings", "useNetworkTexturePath", false);
     ::NetworkTexturePath = settings.ReadString("Settings", "networkTexturePath", "");
 
-    if (CurrentProject && CurrentProject->terrain) {
-        TZvPaintBox miniPlan;
-        CurrentProject->terrain->PaintMiniPlan(miniPlan, 128, view_.get());
-    }
+    if (CurrentProject && CurrentProject->terrain) CurrentProject->terrain->PaintMiniPlan(MiniPlan(), 128, view_.get());
     PaintView();
     PaintView();
     UpdateControlStates();
@@ -331,6 +335,9 @@ void TActiveFormX::ActiveFormClose() {
     // A run's engine points into the project.
     scriptEngine_.reset();
     retiredScriptEngines_.clear();
+    // The objects measured or pointed at go with the scene.
+    EndDistanceTool();
+    PointedInstance = nullptr;
     if (drivingThread_) drivingThread_->WaitStepIdle();
     FreeDriver();
     if (CurrentProject) {
@@ -345,6 +352,8 @@ void TActiveFormX::ActiveFormDestroy() {
     ActiveFormClose();
     drivingThread_.reset();
     if (timerMessages_) timerMessages_->stop();
+    // The commands' handlers are code of the packages: their items go first.
+    RemovePluginCommands();
     if (pluginManager_) UnloadAllPackages(*pluginManager_);
     pluginManager_.reset();
     if (TextureMainView == view_.get()) TextureMainView = nullptr;

@@ -39,6 +39,11 @@ class TZvOpenGL;
 class ShadowClass;
 class TZvProgress;
 class TupfPluginManager;
+class TObject;
+class IInterface;
+class IupfCommand;
+class TBitmap;
+class TZvPaintBox;
 
 class TActiveFormX : public QWidget {
     Q_OBJECT
@@ -290,6 +295,41 @@ public:
     // Before the scene goes: the lights of a tunnel restored, the driver freed.
     void FreeDriver();
     void CreateDriver();
+    // Plug-ins, the overlays over the frame and the distance tool.
+    bool IsPrivilegedToolOn();
+    void PluginManagerNewCommand(TObject* sender, IInterface* plugin, IupfCommand* command);
+    void MenuToolsClick();
+    // Takes the plug-ins' commands out of "&Tools" (their handlers are code of the packages).
+    void RemovePluginCommands();
+    QMenuBar* MainMenu() const { return menuBar_; }
+    // "&Tools" with its own items "Test", "Memory Watch..." and "&View Textures...".
+    QMenu* ToolsMenu();
+    // The identity that makes a plug-in privileged: setting "Plugins"/"PrivilegedIdentity", read at each
+    // call; empty (nobody) by default.
+    static std::string PrivilegedIdentity();
+    // The last frame handed to plug-ins that asked for one; made on first use.
+    TBitmap* FrameBitmap() const { return frameBitmap_.get(); }
+    void NotifyPluginsOfFrame();
+    void NotifyPluginsOfSelection();
+    // 0 off, 1 waiting for the first object, 2 for the second, 3 both chosen.
+    int32_t DistanceStep = 0;
+    DBObjectClass* DistanceFirst = nullptr;
+    DBObjectClass* DistanceSecond = nullptr;
+    void StartDistanceTool(bool on);
+    // Ends the tool and takes its messages away, without a repaint.
+    void EndDistanceTool();
+    void DistanceToolPick();
+    void PopupDistanceBetweenClick();
+    // The plan distance between the two chosen objects' centres.
+    double DistanceBetween() const;
+    QLabel* PanelPointToText() const { return panelPointToText_; }
+    // The picture of the position map, painted when a scene opens.
+    TZvPaintBox& MiniPlan();
+    void DrawDistanceLine();
+    void DrawPointingLabel();
+    void DrawCompass();
+    void DrawPositionMap();
+    void DrawProjectLogo();
 
     // Commands: the tool bars of the control bar, the main menus and the commands the form carries out.
     QToolBar* ToolBarStart() const { return toolBarStart_; }
@@ -444,6 +484,9 @@ private:
     std::vector<std::pair<QToolBar*, bool>> scriptHiddenToolBars_;
     std::unique_ptr<DriverClass> driver_;
     TFormDriverInstructions* formDriverInstructions_ = nullptr;
+    std::unique_ptr<TBitmap> frameBitmap_;
+    std::unique_ptr<TZvPaintBox> miniPlan_;
+    QLabel* panelPointToText_ = nullptr;
 
     // Commands.
     void BuildCommandControls();

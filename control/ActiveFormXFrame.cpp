@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "control/ActiveFormX.h"
@@ -157,6 +158,7 @@ void TActiveFormX::ClampFreeCamera() {
 
 void TActiveFormX::OpenGLPaint(int32_t mode) {
     if (Closing || Loading || !CurrentProject || CurrentProject->Generating || !view_) return;
+    NotifyPluginsOfFrame();
     ProjectClass::FrameStateType state;
     state.mode = uint32_t(mode);
     if (FontsPending) {
@@ -192,11 +194,15 @@ void TActiveFormX::OpenGLPaint(int32_t mode) {
 
 void TActiveFormX::DrawOverlays(int32_t mode) {
     glDisable(GL_BLEND);
+    DrawDistanceLine();
+    DrawPointingLabel();
+    DrawCompass();
     if (view_->FastFlying) {
         if (!messages_->HasMessage("Booster On")) messages_->AddMessage("Booster On");
     } else {
         messages_->RemoveMessage("Booster On");
     }
+    if (mode == GL_RENDER && DisplaySwitches[_PositionMap]) DrawPositionMap();
     if (IsDown(ButtonPedestrian)) {
         const GLPointClass& eye = view_->Camera()->Eye;
         for (DBObjectClass* object : CurrentProject->movingObjects) {
@@ -218,7 +224,16 @@ void TActiveFormX::DrawOverlays(int32_t mode) {
     } else {
         messages_->RemoveDateTimeLines();
     }
-    if (mode == GL_RENDER) messages_->Draw(*view_);
+    if (mode == GL_RENDER) {
+        messages_->Draw(*view_);
+        DrawProjectLogo();
+    }
+    if (DistanceStep == 3) {
+        messages_->RemoveMessagesStartingWith("Horizontal Distance:");
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %0.2fm", "Horizontal Distance:", DistanceBetween());
+        messages_->AddMessage(text);
+    }
 }
 
 void TActiveFormX::UpdateStatusBar() {

@@ -186,6 +186,7 @@ bool TActiveFormX::SelectFromList(const DBObjectArray& objects, int32_t pickName
         auto* object = ZvAs<ObjectInstanceClass>(objects[i]);
         if (!object || object->SelectNumber != pickName) continue;
         SelectedObject = object;
+        DistanceToolPick();
         modeButtons_[ButtonSpin]->setEnabled(true);
         PaintView();
         return true;
@@ -195,6 +196,7 @@ bool TActiveFormX::SelectFromList(const DBObjectArray& objects, int32_t pickName
 
 void TActiveFormX::OpenGLSelect(TShiftState shift, int32_t pickName) {
     if (Loading || !CurrentProject) return;
+    NotifyPluginsOfSelection();
     if (OnPositionMap(LastClickX, LastClickY)) return;
     LastPickName = pickName;
     modeButtons_[ButtonSpin]->setEnabled(false);

@@ -122,7 +122,9 @@ void TActiveFormX::BuildNavigationControls() {
 
     popupMenu3D_ = new QMenu(this);
     popupMenu3D_->addSeparator()->setObjectName("SeparatorDistance");
-    popupMenu3D_->addAction("Distance Between")->setObjectName("Distance Between");
+    QAction* distance = popupMenu3D_->addAction("Distance Between");
+    distance->setObjectName("Distance Between");
+    connect(distance, &QAction::triggered, this, [this] { PopupDistanceBetweenClick(); });
     QAction* save = popupMenu3D_->addAction("&Save Camera Position");
     save->setObjectName("&Save Camera Position");
     QAction* editPositions = popupMenu3D_->addAction("&Edit Camera Positions...");

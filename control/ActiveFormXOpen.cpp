@@ -109,6 +109,9 @@ void TActiveFormX::OpenScene(std::string fileName) {
     DrivingThread().WaitStepIdle();
     ClearSelection();
     FollowedInstance = nullptr;
+    // The objects measured or pointed at go with the scene.
+    EndDistanceTool();
+    PointedInstance = nullptr;
     timerSunAndMoon_->stop();
     FreeDriver();
     delete CurrentProject;
@@ -182,8 +185,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
         project.PrepareOpenedScene(progress_, view_.get());
         TZvPaintBox planBox;
         project.BuildStreetMapTexture(planBox, progress_);
-        TZvPaintBox miniPlan;
-        if (project.terrain) project.terrain->PaintMiniPlan(miniPlan, 128, view_.get());
+        if (project.terrain) project.terrain->PaintMiniPlan(MiniPlan(), 128, view_.get());
         project.ResolveCockpitTextures();
         busy.reset();
         project.ClearStoredData();
