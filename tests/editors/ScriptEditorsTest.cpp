@@ -134,6 +134,7 @@ TEST_F(ScriptEditorsTest, WithoutAnEditorPluginTheListOnlyRunsScripts) {
     AddScript("Empty", 0);
     TFormScriptListEditor& list = List();
     EXPECT_FALSE(list.EditorPlugin);
+    EXPECT_TRUE(list.isModal());
     ASSERT_EQ(list.ListBox->count(), 2);
     EXPECT_EQ(list.ListBox->item(0)->text().toStdString(), "Tour");
     // The first script is selected on showing.
@@ -247,6 +248,13 @@ TEST_F(ScriptEditorsTest, MessagesEndedWithCancelLeaveTheProjectsMessages) {
     ScriptMessageType m;
     CurrentProject->GetScriptMessage(1, m);
     EXPECT_EQ(m.name, "Hello");
+    // Ended with OK, the edited messages stay.
+    QTimer::singleShot(0, [&] {
+        list.MessageEditor()->ButtonAddClick();
+        QTest::mouseClick(list.MessageEditor()->ButtonOK, Qt::LeftButton);
+    });
+    list.ButtonMessagesClick();
+    EXPECT_EQ(CurrentProject->GetScriptMessageCount(), 2);
     // Without the plug-in the message editor cannot store.
     form->PluginManager()->AppServices()->UnRegisterPlugin(static_cast<IupfPlugin*>(&plugin));
     registered = false;
@@ -334,6 +342,7 @@ TEST_F(ScriptEditorsTest, AddNamesTheFirstFreeNumberAndDeleteLeavesNoSelection) 
     CurrentProject->AddScriptMessage(Message("Message 1"));
     CurrentProject->AddScriptMessage(Message("Message 3"));
     TFormMessageEditor& editor = Messages(false);
+    EXPECT_TRUE(editor.isModal());
     EXPECT_FALSE(editor.ButtonOK->isEnabled());
     QTest::mouseClick(editor.ButtonAdd, Qt::LeftButton);
     ASSERT_EQ(editor.Messages.size(), 3u);
@@ -355,11 +364,27 @@ TEST_F(ScriptEditorsTest, AddNamesTheFirstFreeNumberAndDeleteLeavesNoSelection) 
     EXPECT_TRUE(editor.EditName->text().isEmpty());
     EXPECT_FALSE(editor.EditName->isEnabled());
     EXPECT_TRUE(editor.RadioTopLeft->isChecked());
-    // Without messages Add starts at "Message 1".
-    editor.Messages.clear();
+    editor.reject();
+    // A project without messages: nothing selected, the fields disabled; Add starts at "Message 1".
+    CurrentProject->ClearScriptMessages();
+    Messages(true);
+    EXPECT_EQ(editor.Selected, -1);
+    EXPECT_FALSE(editor.Memo->isEnabled());
     editor.ButtonAddClick();
     EXPECT_EQ(editor.Messages[0].name, "Message 1");
+    EXPECT_EQ(editor.Selected, 0);
+    EXPECT_TRUE(editor.Memo->isEnabled());
     editor.reject();
+}
+
+TEST_F(ScriptEditorsTest, AnAddedMessageShowsOnTheTooltipColourWhenAScriptShowsIt) {
+    TFormMessageEditor& editor = Messages(true);
+    editor.ButtonAddClick();
+    QTest::mouseClick(editor.ButtonOK, Qt::LeftButton);
+    ASSERT_EQ(CurrentProject->GetScriptMessageCount(), 1);
+    form->ShowScriptMessage(1);
+    EXPECT_EQ(form->ScriptMemo(0)->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
+    EXPECT_EQ(editor.Memo->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
 }
 
 TEST_F(ScriptEditorsTest, ChangeFontStoresTheChosenFontInTheSelectedMessage) {
