@@ -25,7 +25,7 @@
 #include "platform/Canvas.h"
 #include "project/ProjectClass.h"
 #include "project/ScriptClass.h"
-#include "tests/control/ControlTestSupport.h"
+#include "tests/input/InputTestSupport.h"
 #include "tests/support/FakeInterfaces.h"
 
 namespace {
@@ -55,25 +55,12 @@ public:
     std::function<void(ScriptClass&)> edit;
 };
 
-class ScriptEditorsTest : public ::testing::Test {
+class ScriptEditorsTest : public input_test::InputTest {
 protected:
-    void SetUp() override {
-        TestApp();
-        if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
-        form = std::make_unique<TActiveFormX>();
-        form->ShowMessage = [](const std::string&) {};
-        form->resize(320, 240);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 20000));
-        const std::string scene = env.Root() + "/ground.rd";
-        std::filesystem::copy_file(control_test::Fixture("ground.rd"), scene);
-        form->OpenScene(scene);
-        ASSERT_NE(CurrentProject, nullptr);
-    }
     void TearDown() override {
         if (registered && form) form->PluginManager()->AppServices()->UnRegisterPlugin(static_cast<IupfPlugin*>(&plugin));
         messages.reset();
-        form.reset();
+        input_test::InputTest::TearDown();
     }
     ScriptClass* AddScript(const std::string& name, int actions) {
         auto* script = new ScriptClass(CurrentProject);
@@ -122,8 +109,6 @@ protected:
         return *messages;
     }
 
-    control_test::ControlEnvironment env;
-    std::unique_ptr<TActiveFormX> form;
     std::unique_ptr<TFormMessageEditor> messages;
     FakeScriptEditor plugin;
     bool registered = false;
