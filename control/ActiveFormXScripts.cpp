@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "control/ActiveFormX.h"
+#include "platform/Canvas.h"
 #include "control/ScriptEngineClass.h"
 #include "models/instances/ObjectInstance.h"
 #include "platform/DebugLog.h"
@@ -59,9 +60,10 @@ std::string FindMediaFile(const std::string& folder, const std::string& name) {
     return {};
 }
 
-// Delphi colours keep red in the lowest byte.
+// Delphi colours keep red in the lowest byte; system colours (the message editor's tooltip colour)
+// resolve through the platform.
 QColor FromColourRef(int32_t c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return QColor::fromRgba(ColorToArgb(uint32_t(c)));
 }
 
 } // namespace form_scripts

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -172,7 +173,8 @@ bool TFormMessageEditor::ShowModal() {
 
 void TFormMessageEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring a minimised window shows it again without a new showing.
+    if (!event->spontaneous()) FormShow();
 }
 
 void TFormMessageEditor::FormShow() {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -62,7 +63,8 @@ std::string TFormRunTrafficSim::TimeText(int64_t ms) {
 
 void TFormRunTrafficSim::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring a minimised window shows it again without a new showing.
+    if (!event->spontaneous()) FormShow();
 }
 
 void TFormRunTrafficSim::FormShow() {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -65,7 +66,8 @@ void TFormScriptListEditor::ShowModal() {
 
 void TFormScriptListEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring a minimised window shows it again without a new showing.
+    if (!event->spontaneous()) FormShow();
 }
 
 IZvScriptEditorPlugin* TFormScriptListEditor::FindEditorPlugin() {

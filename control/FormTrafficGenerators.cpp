@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -70,7 +71,8 @@ bool TFormTrafficGeneratorEditor::ShowModal() {
 
 void TFormTrafficGeneratorEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring a minimised window shows it again without a new showing.
+    if (!event->spontaneous()) FormShow();
 }
 
 void TFormTrafficGeneratorEditor::FormShow() {
@@ -157,7 +159,8 @@ void TFormTrafficGeneratorListEditor::ShowModal() {
 
 void TFormTrafficGeneratorListEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring a minimised window shows it again without a new showing.
+    if (!event->spontaneous()) FormShow();
 }
 
 std::string TFormTrafficGeneratorListEditor::GeneratorText(const TrafficGeneratorClass& generator) {

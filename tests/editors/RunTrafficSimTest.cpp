@@ -14,30 +14,21 @@
 #include "control/FormRunTrafficSim.h"
 #include "project/ProjectClass.h"
 #include "traffic/DriverClass.h"
-#include "tests/control/ControlTestSupport.h"
+#include "tests/input/InputTestSupport.h"
 #include "tests/worker/WorkerTestSupport.h"
 
 namespace {
 
-class RunTrafficSimTest : public ::testing::Test {
+class RunTrafficSimTest : public input_test::InputTest {
 protected:
     void SetUp() override {
-        TestApp();
-        if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
-        form = std::make_unique<TActiveFormX>();
-        form->ShowMessage = [](const std::string&) {};
-        form->resize(320, 240);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 20000));
-        const std::string scene = env.Root() + "/ground.rd";
-        std::filesystem::copy_file(control_test::Fixture("ground.rd"), scene);
-        form->OpenScene(scene);
-        ASSERT_NE(CurrentProject, nullptr);
+        input_test::InputTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         dialog = std::make_unique<TFormRunTrafficSim>(form.get());
     }
     void TearDown() override {
         dialog.reset();
-        form.reset();
+        input_test::InputTest::TearDown();
     }
     worker_test::RecordingCar* AddCar() {
         auto* car = new worker_test::RecordingCar(CurrentProject);
@@ -47,8 +38,6 @@ protected:
     std::string ElapsedLabel() const { return dialog->LabelElapsedTime->text().toStdString(); }
     std::string CountLabel() const { return dialog->LabelVehicleCount->text().toStdString(); }
 
-    control_test::ControlEnvironment env;
-    std::unique_ptr<TActiveFormX> form;
     std::unique_ptr<TFormRunTrafficSim> dialog;
 };
 

@@ -25,7 +25,7 @@
 #include "platform/Canvas.h"
 #include "project/ProjectClass.h"
 #include "project/ScriptClass.h"
-#include "tests/control/ControlTestSupport.h"
+#include "tests/input/InputTestSupport.h"
 #include "tests/support/FakeInterfaces.h"
 
 namespace {
@@ -55,25 +55,12 @@ public:
     std::function<void(ScriptClass&)> edit;
 };
 
-class ScriptEditorsTest : public ::testing::Test {
+class ScriptEditorsTest : public input_test::InputTest {
 protected:
-    void SetUp() override {
-        TestApp();
-        if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
-        form = std::make_unique<TActiveFormX>();
-        form->ShowMessage = [](const std::string&) {};
-        form->resize(320, 240);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 20000));
-        const std::string scene = env.Root() + "/ground.rd";
-        std::filesystem::copy_file(control_test::Fixture("ground.rd"), scene);
-        form->OpenScene(scene);
-        ASSERT_NE(CurrentProject, nullptr);
-    }
     void TearDown() override {
         if (registered && form) form->PluginManager()->AppServices()->UnRegisterPlugin(static_cast<IupfPlugin*>(&plugin));
         messages.reset();
-        form.reset();
+        input_test::InputTest::TearDown();
     }
     ScriptClass* AddScript(const std::string& name, int actions) {
         auto* script = new ScriptClass(CurrentProject);
@@ -122,8 +109,6 @@ protected:
         return *messages;
     }
 
-    control_test::ControlEnvironment env;
-    std::unique_ptr<TActiveFormX> form;
     std::unique_ptr<TFormMessageEditor> messages;
     FakeScriptEditor plugin;
     bool registered = false;
@@ -134,6 +119,7 @@ TEST_F(ScriptEditorsTest, WithoutAnEditorPluginTheListOnlyRunsScripts) {
     AddScript("Empty", 0);
     TFormScriptListEditor& list = List();
     EXPECT_FALSE(list.EditorPlugin);
+    EXPECT_TRUE(list.isModal());
     ASSERT_EQ(list.ListBox->count(), 2);
     EXPECT_EQ(list.ListBox->item(0)->text().toStdString(), "Tour");
     // The first script is selected on showing.
@@ -247,6 +233,13 @@ TEST_F(ScriptEditorsTest, MessagesEndedWithCancelLeaveTheProjectsMessages) {
     ScriptMessageType m;
     CurrentProject->GetScriptMessage(1, m);
     EXPECT_EQ(m.name, "Hello");
+    // Ended with OK, the edited messages stay.
+    QTimer::singleShot(0, [&] {
+        list.MessageEditor()->ButtonAddClick();
+        QTest::mouseClick(list.MessageEditor()->ButtonOK, Qt::LeftButton);
+    });
+    list.ButtonMessagesClick();
+    EXPECT_EQ(CurrentProject->GetScriptMessageCount(), 2);
     // Without the plug-in the message editor cannot store.
     form->PluginManager()->AppServices()->UnRegisterPlugin(static_cast<IupfPlugin*>(&plugin));
     registered = false;
@@ -334,6 +327,7 @@ TEST_F(ScriptEditorsTest, AddNamesTheFirstFreeNumberAndDeleteLeavesNoSelection) 
     CurrentProject->AddScriptMessage(Message("Message 1"));
     CurrentProject->AddScriptMessage(Message("Message 3"));
     TFormMessageEditor& editor = Messages(false);
+    EXPECT_TRUE(editor.isModal());
     EXPECT_FALSE(editor.ButtonOK->isEnabled());
     QTest::mouseClick(editor.ButtonAdd, Qt::LeftButton);
     ASSERT_EQ(editor.Messages.size(), 3u);
@@ -355,11 +349,27 @@ TEST_F(ScriptEditorsTest, AddNamesTheFirstFreeNumberAndDeleteLeavesNoSelection) 
     EXPECT_TRUE(editor.EditName->text().isEmpty());
     EXPECT_FALSE(editor.EditName->isEnabled());
     EXPECT_TRUE(editor.RadioTopLeft->isChecked());
-    // Without messages Add starts at "Message 1".
-    editor.Messages.clear();
+    editor.reject();
+    // A project without messages: nothing selected, the fields disabled; Add starts at "Message 1".
+    CurrentProject->ClearScriptMessages();
+    Messages(true);
+    EXPECT_EQ(editor.Selected, -1);
+    EXPECT_FALSE(editor.Memo->isEnabled());
     editor.ButtonAddClick();
     EXPECT_EQ(editor.Messages[0].name, "Message 1");
+    EXPECT_EQ(editor.Selected, 0);
+    EXPECT_TRUE(editor.Memo->isEnabled());
     editor.reject();
+}
+
+TEST_F(ScriptEditorsTest, AnAddedMessageShowsOnTheTooltipColourWhenAScriptShowsIt) {
+    TFormMessageEditor& editor = Messages(true);
+    editor.ButtonAddClick();
+    QTest::mouseClick(editor.ButtonOK, Qt::LeftButton);
+    ASSERT_EQ(CurrentProject->GetScriptMessageCount(), 1);
+    form->ShowScriptMessage(1);
+    EXPECT_EQ(form->ScriptMemo(0)->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
+    EXPECT_EQ(editor.Memo->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
 }
 
 TEST_F(ScriptEditorsTest, ChangeFontStoresTheChosenFontInTheSelectedMessage) {

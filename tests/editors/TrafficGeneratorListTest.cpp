@@ -91,6 +91,7 @@ TEST_F(TrafficGeneratorListTest, ListsOnlyTheUsableEndsInRoadOrderStartBeforeFin
     EXPECT_TRUE(list->BtnEdit->isEnabled());
     EXPECT_FALSE(list->BtnHelp->isEnabled());
     EXPECT_FALSE(list->ButtonTrafficProfiles->isVisible());
+    EXPECT_TRUE(list->isModal());
 }
 
 TEST_F(TrafficGeneratorListTest, ARateOfZeroCannotBeCheckedAndEnableAllLeavesItUnchecked) {
