@@ -154,6 +154,7 @@ void TActiveFormX::SetStatusText(int panel, const std::string& text) {
 void TActiveFormX::ActiveFormCreate() {
     frameClock_ = std::make_unique<FrameClock>();
     drivingThread_ = std::make_unique<TDrivingThread>(*frameClock_);
+    WireTunnelLighting(true);
     FontsPending = true;
     dataFile_.clear();
     dataURL_.clear();
@@ -349,6 +350,7 @@ void TActiveFormX::ActiveFormClose() {
 void TActiveFormX::ActiveFormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    WireTunnelLighting(false);
     ActiveFormClose();
     drivingThread_.reset();
     if (timerMessages_) timerMessages_->stop();

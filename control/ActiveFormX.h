@@ -384,6 +384,8 @@ public:
     void StopFollowingTrafficCar();
     // Visual options: the window (made on first use) and what it changes in the form.
     class TFormDisplayEditor* DisplayEditor();
+    // A car entering or leaving a tunnel locks or frees the window's light items (made when needed).
+    void WireTunnelLighting(bool on);
     ShadowClass* Shadow() const { return shadow_.get(); }
     class SoundSystemClass* SoundSystem() const { return soundSystem_.get(); }
     // Makes the form's sound system when it has none; the one it has (available or not).

@@ -2,6 +2,7 @@
 // a fixed frame rate, the keys, the status texts, following a traffic car and leaving the mode.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "control/ActiveFormX.h"
+#include "control/FormDisplayEditor.h"
 #include "control/FormDriverInstructions.h"
 #include "control/HostArguments.h"
 #include "foundation/helpers/DisplaySwitches.h"
@@ -263,9 +265,19 @@ TEST_F(DriveModeTest, FollowingATrafficCarEndsBeforeTheCarIsFreed) {
 TEST_F(DriveModeTest, AFreeCameraAboveTheGroundLeavesTheTunnelLighting) {
     DisplaySwitches[_SunLight] = true;
     DisplaySwitches[_EyeLight] = false;
+    TFormDisplayEditor* options = form->DisplayEditor();
+    options->show();
+    QApplication::processEvents();
+    auto lightItemEnabled = [&](int item) {
+        return options->CheckListDisplay->item(item)->flags().testFlag(Qt::ItemIsEnabled);
+    };
+    ASSERT_TRUE(lightItemEnabled(_SunLight));
+    // Entering the tunnel locks the options window's light items.
     Driver().EnterTunnel(form->View());
     Driver().SetInTunnel(true);
     ASSERT_FALSE(DisplaySwitches[_SunLight]);
+    for (int item : {int(_SunLight), int(_EyeLight), int(_SpotLight)})
+        EXPECT_FALSE(lightItemEnabled(item)) << item;
     form->CameraFree = true;
     QTest::mouseClick(form->ModeButton(DB::ButtonLook), Qt::LeftButton);
     Camera().Eye.y += 500;
@@ -276,6 +288,9 @@ TEST_F(DriveModeTest, AFreeCameraAboveTheGroundLeavesTheTunnelLighting) {
     EXPECT_TRUE(DisplaySwitches[_SunLight]);
     EXPECT_FALSE(DisplaySwitches[_EyeLight]);
     EXPECT_TRUE(form->View()->Lights()->Light(1)->IsOn);
+    for (int item : {int(_SunLight), int(_EyeLight), int(_SpotLight)})
+        EXPECT_TRUE(lightItemEnabled(item)) << item;
+    options->hide();
 }
 
 TEST_F(DriveModeTest, AScriptRunCanPutItsOwnDriverInAndGiveTheFormsBack) {

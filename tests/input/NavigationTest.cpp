@@ -106,6 +106,10 @@ TEST_F(InputTest, ModesThatNeedRoadsOrFlightPathsFallBackWithTheirMessage) {
         SCOPED_TRACE(c.message);
         form->Messages().RemoveMessage(c.message);
         Place(B::ButtonUpDown, mMove, {100, ground + 10, 60}, {110, ground + 10, 60});
+        // The control states keep these modes disabled without roads or flight paths; the handler
+        // still falls back should one be reached anyway.
+        EXPECT_FALSE(form->ModeButton(c.click)->isEnabled());
+        form->ModeButton(c.click)->setEnabled(true);
         Click(c.click);
         EXPECT_TRUE(HasMessage(c.message));
         EXPECT_TRUE(form->TimerMessages()->isActive());
