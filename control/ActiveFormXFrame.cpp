@@ -187,6 +187,8 @@ void TActiveFormX::OpenGLPaint(int32_t mode) {
     state.driving = IsDown(ButtonDrive);
     state.drawOverlays = [this, mode] { DrawOverlays(mode); };
     state.shadow = shadow_.get();
+    CurrentProject->drivenCar = Driver() ? Driver()->DrivenCar() : nullptr;
+    CurrentProject->cameraInTunnel = Driver() && Driver()->InTunnel();
     CurrentProject->DrawFrame(*view_, state);
     UpdateStatusBar();
     FreeRemovedObjects();

@@ -596,8 +596,10 @@ public:
     int32_t textureReductionLevel = 0;
     // The scene's textures are to be uploaded again (after loading or a visual-options change).
     bool textureReloadPending = false;
-    // The user's own car, which the main pass never draws (set while driving).
+    // The car the camera rides in, which the main pass never draws, and whether it is in a tunnel
+    // (no rain falls there); the form sets both before each frame.
     const MovingObjectInstanceClass* drivenCar = nullptr;
+    bool cameraInTunnel = false;
     // The transparent triangles of the frame being drawn.
     TransparentPolygonArrayType frameTransparentPolygons{1};
     // The form's texture-loading panel, shown before an upload and hidden after the pass.

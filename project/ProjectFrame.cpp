@@ -282,8 +282,7 @@ void ProjectClass::DrawCloudsAndWeather(TZvOpenGL& view) {
             if (sky->twoCloudLayers && !upperFirst) sky->BuildCloudLists(2, view, false);
         }
     }
-    // Inside a tunnel no rain falls; the user's car says so once it drives.
-    if (DisplaySwitches[_Weather] && weather) weather->Draw();
+    if (DisplaySwitches[_Weather] && weather && !cameraInTunnel) weather->Draw();
 }
 
 void ProjectClass::DrawCockpit(TZvOpenGL& view, bool flying) {

@@ -244,6 +244,7 @@ TEST_F(DriveModeTest, FollowingATrafficCarEndsBeforeTheCarIsFreed) {
     EXPECT_TRUE(form->Driving);
     EXPECT_FALSE(form->ButtonPause()->isEnabled());
     form->PaintView();
+    EXPECT_EQ(CurrentProject->drivenCar, car) << "the frame never draws the car the camera sits in";
     const ZvPointType front = car->Driver->GetFrontPoint();
     EXPECT_NEAR(Camera().Eye.y, front.y + 1, 1e-3);
     EXPECT_NEAR(Camera().Eye.x, front.x, 1e-3);

@@ -262,11 +262,19 @@ TEST_F(WeatherFrame, RainFallsAsGreyStreaksInFrontOfTheCamera) {
     EXPECT_GT(grey, 20);
     // Drawing leaves the step at the streak length.
     EXPECT_EQ(w.step, 40);
-    DisplaySwitches[_Weather] = false;
-    Paint();
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            ASSERT_TRUE(frame_test::Black(At(x, y)));
+    // No rain falls in the tunnel the camera's car is in, nor with the switch off.
+    struct Case {
+        bool tunnel, weather;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        project->cameraInTunnel = c.tunnel;
+        DisplaySwitches[_Weather] = c.weather;
+        Paint();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_TRUE(frame_test::Black(At(x, y))) << "tunnel " << c.tunnel;
+    }
+    project->cameraInTunnel = false;
 }
 
 // Bright pixels' centre and count.
