@@ -1,14 +1,13 @@
 // Scripts that drive the user's car along the demo scene's roads.
 #include <gtest/gtest.h>
 
-#include <QMainWindow>
 #include <QTest>
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "control/ActiveFormX.h"
-#include "control/HostArguments.h"
 #include "control/ScriptEngineClass.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "project/FrameClock.h"
@@ -16,6 +15,7 @@
 #include "project/ScriptClass.h"
 #include "roads/RoadClass.h"
 #include "tests/control/ControlTestSupport.h"
+#include "tests/control/DemoFormSupport.h"
 #include "traffic/DriverClass.h"
 
 namespace scripts_test {
@@ -26,25 +26,11 @@ protected:
         TestApp();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         saved = DisplaySwitches;
-        HostArguments local;
-        std::string problem;
-        const std::string package = std::string(KAVRO_TEST_DATA) + "/../../data/demo/KavroDemo.zip";
-        ASSERT_TRUE(ParseHostArguments({"kavroroad", package}, local, problem));
-        host = std::make_unique<QMainWindow>();
-        form = std::make_unique<TActiveFormX>(host.get());
-        form->ShowMessage = [](const std::string&) {};
-        form->setProperty("DataURL", local.dataURL);
-        form->setProperty("DataFile", local.dataFile);
-        host->setCentralWidget(form.get());
-        host->resize(480, 360);
-        host->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 120000));
-        ASSERT_NE(CurrentProject, nullptr);
-        ASSERT_GE(CurrentProject->GetRoadCount(), 1);
+        demo.Open();
+        form = demo.form.get();
     }
     void TearDown() override {
-        form.reset();
-        host.reset();
+        demo.Close();
         DisplaySwitches = saved;
     }
     void Frames(int n) {
@@ -61,8 +47,8 @@ protected:
     }
 
     control_test::ControlEnvironment env;
-    std::unique_ptr<QMainWindow> host;
-    std::unique_ptr<TActiveFormX> form;
+    control_test::DemoForm demo;
+    TActiveFormX* form = nullptr;
     std::array<bool, DisplayTypeCount> saved{};
 };
 
