@@ -181,7 +181,9 @@ void TEglSurface::Resize(int width, int height) {
 // Mesa's software rasterizer drops a block when a multisampled context goes
 // away, and Qt keeps fontconfig's patterns of fallback fonts (for characters a
 // named font lacks) past its font engines; the leak checker of sanitizer builds
-// is told to let them pass, so that our own leaks still fail the tests.
+// is told to let them pass, so that our own leaks still fail the tests. The
+// media backend's FFmpeg keeps its codec options, and the D-Bus connection its
+// audio probe opens lives to the end of the process: theirs too.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libfontconfig.so\n";
+    return "leak:swrast_dri.so\nleak:libfontconfig.so\nleak:libdbus-1.so\nleak:libavutil.so\n";
 }
