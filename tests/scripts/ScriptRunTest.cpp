@@ -287,7 +287,8 @@ TEST_P(ScriptRestore, EverythingTheRunChangedComesBack) {
                              {0, _saTrees, 0, 0, false},        {0, _saWireFrame, 0, 0, true},
                              {0, _saViewAngle, 60},             {0, _saViewDistance, 900},
                              {0, _saGroundAlpha, 20},           {0, _saTimeInMinutes, 0, 0, true},
-                             {0, _saTimeBackward, 0, 0, true},  {0.5, _saNone}});
+                             {0, _saTimeBackward, 0, 0, true},  {0, _saFogMode, 4},
+                             {0.5, _saNone}});
     s->Action(9).dateTimeArg = 12345.75;
     form->StartScriptRun(s, false, kRate);
     Frames(2);
@@ -296,7 +297,7 @@ TEST_P(ScriptRestore, EverythingTheRunChangedComesBack) {
     EXPECT_FALSE(DisplaySwitches[_Trees]);
     EXPECT_TRUE(DisplaySwitches[_WireFrame]);
     EXPECT_DOUBLE_EQ(p.sky->fogStart, 10);
-    EXPECT_EQ(p.sky->fogMode, 0);
+    EXPECT_EQ(p.sky->fogMode, 0) << "a fog mode outside 1 to 3 changes nothing";
     EXPECT_TRUE(p.weather->snow);
     EXPECT_EQ(p.weather->flakeSize, 9);
     EXPECT_DOUBLE_EQ(p.dateTime, 40000.75);
@@ -333,6 +334,7 @@ TEST_P(ScriptRestore, EverythingTheRunChangedComesBack) {
     EXPECT_FALSE(form->TimeBackward);
     EXPECT_DOUBLE_EQ(Camera().ViewAngle, 30);
     EXPECT_DOUBLE_EQ(p.terrain->viewDistance, viewDistance);
+    EXPECT_DOUBLE_EQ(Camera().MaxViewDistance, viewDistance - 50);
     EXPECT_DOUBLE_EQ(p.terrain->alphaValue, alpha);
     EXPECT_EQ(form->windowTitle().toStdString(), caption);
 }
