@@ -277,6 +277,8 @@ TEST_P(ScriptRestore, EverythingTheRunChangedComesBack) {
     p.sky->fogMode = 2;
     Camera().ViewAngle = 30;
     const double viewDistance = p.terrain->viewDistance, alpha = p.terrain->alphaValue;
+    DisplaySwitches[_StreetMap] = false;
+    DisplaySwitches[_Road] = true;
     const int32_t flakes = p.weather->GetFlakeCount();
     const std::string caption = form->windowTitle().toStdString();
     ScriptClass* s = Script({{0, _saFog, 0, 0, true},          {0, _saFogStart, 10},
@@ -288,6 +290,7 @@ TEST_P(ScriptRestore, EverythingTheRunChangedComesBack) {
                              {0, _saViewAngle, 60},             {0, _saViewDistance, 900},
                              {0, _saGroundAlpha, 20},           {0, _saTimeInMinutes, 0, 0, true},
                              {0, _saTimeBackward, 0, 0, true},  {0, _saFogMode, 4},
+                             {0, _saStreetMap, 0, 0, true},     {0, _saRoads, 0, 0, false},
                              {0.5, _saNone}});
     s->Action(9).dateTimeArg = 12345.75;
     form->StartScriptRun(s, false, kRate);
@@ -296,6 +299,8 @@ TEST_P(ScriptRestore, EverythingTheRunChangedComesBack) {
     EXPECT_TRUE(DisplaySwitches[_Weather]);
     EXPECT_FALSE(DisplaySwitches[_Trees]);
     EXPECT_TRUE(DisplaySwitches[_WireFrame]);
+    EXPECT_TRUE(DisplaySwitches[_StreetMap]);
+    EXPECT_FALSE(DisplaySwitches[_Road]);
     EXPECT_DOUBLE_EQ(p.sky->fogStart, 10);
     EXPECT_EQ(p.sky->fogMode, 0) << "a fog mode outside 1 to 3 changes nothing";
     EXPECT_TRUE(p.weather->snow);
@@ -320,6 +325,8 @@ TEST_P(ScriptRestore, EverythingTheRunChangedComesBack) {
     EXPECT_FALSE(DisplaySwitches[_Weather]);
     EXPECT_TRUE(DisplaySwitches[_Trees]);
     EXPECT_FALSE(DisplaySwitches[_WireFrame]);
+    EXPECT_FALSE(DisplaySwitches[_StreetMap]);
+    EXPECT_TRUE(DisplaySwitches[_Road]);
     EXPECT_DOUBLE_EQ(p.sky->fogStart, 1800);
     EXPECT_EQ(p.sky->fogMode, 2);
     EXPECT_FALSE(p.weather->snow);
