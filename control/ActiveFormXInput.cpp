@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control/ActiveFormX.h"
+#include "control/PlacedInstances.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/DBObject.h"
 #include "models/instances/ObjectInstance.h"
@@ -82,15 +83,12 @@ void TActiveFormX::ActiveFormKeyDown(int key, TShiftState shift) {
         VariantNumber = 0;
     }
     ApplyKeypadLook();
-    for (DBObjectArray* list : {&CurrentProject->ModelInstances, &CurrentProject->RoadModelInstances})
-        for (size_t i = 1; i < list->size(); ++i) {
-            auto* object = ZvAs<ObjectInstanceClass>((*list)[i]);
-            if (!object) continue;
-            if (key == VK_ESCAPE)
-                object->ExecuteCommand("* RESET *", 0);
-            else if (key > 0 && key < 256)
-                object->ExecuteKeyCommand(char(key));
-        }
+    ForEachPlacedInstance([key](ObjectInstanceClass& object) {
+        if (key == VK_ESCAPE)
+            object.ExecuteCommand("* RESET *", 0);
+        else if (key > 0 && key < 256)
+            object.ExecuteKeyCommand(char(key));
+    });
     ObjectsAnimating = false;
     for (DBObjectArray* list : {&CurrentProject->ModelInstances, &CurrentProject->RoadModelInstances})
         for (size_t i = 1; i < list->size() && !ObjectsAnimating; ++i)

@@ -99,13 +99,16 @@ void TActiveFormX::MenuToolsClick() {
 
 void TActiveFormX::NotifyPluginsOfFrame() {
     if (!pluginManager_) return;
+    // The window is copied once a paint, however many plug-ins ask for it.
+    bool copied = false;
     for (int i = 0; i < pluginManager_->PluginCount(); ++i) {
         IInterface* plugin = pluginManager_->Plugin(i);
         if (auto* events = ZvQuery<IZvViewEvents>(plugin)) events->FrameDrawn();
         auto* capture = ZvQuery<IZvFrameCapture>(plugin);
         if (!capture || !capture->WantsFrame()) continue;
         if (!frameBitmap_) frameBitmap_ = std::make_unique<TBitmap>();
-        if (view_) view_->CopyToBitmap(frameBitmap_.get());
+        if (view_ && !copied) view_->CopyToBitmap(frameBitmap_.get());
+        copied = true;
         capture->TakeFrame(frameBitmap_.get());
     }
 }

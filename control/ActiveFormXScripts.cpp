@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "control/ActiveFormX.h"
+#include "control/PlacedInstances.h"
 #include "platform/Canvas.h"
 #include "control/ScriptEngineClass.h"
 #include "models/instances/ObjectInstance.h"
@@ -154,10 +155,7 @@ void TActiveFormX::EndScriptRun(bool repeating) {
 }
 
 void TActiveFormX::ResetAllInstances() {
-    if (!CurrentProject) return;
-    for (DBObjectArray* list : {&CurrentProject->ModelInstances, &CurrentProject->RoadModelInstances})
-        for (size_t i = 1; i < list->size(); ++i)
-            if (auto* object = ZvAs<ObjectInstanceClass>((*list)[i])) object->ExecuteCommand("* RESET *", 0);
+    ForEachPlacedInstance([](ObjectInstanceClass& object) { object.ExecuteCommand("* RESET *", 0); });
 }
 
 void TActiveFormX::ShowScriptMessage(int32_t i) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "control/ActiveFormX.h"
+#include "control/PlacedInstances.h"
 #include "models/instances/ObjectInstance.h"
 #include "project/ProjectClass.h"
 #include "project/FrameClock.h"
@@ -41,12 +42,6 @@ bool IsLasting(uint8_t code) {
 
 ObjectInstanceClass* InstanceObject(IZvInstance* instance) {
     return instance ? ZvAs<ObjectInstanceClass>(instance->GetObject()) : nullptr;
-}
-
-template <class F> void ForEachInstance(F f) {
-    for (DBObjectArray* list : {&CurrentProject->ModelInstances, &CurrentProject->RoadModelInstances})
-        for (size_t i = 1; i < list->size(); ++i)
-            if (auto* object = ZvAs<ObjectInstanceClass>((*list)[i])) f(*object);
 }
 
 // The pilot looks along draw points: at high speed they must lie closer than a tenth of the speed.
@@ -506,13 +501,13 @@ void ScriptEngineClass::DoAction(int32_t index, ScriptRecord& a, double dT) {
         if (terrain) terrain->alphaValue = a.intArg / 100.0;
         break;
     case _saInstanceCommand:
-        ForEachInstance([&](ObjectInstanceClass& object) {
+        ForEachPlacedInstance([&](ObjectInstanceClass& object) {
             if (object.Scriptable && object.ID == a.intArg && object.CanExecuteCommands())
                 object.ExecuteCommand(a.strArg, 0);
         });
         break;
     case _saAllInstancesCommand:
-        ForEachInstance([&](ObjectInstanceClass& object) {
+        ForEachPlacedInstance([&](ObjectInstanceClass& object) {
             if (object.CanExecuteCommands()) object.ExecuteCommand(a.strArg, 0);
         });
         break;
@@ -720,5 +715,5 @@ void ScriptEngineClass::RestoreState() {
         pause->setChecked(k.drivePauseDown);
         pause->setEnabled(k.drivePauseEnabled);
     }
-    if (project) script_engine::ForEachInstance([](ObjectInstanceClass& object) { object.UpdateBounds(); });
+    if (project) ForEachPlacedInstance([](ObjectInstanceClass& object) { object.UpdateBounds(); });
 }
