@@ -1,7 +1,9 @@
 #include "platform/MediaPlayer.h"
 
 #include <QAudioOutput>
+#include <QAudioDevice>
 #include <QEventLoop>
+#include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -34,7 +36,9 @@ TMediaPlayer::Impl* TMediaPlayer::MakeImpl() {
 }
 
 TMediaPlayer::TMediaPlayer() : impl_(MakeImpl()) {
-    impl_->player.setAudioOutput(&impl_->audio);
+    // Without an output device the FFmpeg backend's audio thread writes into a sink it never opened and
+    // crashes; with no device there is nothing to hear, so the player runs without audio output.
+    if (!QMediaDevices::defaultAudioOutput().isNull()) impl_->player.setAudioOutput(&impl_->audio);
     QObject::connect(&impl_->player, &QMediaPlayer::playbackStateChanged, [this](QMediaPlayer::PlaybackState s) {
         if (s == QMediaPlayer::StoppedState && OnStopped) OnStopped();
     });
