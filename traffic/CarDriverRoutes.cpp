@@ -509,6 +509,8 @@ void CarDriverClass::CheckIntersection() {
     givingWay = giving;
 
     bool insideMerge = false;
+    // The car ahead in the start two paths share stands in the same lane as the one found on this path.
+    CarDriverClass* aheadInSharedStart = nullptr;
     for (int32_t i = 1; i <= curve->MergeCount(); ++i) {
         ZvDrivableIntersectionCurveMergeConflictType m;
         curve->Merge(i, m);
@@ -541,6 +543,7 @@ void CarDriverClass::CheckIntersection() {
                         carInFront = c;
                         gap = g;
                         insideMerge = false;
+                        aheadInSharedStart = c;
                         Trace("Merging (start) carInFront=%s: gap=%.3g", c->Name.c_str(), g);
                     }
                 }
@@ -548,6 +551,11 @@ void CarDriverClass::CheckIntersection() {
             }
         }
     }
+    // A queue in the crossing counts as one also there: else two turning cars waiting in the box, each
+    // with a car behind it standing in the other's way, hold each other up for good.
+    if (aheadInSharedStart && carInFront == aheadInSharedStart && carInFront->givingWay &&
+        SameIntersection(carInFront))
+        givingWay = 1;
     if (carInFront) ApplyFuzzyRules(insideMerge, p_speed - carInFront->p_speed, gap);
 
     for (int32_t i = 1; i <= curve->GiveWayCount(); ++i) {

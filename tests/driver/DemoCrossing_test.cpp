@@ -216,16 +216,28 @@ TEST_F(DemoCrossingGenerators, TenMinutesThroughTheSimulationStep) {
 }
 
 // A car at rest with its nose over the line once drove off into the red, and the crossing stood still
-// within the hour.
+// within the hour. Seed 4 once locked the box for good: two cars turning across the median waited in
+// it on green, each with a car behind it (in the start both paths of a lane share) standing in the
+// other's way.
 TEST_F(DemoCrossingGenerators, AnHourLaterTheCrossingStillFlows) {
-    const CrossingRun run = RunTheCrossing(*project, 1, 3600);
-    std::printf("demo crossing with its generators, 60 min: spawned=%lld finished=%lld running=%lld\n",
-                (long long)run.spawned, (long long)run.finished, (long long)run.running);
-    EXPECT_EQ(run.redRuns, 0);
-    EXPECT_EQ(run.overlaps, 0);
-    EXPECT_EQ(run.lost, 0);
-    EXPECT_EQ(run.spawned, run.finished + run.running);
-    EXPECT_GT(run.finishedLately, 100);
+    // The lock came after 23 minutes: half an hour shows it.
+    const struct {
+        uint32_t seed;
+        int32_t seconds;
+    } runs[] = {{1, 3600}, {2, 1800}, {3, 1800}, {4, 1800}, {5, 1800}};
+    for (const auto& each : runs) {
+        SCOPED_TRACE(each.seed);
+        const CrossingRun run = RunTheCrossing(*project, each.seed, each.seconds);
+        std::printf("demo crossing with its generators, seed %u, %d min: spawned=%lld finished=%lld "
+                    "running=%lld\n",
+                    each.seed, each.seconds / 60, (long long)run.spawned, (long long)run.finished,
+                    (long long)run.running);
+        EXPECT_EQ(run.redRuns, 0);
+        EXPECT_EQ(run.overlaps, 0);
+        EXPECT_EQ(run.lost, 0);
+        EXPECT_EQ(run.spawned, run.finished + run.running);
+        EXPECT_GT(run.finishedLately, 100);
+    }
 }
 
 } // namespace
