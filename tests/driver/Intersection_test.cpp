@@ -2,6 +2,7 @@
 
 #include "DriverTestSupport.h"
 #include "intersections/DrivingCurveDetails.h"
+#include "intersections/Intersection.h"
 #include "intersections/IntersectionRoadLaneCurve.h"
 
 using namespace drivertest;
@@ -12,7 +13,9 @@ namespace {
 // A drive path whose priority, signal, stop line and relations a test sets.
 class FakePath : public IntersectionRoadLaneCurveClass {
 public:
-    explicit FakePath(float z = 0) : IntersectionRoadLaneCurveClass(nullptr) { Straight(*this, 200, z); }
+    explicit FakePath(float z = 0, TObject* crossing = nullptr) : IntersectionRoadLaneCurveClass(crossing) {
+        Straight(*this, 200, z);
+    }
     PriorityT priority = PriorityT::_ippGiveway;
     int32_t signal = 0;
     float stopLine = 50;
@@ -261,6 +264,32 @@ TEST(CarDriverIntersections, AMergeInsideThePathFollowsOnlyTheCarsNearerItsEnd) 
         // Straight-line gap between the front points: 20 - 2.5 - 2.
         twin.d().ApplyFuzzyRules(true, 0, 15.5f);
         EXPECT_FLOAT_EQ(a.d().p_accel, c.follows ? twin.d().p_accel : 2);
+    }
+}
+
+// Two paths leaving one lane share their start: a car standing behind a car that gives way there is
+// queued behind it as on one path, and counts as giving way too; else crossing cars wait for it while
+// it waits for them.
+TEST(CarDriverIntersections, ACarQueuedInASharedStartBehindOneGivingWayGivesWayToo) {
+    IntersectionClass crossing(nullptr), elsewhere(nullptr);
+    struct Case {
+        bool aheadGivesWay;
+        bool sameCrossing;
+        bool gives;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.aheadGivesWay << c.sameCrossing);
+        FakePath turn(0, &crossing), straight(0, c.sameCrossing ? &crossing : &elsewhere);
+        turn.priority = straight.priority = PriorityT::_ippSignalled;
+        turn.stopLine = straight.stopLine = 10;
+        straight.Relate(turn, 1, 0, 30, 0, 30);
+        straight.giveWays.clear();
+        OnPath ahead(turn, 20, 0), behind(straight, 15.4f, 0);
+        ahead.d().givingWay = c.aheadGivesWay;
+        behind.d().CheckIntersection();
+        EXPECT_EQ(bool(behind.d().givingWay), c.gives);
+        // It still keeps its distance: 5 m less 4.5 m of the two cars.
+        EXPECT_FLOAT_EQ(behind.d().p_accel, -20);
     }
 }
 
