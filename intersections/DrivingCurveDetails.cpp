@@ -1,5 +1,6 @@
 #include "intersections/DrivingCurveDetails.h"
 
+#include "alignment/lanes/RoadLaneCurve.h"
 #include "platform/ZvAssert.h"
 
 void DrivingCurveDetailsClass::SetLengthFromCurve() {
@@ -32,4 +33,12 @@ void DrivingCurveDetailsClass::UpdateEndAt(IZvPathfinder* pathfinder, float dist
             n = n->Next;
         }
     }
+}
+
+RoadLaneCurveClass* DrivingCurveDetailsClass::LaneCurve() {
+    if (Curve != laneCurveOf_) {
+        laneCurveOf_ = Curve;
+        laneCurve_ = dynamic_cast<RoadLaneCurveClass*>(Curve);
+    }
+    return laneCurve_;
 }

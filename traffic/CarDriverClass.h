@@ -101,7 +101,8 @@ public:
     int32_t GetSpeedKmh() const;
 
     // Routes, transitions and intersections
-    void Advance(ZvPointType& point, ZvPointType& direction, bool commit, float& curveSpeed, float distance);
+    // Moves (commit) or looks (else) the distance along the route; fills only the results asked for.
+    void Advance(ZvPointType* point, ZvPointType* direction, bool commit, float* curveSpeed, float distance);
     DrivingCurveDetailsClass* ChooseRoute(IZvPathfinder* pathfinder);
     DrivingCurveDetailsClass* AppendRouteEntry(IZvDrivableCurve* curve, uint8_t kind,
                                                IZvPathfinder* nextPathfinder, bool lookUpEnd, float end,
@@ -141,7 +142,10 @@ private:
     // The route of a pathfinder whose first segment lies on the curve; nil when none does.
     static IZvPathProbability* RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,
                                          PathDefinitionType& segment);
-    float Probe(float distance, ZvPointType& point);
+    void Probe(float distance, ZvPointType& point);
+    float ProbeCurveSpeed(float distance);
+    static void Sample(DrivingCurveDetailsClass* entry, float distance, ZvPointType* point,
+                       ZvPointType* direction, float* curveSpeed);
     float GetRoadDistanceUnlocked();
 
     IZvDrivableCurve* linkedCurve_[2] = {nullptr, nullptr};
