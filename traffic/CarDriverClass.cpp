@@ -581,6 +581,12 @@ ZvPointType CarDriverClass::GetAimPoint() const {
     return publishedAim_;
 }
 
+void CarDriverClass::GetPoints(ZvPointType& front, ZvPointType& aim) const {
+    std::lock_guard<std::mutex> guard(pointLock_);
+    front = publishedFront_;
+    aim = publishedAim_;
+}
+
 void CarDriverClass::SetPoints(const ZvPointType& front, const ZvPointType& aim) {
     std::lock_guard<std::mutex> guard(pointLock_);
     publishedFront_ = front;

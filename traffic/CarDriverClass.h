@@ -121,6 +121,8 @@ public:
     ZvPointType GetFrontPoint() const;
     ZvPointType GetAimPoint() const;
     void SetPoints(const ZvPointType& front, const ZvPointType& aim);
+    // Both points under one lock.
+    void GetPoints(ZvPointType& front, ZvPointType& aim) const;
 
     // The curve each link set is in, nil while not queued there.
     IZvDrivableCurve* LinkedCurve(int32_t linkSet) const { return linkedCurve_[linkSet]; }
