@@ -1,6 +1,9 @@
 #include "intersections/DrivingCurveDetails.h"
 
+#include <typeinfo>
+
 #include "alignment/lanes/RoadLaneCurve.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
 #include "platform/ZvAssert.h"
 
 void DrivingCurveDetailsClass::SetLengthFromCurve() {
@@ -39,6 +42,10 @@ RoadLaneCurveClass* DrivingCurveDetailsClass::LaneCurve() {
     if (Curve != laneCurveOf_) {
         laneCurveOf_ = Curve;
         laneCurve_ = dynamic_cast<RoadLaneCurveClass*>(Curve);
+        // A class of its own may answer the queries otherwise: it is asked through the interface.
+        if (laneCurve_ && typeid(*laneCurve_) != typeid(RoadLaneCurveClass) &&
+            typeid(*laneCurve_) != typeid(IntersectionRoadLaneCurveClass))
+            laneCurve_ = nullptr;
     }
     return laneCurve_;
 }

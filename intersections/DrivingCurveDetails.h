@@ -23,11 +23,11 @@ public:
     // An entry point moved: every later element that ends at it ends at the new distance, and the
     // element after each runs to its curve's end again.
     void UpdateEndAt(IZvPathfinder* pathfinder, float distance);
-    // Curve as our own lane curve, nil for a plug-in's; looked up again only when Curve has changed. For the
-    // traffic step only: the lookup writes.
+    // Curve as our own lane curve, nil for a plug-in's or a derived class's; looked up again only when Curve
+    // has changed. For the traffic step only: the lookup writes.
     RoadLaneCurveClass* LaneCurve();
 
-private:
+    // The lookup's memory; public so that the element stays an aggregate.
     IZvDrivableCurve* laneCurveOf_ = nullptr;
     RoadLaneCurveClass* laneCurve_ = nullptr;
 };

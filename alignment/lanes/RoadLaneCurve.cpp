@@ -329,7 +329,9 @@ float RoadLaneCurveClass::CurvatureAt(double distance) {
 }
 
 float RoadLaneCurveClass::CurveSpeedAt(float distance) {
-    return InterpolatedValue(distance, &RoadLaneCurveDataType::CurveSpeed);
+    float speed = 0;
+    SampleAt(distance, nullptr, nullptr, &speed);
+    return speed;
 }
 
 float RoadLaneCurveClass::BankAngleAt(float distance) {
@@ -349,16 +351,7 @@ int32_t RoadLaneCurveClass::EndLane() {
 }
 
 void RoadLaneCurveClass::PositionAt(ZvPointType& position, double distance) {
-    int32_t lower, upper;
-    FindInterval(distance, lower, upper);
-    if (upper == -1) {
-        position = At(lower).Position;
-        return;
-    }
-    ZV_ASSERT(upper == lower + 1, "lane curve interval is not one segment");
-    position =
-        InterpolateClampedGLPoint(At(lower).Position, At(upper).Position, distance - At(lower).Distance,
-                                  At(upper).Distance - At(lower).Distance);
+    SampleAt(distance, &position, nullptr, nullptr);
 }
 
 void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
@@ -369,16 +362,7 @@ void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
     }
     distance = std::clamp(distance, static_cast<double>(At(first_).Distance),
                           static_cast<double>(At(last_).Distance));
-    int32_t lower, upper;
-    FindInterval(distance, lower, upper);
-    if (upper != -1)
-        direction = VectorSubtract(At(upper).Position, At(lower).Position);
-    else if (lower == last_)
-        direction = VectorSubtract(At(last_).Position, At(last_ - 1).Position);
-    else if (lower == first_)
-        direction = VectorSubtract(At(lower + 1).Position, At(lower).Position);
-    else
-        direction = VectorSubtract(At(lower + 1).Position, At(lower - 1).Position);
+    SampleAt(distance, nullptr, &direction, nullptr);
 }
 
 void RoadLaneCurveClass::SampleAt(double distance, ZvPointType* position, ZvPointType* direction,
