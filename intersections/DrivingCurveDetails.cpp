@@ -1,5 +1,9 @@
 #include "intersections/DrivingCurveDetails.h"
 
+#include <typeinfo>
+
+#include "alignment/lanes/RoadLaneCurve.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
 #include "platform/ZvAssert.h"
 
 void DrivingCurveDetailsClass::SetLengthFromCurve() {
@@ -32,4 +36,16 @@ void DrivingCurveDetailsClass::UpdateEndAt(IZvPathfinder* pathfinder, float dist
             n = n->Next;
         }
     }
+}
+
+RoadLaneCurveClass* DrivingCurveDetailsClass::LaneCurve() {
+    if (Curve != laneCurveOf_) {
+        laneCurveOf_ = Curve;
+        laneCurve_ = dynamic_cast<RoadLaneCurveClass*>(Curve);
+        // A class of its own may answer the queries otherwise: it is asked through the interface.
+        if (laneCurve_ && typeid(*laneCurve_) != typeid(RoadLaneCurveClass) &&
+            typeid(*laneCurve_) != typeid(IntersectionRoadLaneCurveClass))
+            laneCurve_ = nullptr;
+    }
+    return laneCurve_;
 }

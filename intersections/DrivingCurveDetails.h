@@ -3,6 +3,8 @@
 
 #include "foundation/plugins/PluginInterfaces.h"
 
+class RoadLaneCurveClass;
+
 // One stretch of a car's planned way: a piece of one drivable curve up to the next decision point or the
 // curve's end. The chain owns its elements; the car driver frees them. The interface references are
 // plain: destruction releases nothing.
@@ -21,4 +23,11 @@ public:
     // An entry point moved: every later element that ends at it ends at the new distance, and the
     // element after each runs to its curve's end again.
     void UpdateEndAt(IZvPathfinder* pathfinder, float distance);
+    // Curve as our own lane curve, nil for a plug-in's or a derived class's; looked up again only when Curve
+    // has changed. For the traffic step only: the lookup writes.
+    RoadLaneCurveClass* LaneCurve();
+
+    // The lookup's memory; public so that the element stays an aggregate.
+    IZvDrivableCurve* laneCurveOf_ = nullptr;
+    RoadLaneCurveClass* laneCurve_ = nullptr;
 };

@@ -126,10 +126,13 @@ void CarDriverClass::Move(double dT) {
     DoPhysics(dT);
 }
 
-float CarDriverClass::Probe(float distance, ZvPointType& point) {
-    ZvPointType direction;
+void CarDriverClass::Probe(float distance, ZvPointType& point) {
+    Advance(&point, nullptr, false, nullptr, distance);
+}
+
+float CarDriverClass::ProbeCurveSpeed(float distance) {
     float curveSpeed = 0;
-    Advance(point, direction, false, curveSpeed, distance);
+    Advance(nullptr, nullptr, false, &curveSpeed, distance);
     return curveSpeed;
 }
 
@@ -142,8 +145,7 @@ void CarDriverClass::DoPhysics(double dT) {
     Trace("DoPhysics: dT=%.3g, p_accel=%.3g,deltaSpeed=%.3g,p_speed=%.3g,distanceToTravel=%.3g", dT, p_accel,
           deltaSpeed, p_speed.load(), distanceToTravel);
     ZvPointType pathDirection;
-    float curveSpeed = 0;
-    Advance(frontPoint, pathDirection, true, curveSpeed, distanceToTravel);
+    Advance(&frontPoint, &pathDirection, true, nullptr, distanceToTravel);
     if (Finished) {
         SetPoints(frontPoint, aimPoint);
         return;
@@ -217,9 +219,8 @@ void CarDriverClass::SpeedCheck() {
         p_accel = std::min(p_accel, d);
     }
     const float step = p_speed * 0.5f;
-    ZvPointType point;
     for (int32_t i = 1; i <= 6; ++i) {
-        const float curveSpeed = Probe(float(i) * step, point);
+        const float curveSpeed = ProbeCurveSpeed(float(i) * step);
         if (Finished) break;
         if (curveSpeed < p_speed) p_accel = std::min(p_accel, (curveSpeed - p_speed) / (float(i) * 0.5f));
     }
@@ -578,6 +579,12 @@ ZvPointType CarDriverClass::GetFrontPoint() const {
 ZvPointType CarDriverClass::GetAimPoint() const {
     std::lock_guard<std::mutex> guard(pointLock_);
     return publishedAim_;
+}
+
+void CarDriverClass::GetPoints(ZvPointType& front, ZvPointType& aim) const {
+    std::lock_guard<std::mutex> guard(pointLock_);
+    front = publishedFront_;
+    aim = publishedAim_;
 }
 
 void CarDriverClass::SetPoints(const ZvPointType& front, const ZvPointType& aim) {

@@ -101,7 +101,11 @@ public:
     int32_t GetSpeedKmh() const;
 
     // Routes, transitions and intersections
-    void Advance(ZvPointType& point, ZvPointType& direction, bool commit, float& curveSpeed, float distance);
+    // Moves (commit) or looks (else) the distance along the route; fills only the results asked for.
+    void Advance(ZvPointType* point, ZvPointType* direction, bool commit, float* curveSpeed, float distance);
+    void Advance(ZvPointType& point, ZvPointType& direction, bool commit, float& curveSpeed, float distance) {
+        Advance(&point, &direction, commit, &curveSpeed, distance);
+    }
     DrivingCurveDetailsClass* ChooseRoute(IZvPathfinder* pathfinder);
     DrivingCurveDetailsClass* AppendRouteEntry(IZvDrivableCurve* curve, uint8_t kind,
                                                IZvPathfinder* nextPathfinder, bool lookUpEnd, float end,
@@ -120,6 +124,8 @@ public:
     ZvPointType GetFrontPoint() const;
     ZvPointType GetAimPoint() const;
     void SetPoints(const ZvPointType& front, const ZvPointType& aim);
+    // Both points under one lock.
+    void GetPoints(ZvPointType& front, ZvPointType& aim) const;
 
     // The curve each link set is in, nil while not queued there.
     IZvDrivableCurve* LinkedCurve(int32_t linkSet) const { return linkedCurve_[linkSet]; }
@@ -141,7 +147,10 @@ private:
     // The route of a pathfinder whose first segment lies on the curve; nil when none does.
     static IZvPathProbability* RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,
                                          PathDefinitionType& segment);
-    float Probe(float distance, ZvPointType& point);
+    void Probe(float distance, ZvPointType& point);
+    float ProbeCurveSpeed(float distance);
+    static void Sample(DrivingCurveDetailsClass* entry, float distance, ZvPointType* point,
+                       ZvPointType* direction, float* curveSpeed);
     float GetRoadDistanceUnlocked();
 
     IZvDrivableCurve* linkedCurve_[2] = {nullptr, nullptr};

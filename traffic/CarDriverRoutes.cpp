@@ -132,35 +132,51 @@ void CarDriverClass::DropRoute() {
     Finished = 1;
 }
 
-void CarDriverClass::Advance(ZvPointType& point, ZvPointType& direction, bool commit, float& curveSpeed,
+// The asked-for values of the curve at a distance: one search on our own lane curves, the interface's
+// calls on a plug-in's.
+void CarDriverClass::Sample(DrivingCurveDetailsClass* entry, float distance, ZvPointType* point,
+                            ZvPointType* direction, float* curveSpeed) {
+    if (RoadLaneCurveClass* lane = entry->LaneCurve()) {
+        lane->SampleAt(distance, point, direction, curveSpeed);
+        return;
+    }
+    if (point) entry->Curve->PositionAt(*point, distance);
+    if (direction) entry->Curve->DirectionAt(*direction, distance);
+    if (curveSpeed) *curveSpeed = entry->Curve->CurveSpeedAt(distance);
+}
+
+void CarDriverClass::Advance(ZvPointType* point, ZvPointType* direction, bool commit, float* curveSpeed,
                              float distance) {
     ZV_ASSERT(currentEntry, "the route chain is empty");
+    // Past either end of the chain the point runs on along the end's direction.
+    auto beyond = [point, direction, curveSpeed](DrivingCurveDetailsClass* from, float at, float rest) {
+        if (point || direction) {
+            ZvPointType end, dir;
+            Sample(from, at, point ? &end : nullptr, &dir, nullptr);
+            // Lane directions are chords between points, not unit vectors.
+            dir = VectorNormalise(dir);
+            if (point) *point = VectorAdd(end, VectorScale(dir, rest));
+            if (direction) *direction = dir;
+        }
+        if (curveSpeed) *curveSpeed = LaneCurveNoSpeedLimit;
+    };
     if (distance < 0) {
         // A probe behind the car: never committed.
         const float at = distanceAlongPath + distance;
         DrivingCurveDetailsClass* entry = currentEntry;
         if (at >= entry->StartDistance) {
-            entry->Curve->PositionAt(point, at);
-            entry->Curve->DirectionAt(direction, at);
-            curveSpeed = entry->Curve->CurveSpeedAt(at);
+            Sample(entry, at, point, direction, curveSpeed);
             return;
         }
         const float onPrevious =
             previousEntry ? previousEntry->EndDistance + (at - entry->StartDistance) : -1;
         if (previousEntry && onPrevious >= previousEntry->StartDistance) {
-            previousEntry->Curve->PositionAt(point, onPrevious);
-            previousEntry->Curve->DirectionAt(direction, onPrevious);
-            curveSpeed = previousEntry->Curve->CurveSpeedAt(onPrevious);
+            Sample(previousEntry, onPrevious, point, direction, curveSpeed);
             return;
         }
         DrivingCurveDetailsClass* from = previousEntry ? previousEntry : entry;
         const float short_ = previousEntry ? onPrevious - from->StartDistance : at - entry->StartDistance;
-        ZvPointType start;
-        from->Curve->PositionAt(start, from->StartDistance);
-        from->Curve->DirectionAt(direction, from->StartDistance);
-        direction = VectorNormalise(direction);
-        point = VectorAdd(start, VectorScale(direction, short_));
-        curveSpeed = LaneCurveNoSpeedLimit;
+        beyond(from, from->StartDistance, short_);
         return;
     }
 
@@ -182,18 +198,10 @@ void CarDriverClass::Advance(ZvPointType& point, ZvPointType& direction, bool co
     float reached;
     if (ended) {
         reached = entry->EndDistance;
-        ZvPointType end;
-        entry->Curve->PositionAt(end, reached);
-        entry->Curve->DirectionAt(direction, reached);
-        // Lane directions are chords between points, not unit vectors.
-        direction = VectorNormalise(direction);
-        point = VectorAdd(end, VectorScale(direction, rest));
-        curveSpeed = LaneCurveNoSpeedLimit;
+        beyond(entry, reached, rest);
     } else {
         reached = position + rest;
-        entry->Curve->PositionAt(point, reached);
-        entry->Curve->DirectionAt(direction, reached);
-        curveSpeed = entry->Curve->CurveSpeedAt(reached);
+        Sample(entry, reached, point, direction, curveSpeed);
     }
     if (!commit) return;
 

@@ -227,9 +227,10 @@ void CarInstanceClass::Move(int32_t pass, const MoveTime& dT) {
         Driver->Move(dT.Milliseconds());
         Finished = Driver->Finished != 0;
         Speed = RoundHalfEven(Driver->p_speed * 3.6);
-        const ZvPointType front = Driver->GetFrontPoint();
+        ZvPointType front, aim;
+        Driver->GetPoints(front, aim);
         Position = front;
-        TakeHeading(front, Driver->GetAimPoint());
+        TakeHeading(front, aim);
         Roll = Driver->BankAngle;
     } else {
         DriverClass::MoveOnRoad(RoadPosition, StartPlacement, this, dT.Milliseconds());

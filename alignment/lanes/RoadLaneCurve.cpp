@@ -282,25 +282,31 @@ void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& 
     lower = first_;
     upper = last_;
     ZV_ASSERT(last_ >= first_, "distance query on an empty lane curve");
-    ZV_ASSERT(distance >= At(lower).Distance && distance <= At(upper).Distance,
+    ZV_ASSERT(first_ >= 0 && last_ < static_cast<int32_t>(points_.size()),
+              "lane curve point index out of range");
+    // Every query of a moving car searches here: the bisection reads the points directly, its indices
+    // staying between the two checked above.
+    const RoadLaneCurveDataType* p = points_.data();
+    ZV_ASSERT(distance >= p[lower].Distance && distance <= p[upper].Distance,
               "distance lies outside the lane curve");
-    if (distance < At(lower).Distance + roadlanecurve::PointTolerance) {
+    if (distance < p[lower].Distance + roadlanecurve::PointTolerance) {
         upper = -1;
         return;
     }
-    if (!(distance <= At(upper).Distance - roadlanecurve::PointTolerance)) {
+    if (!(distance <= p[upper].Distance - roadlanecurve::PointTolerance)) {
         lower = upper;
         upper = -1;
         return;
     }
     int32_t mid = (lower + upper) / 2;
     while (mid > lower) {
-        if (std::fabs(distance - At(mid).Distance) < roadlanecurve::PointTolerance) {
+        const double at = p[mid].Distance;
+        if (std::fabs(distance - at) < roadlanecurve::PointTolerance) {
             lower = mid;
             upper = -1;
             return;
         }
-        if (At(mid).Distance > distance)
+        if (at > distance)
             upper = mid;
         else
             lower = mid;
@@ -323,7 +329,9 @@ float RoadLaneCurveClass::CurvatureAt(double distance) {
 }
 
 float RoadLaneCurveClass::CurveSpeedAt(float distance) {
-    return InterpolatedValue(distance, &RoadLaneCurveDataType::CurveSpeed);
+    float speed = 0;
+    SampleAt(distance, nullptr, nullptr, &speed);
+    return speed;
 }
 
 float RoadLaneCurveClass::BankAngleAt(float distance) {
@@ -343,16 +351,7 @@ int32_t RoadLaneCurveClass::EndLane() {
 }
 
 void RoadLaneCurveClass::PositionAt(ZvPointType& position, double distance) {
-    int32_t lower, upper;
-    FindInterval(distance, lower, upper);
-    if (upper == -1) {
-        position = At(lower).Position;
-        return;
-    }
-    ZV_ASSERT(upper == lower + 1, "lane curve interval is not one segment");
-    position =
-        InterpolateClampedGLPoint(At(lower).Position, At(upper).Position, distance - At(lower).Distance,
-                                  At(upper).Distance - At(lower).Distance);
+    SampleAt(distance, &position, nullptr, nullptr);
 }
 
 void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
@@ -363,16 +362,37 @@ void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
     }
     distance = std::clamp(distance, static_cast<double>(At(first_).Distance),
                           static_cast<double>(At(last_).Distance));
+    SampleAt(distance, nullptr, &direction, nullptr);
+}
+
+void RoadLaneCurveClass::SampleAt(double distance, ZvPointType* position, ZvPointType* direction,
+                                  float* curveSpeed) const {
     int32_t lower, upper;
+    // The search checks that the distance lies on the curve, so the clamp of DirectionAt changes nothing.
     FindInterval(distance, lower, upper);
-    if (upper != -1)
-        direction = VectorSubtract(At(upper).Position, At(lower).Position);
-    else if (lower == last_)
-        direction = VectorSubtract(At(last_).Position, At(last_ - 1).Position);
-    else if (lower == first_)
-        direction = VectorSubtract(At(lower + 1).Position, At(lower).Position);
-    else
-        direction = VectorSubtract(At(lower + 1).Position, At(lower - 1).Position);
+    const RoadLaneCurveDataType& low = At(lower);
+    if (upper == -1) {
+        if (position) *position = low.Position;
+        if (curveSpeed) *curveSpeed = low.CurveSpeed;
+        if (direction) {
+            if (last_ - first_ < 1)
+                *direction = ZvPointType{};
+            else if (lower == last_)
+                *direction = VectorSubtract(low.Position, At(last_ - 1).Position);
+            else if (lower == first_)
+                *direction = VectorSubtract(At(lower + 1).Position, low.Position);
+            else
+                *direction = VectorSubtract(At(lower + 1).Position, At(lower - 1).Position);
+        }
+        return;
+    }
+    ZV_ASSERT(upper == lower + 1, "lane curve interval is not one segment");
+    const RoadLaneCurveDataType& high = At(upper);
+    const double along = distance - low.Distance, span = high.Distance - low.Distance;
+    if (position) *position = InterpolateClampedGLPoint(low.Position, high.Position, along, span);
+    if (direction) *direction = VectorSubtract(high.Position, low.Position);
+    if (curveSpeed)
+        *curveSpeed = static_cast<float>(InterpolateClamped(low.CurveSpeed, high.CurveSpeed, along, span));
 }
 
 // ---------------------------------------------------------------------------

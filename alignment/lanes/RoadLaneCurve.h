@@ -88,6 +88,9 @@ public:
 
     // Interval search: at point lower when upper is -1, else inside (lower, lower + 1).
     void FindInterval(double distance, int32_t& lower, int32_t& upper) const;
+    // PositionAt, DirectionAt and CurveSpeedAt from one search, each only where its pointer is set: a
+    // moving car asks for them many times a step.
+    void SampleAt(double distance, ZvPointType* position, ZvPointType* direction, float* curveSpeed) const;
 
     // IInterface and IZvObject, answered once for both bases
     int32_t QueryInterface(const TGUID& iid, void** obj) override {

@@ -429,6 +429,9 @@ long double RoundHalfEvenWhole(long double v) {
 }
 
 int32_t RoundHalfEven(double value) {
+    // Inside the range the double rounds to the same whole number as its long double would, without the
+    // slow extended-precision rounding: every traffic car rounds its speed each step.
+    if (value >= -2147483648.0 && value <= 2147483647.0) return static_cast<int32_t>(std::nearbyint(value));
     long double r = RoundHalfEvenWhole(value);
     if (!(r >= -2147483648.0L)) return std::numeric_limits<int32_t>::min();
     if (r > 2147483647.0L) return std::numeric_limits<int32_t>::max();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -263,4 +264,32 @@ TEST(HelperUnit, StartUp) {
     EXPECT_EQ(CountryTrafficRules[size_t(TrafficControlCountryType::_China)]->Owner(), nullptr);
     EXPECT_EQ(DisplayTypeCount, 30);
     EXPECT_EQ(int(_Sound), 28);
+}
+
+TEST(ZvHelpersNumbers, RoundHalfEvenRoundsHalvesToEvenAndSaturatesOutsideTheRange) {
+    struct Case {
+        double value;
+        int32_t expected;
+    } cases[] = {{0.5, 0},
+                 {1.5, 2},
+                 {2.5, 2},
+                 {-0.5, 0},
+                 {-1.5, -2},
+                 {-2.5, -2},
+                 {2.4999999, 2},
+                 {2.5000001, 3},
+                 {-7.2, -7},
+                 {41.0, 41},
+                 {2147483647.0, 2147483647},
+                 {2147483646.5, 2147483646},
+                 {2147483647.4, 2147483647},
+                 {2147483647.6, std::numeric_limits<int32_t>::max()},
+                 {1e12, std::numeric_limits<int32_t>::max()},
+                 {-2147483648.0, std::numeric_limits<int32_t>::min()},
+                 {-2147483647.5, std::numeric_limits<int32_t>::min()},
+                 {-2147483648.7, std::numeric_limits<int32_t>::min()},
+                 {-1e12, std::numeric_limits<int32_t>::min()},
+                 {std::nan(""), std::numeric_limits<int32_t>::min()}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
 }
