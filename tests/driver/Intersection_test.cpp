@@ -2,6 +2,7 @@
 
 #include "DriverTestSupport.h"
 #include "intersections/DrivingCurveDetails.h"
+#include "intersections/Intersection.h"
 #include "intersections/IntersectionRoadLaneCurve.h"
 
 using namespace drivertest;
@@ -12,7 +13,9 @@ namespace {
 // A drive path whose priority, signal, stop line and relations a test sets.
 class FakePath : public IntersectionRoadLaneCurveClass {
 public:
-    explicit FakePath(float z = 0) : IntersectionRoadLaneCurveClass(nullptr) { Straight(*this, 200, z); }
+    explicit FakePath(float z = 0, TObject* intersection = nullptr) : IntersectionRoadLaneCurveClass(intersection) {
+        Straight(*this, 200, z);
+    }
     PriorityT priority = PriorityT::_ippGiveway;
     int32_t signal = 0;
     float stopLine = 50;
@@ -217,6 +220,54 @@ TEST(CarDriverIntersections, TurnAcrossTheMedianOnGreenWaitsAtTheConflictWithAno
         } else {
             EXPECT_FALSE(a.d().givingWay);
         }
+    }
+}
+
+TEST(CarDriverIntersections, OnlySignalledTurnsAcrossTheMedianWaitAtTheConflict) {
+    // Without signals the turn waits at its stop line even though both paths show no red.
+    FakePath turn, oncoming(30);
+    turn.priority = PriorityT::_ippGiveway;
+    oncoming.priority = PriorityT::_ippSignalled;
+    turn.direction = DirectionT::_acrossMedian;
+    turn.stopLine = 10;
+    turn.Relate(oncoming, 0, 30, 36, 40, 46);
+    OnPath a(turn, 0, 10), b(oncoming, 28, 10);
+    a.d().CheckIntersection();
+    EXPECT_TRUE(a.d().givingWay);
+    EXPECT_NEAR(a.d().p_accel, CarDriverClass::DecelerationToStop(10, 0, 10 - 2 - 0.1f), 1e-4);
+}
+
+TEST(CarDriverIntersections, MergeTimesCountTheOtherCarsAcceleration) {
+    // Own car: 3.8 s to the merge. The other: 20 m at 10 m/s, 2 s without its acceleration, 1.53 s
+    // with 4 m/s^2 of it; only the first is within 2 s of the own car.
+    for (auto [accel, gives] : {std::pair{0.0f, true}, std::pair{4.0f, false}}) {
+        SCOPED_TRACE(accel);
+        FakePath p1, p2(4);
+        p1.stopLine = p2.stopLine = 45;
+        p1.Relate(p2, 1, 50, 60, 50, 60);
+        OnPath a(p1, 10, 10), b(p2, 28, 10, accel);
+        a.d().CheckIntersection();
+        EXPECT_EQ(bool(a.d().givingWay), gives);
+    }
+}
+
+TEST(CarDriverIntersections, AQueueInsideOneIntersectionGivesWayTogether) {
+    IntersectionClass x(nullptr);
+    struct Case {
+        const char* what;
+        bool ownedByIntersection, frontGivesWay, expected;
+    } cases[] = {
+        {"behind a car giving way in the same intersection", true, true, true},
+        {"behind a car that goes", true, false, false},
+        {"on paths of no intersection", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePath path(0, c.ownedByIntersection ? &x : nullptr);
+        OnPath front(path, 20, 0), behind(path, 0, 10);
+        front.d().givingWay = c.frontGivesWay;
+        behind.d().CheckIntersection();
+        EXPECT_EQ(bool(behind.d().givingWay), c.expected);
     }
 }
 

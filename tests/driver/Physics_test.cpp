@@ -363,6 +363,12 @@ TEST(CarDriverKinds, ATrailerStraightensBehindItsCabAndPitchesOverACrest) {
         EXPECT_NEAR(cab.car.car.TrailerPitch, expected, 1e-4) << at;
     }
     EXPECT_NEAR(cab.car.car.TrailerPitch, 0, 1e-4); // all on the grade again
+    // A trailer without a wheel base cannot be steered: it keeps its angle.
+    cab.car.car.TrailerWheelBase = 0;
+    cab.car.car.TrailerYaw = 0.2;
+    cab.d().DoPhysics(100);
+    EXPECT_DOUBLE_EQ(cab.car.car.TrailerYaw, 0.2);
+    cab.car.car.TrailerWheelBase = trailerBase;
     // Without its trailer model the cab pulls nothing.
     cab.car.car.TrailerModel = nullptr;
     cab.car.car.TrailerYaw = 0.2;

@@ -215,7 +215,8 @@ TEST(LaneTransition, CompletingATransitionAtOnceMovesTheCarOntoItsTarget) {
 namespace {
 // An obstruction's closure on the road's lane network, seen from lane 2 (T, the lane traffic merged
 // into): at 200 m T's closure pathfinder (kind 5) offers T's own curve and the lead-out curve that leads
-// back to lane 1 (L, the closed lane), and with a split the weight-0 route on L's curve.
+// back to lane 1 (L, the closed lane), and with a split the weight-0 route on L's curve; its first route
+// is an empty one.
 struct Closure {
     car_test::StationRoad road{{{0, 2, 2}, {200, 2, 2}, {210, 2, 2}, {400, 2, 2}}};
     std::unique_ptr<RoadLaneCurveClass> closed = RoadLaneCurveClass::CreateOnRoad(road.get(), 1);
@@ -234,6 +235,8 @@ struct Closure {
                               k == 0 ? 2 : k == 10 ? 3 : 0);
         target->SetPathfinderAt(2, &closure, true);
         leadOut->SetPathfinderAt(1, &closure, false);
+        // A route without segments leads nowhere: every search passes over it.
+        closure.NewRoute();
         auto alongTarget = [&] {
             closure.AddRoute(target.get(), 1, 200, CarDriverClass::_inTransition)
                 ->AppendSegment(target.get(), CarDriverClass::_onRoad, 210);
