@@ -13,7 +13,8 @@ namespace {
 // A drive path whose priority, signal, stop line and relations a test sets.
 class FakePath : public IntersectionRoadLaneCurveClass {
 public:
-    explicit FakePath(float z = 0, TObject* intersection = nullptr) : IntersectionRoadLaneCurveClass(intersection) {
+    explicit FakePath(float z = 0, TObject* intersection = nullptr)
+        : IntersectionRoadLaneCurveClass(intersection) {
         Straight(*this, 200, z);
     }
     PriorityT priority = PriorityT::_ippGiveway;

@@ -2,6 +2,8 @@
 // obstruction's closure, and queues inside one intersection.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "DriverTestSupport.h"
 #include "foundation/helpers/ZvRandom.h"
 #include "intersections/DrivingCurveDetails.h"
@@ -18,26 +20,23 @@ IZvDrivableCurve* AsCurve(RoadLaneCurveClass& c) {
     return static_cast<IZvDrivableCurve*>(&c);
 }
 
-// A forward road narrowing from three lanes to two across 100 to 120 m, its lanes laid as the road lays
-// them: lane 1 ends in lane 2's curve at 120 m, where lanes 2 and 3 go on as lanes 1 and 2. Each of the
-// two merging lanes holds a pathfinder at 100 m whose weighted route crosses the transition on its own
-// curve (entry kind 1) and goes on along lane 2's curve, and whose route of weight 0 leads onto the
-// other merging lane.
+// A road narrowing from three lanes to two across 100 to 120 m along the way, its lanes laid as the road
+// lays them: lane 1 ends in lane 2's curve at 120 m, where lanes 2 and 3 go on as lanes 1 and 2. Each of
+// the two merging lanes holds a pathfinder at 100 m whose weighted route crosses the transition on its
+// own curve (entry kind 1) and goes on along lane 2's curve, and whose route of weight 0 leads onto the
+// other merging lane. Backward, the lanes run against the road from its end (300 m), so the same places
+// along the way lie at 300 m less the distance.
 struct LaneDrop {
-    car_test::StationRoad road{
-        {{0, 3, 2}, {100, 3, 2}, {110, 3, 2, _rmTransition}, {120, 2, 2, _rmTransition}, {300, 2, 2}}};
-    std::unique_ptr<RoadLaneCurveClass> ending = RoadLaneCurveClass::CreateOnRoad(road.get(), 1);
-    std::unique_ptr<RoadLaneCurveClass> going = RoadLaneCurveClass::CreateOnRoad(road.get(), 1);
-    RoadLanePathfinderClass endingPf{road.get(), 0}, goingPf{road.get(), 0};
-
-    LaneDrop() {
-        const float stations[] = {0, 100, 110, 120, 300};
-        for (int32_t m = 1; m <= 4; ++m) {
-            const float x = stations[m - 1];
-            ending->AddPoint(P(x, 0, m <= 2 ? 0 : m == 3 ? 1.75f : 3.5f), 1, 0, m);
+    explicit LaneDrop(bool forward = true)
+        : road(Stations(forward)), ending(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)),
+          going(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)), forward(forward) {
+        // Station m of the way, 1 to 5, is the road's station m forward and 6 - m backward.
+        for (int32_t m = 1; m <= 5; ++m) {
+            const int32_t station = forward ? m : 6 - m;
+            const float x = float(road.Station(station).distance);
+            if (m <= 4) ending->AddPoint(P(x, 0, m <= 2 ? 0 : m == 3 ? 1.75f : 3.5f), 1, 0, station);
+            going->AddPoint(P(x, 0, 3.5f), m <= 3 ? 2 : 1, 0, station);
         }
-        for (int32_t m = 1; m <= 5; ++m)
-            going->AddPoint(P(stations[m - 1], 0, 3.5f), m <= 3 ? 2 : 1, 0, m);
         ending->SetPathfinderAt(2, &endingPf, true);
         going->SetPathfinderAt(2, &goingPf, true);
         endingPf.AddRoute(ending.get(), 1, 100, CarDriverClass::_inTransition)
@@ -47,15 +46,28 @@ struct LaneDrop {
         endingPf.AddRoute(going.get(), 0, 100, CarDriverClass::_inTransition);
         goingPf.AddRoute(ending.get(), 0, 100, CarDriverClass::_inTransition);
     }
+    static std::vector<car_test::StationSpec> Stations(bool forward) {
+        if (forward)
+            return {
+                {0, 3, 2}, {100, 3, 2}, {110, 3, 2, _rmTransition}, {120, 2, 2, _rmTransition}, {300, 2, 2}};
+        return {{0, 2, 2}, {180, 2, 2, _rmTransition}, {190, 3, 2, _rmTransition}, {200, 3, 2}, {300, 3, 2}};
+    }
     IZvDrivableCurve* Ending() { return AsCurve(*ending); }
     IZvDrivableCurve* Going() { return AsCurve(*going); }
-    // A car standing on a lane at a road distance.
-    CarDriverClass& Put(TestCar& car, RoadLaneCurveClass& lane, float roadDistance) {
+    // The road distance of a place along the way.
+    float Road(float along) const { return forward ? along : 300 - along; }
+    // A car standing on a lane at a place along the way.
+    CarDriverClass& Put(TestCar& car, RoadLaneCurveClass& lane, float along) {
         CarDriverClass& d = car.Drive(lane);
-        PlaceAt(d, lane.CurveDistanceAtRoadDistance(roadDistance));
+        PlaceAt(d, lane.CurveDistanceAtRoadDistance(Road(along)));
         d.p_speed = 0;
         return d;
     }
+
+    car_test::StationRoad road;
+    std::unique_ptr<RoadLaneCurveClass> ending, going;
+    RoadLanePathfinderClass endingPf{road.get(), 0}, goingPf{road.get(), 0};
+    bool forward;
 };
 
 // Drives a car 10 m on from 95 m of its lane, past the pathfinder at 100 m, without speed decisions.
@@ -70,37 +82,42 @@ void DriveInto(CarDriverClass& d) {
 } // namespace
 
 TEST(LaneTransition, TheLaneGoingOnQueuesItsCarsOnTheEndingLaneToo) {
-    LaneDrop drop;
-    TestCar me(36);
-    CarDriverClass& d = me.Drive(*drop.going);
-    DriveInto(d);
-    ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
-    EXPECT_FLOAT_EQ(d.distanceAlongPath, 105);
-    EXPECT_EQ(d.currentEntry->Curve, drop.Going());
-    EXPECT_FLOAT_EQ(d.currentEntry->EndDistance, 120);
-    EXPECT_EQ(d.FindTransitionTarget(), drop.Ending());
-    EXPECT_EQ(d.secondCurve, drop.Ending());
-    EXPECT_EQ(d.LinkedCurve(0), drop.Going());
-    EXPECT_EQ(d.LinkedCurve(1), drop.Ending());
-    EXPECT_EQ(drop.ending->FirstDriver(), &d);
-    EXPECT_NEAR(d.DistanceOnCurve(drop.Ending()), drop.ending->CurveDistanceAtRoadDistance(105), 1e-4);
-    // Past the transition the car leaves the ending lane's queue.
-    d.Move(2000);
-    EXPECT_EQ(d.DriverState.load(), CarDriverClass::_onRoad);
-    EXPECT_EQ(d.secondCurve, nullptr);
-    EXPECT_EQ(d.LinkedCurve(1), nullptr);
-    EXPECT_EQ(drop.ending->FirstDriver(), nullptr);
-    EXPECT_EQ(drop.going->FirstDriver(), &d);
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        LaneDrop drop(forward);
+        TestCar me(36);
+        CarDriverClass& d = me.Drive(*drop.going);
+        DriveInto(d);
+        ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
+        EXPECT_FLOAT_EQ(d.distanceAlongPath, 105);
+        EXPECT_EQ(d.currentEntry->Curve, drop.Going());
+        EXPECT_FLOAT_EQ(d.currentEntry->EndDistance, 120);
+        EXPECT_EQ(d.FindTransitionTarget(), drop.Ending());
+        EXPECT_EQ(d.secondCurve, drop.Ending());
+        EXPECT_EQ(d.LinkedCurve(0), drop.Going());
+        EXPECT_EQ(d.LinkedCurve(1), drop.Ending());
+        EXPECT_EQ(drop.ending->FirstDriver(), &d);
+        EXPECT_NEAR(d.DistanceOnCurve(drop.Ending()),
+                    drop.ending->CurveDistanceAtRoadDistance(drop.Road(105)), 1e-4);
+        // Past the transition the car leaves the ending lane's queue.
+        d.Move(2000);
+        EXPECT_EQ(d.DriverState.load(), CarDriverClass::_onRoad);
+        EXPECT_EQ(d.secondCurve, nullptr);
+        EXPECT_EQ(d.LinkedCurve(1), nullptr);
+        EXPECT_EQ(drop.ending->FirstDriver(), nullptr);
+        EXPECT_EQ(drop.going->FirstDriver(), &d);
+    }
 }
 
 TEST(LaneTransition, TheCarInFrontInATransitionIsTheNearestOnEitherLane) {
-    // Road distances: the car itself at 105 on the lane going on.
+    // Places along the way: the car itself at 105 on the lane going on. Backward, where the lanes run
+    // against the road, the same gaps come out of road distances counting down.
     struct Case {
         const char* what;
-        float merging;   // on the ending lane, 0 for none
-        float ahead;     // on the lane going on, 0 for none
-        int expected;    // 1 the merging car, 2 the one ahead, 0 none
-        float distance;  // along the route
+        float merging;  // on the ending lane, 0 for none
+        float ahead;    // on the lane going on, 0 for none
+        int expected;   // 1 the merging car, 2 the one ahead, 0 none
+        float distance; // along the route
     } cases[] = {
         {"a car merging ahead is seen by its road distance", 112, 0, 1, 7},
         {"nearer than a car beyond the transition", 112, 150, 1, 7},
@@ -109,22 +126,24 @@ TEST(LaneTransition, TheCarInFrontInATransitionIsTheNearestOnEitherLane) {
         {"a merging car nearer than it wins", 106, 108, 1, 1},
         {"a merging car behind is not in front", 90, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LaneDrop drop;
-        TestCar merging(36), ahead(36), me(36);
-        CarDriverClass* m = c.merging > 0 ? &drop.Put(merging, *drop.ending, c.merging) : nullptr;
-        CarDriverClass* a = c.ahead > 0 ? &drop.Put(ahead, *drop.going, c.ahead) : nullptr;
-        CarDriverClass& d = me.Drive(*drop.going);
-        DriveInto(d);
-        ASSERT_EQ(d.LinkedCurve(1), drop.Ending());
-        float distance = -1;
-        CarDriverClass* found = d.FindVehicleInFront(distance);
-        EXPECT_EQ(found, c.expected == 1 ? m : c.expected == 2 ? a : nullptr);
-        if (found) {
-            EXPECT_NEAR(distance, c.distance, 1e-3);
+    for (bool forward : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(forward ? "forward" : "backward");
+            LaneDrop drop(forward);
+            TestCar merging(36), ahead(36), me(36);
+            CarDriverClass* m = c.merging > 0 ? &drop.Put(merging, *drop.ending, c.merging) : nullptr;
+            CarDriverClass* a = c.ahead > 0 ? &drop.Put(ahead, *drop.going, c.ahead) : nullptr;
+            CarDriverClass& d = me.Drive(*drop.going);
+            DriveInto(d);
+            ASSERT_EQ(d.LinkedCurve(1), drop.Ending());
+            float distance = -1;
+            CarDriverClass* found = d.FindVehicleInFront(distance);
+            EXPECT_EQ(found, c.expected == 1 ? m : c.expected == 2 ? a : nullptr);
+            if (found) {
+                EXPECT_NEAR(distance, c.distance, 1e-3);
+            }
         }
-    }
 }
 
 TEST(LaneTransition, TheEndingLanesCarsCrossOntoTheLaneGoingOn) {
@@ -232,7 +251,9 @@ struct Closure {
         }
         for (int32_t k = 0; k <= 10; ++k)
             leadOut->AddPoint(P(200 + float(k), 0, 3.5f - 0.35f * float(k)), k < 5 ? 2 : 1, 0,
-                              k == 0 ? 2 : k == 10 ? 3 : 0);
+                              k == 0    ? 2
+                              : k == 10 ? 3
+                                        : 0);
         target->SetPathfinderAt(2, &closure, true);
         leadOut->SetPathfinderAt(1, &closure, false);
         // A route without segments leads nowhere: every search passes over it.
