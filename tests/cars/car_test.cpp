@@ -482,6 +482,17 @@ TEST(CarInstance, ACarsCommandAnimationsAlsoRunOnTheCarsBehindIt) {
     cars.clear();
 }
 
+TEST(CarInstance, AnAppearCheckLeavesAVisibleCarWhereItIs) {
+    StationRoad road({{0, 2, 2}, {500, 2, 2}});
+    auto car = SceneCar(road.get(), 36, 1, 40);
+    car->CheckAppearCondition(road.get(), 0, 0); // shown one check after the reset
+    ASSERT_TRUE(car->Shown);
+    car->RoadPosition.distance = 120;
+    car->CheckAppearCondition(road.get(), 0, 0);
+    EXPECT_FLOAT_EQ(car->RoadPosition.distance, 120);
+    EXPECT_TRUE(car->Shown);
+}
+
 TEST(CarInstance, ACarWithADriverModelAnswersFromIt) {
     StationRoad road({{0, 2, 2}, {300, 2, 2}});
     RoadLaneCurveClass lane(nullptr);

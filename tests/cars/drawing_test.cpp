@@ -157,6 +157,8 @@ TEST_F(CarDrawing, ThePickPassDrawsTheWholeCarUnderItsName) {
     PaintTwice();
     EXPECT_GT(model->DisplayList, 0);
     EXPECT_FALSE(frame_test::Black(Centre()));
+    // A model without transparent parts leaves the car's list of them empty (its first place unused).
+    EXPECT_EQ(car.TransparentPolygons.size(), 1u);
 }
 
 TEST_F(CarDrawing, TheDriversNameIsWrittenCentredAboveTheCar) {
@@ -198,6 +200,22 @@ TEST_F(CarDrawing, TheDriversNameIsWrittenCentredAboveTheCar) {
         project->movingObjects.pop_back();
         delete &car;
     }
+}
+
+TEST_F(CarDrawing, ATrailerIsDrawnBehindItsCabAlongTheCarsHeading) {
+    CarInstanceClass& car = PlaceCar(0);
+    car.Angle = 0; // heading along +x: seen from the side, the cab's front to the right
+    // The trailer is the car's own model (4 m long, centred), its middle 7 - 2 m behind the cab's front
+    // end: it spans -7 to -3 m.
+    car.TrailerModel = model.get();
+    car.TrailerPivot = 7;
+    PaintTwice();
+    // About 7.2 pixels a metre.
+    for (float metres : {3.5f, 5.0f, 6.5f})
+        EXPECT_FALSE(frame_test::Black(At(W / 2 - int(metres * 7.24f + 0.5f), H / 2))) << metres;
+    EXPECT_TRUE(frame_test::Black(At(W / 2 - 55, H / 2)));
+    EXPECT_TRUE(frame_test::Black(At(W / 2 + 20, H / 2)));
+    car.TrailerModel = nullptr;
 }
 
 } // namespace
