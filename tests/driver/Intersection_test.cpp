@@ -172,17 +172,22 @@ TEST(CarDriverIntersections, StopSignNeedsAFullStopCloseToTheLine) {
 }
 
 TEST(CarDriverIntersections, MergingCarsCloserThanTwoSecondsApartLetOneGo) {
-    for (auto [otherAt, oneGivesWay] : {std::pair{29.0f, true}, std::pair{30.0f, false}}) {
-        SCOPED_TRACE(otherAt);
+    // a reaches the merge in 3.8 s; b, at 10 m/s, in 1.9 s from 29 m, 1.8 s from 30 m, 2 s from 28 m,
+    // or 1.53 s from there when its 4 m/s^2 of acceleration count.
+    struct Case {
+        float otherAt, otherAccel;
+        bool oneGivesWay;
+    } cases[] = {{29, 0, true}, {30, 0, false}, {28, 0, true}, {28, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.otherAt << " " << c.otherAccel);
         FakePath p1, p2(4);
         p1.stopLine = p2.stopLine = 45;
         p1.Relate(p2, 1, 50, 60, 50, 60);
         p2.Relate(p1, 1, 50, 60, 50, 60);
-        OnPath a(p1, 10, 10), b(p2, otherAt, 10);
-        // a reaches the merge in 3.8 s, b in 1.9 s (or 1.8 s)
+        OnPath a(p1, 10, 10), b(p2, c.otherAt, 10, c.otherAccel);
         a.d().CheckIntersection();
         b.d().CheckIntersection();
-        EXPECT_EQ(bool(a.d().givingWay), oneGivesWay);
+        EXPECT_EQ(bool(a.d().givingWay), c.oneGivesWay);
         EXPECT_FALSE(b.d().givingWay);
     }
 }
@@ -236,20 +241,6 @@ TEST(CarDriverIntersections, OnlySignalledTurnsAcrossTheMedianWaitAtTheConflict)
     a.d().CheckIntersection();
     EXPECT_TRUE(a.d().givingWay);
     EXPECT_NEAR(a.d().p_accel, CarDriverClass::DecelerationToStop(10, 0, 10 - 2 - 0.1f), 1e-4);
-}
-
-TEST(CarDriverIntersections, MergeTimesCountTheOtherCarsAcceleration) {
-    // Own car: 3.8 s to the merge. The other: 20 m at 10 m/s, 2 s without its acceleration, 1.53 s
-    // with 4 m/s^2 of it; only the first is within 2 s of the own car.
-    for (auto [accel, gives] : {std::pair{0.0f, true}, std::pair{4.0f, false}}) {
-        SCOPED_TRACE(accel);
-        FakePath p1, p2(4);
-        p1.stopLine = p2.stopLine = 45;
-        p1.Relate(p2, 1, 50, 60, 50, 60);
-        OnPath a(p1, 10, 10), b(p2, 28, 10, accel);
-        a.d().CheckIntersection();
-        EXPECT_EQ(bool(a.d().givingWay), gives);
-    }
 }
 
 TEST(CarDriverIntersections, AQueueInsideOneIntersectionGivesWayTogether) {

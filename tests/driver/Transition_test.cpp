@@ -70,13 +70,18 @@ struct LaneDrop {
     bool forward;
 };
 
-// Drives a car 10 m on from 95 m of its lane, past the pathfinder at 100 m, without speed decisions.
-void DriveInto(CarDriverClass& d) {
-    PlaceAt(d, 95);
+// Drives a car at 10 m/s from a distance on its lane for the time given, without speed decisions.
+void DriveOn(CarDriverClass& d, float from, double ms) {
+    PlaceAt(d, from);
     d.speedCheckTimer = 1e9;
     d.p_accel = 0;
     d.p_speed = 10;
-    d.Move(1000);
+    d.Move(ms);
+}
+
+// Drives a car 10 m on from 95 m of its lane, past the pathfinder at 100 m.
+void DriveInto(CarDriverClass& d) {
+    DriveOn(d, 95, 1000);
 }
 
 } // namespace
@@ -293,12 +298,8 @@ TEST(LaneTransition, LeavingAClosureTheCarQueuesOnTheReopenedLaneFromTheLeadOuts
     CarDriverClass& far = onClosed.Drive(*c.closed);
     PlaceAt(far, 250);
     CarDriverClass& d = me.Drive(*c.target);
-    PlaceAt(d, 195);
-    d.speedCheckTimer = 1e9;
-    d.p_accel = 0;
-    d.p_speed = 10;
     DrawRoute(1);
-    d.Move(700); // 7 m: 2 m onto the lead-out
+    DriveOn(d, 195, 700); // 7 m: 2 m onto the lead-out
     ASSERT_EQ(d.currentEntry->Curve, AsCurve(*c.leadOut));
     ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
     EXPECT_FLOAT_EQ(d.distanceAlongPath, 2);
@@ -324,12 +325,8 @@ TEST(LaneTransition, GoingOnPastAClosureTheCarSeesTheCarsOnTheLeadOutByItsProgre
     Closure c(true);
     TestCar onLeadOut(36), me(36);
     CarDriverClass& d = me.Drive(*c.target);
-    PlaceAt(d, 195);
-    d.speedCheckTimer = 1e9;
-    d.p_accel = 0;
-    d.p_speed = 10;
     DrawRoute(1);
-    d.Move(1000); // to 205 m, in transition along the target lane
+    DriveOn(d, 195, 1000); // to 205 m, in transition along the target lane
     ASSERT_EQ(d.currentEntry->Curve, AsCurve(*c.target));
     ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
     // Its own curve is its target: no second queue.
