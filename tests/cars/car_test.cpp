@@ -12,6 +12,7 @@
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "tests/cars/CarTestSupport.h"
+#include "tests/instances/InstanceTestScenes.h"
 #include "tests/project/SceneText.h"
 #include "tests/roads/RoadTestSupport.h"
 #include "traffic/CarDriverClass.h"
@@ -405,6 +406,92 @@ TEST_F(CarOnRoad, TheReferencePointLiesOnItsLaneAndTheCarLooksAlongIt) {
 
 namespace car_test {
 namespace {
+
+TEST(CarInstance, ATrafficCarTakesHeadingAndPitchFromItsAimPoint) {
+    // Lanes climbing 1 in 5 along each axis; the aim point lies 3 m further along the lane.
+    struct Case {
+        const char* what;
+        float dx, dz;
+        double heading;
+    } cases[] = {
+        {"along +x", 1, 0, 0},
+        {"along +z", 0, 1, -M_PI / 2},
+        {"along -z", 0, -1, M_PI / 2},
+        {"diagonal", 1, 1, -M_PI / 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float norm = std::hypot(c.dx, c.dz);
+        RoadLaneCurveClass lane(nullptr);
+        for (int i = 0; i <= 20; ++i) {
+            const float d = float(i) * 10;
+            lane.AddPoint({d * c.dx / norm, d / 5, d * c.dz / norm, 1}, 1, 0, 0);
+        }
+        CarInstanceClass car(nullptr);
+        car.InitialSpeed = 36;
+        car.Driver = std::make_unique<CarDriverClass>(&car, 0.0f, &lane);
+        car.MoveInTrafficStep(0, Ms(200));
+        EXPECT_NEAR(std::cos(car.Angle - c.heading), 1, 1e-6);
+        // 3 m along the lane: 3 / sqrt(1.04) m across, a fifth of that up.
+        EXPECT_NEAR(car.Pitch, -std::atan2(0.2, std::sqrt(1.04)), 1e-4);
+        EXPECT_EQ(car.Speed, 36);
+        EXPECT_NEAR(car.Position.y, car.Driver->distanceAlongPath / std::sqrt(1.04) / 5, 1e-4);
+    }
+}
+
+TEST(CarInstance, ACarsCommandAnimationsAlsoRunOnTheCarsBehindIt) {
+    // Traffic cars, so that each moves whenever it is asked to.
+    RoadLaneCurveClass lane(nullptr);
+    lane.AddPoint({0, 0, 0, 1}, 1, 0, 0);
+    lane.AddPoint({1000, 0, 0, 1}, 1, 0, 0);
+    std::unique_ptr<ThreeDeeStudioClass> model = instancetest::DoorModel();
+    std::vector<std::unique_ptr<CarInstanceClass>> cars;
+    for (int i = 0; i < 3; ++i) {
+        cars.push_back(std::make_unique<CarInstanceClass>(nullptr));
+        cars.back()->InitialSpeed = 36;
+        cars.back()->Model = model.get();
+        cars.back()->PrepareModelState();
+        cars.back()->Driver = std::make_unique<CarDriverClass>(cars.back().get(), 0.0f, &lane);
+    }
+    cars[0]->Follower = cars[1].get();
+    cars[1]->Follower = cars[2].get();
+    auto turned = [](CarInstanceClass& car) {
+        std::lock_guard<std::recursive_mutex> guard(car.Animation.Lock);
+        return car.Animation.Hierarchy[1].Movements[1].CurrentAmount;
+    };
+    // The cars behind take the command from the first; only the first is moved, for one second.
+    cars[0]->ExecuteCommand("Door", 0);
+    for (const auto& car : cars)
+        ASSERT_TRUE(car->CommandRunning);
+    cars[0]->MoveInTrafficStep(0, Ms(1000));
+    const double once = turned(*cars[0]);
+    EXPECT_GT(once, 0);
+    EXPECT_DOUBLE_EQ(turned(*cars[1]), once);
+    EXPECT_DOUBLE_EQ(turned(*cars[2]), once);
+    // A car whose own command is not running steps nothing behind it. The reset reaches the car behind
+    // first, so that one is started again on its own.
+    cars[1]->ExecuteCommand("* RESET *", 0);
+    ASSERT_FALSE(cars[1]->CommandRunning);
+    cars[2]->ExecuteCommand("Door", 0);
+    ASSERT_TRUE(cars[2]->CommandRunning);
+    EXPECT_DOUBLE_EQ(turned(*cars[2]), 0);
+    cars[1]->MoveInTrafficStep(0, Ms(1000));
+    EXPECT_DOUBLE_EQ(turned(*cars[2]), 0);
+    for (const auto& car : cars)
+        car->Follower = nullptr;
+    cars.clear();
+}
+
+TEST(CarInstance, AnAppearCheckLeavesAVisibleCarWhereItIs) {
+    StationRoad road({{0, 2, 2}, {500, 2, 2}});
+    auto car = SceneCar(road.get(), 36, 1, 40);
+    car->CheckAppearCondition(road.get(), 0, 0); // shown one check after the reset
+    ASSERT_TRUE(car->Shown);
+    car->RoadPosition.distance = 120;
+    car->CheckAppearCondition(road.get(), 0, 0);
+    EXPECT_FLOAT_EQ(car->RoadPosition.distance, 120);
+    EXPECT_TRUE(car->Shown);
+}
 
 TEST(CarInstance, ACarWithADriverModelAnswersFromIt) {
     StationRoad road({{0, 2, 2}, {300, 2, 2}});

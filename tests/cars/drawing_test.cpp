@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/cars/CarTestSupport.h"
 #include "tests/frames/FrameTestSupport.h"
+#include "traffic/CarDriverClass.h"
 #include "traffic/CarInstanceClass.h"
 
 namespace car_test {
@@ -128,6 +131,91 @@ TEST_F(CarDrawing, AFollowerIsDrawnOnlyOnItsRoad) {
         EXPECT_EQ(!frame_test::Black(Centre()), c.drawn) << c.distance;
     }
     car.Followed = nullptr;
+}
+
+TEST_F(CarDrawing, ThePickPassDrawsTheWholeCarUnderItsName) {
+    CarInstanceClass& car = PlaceCar(0);
+    ASSERT_TRUE(view->MakeCurrent(true));
+    std::vector<GLuint> buffer(64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(0);
+    car.SelectNumber = 7;
+    car.Draw(view.get(), false);
+    const GLint hits = glRenderMode(GL_RENDER);
+    ASSERT_GT(hits, 0);
+    EXPECT_EQ(buffer[3], 7u);
+    // Drawn in full: its display list is not even made, nor are its transparent parts queued.
+    EXPECT_LE(model->DisplayList, 0);
+    // An ordinary frame draws it from the list.
+    PaintTwice();
+    EXPECT_GT(model->DisplayList, 0);
+    EXPECT_FALSE(frame_test::Black(Centre()));
+    // A model without transparent parts leaves the car's list of them empty (its first place unused).
+    EXPECT_EQ(car.TransparentPolygons.size(), 1u);
+}
+
+TEST_F(CarDrawing, TheDriversNameIsWrittenCentredAboveTheCar) {
+    ASSERT_TRUE(view->MakeCurrent(true));
+    view->Build3DFont("DejaVu Sans");
+    ASSERT_NE(view->Fonts.ListBase3D, 0u);
+    for (float x : {0.0f, 4.0f}) {
+        SCOPED_TRACE(x);
+        CarInstanceClass& car = PlaceCar(x);
+        // A driver standing still on a lane that runs away from the camera, so the car keeps its place.
+        RoadLaneCurveClass lane(nullptr);
+        lane.AddPoint({x, -0.75f, 0, 1}, 1, 0, 0);
+        lane.AddPoint({x, -0.75f, -100, 1}, 1, 0, 0);
+        car.InitialSpeed = 0;
+        car.Driver = std::make_unique<CarDriverClass>(&car, 0.0f, &lane);
+        car.Driver->Name = "WWWWWW";
+        PaintTwice();
+        const std::vector<uint32_t> without = pixels;
+        car.Driver->ShowName = 1;
+        PaintTwice();
+        // The columns where the name changed the picture, in the rows above the car's top (1.5 m).
+        int left = W, right = -1, rows = 0;
+        for (int y = 0; y < H / 2 - 6; ++y) {
+            bool any = false;
+            for (int c = 0; c < W; ++c)
+                if (pixels.at(size_t(y) * W + size_t(c)) != without.at(size_t(y) * W + size_t(c))) {
+                    left = std::min(left, c);
+                    right = std::max(right, c);
+                    any = true;
+                }
+            rows += any;
+        }
+        ASSERT_GT(rows, 0) << "no name drawn";
+        // About 7.2 pixels a metre at 20 m: the car's centre column lies x metres right of the middle.
+        const double centre = W / 2.0 + x * 7.24;
+        EXPECT_GT(right - left, 10);
+        EXPECT_NEAR((left + right + 1) / 2.0, centre, 2.5);
+        car.Driver.reset();
+        project->movingObjects.pop_back();
+        delete &car;
+    }
+}
+
+TEST_F(CarDrawing, ATrailerIsDrawnBehindItsCabAlongTheCarsHeading) {
+    CarInstanceClass& car = PlaceCar(0);
+    car.Angle = 0; // heading along +x: seen from the side, the cab's front to the right
+    // The trailer is the car's own model (4 m long, centred), its middle 7 - 2 m behind the cab's front
+    // end: it spans -7 to -3 m.
+    car.TrailerModel = model.get();
+    car.TrailerPivot = 7;
+    PaintTwice();
+    // About 7.2 pixels a metre.
+    for (float metres : {3.5f, 5.0f, 6.5f})
+        EXPECT_FALSE(frame_test::Black(At(W / 2 - int(metres * 7.24f + 0.5f), H / 2))) << metres;
+    EXPECT_TRUE(frame_test::Black(At(W / 2 - 55, H / 2)));
+    EXPECT_TRUE(frame_test::Black(At(W / 2 + 20, H / 2)));
+    car.TrailerModel = nullptr;
 }
 
 } // namespace

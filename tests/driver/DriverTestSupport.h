@@ -1,6 +1,7 @@
 #pragma once
 // Lanes, cars and drivers without a scene: straight lane curves, cars of a given length, and a step
 // loop that moves the drivers in the order the simulation walks them.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,15 @@ inline ZvPointType P(float x, float y, float z) {
 inline void Straight(RoadLaneCurveClass& curve, float length, float z = 0, float step = 10, float x0 = 0) {
     for (float d = 0; d <= length + 1e-3f; d += step)
         curve.AddPoint(P(x0 + d, 0, z), 1, 0, 0);
+}
+
+// A lane turning left (toward +z) on a circle of the radius given, from the origin along +x, a point
+// every step metres of arc.
+inline void Arc(RoadLaneCurveClass& curve, float radius, float length, float step = 1) {
+    for (float s = 0; s <= length + 1e-3f; s += step) {
+        const float a = s / radius;
+        curve.AddPoint(P(radius * std::sin(a), 0, radius * (1 - std::cos(a))), 1, 0, 0);
+    }
 }
 
 // A car whose model reaches front metres ahead of and rear metres behind its reference point.

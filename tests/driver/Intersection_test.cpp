@@ -13,7 +13,8 @@ namespace {
 // A drive path whose priority, signal, stop line and relations a test sets.
 class FakePath : public IntersectionRoadLaneCurveClass {
 public:
-    explicit FakePath(float z = 0, TObject* crossing = nullptr) : IntersectionRoadLaneCurveClass(crossing) {
+    explicit FakePath(float z = 0, TObject* intersection = nullptr)
+        : IntersectionRoadLaneCurveClass(intersection) {
         Straight(*this, 200, z);
     }
     PriorityT priority = PriorityT::_ippGiveway;
@@ -171,17 +172,22 @@ TEST(CarDriverIntersections, StopSignNeedsAFullStopCloseToTheLine) {
 }
 
 TEST(CarDriverIntersections, MergingCarsCloserThanTwoSecondsApartLetOneGo) {
-    for (auto [otherAt, oneGivesWay] : {std::pair{29.0f, true}, std::pair{30.0f, false}}) {
-        SCOPED_TRACE(otherAt);
+    // a reaches the merge in 3.8 s; b, at 10 m/s, in 1.9 s from 29 m, 1.8 s from 30 m, 2 s from 28 m,
+    // or 1.53 s from there when its 4 m/s^2 of acceleration count.
+    struct Case {
+        float otherAt, otherAccel;
+        bool oneGivesWay;
+    } cases[] = {{29, 0, true}, {30, 0, false}, {28, 0, true}, {28, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.otherAt << " " << c.otherAccel);
         FakePath p1, p2(4);
         p1.stopLine = p2.stopLine = 45;
         p1.Relate(p2, 1, 50, 60, 50, 60);
         p2.Relate(p1, 1, 50, 60, 50, 60);
-        OnPath a(p1, 10, 10), b(p2, otherAt, 10);
-        // a reaches the merge in 3.8 s, b in 1.9 s (or 1.8 s)
+        OnPath a(p1, 10, 10), b(p2, c.otherAt, 10, c.otherAccel);
         a.d().CheckIntersection();
         b.d().CheckIntersection();
-        EXPECT_EQ(bool(a.d().givingWay), oneGivesWay);
+        EXPECT_EQ(bool(a.d().givingWay), c.oneGivesWay);
         EXPECT_FALSE(b.d().givingWay);
     }
 }
@@ -220,6 +226,40 @@ TEST(CarDriverIntersections, TurnAcrossTheMedianOnGreenWaitsAtTheConflictWithAno
         } else {
             EXPECT_FALSE(a.d().givingWay);
         }
+    }
+}
+
+TEST(CarDriverIntersections, OnlySignalledTurnsAcrossTheMedianWaitAtTheConflict) {
+    // Without signals the turn waits at its stop line even though both paths show no red.
+    FakePath turn, oncoming(30);
+    turn.priority = PriorityT::_ippGiveway;
+    oncoming.priority = PriorityT::_ippSignalled;
+    turn.direction = DirectionT::_acrossMedian;
+    turn.stopLine = 10;
+    turn.Relate(oncoming, 0, 30, 36, 40, 46);
+    OnPath a(turn, 0, 10), b(oncoming, 28, 10);
+    a.d().CheckIntersection();
+    EXPECT_TRUE(a.d().givingWay);
+    EXPECT_NEAR(a.d().p_accel, CarDriverClass::DecelerationToStop(10, 0, 10 - 2 - 0.1f), 1e-4);
+}
+
+TEST(CarDriverIntersections, AQueueInsideOneIntersectionGivesWayTogether) {
+    IntersectionClass x(nullptr);
+    struct Case {
+        const char* what;
+        bool ownedByIntersection, frontGivesWay, expected;
+    } cases[] = {
+        {"behind a car giving way in the same intersection", true, true, true},
+        {"behind a car that goes", true, false, false},
+        {"on paths of no intersection", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePath path(0, c.ownedByIntersection ? &x : nullptr);
+        OnPath front(path, 20, 0), behind(path, 0, 10);
+        front.d().givingWay = c.frontGivesWay;
+        behind.d().CheckIntersection();
+        EXPECT_EQ(bool(behind.d().givingWay), c.expected);
     }
 }
 

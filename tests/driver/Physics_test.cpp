@@ -4,6 +4,7 @@
 
 #include "DriverTestSupport.h"
 #include "foundation/helpers/ZvRandom.h"
+#include "foundation/helpers/ZvVector.h"
 #include "platform/ZvAssert.h"
 
 using namespace drivertest;
@@ -208,4 +209,169 @@ TEST(CarDriverRules, CreationChecksItsArguments) {
     EXPECT_FLOAT_EQ(d.p_targetSpeed, 10);
     EXPECT_EQ(d.DriverState.load(), CarDriverClass::_onRoad);
     EXPECT_EQ(lane.FirstDriver(), &d);
+}
+
+namespace {
+// A car of a model group with a wheel base, its speed held (no speed decisions).
+struct Vehicle {
+    TestCar car{36};
+    Vehicle(RoadLaneCurveClass& lane, ModelGroupType group, float wheelBase, float speed) {
+        car.model.ModelGroup = group;
+        car.car.WheelBase = wheelBase;
+        car.Drive(lane);
+        d().speedCheckTimer = 1e9;
+        d().p_speed = speed;
+        d().p_accel = 0;
+    }
+    CarDriverClass& d() { return car.D(); }
+};
+
+float PlanHeading(const ZvPointType& from, const ZvPointType& to) {
+    return std::atan2(to.z - from.z, to.x - from.x);
+}
+} // namespace
+
+TEST(CarDriverKinds, ARailwayCarAimsAtTheRailPointOneWheelBaseAwayOthersAtTheirOwnRule) {
+    // On a 50 m circle the rail point 10 m away in a straight line lies 100 asin(0.1) m along the rail.
+    constexpr float R = 50, W = 10;
+    RoadLaneCurveClass lane(nullptr);
+    Arc(lane, R, 120, 0.5f);
+    Vehicle rail(lane, ModelGroupType::_RailroadModel, W, 10);
+    rail.d().DoPhysics(2000);
+    const ZvPointType front = rail.d().GetFrontPoint();
+    const ZvPointType aim = rail.d().GetAimPoint();
+    EXPECT_NEAR(VectorDistance(front, aim), W, 0.01);
+    ZvPointType onRail;
+    lane.PositionAt(onRail, rail.d().distanceAlongPath + 2 * R * std::asin(W / (2 * R)));
+    EXPECT_NEAR(VectorDistance(aim, onRail), 0, 0.03);
+
+    struct Case {
+        const char* what;
+        ModelGroupType group;
+        float wheelBase;
+        float aimAlong; // metres along the lane, or -1 for the bicycle model's body line
+    } cases[] = {
+        {"railway without a wheel base: 3 m along", ModelGroupType::_RailroadModel, 0, 3},
+        {"general model: 3 m along even with a wheel base", ModelGroupType::_GeneralModel, 4, 3},
+        {"vehicle without a wheel base: 3 m along", ModelGroupType::_VehicleModel, 0, 3},
+        {"vehicle: along its body by the wheel base", ModelGroupType::_VehicleModel, 4, -1},
+        {"cab: along its body by the wheel base", ModelGroupType::_CabModel, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadLaneCurveClass arc(nullptr);
+        Arc(arc, R, 120, 0.5f);
+        Vehicle v(arc, c.group, c.wheelBase, 10);
+        v.d().DoPhysics(2000);
+        const ZvPointType f = v.d().GetFrontPoint(), a = v.d().GetAimPoint();
+        if (c.aimAlong >= 0) {
+            ZvPointType expected;
+            arc.PositionAt(expected, v.d().distanceAlongPath + c.aimAlong);
+            EXPECT_NEAR(VectorDistance(a, expected), 0, 1e-3);
+        } else {
+            EXPECT_NEAR(VectorDistance(f, a), c.wheelBase, 1e-3);
+            const ZvPointType body = v.d().bodyDirection;
+            EXPECT_NEAR(PlanHeading(f, a), std::atan2(body.z, body.x), 1e-4);
+        }
+    }
+}
+
+TEST(CarDriverKinds, ARailwayCarsAimReachesOnAcrossThePathfinderAhead) {
+    // The chord ahead is measured along the route the car will take, chosen as the probes reach it.
+    RoadLaneCurveClass a(nullptr), b(nullptr), other(nullptr);
+    Straight(a, 100);
+    Straight(b, 200, 0, 10, 100);
+    Straight(other, 200, 4, 10, 100);
+    RoadLanePathfinderClass pf(nullptr, 0);
+    a.SetEndPathfinder(&pf);
+    pf.AddRoute(&b, 1, 0, 0);
+    pf.AddRoute(&other, 0, 0, 0);
+    Vehicle rail(a, ModelGroupType::_RailroadModel, 12, 20);
+    for (int step = 0; step < 60; ++step) {
+        rail.d().DoPhysics(200);
+        ASSERT_FALSE(rail.d().Finished);
+        EXPECT_NEAR(rail.d().GetFrontPoint().z, 0, 1e-4) << step;
+        EXPECT_NEAR(rail.d().GetAimPoint().z, 0, 1e-3) << step;
+    }
+    EXPECT_EQ(rail.d().currentEntry->Curve, static_cast<IZvDrivableCurve*>(&b));
+}
+
+TEST(CarDriverKinds, AMotorcycleLeansIntoTheBendAtAtMostFiveRadiansASecond) {
+    constexpr float R = 50;
+    struct Case {
+        const char* what;
+        bool motorcycle;
+        float speed;
+        double dT;
+        float expected; // -1: the full lean
+    } cases[] = {
+        {"not a motorcycle: the lane's bank", false, 15, 100, 0},
+        {"50 ms: limited to 0.25 rad", true, 15, 50, 0.25f},
+        {"100 ms: the full lean", true, 15, 100, -1},
+        {"lean within half a radian a second of the bank: unchanged", true, 1, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadLaneCurveClass lane(nullptr);
+        Arc(lane, R, 200, 0.5f);
+        Vehicle bike(lane, ModelGroupType::_VehicleModel, 1.4f, c.speed);
+        bike.car.car.Motorcycle = c.motorcycle;
+        PlaceAt(bike.d(), 20);
+        bike.d().DoPhysics(c.dT);
+        const float curvature = lane.CurvatureAt(bike.d().distanceAlongPath);
+        const float lean = std::atan(c.speed * c.speed * curvature / 9.81f);
+        ASSERT_GT(std::fabs(lean), 0.4f * (c.speed > 10)); // the bend is sharp enough to show the limit
+        const float expected = c.expected < 0 ? lean : std::copysign(c.expected, lean);
+        EXPECT_NEAR(bike.d().BankAngle.load(), expected, 1e-4);
+        EXPECT_NEAR(bike.car.car.GetRollAngle(), expected, 1e-4);
+    }
+}
+
+TEST(CarDriverKinds, ATrailerStraightensBehindItsCabAndPitchesOverACrest) {
+    constexpr float pivot = 4, trailerBase = 8;
+    RoadLaneCurveClass lane(nullptr);
+    // Flat for 100 m, then rising 1 in 10.
+    for (float d = 0; d <= 300; d += 2)
+        lane.AddPoint(P(d, d > 100 ? (d - 100) * 0.1f : 0, 0), 1, 0, 0);
+    ThreeDeeStudioClass trailer(nullptr);
+    Vehicle cab(lane, ModelGroupType::_CabModel, 3, 10);
+    cab.car.car.TrailerModel = &trailer;
+    cab.car.car.TrailerPivot = pivot;
+    cab.car.car.TrailerWheelBase = trailerBase;
+    PlaceAt(cab.d(), 40);
+    // The trailer swung out by 0.3 rad follows the cab back in line: each metre takes off sin(yaw) / 8.
+    double yaw = 0.3;
+    cab.car.car.TrailerYaw = yaw;
+    for (int step = 0; step < 5; ++step) {
+        cab.d().DoPhysics(100); // 1 m a step, the cab already in line with the lane
+        yaw -= 1 * std::sin(yaw) / trailerBase;
+        EXPECT_NEAR(cab.car.car.TrailerYaw, yaw, 1e-5) << step;
+        EXPECT_NEAR(cab.car.car.TrailerPitch, 0, 1e-6) << step;
+    }
+    // Cab on the grade, hitch and trailer wheels still on the flat: the cab pitches up, the trailer not.
+    const float cases[] = {102, 106, 112, 130};
+    for (float at : cases) {
+        PlaceAt(cab.d(), at - 1);
+        cab.d().DoPhysics(100);
+        const float d = cab.d().distanceAlongPath;
+        ZvPointType f, h, t;
+        lane.PositionAt(f, d);
+        lane.PositionAt(h, d - pivot);
+        lane.PositionAt(t, d - pivot - trailerBase);
+        const double expected =
+            std::asin((f.y - h.y) / VectorDistance(f, h)) - std::asin((h.y - t.y) / VectorDistance(h, t));
+        EXPECT_NEAR(cab.car.car.TrailerPitch, expected, 1e-4) << at;
+    }
+    EXPECT_NEAR(cab.car.car.TrailerPitch, 0, 1e-4); // all on the grade again
+    // A trailer without a wheel base cannot be steered: it keeps its angle.
+    cab.car.car.TrailerWheelBase = 0;
+    cab.car.car.TrailerYaw = 0.2;
+    cab.d().DoPhysics(100);
+    EXPECT_DOUBLE_EQ(cab.car.car.TrailerYaw, 0.2);
+    cab.car.car.TrailerWheelBase = trailerBase;
+    // Without its trailer model the cab pulls nothing.
+    cab.car.car.TrailerModel = nullptr;
+    cab.car.car.TrailerYaw = 0.2;
+    cab.d().DoPhysics(100);
+    EXPECT_DOUBLE_EQ(cab.car.car.TrailerYaw, 0.2);
 }

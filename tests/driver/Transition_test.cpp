@@ -1,0 +1,388 @@
+// Cars crossing from one lane curve to another: a road whose lanes narrow through a transition, an
+// obstruction's closure, and queues inside one intersection.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "DriverTestSupport.h"
+#include "foundation/helpers/ZvRandom.h"
+#include "intersections/DrivingCurveDetails.h"
+#include "intersections/Intersection.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
+#include "platform/ZvAssert.h"
+#include "tests/cars/CarTestSupport.h"
+
+using namespace drivertest;
+
+namespace {
+
+IZvDrivableCurve* AsCurve(RoadLaneCurveClass& c) {
+    return static_cast<IZvDrivableCurve*>(&c);
+}
+
+// A road narrowing from three lanes to two across 100 to 120 m along the way, its lanes laid as the road
+// lays them: lane 1 ends in lane 2's curve at 120 m, where lanes 2 and 3 go on as lanes 1 and 2. Each of
+// the two merging lanes holds a pathfinder at 100 m whose weighted route crosses the transition on its
+// own curve (entry kind 1) and goes on along lane 2's curve, and whose route of weight 0 leads onto the
+// other merging lane. Backward, the lanes run against the road from its end (300 m), so the same places
+// along the way lie at 300 m less the distance.
+struct LaneDrop {
+    explicit LaneDrop(bool forward = true)
+        : road(Stations(forward)), ending(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)),
+          going(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)), forward(forward) {
+        // Station m of the way, 1 to 5, is the road's station m forward and 6 - m backward.
+        for (int32_t m = 1; m <= 5; ++m) {
+            const int32_t station = forward ? m : 6 - m;
+            const float x = float(road.Station(station).distance);
+            if (m <= 4) ending->AddPoint(P(x, 0, m <= 2 ? 0 : m == 3 ? 1.75f : 3.5f), 1, 0, station);
+            going->AddPoint(P(x, 0, 3.5f), m <= 3 ? 2 : 1, 0, station);
+        }
+        ending->SetPathfinderAt(2, &endingPf, true);
+        going->SetPathfinderAt(2, &goingPf, true);
+        endingPf.AddRoute(ending.get(), 1, 100, CarDriverClass::_inTransition)
+            ->AppendSegment(going.get(), CarDriverClass::_onRoad, 120);
+        goingPf.AddRoute(going.get(), 1, 100, CarDriverClass::_inTransition)
+            ->AppendSegment(going.get(), CarDriverClass::_onRoad, 120);
+        endingPf.AddRoute(going.get(), 0, 100, CarDriverClass::_inTransition);
+        goingPf.AddRoute(ending.get(), 0, 100, CarDriverClass::_inTransition);
+    }
+    static std::vector<car_test::StationSpec> Stations(bool forward) {
+        if (forward)
+            return {
+                {0, 3, 2}, {100, 3, 2}, {110, 3, 2, _rmTransition}, {120, 2, 2, _rmTransition}, {300, 2, 2}};
+        return {{0, 2, 2}, {180, 2, 2, _rmTransition}, {190, 3, 2, _rmTransition}, {200, 3, 2}, {300, 3, 2}};
+    }
+    IZvDrivableCurve* Ending() { return AsCurve(*ending); }
+    IZvDrivableCurve* Going() { return AsCurve(*going); }
+    // The road distance of a place along the way.
+    float Road(float along) const { return forward ? along : 300 - along; }
+    // A car standing on a lane at a place along the way.
+    CarDriverClass& Put(TestCar& car, RoadLaneCurveClass& lane, float along) {
+        CarDriverClass& d = car.Drive(lane);
+        PlaceAt(d, lane.CurveDistanceAtRoadDistance(Road(along)));
+        d.p_speed = 0;
+        return d;
+    }
+
+    car_test::StationRoad road;
+    std::unique_ptr<RoadLaneCurveClass> ending, going;
+    RoadLanePathfinderClass endingPf{road.get(), 0}, goingPf{road.get(), 0};
+    bool forward;
+};
+
+// Drives a car at 10 m/s from a distance on its lane for the time given, without speed decisions.
+void DriveOn(CarDriverClass& d, float from, double ms) {
+    PlaceAt(d, from);
+    d.speedCheckTimer = 1e9;
+    d.p_accel = 0;
+    d.p_speed = 10;
+    d.Move(ms);
+}
+
+// Drives a car 10 m on from 95 m of its lane, past the pathfinder at 100 m.
+void DriveInto(CarDriverClass& d) {
+    DriveOn(d, 95, 1000);
+}
+
+} // namespace
+
+TEST(LaneTransition, TheLaneGoingOnQueuesItsCarsOnTheEndingLaneToo) {
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        LaneDrop drop(forward);
+        TestCar me(36);
+        CarDriverClass& d = me.Drive(*drop.going);
+        DriveInto(d);
+        ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
+        EXPECT_FLOAT_EQ(d.distanceAlongPath, 105);
+        EXPECT_EQ(d.currentEntry->Curve, drop.Going());
+        EXPECT_FLOAT_EQ(d.currentEntry->EndDistance, 120);
+        EXPECT_EQ(d.FindTransitionTarget(), drop.Ending());
+        EXPECT_EQ(d.secondCurve, drop.Ending());
+        EXPECT_EQ(d.LinkedCurve(0), drop.Going());
+        EXPECT_EQ(d.LinkedCurve(1), drop.Ending());
+        EXPECT_EQ(drop.ending->FirstDriver(), &d);
+        EXPECT_NEAR(d.DistanceOnCurve(drop.Ending()),
+                    drop.ending->CurveDistanceAtRoadDistance(drop.Road(105)), 1e-4);
+        // Past the transition the car leaves the ending lane's queue.
+        d.Move(2000);
+        EXPECT_EQ(d.DriverState.load(), CarDriverClass::_onRoad);
+        EXPECT_EQ(d.secondCurve, nullptr);
+        EXPECT_EQ(d.LinkedCurve(1), nullptr);
+        EXPECT_EQ(drop.ending->FirstDriver(), nullptr);
+        EXPECT_EQ(drop.going->FirstDriver(), &d);
+    }
+}
+
+TEST(LaneTransition, TheCarInFrontInATransitionIsTheNearestOnEitherLane) {
+    // Places along the way: the car itself at 105 on the lane going on. Backward, where the lanes run
+    // against the road, the same gaps come out of road distances counting down.
+    struct Case {
+        const char* what;
+        float merging;  // on the ending lane, 0 for none
+        float ahead;    // on the lane going on, 0 for none
+        int expected;   // 1 the merging car, 2 the one ahead, 0 none
+        float distance; // along the route
+    } cases[] = {
+        {"a car merging ahead is seen by its road distance", 112, 0, 1, 7},
+        {"nearer than a car beyond the transition", 112, 150, 1, 7},
+        {"a car beyond the transition alone", 0, 150, 2, 45},
+        {"a nearer car on the own lane wins", 112, 108, 2, 3},
+        {"a merging car nearer than it wins", 106, 108, 1, 1},
+        {"a merging car behind is not in front", 90, 0, 0, 0},
+    };
+    for (bool forward : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(forward ? "forward" : "backward");
+            LaneDrop drop(forward);
+            TestCar merging(36), ahead(36), me(36);
+            CarDriverClass* m = c.merging > 0 ? &drop.Put(merging, *drop.ending, c.merging) : nullptr;
+            CarDriverClass* a = c.ahead > 0 ? &drop.Put(ahead, *drop.going, c.ahead) : nullptr;
+            CarDriverClass& d = me.Drive(*drop.going);
+            DriveInto(d);
+            ASSERT_EQ(d.LinkedCurve(1), drop.Ending());
+            float distance = -1;
+            CarDriverClass* found = d.FindVehicleInFront(distance);
+            EXPECT_EQ(found, c.expected == 1 ? m : c.expected == 2 ? a : nullptr);
+            if (found) {
+                EXPECT_NEAR(distance, c.distance, 1e-3);
+            }
+        }
+}
+
+TEST(LaneTransition, TheEndingLanesCarsCrossOntoTheLaneGoingOn) {
+    LaneDrop drop;
+    TestCar ahead(36), me(36);
+    CarDriverClass& a = drop.Put(ahead, *drop.going, 130);
+    CarDriverClass& d = me.Drive(*drop.ending);
+    DriveInto(d);
+    ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
+    // Its own curve is the lane its transition ends in: no second queue.
+    EXPECT_EQ(d.FindTransitionTarget(), drop.Ending());
+    EXPECT_EQ(d.LinkedCurve(1), nullptr);
+    const float endingLength = drop.ending->Length();
+    EXPECT_FLOAT_EQ(d.currentEntry->EndDistance, endingLength);
+    ASSERT_NE(d.currentEntry->Next, nullptr);
+    EXPECT_EQ(d.currentEntry->Next->Curve, drop.Going());
+    float distance = 0;
+    EXPECT_EQ(d.FindVehicleInFront(distance), &a);
+    EXPECT_NEAR(distance, endingLength - 105 + 10, 1e-3);
+    // Beyond its lane's end the car is on the lane going on, behind the other car.
+    d.Move(2000);
+    EXPECT_EQ(d.DriverState.load(), CarDriverClass::_onRoad);
+    EXPECT_EQ(d.currentEntry->Curve, drop.Going());
+    EXPECT_NEAR(d.distanceAlongPath, 120 + 125 - endingLength, 1e-3);
+    EXPECT_EQ(drop.ending->FirstDriver(), nullptr);
+    EXPECT_EQ(drop.going->FirstDriver(), &d);
+    EXPECT_EQ(d.carAhead[0], &a);
+}
+
+TEST(LaneTransition, CompletingATransitionAtOnceMovesTheCarOntoItsTarget) {
+    {
+        // With a second queue the car takes that curve and its place in that queue.
+        LaneDrop drop;
+        TestCar behind(36), merging(36), other(36), me(36);
+        CarDriverClass& b = drop.Put(behind, *drop.ending, 90);
+        CarDriverClass& m = drop.Put(merging, *drop.ending, 112);
+        CarDriverClass& o = drop.Put(other, *drop.going, 50);
+        CarDriverClass& d = me.Drive(*drop.going);
+        DriveInto(d);
+        d.CompleteLaneTransition();
+        EXPECT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
+        EXPECT_EQ(d.currentEntry->Curve, drop.Ending());
+        EXPECT_FLOAT_EQ(d.currentEntry->StartDistance, 100);
+        EXPECT_NEAR(d.distanceAlongPath, drop.ending->CurveDistanceAtRoadDistance(105), 1e-4);
+        EXPECT_EQ(d.secondCurve, nullptr);
+        EXPECT_EQ(d.LinkedCurve(0), drop.Ending());
+        EXPECT_EQ(d.LinkedCurve(1), nullptr);
+        EXPECT_EQ(d.carBehind[0], &b);
+        EXPECT_EQ(d.carAhead[0], &m);
+        EXPECT_EQ(d.carAhead[1], nullptr);
+        EXPECT_EQ(drop.going->FirstDriver(), &o);
+        EXPECT_EQ(o.carAhead[0], nullptr);
+        CarDriverClass *last = nullptr, *lastUnfinished = nullptr;
+        b.CheckDriverOrder(last, lastUnfinished);
+        EXPECT_EQ(last, &m);
+    }
+    {
+        // Without one it joins the next entry's curve at its own road distance.
+        LaneDrop drop;
+        TestCar before(36), after(36), me(36);
+        CarDriverClass& b = drop.Put(before, *drop.going, 100);
+        CarDriverClass& a = drop.Put(after, *drop.going, 110);
+        CarDriverClass& d = me.Drive(*drop.ending);
+        DriveInto(d);
+        const float road = drop.ending->RoadDistanceAt(d.distanceAlongPath);
+        d.CompleteLaneTransition();
+        EXPECT_EQ(d.currentEntry->Curve, drop.Going());
+        EXPECT_NEAR(d.distanceAlongPath, road, 1e-4);
+        EXPECT_NEAR(d.currentEntry->StartDistance, road, 1e-4);
+        EXPECT_FLOAT_EQ(d.currentEntry->EndDistance, 120);
+        EXPECT_EQ(d.LinkedCurve(0), drop.Going());
+        EXPECT_EQ(drop.ending->FirstDriver(), nullptr);
+        EXPECT_EQ(b.carAhead[0], &d);
+        EXPECT_EQ(d.carAhead[0], &a);
+        // On it drives along the lane going on.
+        d.Move(1000);
+        EXPECT_EQ(d.currentEntry->Curve, drop.Going());
+        EXPECT_NEAR(d.distanceAlongPath, road + 10, 1e-3);
+    }
+    {
+        LaneDrop drop;
+        TestCar me(36);
+        CarDriverClass& d = me.Drive(*drop.going);
+        EXPECT_THROW(d.CompleteLaneTransition(), EAssertionFailed);
+    }
+}
+
+namespace {
+// An obstruction's closure on the road's lane network, seen from lane 2 (T, the lane traffic merged
+// into): at 200 m T's closure pathfinder (kind 5) offers T's own curve and the lead-out curve that leads
+// back to lane 1 (L, the closed lane), and with a split the weight-0 route on L's curve; its first route
+// is an empty one.
+struct Closure {
+    car_test::StationRoad road{{{0, 2, 2}, {200, 2, 2}, {210, 2, 2}, {400, 2, 2}}};
+    std::unique_ptr<RoadLaneCurveClass> closed = RoadLaneCurveClass::CreateOnRoad(road.get(), 1);
+    std::unique_ptr<RoadLaneCurveClass> target = RoadLaneCurveClass::CreateOnRoad(road.get(), 1);
+    std::unique_ptr<RoadLaneCurveClass> leadOut = RoadLaneCurveClass::CreateOnRoad(road.get(), 1);
+    RoadLanePathfinderClass closure{road.get(), 5};
+
+    explicit Closure(bool alongTargetFirst) {
+        const float stations[] = {0, 200, 210, 400};
+        for (int32_t m = 1; m <= 4; ++m) {
+            closed->AddPoint(P(stations[m - 1], 0, 0), 1, 0, m);
+            target->AddPoint(P(stations[m - 1], 0, 3.5f), 2, 0, m);
+        }
+        for (int32_t k = 0; k <= 10; ++k)
+            leadOut->AddPoint(P(200 + float(k), 0, 3.5f - 0.35f * float(k)), k < 5 ? 2 : 1, 0,
+                              k == 0    ? 2
+                              : k == 10 ? 3
+                                        : 0);
+        target->SetPathfinderAt(2, &closure, true);
+        leadOut->SetPathfinderAt(1, &closure, false);
+        // A route without segments leads nowhere: every search passes over it.
+        closure.NewRoute();
+        auto alongTarget = [&] {
+            closure.AddRoute(target.get(), 1, 200, CarDriverClass::_inTransition)
+                ->AppendSegment(target.get(), CarDriverClass::_onRoad, 210);
+        };
+        if (alongTargetFirst) alongTarget();
+        closure.AddRoute(leadOut.get(), 1, 0, CarDriverClass::_inTransition)
+            ->AppendSegment(closed.get(), CarDriverClass::_onRoad, 210);
+        if (!alongTargetFirst) alongTarget();
+        closure.AddRoute(closed.get(), 0, 200, CarDriverClass::_inTransition);
+    }
+};
+
+// Seeds the standard generator so that the next draw out of the closure's two weighted routes is the
+// one given (1 or 2).
+void DrawRoute(int32_t route) {
+    for (uint32_t seed = 1;; ++seed) {
+        zvrandom::SetRandSeed(seed);
+        if (Random(2) + 1 == route) {
+            zvrandom::SetRandSeed(seed);
+            return;
+        }
+    }
+}
+} // namespace
+
+TEST(LaneTransition, LeavingAClosureTheCarQueuesOnTheReopenedLaneFromTheLeadOutsStart) {
+    Closure c(false);
+    TestCar onClosed(36), onLeadOut(36), me(36);
+    // A car already on the lead-out, and one on the closed lane beyond the closure.
+    CarDriverClass& ahead = onLeadOut.Drive(*c.leadOut);
+    ahead.DriverState = CarDriverClass::_inTransition;
+    PlaceAt(ahead, 3);
+    CarDriverClass& far = onClosed.Drive(*c.closed);
+    PlaceAt(far, 250);
+    CarDriverClass& d = me.Drive(*c.target);
+    DrawRoute(1);
+    DriveOn(d, 195, 700); // 7 m: 2 m onto the lead-out
+    ASSERT_EQ(d.currentEntry->Curve, AsCurve(*c.leadOut));
+    ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
+    EXPECT_FLOAT_EQ(d.distanceAlongPath, 2);
+    // The reopened lane's weight-0 route is the transition's target; the car queues on the curve it
+    // drives on next, where the lead-out began.
+    EXPECT_EQ(d.FindTransitionTarget(), AsCurve(*c.closed));
+    EXPECT_EQ(d.secondCurve, AsCurve(*c.closed));
+    EXPECT_EQ(d.LinkedCurve(1), AsCurve(*c.closed));
+    EXPECT_EQ(d.carBehind[1], nullptr);
+    EXPECT_EQ(d.carAhead[1], &far);
+    EXPECT_EQ(c.closed->FirstDriver(), &d);
+    // In front: the car 1 m ahead on the lead-out, nearer than the one on the reopened lane, which
+    // counts by road distance.
+    float distance = 0;
+    EXPECT_EQ(d.FindVehicleInFront(distance), &ahead);
+    EXPECT_NEAR(distance, 1, 1e-3);
+    ahead.UnlinkFromCurve(c.leadOut.get(), 0);
+    EXPECT_EQ(d.FindVehicleInFront(distance), &far);
+    EXPECT_NEAR(distance, 250 - c.leadOut->RoadDistanceAt(2), 1e-3);
+}
+
+TEST(LaneTransition, GoingOnPastAClosureTheCarSeesTheCarsOnTheLeadOutByItsProgress) {
+    Closure c(true);
+    TestCar onLeadOut(36), me(36);
+    CarDriverClass& d = me.Drive(*c.target);
+    DrawRoute(1);
+    DriveOn(d, 195, 1000); // to 205 m, in transition along the target lane
+    ASSERT_EQ(d.currentEntry->Curve, AsCurve(*c.target));
+    ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
+    // Its own curve is its target: no second queue.
+    EXPECT_EQ(d.LinkedCurve(1), nullptr);
+    // 5 m past the closure: cars on the lead-out count from 5 m along it.
+    struct Case {
+        float at;
+        bool seen;
+    } cases[] = {{7, true}, {5, true}, {4.9f, false}};
+    for (const Case& k : cases) {
+        CarDriverClass& o = onLeadOut.Drive(*c.leadOut);
+        PlaceAt(o, k.at);
+        float distance = 0;
+        CarDriverClass* found = d.FindVehicleInFront(distance);
+        EXPECT_EQ(found, k.seen ? &o : nullptr) << k.at;
+        if (found) {
+            EXPECT_NEAR(distance, k.at - 5, 1e-3) << k.at;
+        }
+        onLeadOut.car.Driver.reset();
+    }
+    // The reopened lane's route does not start in the car's lane: its cars do not count.
+    TestCar onClosed(36);
+    PlaceAt(onClosed.Drive(*c.closed), 207);
+    float distance = 0;
+    EXPECT_EQ(d.FindVehicleInFront(distance), nullptr);
+}
+
+namespace {
+// A drive path of an intersection.
+struct Path {
+    IntersectionRoadLaneCurveClass curve;
+    explicit Path(TObject* intersection, float z) : curve(intersection) { Straight(curve, 40, z); }
+};
+} // namespace
+
+TEST(LaneTransition, CarsAreInTheSameIntersectionOnlyOnPathsOfOneIntersection) {
+    IntersectionClass x(nullptr), y(nullptr);
+    Path a(&x, 0), b(&x, 5), c(&y, 0);
+    RoadLaneCurveClass road(nullptr);
+    Straight(road, 40, 10);
+    TestCar onA(36), onB(36), onC(36), onRoad(36);
+    CarDriverClass& da = onA.Drive(static_cast<IZvDrivableIntersectionCurve&>(a.curve));
+    CarDriverClass& db = onB.Drive(static_cast<IZvDrivableIntersectionCurve&>(b.curve));
+    CarDriverClass& dc = onC.Drive(static_cast<IZvDrivableIntersectionCurve&>(c.curve));
+    CarDriverClass& dr = onRoad.Drive(road);
+    for (CarDriverClass* d : {&da, &db, &dc, &dr})
+        d->DriverState = CarDriverClass::_inIntersection;
+    EXPECT_TRUE(da.SameIntersection(&db));
+    EXPECT_TRUE(db.SameIntersection(&da));
+    EXPECT_FALSE(da.SameIntersection(&dc));
+    EXPECT_FALSE(da.SameIntersection(&dr));
+    EXPECT_FALSE(dr.SameIntersection(&da));
+    EXPECT_FALSE(da.SameIntersection(nullptr));
+    db.DriverState = CarDriverClass::_onRoad;
+    EXPECT_FALSE(da.SameIntersection(&db));
+    db.DriverState = CarDriverClass::_inIntersection;
+    da.DriverState = CarDriverClass::_inTransition;
+    EXPECT_FALSE(da.SameIntersection(&db));
+}
