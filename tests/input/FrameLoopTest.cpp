@@ -8,9 +8,11 @@
 #include <functional>
 
 #include "project/DrivingThread.h"
+#include "models/instances/ModelInstance.h"
 #include "project/FrameClock.h"
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
+#include "tests/frames/FrameTestSupport.h"
 
 using namespace input_test;
 using B = TActiveFormX::ModeButtonType;
@@ -220,16 +222,71 @@ TEST_F(InputTest, AScenePlaneWithoutModelOrPathStillLetsTheFramesDraw) {
     form->SetTrafficMovement(false);
 }
 
-TEST_F(InputTest, OpeningAnotherSceneEndsDrivingAndTrafficMovement) {
-    form->StartDriving();
-    form->SetTrafficMovement(true);
-    form->OpenScene(env.Root() + "/ground.rd");
-    ASSERT_NE(CurrentProject, nullptr);
-    EXPECT_FALSE(form->Driving);
-    EXPECT_FALSE(form->TrafficMovement);
-    EXPECT_FALSE(form->IsDown(B::ButtonDrive));
-    EXPECT_TRUE(form->IsDown(B::ButtonLook));
-    EXPECT_FALSE(form->ButtonPause()->isChecked());
+TEST_F(InputTest, OpeningAnotherSceneEndsTheModeAndTrafficMovement) {
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } cases[] = {
+        {"driving", [&] { form->StartDriving(); }},
+        {"flying a flight path", [&] { form->StartFlightPath(); }},
+        {"a paused drive",
+         [&] {
+             form->StartDriving();
+             form->DrivePaused = true;
+             form->ButtonPause()->setChecked(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        form->SetTrafficMovement(true);
+        form->OpenScene(env.Root() + "/ground.rd");
+        ASSERT_NE(CurrentProject, nullptr);
+        EXPECT_FALSE(form->Driving);
+        EXPECT_FALSE(form->FlyingPath);
+        EXPECT_FALSE(form->DrivePaused);
+        EXPECT_FALSE(form->TrafficMovement);
+        EXPECT_FALSE(form->IsDown(B::ButtonDrive));
+        EXPECT_FALSE(form->IsDown(B::ButtonFlightPath));
+        EXPECT_TRUE(form->IsDown(B::ButtonLook));
+        EXPECT_FALSE(form->ButtonPause()->isChecked());
+    }
+}
+
+TEST_F(InputTest, APendingReloadRebuildsTheRoadsOnceAtTheNextFrame) {
+    form->ReloadPending = true;
+    form->PaintView();
+    EXPECT_FALSE(form->ReloadPending);
+}
+
+TEST_F(InputTest, AFlightLookingAtAnObjectAimsTwoMetresAheadAtItsTop) {
+    auto model = frame_test::BoxModel(-1, -1, -1, 1, 1, 1, 0x0000FF);
+    auto* box = new ModelInstanceClass(CurrentProject);
+    CurrentProject->ModelInstances.push_back(box);
+    box->Model = model.get();
+    box->Position = {130, float(ground + 4), 100, 1};
+    box->UpdateBounds();
+    ASSERT_GT(box->Radius, 0);
+    const Point eye{100, ground + 10, 60};
+    Place(B::ButtonLook, mLook, eye, {110, ground + 10, 60});
+    form->View()->HeadTurn = 30;
+    form->View()->HeadTilt = 10;
+    form->FollowedInstance = box;
+    for (bool flying : {false, true}) {
+        form->FlyingPath = flying;
+        form->PaintView();
+        const Point want = flying ? Towards(eye, {130, ground + 4 + box->Radius, 100}, 2) : Point{110, ground + 10, 60};
+        EXPECT_POINT_NEAR(Of(Camera().ViewPoint), want);
+        EXPECT_EQ(form->View()->HeadTurn, flying ? 0 : 30);
+        EXPECT_EQ(form->View()->HeadTilt, flying ? 0 : 10);
+    }
+    // From the object's very top there is no direction to look in: the view point stays.
+    const Point top{box->Position.x, float(box->Position.y + box->Radius), box->Position.z};
+    Place(B::ButtonLook, mLook, top, {140, top.y, 100});
+    form->PaintView();
+    EXPECT_POINT_NEAR(Of(Camera().ViewPoint), (Point{140, top.y, 100}));
+    form->FlyingPath = false;
+    form->FollowedInstance = nullptr;
 }
 
 TEST_F(InputTest, FlagsWaveWithEachFrameOnlyWhileTheEnvironmentMoves) {
