@@ -183,8 +183,6 @@ void TActiveFormX::OpenGLPaint(int32_t mode) {
     state.trafficOn = TrafficMovement;
     state.environmentOn = EnvironmentMovement;
     state.selected = SelectedObject;
-    state.flying = IsDown(ButtonFly) || IsDown(ButtonFlightPath);
-    state.driving = IsDown(ButtonDrive);
     state.drawOverlays = [this, mode] { DrawOverlays(mode); };
     state.shadow = shadow_.get();
     CurrentProject->drivenCar = Driver() ? Driver()->DrivenCar() : nullptr;
@@ -199,6 +197,10 @@ void TActiveFormX::DrawOverlays(int32_t mode) {
     DrawDistanceLine();
     DrawPointingLabel();
     DrawCompass();
+    // Under the position map, the messages and the logo, which stay readable over the dashboard.
+    const bool flying = IsDown(ButtonFly) || IsDown(ButtonFlightPath);
+    if (mode == GL_RENDER && DisplaySwitches[_Cockpit] && (flying || IsDown(ButtonDrive)))
+        CurrentProject->DrawCockpit(*view_, flying);
     if (view_->FastFlying) {
         if (!messages_->HasMessage("Booster On")) messages_->AddMessage("Booster On");
     } else {

@@ -519,9 +519,6 @@ public:
         const DBObjectClass* selected = nullptr;
         // A full texture upload first (the form asked for a reload).
         bool reloadTextures = false;
-        // The cockpit picture over the frame while flying, driving or following a flight path.
-        bool flying = false;
-        bool driving = false;
         // The form's own parts of the frame: its 2D flight paths after the occlusion queue, and its
         // overlays after the transparent pass.
         std::function<void()> drawFormPaths;

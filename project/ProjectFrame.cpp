@@ -408,6 +408,4 @@ void ProjectClass::DrawFrame(TZvOpenGL& view, const FrameStateType& state) {
 void ProjectClass::DrawFrameOverlays(TZvOpenGL& view, const FrameStateType& state) {
     DrawCloudsAndWeather(view);
     if (state.drawOverlays) state.drawOverlays();
-    if (state.mode == GL_RENDER && DisplaySwitches[_Cockpit] && (state.flying || state.driving))
-        DrawCockpit(view, state.flying);
 }

@@ -5,9 +5,14 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <functional>
+
+#include "project/DrivingThread.h"
+#include "models/instances/ModelInstance.h"
 #include "project/FrameClock.h"
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
+#include "tests/frames/FrameTestSupport.h"
 
 using namespace input_test;
 using B = TActiveFormX::ModeButtonType;
@@ -153,14 +158,25 @@ TEST_F(InputTest, AnimationFollowsMovementAndTheModes) {
 
 TEST_F(InputTest, MovementThatStartsMeasuresNoTimeFromBefore) {
     FrameClock& clock = form->Clock();
-    clock.LastFrameStamp = 1;
-    form->SetTrafficMovement(true);
-    EXPECT_GT(clock.LastFrameStamp, 1);
-    const int64_t stamp = clock.LastFrameStamp;
-    // Already moving: nothing is reset.
-    form->SetTrafficMovement(true);
-    EXPECT_EQ(clock.LastFrameStamp, stamp);
-    form->SetTrafficMovement(false);
+    TDrivingThread& worker = form->DrivingThread();
+    const struct {
+        const char* name;
+        std::function<void(bool)> set;
+    } movements[] = {{"traffic", [&](bool on) { form->SetTrafficMovement(on); }},
+                     {"environment", [&](bool on) { form->SetEnvironmentMovement(on); }}};
+    for (const auto& m : movements) {
+        SCOPED_TRACE(m.name);
+        clock.LastFrameStamp = 1;
+        worker.LastStepStamp = 1;
+        m.set(true);
+        EXPECT_GT(clock.LastFrameStamp, 1);
+        EXPECT_EQ(worker.LastStepStamp, clock.LastFrameStamp);
+        const int64_t stamp = clock.LastFrameStamp;
+        // Already moving: nothing is reset.
+        m.set(true);
+        EXPECT_EQ(clock.LastFrameStamp, stamp);
+        m.set(false);
+    }
     clock.LastPaintStamp = 1;
     Click(B::ButtonInOut);
     EXPECT_GT(clock.LastPaintStamp, 1);
@@ -206,16 +222,71 @@ TEST_F(InputTest, AScenePlaneWithoutModelOrPathStillLetsTheFramesDraw) {
     form->SetTrafficMovement(false);
 }
 
-TEST_F(InputTest, OpeningAnotherSceneEndsDrivingAndTrafficMovement) {
-    form->StartDriving();
-    form->SetTrafficMovement(true);
-    form->OpenScene(env.Root() + "/ground.rd");
-    ASSERT_NE(CurrentProject, nullptr);
-    EXPECT_FALSE(form->Driving);
-    EXPECT_FALSE(form->TrafficMovement);
-    EXPECT_FALSE(form->IsDown(B::ButtonDrive));
-    EXPECT_TRUE(form->IsDown(B::ButtonLook));
-    EXPECT_FALSE(form->ButtonPause()->isChecked());
+TEST_F(InputTest, OpeningAnotherSceneEndsTheModeAndTrafficMovement) {
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } cases[] = {
+        {"driving", [&] { form->StartDriving(); }},
+        {"flying a flight path", [&] { form->StartFlightPath(); }},
+        {"a paused drive",
+         [&] {
+             form->StartDriving();
+             form->DrivePaused = true;
+             form->ButtonPause()->setChecked(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        form->SetTrafficMovement(true);
+        form->OpenScene(env.Root() + "/ground.rd");
+        ASSERT_NE(CurrentProject, nullptr);
+        EXPECT_FALSE(form->Driving);
+        EXPECT_FALSE(form->FlyingPath);
+        EXPECT_FALSE(form->DrivePaused);
+        EXPECT_FALSE(form->TrafficMovement);
+        EXPECT_FALSE(form->IsDown(B::ButtonDrive));
+        EXPECT_FALSE(form->IsDown(B::ButtonFlightPath));
+        EXPECT_TRUE(form->IsDown(B::ButtonLook));
+        EXPECT_FALSE(form->ButtonPause()->isChecked());
+    }
+}
+
+TEST_F(InputTest, APendingReloadRebuildsTheRoadsOnceAtTheNextFrame) {
+    form->ReloadPending = true;
+    form->PaintView();
+    EXPECT_FALSE(form->ReloadPending);
+}
+
+TEST_F(InputTest, AFlightLookingAtAnObjectAimsTwoMetresAheadAtItsTop) {
+    auto model = frame_test::BoxModel(-1, -1, -1, 1, 1, 1, 0x0000FF);
+    auto* box = new ModelInstanceClass(CurrentProject);
+    CurrentProject->ModelInstances.push_back(box);
+    box->Model = model.get();
+    box->Position = {130, float(ground + 4), 100, 1};
+    box->UpdateBounds();
+    ASSERT_GT(box->Radius, 0);
+    const Point eye{100, ground + 10, 60};
+    Place(B::ButtonLook, mLook, eye, {110, ground + 10, 60});
+    form->View()->HeadTurn = 30;
+    form->View()->HeadTilt = 10;
+    form->FollowedInstance = box;
+    for (bool flying : {false, true}) {
+        form->FlyingPath = flying;
+        form->PaintView();
+        const Point want = flying ? Towards(eye, {130, ground + 4 + box->Radius, 100}, 2) : Point{110, ground + 10, 60};
+        EXPECT_POINT_NEAR(Of(Camera().ViewPoint), want);
+        EXPECT_EQ(form->View()->HeadTurn, flying ? 0 : 30);
+        EXPECT_EQ(form->View()->HeadTilt, flying ? 0 : 10);
+    }
+    // From the object's very top there is no direction to look in: the view point stays.
+    const Point top{box->Position.x, float(box->Position.y + box->Radius), box->Position.z};
+    Place(B::ButtonLook, mLook, top, {140, top.y, 100});
+    form->PaintView();
+    EXPECT_POINT_NEAR(Of(Camera().ViewPoint), (Point{140, top.y, 100}));
+    form->FlyingPath = false;
+    form->FollowedInstance = nullptr;
 }
 
 TEST_F(InputTest, FlagsWaveWithEachFrameOnlyWhileTheEnvironmentMoves) {
@@ -232,6 +303,49 @@ TEST_F(InputTest, FlagsWaveWithEachFrameOnlyWhileTheEnvironmentMoves) {
             EXPECT_EQ(flag->phase, 0);
     }
     form->SetEnvironmentMovement(false);
+}
+
+TEST_F(InputTest, TheCockpitShowsThePlaneWhileFlyingAndTheCarWhileDriving) {
+    constexpr uint32_t kPlane = 0xFFFF0000u, kCar = 0xFF00FF00u;
+    input_test::CockpitPictures pictures(kPlane, kCar);
+    Place(B::ButtonLook, mLook, {100, ground + 10, 60}, {110, ground + 10, 60});
+    constexpr int W = 160, H = 120;
+    // Drive and path flight stay paused: the frame then steps neither the car nor the pilot.
+    form->ButtonPause()->setChecked(true);
+    form->DrivePaused = true;
+    struct Case {
+        const char* name;
+        B button;
+        bool cockpit;
+        uint32_t want; // 0: no cockpit
+    } cases[] = {
+        {"looking about", B::ButtonLook, true, 0},
+        {"flying about", B::ButtonFly, true, kPlane},
+        {"flying about, cockpit off", B::ButtonFly, false, 0},
+        {"flying a flight path", B::ButtonFlightPath, true, kPlane},
+        {"driving", B::ButtonDrive, true, kCar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->SetDown(c.button, true);
+        DisplaySwitches[_Cockpit] = c.cockpit;
+        form->View()->RenderToBitmap(W, H, false);
+        DisplaySwitches[_Cockpit] = false;
+        const TBitmap* frame = form->View()->OffscreenBitmap.get();
+        ASSERT_NE(frame, nullptr);
+        int plane = 0, car = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint32_t p = frame->Pixel(x, y) & 0xFFFFFFu;
+                plane += p == (kPlane & 0xFFFFFFu);
+                car += p == (kCar & 0xFFFFFFu);
+            }
+        EXPECT_EQ(plane > W * H / 2, c.want == kPlane) << plane;
+        EXPECT_EQ(car > W * H / 2, c.want == kCar) << car;
+    }
+    form->DrivePaused = false;
+    form->ButtonPause()->setChecked(false);
+    form->SetDown(B::ButtonLook, true);
 }
 
 } // namespace

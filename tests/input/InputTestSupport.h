@@ -14,11 +14,13 @@
 
 #include "control/ActiveFormX.h"
 #include "foundation/helpers/DisplaySwitches.h"
+#include "platform/Bitmap.h"
 #include "platform/QtGLSurface.h"
 #include "project/ProjectClass.h"
 #include "scenery/MessageClass.h"
 #include "terrain/TerrainHeight.h"
 #include "tests/control/ControlTestSupport.h"
+#include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace input_test {
@@ -87,6 +89,33 @@ protected:
     std::unique_ptr<TActiveFormX> form;
     QWindow* window = nullptr;
     double ground = 0;
+};
+
+// One colour for each cockpit, lent to the project for the test and taken back before it closes.
+class CockpitPictures {
+public:
+    CockpitPictures(uint32_t plane, uint32_t car) : plane_(Picture(plane)), car_(Picture(car)) {
+        CurrentProject->planeCockpitTexture = plane_.get();
+        CurrentProject->carCockpitTexture = car_.get();
+    }
+    ~CockpitPictures() {
+        if (!CurrentProject) return;
+        CurrentProject->planeCockpitTexture = nullptr;
+        CurrentProject->carCockpitTexture = nullptr;
+    }
+
+private:
+    static std::unique_ptr<TextureClass> Picture(uint32_t colour) {
+        TBitmap picture;
+        picture.SetSize(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                picture.SetPixel(x, y, colour);
+        auto texture = std::make_unique<TextureClass>(nullptr);
+        texture->SetBitmap(picture);
+        return texture;
+    }
+    std::unique_ptr<TextureClass> plane_, car_;
 };
 
 } // namespace input_test

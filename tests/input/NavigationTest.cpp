@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "models/instances/ModelInstance.h"
+#include "platform/MessagePump.h"
 #include "scenery/SceneryObjects.h"
 #include "tests/frames/FrameTestSupport.h"
 
@@ -373,7 +374,9 @@ TEST_F(InputTest, PauseStopsDrivingAndContinueResumesItTwoMetresAhead) {
     EXPECT_TRUE(form->DrivePaused);
     EXPECT_TRUE(form->Driving);
     EXPECT_EQ(form->View()->HeadTurn, 0);
+    Camera().UpsideDown = true;
     QTest::mouseClick(form->ButtonPause(), Qt::LeftButton);
+    EXPECT_FALSE(Camera().UpsideDown);
     EXPECT_FALSE(form->DrivePaused);
     EXPECT_TRUE(form->Driving);
     EXPECT_FALSE(form->FlyingPath);
@@ -384,6 +387,29 @@ TEST_F(InputTest, PauseStopsDrivingAndContinueResumesItTwoMetresAhead) {
     Click(B::ButtonFly);
     EXPECT_FALSE(form->Driving);
     EXPECT_FALSE(form->IsDown(B::ButtonDrive));
+}
+
+TEST_F(InputTest, EveryFreeModeStartsUprightAndWhileTrafficMovesWithTheViewTimer) {
+    TMessagePump& pump = TMessagePump::Current();
+    const struct {
+        B button;
+        bool traffic;
+    } cases[] = {{B::ButtonInOut, false}, {B::ButtonUpDown, true}, {B::ButtonFly, true}, {B::ButtonLook, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(form->ModeButton(c.button)->text().toStdString()) + (c.traffic ? ", traffic" : ""));
+        Place(B::ButtonLook, mLook, {100, ground + 10, 60}, {110, ground + 10, 60});
+        form->SetTrafficMovement(c.traffic);
+        pump.KillTimer(form->View(), 1);
+        Camera().UpsideDown = true;
+        Camera().FullSpeedTimer = true;
+        Click(c.button);
+        EXPECT_FALSE(Camera().UpsideDown);
+        EXPECT_EQ(pump.KillTimer(form->View(), 1), c.traffic);
+        if (c.traffic) {
+            EXPECT_FALSE(Camera().FullSpeedTimer);
+        }
+        form->SetTrafficMovement(false);
+    }
 }
 
 TEST_F(InputTest, ThePositionMapCoversTwiceTheGridOverTwoHundredPixelsFromTenPixelsIn) {

@@ -147,11 +147,14 @@ TEST_F(PedestrianModeTest, AMovingCarAtTheWalkersEyeEndsTheGame) {
         {"standing close by", 1, 0, false},
         {"moving 3 m away", 3, 30, false},
         {"moving 1.5 m away", 1.5f, 30, true},
+        {"moving exactly 2 m away", 2, 30, false},
+        {"moving just inside 2 m", 1.999f, 30, true},
     };
     for (const Case& c : cases) {
         form->Messages().RemoveMessage("Game Over");
         car->Speed = c.speed;
         car->Position = {eye.x + c.dx, eye.y, eye.z, 1};
+        ASSERT_NEAR(double(car->Position.x) - eye.x, c.dx, c.dx == 2 ? 0 : 1e-4) << c.what;
         form->PaintView();
         EXPECT_EQ(form->Messages().HasMessage("Game Over"), c.over) << c.what;
     }
@@ -178,7 +181,11 @@ TEST_F(PedestrianModeTest, AProjectilesEndRestoresTheViewTimerAndPainting) {
         form->TrafficMovement = c.traffic;
         form->SetDown(c.mode, true);
         form->View()->Camera()->CustomPaint = !c.customPaint;
-        TMessagePump::Current().SetTimer(form->View(), 1, 50);
+        // The timer starts from the state it must leave.
+        if (c.timer)
+            TMessagePump::Current().KillTimer(form->View(), 1);
+        else
+            TMessagePump::Current().SetTimer(form->View(), 1, 50);
         t.Move(0, MoveTime{});
         EXPECT_FALSE(t.IsVisible) << c.what;
         EXPECT_EQ(TMessagePump::Current().KillTimer(form->View(), 1), c.timer) << c.what;

@@ -28,7 +28,7 @@ protected:
     static constexpr int W = 320, H = 240;
 
     void TearDown() override {
-        for (DisplayType d : {_Compass, _PositionMap, _RotatePositionMap})
+        for (DisplayType d : {_Compass, _PositionMap, _RotatePositionMap, _Cockpit})
             DisplaySwitches[d] = false;
         OverlayTest::TearDown();
     }
@@ -116,8 +116,9 @@ TEST_F(OverlayPixelTest, TheCompassShowsItsLettersAroundTheEyeOnlyWhenSwitchedOn
     DisplaySwitches[_Compass] = false;
 }
 
-// A flat 100 x 100 grid 100 m apart: its map spans 100 pixels, one pixel a hundred metres.
-std::string WideGround() {
+// A flat 100 x 100 grid 100 m apart: its map spans 100 pixels, one pixel a hundred metres. With a corner
+// height, the north-west 20 x 20 points (x and z below 2000 m) stand at it.
+std::string WideGround(int cornerHeight = 1000) {
     std::ostringstream s;
     s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n  terrain = TerrainClass\n"
       << "    gridDeltaX = 100\n    gridDeltaZ = 100\n    GridSizeX = 100\n    GridSizeZ = 100\n"
@@ -125,7 +126,7 @@ std::string WideGround() {
     for (int i = 1; i <= 100; ++i) {
         s << "    vertexGrid.point[" << i << "] = <";
         for (int j = 0; j < 100; ++j)
-            s << (j ? ", " : "") << 1000;
+            s << (j ? ", " : "") << (i <= 20 && j < 20 ? cornerHeight : 1000);
         s << ">\n";
     }
     s << "  end TerrainClass\nend ProjectClass\n";
@@ -163,6 +164,71 @@ TEST_F(OverlayPixelTest, ThePositionMapMarksTheEyeAndTurnsWithTheViewWhenAsked) 
     Render();
     EXPECT_TRUE(Near(80, 40, Red));
     EXPECT_FALSE(Near(40, 40, Red));
+}
+
+TEST_F(OverlayPixelTest, ThePositionMapShowsNorthUpAndWestLeftOrTheViewAhead) {
+    const std::string scene = env.Root() + "/corner.rd";
+    // Heights are stored in tenths of a metre: 600 m is in the blue band, the rest (100 m) in the green.
+    control_test::WriteFile(scene, WideGround(6000));
+    form->OpenScene(scene);
+    ASSERT_NE(CurrentProject, nullptr);
+    const double g = TerrainHeightAtSearchingNeighbours(5000, 5000);
+    DisplaySwitches[_PositionMap] = true;
+    // The map's square: 10 to 110 pixels across and up; sample points 8 pixels in from its corners.
+    struct Corner {
+        const char* name;
+        int x, y;
+    } const corners[] = {{"top left", 18, H - 102}, {"top right", 102, H - 102},
+                         {"bottom left", 18, H - 18}, {"bottom right", 102, H - 18}};
+    const struct {
+        const char* name;
+        input_test::Point ahead;
+        bool rotate;
+        int blueCorner;
+    } cases[] = {
+        {"unturned", {0, 0, -10}, false, 0},
+        {"unturned, looking east", {10, 0, 0}, false, 0},
+        {"turned, looking north", {0, 0, -10}, true, 0},
+        {"turned, looking east", {10, 0, 0}, true, 2},
+        {"turned, looking south", {0, 0, 10}, true, 3},
+        {"turned, looking west", {-10, 0, 0}, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplaySwitches[_RotatePositionMap] = c.rotate;
+        Look({5000, g + 10, 5000}, {5000 + c.ahead.x, g + 10, 5000 + c.ahead.z});
+        Render();
+        for (int k = 0; k < 4; ++k) {
+            const Rgb p = At(corners[k].x, corners[k].y);
+            EXPECT_EQ(Blue(p), k == c.blueCorner) << corners[k].name << ": " << p.r << ", " << p.g << ", " << p.b;
+            if (k != c.blueCorner) {
+                EXPECT_NEAR(p.g, 0x93, 12) << corners[k].name;
+            }
+        }
+    }
+}
+
+TEST_F(OverlayPixelTest, ThePositionMapAndTheLogoStandOverTheCockpit) {
+    const std::string scene = env.Root() + "/wide.rd";
+    control_test::WriteFile(scene, WideGround());
+    form->OpenScene(scene);
+    ASSERT_NE(CurrentProject, nullptr);
+    const double g = TerrainHeightAtSearchingNeighbours(5000, 5000);
+    input_test::CockpitPictures pictures(0xFFFF0000u, 0xFFFF0000u);
+    Look({5000, g + 10, 5000}, {5000, g + 10, 4990});
+    form->SetDown(B::ButtonFly, true);
+    CurrentProject->creditString = "LOGO";
+    DisplaySwitches[_Cockpit] = true;
+    DisplaySwitches[_PositionMap] = true;
+    Render();
+    DisplaySwitches[_Cockpit] = false;
+    CurrentProject->creditString.clear();
+    EXPECT_TRUE(Red(At(W / 2, H / 2))) << "the cockpit covers the scene";
+    // The map's green (100 m) ground, away from its eye marker and view lines.
+    const Rgb map = At(25, H - 95);
+    EXPECT_NEAR(map.g, 0x93, 12) << map.r << ", " << map.g << ", " << map.b;
+    EXPECT_GT(Count(White, W / 2, 0, W, 40), 10) << "the logo text";
+    form->SetDown(B::ButtonLook, true);
 }
 
 TEST_F(OverlayPixelTest, TheLogoTextStandsInTheTopRightCorner) {
