@@ -222,26 +222,41 @@ TEST_F(ScriptRun, AZoomThatIsDoneLetsALaterViewAngleStand) {
 TEST_F(ScriptRun, AFlightAlongA3DPathStartsWhereTheActionSaysAndTheRunGivesBackThePilotsSequence) {
     struct Case {
         double start;
-        double from;  // where the flight begins
+        int32_t speed;  // km/h
+        double from;    // where the flight begins
+        float spacing;  // of the path's draw points, 20 m before
     };
-    auto* path = static_cast<FlightPath3DClass*>(CurrentProject->AddCurve(3));
-    const float y = float(ground + 30);
-    path->AppendVertex({20, y, 60, 1}, false);
-    path->AppendVertex({260, y, 60, 1}, false);
-    path->SetUpdatesSuspended(false);
-    const double length = FlightCurveLength(path);
-    ASSERT_NEAR(length, 240, 1);
+    const double length = 240;
+    // A tenth of the speed, when that is closer; a speed of 0 leaves the path alone.
+    const Case cases[] = {{20, 72, 20, 7.2f}, {length + 1, 72, 0, 7.2f}, {500, 250, 0, 20}, {20, 0, 20, 20}};
     PilotClass& pilot = *CurrentProject->pilot;
     form->Clock().FixedFrameRate = kRate;
-    for (const Case& c : {Case{20, 20}, Case{length, 0}, Case{500, 0}}) {
+    const float y = float(ground + 30);
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
+        SCOPED_TRACE(c.speed);
+        auto* path = static_cast<FlightPath3DClass*>(CurrentProject->AddCurve(3));
+        for (float x : {20.0f, 140.0f, 260.0f})
+            path->AppendVertex({x, y, 60, 1}, false);
+        path->SetUpdatesSuspended(false);
+        path->SetDrawpointSpacing(20);
+        ASSERT_NEAR(FlightCurveLength(path), length, 1);
         pilot.FlightSequence.assign(1, FlightSequenceEntryType{});
-        ScriptClass* s = Script({{0, _saFlightSpeed, 72}, {0, _saFlightHeight, 0, 5}, {0, _saFlightNoRoll, 0, 0, true},
-                                 {0, _saFly3DFlightPath, 1, c.start}, {2, _saNone}});
+        ScriptClass* s = Script({{0, _saFlightSpeed, c.speed},
+                                 {0, _saFlightHeight, 0, 5},
+                                 {0, _saFlightNoRoll, 0, 0, true},
+                                 {0, _saFly3DFlightPath, CurrentProject->GetCurveCount(3), c.start},
+                                 {1.5, _saCameraPosition, 0, 0, false, "nowhere"},
+                                 {2, _saNone}});
         s->AfterLoad();
         ASSERT_EQ(s->Action(4).object, path);
         form->StartScriptRun(s, false, kRate);
+        // A flight resets the drive settings and keeps its own.
+        Engine()->DriveSpeed = 80;
         Frames(1);
+        EXPECT_EQ(Engine()->DriveSpeed, 50);
+        EXPECT_EQ(Engine()->FlightSpeed, c.speed);
+        EXPECT_DOUBLE_EQ(Engine()->FlightHeight, 5);
         EXPECT_TRUE(Engine()->FlightStarted);
         EXPECT_TRUE(form->IsDown(TActiveFormX::ButtonFlightPath));
         EXPECT_TRUE(form->FlyingPath);
@@ -249,28 +264,35 @@ TEST_F(ScriptRun, AFlightAlongA3DPathStartsWhereTheActionSaysAndTheRunGivesBackT
         const FlightSequenceEntryType& entry = pilot.FlightSequence[1];
         EXPECT_EQ(entry.kindOfCurve, 3);
         EXPECT_EQ(entry.curve, path);
-        EXPECT_DOUBLE_EQ(entry.start, c.from);
-        EXPECT_DOUBLE_EQ(entry.finish, length);
+        EXPECT_NEAR(entry.start, c.from, 1e-9);
+        EXPECT_NEAR(entry.finish, FlightCurveLength(path), 1e-9);
         EXPECT_TRUE(entry.flyToEnd);
-        EXPECT_EQ(entry.speed, 72);
+        EXPECT_EQ(entry.speed, c.speed);
         EXPECT_DOUBLE_EQ(entry.height, 5);
         EXPECT_TRUE(entry.noRoll);
         EXPECT_EQ(pilot.CurrentEntry, 1);
-        EXPECT_EQ(pilot.Speed, 72);
+        EXPECT_EQ(pilot.Speed, c.speed);
         EXPECT_DOUBLE_EQ(pilot.Height, 5);
         EXPECT_TRUE(pilot.NoRoll);
-        // Points a tenth of the speed apart at most: 72 km/h gives 7.2.
-        EXPECT_LE(path->spacing, 7.2f + 1e-5f);
-        // 72 km/h is 20 m a second: the eye flies along the path, 5 m above it.
+        EXPECT_FLOAT_EQ(path->spacing, c.spacing);
+        int pieces = 0;
+        for (PiecewiseHermiteCurveKnotClass* k = path->firstKnot; k && k->downstream; k = k->Next(), ++pieces)
+            EXPECT_FLOAT_EQ(k->downstream->spacing, c.spacing) << "piece " << pieces + 1;
+        EXPECT_EQ(pieces, 2);
+        // The eye flies along the path at the speed, 5 m above it; the pilot's first step only places it.
         Frames(25);
-        EXPECT_NEAR(pilot.Distance, c.from + 20, 1.0);
+        EXPECT_NEAR(pilot.Distance, c.from + c.speed / 3.6 * 24 / kRate, 0.01);
         EXPECT_NEAR(Camera().Eye.x, 20 + pilot.Distance, 1.0);
         EXPECT_NEAR(Camera().Eye.z, 60, 0.5);
         EXPECT_NEAR(Camera().Eye.y, y + 5, 0.5);
-        Frames(27);
-        EXPECT_EQ(Engine(), nullptr);
+        // A camera position ends the flight.
+        Frames(12);
+        EXPECT_FALSE(Engine()->FlightStarted);
         EXPECT_FALSE(form->IsDown(TActiveFormX::ButtonFlightPath));
         EXPECT_FALSE(form->FlyingPath);
+        EXPECT_EQ(Engine()->FlightSpeed, 250);
+        Frames(15);
+        EXPECT_EQ(Engine(), nullptr);
         EXPECT_EQ(pilot.EntryCount(), 0) << "the sequence before the run";
     }
 }

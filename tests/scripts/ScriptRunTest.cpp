@@ -24,6 +24,7 @@
 #include "tests/scripts/ScriptTestSupport.h"
 #include "view/opengl/GLCamera.h"
 #include "view/opengl/GLLights.h"
+#include "view/opengl/ZvTimer.h"
 #include <GL/gl.h>
 
 namespace scripts_test {
@@ -103,12 +104,21 @@ TEST_F(ScriptRun, MotionsMoveTheCameraByTheirTotals) {
         ScriptClass* s = Script({{0, c.code, 0, c.amount}, {9, _saNone}});
         form->StartScriptRun(s, false, kRate);
         // A camera motion puts the run's drive and flight settings back to their defaults.
-        Engine()->DriveSpeed = 80;
-        Engine()->FlightSpeed = 90;
+        ScriptEngineClass& e = *Engine();
+        e.DriveSpeed = 80;
+        e.DriveLane = 3;
+        e.EyeHeight = 2.5;
+        e.FlightSpeed = 90;
+        e.FlightHeight = 12;
+        e.FlightNoRoll = true;
         Frames(60);
         EXPECT_TRUE(s->Action(1).done);
-        EXPECT_EQ(Engine()->DriveSpeed, 50);
-        EXPECT_EQ(Engine()->FlightSpeed, 250);
+        EXPECT_EQ(e.DriveSpeed, 50);
+        EXPECT_EQ(e.DriveLane, 1);
+        EXPECT_DOUBLE_EQ(e.EyeHeight, 1.0);
+        EXPECT_EQ(e.FlightSpeed, 250);
+        EXPECT_DOUBLE_EQ(e.FlightHeight, 0);
+        EXPECT_FALSE(e.FlightNoRoll);
         const GLCameraClass& cam = Camera();
         if (c.code == _saMoveSideways) {
             EXPECT_NEAR(std::hypot(cam.Eye.x - eye.x, cam.Eye.z - eye.z), c.amount, 1e-3);
@@ -337,9 +347,11 @@ TEST_F(ScriptRun, ScriptsPressTheFormsButtons) {
     Frames(2);
     EXPECT_TRUE(Engine()->IsPaused());
     EXPECT_TRUE(form->ButtonScriptPause()->isChecked());
-    // A paused run freezes the camera set-up: the script does not advance.
+    // A paused run freezes the camera set-up: the script does not advance, nor does a step of its own.
     const double at = Engine()->Elapsed();
     Frames(5);
+    EXPECT_DOUBLE_EQ(Engine()->Elapsed(), at);
+    Engine()->Step(kRate);
     EXPECT_DOUBLE_EQ(Engine()->Elapsed(), at);
     form->ButtonScriptStopClick();
     Frames(1);
@@ -353,13 +365,19 @@ TEST_F(ScriptRun, PlayAfterPauseGivesBackTheScriptCamera) {
     ScriptClass* s = Script({{9, _saNone}});
     form->StartScriptRun(s, false, kRate);
     Frames(2);
+    ASSERT_NE(form->View()->IdleHook, nullptr);
+    const ZvTimerClass& idle = *form->View()->IdleHook;
+    EXPECT_TRUE(idle.ContinuousAnimation);
     QTest::mouseClick(form->ButtonScriptPause(), Qt::LeftButton);
     ASSERT_TRUE(Engine()->IsPaused());
+    // A paused run stops drawing frame after frame, and playing draws them again.
+    EXPECT_FALSE(idle.ContinuousAnimation);
     const GLPointClass eye = Camera().Eye, viewPoint = Camera().ViewPoint;
     Camera().Eye = GLPointClass(1, 2, 3, 1);
     Camera().ViewPoint = GLPointClass(4, 5, 6, 1);
     QTest::mouseClick(form->ButtonScriptPlay(), Qt::LeftButton);
     EXPECT_FALSE(Engine()->IsPaused());
+    EXPECT_TRUE(idle.ContinuousAnimation);
     EXPECT_POINT_NEAR(input_test::Of(Camera().Eye), input_test::Of(eye));
     EXPECT_POINT_NEAR(input_test::Of(Camera().ViewPoint), input_test::Of(viewPoint));
     Frames(1);
@@ -370,6 +388,60 @@ TEST_F(ScriptRun, PlayAfterPauseGivesBackTheScriptCamera) {
     QTest::mouseClick(form->ButtonScriptStop(), Qt::LeftButton);
     EXPECT_POINT_NEAR(input_test::Of(Camera().Eye), input_test::Of(eye));
     EXPECT_FALSE(Engine()->IsRunning());
+}
+
+TEST_F(ScriptRun, InRealTimeAPauseIsLeftOutOfTheScriptsTime) {
+    ScriptClass* s = Script({{9, _saNone}});
+    form->StartScriptRun(s, false, 0);
+    Frames(1);
+    const double before = Engine()->Elapsed();
+    QTest::mouseClick(form->ButtonScriptPause(), Qt::LeftButton);
+    QTest::qWait(1000);
+    QTest::mouseClick(form->ButtonScriptPlay(), Qt::LeftButton);
+    Frames(1);
+    // Only the moments around the pause count, never the second it lasted.
+    EXPECT_GE(Engine()->Elapsed(), before);
+    EXPECT_LT(Engine()->Elapsed(), before + 0.9);
+}
+
+// Wire frame, transparent ground and shadows exclude each other; a change of the wire frame rebuilds the
+// display lists when it happens and again when the run puts it back.
+TEST_F(ScriptRun, WireFrameTransparentGroundAndShadowsExcludeEachOther) {
+    struct Case {
+        uint8_t code;
+        bool on;
+        bool wireFrameBefore;
+        bool wireFrame, transparentGround, shadows;
+    };
+    const Case cases[] = {
+        {_saWireFrame, true, false, true, false, false},      {_saWireFrame, false, false, false, false, false},
+        {_saWireFrame, false, true, false, false, false},     {_saTransparentGround, true, true, false, true, false},
+        {_saTransparentGround, false, false, false, false, false}, {_saShadows, true, true, false, false, true},
+        {_saShadows, false, false, false, false, false},
+    };
+    ProjectClass& p = *CurrentProject;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.code) << (c.on ? " on" : " off") << " from wire frame "
+                                          << c.wireFrameBefore);
+        DisplaySwitches[_WireFrame] = c.wireFrameBefore;
+        DisplaySwitches[_TransparentGround] = !c.wireFrameBefore;
+        DisplaySwitches[_Shadows] = true;
+        const std::array<bool, DisplayTypeCount> before = DisplaySwitches;
+        ScriptClass* s = Script({{0, c.code, 0, 0, c.on}, {0.1, _saNone}});
+        p.roadsRebuildPending = false;
+        form->StartScriptRun(s, false, kRate);
+        Frames(1);
+        EXPECT_EQ(DisplaySwitches[_WireFrame], c.wireFrame);
+        EXPECT_EQ(DisplaySwitches[_TransparentGround], c.transparentGround);
+        EXPECT_EQ(DisplaySwitches[_Shadows], c.shadows);
+        const bool changed = c.wireFrame != c.wireFrameBefore;
+        EXPECT_EQ(p.roadsRebuildPending, changed);
+        p.roadsRebuildPending = false;
+        Frames(4);
+        ASSERT_EQ(Engine(), nullptr);
+        EXPECT_EQ(DisplaySwitches, before);
+        EXPECT_EQ(p.roadsRebuildPending, changed);
+    }
 }
 
 TEST_F(ScriptRun, ARepeatingRunStartsAgainWithANewEngine) {
