@@ -504,18 +504,41 @@ TEST_F(ScriptRun, AMessageShowsAllTenLinesFiftyPixelsFromItsCorner) {
     form->ShowScriptMessage(-1);
     EXPECT_FALSE(memo->isVisible());
     // A corner beyond the four shows nothing.
-    m.position = 7;
-    CurrentProject->AddScriptMessage(m);
-    form->ShowScriptMessage(n + 1);
-    form->HideScriptMessage(n + 1);
-    for (int corner : {0, 1, 2, 3})
-        EXPECT_FALSE(form->ScriptMemo(corner)->isVisible());
+    for (uint8_t position : {4, 7}) {
+        m.position = position;
+        CurrentProject->AddScriptMessage(m);
+        const int32_t k = CurrentProject->GetScriptMessageCount();
+        form->ShowScriptMessage(k);
+        form->HideScriptMessage(k);
+        for (int corner : {0, 1, 2, 3})
+            EXPECT_FALSE(form->ScriptMemo(corner)->isVisible()) << int(position);
+    }
+}
+
+TEST_F(ScriptRun, EachCornersMessageStandsFiftyPixelsIn) {
+    ScriptMessageType m;
+    m.width = 120;
+    m.height = 90;
+    m.lines[1] = "corner";
+    for (uint8_t position : {0, 1, 2, 3}) {
+        m.position = position;
+        CurrentProject->AddScriptMessage(m);
+        form->ShowScriptMessage(CurrentProject->GetScriptMessageCount());
+        QPlainTextEdit* memo = form->ScriptMemo(position);
+        ASSERT_TRUE(memo->isVisible()) << int(position);
+        const QWidget* area = memo->parentWidget();
+        const bool right = position % 2 == 1, bottom = position >= 2;
+        EXPECT_EQ(memo->geometry(), QRect(right ? area->width() - 170 : 50, bottom ? area->height() - 140 : 50,
+                                          120, 90))
+            << int(position);
+    }
 }
 
 TEST_F(ScriptRun, SoundAndVideoNamesMustBeBareFilesOfTheirKind) {
     form->SoundDeviceAvailable = [] { return true; };
     control_test::WriteFile(env.Work() + "Sounds/bell.txt", "x");
-    for (const char* name : {"../bell.wav", "Sounds\\bell.wav", "/etc/passwd", "bell.txt", "C:bell.wav", ""}) {
+    for (const char* name :
+         {"../bell.wav", "Sounds\\bell.wav", "/etc/passwd", "bell.txt", "C:bell.wav", "", "bell\n.wav", "bell\x1f.wav"}) {
         SCOPED_TRACE(name);
         form->PlayScriptSound(name);
         form->PlayScriptVideo(name);
@@ -585,6 +608,10 @@ TEST_F(ScriptRun, ASoundPlaysFromTheWorkFolder) {
     EXPECT_EQ(form->MediaPlayer()->FileName(), env.Work() + "Sounds/bell.wav");
     EXPECT_FALSE(form->PanelVideo()->isVisible());
     EXPECT_FALSE(HasMessage("Sorry, No Sound Avaliable"));
+    // Spaces are part of a bare name.
+    control_test::WriteFile(env.Work() + "Sounds/door bell.wav", SilentWave());
+    form->PlayScriptSound("door bell.wav");
+    EXPECT_EQ(form->MediaPlayer()->FileName(), env.Work() + "Sounds/door bell.wav");
     // The end of a run stops what still plays.
     ScriptClass* s = Script({{9, _saNone}});
     form->StartScriptRun(s, false, kRate);
