@@ -48,13 +48,7 @@ ObjectInstanceClass* InstanceObject(IZvInstance* instance) {
 void SetDrawPointSpacing(PiecewiseHermiteCurveClass& path, float most) {
     // A spacing the pieces cannot sample at (speed 0 or less) is left alone.
     if (!(path.spacing > most) || !(most > 2 * path.precision)) return;
-    path.spacing = most;
-    for (PiecewiseHermiteCurveKnotClass* knot = path.firstKnot; knot;) {
-        if (!knot->downstream) break;
-        knot->downstream->SetSpacing(most);
-        knot = knot->Next();
-        if (knot == path.firstKnot) break;
-    }
+    path.SetDrawpointSpacing(most);
 }
 
 } // namespace script_engine

@@ -16,6 +16,7 @@
 #include "control/Form2D.h"
 #include "control/FormDisplayEditor.h"
 #include "foundation/helpers/DisplaySwitches.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "platform/ZvAssert.h"
 #include "project/FrameClock.h"
 #include "project/ShadowClass.h"
@@ -252,11 +253,23 @@ TEST_F(CommandTest, TrafficGeneratorsNeedARoad) {
 TEST_F(CommandTest, ReloadTexturesUploadsThemAgainOnTheNextPaint) {
     Open();
     int uploads = 0;
-    ProjectClass::BeforeTextureUpload = [&uploads] { ++uploads; };
+    // Models keep the old texture names in their display lists: the paint compiles every one again.
+    int models = 0, recompiled = 0;
+    ProjectClass::BeforeTextureUpload = [&] {
+        ++uploads;
+        models = recompiled = 0;
+        for (ThreeDeeStudioClass* model : CurrentProject->Models())
+            if (model) {
+                ++models;
+                recompiled += model->NeedsCompile;
+            }
+    };
     form->PaintView();
     EXPECT_EQ(uploads, 0) << "everything was uploaded when the scene opened";
     Choose(form->MenuOptions(), "&Reload Textures");
     EXPECT_GT(uploads, 0);
+    EXPECT_GT(models, 0);
+    EXPECT_EQ(recompiled, models);
     EXPECT_FALSE(form->ReloadPending) << "the repaint regenerated the display";
     EXPECT_FALSE(CurrentProject->textureReloadPending);
     uploads = 0;

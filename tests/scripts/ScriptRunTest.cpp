@@ -21,69 +21,13 @@
 #include "scenery/ShorelineClass.h"
 #include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
-#include "tests/input/InputTestSupport.h"
+#include "tests/scripts/ScriptTestSupport.h"
 #include "view/opengl/GLCamera.h"
 #include "view/opengl/GLLights.h"
+#include "view/opengl/ZvTimer.h"
 #include <GL/gl.h>
 
 namespace scripts_test {
-
-constexpr int32_t kRate = 25;
-
-struct Act {
-    double time;
-    uint8_t code;
-    int32_t intArg = 0;
-    double floatArg = 0;
-    bool boolArg = false;
-    std::string strArg = {};
-};
-
-class ScriptRun : public input_test::InputTest {
-protected:
-    void SetUp() override {
-        InputTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        savedSwitches = DisplaySwitches;
-    }
-    void TearDown() override {
-        InputTest::TearDown();
-        DisplaySwitches = savedSwitches;
-    }
-
-    ScriptClass* Script(std::initializer_list<Act> acts) {
-        auto* s = new ScriptClass(CurrentProject);
-        CurrentProject->scriptList.push_back(s);
-        for (const Act& a : acts) {
-            ScriptRecord r;
-            r.time = a.time;
-            r.action = a.code;
-            r.intArg = a.intArg;
-            r.floatArg = a.floatArg;
-            r.boolArg = a.boolArg;
-            r.strArg = a.strArg;
-            s->AddAction(r);
-        }
-        return s;
-    }
-    // One frame's camera set-up, where the form steps its engine.
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            form->OpenGLSetupCamera();
-    }
-    ScriptEngineClass* Engine() { return form->ScriptEngine(); }
-    // Heading of the line of sight in degrees.
-    double Heading() {
-        const GLCameraClass& c = Camera();
-        return std::atan2(double(c.ViewPoint.z) - c.Eye.z, double(c.ViewPoint.x) - c.Eye.x) * 180 / M_PI;
-    }
-    void LookAlongX() {
-        Camera().Eye = GLPointClass(100, ground + 20, 60, 1);
-        Camera().ViewPoint = GLPointClass(110, ground + 20, 60, 1);
-    }
-
-    std::array<bool, DisplayTypeCount> savedSwitches{};
-};
 
 TEST_F(ScriptRun, ActionsRunOnlyOnceTheirTimeIsStrictlyPassed) {
     DisplaySwitches[_Clouds] = false;
@@ -160,12 +104,21 @@ TEST_F(ScriptRun, MotionsMoveTheCameraByTheirTotals) {
         ScriptClass* s = Script({{0, c.code, 0, c.amount}, {9, _saNone}});
         form->StartScriptRun(s, false, kRate);
         // A camera motion puts the run's drive and flight settings back to their defaults.
-        Engine()->DriveSpeed = 80;
-        Engine()->FlightSpeed = 90;
+        ScriptEngineClass& e = *Engine();
+        e.DriveSpeed = 80;
+        e.DriveLane = 3;
+        e.EyeHeight = 2.5;
+        e.FlightSpeed = 90;
+        e.FlightHeight = 12;
+        e.FlightNoRoll = true;
         Frames(60);
         EXPECT_TRUE(s->Action(1).done);
-        EXPECT_EQ(Engine()->DriveSpeed, 50);
-        EXPECT_EQ(Engine()->FlightSpeed, 250);
+        EXPECT_EQ(e.DriveSpeed, 50);
+        EXPECT_EQ(e.DriveLane, 1);
+        EXPECT_DOUBLE_EQ(e.EyeHeight, 1.0);
+        EXPECT_EQ(e.FlightSpeed, 250);
+        EXPECT_DOUBLE_EQ(e.FlightHeight, 0);
+        EXPECT_FALSE(e.FlightNoRoll);
         const GLCameraClass& cam = Camera();
         if (c.code == _saMoveSideways) {
             EXPECT_NEAR(std::hypot(cam.Eye.x - eye.x, cam.Eye.z - eye.z), c.amount, 1e-3);
@@ -394,9 +347,11 @@ TEST_F(ScriptRun, ScriptsPressTheFormsButtons) {
     Frames(2);
     EXPECT_TRUE(Engine()->IsPaused());
     EXPECT_TRUE(form->ButtonScriptPause()->isChecked());
-    // A paused run freezes the camera set-up: the script does not advance.
+    // A paused run freezes the camera set-up: the script does not advance, nor does a step of its own.
     const double at = Engine()->Elapsed();
     Frames(5);
+    EXPECT_DOUBLE_EQ(Engine()->Elapsed(), at);
+    Engine()->Step(kRate);
     EXPECT_DOUBLE_EQ(Engine()->Elapsed(), at);
     form->ButtonScriptStopClick();
     Frames(1);
@@ -410,13 +365,19 @@ TEST_F(ScriptRun, PlayAfterPauseGivesBackTheScriptCamera) {
     ScriptClass* s = Script({{9, _saNone}});
     form->StartScriptRun(s, false, kRate);
     Frames(2);
+    ASSERT_NE(form->View()->IdleHook, nullptr);
+    const ZvTimerClass& idle = *form->View()->IdleHook;
+    EXPECT_TRUE(idle.ContinuousAnimation);
     QTest::mouseClick(form->ButtonScriptPause(), Qt::LeftButton);
     ASSERT_TRUE(Engine()->IsPaused());
+    // A paused run stops drawing frame after frame, and playing draws them again.
+    EXPECT_FALSE(idle.ContinuousAnimation);
     const GLPointClass eye = Camera().Eye, viewPoint = Camera().ViewPoint;
     Camera().Eye = GLPointClass(1, 2, 3, 1);
     Camera().ViewPoint = GLPointClass(4, 5, 6, 1);
     QTest::mouseClick(form->ButtonScriptPlay(), Qt::LeftButton);
     EXPECT_FALSE(Engine()->IsPaused());
+    EXPECT_TRUE(idle.ContinuousAnimation);
     EXPECT_POINT_NEAR(input_test::Of(Camera().Eye), input_test::Of(eye));
     EXPECT_POINT_NEAR(input_test::Of(Camera().ViewPoint), input_test::Of(viewPoint));
     Frames(1);
@@ -427,6 +388,60 @@ TEST_F(ScriptRun, PlayAfterPauseGivesBackTheScriptCamera) {
     QTest::mouseClick(form->ButtonScriptStop(), Qt::LeftButton);
     EXPECT_POINT_NEAR(input_test::Of(Camera().Eye), input_test::Of(eye));
     EXPECT_FALSE(Engine()->IsRunning());
+}
+
+TEST_F(ScriptRun, InRealTimeAPauseIsLeftOutOfTheScriptsTime) {
+    ScriptClass* s = Script({{9, _saNone}});
+    form->StartScriptRun(s, false, 0);
+    Frames(1);
+    const double before = Engine()->Elapsed();
+    QTest::mouseClick(form->ButtonScriptPause(), Qt::LeftButton);
+    QTest::qWait(1000);
+    QTest::mouseClick(form->ButtonScriptPlay(), Qt::LeftButton);
+    Frames(1);
+    // Only the moments around the pause count, never the second it lasted.
+    EXPECT_GE(Engine()->Elapsed(), before);
+    EXPECT_LT(Engine()->Elapsed(), before + 0.9);
+}
+
+// Wire frame, transparent ground and shadows exclude each other; a change of the wire frame rebuilds the
+// display lists when it happens and again when the run puts it back.
+TEST_F(ScriptRun, WireFrameTransparentGroundAndShadowsExcludeEachOther) {
+    struct Case {
+        uint8_t code;
+        bool on;
+        bool wireFrameBefore;
+        bool wireFrame, transparentGround, shadows;
+    };
+    const Case cases[] = {
+        {_saWireFrame, true, false, true, false, false},      {_saWireFrame, false, false, false, false, false},
+        {_saWireFrame, false, true, false, false, false},     {_saTransparentGround, true, true, false, true, false},
+        {_saTransparentGround, false, false, false, false, false}, {_saShadows, true, true, false, false, true},
+        {_saShadows, false, false, false, false, false},
+    };
+    ProjectClass& p = *CurrentProject;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.code) << (c.on ? " on" : " off") << " from wire frame "
+                                          << c.wireFrameBefore);
+        DisplaySwitches[_WireFrame] = c.wireFrameBefore;
+        DisplaySwitches[_TransparentGround] = !c.wireFrameBefore;
+        DisplaySwitches[_Shadows] = true;
+        const std::array<bool, DisplayTypeCount> before = DisplaySwitches;
+        ScriptClass* s = Script({{0, c.code, 0, 0, c.on}, {0.1, _saNone}});
+        p.roadsRebuildPending = false;
+        form->StartScriptRun(s, false, kRate);
+        Frames(1);
+        EXPECT_EQ(DisplaySwitches[_WireFrame], c.wireFrame);
+        EXPECT_EQ(DisplaySwitches[_TransparentGround], c.transparentGround);
+        EXPECT_EQ(DisplaySwitches[_Shadows], c.shadows);
+        const bool changed = c.wireFrame != c.wireFrameBefore;
+        EXPECT_EQ(p.roadsRebuildPending, changed);
+        p.roadsRebuildPending = false;
+        Frames(4);
+        ASSERT_EQ(Engine(), nullptr);
+        EXPECT_EQ(DisplaySwitches, before);
+        EXPECT_EQ(p.roadsRebuildPending, changed);
+    }
 }
 
 TEST_F(ScriptRun, ARepeatingRunStartsAgainWithANewEngine) {
@@ -489,18 +504,41 @@ TEST_F(ScriptRun, AMessageShowsAllTenLinesFiftyPixelsFromItsCorner) {
     form->ShowScriptMessage(-1);
     EXPECT_FALSE(memo->isVisible());
     // A corner beyond the four shows nothing.
-    m.position = 7;
-    CurrentProject->AddScriptMessage(m);
-    form->ShowScriptMessage(n + 1);
-    form->HideScriptMessage(n + 1);
-    for (int corner : {0, 1, 2, 3})
-        EXPECT_FALSE(form->ScriptMemo(corner)->isVisible());
+    for (uint8_t position : {4, 7}) {
+        m.position = position;
+        CurrentProject->AddScriptMessage(m);
+        const int32_t k = CurrentProject->GetScriptMessageCount();
+        form->ShowScriptMessage(k);
+        form->HideScriptMessage(k);
+        for (int corner : {0, 1, 2, 3})
+            EXPECT_FALSE(form->ScriptMemo(corner)->isVisible()) << int(position);
+    }
+}
+
+TEST_F(ScriptRun, EachCornersMessageStandsFiftyPixelsIn) {
+    ScriptMessageType m;
+    m.width = 120;
+    m.height = 90;
+    m.lines[1] = "corner";
+    for (uint8_t position : {0, 1, 2, 3}) {
+        m.position = position;
+        CurrentProject->AddScriptMessage(m);
+        form->ShowScriptMessage(CurrentProject->GetScriptMessageCount());
+        QPlainTextEdit* memo = form->ScriptMemo(position);
+        ASSERT_TRUE(memo->isVisible()) << int(position);
+        const QWidget* area = memo->parentWidget();
+        const bool right = position % 2 == 1, bottom = position >= 2;
+        EXPECT_EQ(memo->geometry(), QRect(right ? area->width() - 170 : 50, bottom ? area->height() - 140 : 50,
+                                          120, 90))
+            << int(position);
+    }
 }
 
 TEST_F(ScriptRun, SoundAndVideoNamesMustBeBareFilesOfTheirKind) {
     form->SoundDeviceAvailable = [] { return true; };
     control_test::WriteFile(env.Work() + "Sounds/bell.txt", "x");
-    for (const char* name : {"../bell.wav", "Sounds\\bell.wav", "/etc/passwd", "bell.txt", "C:bell.wav", ""}) {
+    for (const char* name :
+         {"../bell.wav", "Sounds\\bell.wav", "/etc/passwd", "bell.txt", "C:bell.wav", "", "bell\n.wav", "bell\x1f.wav"}) {
         SCOPED_TRACE(name);
         form->PlayScriptSound(name);
         form->PlayScriptVideo(name);
@@ -570,6 +608,10 @@ TEST_F(ScriptRun, ASoundPlaysFromTheWorkFolder) {
     EXPECT_EQ(form->MediaPlayer()->FileName(), env.Work() + "Sounds/bell.wav");
     EXPECT_FALSE(form->PanelVideo()->isVisible());
     EXPECT_FALSE(HasMessage("Sorry, No Sound Avaliable"));
+    // Spaces are part of a bare name.
+    control_test::WriteFile(env.Work() + "Sounds/door bell.wav", SilentWave());
+    form->PlayScriptSound("door bell.wav");
+    EXPECT_EQ(form->MediaPlayer()->FileName(), env.Work() + "Sounds/door bell.wav");
     // The end of a run stops what still plays.
     ScriptClass* s = Script({{9, _saNone}});
     form->StartScriptRun(s, false, kRate);
