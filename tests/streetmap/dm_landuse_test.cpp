@@ -195,10 +195,12 @@ TEST_F(StreetMapTest, LandUseRowsAreRunLengthEncoded) {
 }
 
 TEST_F(StreetMapTest, LandUsePictureIsStretchedOverFourByThreeKilometres) {
-    auto project =
-        ReadMapProject("StreetmapLandUsageClass", "  data[1] = <3, 200, 13, 200>\n  data[300] = <0, 400>\n");
+    // A value left over after the last pair is dropped.
+    auto project = ReadMapProject("StreetmapLandUsageClass",
+                                  "  data[1] = <3, 200, 13, 200, 5>\n  data[300] = <0, 400>\n");
     LandUse* map = TileMap<LandUse>(project);
     ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->rows[1].size(), 3u);
     auto box = Box(400, 300);
     box->SetWorldWindow({3000, 0, 0, 4000});
     map->Draw(*box, false, 0, 0, 1, 1);

@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "foundation/objectmodel/Export.h"
+#include "platform/DebugLog.h"
 #include "StreetMapTestSupport.h"
 #include "terrain/StreetmapPicture.h"
 
@@ -83,14 +86,32 @@ TEST_F(PictureMapTest, DrawingReloadsFromTheFileThenTheCacheThenShowsThePlacehol
     EXPECT_NE(At(*box, 30, 30), 0xFF0000u);
 }
 
+std::vector<std::string> refusedPictureLog;
+void KeepRefusedPictureLog(const std::string& line) {
+    refusedPictureLog.push_back(line);
+}
+
+// A folder is no picture, and a file over the size cap is never read: the map stays empty and says so.
 TEST_F(PictureMapTest, RefusedFileDrawsNothing) {
-    auto map = std::make_unique<Picture>(nullptr);
     fs::create_directories(root + "folder.png");
-    map->fileName = root + "folder.png";
-    auto box = Box(60, 60);
-    map->Draw(*box, false, 0, 0, 60, 60);
-    EXPECT_EQ(At(*box, 30, 30), clWhite);
-    EXPECT_EQ(map->picture, nullptr);
+    // A whole picture followed by zeros: read, it would draw red.
+    const std::string huge = PictureFile("huge.bmp", 0xFFFF0000);
+    fs::resize_file(huge, uintmax_t(Picture::MaxPictureFileSize) + 1);
+    platform::SetDebugSink(&KeepRefusedPictureLog);
+    struct SinkReset {
+        ~SinkReset() { platform::SetDebugSink(nullptr); }
+    } sinkReset;
+    for (const std::string& name : {root + "folder.png", huge}) {
+        refusedPictureLog.clear();
+        auto map = std::make_unique<Picture>(nullptr);
+        map->fileName = name;
+        auto box = Box(60, 60);
+        map->Draw(*box, false, 0, 0, 60, 60);
+        EXPECT_EQ(At(*box, 30, 30), clWhite) << name;
+        EXPECT_EQ(map->picture, nullptr) << name;
+        ASSERT_EQ(refusedPictureLog.size(), 1u) << name;
+        EXPECT_NE(refusedPictureLog[0].find("refused: " + name), std::string::npos) << refusedPictureLog[0];
+    }
 }
 
 TEST_F(PictureMapTest, TilesOutsideTheBoxAreNotDrawnAndPartlyVisibleOnesAre) {

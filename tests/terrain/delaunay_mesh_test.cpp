@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terrain/DelaunayMesh.h"
@@ -263,6 +264,41 @@ TEST(DelaunayMesh, RandomPointsGiveQhullsTriangles) {
         }
         EXPECT_EQ(actual, expected) << "seed " << seed;
     }
+}
+
+// The walk is bounded by the number of quad-edges: on a damaged mesh it ends in the exception that
+// makes the patch corrupt, never in a hang.
+TEST(DelaunayMesh, WalkOnADamagedMeshEndsInTheException) {
+    DelaunayMeshClass mesh(10, -1000, -1000, 25000, 25000);
+    // The diagonal loses its neighbours: each of its edges turns round onto itself.
+    for (DelaunayEdgeClass& e : mesh.startEdge->quadEdge->edges)
+        e.onext = &e;
+    VertexType v = At(0, 10000);
+    try {
+        mesh.InsertSite(&v);
+        ADD_FAILURE() << "no exception";
+    } catch (const DelaunayException& e) {
+        EXPECT_STREQ(e.what(), "Locate: Infinite loop -> switching to BruteForceLocate");
+    }
+}
+
+// A patch may hold far more sites than it said: the quad-edge table grows by at least one place.
+TEST(DelaunayMesh, FewExpectedSitesStillGrowTheTable) {
+    for (const auto& [expected, growth] : {std::pair{0, 1}, std::pair{3, 1}, std::pair{19, 1}, std::pair{25, 2}}) {
+        DelaunayMeshClass mesh(expected, -1000, -1000, 25000, 25000);
+        EXPECT_EQ(mesh.growth, growth) << expected;
+    }
+    DelaunayMeshClass mesh(3, -1000, -1000, 25000, 25000);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(0, 24000);
+    std::vector<VertexType> sites;
+    for (int i = 0; i < 40; ++i)
+        sites.push_back(At(place(random), place(random)));
+    for (VertexType& v : sites)
+        ASSERT_NE(mesh.InsertSite(&v), nullptr);
+    EXPECT_LE(mesh.count, mesh.capacity);
+    // 44 sites in general position with the four corners as hull: 2 * 44 - 2 - 4 triangles.
+    EXPECT_EQ(Faces(mesh).size(), 82u);
 }
 
 } // namespace

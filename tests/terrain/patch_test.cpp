@@ -123,23 +123,34 @@ TEST_F(PatchTest, CollinearPatchHasNoTriangleButHidesItsInnerCells) {
 }
 
 TEST_F(PatchTest, FreedOrRebuiltPatchLeavesNoTriangleInAnyCell) {
-    LoadPatches({PatchText(kSquare, 4)});
-    project->PrepareTerrainPatches(nullptr);
-    ASSERT_EQ(AllPatchTriangles(), 4);
-    // Rebuilding replaces the triangles: the cells link the new ones only.
-    project->groundPatchs->RebuildPatches();
-    EXPECT_EQ(AllPatchTriangles(), 4);
-    // A stored box far from the points leaves triangles outside the inner range that the patch
-    // still has to take out.
-    DelaunayClass& patch = *project->groundPatchs->Patch(1);
-    patch.innerMin = {0, 0, 0};
-    patch.innerMax = {1, 0, 1};
-    patch.Triangulate(nullptr);
-    EXPECT_EQ(AllPatchTriangles(), 0);
-    patch.InsertIntoTerrain(nullptr);
-    EXPECT_EQ(AllPatchTriangles(), 4);
-    project->groundPatchs->patches.pop_back();
-    EXPECT_EQ(AllPatchTriangles(), 0);
+    // A patch of one triangle is the smallest that links anything into the cells.
+    const std::vector<P> triangle = {{50, 20, 50}, {150, 20, 50}, {100, 30, 150}};
+    const struct {
+        std::vector<P> points;
+        int edgePoints, triangles;
+    } cases[] = {{kSquare, 4, 4}, {triangle, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.triangles);
+        LoadPatches({PatchText(c.points, c.edgePoints)});
+        project->PrepareTerrainPatches(nullptr);
+        ASSERT_EQ(AllPatchTriangles(), c.triangles);
+        // Rebuilding replaces the triangles: the cells link the new ones only.
+        project->groundPatchs->RebuildPatches();
+        EXPECT_EQ(AllPatchTriangles(), c.triangles);
+        // A stored box far from the points leaves triangles outside the inner range that the patch
+        // still has to take out.
+        DelaunayClass& patch = *project->groundPatchs->Patch(1);
+        patch.innerMin = {0, 0, 0};
+        patch.innerMax = {1, 0, 1};
+        patch.Triangulate(nullptr);
+        EXPECT_EQ(AllPatchTriangles(), 0);
+        patch.InsertIntoTerrain(nullptr);
+        EXPECT_EQ(AllPatchTriangles(), c.triangles);
+        project->groundPatchs->patches.pop_back();
+        EXPECT_EQ(AllPatchTriangles(), 0);
+        CurrentProject = nullptr;
+        project.reset();
+    }
 }
 
 TEST_F(PatchTest, EdgePointTakesTheHeightOfTheVertexAtItsPlace) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TerrainTestSupport.h"
 #include "terrain/StreetMap.h"
@@ -22,10 +23,17 @@ using namespace terrain_test;
 class FakeMap : public StreetMapClass {
 public:
     explicit FakeMap(TObject* owner) : StreetMapClass(owner) {}
-    void Draw(TZvPaintBox&, bool, double, double, double, double) override {
+    void Draw(TZvPaintBox& box, bool fast, double minX, double minY, double width, double height) override {
         ++calls;
+        drawn.push_back({fast, minX, minY, width, height, box.RequestedWindow()});
         if (calls <= failures) throw std::runtime_error("map broke");
     }
+    struct Call {
+        bool fast;
+        double minX, minY, width, height;
+        WorldWindowType window;
+    };
+    std::vector<Call> drawn;
     int calls = 0;
     int failures = 0;
 };
@@ -84,7 +92,18 @@ TEST_F(StreetMapTexture, SingleTextureCoversTheMappedCellsOnly) {
     TZvProgressRecorder progress;
     project->BuildStreetMapTexture(box, &progress);
     ASSERT_NE(project->streetMapTexture, nullptr);
-    EXPECT_EQ(map.calls, 1);
+    ASSERT_EQ(map.calls, 1);
+    // The map is drawn at full quality over its tile, into a window of the mapped area and 50 m more.
+    const FakeMap::Call& call = map.drawn[0];
+    EXPECT_FALSE(call.fast);
+    EXPECT_EQ(call.minX, 1100);
+    EXPECT_EQ(call.minY, 2100);
+    EXPECT_EQ(call.width, 50);
+    EXPECT_EQ(call.height, 50);
+    EXPECT_EQ(call.window.Left, 1050);
+    EXPECT_EQ(call.window.Right, 1200);
+    EXPECT_EQ(call.window.Bottom, 2050);
+    EXPECT_EQ(call.window.Top, 2200);
     EXPECT_EQ(project->streetMapMinX, 100);
     EXPECT_EQ(project->streetMapMaxX, 150);
     EXPECT_EQ(project->streetMapMinY, 100);
@@ -194,6 +213,34 @@ TEST_F(StreetMapTexture, SceneKeysChooseTheFormAndTheTileResolution) {
         ASSERT_NE(p, nullptr) << c.keys;
         EXPECT_EQ(p->streetMapTileResolution, c.resolution) << c.keys;
         EXPECT_EQ(p->useQualityStreetMap, c.quality) << c.keys;
+    }
+}
+
+// The tile resolution picks the side of every tile's texture; the side never passes the GL limit.
+TEST_F(StreetMapTexture, TileResolutionGivesTheSideOfTheTileTextures) {
+    struct Case {
+        uint8_t resolution;
+        int32_t limit, side;
+    };
+    const Case cases[] = {{1, 2048, 2048}, {2, 2048, 1024}, {3, 2048, 512}, {4, 2048, 256},
+                          {0, 2048, 256},  {1, 512, 512},   {4, 128, 128}};
+    const int32_t limit = TextureSizeLimit;
+    for (const Case& c : cases) {
+        // One tile's worth of cells.
+        project = ReadFlatGround(11, 11, {}, "    origin[1] = 1000\n    origin[2] = 2000\n");
+        ASSERT_TRUE(project && project->terrain);
+        CurrentProject = project.get();
+        AddTile(1000, 2000, 1100, 2100);
+        project->useQualityStreetMap = true;
+        project->streetMapTileResolution = c.resolution;
+        TextureSizeLimit = c.limit;
+        project->BuildStreetMapTexture(box, nullptr);
+        TextureSizeLimit = limit;
+        ASSERT_NE(project->streetMapTiles[0][0], nullptr) << int(c.resolution);
+        EXPECT_EQ(project->streetMapTiles[0][0]->imageWidth, c.side) << int(c.resolution) << " " << c.limit;
+        EXPECT_EQ(project->streetMapTiles[0][0]->imageHeight, c.side) << int(c.resolution) << " " << c.limit;
+        CurrentProject = nullptr;
+        project.reset();
     }
 }
 
