@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include "foundation/helpers/ZvHelpers.h"
@@ -123,8 +124,11 @@ void StreetMapDMClass::DrawHeightPoints(TZvPaintBox& box, double originX, double
     canvas.Pen.Color = clRed;
     canvas.Brush.Color = clRed;
     for (size_t i = 1; i < heightPoints.size(); ++i) {
-        const int32_t px = box.WorldXToPixel(originX + heightPoints[i].x);
-        const int32_t py = box.WorldYToPixel(originY + heightPoints[i].z);
+        // A far point saturates at the edge of the pixel range; its mark must stay inside it.
+        constexpr int32_t low = std::numeric_limits<int32_t>::min() + 1;
+        constexpr int32_t high = std::numeric_limits<int32_t>::max() - 1;
+        const int32_t px = std::clamp(box.WorldXToPixel(originX + heightPoints[i].x), low, high);
+        const int32_t py = std::clamp(box.WorldYToPixel(originY + heightPoints[i].z), low, high);
         canvas.Ellipse(px - 1, py - 1, px + 1, py + 1);
     }
     canvas.Pen.Color = clBlack;
