@@ -103,9 +103,6 @@ public:
     // Routes, transitions and intersections
     // Moves (commit) or looks (else) the distance along the route; fills only the results asked for.
     void Advance(ZvPointType* point, ZvPointType* direction, bool commit, float* curveSpeed, float distance);
-    void Advance(ZvPointType& point, ZvPointType& direction, bool commit, float& curveSpeed, float distance) {
-        Advance(&point, &direction, commit, &curveSpeed, distance);
-    }
     DrivingCurveDetailsClass* ChooseRoute(IZvPathfinder* pathfinder);
     DrivingCurveDetailsClass* AppendRouteEntry(IZvDrivableCurve* curve, uint8_t kind,
                                                IZvPathfinder* nextPathfinder, bool lookUpEnd, float end,

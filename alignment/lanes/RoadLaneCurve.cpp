@@ -368,7 +368,7 @@ void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
 void RoadLaneCurveClass::SampleAt(double distance, ZvPointType* position, ZvPointType* direction,
                                   float* curveSpeed) const {
     int32_t lower, upper;
-    // The search checks that the distance lies on the curve, so the clamp of DirectionAt changes nothing.
+    // A distance off the curve is the search's assertion; DirectionAt clamps before it asks.
     FindInterval(distance, lower, upper);
     const RoadLaneCurveDataType& low = At(lower);
     if (upper == -1) {

@@ -129,7 +129,7 @@ TEST(CarDriverRoutes, CrossingOntoTheNextLaneMovesTheQueuesAndFiresWaypoints) {
     // A probe behind reaches back onto the lane left.
     ZvPointType p, dir;
     float speed = 0;
-    d.Advance(p, dir, false, speed, -8);
+    d.Advance(&p, &dir, false, &speed, -8);
     EXPECT_NEAR(p.x, 97, 1e-3);
     EXPECT_FLOAT_EQ(d.distanceAlongPath, 5);
 }
@@ -156,7 +156,7 @@ TEST(CarDriverRoutes, TheRouteEndsWhereNoRouteGoesOn) {
     other.p_speed = 10;
     ZvPointType p, dir;
     float speed = 0;
-    other.Advance(p, dir, false, speed, 150);
+    other.Advance(&p, &dir, false, &speed, 150);
     EXPECT_FALSE(other.Finished);
     EXPECT_FLOAT_EQ(speed, LaneCurveNoSpeedLimit);
     EXPECT_NEAR(p.x, 150, 1e-3);
