@@ -110,9 +110,13 @@ void TrafficProfileOptionClass::AfterLoad() {
     DBObjectClass::AfterLoad();
     ProjectClass* project = traffic_profile::ProjectOf(*this);
     const auto at = [project](int32_t number) -> ThreeDeeStudioClass* {
-        if (!project || number < 1 || size_t(number) >= project->modelList.size())
+        ThreeDeeStudioClass* found = nullptr;
+        if (project && number >= 1 && size_t(number) < project->modelList.size())
+            found = ZvAs<ThreeDeeStudioClass>(project->modelList[size_t(number)]);
+        // A sized list can leave a place empty: that model does not exist either.
+        if (!found)
             throw ERangeError("Model " + std::to_string(number) + " of a traffic profile does not exist");
-        return ZvAs<ThreeDeeStudioClass>(project->modelList[size_t(number)]);
+        return found;
     };
     model = at(modelNumber);
     trailer = trailerNumber > 0 ? at(trailerNumber) : nullptr;

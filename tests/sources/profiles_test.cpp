@@ -147,10 +147,11 @@ TEST_F(ProfileLoading, OldFilesGiveTheModelsTheirVehicleRoles) {
     }
 }
 
-TEST_F(ProfileLoading, AModelNumberBeyondTheModelsFailsTheLoad) {
+TEST_F(ProfileLoading, AModelNumberBeyondTheModelsOrAtAnEmptyPlaceFailsTheLoad) {
     Model();
+    project.modelList.push_back(nullptr);  // a sized list whose place 2 the file never filled
     TrafficProfileOptionClass* o = Profile()->AddOption(nullptr, nullptr, 1);
-    for (auto [model, trailer] : {std::pair{2, 0}, {0, 0}, {1, 2}}) {
+    for (auto [model, trailer] : {std::pair{3, 0}, {0, 0}, {1, 3}, {2, 0}, {1, 2}}) {
         o->modelNumber = model;
         o->trailerNumber = trailer;
         EXPECT_THROW(o->AfterLoad(), ERangeError) << model << " " << trailer;
