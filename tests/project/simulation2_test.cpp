@@ -14,6 +14,7 @@
 #include "intersections/TrafficController.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "traffic/TrafficProfileClass.h"
 #include "traffic/WaypointClass.h"
 
 namespace project_sim2_test {
@@ -130,6 +131,22 @@ TEST(ProjectWaypoints2, WaypointsOnAFlightPathFireForThatPathOnly) {
         p.FireWaypoints(c.curve, 0, 25, 10, true, static_cast<IZvInstance*>(nullptr), false);
         EXPECT_EQ(w->calls, c.calls) << (c.curve ? c.curve->FriendlyName : std::string("no curve"));
     }
+}
+
+// Every other profile holds its name against a rename, the last one too.
+TEST(ProjectProfiles2, TheLastProfileHoldsItsNameToo) {
+    ProjectClass p(nullptr);
+    TrafficProfileClass* profiles[3];
+    const char* names[] = {"Morning", "Noon", "Evening"};
+    for (int k = 0; k < 3; ++k) {
+        profiles[k] = new TrafficProfileClass(&p);
+        profiles[k]->name = names[k];
+        p.trafficProfiles->Add(profiles[k]);
+    }
+    for (int k = 0; k < 3; ++k)
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(p.IsTrafficProfileNameFree(names[k], profiles[other]), k == other)
+                << names[k] << " for " << names[other];
 }
 
 } // namespace project_sim2_test
