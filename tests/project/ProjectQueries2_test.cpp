@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,13 @@
 #include "models/store/ThreeDeeStudio.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "project/ScriptClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryObjects.h"
 #include "scenery/ShorelineClass.h"
 #include "scenery/Tree3DInstance.h"
+#include "terrain/TerrainClass.h"
+#include "tests/terrain/TerrainTestSupport.h"
 
 namespace project_queries2_test {
 
@@ -237,6 +241,7 @@ TEST(ProjectQueries2, ThePlugInInterfaceHandsOutTheInterfacesOfItsCurves) {
     auto* road = new RoadClass(&p);
     p.roads.Add(road);
     IZvProject& plugIn = p;
+    EXPECT_EQ(ZvQuery<IZvProject>(static_cast<IZvDBObject*>(static_cast<DBObjectClass*>(&p))), &plugIn);
     EXPECT_EQ(plugIn.GetFlightPath3DCount(), 1);
     IZvInstance* instance = nullptr;
     plugIn.GetFlightPath3D(1, instance);
@@ -252,6 +257,88 @@ TEST(ProjectQueries2, ThePlugInInterfaceHandsOutTheInterfacesOfItsCurves) {
     EXPECT_EQ(r, static_cast<IZvRoad*>(road));
     EXPECT_THROW(plugIn.GetFlightPath3D(2, instance), std::exception);
     EXPECT_THROW(plugIn.GetShoreline(2, shoreline), std::exception);
+    CurrentProject = nullptr;
+}
+
+// Every action of every script is prepared, the last ones too.
+TEST(ProjectQueries2, PreparingScriptsReachesTheLastActionOfTheLastScript) {
+    ProjectClass p(nullptr);
+    CurrentProject = &p;
+    ModelInstanceClass seven(&p), eight(&p);
+    seven.ID = 7;
+    eight.ID = 8;
+    p.PlugInInstances = {nullptr, &seven, &eight};
+    auto record = [](uint8_t code, bool b, int32_t i) {
+        ScriptRecord a;
+        a.action = code;
+        a.boolArg = b;
+        a.intArg = i;
+        return a;
+    };
+    auto* first = new ScriptClass(&p);
+    auto* last = new ScriptClass(&p);
+    p.scriptList.push_back(first);
+    p.scriptList.push_back(last);
+    first->AddAction(record(_saOrbitInstance, false, 8));
+    first->AddAction(record(_saSnowByBool, true, 0));
+    last->AddAction(record(_saFog, true, 8));
+    last->AddAction(record(_saPointToInstance, false, 7));
+    last->AddAction(record(_saInstanceCommand, false, 8));
+    last->AddAction(record(_saAllInstancesCommand, false, 7));
+    last->AddAction(record(_saSnowByBool, false, 4));
+    p.PrepareScriptActions();
+    EXPECT_EQ(first->Action(1).instance, static_cast<IZvInstance*>(&eight));
+    EXPECT_EQ(first->Action(2).action, _saSnow);
+    EXPECT_EQ(first->Action(2).intArg, 1);
+    EXPECT_EQ(last->Action(1).action, _saFog);
+    EXPECT_EQ(last->Action(1).instance, nullptr) << "other actions are left as they are";
+    EXPECT_EQ(last->Action(2).instance, static_cast<IZvInstance*>(&seven));
+    EXPECT_EQ(last->Action(3).instance, static_cast<IZvInstance*>(&eight));
+    EXPECT_EQ(last->Action(4).instance, static_cast<IZvInstance*>(&seven));
+    EXPECT_EQ(last->Action(5).action, _saSnow);
+    EXPECT_EQ(last->Action(5).intArg, 0);
+    p.PlugInInstances = {nullptr};
+    CurrentProject = nullptr;
+}
+
+// Group names from place 0 ("Default Group"), variant names from 0 ("Now") to 19.
+TEST(ProjectQueries2, GroupAndVariantNamesAreIndexedFromZero) {
+    ProjectClass p(nullptr);
+    const int32_t groups = p.GetVisibilityGroupHighIndex();
+    EXPECT_EQ(groups, int32_t(p.visibilityGroups.size()) - 1);
+    std::string name;
+    EXPECT_THROW(p.GetVisibilityGroupName(groups + 1, name), ERangeError);
+    struct Case {
+        int32_t i;
+        const char* name;
+    } cases[] = {{0, "Now"}, {2, "After"}, {19, ""}};
+    for (const Case& c : cases) {
+        name = "?";
+        p.GetVisibilityVariantName(c.i, name);
+        EXPECT_EQ(name, c.name) << c.i;
+    }
+    EXPECT_THROW(p.GetVisibilityVariantName(20, name), ERangeError);
+    EXPECT_THROW(p.GetVisibilityVariantName(-1, name), ERangeError);
+}
+
+// Raising reaches the vertices one short of the far edges in both directions, never the edges.
+TEST(ProjectQueries2, RaisingTheTerrainStopsOneShortOfBothFarEdges) {
+    std::unique_ptr<ProjectClass> project =
+        terrain_test::ReadProject(terrain_test::GridKeys(5, 5, 10, 10, [](int, int) { return 100; }));
+    ASSERT_TRUE(project && project->terrain);
+    CurrentProject = project.get();
+    TerrainClass& terrain = *project->terrain;
+    const float before = terrain.Vertex(1, 1).position.y;
+    struct Case {
+        int32_t i, j;
+        bool raised;
+    } cases[] = {{1, 1, true}, {4, 4, true}, {3, 4, true}, {4, 2, true}, {3, 5, false}, {5, 2, false}};
+    for (const Case& c : cases)
+        terrain.Vertex(c.i, c.j).selection = 1;
+    project->RaiseTerrain(true, 2);
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(terrain.Vertex(c.i, c.j).position.y, c.raised ? before + 2 : before)
+            << c.i << ", " << c.j;
     CurrentProject = nullptr;
 }
 
