@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alignment/curves/CurveBasics.h"
+#include "foundation/helpers/ZvUtils.h"
 #include "foundation/objectmodel/Errors.h"
 #include "intersections/ObjectInstanceList.h"
 #include "models/instances/ModelInstance.h"
@@ -339,6 +340,24 @@ TEST(ProjectQueries2, RaisingTheTerrainStopsOneShortOfBothFarEdges) {
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(terrain.Vertex(c.i, c.j).position.y, c.raised ? before + 2 : before)
             << c.i << ", " << c.j;
+    CurrentProject = nullptr;
+}
+
+// The plan's y runs north, against z: a point's latitude is that of the plan position (x, depth - z).
+TEST(ProjectQueries2, LatitudeAndLongitudeAreThoseOfThePlanPosition) {
+    // At least 200 rows, so that the latitude changes along z.
+    std::unique_ptr<ProjectClass> project =
+        terrain_test::ReadProject(terrain_test::GridKeys(5, 201, 10, 10, [](int, int) { return 0; }));
+    ASSERT_TRUE(project && project->terrain);
+    CurrentProject = project.get();
+    double lat = 0, lon = 0;
+    project->ToLatLong(ZvPointType{30, 5, 250, 1}, lat, lon);
+    TDMSRecord dmsLat, dmsLon;
+    project->terrain->ToLatLong(30, TerrainPlanDepth - 250, dmsLat, dmsLon);
+    EXPECT_DOUBLE_EQ(lat, DMSToDegrees(dmsLat));
+    EXPECT_DOUBLE_EQ(lon, DMSToDegrees(dmsLon));
+    project->terrain->ToLatLong(30, 250, dmsLat, dmsLon);
+    EXPECT_NE(lat, DMSToDegrees(dmsLat)) << "z is not the plan's y";
     CurrentProject = nullptr;
 }
 
