@@ -361,4 +361,22 @@ TEST(ProjectQueries2, LatitudeAndLongitudeAreThoseOfThePlanPosition) {
     CurrentProject = nullptr;
 }
 
+// Whole degrees, and seconds that round up to a whole minute, carry as the text shows them.
+TEST(ProjectQueries2, LatLongTextCarriesRoundedSecondsIntoMinutesAndDegrees) {
+    ProjectClass p(nullptr);
+    struct Case {
+        double lat, lon;
+        const char* text;
+    } cases[] = {
+        {36, 140, "36\xC2\xB0 0' N, 140\xC2\xB0 0' E"},
+        {35.9999999, 139 + 59.9999999 / 60, "36\xC2\xB0 0' N, 140\xC2\xB0 0' E"},
+        {-12.5, 0.5 + 0.06 / 3600, "-12\xC2\xB0 30' N, 0\xC2\xB0 30' 0.1\" E"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        p.FormatLatLong(text, c.lat, c.lon);
+        EXPECT_EQ(text, c.text) << c.lat << " " << c.lon;
+    }
+}
+
 } // namespace project_queries2_test
