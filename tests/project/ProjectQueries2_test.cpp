@@ -169,9 +169,9 @@ TEST(ProjectQueries2, TheRectangleBoundsXAndZByTheirOwnFields) {
         double x, z;
         bool inside;
     } cases[] = {
-        {0.25, 1.5, true},        {1.5, 0.25, false},        {0.5000005, 1.5, true},  {-0.0000005, 1.5, true},
-        {0.25, 0.9999995, true},  {0.25, 2.0000005, true},   {0.50001, 1.5, false},   {-0.00001, 1.5, false},
-        {0.25, 0.99999, false},   {0.25, 2.00001, false},
+        {0.25, 1.5, true},       {1.5, 0.25, false},      {0.5000005, 1.5, true}, {-0.0000005, 1.5, true},
+        {0.25, 0.9999995, true}, {0.25, 2.0000005, true}, {0.50001, 1.5, false},  {-0.00001, 1.5, false},
+        {0.25, 0.99999, false},  {0.25, 2.00001, false},
     };
     std::vector<IZvInstance*> expected;
     DBObjectArray& models = placed.project.ModelInstances;
@@ -224,9 +224,11 @@ TEST(ProjectQueries2, DeletingTheSelectionOfAKindTakesOnlyThatKindsArray) {
         for (size_t k = 0; k < 4; ++k) {
             const DBObjectArray& array = *placed.arrays[arrays[k]].array;
             const bool present = std::find(array.begin(), array.end(), selected[k]) != array.end();
-            EXPECT_EQ(present, !c.gone[k]) << "kind " << c.kind << ", array " << placed.arrays[arrays[k]].className;
+            EXPECT_EQ(present, !c.gone[k])
+                << "kind " << c.kind << ", array " << placed.arrays[arrays[k]].className;
             EXPECT_EQ(*counts[k], c.gone[k] ? 0 : 1) << "kind " << c.kind << ", array " << k;
-            EXPECT_NE(std::find(array.begin(), array.end(), kept[k]), array.end()) << "an earlier selection stays";
+            EXPECT_NE(std::find(array.begin(), array.end(), kept[k]), array.end())
+                << "an earlier selection stays";
         }
         EXPECT_EQ(p.SelectedCount, 4 - int32_t(std::count(std::begin(c.gone), std::end(c.gone), true)));
     }
