@@ -150,12 +150,16 @@ void ProjectClass::FireWaypoints(CurveBasicsClass* curve, double lane, double po
 
 void ProjectClass::FireWaypoints(CurveBasicsClass* curve, double lane, double position, double step,
                                  bool forward, ISupportWaypointCommands* receiver, bool includeLookAtMe) {
+    // Without a curve nothing was passed; a waypoint not yet resolved has no curve either.
+    if (!curve) return;
     const double previous = forward ? position - step : position + step;
     const double low = std::min(previous, position);
     const double high = std::max(previous, position);
     for (size_t i = 1; i < waypoints.size(); ++i) {
         auto* waypoint = ZvAs<WaypointClass>(waypoints[i]);
-        if (!waypoint || static_cast<CurveBasicsClass*>(waypoint->road) != curve) continue;
+        // Flight paths carry waypoints too: the road is set only for waypoints on roads.
+        if (!waypoint || (waypoint->path != curve && static_cast<CurveBasicsClass*>(waypoint->road) != curve))
+            continue;
         if (waypoint->distance >= low && waypoint->distance <= high)
             waypoint->ExecuteCommands(forward, int32_t(std::nearbyint(lane)), includeLookAtMe, receiver);
     }
