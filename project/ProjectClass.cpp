@@ -53,7 +53,10 @@ double ProjectClass::NowAsDateTime() {
 int32_t CurrentViewSet = 0;
 
 CurveBasicsClass* ProjectClass::GetCurve(int32_t kind, int32_t number) const {
-    if (kind < 1 || kind >= static_cast<int32_t>(CurveFamilies.size())) return nullptr;
+    if (kind == 0) return nullptr;
+    if (kind < 0 || kind >= static_cast<int32_t>(CurveFamilies.size()))
+        ZvAssertFail("unknown curve family", __FILE__, __LINE__);
+    // A stored number past its family's list leaves the reference empty: the scene still opens.
     const auto& family = CurveFamilies[static_cast<size_t>(kind)];
     if (number < 1 || static_cast<size_t>(number) >= family.size()) return nullptr;
     return family[static_cast<size_t>(number)];

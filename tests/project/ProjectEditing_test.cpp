@@ -278,6 +278,9 @@ TEST(ProjectEditing, CurveNumbersCloseUpWhenACurveIsDeleted) {
     project.DeleteCurve(akBackdrop, first);
     EXPECT_EQ(project.GetCurve(akBackdrop, 1), second);
     EXPECT_EQ(project.GetCurve(akBackdrop, 2), nullptr);
+    EXPECT_EQ(project.GetCurve(0, 1), nullptr) << "family 0 names no curve";
+    for (int32_t family : {8, -1, 0x81})
+        EXPECT_THROW(project.GetCurve(family, 1), EAssertionFailed) << family << " is not masked";
 }
 
 TEST(ProjectEditing, DeletingVerticesDeletesTheCurveOnceFewerThanTwoRemain) {
