@@ -1,0 +1,84 @@
+// The project root: its country's rules and times, and what its destruction frees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "intersections/TrafficRules.h"
+#include "platform/ZvAssert.h"
+#include "project/ProjectClass.h"
+#include "tests/project/SceneText.h"
+#include "view/opengl/Texture.h"
+
+namespace project_root_test {
+
+TEST(ProjectRoot, EachCountryGetsItsRulesAndItsDefaultSignalTimes) {
+    struct Case {
+        TrafficControlCountryType country;
+        ClassRef rules;
+        std::array<float, 5> times;
+        bool onRight;
+    };
+    const Case cases[] = {
+        {TrafficControlCountryType::_Japan, &TrafficRulesJapanClass::Class, {10, 3, 2, 0, 0}, false},
+        {TrafficControlCountryType::_NewZealand, &TrafficRulesNewZealandClass::Class, {10, 3, 2, 0, 0}, false},
+        {TrafficControlCountryType::_Korea, &TrafficRulesKoreaClass::Class, {10, 3, 2, 0, 0}, true},
+        {TrafficControlCountryType::_China, &TrafficRulesChinaClass::Class, {10, 3, 2, 2, 2}, true},
+    };
+    for (const Case& c : cases) {
+        ProjectClass project(nullptr, c.country);
+        EXPECT_EQ(project.trafficCountry, c.country);
+        ASSERT_TRUE(project.TrafficRules());
+        EXPECT_EQ(project.TrafficRules()->ClassType(), c.rules) << int(c.country);
+        EXPECT_EQ(project.signalDefaultTimes, c.times) << int(c.country);
+        EXPECT_EQ(project.DrivesOnRight(), c.onRight) << int(c.country);
+    }
+    ProjectClass project(nullptr);
+    for (int code : {4, 255}) {
+        try {
+            (void)project.CreateTrafficRules(TrafficControlCountryType(code));
+            ADD_FAILURE() << code << " accepted";
+        } catch (const EAssertionFailed& e) {
+            EXPECT_NE(std::string(e.what()).find("bad country code!!!!"), std::string::npos) << code;
+        }
+    }
+}
+
+// Older files held the road and model pictures as copies in several categories; every copy belongs
+// to the project and goes with it, whatever the file's version. A texture's private picture file is
+// given up only when the last texture sharing it is freed.
+TEST(ProjectRoot, DestroyingAProjectFreesTheTexturesOfEveryCategory) {
+    for (const char* version : {"1.03.27", "1.03.28", "2.00.43"}) {
+        SCOPED_TRACE(version);
+        auto project = ReadProject("  cloudTextureArray.size = 0\n  roadTextureArray.size = 2\n"
+                                   "  roadTextureArray[2] = " +
+                                       TextureWithImage("asphalt.bmp") +
+                                       "  modelTextureArray.size = 2\n  modelTextureArray[2] = " +
+                                       TextureWithImage("brick.bmp") +
+                                       "  textureList.list = 20\n  textureList.size = 2\n  textureList[2] = " +
+                                       TextureWithImage("lamp.bmp"),
+                                   version);
+        ASSERT_TRUE(project);
+        std::vector<std::string> files;
+        for (int k : {5, 6, 8, 9, 10, 11, 12, 20}) {
+            const TextureArrayType& places = project->TextureCategory(k).Textures;
+            ASSERT_EQ(places.size(), 3u) << k;
+            ASSERT_TRUE(places[2]) << k;
+            ASSERT_FALSE(places[2]->TempFileName().empty()) << k;
+            files.push_back(places[2]->TempFileName());
+        }
+        (void)TextureClass::TakeReleasedTempFiles();
+        project.reset();
+        const std::vector<std::string> released = TextureClass::TakeReleasedTempFiles();
+        for (const std::string& file : files)
+            EXPECT_NE(std::find(released.begin(), released.end(), file), released.end()) << file;
+        for (const std::string& file : released)
+            ::unlink(file.c_str());
+    }
+}
+
+} // namespace project_root_test
