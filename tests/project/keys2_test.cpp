@@ -2,11 +2,15 @@
 // key fills, and the settings the scene-text tests leave out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
@@ -15,10 +19,12 @@
 #include "scenery/SceneryCurves.h"
 #include "scenery/SceneryObjects.h"
 #include "scenery/SkyClass.h"
+#include "scenery/TreeClass.h"
 #include "scenery/ShorelineClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainPatch.h"
 #include "traffic/PilotClass.h"
+#include "tests/project/ProjectTestSupport.h"
 #include "view/opengl/Texture.h"
 
 namespace project_keys_test {
@@ -51,6 +57,12 @@ public:
         value.SetObject(std::move(object));
         EXPECT_TRUE(project_.ImportField(key, indices, value)) << key;
         return raw;
+    }
+
+    void Give(const std::string& key, std::unique_ptr<DBObjectClass> object, const ImportIndexList& indices) {
+        ImportVariantClass value;
+        value.SetObject(std::move(object));
+        EXPECT_TRUE(project_.ImportField(key, indices, value)) << key;
     }
 
 private:
@@ -321,6 +333,45 @@ TEST(ProjectKeyTable, ACockpitNumberWithoutASuccessorIsARangeError) {
     EXPECT_EQ(project.cockpitPlaneTexture, INT32_MAX);
     ASSERT_TRUE(keys.Number("cockpitCarTexture", -1));
     EXPECT_EQ(project.cockpitCarTexture, 0) << "-1 stands for none";
+}
+
+// What a smaller size drops is freed, not only forgotten: a texture gives its picture file up when
+// it goes.
+TEST(ProjectKeyTable, ASmallerSizeFreesWhatItDrops) {
+    ProjectClass project(nullptr);
+    Keys keys(project);
+    auto pictured = [](const char* name) { return std::unique_ptr<DBObjectClass>(project_test::TextureWithPicture(name)); };
+    ASSERT_TRUE(keys.Number("textureList.setup", 1));
+    ASSERT_TRUE(keys.Number("textureList.list", ProjectClass::SignTextureCategory));
+    ASSERT_TRUE(keys.Number("textureList.size", 3));
+    auto sign = pictured("a.bmp");
+    const std::string signFile = static_cast<TextureClass*>(sign.get())->TempFileName();
+    keys.Give("textureList", std::move(sign), {3});
+    ASSERT_TRUE(keys.Number("treeList.size", 2));
+    auto tree = std::make_unique<TreeClass>(&project);
+    tree->texture.reset(project_test::TextureWithPicture("oak.bmp"));
+    const std::string treeFile = tree->texture->TempFileName();
+    keys.Give("treeList", std::move(tree), {2});
+    ASSERT_FALSE(signFile.empty());
+    ASSERT_FALSE(treeFile.empty());
+    (void)TextureClass::TakeReleasedTempFiles();
+    ASSERT_TRUE(keys.Number("textureList.size", 2));
+    ASSERT_TRUE(keys.Number("treeList.size", 1));
+    const std::vector<std::string> released = TextureClass::TakeReleasedTempFiles();
+    for (const std::string& file : {signFile, treeFile})
+        EXPECT_NE(std::find(released.begin(), released.end(), file), released.end()) << file;
+    for (const std::string& file : released)
+        ::unlink(file.c_str());
+}
+
+// Names under a known prefix that the project does not know go to the base class, which counts them.
+TEST(ProjectKeyTable, UnknownNamesUnderKnownPrefixesAreNotTaken) {
+    ProjectClass project(nullptr);
+    Keys keys(project);
+    ASSERT_TRUE(keys.Number("scriptMessageList.size", 1));
+    for (const char* key : {"scriptMessageList.lines", "scriptMessageList.fontStyle.fsShadow", "sound.fileType",
+                            "scriptVideo.file.size", "textureList.count", "roadTextureArray.length"})
+        EXPECT_FALSE(keys.Number(key, 1, {1})) << key;
 }
 
 } // namespace project_keys_test

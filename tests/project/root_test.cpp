@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
+#include "foundation/helpers/DisplaySwitches.h"
 #include "intersections/TrafficRules.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
@@ -79,6 +84,38 @@ TEST(ProjectRoot, DestroyingAProjectFreesTheTexturesOfEveryCategory) {
         for (const std::string& file : released)
             ::unlink(file.c_str());
     }
+}
+
+// The walk of the car chain for the transparent triangles waits for the moving-object lock the
+// worker holds while it steps; without models or without moving objects nothing is walked.
+TEST(ProjectRoot, TransparentTrianglesOfTheCarsAreCollectedUnderTheMovingObjectLock) {
+    struct Case {
+        bool models;
+        bool withMovingObjects;
+        bool waits;
+    };
+    const bool modelsWere = DisplaySwitches[_Models];
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.models) + std::to_string(c.withMovingObjects));
+        DisplaySwitches[_Models] = c.models;
+        ProjectClass project(nullptr);
+        TransparentPolygonArrayType list(3);
+        std::atomic<bool> collected{false};
+        std::unique_lock<std::recursive_mutex> held(project.movingObjectLock);
+        std::thread reader([&] {
+            project.CollectTransparentPolygons(list, c.withMovingObjects);
+            collected = true;
+        });
+        // Waiting longer only makes a missing lock likelier to show.
+        for (int i = 0; i < 50 && !collected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(collected.load(), !c.waits);
+        held.unlock();
+        reader.join();
+        EXPECT_TRUE(collected);
+        EXPECT_EQ(list.size(), 1u) << "emptied to its place 0";
+    }
+    DisplaySwitches[_Models] = modelsWere;
 }
 
 } // namespace project_root_test
