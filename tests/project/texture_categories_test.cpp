@@ -129,6 +129,8 @@ TEST(TextureCategories, TreeTypesAreDroppedRenumberedAndFoundByTextureNumber) {
     EXPECT_EQ(TreeType(project, 1)->texture->indexOf, 1);
     EXPECT_EQ(TreeType(project, 2)->texture->indexOf, 2);
     EXPECT_EQ(project.FindTreeTypeByTextureNumber(2), 2);
+    TreeType(project, 1)->texture->indexOf = 9;
+    EXPECT_EQ(project.FindTreeTypeByTextureNumber(9), 1) << "the search starts at place 1";
 }
 
 TEST(TextureCategories, ScanAddsEachPictureOnceAndLoadsTexturesWithoutPicture) {
