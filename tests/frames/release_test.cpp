@@ -1,6 +1,6 @@
 // Giving the main view's textures up (the reload command, an off-screen frame, a closing project):
 // every GL texture the project drew with goes, the shared star texture and the intersections' own
-// pictures included.
+// pictures included, and the sky is made again.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,10 +29,13 @@ TEST_F(FrameTest, ReleasingTheTexturesGivesUpTheStarAndIntersectionTexturesToo) 
     x->RoadwayTexture = uploaded(0xFF404040);
     x->SidewalkTexture = uploaded(0xFF808080);
     x->BankingTexture = uploaded(0xFF208020);
-    project->TextureCategory(ProjectClass::SignTextureCategory).Textures.push_back(uploaded(0xFFFF0000).release());
+    project->TextureCategory(ProjectClass::SignTextureCategory)
+        .Textures.push_back(uploaded(0xFFFF0000).release());
     for (TextureClass* t : all)
         ASSERT_TRUE(t->IsUploadedTo(*view));
+    project->skyNeedsUpdate = false;
     project->ReleaseTextures();
+    EXPECT_TRUE(project->skyNeedsUpdate) << "the sky is drawn afresh";
     for (size_t i = 0; i < all.size(); ++i)
         EXPECT_FALSE(all[i]->IsUploadedTo(*view)) << "texture " << i;
 }

@@ -128,7 +128,8 @@ TEST(ProjectKeyTable, CurveKeysAppendInFileOrderAndTheirSizeOnlyReservesRoom) {
     };
     const Case cases[] = {
         {"road", "RoadClass", 1, [](ProjectClass& p) -> ObjectListClass& { return p.roads; }},
-        {"flightPath", "FlightPathClass", 2, [](ProjectClass& p) -> ObjectListClass& { return *p.flightPaths; }},
+        {"flightPath", "FlightPathClass", 2,
+         [](ProjectClass& p) -> ObjectListClass& { return *p.flightPaths; }},
         {"flightPath3D", "FlightPath3DClass", 3,
          [](ProjectClass& p) -> ObjectListClass& { return *p.flightPaths3D; }},
         {"river", "RiverClass", 4, [](ProjectClass& p) -> ObjectListClass& { return *p.rivers; }},
@@ -166,11 +167,16 @@ TEST(ProjectKeyTable, OldTextureArraysSizeAndFillOnlyTheCategoriesTheyStandFor) 
         std::set<int> categories;
     };
     const Case cases[] = {
-        {"cloudTextureArray", {1}},  {"signTextureArray", {14}},
-        {"flagTextureArray", {4}},   {"backdropTextureArray", {2}},
-        {"riverTextureArray", {7}},  {"terrainTextureArray", {15}},
-        {"roadMarkTextureArray", {13}}, {"cockpitTextureArray", {3}},
-        {"roadTextureArray", {8, 9, 10, 11, 12}}, {"modelTextureArray", {5, 6}},
+        {"cloudTextureArray", {1}},
+        {"signTextureArray", {14}},
+        {"flagTextureArray", {4}},
+        {"backdropTextureArray", {2}},
+        {"riverTextureArray", {7}},
+        {"terrainTextureArray", {15}},
+        {"roadMarkTextureArray", {13}},
+        {"cockpitTextureArray", {3}},
+        {"roadTextureArray", {8, 9, 10, 11, 12}},
+        {"modelTextureArray", {5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -251,11 +257,12 @@ TEST(ProjectKeyTable, SettingsTheSceneTextTestsLeaveOut) {
     SkyClass* sky = nullptr;
     PilotClass* pilot = nullptr;
     const Case cases[] = {
-        {[&] { return keys.Number("useCurrentTime", 1); }, [&] { return p.useCurrentTime; }, "useCurrentTime"},
+        {[&] { return keys.Number("useCurrentTime", 1); }, [&] { return p.useCurrentTime; },
+         "useCurrentTime"},
         {[&] { return keys.Number("useHighResolutionStreetMap", 1); },
          [&] { return p.streetMapTileResolution == 1; }, "high resolution street map"},
-        {[&] { return keys.Number("streetMapTileResolution", 3); }, [&] { return p.streetMapTileResolution == 3; },
-         "streetMapTileResolution"},
+        {[&] { return keys.Number("streetMapTileResolution", 3); },
+         [&] { return p.streetMapTileResolution == 3; }, "streetMapTileResolution"},
         {[&] { return keys.Text("visibilitySelectionList", "Last", {19}); },
          [&] { return p.visibilitySelectionList[19] == "Last"; }, "selection 19"},
         {[&] { return keys.Text("visibilitySelectionList", "Beyond", {20}); },
@@ -263,7 +270,8 @@ TEST(ProjectKeyTable, SettingsTheSceneTextTestsLeaveOut) {
         {[&] { return keys.Number("cameraPosition.size", 1); }, [&] { return p.cameraPositions.size() == 2; },
          "camera size"},
         {[&] {
-             return keys.Number("cameraPosition.eye", 1.5, {1, 1}) && keys.Number("cameraPosition.eye", 3, {1, 3}) &&
+             return keys.Number("cameraPosition.eye", 1.5, {1, 1}) &&
+                    keys.Number("cameraPosition.eye", 3, {1, 3}) &&
                     keys.Number("cameraPosition.viewPoint", 4, {1, 1}) &&
                     keys.Number("cameraPosition.viewPoint", 5, {1, 2}) &&
                     keys.Number("cameraPosition.viewPoint", 6, {1, 3});
@@ -274,8 +282,8 @@ TEST(ProjectKeyTable, SettingsTheSceneTextTestsLeaveOut) {
                     c.viewPoint.y == 5 && c.viewPoint.z == 6;
          },
          "camera components"},
-        {[&] { return keys.Number("scriptMessageList.size", 2); }, [&] { return p.scriptMessageList.size() == 3; },
-         "message size"},
+        {[&] { return keys.Number("scriptMessageList.size", 2); },
+         [&] { return p.scriptMessageList.size() == 3; }, "message size"},
         {[&] {
              return keys.Number("scriptMessageList.height", 40, {2}) &&
                     keys.Number("scriptMessageList.colour", 255, {2}) &&
@@ -289,17 +297,21 @@ TEST(ProjectKeyTable, SettingsTheSceneTextTestsLeaveOut) {
          [&] {
              const ScriptMessageType& m = p.scriptMessageList[2];
              return m.height == 40 && m.colour == 255 && m.fontName == "Courier" && m.fontSize == 14 &&
-                    m.fontColour == 7 && m.lines[1] == "first" && m.fontStyle.Contains(TFontStyle::fsUnderline) &&
-                    m.fontStyle.Contains(TFontStyle::fsStrikeOut) && !m.fontStyle.Contains(TFontStyle::fsBold) &&
-                    p.scriptMessageList[1].fontSize != 14;
+                    m.fontColour == 7 && m.lines[1] == "first" &&
+                    m.fontStyle.Contains(TFontStyle::fsUnderline) &&
+                    m.fontStyle.Contains(TFontStyle::fsStrikeOut) &&
+                    !m.fontStyle.Contains(TFontStyle::fsBold) && p.scriptMessageList[1].fontSize != 14;
          },
          "message fields"},
-        {[&] { return (credit = static_cast<TextureClass*>(keys.Object("creditTexture", "TextureClass"))) != nullptr; },
+        {[&] {
+             return (credit = static_cast<TextureClass*>(keys.Object("creditTexture", "TextureClass"))) !=
+                    nullptr;
+         },
          [&] { return p.creditTexture.get() == credit; }, "creditTexture"},
         {[&] { return (sky = static_cast<SkyClass*>(keys.Object("sky", "SkyClass"))) != nullptr; },
          [&] { return p.sky.get() == sky; }, "sky"},
-        {[&] { return keys.Text("skyTextureName", "dusk"); }, [&] { return p.sky.get() == sky && sky->textureName == "dusk"; },
-         "the sky's texture name"},
+        {[&] { return keys.Text("skyTextureName", "dusk"); },
+         [&] { return p.sky.get() == sky && sky->textureName == "dusk"; }, "the sky's texture name"},
         {[&] { return (pilot = static_cast<PilotClass*>(keys.Object("pilot", "PilotClass"))) != nullptr; },
          [&] { return p.pilot.get() == pilot; }, "pilot replaced"},
         {[&] { return keys.Object("terrain", "TerrainClass") != nullptr; },
@@ -340,7 +352,9 @@ TEST(ProjectKeyTable, ACockpitNumberWithoutASuccessorIsARangeError) {
 TEST(ProjectKeyTable, ASmallerSizeFreesWhatItDrops) {
     ProjectClass project(nullptr);
     Keys keys(project);
-    auto pictured = [](const char* name) { return std::unique_ptr<DBObjectClass>(project_test::TextureWithPicture(name)); };
+    auto pictured = [](const char* name) {
+        return std::unique_ptr<DBObjectClass>(project_test::TextureWithPicture(name));
+    };
     ASSERT_TRUE(keys.Number("textureList.setup", 1));
     ASSERT_TRUE(keys.Number("textureList.list", ProjectClass::SignTextureCategory));
     ASSERT_TRUE(keys.Number("textureList.size", 3));
@@ -369,8 +383,9 @@ TEST(ProjectKeyTable, UnknownNamesUnderKnownPrefixesAreNotTaken) {
     ProjectClass project(nullptr);
     Keys keys(project);
     ASSERT_TRUE(keys.Number("scriptMessageList.size", 1));
-    for (const char* key : {"scriptMessageList.lines", "scriptMessageList.fontStyle.fsShadow", "sound.fileType",
-                            "scriptVideo.file.size", "textureList.count", "roadTextureArray.length"})
+    for (const char* key :
+         {"scriptMessageList.lines", "scriptMessageList.fontStyle.fsShadow", "sound.fileType",
+          "scriptVideo.file.size", "textureList.count", "roadTextureArray.length"})
         EXPECT_FALSE(keys.Number(key, 1, {1})) << key;
 }
 

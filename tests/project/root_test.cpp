@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,8 +14,13 @@
 #include <unistd.h>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "intersections/Intersection.h"
+#include "intersections/IntersectionRoads.h"
+#include "intersections/IntersectionTycoon.h"
 #include "intersections/TrafficRules.h"
+#include "models/instances/ModelInstance.h"
 #include "platform/ZvAssert.h"
+#include "project/CurrentProjectScope.h"
 #include "project/ProjectClass.h"
 #include "tests/project/SceneText.h"
 #include "view/opengl/Texture.h"
@@ -30,7 +36,10 @@ TEST(ProjectRoot, EachCountryGetsItsRulesAndItsDefaultSignalTimes) {
     };
     const Case cases[] = {
         {TrafficControlCountryType::_Japan, &TrafficRulesJapanClass::Class, {10, 3, 2, 0, 0}, false},
-        {TrafficControlCountryType::_NewZealand, &TrafficRulesNewZealandClass::Class, {10, 3, 2, 0, 0}, false},
+        {TrafficControlCountryType::_NewZealand,
+         &TrafficRulesNewZealandClass::Class,
+         {10, 3, 2, 0, 0},
+         false},
         {TrafficControlCountryType::_Korea, &TrafficRulesKoreaClass::Class, {10, 3, 2, 0, 0}, true},
         {TrafficControlCountryType::_China, &TrafficRulesChinaClass::Class, {10, 3, 2, 2, 2}, true},
     };
@@ -59,14 +68,14 @@ TEST(ProjectRoot, EachCountryGetsItsRulesAndItsDefaultSignalTimes) {
 TEST(ProjectRoot, DestroyingAProjectFreesTheTexturesOfEveryCategory) {
     for (const char* version : {"1.03.27", "1.03.28", "2.00.43"}) {
         SCOPED_TRACE(version);
-        auto project = ReadProject("  cloudTextureArray.size = 0\n  roadTextureArray.size = 2\n"
-                                   "  roadTextureArray[2] = " +
-                                       TextureWithImage("asphalt.bmp") +
-                                       "  modelTextureArray.size = 2\n  modelTextureArray[2] = " +
-                                       TextureWithImage("brick.bmp") +
-                                       "  textureList.list = 20\n  textureList.size = 2\n  textureList[2] = " +
-                                       TextureWithImage("lamp.bmp"),
-                                   version);
+        auto project = ReadProject(
+            "  cloudTextureArray.size = 0\n  roadTextureArray.size = 2\n"
+            "  roadTextureArray[2] = " +
+                TextureWithImage("asphalt.bmp") +
+                "  modelTextureArray.size = 2\n  modelTextureArray[2] = " + TextureWithImage("brick.bmp") +
+                "  textureList.list = 20\n  textureList.size = 2\n  textureList[2] = " +
+                TextureWithImage("lamp.bmp"),
+            version);
         ASSERT_TRUE(project);
         std::vector<std::string> files;
         for (int k : {5, 6, 8, 9, 10, 11, 12, 20}) {
@@ -116,6 +125,36 @@ TEST(ProjectRoot, TransparentTrianglesOfTheCarsAreCollectedUnderTheMovingObjectL
         EXPECT_EQ(list.size(), 1u) << "emptied to its place 0";
     }
     DisplaySwitches[_Models] = modelsWere;
+}
+
+// A signal head that goes is forgotten by every intersection that lists it, the last one included: a
+// head left behind would be driven after it is freed.
+TEST(ProjectRoot, AFreedSignalHeadIsForgottenByEveryIntersection) {
+    ProjectClass project(nullptr);
+    ::CurrentProjectScope current(&project);
+    auto head = std::make_unique<ModelInstanceClass>(&project);
+    std::vector<IntersectionClass*> crossings;
+    for (int32_t i = 1; i <= 2; ++i) {
+        auto* x = new IntersectionClass(project.intersections.get());
+        project.intersections->SetIntersection(i, x);
+        x->SetRoadCount(1);
+        x->intersectionRoads->Item(1)->Boundary(1).SignalModels->Add(head.get());
+        crossings.push_back(x);
+    }
+    head.reset();
+    for (IntersectionClass* x : crossings)
+        EXPECT_EQ(x->intersectionRoads->Item(1)->Boundary(1).SignalModels->Count(), 0);
+}
+
+// Only the project that goes stops being current: another one stays.
+TEST(ProjectRoot, DestroyingAProjectClearsTheCurrentProjectOnlyWhenItIsThatOne) {
+    auto current = std::make_unique<ProjectClass>(nullptr);
+    auto other = std::make_unique<ProjectClass>(nullptr);
+    ::CurrentProjectScope scope(current.get());
+    other.reset();
+    EXPECT_EQ(CurrentProject, current.get());
+    current.reset();
+    EXPECT_EQ(CurrentProject, nullptr);
 }
 
 } // namespace project_root_test
