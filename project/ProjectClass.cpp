@@ -12,6 +12,7 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "intersections/IntersectionBase.h"
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/TrafficRules.h"
 #include "models/store/MeshStore.h"
@@ -317,6 +318,7 @@ void ProjectClass::ReleaseTextures() {
         moon->moonTexture->ReleaseGLTexture(view);
         moon->rebuild = true;
     }
+    if (starTexture) starTexture->ReleaseGLTexture(view);
     if (sun && sun->spriteTexture) sun->spriteTexture->ReleaseGLTexture(view);
     if (planeCockpitTexture) planeCockpitTexture->ReleaseGLTexture(view);
     if (carCockpitTexture) carCockpitTexture->ReleaseGLTexture(view);
@@ -337,6 +339,10 @@ void ProjectClass::ReleaseTextures() {
     for (auto& row : streetMapTiles)
         for (auto& tile : row)
             if (tile) tile->ReleaseGLTexture(view);
+    for (int32_t i = 1; intersections && i <= intersections->GetCount(); ++i)
+        if (auto* x = ZvAs<IntersectionBaseClass>(intersections->GetItem(i)))
+            for (TextureClass* t : {x->RoadwayTexture.get(), x->SidewalkTexture.get(), x->BankingTexture.get()})
+                if (t) t->ReleaseGLTexture(view);
     if (auto* glView = dynamic_cast<TZvOpenGL*>(TextureMainView); glView && shorelines)
         for (int32_t i = 1; i <= shorelines->Count(); ++i)
             shorelines->Items(i)->FreeGLResources(*glView);

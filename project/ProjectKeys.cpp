@@ -1,6 +1,7 @@
 // The keys of the project record of a scene file, old forms included.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,6 +87,13 @@ float Component(ZvPointType& p, const ImportIndexList& indices, double v) {
     if (indices.size() < 2 || indices[1] < 1 || indices[1] > 4) throw ERangeError();
     float* c[] = {&p.x, &p.y, &p.z, &p.w};
     return *c[indices[1] - 1] = float(v);
+}
+
+// The cockpit keys hold the stored number plus one; a number without a successor is out of range.
+int32_t StoredNumberPlusOne(ImportVariantClass& value) {
+    const int32_t n = value.AsInteger();
+    if (n == INT32_MAX) throw ERangeError();
+    return n + 1;
 }
 
 // The bare file name of a path written in either convention; empty when nothing usable is left.
@@ -202,9 +210,9 @@ bool ProjectClass::ImportSettingField(const std::string& key, const ImportIndexL
     } else if (key == "groundPatchs") {
         groundPatchs = TakeObject<TerrainPatchsClass>(value);
     } else if (key == "cockpitPlaneTexture") {
-        cockpitPlaneTexture = value.AsInteger() + 1;
+        cockpitPlaneTexture = StoredNumberPlusOne(value);
     } else if (key == "cockpitCarTexture") {
-        cockpitCarTexture = value.AsInteger() + 1;
+        cockpitCarTexture = StoredNumberPlusOne(value);
     } else if (key == "terrain") {
         terrain = TakeObject<TerrainClass>(value);
     } else if (key == "useHighResolutionStreetMap") {
@@ -514,16 +522,21 @@ void ProjectClass::WriteEmbeddedFile(const std::string& folderName, const Import
     }
     const size_t size = size_t(std::clamp(embeddedFileSize, 0, std::max(block.Size, 0)));
     size_t done = 0;
-    while (done < size) {
+    bool failed = false;
+    while (done < size && !failed) {
         const ssize_t n = ::write(fd, block.Data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             DebugLog("Cannot write " + path + ": " + std::strerror(errno));
-            break;
+            failed = true;
+        } else {
+            done += size_t(n);
         }
-        done += size_t(n);
     }
-    ::close(fd);
+    if (::close(fd) != 0) failed = true;
+    // A cut-off file would stand in the way of the whole one for good: an existing file is never
+    // written again.
+    if (failed) ::unlink(path.c_str());
 }
 
 void ProjectClass::ImportEnd() {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/resource.h>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Errors.h"
@@ -333,6 +336,43 @@ TEST_F(EmbeddedFiles, AnExistingFileIsNotOverwritten) {
         "  scriptSound.fileName = \"bell.wav\"\n  scriptSound.fileSize = 3\n  scriptSound.file = *\n" +
         Payload("new") + "  scriptSound.fileEnd = 0\n");
     EXPECT_EQ(Contents(work + "/Sounds/bell.wav"), "mine");
+}
+
+TEST_F(EmbeddedFiles, SoundsGoToSoundsAndVideosToVideo) {
+    struct Case {
+        const char* prefix;
+        const char* folder;
+        const char* other;
+    } cases[] = {{"sound.", "Sounds", "Video"}, {"scriptSound.", "Sounds", "Video"}, {"scriptVideo.", "Video", "Sounds"}};
+    const std::string work = Work();
+    for (const Case& c : cases) {
+        const std::string p = c.prefix, name = p + "bin";
+        ASSERT_TRUE(ReadProject("  " + p + "fileName = \"" + name + "\"\n  " + p + "fileSize = 1\n  " + p +
+                                "file = *\n" + Payload("x") + "  " + p + "fileEnd = 0\n"));
+        EXPECT_EQ(Contents(work + "/" + c.folder + "/" + name), "x") << name;
+        EXPECT_FALSE(std::filesystem::exists(work + "/" + c.other + "/" + name)) << name;
+    }
+}
+
+// A write cut off by the file-size limit leaves no part of the file behind, so the next reading of
+// the scene writes it whole instead of keeping the fragment for good.
+TEST_F(EmbeddedFiles, AFileCutOffByAWriteErrorIsNotLeftBehind) {
+    const std::string keys = "  sound.fileName = \"horn.wav\"\n  sound.fileSize = 4\n  sound.file = *\n" +
+                             Payload("HORN") + "  sound.fileEnd = 0\n";
+    const std::string path = Work() + "/Sounds/horn.wav";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto cut = ReadProject(keys);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(ReadProject(keys));
+    EXPECT_EQ(Contents(path), "HORN");
 }
 
 } // namespace project_test

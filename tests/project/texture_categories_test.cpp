@@ -40,7 +40,13 @@ TEST(TextureCategories, NewProjectHasEveryCategoryEmptyToItsFirstIndex) {
           Case{12, "\\Road\\Tunnel\\", 2, umAutoTransparent},
           Case{13, "\\Road\\Marking\\", 2, umTransparentClamped}, Case{1, "\\Clouds\\", 1, umBrightnessAlpha},
           Case{16, "\\Tree\\Leaves\\", 1, umTransparentMaxLevel4},
-          Case{21, "\\Road\\Obstruction\\", 1, umCompressed}}) {
+          Case{21, "\\Road\\Obstruction\\", 1, umCompressed},
+          // The rest of the table, with the upload modes as numbers.
+          Case{2, "\\Backdrop\\", 1, 6}, Case{3, "\\Cockpit\\", 2, 4}, Case{4, "\\Flag\\", 1, 8},
+          Case{5, "\\Model\\3DS\\", 2, 7}, Case{6, "\\Model\\Building\\", 2, 7}, Case{14, "\\Sign\\", 1, 8},
+          Case{15, "\\Terrain\\Ground\\", 1, 2}, Case{17, "\\Tree\\Bark\\", 1, 2},
+          Case{18, "\\Tree\\Blossom\\", 1, 7}, Case{19, "\\Waves\\", 1, 2},
+          Case{20, "\\Model\\Lighting\\", 2, 7}}) {
         const TextureListType& category = project.TextureCategory(c.k);
         EXPECT_EQ(category.FolderName, c.folder) << c.k;
         EXPECT_EQ(category.Textures.size(), c.places) << c.k;
@@ -123,6 +129,8 @@ TEST(TextureCategories, TreeTypesAreDroppedRenumberedAndFoundByTextureNumber) {
     EXPECT_EQ(TreeType(project, 1)->texture->indexOf, 1);
     EXPECT_EQ(TreeType(project, 2)->texture->indexOf, 2);
     EXPECT_EQ(project.FindTreeTypeByTextureNumber(2), 2);
+    TreeType(project, 1)->texture->indexOf = 9;
+    EXPECT_EQ(project.FindTreeTypeByTextureNumber(9), 1) << "the search starts at place 1";
 }
 
 TEST(TextureCategories, ScanAddsEachPictureOnceAndLoadsTexturesWithoutPicture) {
