@@ -9,6 +9,7 @@
 #include "project/ProjectClass.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "view/opengl/Texture.h"
+#include "view/opengl/TextureUpload.h"
 
 using namespace project_test;
 
@@ -137,4 +138,44 @@ TEST(SectionSetup, ShortLaneDetailsTakeTheirDefaultsLongerOnesTheirNumbers) {
             }
         }
     }
+}
+
+// Every texture a section resolves is marked used, so that the upload pass gives it to the view: the
+// banking, cutting and berm ones as much as those of the profile, bridge and tunnel points.
+TEST(SectionSetup, EveryResolvedTextureIsMarkedUsed) {
+    TZvTextureUploader view;
+    TZvTextureUploader* before = TextureMainView;
+    TextureMainView = &view;
+    FolderProject project;
+    std::vector<TextureClass*> textures;
+    for (int k : {ProjectClass::CuttingBankingTextureCategory, ProjectClass::CarriagewayTextureCategory,
+                  ProjectClass::SurfaceTextureCategory, ProjectClass::BridgeTextureCategory,
+                  ProjectClass::TunnelTextureCategory})
+        for (int i = 0; i < 6; ++i) {
+            textures.push_back(
+                TextureWithPicture("t" + std::to_string(k) + "_" + std::to_string(i) + ".bmp"));
+            project.TextureCategory(k).Textures.push_back(textures.back());
+        }
+    auto s = Profile(project, {-5, -2, 2, 5}, {{2, 2}});
+    int32_t* slopes[] = {&s->bermTextureBanking,      &s->bermTextureCutting,
+                         &s->leftBankingTextureIndex, &s->rightBankingTextureIndex,
+                         &s->leftCuttingTextureIndex, &s->rightCuttingTextureIndex};
+    for (int i = 0; i < 6; ++i)
+        *slopes[i] = i + 1;
+    s->points[1].textureIndex = 1;
+    s->points[2].textureIndex = 1;
+    s->bridgePoints.resize(2);
+    s->bridgePoints[1].textureIndex = 1;
+    s->tunnelPoints.resize(2);
+    s->tunnelPoints[1].textureIndex = 1;
+    project.ResolveSectionTextures(s.get());
+    TextureMainView = before;
+    for (TextureClass* t :
+         {s->bermBankingTexture, s->bermCuttingTexture, s->leftBankingTexture, s->rightBankingTexture,
+          s->leftCuttingTexture, s->rightCuttingTexture, s->points[1].texture, s->points[2].texture,
+          s->bridgePoints[1].texture, s->tunnelPoints[1].texture}) {
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->IsUsedIn(view)) << t->fileName;
+    }
+    EXPECT_NE(s->leftBankingTexture, s->rightBankingTexture);
 }

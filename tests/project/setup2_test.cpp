@@ -12,6 +12,9 @@
 #include "models/store/ThreeDeeStudio.h"
 #include "platform/ProgramFolder.h"
 #include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "traffic/RoadObstructionClass.h"
+#include "alignment/sections/Section.h"
 #include "scenery/MarkClass.h"
 #include "scenery/PowerLineClass.h"
 #include "scenery/SceneryCurves.h"
@@ -342,6 +345,67 @@ TEST(ProjectSetup2, AfterLoadSetsUpEveryListFromItsFirstItem) {
         ASSERT_EQ(lists[family - 2]->Count(), 1) << family;
         EXPECT_EQ(waypoint->path, lists[family - 2]->GetItem(1)) << family;
     }
+}
+
+// An obstruction's number from 1 on names its Road\Obstruction place; one without a picture shows the
+// placeholder, number 0 none.
+TEST(ProjectSetup2, RoadObstructionsTakeTheirTextureOrThePlaceholder) {
+    auto obstruction = [](int n) {
+        return Record("obstruction", "RoadObstructionClass",
+                      "      texture.indexOf = " + std::to_string(n) + "\n");
+    };
+    const std::string textures =
+        "  textureList.setup = 1\n  textureList.list = 21\n  textureList.start = 1\n"
+        "  textureList.size = 2\n  textureList[1] = " +
+        TextureWithImage("cone.bmp") +
+        "  textureList[2] = TextureClass\n    fileName = \"lost.bmp\"\n  end TextureClass\n";
+    auto p = ReadProject(textures + TwoPointPath("road", "RoadClass", 0, "",
+                                                 obstruction(1) + obstruction(2) + obstruction(0)));
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->GetRoadCount(), 1);
+    RoadClass& road = *p->GetRoad(1);
+    ASSERT_EQ(road.GetObstructionCount(), 3);
+    ASSERT_TRUE(road.GetObstruction(1)->Texture);
+    EXPECT_NE(road.GetObstruction(1)->Texture->fileName.find("cone.bmp"), std::string::npos);
+    EXPECT_EQ(road.GetObstruction(2)->Texture, ProjectClass::NoTextureIfMade());
+    EXPECT_NE(road.GetObstruction(2)->Texture, nullptr);
+    EXPECT_EQ(road.GetObstruction(3)->Texture, nullptr);
+    EXPECT_THROW(ReadProject(textures + TwoPointPath("road", "RoadClass", 0, "", obstruction(3))),
+                 ERangeError);
+}
+
+// A 3D tree names its species by place; a place the species list lacks ends the loading.
+TEST(ProjectSetup2, ThreeDTreesOfMissingSpeciesEndTheLoading) {
+    for (int species : {-1, 1})
+        EXPECT_THROW(
+            ReadProject("  tree3D.size = 1\n" + Record("tree3D[1]", "Tree3DInstanceclass",
+                                                       "    treeIndex = " + std::to_string(species) + "\n")),
+            ERangeError)
+            << species;
+}
+
+// Renumbering gives every object of every list its place, the first ones too.
+TEST(ProjectSetup2, RenumberGivesEveryObjectItsPlace) {
+    auto p = ReadProject(TwoPointPath("river", "RiverClass", 0) + TwoPointPath("river", "RiverClass", 10) +
+                         "  sign.size = 2\n" + Record("sign[1]", "SignInstanceClass") +
+                         Record("sign[2]", "SignInstanceClass") + "  movingObject.size = 2\n" +
+                         Record("movingObject[1]", "CarInstanceClass") +
+                         Record("movingObject[2]", "CarInstanceClass"));
+    ASSERT_TRUE(p);
+    for (int i = 0; i < 2; ++i)
+        p->sectionList.push_back(std::make_unique<SectionClass>(p.get()));
+    std::vector<std::pair<DBObjectClass*, int32_t>> objects;
+    for (int32_t i = 1; i <= 2; ++i) {
+        objects.emplace_back(p->rivers->Items(i), i);
+        objects.emplace_back(p->SignInstances[size_t(i)], i);
+        objects.emplace_back(p->movingObjects[size_t(i)], i);
+        objects.emplace_back(p->sectionList[size_t(i)].get(), i);
+    }
+    for (auto& [object, place] : objects)
+        object->Index = 99;
+    p->Renumber();
+    for (auto& [object, place] : objects)
+        EXPECT_EQ(object->Index, place) << object->ClassName();
 }
 
 } // namespace project_test
