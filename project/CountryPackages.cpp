@@ -222,6 +222,9 @@ ThreeDeeStudioClass* ProjectClass::AddResourceModel(const ResourceModuleClass& m
 }
 
 void ProjectClass::AddDefaultCar() {
+    for (size_t i = movingObjects.size(); i-- > 1;)
+        delete movingObjects[i];
+    movingObjects.assign(1, nullptr);
     AddResourceModel(ProgramModuleClass(), "KavroRoadSmallCar", "Small Car");
     AddDefaultTrafficProfile();
 }

@@ -486,7 +486,7 @@ public:
     ThreeDeeStudioClass* AddResourceModel(const ResourceModuleClass& module, const std::string& resourceName,
                                           const std::string& modelName);
     void ResolveResourceModelTextures(ThreeDeeStudioClass& model);
-    // The program's own "Small Car" and a traffic profile for it.
+    // The moving objects freed; the program's own "Small Car" and a traffic profile for it.
     void AddDefaultCar();
     // One profile of the first model whose name holds "Car" (else model 1; the "Small Car" when there is
     // no model at all).

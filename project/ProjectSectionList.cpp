@@ -107,8 +107,9 @@ void ProjectClass::ImportSectionList(const std::string& fileName, TStream* strea
 
 void ProjectClass::ResolveSectionTextures(SectionClass* section) {
     ZV_ASSERT(section, "ResolveSectionTextures: no section");
-    // Texture number n names place n + 1 of its category.
-    auto place = [this](int k, int32_t n, bool markUsed) -> TextureClass* {
+    // Texture number n names place n + 1 of its category. Every texture found is marked used, the
+    // banking and cutting ones too: nothing else marks them, and unmarked textures are never uploaded.
+    auto place = [this](int k, int32_t n) -> TextureClass* {
         if (n == 0) return nullptr;
         const TextureArrayType& textures = TextureCategories[size_t(k)].Textures;
         const int64_t p = int64_t(n) + 1;
@@ -117,25 +118,25 @@ void ProjectClass::ResolveSectionTextures(SectionClass* section) {
             return nullptr;
         }
         TextureClass* texture = textures[size_t(p)];
-        if (texture && markUsed) texture->MarkUsedInMainView();
+        if (texture) texture->MarkUsedInMainView();
         return texture;
     };
     SectionClass& s = *section;
-    s.bermBankingTexture = place(CuttingBankingTextureCategory, s.bermTextureBanking, false);
-    s.bermCuttingTexture = place(CuttingBankingTextureCategory, s.bermTextureCutting, false);
-    s.leftBankingTexture = place(CuttingBankingTextureCategory, s.leftBankingTextureIndex, false);
-    s.rightBankingTexture = place(CuttingBankingTextureCategory, s.rightBankingTextureIndex, false);
-    s.leftCuttingTexture = place(CuttingBankingTextureCategory, s.leftCuttingTextureIndex, false);
-    s.rightCuttingTexture = place(CuttingBankingTextureCategory, s.rightCuttingTextureIndex, false);
+    s.bermBankingTexture = place(CuttingBankingTextureCategory, s.bermTextureBanking);
+    s.bermCuttingTexture = place(CuttingBankingTextureCategory, s.bermTextureCutting);
+    s.leftBankingTexture = place(CuttingBankingTextureCategory, s.leftBankingTextureIndex);
+    s.rightBankingTexture = place(CuttingBankingTextureCategory, s.rightBankingTextureIndex);
+    s.leftCuttingTexture = place(CuttingBankingTextureCategory, s.leftCuttingTextureIndex);
+    s.rightCuttingTexture = place(CuttingBankingTextureCategory, s.rightCuttingTextureIndex);
     for (size_t i = 1; i < s.points.size(); ++i) {
         SectionBitType& p = s.points[i];
-        p.texture = place(p.designation == 1 ? CarriagewayTextureCategory : SurfaceTextureCategory,
-                          p.textureIndex, true);
+        p.texture =
+            place(p.designation == 1 ? CarriagewayTextureCategory : SurfaceTextureCategory, p.textureIndex);
     }
     for (size_t i = 1; i < s.bridgePoints.size(); ++i)
-        s.bridgePoints[i].texture = place(BridgeTextureCategory, s.bridgePoints[i].textureIndex, true);
+        s.bridgePoints[i].texture = place(BridgeTextureCategory, s.bridgePoints[i].textureIndex);
     for (size_t i = 1; i < s.tunnelPoints.size(); ++i)
-        s.tunnelPoints[i].texture = place(TunnelTextureCategory, s.tunnelPoints[i].textureIndex, true);
+        s.tunnelPoints[i].texture = place(TunnelTextureCategory, s.tunnelPoints[i].textureIndex);
 
     // While loading, the rules object is still the one of the program's default country.
     if (VersionToInt(ImportFileVersion) <= 10602 && LoadedCountryDrivesOnRight() && s.CarriagewayCount() == 1)
@@ -147,8 +148,7 @@ void ProjectClass::ResolveSectionTextures(SectionClass* section) {
         }
         for (size_t i = 1; i < detail.itemTextures.size() && i < detail.itemTextureIndices.size(); ++i)
             if (detail.itemTextureIndices[i] != 0)
-                detail.itemTextures[i] =
-                    place(CarriagewayTextureCategory, detail.itemTextureIndices[i], true);
+                detail.itemTextures[i] = place(CarriagewayTextureCategory, detail.itemTextureIndices[i]);
     };
     layOut(s.leftDetails, false);
     layOut(s.rightDetails, true);

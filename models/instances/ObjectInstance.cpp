@@ -158,7 +158,8 @@ void ObjectInstanceClass::PrepareModelState() {
 }
 
 bool ObjectInstanceClass::BindModel(const std::vector<ThreeDeeStudioClass*>& models) {
-    for (size_t i = 1; i < models.size(); ++i) {
+    // Of models sharing an ID or a name, the last one is meant, as older programs bound it.
+    for (size_t i = models.size(); i-- > 1;) {
         ThreeDeeStudioClass* m = models[i];
         if (!m || (ModelNumber != 0 ? m->ID != ModelNumber : m->Name != ModelName)) continue;
         Model = m;

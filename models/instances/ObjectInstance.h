@@ -113,7 +113,8 @@ public:
     bool IsCommandRunning();
     void PrepareModelState();
     // The project's binding after loading. The model: the one whose ID is the model number,
-    // or for number 0 the one of the model name; then the bounds and the animation state.
+    // or for number 0 the one of the model name (the last of several); then the bounds and the
+    // animation state.
     // False when none matches. Models are 1-based; place 0 and empty places are passed over.
     bool BindModel(const std::vector<ThreeDeeStudioClass*>& models);
     // The texture of the texture index among textures (1-based); none for an index outside them.

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "models/store/MeshStore.h"
+#include "models/store/ThreeDeeStudio.h"
+#include "project/CountryPackages.h"
+#include "project/ProjectClass.h"
+#include "tests/archive/ArchiveTestUtil.h"
+#include "tests/project/ProjectTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "traffic/CarInstanceClass.h"
+
+using namespace project_test;
+
+// The default car starts a scene's traffic afresh: the moving objects there were are gone.
+TEST(DefaultCar, ReplacesTheMovingObjects) {
+    EnsureSceneClassesRegistered();
+    ResetMeshStores();
+    FolderProject project;
+    for (int i = 0; i < 2; ++i)
+        project.movingObjects.push_back(new CarInstanceClass(&project));
+    project.AddDefaultCar();
+    EXPECT_EQ(project.movingObjects, DBObjectArray{nullptr});
+    ASSERT_EQ(project.modelList.size(), 2u);
+    EXPECT_EQ(ModelAt(project, 1)->Name, "Small Car");
+    EXPECT_EQ(project.GetTrafficProfileCount(), 1);
+}
+
+// A member that declares more than a resource may hold is refused before anything is read.
+TEST(PackageSizeCap, AMemberDeclaringAnOversizedResourceIsRefused) {
+    test_support::TempFolder folder;
+    archive_test::CraftedMember huge{"RT_RCDATA/KavroRoadDefaultSection", "small"};
+    huge.declaredSize = PackageModuleClass::MaxResourceSize * 4;
+    archive_test::WriteFileBytes(folder.Path() + "/JapaneseResource.bpl", archive_test::MakeZip({huge}));
+    auto package = PackageModuleClass::Load(folder.Path() + "/JapaneseResource.bpl");
+    ASSERT_NE(package, nullptr);
+    try {
+        package->Read("RT_RCDATA", "KavroRoadDefaultSection");
+        FAIL() << "an oversized member was read";
+    } catch (const EResDamaged& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+}
