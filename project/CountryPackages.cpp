@@ -245,6 +245,7 @@ void ProjectClass::AddDefaultTrafficProfile() {
 }
 
 void ProjectClass::InitNewProject(bool loadDefaultTerrain) {
+    StreetmapBackgroundColourOfScene = StreetmapBackgroundColour();
     for (DBObjectArray* array : {&TreeInstances, &SignInstances, &FlagInstances, &RoadModelInstances,
                                  &RoadTreeInstances, &Tree3DInstances})
         if (array->empty()) array->push_back(nullptr);

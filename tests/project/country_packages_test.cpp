@@ -9,6 +9,7 @@
 #include "foundation/objectmodel/Import.h"
 #include "models/store/MeshStore.h"
 #include "models/store/ThreeDeeStudio.h"
+#include "platform/IniSettings.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Stream.h"
 #include "platform/ZvAssert.h"
@@ -113,8 +114,15 @@ TEST_F(PackageTest, AProjectLooksOnlyForItsOwnCountrysPackage) {
     ASSERT_NE(zealand.terrain, nullptr);
     EXPECT_EQ(zealand.terrain->viewDistance, 2500);
 
+    // A new scene takes its street-map background from the user's setting.
+    test_support::TempFolder config;
+    test_support::ScopedEnv xdg{"XDG_CONFIG_HOME", config.Path().c_str()};
+    platform::TIniSettings().WriteInteger("Display", "StreetmapBackgroundColour", 0x336699);
+    ProjectClass::StreetmapBackgroundColourOfScene = 0xFFFFFF;
     FolderProject japan(folder.Path());
     japan.InitNewProject(false);
+    EXPECT_EQ(ProjectClass::StreetmapBackgroundColourOfScene, 0x336699u);
+    ProjectClass::StreetmapBackgroundColourOfScene = 0xFFFFFF;
     EXPECT_EQ(SectionNames(japan), DefaultSections);
     EXPECT_EQ(japan.TextureCategory(ProjectClass::CockpitTextureCategory).Textures.size(), 4u);
     for (int k = 1; k <= ProjectClass::TextureCategoryCount; ++k) {

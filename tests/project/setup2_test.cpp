@@ -26,7 +26,9 @@
 #include "traffic/CarInstanceClass.h"
 #include "traffic/TrafficProfileClass.h"
 #include "traffic/WaypointClass.h"
+#include "alignment/curves/FlightPath.h"
 #include "alignment/curves/Path.h"
+#include "project/CrossSectionClass.h"
 #include "platform/Stream.h"
 #include "view/opengl/Texture.h"
 
