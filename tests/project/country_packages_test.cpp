@@ -246,7 +246,8 @@ TEST_F(PackageTest, TheDefaultProfileTakesTheFirstModelNamedCar) {
         std::vector<std::string> models;
         int32_t expected;
     };
-    for (const Case& c : {Case{{"Bus", "Sports Car", "Car"}, 2}, Case{{"bus", "car"}, 1}, Case{{}, 1}}) {
+    for (const Case& c : {Case{{"Bus", "Sports Car", "Car"}, 2}, Case{{"Car", "Sports Car"}, 1},
+                          Case{{"bus", "car"}, 1}, Case{{}, 1}}) {
         FolderProject project;
         for (const std::string& name : c.models) {
             project.modelList.push_back(new ThreeDeeStudioClass(&project));
