@@ -146,7 +146,7 @@ TEST(ProjectSetup2, SkyCloudsTakeTheirPlaceOrTheLastDefaultCloud) {
     struct Case {
         int lower, upper;
         int lowerPlace, upperPlace; // 0: none
-    } cases[] = {{1, 0, 1, 0}, {0, 2, 3, 2}, {4, 5, 4, 0}, {-1, 4, 3, 4}};
+    } cases[] = {{1, 0, 1, 0}, {0, 2, 3, 2}, {4, 5, 4, 0}, {-1, 4, 3, 4}, {2, 1, 2, 1}};
     for (const Case& c : cases) {
         auto p = ReadProject(clouds + Record("sky", "SkyClass",
                                              "    cloudTexture = " + std::to_string(c.lower) +
@@ -222,16 +222,18 @@ TEST(ProjectSetup2, MovingObjectsFindTheirModelsCarsByNamePlanesOnlyByID) {
 }
 
 TEST(ProjectSetup2, AnIntersectionsReplacementModelIsFoundByID) {
-    auto p = ReadProject("  modelList.size = 2\n" + ModelText(1, 5, "hut") + ModelText(2, 6, "kiosk") +
-                         "  intersection.size = 1\n" +
-                         Record("intersection[1]", "IntersectionClass",
-                                "    _3DSReplace = ModelInstanceClass\n      modelID = 6\n"
-                                "    end ModelInstanceClass\n"));
-    ASSERT_TRUE(p);
-    ASSERT_EQ(p->GetIntersectionCount(), 1);
-    IntersectionBaseClass* x = p->GetIntersection(1);
-    ASSERT_TRUE(x && x->ReplacementModel);
-    EXPECT_EQ(x->ReplacementModel->Model, p->modelList[2]);
+    for (auto [id, place] : {std::pair{6, 2}, {5, 1}}) {
+        auto p = ReadProject("  modelList.size = 2\n" + ModelText(1, 5, "hut") + ModelText(2, 6, "kiosk") +
+                             "  intersection.size = 1\n" +
+                             Record("intersection[1]", "IntersectionClass",
+                                    "    _3DSReplace = ModelInstanceClass\n      modelID = " +
+                                        std::to_string(id) + "\n    end ModelInstanceClass\n"));
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->GetIntersectionCount(), 1);
+        IntersectionBaseClass* x = p->GetIntersection(1);
+        ASSERT_TRUE(x && x->ReplacementModel);
+        EXPECT_EQ(x->ReplacementModel->Model, p->modelList[size_t(place)]) << id;
+    }
 }
 
 // Grids without a map go, the first and the last too; the maps move down with their grids.
