@@ -222,8 +222,7 @@ ThreeDeeStudioClass* ProjectClass::AddResourceModel(const ResourceModuleClass& m
 }
 
 void ProjectClass::AddDefaultCar() {
-    for (size_t i = movingObjects.size(); i-- > 1;)
-        delete movingObjects[i];
+    project_class::FreeArrayBackwards(movingObjects);
     movingObjects.assign(1, nullptr);
     AddResourceModel(ProgramModuleClass(), "KavroRoadSmallCar", "Small Car");
     AddDefaultTrafficProfile();

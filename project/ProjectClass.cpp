@@ -187,8 +187,8 @@ int32_t ProjectClass::TextureCount() const {
 
 namespace project_class {
 
-// Frees the objects of an owned array from the last place to the first. Each is taken out before
-// it goes, so that its own removal from the project finds nothing left to move.
+// Each object is taken out before it goes, so that its own removal from the project finds nothing left
+// to move.
 void FreeArrayBackwards(DBObjectArray& array) {
     for (size_t i = array.size(); i-- > 1;) {
         DBObjectClass* object = array[i];

@@ -864,6 +864,12 @@ protected:
     void* GetInterface(const TGUID& iid) override;
 };
 
+namespace project_class {
+// Frees the objects of an owned array from the last place to the first, each taken out before it goes;
+// the places stay, emptied.
+void FreeArrayBackwards(DBObjectArray& array);
+} // namespace project_class
+
 // The open scene's project, or nullptr.
 extern ProjectClass* CurrentProject;
 // The view set the user chose on the main form; 0 shows objects of every set.

@@ -115,13 +115,13 @@ TEST(ProjectRoot, TransparentTrianglesOfTheCarsAreCollectedUnderTheMovingObjectL
             project.CollectTransparentPolygons(list, c.withMovingObjects);
             collected = true;
         });
-        // Waiting longer only makes a missing lock likelier to show.
-        for (int i = 0; i < 50 && !collected; ++i)
+        // Half a second shows a missing lock; a walk that need not wait may take as long as a loaded
+        // machine makes it.
+        for (int i = 0; i < (c.waits ? 50 : 1000) && !collected; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(collected.load(), !c.waits);
         held.unlock();
         reader.join();
-        EXPECT_TRUE(collected);
         EXPECT_EQ(list.size(), 1u) << "emptied to its place 0";
     }
     DisplaySwitches[_Models] = modelsWere;
