@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "tests/support/PooledThreads.h"
+
 #define KAVRO_FUZZ_TARGET(name) extern "C" int kavro_fuzz_##name(const uint8_t* data, size_t size);
 #include "FuzzTargets.inc"
 #undef KAVRO_FUZZ_TARGET
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fuzz_replay TARGET DIR...\n");
         return 2;
     }
+    KeepPooledThreads();
     const FuzzTarget* target = nullptr;
     for (const auto& t : kTargets)
         if (std::strcmp(t.name, argv[1]) == 0) target = &t;

@@ -2,8 +2,7 @@
 #include <QApplication>
 
 // One application object for a test, fuzz or benchmark program. Qt must not be
-// torn down by static destructors, so the object stays until EndOffscreenApp
-// (if ever).
+// torn down by static destructors, so the object stays to the end of the process.
 inline QApplication*& OffscreenAppInstance() {
     static QApplication* app = nullptr;
     return app;
@@ -36,9 +35,4 @@ inline QApplication& OffscreenApp() {
 // Qt's off-screen platform.
 inline QApplication& TestApp() {
     return offscreenapp::Make(!TestHasDisplay());
-}
-
-inline void EndOffscreenApp() {
-    delete OffscreenAppInstance();
-    OffscreenAppInstance() = nullptr;
 }
