@@ -30,4 +30,6 @@ public:
     // The lookup's memory; public so that the element stays an aggregate.
     IZvDrivableCurve* laneCurveOf_ = nullptr;
     RoadLaneCurveClass* laneCurve_ = nullptr;
+    // Where the last search on the lane curve ended: the next one starts there (any value is safe).
+    int32_t intervalHint_ = -1;
 };

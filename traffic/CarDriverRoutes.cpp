@@ -137,7 +137,7 @@ void CarDriverClass::DropRoute() {
 void CarDriverClass::Sample(DrivingCurveDetailsClass* entry, float distance, ZvPointType* point,
                             ZvPointType* direction, float* curveSpeed) {
     if (RoadLaneCurveClass* lane = entry->LaneCurve()) {
-        lane->SampleAt(distance, point, direction, curveSpeed);
+        lane->SampleAt(distance, point, direction, curveSpeed, &entry->intervalHint_);
         return;
     }
     if (point) entry->Curve->PositionAt(*point, distance);

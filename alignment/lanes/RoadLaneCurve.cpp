@@ -35,7 +35,7 @@ double SideFriction(double v) {
 }
 } // namespace roadlanecurve
 
-RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner) : InterfacedObjectClass(owner), points_(1) {}
+RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner) : InterfacedObjectClass(owner), points_(1), distances_(1) {}
 
 RoadLaneCurveClass::~RoadLaneCurveClass() = default;
 
@@ -149,6 +149,8 @@ void RoadLaneCurveClass::CopyInto(RoadLaneCurveClass& target) const {
     target.points_.assign(points_.size(), RoadLaneCurveDataType{});
     for (int32_t i = first_; i <= last_; ++i)
         target.points_[size_t(i)] = points_[size_t(i)];
+    target.distances_ = distances_;
+    target.ordered_ = ordered_;
     target.firstDriver_ = firstDriver_;
     target.forwards_ = forwards_;
     target.first_ = first_;
@@ -172,6 +174,7 @@ void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float 
     p.RoadModelIndex = roadModelIndex;
     p.CurveSpeed = LaneCurveNoSpeedLimit;
     p.Distance = last_ == 1 ? 0.0f : At(last_ - 1).Distance + VectorDistance(At(last_ - 1).Position, point);
+    DistancesChanged(last_);
     if (last_ - 1 > first_) ComputeCurvature(last_ - 1);
 }
 
@@ -189,6 +192,7 @@ void RoadLaneCurveClass::PrependPointFrom(const RoadLaneCurveClass& other, int32
     lead.Distance = -VectorDistance(lead.Position, At(1).Position);
     points_[0] = lead;
     first_ = 0;
+    DistancesChanged(0);
     if (last_ >= 2) ComputeCurvature(1);
 }
 
@@ -200,6 +204,7 @@ void RoadLaneCurveClass::MergePoint(int32_t index, const ZvPointType& point, int
         points_[size_t(j)].Distance =
             j == 1 ? 0.0f : At(j - 1).Distance + VectorDistance(At(j - 1).Position, At(j).Position);
     if (index == 0 && last_ >= 1) points_[0].Distance = -VectorDistance(At(0).Position, At(1).Position);
+    DistancesChanged(first_);
 }
 
 void RoadLaneCurveClass::SetPointHeight(int32_t index, float height) {
@@ -212,8 +217,24 @@ void RoadLaneCurveClass::SetPointBankAngle(int32_t index, float bankAngle) {
 
 void RoadLaneCurveClass::Clear() {
     points_.assign(points_.size(), RoadLaneCurveDataType{});
+    distances_.assign(points_.size(), 0.0f);
+    ordered_ = true;
     first_ = 1;
     last_ = 0;
+}
+
+void RoadLaneCurveClass::DistancesChanged(int32_t from) {
+    distances_.resize(points_.size());
+    from = std::max(from, first_);
+    for (int32_t i = from; i <= last_; ++i) distances_[size_t(i)] = points_[size_t(i)].Distance;
+    if (from == last_ && last_ > first_) {
+        // An append: the points before it are as they were.
+        ordered_ = ordered_ && distances_[size_t(last_)] >= distances_[size_t(last_ - 1)];
+        return;
+    }
+    ordered_ = last_ < first_ || !std::isnan(distances_[size_t(first_)]);
+    for (int32_t i = first_ + 1; ordered_ && i <= last_; ++i)
+        ordered_ = distances_[size_t(i)] >= distances_[size_t(i - 1)];
 }
 
 void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
@@ -278,33 +299,35 @@ ZvPointType RoadLaneCurveClass::LastPoint() const {
     return At(last_).Position;
 }
 
-void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& upper) const {
+void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& upper, int32_t* hint) const {
     lower = first_;
     upper = last_;
     ZV_ASSERT(last_ >= first_, "distance query on an empty lane curve");
-    ZV_ASSERT(first_ >= 0 && last_ < static_cast<int32_t>(points_.size()),
+    ZV_ASSERT(first_ >= 0 && last_ < static_cast<int32_t>(distances_.size()),
               "lane curve point index out of range");
-    // Every query of a moving car searches here: the bisection reads the points directly, its indices
+    // Every query of a moving car searches here: the search reads the distances directly, its indices
     // staying between the two checked above.
-    const RoadLaneCurveDataType* p = points_.data();
-    ZV_ASSERT(distance >= p[lower].Distance && distance <= p[upper].Distance,
-              "distance lies outside the lane curve");
-    if (distance < p[lower].Distance + roadlanecurve::PointTolerance) {
+    const float* d = distances_.data();
+    ZV_ASSERT(distance >= d[lower] && distance <= d[upper], "distance lies outside the lane curve");
+    if (distance < d[lower] + roadlanecurve::PointTolerance) {
         upper = -1;
+        if (hint) *hint = lower;
         return;
     }
-    if (!(distance <= p[upper].Distance - roadlanecurve::PointTolerance)) {
+    if (!(distance <= d[upper] - roadlanecurve::PointTolerance)) {
         lower = upper;
         upper = -1;
+        if (hint) *hint = lower;
         return;
     }
+    if (hint && ordered_ && FindIntervalNear(distance, lower, upper, *hint)) return;
     int32_t mid = (lower + upper) / 2;
     while (mid > lower) {
-        const double at = p[mid].Distance;
+        const double at = d[mid];
         if (std::fabs(distance - at) < roadlanecurve::PointTolerance) {
             lower = mid;
             upper = -1;
-            return;
+            break;
         }
         if (at > distance)
             upper = mid;
@@ -312,6 +335,69 @@ void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& 
             lower = mid;
         mid = (lower + upper) / 2;
     }
+    if (hint) *hint = lower;
+}
+
+// Between the first and the last point, clear of both by the tolerance, on ordered distances. The
+// bisection keeps d[lower] <= distance < d[upper] and stops at the first point it meets within the
+// tolerance. With no point or exactly one point within it its answer is the same whatever path it takes:
+// the interval holding the distance, or that point. The points within the tolerance are consecutive, so
+// with two or more of them two lie among the four around the interval; that case is left to the
+// bisection, whose path then decides.
+bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const {
+    const float* d = distances_.data();
+    // The ends' own checks add the tolerance in single precision, which far along a long curve rounds
+    // it away: the proof needs both ends clear of the distance by the tolerance.
+    if (!(distance - static_cast<double>(d[first_]) >= roadlanecurve::PointTolerance &&
+          static_cast<double>(d[last_]) - distance >= roadlanecurve::PointTolerance))
+        return false;
+    int32_t lo = std::clamp(hint, first_, last_ - 1), hi;
+    // Gallop away from the hint, then bisect: d[lo] <= distance < d[hi] throughout.
+    if (d[lo] <= distance) {
+        for (int32_t step = 1;; step *= 2) {
+            hi = lo + step;
+            if (hi >= last_) {
+                hi = last_;
+                break;
+            }
+            if (d[hi] > distance) break;
+            lo = hi;
+        }
+    } else {
+        hi = lo;
+        for (int32_t step = 1;; step *= 2) {
+            lo = hi - step;
+            if (lo <= first_) {
+                lo = first_;
+                break;
+            }
+            if (d[lo] <= distance) break;
+            hi = lo;
+        }
+    }
+    while (hi - lo > 1) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (d[mid] > distance)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    int32_t near = -1, count = 0;
+    for (int32_t i = std::max(lo - 1, first_); i <= std::min(lo + 2, last_); ++i)
+        if (std::fabs(distance - static_cast<double>(d[i])) < roadlanecurve::PointTolerance) {
+            near = i;
+            ++count;
+        }
+    if (count > 1) return false;
+    hint = lo;
+    if (count == 1) {
+        lower = near;
+        upper = -1;
+    } else {
+        lower = lo;
+        upper = lo + 1;
+    }
+    return true;
 }
 
 float RoadLaneCurveClass::InterpolatedValue(double distance, float RoadLaneCurveDataType::*field) const {
@@ -366,10 +452,10 @@ void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
 }
 
 void RoadLaneCurveClass::SampleAt(double distance, ZvPointType* position, ZvPointType* direction,
-                                  float* curveSpeed) const {
+                                  float* curveSpeed, int32_t* hint) const {
     int32_t lower, upper;
     // A distance off the curve is the search's assertion; DirectionAt clamps before it asks.
-    FindInterval(distance, lower, upper);
+    FindInterval(distance, lower, upper, hint);
     const RoadLaneCurveDataType& low = At(lower);
     if (upper == -1) {
         if (position) *position = low.Position;

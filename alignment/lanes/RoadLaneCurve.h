@@ -87,10 +87,13 @@ public:
                            bool wholeLine, ZvPointType& crossing) const;
 
     // Interval search: at point lower when upper is -1, else inside (lower, lower + 1).
-    void FindInterval(double distance, int32_t& lower, int32_t& upper) const;
+    // A hint (the caller's last answer, any value) starts the search near it and is set to the interval
+    // found; the answer is always the bisection's.
+    void FindInterval(double distance, int32_t& lower, int32_t& upper, int32_t* hint = nullptr) const;
     // PositionAt, DirectionAt and CurveSpeedAt from one search, each only where its pointer is set: a
     // moving car asks for them many times a step.
-    void SampleAt(double distance, ZvPointType* position, ZvPointType* direction, float* curveSpeed) const;
+    void SampleAt(double distance, ZvPointType* position, ZvPointType* direction, float* curveSpeed,
+                  int32_t* hint = nullptr) const;
 
     // IInterface and IZvObject, answered once for both bases
     int32_t QueryInterface(const TGUID& iid, void** obj) override {
@@ -131,8 +134,16 @@ private:
     float InterpolatedValue(double distance, float RoadLaneCurveDataType::*field) const;
     const RoadLaneCurveDataType& At(int32_t index) const;
     RoadLaneCurveDataType& At(int32_t index);
+    bool FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const;
+    // Every edit of a point distance from index on ends here.
+    void DistancesChanged(int32_t from);
 
     std::vector<RoadLaneCurveDataType> points_;
+    // The points' distances again, side by side: the searches read a few cache lines, not one per point.
+    std::vector<float> distances_;
+    // No distance falls and none is NaN: only then can a search start anywhere and still find the
+    // bisection's answer.
+    bool ordered_ = true;
     int32_t first_ = 1;
     int32_t last_ = 0;
     void* firstDriver_ = nullptr;

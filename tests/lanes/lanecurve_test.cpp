@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "LaneFixtures.h"
 #include "platform/ZvAssert.h"
 
@@ -372,4 +375,106 @@ TEST(LaneCurve, PullBackStopsBehindAnIntersectionStation) {
     RoadLanePathfinderClass pf(&road, 0);
     curve->SetPathfinderAt(6, &pf, false);
     EXPECT_EQ(curve->PullPathfinderBack(6, &pf, 100), 4);
+}
+
+// The search from a hint must give the bisection's answer for any hint: asked backwards and forwards,
+// from a stale hint past the curve's end, near points closer together than the tolerance (where the
+// bisection's path decides), past a lead-in point, after the curve changed, and far along a curve so long
+// that the tolerance rounds away in single precision.
+TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
+    struct Case {
+        const char* name;
+        std::function<void(RoadLaneCurveClass&)> build;
+    };
+    const Case cases[] = {
+        {"uneven spacing",
+         [](RoadLaneCurveClass& c) {
+             float x = 0;
+             for (int i = 0; i < 60; ++i, x += 0.5f + float(i % 7))
+                 c.AddPoint(P(x, 0, 0), 1, 0, 0);
+         }},
+        {"points closer than twice the tolerance",
+         [](RoadLaneCurveClass& c) {
+             for (int i = 0; i < 40; ++i) {
+                 c.AddPoint(P(float(i), 0, 0), 1, 0, 0);
+                 c.AddPoint(P(float(i) + 0.0012f, 0, 0), 1, 0, 0);
+                 c.AddPoint(P(float(i) + 0.0024f, 0, 0), 1, 0, 0);
+             }
+         }},
+        {"lead-in point",
+         [](RoadLaneCurveClass& c) {
+             RoadLaneCurveClass other(nullptr);
+             other.AddPoint(P(-7, 0, 0), 1, 0, 0);
+             for (int i = 0; i < 20; ++i)
+                 c.AddPoint(P(float(3 * i), 0, 0), 1, 0, 0);
+             c.PrependPointFrom(other, 1);
+         }},
+        {"merged point",
+         [](RoadLaneCurveClass& c) {
+             for (int i = 0; i < 20; ++i)
+                 c.AddPoint(P(float(4 * i), 0, 0), 1, 0, 0);
+             c.MergePoint(7, P(28, 0, 30), 2);
+             c.MergePoint(1, P(0, 0, -9), 2);
+         }},
+        {"merged closer than the tolerance",
+         [](RoadLaneCurveClass& c) {
+             for (int i = 0; i < 40; ++i)
+                 c.AddPoint(P(float(i), 0, 0), 1, 0, 0);
+             // Point k lies at k - 1; merging moves it halfway: to 0.6 mm past the point before it.
+             for (int k = 4; k <= 40; k += 4)
+                 c.MergePoint(k, P(2 * (float(k - 2) + 0.0006f) - float(k - 1), 0, 0), 1);
+         }},
+        {"cleared and built shorter",
+         [](RoadLaneCurveClass& c) {
+             for (int i = 0; i < 50; ++i)
+                 c.AddPoint(P(float(i), 0, 0), 1, 0, 0);
+             c.Clear();
+             for (int i = 0; i < 5; ++i)
+                 c.AddPoint(P(float(2 * i), 0, 0), 1, 0, 0);
+         }},
+        {"far along a long curve",
+         [](RoadLaneCurveClass& c) {
+             c.AddPoint(P(0, 0, 0), 1, 0, 0);
+             for (int i = 0; i < 30; ++i)
+                 c.AddPoint(P(40000 + 0.75f * float(i), 0, 0), 1, 0, 0);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RoadLaneCurveClass curve(nullptr);
+        test.build(curve);
+        const int32_t first = curve.FirstPointIndex(), last = curve.LastPointIndex();
+        const double from = curve.PointDistance(first), to = curve.PointDistance(last);
+        // Every point, a hair either side of it, and points between.
+        std::vector<double> distances;
+        for (int32_t i = first; i <= last; ++i)
+            for (double off : {-0.0011, -0.0009, -0.0004, -0.0002, 0.0, 0.0002, 0.0004, 0.0009, 0.0011, 0.3})
+                if (curve.PointDistance(i) + off >= from && curve.PointDistance(i) + off <= to)
+                    distances.push_back(curve.PointDistance(i) + off);
+        // The hint runs on from answer to answer, forwards then backwards, as a car's would.
+        int32_t carried = -1;
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t k = 0; k < distances.size(); ++k) {
+                const double d = distances[pass == 0 ? k : distances.size() - 1 - k];
+                int32_t lower, upper, hintLower, hintUpper;
+                curve.FindInterval(d, lower, upper);
+                for (int32_t hint : {carried, -5, first, (first + last) / 2, last, last + 400}) {
+                    curve.FindInterval(d, hintLower, hintUpper, &hint);
+                    ASSERT_EQ(hintLower, lower) << d << " from " << hint;
+                    ASSERT_EQ(hintUpper, upper) << d << " from " << hint;
+                    EXPECT_GE(hint, first);
+                    EXPECT_LE(hint, last);
+                }
+                curve.FindInterval(d, hintLower, hintUpper, &carried);
+                ZvPointType plain, hinted;
+                curve.SampleAt(d, &plain, nullptr, nullptr);
+                int32_t hint = carried;
+                curve.SampleAt(d, &hinted, nullptr, nullptr, &hint);
+                EXPECT_EQ(plain.x, hinted.x);
+                EXPECT_EQ(plain.z, hinted.z);
+            }
+        int32_t hint = (first + last) / 2, lower, upper;
+        EXPECT_THROW(curve.FindInterval(to + 1, lower, upper, &hint), EAssertionFailed);
+        EXPECT_THROW(curve.FindInterval(from - 1, lower, upper, &hint), EAssertionFailed);
+    }
 }
