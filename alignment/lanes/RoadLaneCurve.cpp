@@ -151,6 +151,8 @@ void RoadLaneCurveClass::CopyInto(RoadLaneCurveClass& target) const {
         target.points_[size_t(i)] = points_[size_t(i)];
     target.distances_ = distances_;
     target.ordered_ = ordered_;
+    target.firstDistance_ = firstDistance_;
+    target.lastDistance_ = lastDistance_;
     target.firstDriver_ = firstDriver_;
     target.forwards_ = forwards_;
     target.first_ = first_;
@@ -219,6 +221,7 @@ void RoadLaneCurveClass::Clear() {
     points_.assign(points_.size(), RoadLaneCurveDataType{});
     distances_.assign(points_.size(), 0.0f);
     ordered_ = true;
+    firstDistance_ = lastDistance_ = 0;
     first_ = 1;
     last_ = 0;
 }
@@ -227,6 +230,8 @@ void RoadLaneCurveClass::DistancesChanged(int32_t from) {
     distances_.resize(points_.size());
     from = std::max(from, first_);
     for (int32_t i = from; i <= last_; ++i) distances_[size_t(i)] = points_[size_t(i)].Distance;
+    firstDistance_ = points_[size_t(first_)].Distance;
+    lastDistance_ = points_[size_t(last_)].Distance;
     if (from == last_ && last_ > first_) {
         // An append: the points before it are as they were.
         ordered_ = ordered_ && distances_[size_t(last_)] >= distances_[size_t(last_ - 1)];
@@ -308,13 +313,13 @@ void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& 
     // Every query of a moving car searches here: the search reads the distances directly, its indices
     // staying between the two checked above.
     const float* d = distances_.data();
-    ZV_ASSERT(distance >= d[lower] && distance <= d[upper], "distance lies outside the lane curve");
-    if (distance < d[lower] + roadlanecurve::PointTolerance) {
+    ZV_ASSERT(distance >= firstDistance_ && distance <= lastDistance_, "distance lies outside the lane curve");
+    if (distance < firstDistance_ + roadlanecurve::PointTolerance) {
         upper = -1;
         if (hint) *hint = lower;
         return;
     }
-    if (!(distance <= d[upper] - roadlanecurve::PointTolerance)) {
+    if (!(distance <= lastDistance_ - roadlanecurve::PointTolerance)) {
         lower = upper;
         upper = -1;
         if (hint) *hint = lower;
@@ -348,8 +353,8 @@ bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32
     const float* d = distances_.data();
     // The ends' own checks add the tolerance in single precision, which far along a long curve rounds
     // it away: the proof needs both ends clear of the distance by the tolerance.
-    if (!(distance - static_cast<double>(d[first_]) >= roadlanecurve::PointTolerance &&
-          static_cast<double>(d[last_]) - distance >= roadlanecurve::PointTolerance))
+    if (!(distance - static_cast<double>(firstDistance_) >= roadlanecurve::PointTolerance &&
+          static_cast<double>(lastDistance_) - distance >= roadlanecurve::PointTolerance))
         return false;
     int32_t lo = std::clamp(hint, first_, last_ - 1), hi;
     // Gallop away from the hint, then bisect: d[lo] <= distance < d[hi] throughout.
@@ -425,7 +430,7 @@ float RoadLaneCurveClass::BankAngleAt(float distance) {
 }
 
 float RoadLaneCurveClass::Length() {
-    return At(last_).Distance;
+    return lastDistance_;
 }
 
 int32_t RoadLaneCurveClass::StartLane() {

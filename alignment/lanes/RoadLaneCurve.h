@@ -146,6 +146,9 @@ private:
     bool ordered_ = true;
     int32_t first_ = 1;
     int32_t last_ = 0;
+    // The distances of the first and last points, beside the indices: every search reads both.
+    float firstDistance_ = 0;
+    float lastDistance_ = 0;
     void* firstDriver_ = nullptr;
     uint8_t forwards_ = 0;
     double solveRadius_ = 0;
