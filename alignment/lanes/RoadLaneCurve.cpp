@@ -35,7 +35,7 @@ double SideFriction(double v) {
 }
 } // namespace roadlanecurve
 
-RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner) : InterfacedObjectClass(owner), points_(1), distances_(1) {}
+RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner) : InterfacedObjectClass(owner), points_(1), samples_(1) {}
 
 RoadLaneCurveClass::~RoadLaneCurveClass() = default;
 
@@ -149,7 +149,7 @@ void RoadLaneCurveClass::CopyInto(RoadLaneCurveClass& target) const {
     target.points_.assign(points_.size(), RoadLaneCurveDataType{});
     for (int32_t i = first_; i <= last_; ++i)
         target.points_[size_t(i)] = points_[size_t(i)];
-    target.distances_ = distances_;
+    target.samples_ = samples_;
     target.ordered_ = ordered_;
     target.firstDistance_ = firstDistance_;
     target.lastDistance_ = lastDistance_;
@@ -177,7 +177,10 @@ void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float 
     p.CurveSpeed = LaneCurveNoSpeedLimit;
     p.Distance = last_ == 1 ? 0.0f : At(last_ - 1).Distance + VectorDistance(At(last_ - 1).Position, point);
     DistancesChanged(last_);
-    if (last_ - 1 > first_) ComputeCurvature(last_ - 1);
+    if (last_ - 1 > first_) {
+        ComputeCurvature(last_ - 1);
+        SampleChanged(last_ - 1);
+    }
 }
 
 void RoadLaneCurveClass::AppendPointOf(const RoadLaneCurveClass& other, int32_t index) {
@@ -195,7 +198,10 @@ void RoadLaneCurveClass::PrependPointFrom(const RoadLaneCurveClass& other, int32
     points_[0] = lead;
     first_ = 0;
     DistancesChanged(0);
-    if (last_ >= 2) ComputeCurvature(1);
+    if (last_ >= 2) {
+        ComputeCurvature(1);
+        SampleChanged(1);
+    }
 }
 
 void RoadLaneCurveClass::MergePoint(int32_t index, const ZvPointType& point, int32_t lane) {
@@ -211,6 +217,7 @@ void RoadLaneCurveClass::MergePoint(int32_t index, const ZvPointType& point, int
 
 void RoadLaneCurveClass::SetPointHeight(int32_t index, float height) {
     At(index).Position.y = height;
+    SampleChanged(index);
 }
 
 void RoadLaneCurveClass::SetPointBankAngle(int32_t index, float bankAngle) {
@@ -219,27 +226,37 @@ void RoadLaneCurveClass::SetPointBankAngle(int32_t index, float bankAngle) {
 
 void RoadLaneCurveClass::Clear() {
     points_.assign(points_.size(), RoadLaneCurveDataType{});
-    distances_.assign(points_.size(), 0.0f);
+    samples_.assign(points_.size(), Sample{});
     ordered_ = true;
     firstDistance_ = lastDistance_ = 0;
     first_ = 1;
     last_ = 0;
 }
 
+void RoadLaneCurveClass::SampleChanged(int32_t index) {
+    const RoadLaneCurveDataType& p = At(index);
+    Sample& sample = samples_[size_t(index)];
+    sample.CurveSpeed = p.CurveSpeed;
+    sample.Position = p.Position;
+}
+
 void RoadLaneCurveClass::DistancesChanged(int32_t from) {
-    distances_.resize(points_.size());
+    samples_.resize(points_.size());
     from = std::max(from, first_);
-    for (int32_t i = from; i <= last_; ++i) distances_[size_t(i)] = points_[size_t(i)].Distance;
+    for (int32_t i = from; i <= last_; ++i) {
+        samples_[size_t(i)].Distance = points_[size_t(i)].Distance;
+        SampleChanged(i);
+    }
     firstDistance_ = points_[size_t(first_)].Distance;
     lastDistance_ = points_[size_t(last_)].Distance;
     if (from == last_ && last_ > first_) {
         // An append: the points before it are as they were.
-        ordered_ = ordered_ && distances_[size_t(last_)] >= distances_[size_t(last_ - 1)];
+        ordered_ = ordered_ && samples_[size_t(last_)].Distance >= samples_[size_t(last_ - 1)].Distance;
         return;
     }
-    ordered_ = last_ < first_ || !std::isnan(distances_[size_t(first_)]);
+    ordered_ = last_ < first_ || !std::isnan(samples_[size_t(first_)].Distance);
     for (int32_t i = first_ + 1; ordered_ && i <= last_; ++i)
-        ordered_ = distances_[size_t(i)] >= distances_[size_t(i - 1)];
+        ordered_ = samples_[size_t(i)].Distance >= samples_[size_t(i - 1)].Distance;
 }
 
 void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
@@ -308,11 +325,11 @@ void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& 
     lower = first_;
     upper = last_;
     ZV_ASSERT(last_ >= first_, "distance query on an empty lane curve");
-    ZV_ASSERT(first_ >= 0 && last_ < static_cast<int32_t>(distances_.size()),
+    ZV_ASSERT(first_ >= 0 && last_ < static_cast<int32_t>(samples_.size()),
               "lane curve point index out of range");
     // Every query of a moving car searches here: the search reads the distances directly, its indices
     // staying between the two checked above.
-    const float* d = distances_.data();
+    const Sample* d = samples_.data();
     ZV_ASSERT(distance >= firstDistance_ && distance <= lastDistance_, "distance lies outside the lane curve");
     if (distance < firstDistance_ + roadlanecurve::PointTolerance) {
         upper = -1;
@@ -328,7 +345,7 @@ void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& 
     if (hint && ordered_ && FindIntervalNear(distance, lower, upper, *hint)) return;
     int32_t mid = (lower + upper) / 2;
     while (mid > lower) {
-        const double at = d[mid];
+        const double at = d[mid].Distance;
         if (std::fabs(distance - at) < roadlanecurve::PointTolerance) {
             lower = mid;
             upper = -1;
@@ -350,7 +367,7 @@ void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& 
 // with two or more of them two lie among the four around the interval; that case is left to the
 // bisection, whose path then decides.
 bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const {
-    const float* d = distances_.data();
+    const Sample* d = samples_.data();
     // The ends' own checks add the tolerance in single precision, which far along a long curve rounds
     // it away: the proof needs both ends clear of the distance by the tolerance.
     if (!(distance - static_cast<double>(firstDistance_) >= roadlanecurve::PointTolerance &&
@@ -358,14 +375,14 @@ bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32
         return false;
     int32_t lo = std::clamp(hint, first_, last_ - 1), hi;
     // Gallop away from the hint, then bisect: d[lo] <= distance < d[hi] throughout.
-    if (d[lo] <= distance) {
+    if (d[lo].Distance <= distance) {
         for (int32_t step = 1;; step *= 2) {
             hi = lo + step;
             if (hi >= last_) {
                 hi = last_;
                 break;
             }
-            if (d[hi] > distance) break;
+            if (d[hi].Distance > distance) break;
             lo = hi;
         }
     } else {
@@ -376,20 +393,20 @@ bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32
                 lo = first_;
                 break;
             }
-            if (d[lo] <= distance) break;
+            if (d[lo].Distance <= distance) break;
             hi = lo;
         }
     }
     while (hi - lo > 1) {
         const int32_t mid = lo + (hi - lo) / 2;
-        if (d[mid] > distance)
+        if (d[mid].Distance > distance)
             hi = mid;
         else
             lo = mid;
     }
     int32_t near = -1, count = 0;
     for (int32_t i = std::max(lo - 1, first_); i <= std::min(lo + 2, last_); ++i)
-        if (std::fabs(distance - static_cast<double>(d[i])) < roadlanecurve::PointTolerance) {
+        if (std::fabs(distance - static_cast<double>(d[i].Distance)) < roadlanecurve::PointTolerance) {
             near = i;
             ++count;
         }
@@ -461,7 +478,9 @@ void RoadLaneCurveClass::SampleAt(double distance, ZvPointType* position, ZvPoin
     int32_t lower, upper;
     // A distance off the curve is the search's assertion; DirectionAt clamps before it asks.
     FindInterval(distance, lower, upper, hint);
-    const RoadLaneCurveDataType& low = At(lower);
+    // The search checked the indices: every one used here lies between the first and the last.
+    const Sample* s = samples_.data();
+    const Sample& low = s[lower];
     if (upper == -1) {
         if (position) *position = low.Position;
         if (curveSpeed) *curveSpeed = low.CurveSpeed;
@@ -469,16 +488,16 @@ void RoadLaneCurveClass::SampleAt(double distance, ZvPointType* position, ZvPoin
             if (last_ - first_ < 1)
                 *direction = ZvPointType{};
             else if (lower == last_)
-                *direction = VectorSubtract(low.Position, At(last_ - 1).Position);
+                *direction = VectorSubtract(low.Position, s[last_ - 1].Position);
             else if (lower == first_)
-                *direction = VectorSubtract(At(lower + 1).Position, low.Position);
+                *direction = VectorSubtract(s[lower + 1].Position, low.Position);
             else
-                *direction = VectorSubtract(At(lower + 1).Position, At(lower - 1).Position);
+                *direction = VectorSubtract(s[lower + 1].Position, s[lower - 1].Position);
         }
         return;
     }
     ZV_ASSERT(upper == lower + 1, "lane curve interval is not one segment");
-    const RoadLaneCurveDataType& high = At(upper);
+    const Sample& high = s[upper];
     const double along = distance - low.Distance, span = high.Distance - low.Distance;
     if (position) *position = InterpolateClampedGLPoint(low.Position, high.Position, along, span);
     if (direction) *direction = VectorSubtract(high.Position, low.Position);

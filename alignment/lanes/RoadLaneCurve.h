@@ -137,10 +137,18 @@ private:
     bool FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const;
     // Every edit of a point distance from index on ends here.
     void DistancesChanged(int32_t from);
+    // And every other edit of a point's position or curve speed.
+    void SampleChanged(int32_t index);
 
     std::vector<RoadLaneCurveDataType> points_;
-    // The points' distances again, side by side: the searches read a few cache lines, not one per point.
-    std::vector<float> distances_;
+    // What a moving car asks of each point, again and side by side: the search and the sample read one or
+    // two cache lines, not one per point.
+    struct Sample {
+        float Distance = 0;
+        float CurveSpeed = 0;
+        ZvPointType Position;
+    };
+    std::vector<Sample> samples_;
     // No distance falls and none is NaN: only then can a search start anywhere and still find the
     // bisection's answer.
     bool ordered_ = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "LaneFixtures.h"
@@ -404,7 +405,7 @@ TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
         {"lead-in point",
          [](RoadLaneCurveClass& c) {
              RoadLaneCurveClass other(nullptr);
-             other.AddPoint(P(-7, 0, 0), 1, 0, 0);
+             other.AddPoint(P(-7, 0, 5), 1, 0, 0);
              for (int i = 0; i < 20; ++i)
                  c.AddPoint(P(float(3 * i), 0, 0), 1, 0, 0);
              c.PrependPointFrom(other, 1);
@@ -423,6 +424,12 @@ TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
              // Point k lies at k - 1; merging moves it halfway: to 0.6 mm past the point before it.
              for (int k = 4; k <= 40; k += 4)
                  c.MergePoint(k, P(2 * (float(k - 2) + 0.0006f) - float(k - 1), 0, 0), 1);
+         }},
+        {"heights set and a bend",
+         [](RoadLaneCurveClass& c) {
+             BuildArc(c, 40, 0.3, true);
+             for (int32_t i = 1; i <= c.LastPointIndex(); i += 3)
+                 c.SetPointHeight(i, 0.5f * float(i));
          }},
         {"cleared and built shorter",
          [](RoadLaneCurveClass& c) {
@@ -472,6 +479,24 @@ TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
                 curve.SampleAt(d, &hinted, nullptr, nullptr, &hint);
                 EXPECT_EQ(plain.x, hinted.x);
                 EXPECT_EQ(plain.z, hinted.z);
+            }
+        // At each point the samples are the point's own, on the curve and on its copy.
+        std::unique_ptr<RoadLaneCurveClass> copy = curve.Clone();
+        for (RoadLaneCurveClass* c : {&curve, copy.get()})
+            for (int32_t i = first; i <= last; ++i) {
+                const float at = curve.PointDistance(i);
+                if ((i > first && at - curve.PointDistance(i - 1) < 0.002f) ||
+                    (i < last && curve.PointDistance(i + 1) - at < 0.002f))
+                    continue;
+                const RoadLaneCurveDataType point = curve.GetPointData(i);
+                ZvPointType position;
+                float speed = 0;
+                int32_t hint = -1;
+                c->SampleAt(at, &position, nullptr, &speed, &hint);
+                EXPECT_EQ(position.x, point.Position.x) << i;
+                EXPECT_EQ(position.y, point.Position.y) << i;
+                EXPECT_EQ(position.z, point.Position.z) << i;
+                EXPECT_EQ(speed, point.CurveSpeed) << i;
             }
         int32_t hint = (first + last) / 2, lower, upper;
         EXPECT_THROW(curve.FindInterval(to + 1, lower, upper, &hint), EAssertionFailed);
