@@ -150,6 +150,7 @@ void RoadLaneCurveClass::CopyInto(RoadLaneCurveClass& target) const {
     for (int32_t i = first_; i <= last_; ++i)
         target.points_[size_t(i)] = points_[size_t(i)];
     target.samples_ = samples_;
+    target.waypointCount_ = waypointCount_;
     target.ordered_ = ordered_;
     target.firstDistance_ = firstDistance_;
     target.lastDistance_ = lastDistance_;
@@ -222,11 +223,13 @@ void RoadLaneCurveClass::SetPointHeight(int32_t index, float height) {
 
 void RoadLaneCurveClass::SetPointBankAngle(int32_t index, float bankAngle) {
     At(index).BankAngle = bankAngle;
+    SampleChanged(index);
 }
 
 void RoadLaneCurveClass::Clear() {
     points_.assign(points_.size(), RoadLaneCurveDataType{});
     samples_.assign(points_.size(), Sample{});
+    waypointCount_ = 0;
     ordered_ = true;
     firstDistance_ = lastDistance_ = 0;
     first_ = 1;
@@ -238,6 +241,8 @@ void RoadLaneCurveClass::SampleChanged(int32_t index) {
     Sample& sample = samples_[size_t(index)];
     sample.CurveSpeed = p.CurveSpeed;
     sample.Position = p.Position;
+    sample.Curvature = p.Curvature;
+    sample.BankAngle = p.BankAngle;
 }
 
 void RoadLaneCurveClass::DistancesChanged(int32_t from) {
@@ -321,16 +326,20 @@ ZvPointType RoadLaneCurveClass::LastPoint() const {
     return At(last_).Position;
 }
 
-void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& upper, int32_t* hint) const {
-    lower = first_;
-    upper = last_;
+void RoadLaneCurveClass::CheckSearch(double distance) const {
     ZV_ASSERT(last_ >= first_, "distance query on an empty lane curve");
     ZV_ASSERT(first_ >= 0 && last_ < static_cast<int32_t>(samples_.size()),
               "lane curve point index out of range");
-    // Every query of a moving car searches here: the search reads the distances directly, its indices
-    // staying between the two checked above.
-    const Sample* d = samples_.data();
     ZV_ASSERT(distance >= firstDistance_ && distance <= lastDistance_, "distance lies outside the lane curve");
+}
+
+void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& upper, int32_t* hint) const {
+    lower = first_;
+    upper = last_;
+    CheckSearch(distance);
+    // Every query of a moving car searches here: the search reads the distances directly, its indices
+    // staying between the two checked.
+    const Sample* d = samples_.data();
     if (distance < firstDistance_ + roadlanecurve::PointTolerance) {
         upper = -1;
         if (hint) *hint = lower;
@@ -422,18 +431,19 @@ bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32
     return true;
 }
 
-float RoadLaneCurveClass::InterpolatedValue(double distance, float RoadLaneCurveDataType::*field) const {
+float RoadLaneCurveClass::InterpolatedValue(double distance, float Sample::*field) const {
     int32_t lower, upper;
     FindInterval(distance, lower, upper);
-    if (upper == -1) return At(lower).*field;
+    const Sample* s = samples_.data();
+    if (upper == -1) return s[lower].*field;
     ZV_ASSERT(upper == lower + 1, "lane curve interval is not one segment");
-    return static_cast<float>(InterpolateClamped(At(lower).*field, At(upper).*field,
-                                                 distance - At(lower).Distance,
-                                                 At(upper).Distance - At(lower).Distance));
+    return static_cast<float>(InterpolateClamped(s[lower].*field, s[upper].*field,
+                                                 distance - s[lower].Distance,
+                                                 s[upper].Distance - s[lower].Distance));
 }
 
 float RoadLaneCurveClass::CurvatureAt(double distance) {
-    return InterpolatedValue(distance, &RoadLaneCurveDataType::Curvature);
+    return InterpolatedValue(distance, &Sample::Curvature);
 }
 
 float RoadLaneCurveClass::CurveSpeedAt(float distance) {
@@ -443,7 +453,7 @@ float RoadLaneCurveClass::CurveSpeedAt(float distance) {
 }
 
 float RoadLaneCurveClass::BankAngleAt(float distance) {
-    return InterpolatedValue(distance, &RoadLaneCurveDataType::BankAngle);
+    return InterpolatedValue(distance, &Sample::BankAngle);
 }
 
 float RoadLaneCurveClass::Length() {
@@ -648,10 +658,16 @@ void RoadLaneCurveClass::AddWaypoint(WaypointClass* waypoint, float distance) {
     auto place = std::find_if(list.begin(), list.end(),
                               [distance](const auto& entry) { return entry.WaypointDistance > distance; });
     list.insert(place, RoadLaneCurveWaypointDataType{distance, waypoint});
+    ++waypointCount_;
 }
 
 void RoadLaneCurveClass::TriggerWaypoints(ISupportWaypointCommands* instance, float fromDistance,
                                           float toDistance) {
+    // Every car asks every step, and most lanes carry no waypoint: then only the distance is checked.
+    if (waypointCount_ == 0) {
+        CheckSearch(fromDistance);
+        return;
+    }
     int32_t lower, upper;
     FindInterval(fromDistance, lower, upper);
     for (int32_t i = lower; i <= last_ && At(i).Distance <= toDistance; ++i)

@@ -131,9 +131,10 @@ protected:
 
 private:
     void ComputeCurvature(int32_t index);
-    float InterpolatedValue(double distance, float RoadLaneCurveDataType::*field) const;
     const RoadLaneCurveDataType& At(int32_t index) const;
     RoadLaneCurveDataType& At(int32_t index);
+    // The search's checks of the curve and of the distance asked for.
+    void CheckSearch(double distance) const;
     bool FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const;
     // Every edit of a point distance from index on ends here.
     void DistancesChanged(int32_t from);
@@ -142,16 +143,21 @@ private:
 
     std::vector<RoadLaneCurveDataType> points_;
     // What a moving car asks of each point, again and side by side: the search and the sample read one or
-    // two cache lines, not one per point.
+    // two cache lines, not the large point records.
     struct Sample {
         float Distance = 0;
         float CurveSpeed = 0;
         ZvPointType Position;
+        float Curvature = 0;
+        float BankAngle = 0;
     };
     std::vector<Sample> samples_;
+    float InterpolatedValue(double distance, float Sample::*field) const;
     // No distance falls and none is NaN: only then can a search start anywhere and still find the
     // bisection's answer.
     bool ordered_ = true;
+    // Waypoints held by the points.
+    int32_t waypointCount_ = 0;
     int32_t first_ = 1;
     int32_t last_ = 0;
     // The distances of the first and last points, beside the indices: every search reads both.

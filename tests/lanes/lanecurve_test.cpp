@@ -428,8 +428,10 @@ TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
         {"heights set and a bend",
          [](RoadLaneCurveClass& c) {
              BuildArc(c, 40, 0.3, true);
-             for (int32_t i = 1; i <= c.LastPointIndex(); i += 3)
+             for (int32_t i = 1; i <= c.LastPointIndex(); i += 3) {
                  c.SetPointHeight(i, 0.5f * float(i));
+                 c.SetPointBankAngle(i, 0.01f * float(i));
+             }
          }},
         {"cleared and built shorter",
          [](RoadLaneCurveClass& c) {
@@ -497,9 +499,14 @@ TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
                 EXPECT_EQ(position.y, point.Position.y) << i;
                 EXPECT_EQ(position.z, point.Position.z) << i;
                 EXPECT_EQ(speed, point.CurveSpeed) << i;
+                EXPECT_EQ(c->CurvatureAt(at), point.Curvature) << i;
+                EXPECT_EQ(c->BankAngleAt(at), point.BankAngle) << i;
             }
         int32_t hint = (first + last) / 2, lower, upper;
         EXPECT_THROW(curve.FindInterval(to + 1, lower, upper, &hint), EAssertionFailed);
         EXPECT_THROW(curve.FindInterval(from - 1, lower, upper, &hint), EAssertionFailed);
+        // A curve without waypoints still checks the distance it is asked to fire from.
+        EXPECT_THROW(curve.TriggerWaypoints(nullptr, float(to + 1), float(to + 2)), EAssertionFailed);
+        EXPECT_NO_THROW(curve.TriggerWaypoints(nullptr, float(from), float(to)));
     }
 }
