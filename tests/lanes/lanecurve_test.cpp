@@ -138,6 +138,14 @@ TEST(LaneCurve, DistanceOutsideTheCurveFailsButDirectionClamps) {
     curve.DirectionAt(d, 10);
     EXPECT_FLOAT_EQ(d.x, 10);
     EXPECT_FLOAT_EQ(d.z, 10);
+    // Two points: at either one the direction is their chord.
+    RoadLaneCurveClass two(nullptr);
+    two.AddPoint(P(0, 0, 0), 1, 0, 0);
+    two.AddPoint(P(0, 0, 4), 1, 0, 0);
+    two.DirectionAt(d, 0);
+    EXPECT_FLOAT_EQ(d.z, 4);
+    two.DirectionAt(d, 4);
+    EXPECT_FLOAT_EQ(d.z, 4);
     RoadLaneCurveClass empty(nullptr);
     EXPECT_THROW(empty.CurveSpeedAt(0), EAssertionFailed);
     empty.DirectionAt(d, 0);
@@ -501,6 +509,16 @@ TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
                 EXPECT_EQ(speed, point.CurveSpeed) << i;
                 EXPECT_EQ(c->CurvatureAt(at), point.Curvature) << i;
                 EXPECT_EQ(c->BankAngleAt(at), point.BankAngle) << i;
+                if (i < last && (i == first || at - curve.PointDistance(i - 1) >= 0.002f)) {
+                    // Halfway to the next point: the mean of the two.
+                    const float next = curve.PointDistance(i + 1);
+                    if (next - at < 0.01f) continue;
+                    const RoadLaneCurveDataType after = curve.GetPointData(i + 1);
+                    EXPECT_NEAR(c->BankAngleAt(0.5 * (at + next)), 0.5 * (point.BankAngle + after.BankAngle), 1e-5)
+                        << i;
+                    EXPECT_NEAR(c->CurvatureAt(0.5 * (at + next)), 0.5 * (point.Curvature + after.Curvature), 1e-5)
+                        << i;
+                }
             }
         int32_t hint = (first + last) / 2, lower, upper;
         EXPECT_THROW(curve.FindInterval(to + 1, lower, upper, &hint), EAssertionFailed);
