@@ -74,20 +74,45 @@ def indent(items, by='  '):
 
 # ---------------------------------------------------------------- models
 
-def resource_model(text):
-    """A model written as the program's resources write it (meshes added one by one) in the form a scene
-    stores its models: the stores sized first and every mesh indexed. Answers the lines between the
-    model's object line and its end line."""
-    body = text[len(HEADER):].rstrip('\n').split('\n') if text.startswith(HEADER) else text.rstrip('\n').split('\n')
-    assert body[0] == 'model = ThreeDeeStudioClass' and body[-1] == 'end ThreeDeeStudioClass'
-    meshes = sum(1 for line in body if line.strip() == 'vertexList.add = 1')
-    out = []
-    for line in body[1:-1]:
-        if line.strip() in ('vertexList.add = 1', 'polygonList.add = 1'):
-            continue
-        out.append('  ' + line)
-        if line.strip().startswith('group.size = '):
-            out += ['   vertexList.size = %d' % meshes, '   polygonList.size = %d' % meshes]
+def scene_models(texts):
+    """Models written as the program's resources write them (meshes added one by one) in the form a scene
+    stores its models: the meshes of every model go into the first model's block, its stores sized first,
+    numbered across all models, and each group names its mesh by that number. Answers the model list's
+    lines."""
+    mesh_keys = ('vertexList.', 'polygonList.')
+    blocks, moved, total = [], [], 0
+    for place, text in enumerate(texts, 1):
+        body = text[len(HEADER):] if text.startswith(HEADER) else text
+        body = body.rstrip('\n').split('\n')
+        assert body[0] == 'model = ThreeDeeStudioClass' and body[-1] == 'end ThreeDeeStudioClass'
+        own = []
+        count = 0
+        for line in body[1:-1]:
+            key = line.strip()
+            if key == 'vertexList.add = 1':
+                count += 1
+            if key in ('vertexList.add = 1', 'polygonList.add = 1'):
+                continue
+            if key.startswith(mesh_keys + ('group.polygonIndexOf[',)):
+                name, rest = key.split('[', 1)
+                g, tail = rest.split(']', 1)
+                renumbered = int(g) + total
+                if name == 'group.polygonIndexOf':
+                    line = ' group.polygonIndexOf[%s] = %d' % (g, renumbered)
+                else:
+                    line = ' %s[%d]%s' % (name, renumbered, tail)
+                if place > 1 and key.startswith(mesh_keys):
+                    moved.append('  ' + line)
+                    continue
+            own.append('  ' + line)
+        blocks.append(own)
+        total += count
+    out = ['  modelList.size = %d' % len(texts)]
+    for place, own in enumerate(blocks, 1):
+        if place == 1:
+            at = next(k for k, line in enumerate(own) if line.strip().startswith('group.size = ')) + 1
+            own = own[:at] + ['   vertexList.size = %d' % total, '   polygonList.size = %d' % total] + own[at:] + moved
+        out += ['  modelList[%d] = ThreeDeeStudioClass' % place] + own + ['  end ThreeDeeStudioClass']
     return out
 
 
@@ -335,3 +360,58 @@ def road_record(name, points, profile_points, thing_items, start=None, finish=No
         if gen is not None:
             out += generator(key, *gen)
     return out + ['    ' + e for e in extra] + ['  end RoadClass']
+
+
+# The four arms of a crossing of a road along x with a road along z: west, south, east, north; each
+# outline runs from one arm to the next.
+ARMS = ((-1, 0), (0, -1), (1, 0), (0, 1))
+
+
+def crossing_contours(centre, base, half_widths, extent):
+    """The four outlines of every level of a right-angled crossing, as its own make draws them: from one
+    arm's end along its edge, round the corner and out along the next arm's edge. half_widths are the
+    carriageway half widths of the road along x and of the road along z; each level lies at its offset
+    from them and its height above base (a kerbed footway 2.5 m wide, the ground beyond it)."""
+    levels = (('center', None, 0.0), ('road', 0.0, 0.0), ('side', 2.5, 0.15), ('ground', 2.5 + 2 / 3, -0.3))
+    cx, cz = centre
+    out = []
+    for key, extra, lift in levels:
+        y = base + lift
+        out.append('    %s.size = 4' % key)
+        for i, (ax, az) in enumerate(ARMS):
+            bx, bz = ARMS[(i + 1) % 4]
+            # Along arm a the edge lies wa from that road's axis; along arm b, wb from the other's.
+            wa = 0 if extra is None else half_widths[i % 2] + extra
+            wb = 0 if extra is None else half_widths[(i + 1) % 2] + extra
+
+            def at(a, b):
+                return (cx + a * ax + b * bx, y, cz + a * az + b * bz)
+            if extra is None:
+                points, alone = [at(extent, 0)] * 3 + [at(0, 0)] * 3 + [at(0, extent)] * 3, (2, 5, 8)
+            else:
+                points = [at(extent, wa), at(extent, wa), at(extent - 2, wa), at(wb + 6, wa), at(wb + 4, wa),
+                          at(wb + 2, wa), at(wb, wa + 2), at(wb, wa + 4), at(wb, wa + 6), at(wb, extent - 2),
+                          at(wb, extent), at(wb, extent)]
+                alone = (2, 11)
+            out += ['    %s[%d] = IntersectionContourClass' % (key, i + 1), '      Flavour = 2']
+            out += control_points(points, alone, '      ')
+            out += ['      StartHeight = 0.15', '      EndHeight = 0.15', '    end IntersectionContourClass']
+    return out
+
+
+def signalled_crossing(place, parts, centre, base, half_widths, phases, extent=50, extra=()):
+    """A signalled crossing of a road along x and a road along z, given as (road number, distance of the
+    crossing along it) for each: its box and stretches are those the roads' own crossing gets, so opening
+    the scene keeps its signals. phases as signal_phases takes them; extra lines follow the controller."""
+    x, z = centre
+    out = ['  intersection[%d] = IntersectionClass' % place, '    roadInIntersection.size = 2']
+    for k, (number, at) in enumerate(parts, 1):
+        out += ['    roadInIntersection[%d] = %d' % (k, number),
+                '    startDistance[%d] = %s' % (k, fmt(at - extent)),
+                '    finishDistance[%d] = %s' % (k, fmt(at + extent))]
+    hx, hz = half_widths[1] + 4.5, half_widths[0] + 4.5
+    out += ['    min[1] = %s' % fmt(x - hx), '    min[2] = %s' % fmt(base), '    min[3] = %s' % fmt(z - hz),
+            '    max[1] = %s' % fmt(x + hx), '    max[2] = %s' % fmt(base), '    max[3] = %s' % fmt(z + hz),
+            '    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass']
+    out += signal_phases(phases, 4) + ['    end TrafficControllerClass'] + ['    ' + e for e in extra]
+    return out + crossing_contours(centre, base, half_widths, extent) + ['  end IntersectionClass']

@@ -30,8 +30,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.dirname(HERE))
-from scene_writer import (HEADER, bmp, clamp, control_points, fmt, lines, noise, resource_model,  # noqa: E402,F401
-                          road_record, section_record, signal_phases, small_car, terrain_head,
+from scene_writer import (HEADER, bmp, clamp, fmt, lines, noise,  # noqa: E402,F401
+                          road_record, scene_models, section_record, signalled_crossing, small_car, terrain_head,
                           terrain_rows, texture, turning_point, write_zip)
 from scene_writer import generator as shared_generator, traffic_profile as shared_profile  # noqa: E402
 
@@ -127,8 +127,7 @@ def section(lanes=1):
 
 def car_model():
     """The program's small car, as the first model of the scene."""
-    return ['  modelList.size = 1', '  modelList[1] = ThreeDeeStudioClass'] + resource_model(small_car()) + [
-        '  end ThreeDeeStudioClass']
+    return scene_models([small_car()])
 
 
 def traffic_profile():
@@ -145,59 +144,15 @@ def road(name, start, finish, rate=300):
     return road_record(name, points, profile, [{'what': 2, 'position': 0, 'sectionIndex': 1}], (rate,), (rate,))
 
 
-# Outlines of a crossing of two straight roads of the section above, as the crossing's own make draws
-# them: per level its offset from the centre lines and its height above the roads.
-def levels(lanes=1):
-    w = 3.5 * lanes
-    return (('center', 0.0, 0.0), ('road', w, 0.0), ('side', w + 2.5, 0.15), ('ground', w + 2.5 + 2 / 3, -0.3))
-ARMS = ((-1, 0), (0, -1), (1, 0), (0, 1))  # west, south, east, north: each outline runs to the next arm
-
-
-def contours(centre, lanes=1):
-    """The four outlines of every level: from one arm's end along its edge, round the corner and out
-    along the next arm's edge."""
-    cx, cz = centre
-    out = []
-    for key, w, lift in levels(lanes):
-        y = BASE + lift
-        out.append('    %s.size = 4' % key)
-        for i, (ax, az) in enumerate(ARMS):
-            bx, bz = ARMS[(i + 1) % 4]
-
-            def at(a, b):
-                return (cx + a * ax + b * bx, y, cz + a * az + b * bz)
-            if w == 0:
-                points, alone = [at(EXTENT, 0)] * 3 + [at(0, 0)] * 3 + [at(0, EXTENT)] * 3, (2, 5, 8)
-            else:
-                points = [at(EXTENT, w), at(EXTENT, w), at(EXTENT - 2, w), at(w + 6, w), at(w + 4, w),
-                          at(w + 2, w), at(w, w + 2), at(w, w + 4), at(w, w + 6), at(w, EXTENT - 2),
-                          at(w, EXTENT), at(w, EXTENT)]
-                alone = (2, 11)
-            out += ['    %s[%d] = IntersectionContourClass' % (key, i + 1), '      Flavour = 2']
-            out += control_points(points, alone, '      ')
-            out += ['      StartHeight = 0.15', '      EndHeight = 0.15', '    end IntersectionContourClass']
-    return out
-
-
 def signalled_intersection(place, first, second, first_name='East', second_name='North', lanes=1):
     """A signalled crossing of two roads, given as road number and distance of the crossing along it: its
     box and stretches are those the roads' own crossing gets, so opening the scene keeps its signals."""
     (road1, at1, centre), (road2, at2, _) = first, second
-    x, z = centre
-    out = ['  intersection[%d] = IntersectionClass' % place, '    roadInIntersection.size = 2']
-    for k, (number, at) in enumerate(((road1, at1), (road2, at2)), 1):
-        out += ['    roadInIntersection[%d] = %d' % (k, number),
-                '    startDistance[%d] = %s' % (k, fmt(at - EXTENT)),
-                '    finishDistance[%d] = %s' % (k, fmt(at + EXTENT))]
-    half = 3.5 * lanes + 4.5
-    out += ['    min[1] = %s' % fmt(x - half), '    min[2] = %s' % fmt(BASE), '    min[3] = %s' % fmt(z - half),
-            '    max[1] = %s' % fmt(x + half), '    max[2] = %s' % fmt(BASE), '    max[3] = %s' % fmt(z + half),
-            '    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass']
     # One phase per road, as a new signalled crossing gets: green for both approaches of that road, red
     # for the other's, no arrows; the lamps choose the drive paths that go.
-    out += signal_phases((('%s road' % first_name, (1, 2), {}), ('%s road' % second_name, (3, 4), {})), 4)
-    out += ['    end TrafficControllerClass'] + contours(centre, lanes) + ['  end IntersectionClass']
-    return out
+    phases = (('%s road' % first_name, (1, 2), {}), ('%s road' % second_name, (3, 4), {}))
+    return signalled_crossing(place, ((road1, at1), (road2, at2)), centre, BASE, (3.5 * lanes, 3.5 * lanes), phases,
+                              EXTENT)
 
 
 def textures():

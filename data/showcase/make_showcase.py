@@ -11,13 +11,15 @@ no random state).
 """
 import math
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.dirname(HERE))
-from scene_writer import (HEADER, bmp, clamp, fmt, lines, noise, profile, road_record, section_record,  # noqa: E402
-                          signal_phases, terrain_head, terrain_rows, texture, turning_point, write_zip)
+from scene_writer import (HEADER, bmp, box, clamp, colour, fmt, gable, lines, merge, model_text, noise,  # noqa: E402
+                          profile, road_record, scene_models, section_record, signalled_crossing, terrain_head,
+                          nested_texture, terrain_rows, texture, traffic_profile, turning_point, wave_file, write_zip)
 
 NAME = 'KavroShowcase'
 CELL = 10.0  # metres between ground points
@@ -156,9 +158,227 @@ def cloud():
     return bmp(64, 64, pixel)
 
 
+# A 5 x 7 font for the words on signs and road marks: each glyph is seven rows of five bits.
+FONT = {
+    'A': '01110 10001 10001 11111 10001 10001 10001', 'D': '11110 10001 10001 10001 10001 10001 11110',
+    'E': '11111 10000 10000 11110 10000 10000 11111', 'H': '10001 10001 10001 11111 10001 10001 10001',
+    'I': '01110 00100 00100 00100 00100 00100 01110', 'K': '10001 10010 10100 11000 10100 10010 10001',
+    'L': '10000 10000 10000 10000 10000 10000 11111', 'N': '10001 11001 10101 10011 10001 10001 10001',
+    'O': '01110 10001 10001 10001 10001 10001 01110', 'P': '11110 10001 10001 11110 10000 10000 10000',
+    'R': '11110 10001 10001 11110 10100 10010 10001', 'S': '01111 10000 10000 01110 00001 00001 11110',
+    'T': '11111 00100 00100 00100 00100 00100 00100', 'U': '10001 10001 10001 10001 10001 10001 01110',
+    'V': '10001 10001 10001 10001 10001 01010 00100', 'Y': '10001 10001 01010 00100 00100 00100 00100',
+    '0': '01110 10001 10011 10101 11001 10001 01110', '3': '11110 00001 00001 01110 00001 00001 11110',
+    '4': '00010 00110 01010 10010 11111 00010 00010', '5': '11111 10000 11110 00001 00001 10001 01110',
+    ' ': '00000 00000 00000 00000 00000 00000 00000',
+}
+
+
+def text_at(word, x0, y0, scale, px, py):
+    """True when pixel (px, py) lies on the word written from (x0, y0) with glyphs scale pixels a dot."""
+    gx = int((px - x0) // scale)
+    gy = int((py - y0) // scale)
+    if px < x0 or py < y0 or gy > 6:
+        return False
+    k, col = divmod(gx, 6)
+    if k >= len(word) or col == 5:
+        return False
+    return FONT[word[k]].split()[gy][col] == '1'
+
+
+def text_width(word, scale):
+    return (6 * len(word) - 1) * scale
+
+
+def water():
+    def pixel(x, y):
+        n = noise(x, y, 30)
+        ripple = 12 * math.sin((x + 2 * y) * 0.4)
+        return (clamp(40 + 20 * n), clamp(90 + 25 * n + ripple), clamp(110 + 30 * n + ripple))
+    return bmp(64, 64, pixel)
+
+
+def waves():
+    """Light crests on blue: tiles both ways over 64 pixels."""
+    def pixel(x, y):
+        crest = math.sin(2 * math.pi * (x / 64 + 0.3 * math.sin(2 * math.pi * y / 64))) * math.sin(2 * math.pi * y / 32)
+        v = 0.5 + 0.5 * crest
+        return (clamp(70 + 120 * v ** 4), clamp(110 + 110 * v ** 4), clamp(160 + 80 * v ** 4))
+    return bmp(64, 64, pixel)
+
+
+def far_hills():
+    """A band of distant hills, bluish with haze; the sky above them is black, so transparent."""
+    w, h = 256, 64
+
+    def pixel(x, y):
+        u = x / w * 2 * math.pi
+        ridge = 0.55 + 0.2 * math.sin(u) + 0.12 * math.sin(3 * u + 1) + 0.06 * math.sin(7 * u + 2)
+        top = h * (1 - ridge)
+        if y < top:
+            return (0, 0, 0)
+        depth = (y - top) / max(1.0, h - top)
+        return (clamp(105 + 25 * depth), clamp(125 + 20 * depth), clamp(140 + 10 * depth))
+    return bmp(w, h, pixel)
+
+
+def flag_picture():
+    """Three bands and a disc: the flag of no country."""
+    def pixel(x, y):
+        if math.hypot(x - 20, y - 20) < 9:
+            return (250, 210, 40)
+        return ((30, 90, 170), (240, 240, 240), (30, 140, 80))[min(2, y * 3 // 40)]
+    return bmp(64, 40, pixel)
+
+
+def sign_limit(number):
+    """A speed limit: red ring, white disc, the number in black."""
+    def pixel(x, y):
+        r = math.hypot(x - 31.5, y - 31.5)
+        if r > 31:
+            return (0, 0, 0)
+        if r > 25:
+            return (210, 25, 30)
+        if text_at(number, 32 - text_width(number, 4) / 2, 18, 4, x, y):
+            return (20, 20, 20)
+        return (245, 245, 245)
+    return bmp(64, 64, pixel)
+
+
+def sign_stop():
+    def pixel(x, y):
+        dx, dy = abs(x - 31.5), abs(y - 31.5)
+        if max(dx, dy) > 30 or dx + dy > 43:
+            return (0, 0, 0)
+        if text_at('STOP', 32 - text_width('STOP', 2) / 2, 25, 2, x, y):
+            return (250, 250, 250)
+        return (200, 20, 25)
+    return bmp(64, 64, pixel)
+
+
+def sign_board(words, arrow):
+    """A blue direction board: the words and an arrow pointing left or right."""
+    w, h = 128, 64
+
+    def pixel(x, y):
+        if x < 3 or y < 3 or x > w - 4 or y > h - 4:
+            return (240, 240, 240)
+        if text_at(words, 12, 14, 3, x, y):
+            return (245, 245, 245)
+        ax = x if arrow > 0 else w - 1 - x
+        if 40 <= y <= 52 and 60 <= ax <= 100 and (ax < 88 or abs(y - 46) < (106 - ax) * 0.7):
+            return (245, 245, 245)
+        if 30 <= y <= 60 and 88 <= ax <= 106 and abs(y - 46) < (106 - ax) * 0.9:
+            return (245, 245, 245)
+        return (20, 70, 160)
+    return bmp(w, h, pixel)
+
+
+def sign_tunnel():
+    """A warning triangle with a tunnel mouth."""
+    def pixel(x, y):
+        inside = y > 6 and abs(x - 31.5) < (y - 6) * 0.58
+        if not inside or y > 58:
+            return (0, 0, 0)
+        if abs(x - 31.5) > (y - 6) * 0.58 - 5 or y > 53:
+            return (210, 25, 30)
+        if y > 34 and math.hypot(x - 31.5, max(0, 44 - y)) < 10:
+            return (20, 20, 20)
+        return (245, 245, 245)
+    return bmp(64, 64, pixel)
+
+
+def mark_arrow(turn):
+    """A lane arrow painted on the road (white on black, black being transparent), pointing up the picture:
+    straight ahead, or ahead and turning left."""
+    w, h = 32, 96
+
+    def pixel(x, y):
+        shaft = abs(x - 16) <= 3 and 24 <= y < 96
+        head = y < 30 and abs(x - 16) <= (y - 2) * 0.45
+        branch = turn and (40 <= y <= 46 and 8 <= x <= 16 or x < 10 and abs(y - 43) <= (x - 1) * 0.9)
+        return (240, 240, 235) if shaft or head or branch else (0, 0, 0)
+    return bmp(w, h, pixel)
+
+
+def mark_word(word):
+    """A word painted across the lane, white on black (black being transparent)."""
+    w, h = 64, 32
+
+    def pixel(x, y):
+        return (240, 240, 235) if text_at(word, 32 - text_width(word, 2) / 2, 9, 2, x, y) else (0, 0, 0)
+    return bmp(w, h, pixel)
+
+
+def broadleaf():
+    """A billboard tree: a round crown on a trunk, black around it."""
+    w, h = 64, 128
+
+    def pixel(x, y):
+        if y > 84 and abs(x - 32) < 4:
+            return (90, 65, 40)
+        d = math.hypot((x - 32) / 30, (y - 46) / 44)
+        if d < 1 - 0.12 * noise(x // 3, y // 3, 40):
+            n = noise(x, y, 41)
+            return (clamp(40 + 40 * n), clamp(95 + 60 * n), clamp(35 + 25 * n))
+        return (0, 0, 0)
+    return bmp(w, h, pixel)
+
+
+def conifer():
+    w, h = 64, 128
+
+    def pixel(x, y):
+        if y > 112 and abs(x - 32) < 3:
+            return (80, 55, 35)
+        half = (y - 4) * 0.26 * (0.85 + 0.15 * math.sin(y * 0.6))
+        if 4 < y < 114 and abs(x - 32) < half:
+            n = noise(x, y, 42)
+            return (clamp(25 + 25 * n), clamp(70 + 40 * n), clamp(40 + 25 * n))
+        return (0, 0, 0)
+    return bmp(w, h, pixel)
+
+
+def paving():
+    def pixel(x, y):
+        joint = 35 if x % 16 == 0 or y % 8 == 0 else 0
+        v = 195 + 20 * noise(x, y, 44) - joint
+        return (clamp(v), clamp(v - 6), clamp(v - 14))
+    return bmp(64, 64, pixel)
+
+
+def town_map():
+    """The town around the crossing as seen from the air, 400 m a side with the crossing in its middle:
+    gardens, house plots along the roads, yards and paths, the square by the crossing and a park. The roads
+    themselves are drawn over it."""
+    size = 256
+    metres = 400 / size
+
+    def pixel(px, py):
+        x, z = 700 + px * metres, 500 + py * metres  # scene position of the pixel
+        n = noise(px, py, 45)
+        if 920 < x < 1080 and 520 < z < 680:  # the park: lawns and a path round it
+            edge = min(x - 920, 1080 - x, z - 520, 680 - z)
+            if 6 < edge < 9:
+                return (clamp(190 + 20 * n), clamp(180 + 20 * n), clamp(150 + 20 * n))
+            return (clamp(60 + 25 * n), clamp(125 + 35 * n), clamp(50 + 20 * n))
+        if abs(x - 900) < 40 and abs(z - 700) < 40:  # the paved square round the crossing
+            return (clamp(185 + 15 * n), clamp(180 + 15 * n), clamp(170 + 15 * n))
+        plot = (int(z) // 45 + int(x) // 40) % 3
+        near_road = abs(x - 900) < 45 or abs(z - 700) < 45
+        if near_road and plot != 0:  # yards and drives of the houses along the roads
+            return (clamp(170 + 25 * n), clamp(160 + 20 * n), clamp(140 + 20 * n))
+        hedge = int(x) % 40 < 2 or int(z) % 45 < 2
+        if hedge:
+            return (clamp(40 + 20 * n), clamp(85 + 25 * n), clamp(35 + 15 * n))
+        return (clamp(75 + 30 * n), clamp(130 + 40 * n), clamp(50 + 20 * n))  # gardens
+    return bmp(size, size, pixel)
+
+
 def textures():
     """The scene's pictures by category: ground 1 sand, 2 grass, 3 field, 4 rock; carriageway 1 asphalt,
-    2 paint; slopes 1 grass, 2 gravel berm; bridge 1 concrete; tunnel 1 tiles; clouds 1."""
+    2 paint; slopes 1 grass, 2 gravel berm; bridge 1 concrete; tunnel 1 tiles; clouds, backdrop, flag, river
+    and waves 1 each; road marks and signs as numbered below."""
     out = b'  textureList.setup = 1\n'
 
     def category(number, start, pictures):
@@ -173,6 +393,15 @@ def textures():
     out += category(12, 2, [('ShowcaseTiles.bmp', tiles())])
     out += category(15, 1, [('ShowcaseSand.bmp', gravel()), ('ShowcaseGrass.bmp', grass()),
                             ('ShowcaseField.bmp', field()), ('ShowcaseRock.bmp', rock())])
+    out += category(2, 1, [('ShowcaseHills.bmp', far_hills())])
+    out += category(4, 1, [('ShowcaseFlag.bmp', flag_picture())])
+    out += category(7, 1, [('ShowcaseWater.bmp', water())])
+    out += category(13, 2, [('ShowcaseArrow.bmp', mark_arrow(False)), ('ShowcaseLeftArrow.bmp', mark_arrow(True)),
+                            ('ShowcaseStopWord.bmp', mark_word('STOP'))])
+    out += category(14, 1, [('ShowcaseLimit40.bmp', sign_limit('40')), ('ShowcaseStop.bmp', sign_stop()),
+                            ('ShowcaseLake.bmp', sign_board('LAKE', 1)), ('ShowcaseTunnel.bmp', sign_tunnel()),
+                            ('ShowcaseHill.bmp', sign_board('HILL', -1))])
+    out += category(19, 1, [('ShowcaseWaves.bmp', waves())])
     return out
 
 
@@ -241,6 +470,7 @@ def sections():
 # ---------------------------------------------------------------- roads
 
 VALLEY, NORTH, HILL_ROAD, DIAGONAL, ON_RAMP, OFF_RAMP = 1, 2, 3, 4, 5, 6  # road numbers
+TOWN, COUNTRY = 1, 2  # traffic profiles
 CROSSING = (900.0, 700.0)  # the signalled crossing of the Valley Road and the North Road
 RAMPS_AT = 560.0  # where the Valley Road widens to four lanes and the ramps meet it
 
@@ -266,8 +496,9 @@ def tp(k, x, z, shape='TurningPointTCTClass', **design):
 
 
 def obstruction(name, start, finish, lead_in, lead_out, left_lanes=(), right_lanes=()):
+    # Road works are on now: neither before nor after.
     out = ['obstruction.size = 1', 'obstruction = RoadObstructionClass', '  description = "%s"' % name,
-           '  displayAll = 1', '  displayBefore = 1', '  displayAfter = 0',
+           '  displayAll = 1', '  displayBefore = 0', '  displayAfter = 0',
            '  startObstruction = %s' % fmt(start), '  endObstruction = %s' % fmt(finish),
            '  leadIn = %s' % fmt(lead_in), '  leadOut = %s' % fmt(lead_out)]
     out += ['  blockedLanes.left[%d] = 1' % lane for lane in left_lanes]
@@ -290,12 +521,12 @@ def roads():
                        [tp(1, 10, 700), tp(2, 1560, 700, R0=260, Lr=80), tp(3, 1990, 330)],
                        [(0, ROAD), (190, ROAD, 120), (350, 93.5, 200), (520, ROAD, 120), (2108, ROAD)],
                        [section_at(0, TWO), bridge(255, 190), section_at(RAMPS_AT, FOUR), transition(1100),
-                        section_at(1160, TWO)], (300,), (300,),
+                        section_at(1160, TWO)], (300, TOWN, 50), (300, TOWN, 50),
                        obstruction('Road works', 690, 750, 40, 30, left_lanes=(1,)))
     # North Road: south to north through the crossing and past the junction of the Hill Road; a turning
     # place at the car park.
     out += road_record('North Road', [tp(1, 900, 40), tp(2, 900, 1500)],
-                       [(0, ROAD), (1460, ROAD)], [section_at(0, TWO)], (300,), (300,),
+                       [(0, ROAD), (1460, ROAD)], [section_at(0, TWO)], (250, TOWN, 40), (250, TOWN, 40),
                        one_road_intersection(250, 20))
     # Hill Road: from a T junction on the North Road up the hill, a climbing lane, a deep cutting with
     # berms and a tunnel under the summit, down to the east.
@@ -303,18 +534,18 @@ def roads():
                        [tp(1, 890, 1200), tp(2, 1150, 1200, R0=220, Lr=60),
                         tp(3, 1300, 1430, 'TurningPointTCClass', R0=260, R1=900, Lr=40),
                         tp(4, 1750, 1560, R0=400, Lr=60, TPParam=1, Aa=160), tp(5, 1990, 1720)],
-                       [(0, ROAD), (80, ROAD, 80), (520, 114, 200), (1000, 114, 200), (1433, 104)],
-                       [section_at(0, TWO), transition(120), section_at(180, CLIMBING), transition(380),
-                        section_at(440, CUTTING), tunnel(600, 420), section_at(1150, TWO)], None, (240,))
+                       [(0, ROAD), (80, ROAD, 80), (460, 118, 200), (960, 118, 200), (1300, ROAD, 120), (1433, ROAD)],
+                       [section_at(0, TWO), transition(110), section_at(170, CLIMBING), transition(300),
+                        section_at(360, CUTTING), tunnel(472, 455), section_at(1000, TWO)], None, (150, COUNTRY, 50))
     # Diagonal Road: crossing the Valley Road at 35 degrees.
     out += road_record('Diagonal Road', [tp(1, 1040, 480), tp(2, 1660, 914)],
-                       [(0, ROAD), (757, ROAD)], [section_at(0, TWO)], (200,), (200,))
+                       [(0, ROAD), (757, ROAD)], [section_at(0, TWO)], (150, COUNTRY, 50), (150, COUNTRY, 50))
     # The ramps: one joins the eastbound lanes where the Valley Road widens, one leaves its westbound lanes
     # there; both run along the valley's rim.
     x = 10 + RAMPS_AT
     finds = ['FindSection1.name = "%s"' % SECTION_NAMES[FOUR], 'FindSection2.name = "%s"' % SECTION_NAMES[TWO]]
     out += road_record('Valley On-Ramp', [tp(1, 470, 380), tp(2, 490, 650, R0=80, Lr=20), tp(3, x, 700 - 5.25)],
-                       [(0, ROAD), (350, ROAD)], [section_at(0, RAMP)], (150,), None,
+                       [(0, ROAD), (350, ROAD)], [section_at(0, RAMP)], (120, TOWN, 40), None,
                        ['onRamp = 1', 'onRampRoad = %d' % VALLEY] + ['onRamp' + f for f in finds])
     out += road_record('Valley Off-Ramp', [tp(1, x, 700 + 5.25), tp(2, 490, 750, R0=80, Lr=20), tp(3, 470, 1050)],
                        [(0, ROAD), (400, ROAD)], [section_at(0, RAMP)], None, None,
@@ -322,28 +553,539 @@ def roads():
     return out
 
 
-def signalled_crossing():
+def crossings():
     """The crossing of the Valley Road and the North Road as the crossing of those roads is found, with its
     signals: a longer green for the main road, each phase with its own times."""
     x, z = CROSSING
-    at_valley, at_north = x - 10, z - 40
-    out = ['  intersection.size = 1', '  intersection[1] = IntersectionClass', '    roadInIntersection.size = 2']
-    for k, (number, at) in enumerate(((VALLEY, at_valley), (NORTH, at_north)), 1):
-        out += ['    roadInIntersection[%d] = %d' % (k, number), '    startDistance[%d] = %s' % (k, fmt(at - 50)),
-                '    finishDistance[%d] = %s' % (k, fmt(at + 50))]
-    half = 15
-    out += ['    min[1] = %s' % fmt(x - half), '    min[2] = %s' % fmt(ROAD), '    min[3] = %s' % fmt(z - half),
-            '    max[1] = %s' % fmt(x + half), '    max[2] = %s' % fmt(ROAD), '    max[3] = %s' % fmt(z + half),
-            '    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass']
-    out += signal_phases((('Valley Road', (1, 2), {'greenTime': 25, 'yellowTime': 3, 'redTime': 2}),
-                          ('North Road', (3, 4), {'greenTime': 15, 'yellowTime': 3, 'redTime': 2})), 4)
-    return out + ['    end TrafficControllerClass', '  end IntersectionClass']
+    phases = (('Valley Road', (1, 2), {'greenTime': 25, 'yellowTime': 3, 'redTime': 2}),
+              ('North Road', (3, 4), {'greenTime': 15, 'yellowTime': 3, 'redTime': 2}))
+    surface = ['roadwayTexture = @ASPHALT@', 'roadwayTextureSize = 8', 'sidewalkTexture = @PAVING@',
+               'sidewalkTextureScale = 4']
+    return ['  intersection.size = 1'] + signalled_crossing(1, ((VALLEY, x - 10), (NORTH, z - 40)), CROSSING, ROAD,
+                                                            (7.0, 3.5), phases, extra=surface)
+
+
+def crossing_pictures(text):
+    """The crossing's roadway and footway pictures, in place of their placeholders."""
+    for key, name, picture in (('ASPHALT', 'ShowcaseCrossing.bmp', asphalt()), ('PAVING', 'ShowcasePaving.bmp', paving())):
+        line = [l for l in text.split(b'\n') if l.endswith(('@%s@' % key).encode())][0]
+        pad = line[:len(line) - len(line.lstrip())].decode()
+        field = line.strip().split(b' ')[0].decode()
+        text = text.replace(line + b'\n', nested_texture(field, name, picture, pad))
+    return text
+
+
+# ---------------------------------------------------------------- models
+
+HATCHBACK, VAN, BUS, HOUSE, OFFICE, BARN, POLE, LAMP, PLANE = range(1, 10)  # model numbers (place = ID)
+
+
+def car(name, model_id, length, width, height, body, bonnet=0.25):
+    """A car built along +z (its front at +z, its left at +x), the origin under its middle: body, glass
+    house, wheels and the lamp groups the traffic lights up."""
+    L, W = length / 2, width / 2
+    wheel = 0.32 if length < 6 else 0.5
+    sill = wheel * 0.8
+    belt = sill + (height - sill) * 0.5
+    cabin = (-L + length * 0.15, L - length * bonnet) if length < 6 else (-L + 0.3, L - 0.3)
+    groups = [
+        ('Body', box(-W, W, sill, belt, -L, L), body, None, None),
+        ('Cabin', box(-W + 0.08, W - 0.08, belt, height, cabin[0], cabin[1]), colour(70, 95, 120), None, None),
+        ('Wheels', merge(*[box(x - 0.12, x + 0.12, 0, 2 * wheel, z - wheel, z + wheel)
+                           for z in (-L + 0.9 * wheel + 0.3, L - 0.9 * wheel - 0.3) for x in (-W + 0.1, W - 0.1)]),
+         colour(25, 25, 25), None, None),
+        ('Left Indicators', merge(box(W - 0.2, W, belt - 0.15, belt - 0.05, L, L + 0.02),
+                                  box(W - 0.2, W, belt - 0.15, belt - 0.05, -L - 0.02, -L)),
+         colour(255, 160, 0), '_LeftIndicatorModel', None),
+        ('Right Indicators', merge(box(-W, -W + 0.2, belt - 0.15, belt - 0.05, L, L + 0.02),
+                                   box(-W, -W + 0.2, belt - 0.15, belt - 0.05, -L - 0.02, -L)),
+         colour(255, 160, 0), '_RightIndicatorModel', None),
+        ('Brake Lights', merge(box(W - 0.45, W - 0.2, belt - 0.3, belt - 0.15, -L - 0.02, -L),
+                               box(-W + 0.2, -W + 0.45, belt - 0.3, belt - 0.15, -L - 0.02, -L)),
+         colour(255, 0, 0), '_BrakeLightModel', None),
+    ]
+    return model_text(name, model_id, '_VehicleModel', groups)
+
+
+def building(name, model_id, width, depth, height, walls, roof, gabled=True):
+    """A house on the ground at the origin, its front along x; with gabled a pitched roof, else a flat
+    roof edge."""
+    x, z = width / 2, depth / 2
+    groups = [('Walls', box(-x, x, 0, height, -z, z), walls, None, None)]
+    if gabled:
+        groups.append(('Roof', gable(-x - 0.4, x + 0.4, height, height + depth * 0.35, -z - 0.4, z + 0.4), roof, None, None))
+    else:
+        groups.append(('Roof', box(-x - 0.2, x + 0.2, height, height + 0.6, -z - 0.2, z + 0.2), roof, None, None))
+        # Window bands on every storey.
+        bands = [box(-x - 0.02, x + 0.02, y, y + 1.4, -z - 0.02, z + 0.02) for y in range(2, int(height) - 1, 3)]
+        groups.append(('Windows', merge(*bands), colour(60, 80, 110), None, None))
+    door = box(-0.6, 0.6, 0, 2.1, -z - 0.05, -z)
+    groups.append(('Door', door, colour(90, 60, 40), None, None))
+    return model_text(name, model_id, '_GeneralModel', groups)
+
+
+def pole():
+    """A wooden power pole 10 m high with a cross arm; wires hang at its top."""
+    groups = [('Pole', box(-0.13, 0.13, 0, 10, -0.13, 0.13), colour(110, 80, 55), None, None),
+              ('Arm', box(-1.4, 1.4, 9.4, 9.6, -0.08, 0.08), colour(110, 80, 55), None, None),
+              ('Insulators', merge(*[box(x - 0.05, x + 0.05, 9.6, 9.9, -0.05, 0.05) for x in (-1.2, 0, 1.2)]),
+               colour(230, 230, 225), None, None)]
+    return model_text('Power Pole', POLE, '_GeneralModel', groups)
+
+
+def lamp():
+    """A street lamp 8 m high, its arm reaching over the road (towards -x)."""
+    groups = [('Post', box(-0.08, 0.08, 0, 8, -0.08, 0.08), colour(90, 95, 100), None, None),
+              ('Arm', box(-1.8, 0, 7.8, 7.95, -0.05, 0.05), colour(90, 95, 100), None, None),
+              ('Light', box(-2.2, -1.4, 7.6, 7.8, -0.2, 0.2), colour(255, 245, 200), None, None)]
+    return model_text('Street Lamp', LAMP, '_GeneralModel', groups)
+
+
+def plane():
+    """A small high-wing aircraft, its nose along +z."""
+    groups = [('Fuselage', box(-0.6, 0.6, 0, 1.5, -3.5, 3.5), colour(235, 235, 240), None, None),
+              ('Wing', box(-5.5, 5.5, 1.5, 1.65, -0.3, 1.2), colour(200, 40, 40), None, None),
+              ('Tail', merge(box(-1.8, 1.8, 0.9, 1.0, -3.5, -2.6), box(-0.05, 0.05, 1.0, 2.4, -3.5, -2.7)),
+               colour(200, 40, 40), None, None),
+              ('Windows', box(-0.62, 0.62, 0.9, 1.4, 0.6, 1.6), colour(60, 80, 110), None, None)]
+    return model_text('Plane', PLANE, '_AircraftModel', groups)
+
+
+def models():
+    texts = [car('Hatchback', HATCHBACK, 3.8, 1.7, 1.45, colour(200, 30, 30)),
+             car('Van', VAN, 4.8, 1.9, 2.1, colour(240, 240, 235), bonnet=0.12),
+             car('Bus', BUS, 10.5, 2.5, 3.1, colour(30, 110, 190)),
+             building('House', HOUSE, 10, 8, 5.5, colour(225, 215, 190), colour(150, 60, 45)),
+             building('Office', OFFICE, 18, 12, 23, colour(200, 200, 205), colour(120, 120, 125), gabled=False),
+             building('Barn', BARN, 16, 10, 6, colour(150, 45, 35), colour(90, 90, 95)),
+             pole(), lamp(), plane()]
+    return scene_models(texts)
+
+
+# ---------------------------------------------------------------- curves of scenery
+
+def hermite(points, closed=False, indent='    '):
+    """The knots of a Hermite curve, each nested in the one before it."""
+    out = []
+    for depth, (x, y, z) in enumerate(points):
+        pad = indent + '  ' * depth
+        key = 'FirstVertex' if depth == 0 else 'DownstreamVertex'
+        out += ['%s%s = PiecewiseHermiteCurveKnotClass' % (pad, key), '%s  Position0 = %s' % (pad, fmt(round(x, 2))),
+                '%s  Position1 = %s' % (pad, fmt(round(y, 2))), '%s  Position2 = %s' % (pad, fmt(round(z, 2)))]
+    for depth in range(len(points) - 1, -1, -1):
+        out.append('%s  end PiecewiseHermiteCurveKnotClass' % (indent + '  ' * depth)[:-2])
+    return out + ['%sClosedCurve = %d' % (indent, 1 if closed else 0)]
+
+
+def ring(cx, cz, r, y, count):
+    return [(cx + r * math.cos(2 * math.pi * k / count), y, cz + r * math.sin(2 * math.pi * k / count))
+            for k in range(count)]
+
+
+PLANE_CIRCUIT, TOUR, PROMENADE = 1, 2, 3  # 3D flight path numbers
+TOUR_POINTS = [(150, 190, 480), (340, 135, 640), (700, 150, 930), (1100, 210, 1250), (1450, 270, 1480),
+               (1760, 210, 1120), (1640, 160, 460), (1260, 120, 560), (1010, 60, 650), (945, 42, 675)]
+
+
+def flight_paths():
+    out = ['  flightPath3D.size = 3']
+    paths = (('Plane Circuit', [(1000 + 850 * math.cos(a), 320 + 40 * math.sin(3 * a), 1000 + 700 * math.sin(a))
+                                for a in (2 * math.pi * k / 12 for k in range(12))], True),
+             ('Tour', TOUR_POINTS, False),
+             ('Lake Promenade', [(x, ground(x, z) + 0.05, z) for x, _, z in ring(LAKE[0], LAKE[1], 138, 0, 16)], True))
+    for name, points, closed in paths:
+        out += ['  flightPath3D = FlightPath3DClass', '    FriendlyName = "%s"' % name] + hermite(points, closed)
+        out.append('  end FlightPath3DClass')
+    return out
+
+
+def rivers():
+    """The river along the valley floor, and the water over it and in the lake."""
+    points = [tp(k, river_x(z), z, R0=600, Lr=40) for k, z in enumerate(range(0, 2001, 250), 1)]
+    out = ['  river.size = 1', '  river = RiverClass', '    name = "River"', '    turningPoint.size = %d' % len(points)]
+    for p in points:
+        out += p
+    out += ['    width = 40', '    texture = 1', '  end RiverClass']
+    banks = [(river_x(z) - 70, 87, z) for z in range(10, 1991, 140)]
+    banks += [(river_x(z) + 70, 87, z) for z in range(1990, 9, -140)]
+    out += ['  shoreline.size = 2']
+    for name, height, knots in (('River', 87, banks), ('Lake', 97, ring(LAKE[0], LAKE[1], 125, 97, 14))):
+        out += ['  shoreline = ShorelineClass', '    FriendlyName = "%s"' % name, '    HeightAboveSeaLevel = %d' % height,
+                '    waveTexture = 1', '    waveTextureSize = 30', '    waveTextureColour[1] = 0.55',
+                '    waveTextureColour[2] = 0.7', '    waveTextureColour[3] = 0.85', '    waveTextureColour[4] = 0.85']
+        out += hermite([(x, height, z) for x, _, z in knots], True) + ['  end ShorelineClass']
+    return out
+
+
+def backdrops():
+    """Distant hills all round, standing just inside the edge of the ground."""
+    corners = [(40, 40), (1000, 25), (1960, 40), (1975, 1000), (1960, 1960), (1000, 1975), (40, 1960), (25, 1000)]
+    out = ['  backdrop.size = 1', '  backdrop = BackdropClass', '    FriendlyName = "Far hills"', '    TextureIndex = 1',
+           '    Height = 60', '    Lift = -3', '    repeatIt = 1']
+    return out + hermite([(x, ground(x, z), z) for x, z in corners], True) + ['  end BackdropClass']
+
+
+# ---------------------------------------------------------------- placed objects
+
+def placed(key, place, cls, fields, variants=(1, 1, 1)):
+    out = ['  %s[%d] = %s' % (key, place, cls)]
+    out += ['    %s = %s' % (k, v if isinstance(v, str) else fmt(v)) for k, v in fields]
+    out += ['    displayAll = %d' % variants[0], '    displayBefore = %d' % variants[1], '    displayAfter = %d' % variants[2]]
+    return out + ['  end %s' % cls]
+
+
+def position(x, z, dy=0.0):
+    return [('position[1]', x), ('position[2]', round(ground(x, z) + dy, 2)), ('position[3]', z)]
+
+
+NOT_BEFORE, AFTER_ONLY = (1, 0, 1), (0, 0, 1)
+# Buildings: (model, x, z, angle, variants). The second office block is new since "before"; the houses by
+# the south end of the North Road are planned, shown only "after".
+BUILDINGS = ([(OFFICE, 850, 640, 0, (1, 1, 1)), (OFFICE, 955, 645, 90, NOT_BEFORE), (BARN, 1150, 1060, 20, (1, 1, 1))]
+             + [(HOUSE, 935, z, -90, AFTER_ONLY) for z in range(380, 560, 45)]
+             + [(HOUSE, 875, z, 90, (1, 1, 1)) for z in range(780, 1120, 45)]
+             + [(HOUSE, 925, z, -90, (1, 1, 1)) for z in range(800, 1120, 55)]
+             + [(HOUSE, x, 728, 0, (1, 1, 1)) for x in range(600, 800, 40)]
+             + [(HOUSE, x, 672, 180, (1, 1, 1)) for x in range(620, 800, 50)])
+
+
+def model_instances():
+    out = ['  model.size = %d' % len(BUILDINGS)]
+    for place, (model, x, z, angle, variants) in enumerate(BUILDINGS, 1):
+        out += placed('model', place, 'ModelInstanceClass',
+                      [('ID', 100 + place), ('modelNumber', model), ('angle', angle)] + position(x, z, 0.2), variants)
+    return out
+
+
+LAMPS = [(d, side) for d in range(600, 1120, 40) for side in (0, 1)]
+POLES = list(range(760, 1430, 60))
+
+
+def road_models():
+    out = ['  roadModel.size = %d' % (len(LAMPS) + len(POLES))]
+    place = 0
+    for distance, side in LAMPS:
+        place += 1
+        out += placed('roadModel', place, 'RoadModelInstanceClass',
+                      [('ID', 200 + place), ('modelNumber', LAMP), ('road', VALLEY), ('distance', distance),
+                       ('placement', side), ('offset', 0.6)])
+    for distance in POLES:
+        place += 1
+        out += placed('roadModel', place, 'RoadModelInstanceClass',
+                      [('ID', 200 + place), ('modelNumber', POLE), ('road', NORTH), ('distance', distance),
+                       ('placement', 1), ('offset', 4), ('rotate', 90)])
+    return out
+
+
+def power_lines():
+    first = len(LAMPS) + 1
+    out = ['  powerLine.size = %d' % (len(POLES) - 1)]
+    for k in range(len(POLES) - 1):
+        fields = [('description', '"Feeder %d"' % (k + 1)), ('powerPole.type[1]', 1), ('powerPole.index[1]', first + k),
+                  ('powerPole.type[2]', 1), ('powerPole.index[2]', first + k + 1), ('lines.size', 3)]
+        for w, across in enumerate((-1.2, 0, 1.2), 1):
+            fields += [('lines.pointFrom[%d,1]' % w, across), ('lines.pointFrom[%d,2]' % w, 0.35),
+                       ('lines.pointTo[%d,1]' % w, across), ('lines.pointTo[%d,2]' % w, 0.35),
+                       ('lines.lineSize[%d]' % w, 1), ('lines.droop[%d]' % w, 1.2),
+                       ('lines.colour[%d]' % w, colour(40, 40, 40))]
+        out += placed('powerLine', k + 1, 'PowerLineClass', fields)
+    return out
+
+
+def flags():
+    spots = [(934, 668), (940, 668), (946, 668)]
+    out = ['  flag.size = %d' % len(spots)]
+    for place, (x, z) in enumerate(spots, 1):
+        out += placed('flag', place, 'FlagInstanceClass',
+                      [('ID', 300 + place), ('texture.indexOf', 1), ('poleHeight', 8), ('flagHeight', 1.6),
+                       ('poleType', 1), ('cloth', 1)] + position(x, z, 0.15))
+    return out
+
+
+def jitter(k, seed, spread):
+    return (noise(k, seed, 50) - 0.5) * spread
+
+
+FOREST = [(1260 + 40 * (k % 10) + jitter(k, 1, 30), 1660 + 40 * (k // 10) + jitter(k, 2, 30)) for k in range(60)]
+RIVERSIDE = [(river_x(z) + side * (62 + jitter(k, 3, 20)), z) for k, z in enumerate(range(60, 1960, 55))
+             for side in (-1, 1) if abs(z - 700) > 60]
+
+
+def trees():
+    out = ['  treeList.size = 2']
+    for place in (1, 2):
+        out += ['  treeList[%d] = TreeClass' % place, '    minHeight = 6', '    maxHeight = 12',
+                '    texture = @TREE%d@' % place, '  end TreeClass']
+    spots = [(x, z, 2, 9 + 4 * noise(k, 5, 51)) for k, (x, z) in enumerate(FOREST)]
+    spots += [(x, z, 1, 7 + 4 * noise(k, 6, 52)) for k, (x, z) in enumerate(RIVERSIDE)]
+    out.append('  tree.size = %d' % len(spots))
+    for place, (x, z, kind, height) in enumerate(spots, 1):
+        out += placed('tree', place, 'TreeInstanceClass',
+                      [('ID', 1000 + place), ('texture.indexOf', kind), ('height', round(height, 1))] + position(x, z))
+    along = [(d, side) for d in range(40, 740, 35) for side in (0, 1)]
+    out.append('  roadTree.size = %d' % len(along))
+    for place, (distance, side) in enumerate(along, 1):
+        out += placed('roadTree', place, 'RoadTreeInstanceClass',
+                      [('ID', 2000 + place), ('texture.indexOf', 1), ('height', 8), ('road', DIAGONAL),
+                       ('distance', distance), ('placement', side), ('offset', 3)])
+    return out
+
+
+def tree_pictures(text):
+    """The tree types carry their pictures: the placeholders of trees() become texture objects."""
+    for place, (name, picture) in enumerate((('ShowcaseBroadleaf.bmp', broadleaf()), ('ShowcaseConifer.bmp', conifer())), 1):
+        head = ('    texture = TextureClass\n      fileName = "%s"\n      bitmap = @\n' % name).encode()
+        tail = ('      indexOf = %d\n    end TextureClass\n' % place).encode()
+        text = text.replace(('    texture = @TREE%d@\n' % place).encode(), head + picture + tail)
+    return text
+
+
+OAK, BIRCH, PALM = 1, 2, 3
+TREES_3D = ([(PALM, LAKE[0] + 150 * math.cos(a), LAKE[1] + 150 * math.sin(a)) for a in (0.3, 0.9, 1.5, 2.1, 2.7, 3.3)]
+            + [(OAK, 1010, 760), (BIRCH, 1030, 780), (OAK, 1050, 755), (BIRCH, 1015, 800)])
+
+
+def trees_3d():
+    out = ['  tree3DList.size = 3',
+           '  tree3DList[1] = Tree3DClass', '    description = "Oak"', '    indexOf = 1', '    seed = 17', '    height = 6',
+           '    radius = 0.16', '    wiggly = 25', '    leafSize = 0.35', '    leafDensity = 14', '    DesignedAge = 8',
+           '    leafTextureIndex = 1', '    barkTextureIndex = 1', '    trunk.branchDensity = 12', '  end Tree3DClass',
+           '  tree3DList[2] = Tree3DClass', '    description = "Birch"', '    indexOf = 2', '    seed = 400',
+           '    height = 9', '    radius = 0.09', '    wiggly = 15', '    leafSize = 0.25', '    leafDensity = 12',
+           '    DesignedAge = 8', '    leafTextureIndex = 2', '    barkTextureIndex = 2', '    trunk.branchDensity = 10',
+           '    trunk.branchMinAngle = 20', '    trunk.branchMaxAngle = 45', '  end Tree3DClass',
+           '  tree3DList[3] = PalmTree3DClass', '    description = "Palm"', '    indexOf = 3', '    seed = 90',
+           '    height = 8', '    radius = 0.14', '    leafSize = 0.4', '    leafDensity = 5', '    DesignedAge = 8',
+           '    leafTextureIndex = 1', '    barkTextureIndex = 1', '    leafLength = 4', '    leafBend = 40',
+           '  end PalmTree3DClass',
+           '  tree3D.size = %d' % len(TREES_3D)]
+    for place, (kind, x, z) in enumerate(TREES_3D, 1):
+        out += placed('tree3D', place, 'Tree3DInstanceclass',
+                      [('ID', 3000 + place), ('treeIndex', kind), ('seed', 11 * place), ('displayAge', 8)] + position(x, z))
+    return out
+
+
+LIMIT, STOP, LAKE_BOARD, TUNNEL_SIGN, HILL_BOARD = 1, 2, 3, 4, 5  # sign pictures
+SIGNS = [(VALLEY, 600, 0, LIMIT), (VALLEY, 1180, 3, LIMIT), (HILL_ROAD, 62, 0, STOP), (DIAGONAL, 322, 0, STOP),
+         (DIAGONAL, 444, 3, STOP), (HILL_ROAD, 500, 0, TUNNEL_SIGN), (VALLEY, 1040, 0, LAKE_BOARD),
+         (NORTH, 1080, 0, HILL_BOARD)]
+
+
+def signs():
+    out = ['  sign.size = %d' % len(SIGNS)]
+    for place, (road, distance, side, picture) in enumerate(SIGNS, 1):
+        board = (2.4, 1.2) if picture in (LAKE_BOARD, HILL_BOARD) else (0.9, 0.9)
+        out += placed('sign', place, 'SignInstanceClass',
+                      [('ID', 400 + place), ('texture.indexOf', picture), ('road', road), ('distance', distance),
+                       ('placement', side), ('offset', 1), ('poleHeight', 2.2), ('poleWidth', 0.08),
+                       ('boardWidth', board[0]), ('boardHeight', board[1]), ('alpha', 1)])
+    return out
+
+
+ARROW, LEFT_ARROW, STOP_WORD = 1, 2, 3  # road mark pictures
+MARKS = [(VALLEY, 800, 1, ARROW, 5), (VALLEY, 800, 2, ARROW, 5), (NORTH, 590, 1, LEFT_ARROW, 5),
+         (HILL_ROAD, 58, 1, STOP_WORD, 2.5), (DIAGONAL, 318, 1, STOP_WORD, 2.5)]
+
+
+def road_marks():
+    out = ['  roadMark.size = %d' % len(MARKS)]
+    for place, (road, distance, lane, picture, length) in enumerate(MARKS, 1):
+        out += placed('roadMark', place, 'MarkClass',
+                      [('ID', 500 + place), ('texture.indexOf', picture), ('road', road), ('distance', distance),
+                       ('inLane', 1), ('lane', lane), ('length', length), ('isSquare', 0)])
+    return out
+
+
+def plane_instance():
+    return ['  movingObject.size = 1'] + placed('movingObject', 1, 'PlaneInstanceClass',
+                                                 [('ID', 600), ('modelNumber', PLANE), ('FlightpathType', 3),
+                                                  ('road', PLANE_CIRCUIT), ('initialSpeed', 160), ('speed', 160),
+                                                  ('initialPosition', 0), ('direction', 0)])
+
+
+def car_park():
+    """A car park levelled into the valley side below the Valley Road: its outline keeps the ground's
+    heights, an inner ring and the inside stand at the car park's level."""
+    level = 91.5
+    outline = [(395 + 14 * k, 785) for k in range(5)] + [(465, 785 + 14 * k) for k in range(5)]
+    outline += [(465 - 14 * k, 855) for k in range(5)] + [(395, 855 - 14 * k) for k in range(5)]
+    inner = [(405 + 12.5 * i, 795 + 12.5 * j) for i in range(5) for j in range(5)]
+    points = [(x, ground(x, z), z) for x, z in outline] + [(x, level, z) for x, z in inner]
+    out = ['  groundPatchs = TerrainPatchsClass', '    patch.size = 1', '    patch[1] = DelaunayClass',
+           '      numberOfPoints = %d' % len(points), '      edgePoints = %d' % len(outline),
+           '      point.size = %d' % len(points)]
+    for i, (x, y, z) in enumerate(points, 1):
+        out += ['      point.point[%d,%d] = %s' % (i, k, fmt(round(v, 2))) for k, v in enumerate((x, y, z, 1), 1)]
+    return out + ['    end DelaunayClass', '  end TerrainPatchsClass']
+
+
+def street_map():
+    """The town plan laid over the ground around the crossing (plane coordinates run north from the
+    ground's south edge, z from its north edge)."""
+    depth = VERTICES * CELL
+    x0, z0, x1, z1 = 700, 500, 1100, 900
+    return lines(['  streetMapGrid.size = 1', '  streetMapGrid.coordinateSystem[1] = 0',
+                  '  streetMapGrid.minX[1] = %s' % fmt(x0), '  streetMapGrid.minY[1] = %s' % fmt(depth - z1),
+                  '  streetMapGrid.maxX[1] = %s' % fmt(x1), '  streetMapGrid.maxY[1] = %s' % fmt(depth - z0),
+                  '  streetMapGrid.mapType[1] = 4', '  streetMapGrid.map[1] = StreetmapPictureClass',
+                  '    fileName = "ShowcaseTown.bmp"', '    bitmap = @']) + town_map() + lines(['  end StreetmapPictureClass'])
+
+
+# ---------------------------------------------------------------- traffic
+
+def traffic():
+    """Two vehicle mixes, and waypoints that slow the cars before the signalled crossing and let them go
+    again after it (each for one direction of travel)."""
+    out = traffic_profile('Town traffic', [(HATCHBACK, 6), (VAN, 3), (BUS, 1)])
+    out += traffic_profile('Country traffic', [(HATCHBACK, 4), (VAN, 2)])
+    x, z = CROSSING
+    points = [(VALLEY, x - 10 - 150, 1, 30), (VALLEY, x - 10 + 70, 1, 50), (VALLEY, x - 10 + 150, 2, 30),
+              (VALLEY, x - 10 - 70, 2, 50), (NORTH, z - 40 - 130, 1, 30), (NORTH, z - 40 + 70, 1, 40),
+              (NORTH, z - 40 + 130, 2, 30), (NORTH, z - 40 - 70, 2, 40)]
+    out.append('  waypoint.size = %d' % len(points))
+    for place, (road, distance, direction, speed) in enumerate(points, 1):
+        out += ['  waypoint[%d] = WaypointClass' % place, '    ID = %d' % (700 + place), '    attachedToWhat = 1',
+                '    path = %d' % road, '    position = %s' % fmt(distance), '    command.size = 1',
+                '    command.direction[1] = %d' % direction, '    command.lane[1] = 0', '    command.activate[1] = 0',
+                '    command.command[1] = "* CHANGE SPEED *"', '    command.instanceID[1] = -1',
+                '    command.argument[1] = %d' % speed, '  end WaypointClass']
+    return out
+
+
+# ---------------------------------------------------------------- environment and presentation
+
+def ole_date(year, month, day, hour, minute):
+    """A date and time as the scene stores it: days since 30 December 1899 and the time as a fraction."""
+    import datetime
+    days = (datetime.date(year, month, day) - datetime.date(1899, 12, 30)).days
+    return days + (hour * 60 + minute) / 1440
+
+
+MORNING = ole_date(2024, 6, 15, 10, 30)
+DUSK = ole_date(2024, 6, 15, 19, 12)
+
+
+def environment():
+    return ['  trafficCountry = "_Japan"', '  GMT = 9', '  daylightSaving = 0', '  dateTime = %s' % fmt(round(MORNING, 6)),
+            '  positionSunAndMoon = 1', '  useCurrentTime = 0', '  chageOverTime = 0', '  numberOfStars = 400',
+            '  visibilitySelectionList[0] = "Now"', '  visibilitySelectionList[1] = "Before"',
+            '  visibilitySelectionList[2] = "After"']
+
+
+# (name, eye, view point, satellite)
+CAMERAS = [('Crossing', (858, 118, 642), (900, 100.3, 700), False),
+           ('River Bridge', (300, 91, 790), (362, 94, 700), False),
+           ('Tunnel Mouth', (1215, 121, 1300), (1268, 118, 1380), False),
+           ('Lake Promenade', (1395, 104, 420), (1520, 97, 300), False),
+           ('Hill Top', (1450, 178, 1490), (900, 100, 700), False),
+           ('Town From Above', (900, 700, 701), (900, 100, 700), True)]
+
+
+def cameras():
+    out = ['  cameraPosition.size = %d' % len(CAMERAS)]
+    for i, (name, eye, view, satellite) in enumerate(CAMERAS, 1):
+        out.append('  cameraPosition.name[%d] = "%s"' % (i, name))
+        out += ['  cameraPosition.eye[%d, %d] = %s' % (i, k, fmt(v)) for k, v in enumerate(eye + (1,), 1)]
+        out += ['  cameraPosition.viewPoint[%d, %d] = %s' % (i, k, fmt(v)) for k, v in enumerate(view + (1,), 1)]
+        out.append('  cameraPosition.bSatelliteCamera[%d] = %d' % (i, satellite))
+    return out
+
+
+MESSAGES = [('Welcome', ['KavroRoad showcase', 'A tour of the valley, the hill and the lake'], 0),
+            ('Crossing', ['The signalled crossing', 'Valley Road and North Road'], 0),
+            ('Dusk drive', ['Dusk: through the Hill Road tunnel', 'then over the river bridge'], 2)]
+
+
+def messages():
+    out = ['  scriptMessageList.size = %d' % len(MESSAGES)]
+    for i, (name, text, corner) in enumerate(MESSAGES, 1):
+        out += ['  scriptMessageList.name[%d] = "%s"' % (i, name)]
+        out += ['  scriptMessageList.line[%d, %d] = "%s"' % (i, k, t) for k, t in enumerate(text, 1)]
+        out += ['  scriptMessageList.width[%d] = 380' % i, '  scriptMessageList.height[%d] = 64' % i,
+                '  scriptMessageList.colour[%d] = %d' % (i, colour(30, 60, 110)),
+                '  scriptMessageList.position[%d] = %d' % (i, corner), '  scriptMessageList.fontName[%d] = "Sans"' % i,
+                '  scriptMessageList.fontSize[%d] = 12' % i,
+                '  scriptMessageList.fontColour[%d] = %d' % (i, colour(255, 255, 255)),
+                '  scriptMessageList.fontStyle.fsBold[%d] = 1' % i]
+    return out
+
+
+SOUND = 'ShowcaseChime.wav'
+VIDEO = 'ShowcaseIntro.avi'  # not shipped: the program says it has no video and goes on
+
+
+def chime():
+    """Two soft bell tones, 8-bit mono at 11025 Hz."""
+    rate = 11025
+    samples = []
+    for k in range(int(rate * 0.9)):
+        t = k / rate
+        tone = 880 if t < 0.35 else 660
+        start = 0 if t < 0.35 else 0.35
+        v = math.sin(2 * math.pi * tone * t) * math.exp(-(t - start) * 6)
+        samples.append(max(0, min(255, int(round(128 + 90 * v)))))
+    return wave_file(rate, samples)
+
+
+def sound():
+    data = chime()
+    return (lines(['  scriptSound.fileName = "%s"' % SOUND, '  scriptSound.fileSize = %d' % len(data)])
+            + b'  scriptSound.file = *\n' + struct.pack('<i', len(data)) + data
+            + lines(['  scriptSound.fileEnd = %d' % len(data)]))
+
+
+def action(time, code, **args):
+    return (time, code, args)
+
+
+def tour_seconds():
+    """The tour's flying time at its speed, from the length of its knots' polyline."""
+    length = sum(math.dist(a, b) for a, b in zip(TOUR_POINTS, TOUR_POINTS[1:]))
+    return length / (TOUR_SPEED / 3.6)
+
+
+TOUR_SPEED = 360  # km/h
+DRIVE_SPEED = 80  # km/h
+
+
+def scripts():
+    end = math.ceil(tour_seconds()) + 1
+    tour = [action(0, 69, boolArg=1), action(0, 75, boolArg=1), action(0, 34, boolArg=1),
+            action(0, 17, intArg=TOUR_SPEED), action(0, 18, floatArg=0), action(0, 16, intArg=TOUR, floatArg=0),
+            action(0.2, 27, intArg=0), action(1, 30, strArg=VIDEO), action(6, 28, intArg=0),
+            action(end, 20, strArg='Crossing'), action(end, 27, intArg=1), action(end + 6, 28, intArg=1)]
+    # The drive: the Hill Road from the top of its climbing lane through the cutting and the tunnel, then
+    # the Valley Road over the bridge, in the rain.
+    through = (1060 - 520) / (DRIVE_SPEED / 3.6)
+    drive = [action(0, 59, dateTimeArg=round(DUSK, 6)), action(0, 1, boolArg=1), action(0, 34, boolArg=1),
+             action(0, 69, boolArg=1), action(0, 12, intArg=DRIVE_SPEED), action(0, 15, floatArg=1.2),
+             action(0, 11, intArg=HILL_ROAD, floatArg=520), action(0.2, 27, intArg=2), action(0.5, 29, strArg=SOUND),
+             action(6, 28, intArg=2), action(round(through, 1), 6, boolArg=1), action(round(through, 1), 77, intArg=0),
+             action(round(through, 1), 11, intArg=VALLEY, floatArg=150),
+             action(round(through + 330 / (DRIVE_SPEED / 3.6), 1), 28, intArg=2)]
+    out = ['  scriptList.size = 2']
+    for place, (name, actions) in enumerate((('Fly-over tour', tour), ('Dusk drive', drive)), 1):
+        out += ['  scriptList[%d] = ScriptClass' % place, '    name = "%s"' % name,
+                '    actionList.size = %d' % len(actions)]
+        for i, (time, code, args) in enumerate(actions, 1):
+            out += ['    actionList.time[%d] = %s' % (i, fmt(time)), '    actionList.action[%d] = %d' % (i, code)]
+            for key, value in args.items():
+                value = '"%s"' % value if isinstance(value, str) else fmt(value)
+                out.append('    actionList.%s[%d] = %s' % (key, i, value))
+        out.append('  end ScriptClass')
+    return out
 
 
 def scene():
     head = HEADER + 'project = ProjectClass\n  name = "KavroRoad showcase"\n'
-    out = head.encode() + textures() + sky()
-    out += lines(terrain() + sections() + roads() + signalled_crossing())
+    out = head.encode() + lines(environment()) + textures() + sky()
+    out += lines(terrain() + sections() + models() + traffic() + flight_paths() + roads())
+    out += crossing_pictures(lines(crossings()))
+    out += lines(rivers() + backdrops() + model_instances() + road_models() + power_lines() + flags())
+    out += tree_pictures(lines(trees()))
+    out += lines(trees_3d() + signs() + road_marks() + plane_instance() + car_park())
+    out += street_map()
+    out += lines(cameras() + messages() + scripts()) + sound()
     return out + b'end ProjectClass\n'
 
 
