@@ -17,9 +17,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.dirname(HERE))
-from scene_writer import (HEADER, bmp, box, clamp, colour, fmt, gable, lines, merge, model_text, noise,  # noqa: E402
+from scene_writer import (HEADER, binary, bmp, box, clamp, colour, fmt, gable, lines, merge, model_text, noise,  # noqa: E402
                           profile, road_record, scene_models, section_record, signalled_crossing, terrain_head,
-                          nested_texture, terrain_rows, texture, traffic_profile, turning_point, wave_file, write_zip)
+                          nested_texture, singles, terrain_rows, texture, traffic_profile, turning_point, wave_file,
+                          write_zip)
 
 NAME = 'KavroShowcase'
 CELL = 10.0  # metres between ground points
@@ -73,7 +74,7 @@ def field():
     def pixel(x, y):
         n = noise(x, y, 11)
         row = 0.5 + 0.5 * math.sin(x * 2 * math.pi / 8)
-        return (clamp(150 + 40 * row + 20 * n), clamp(150 + 30 * row + 25 * n), clamp(70 + 20 * n))
+        return (clamp(120 + 20 * row + 25 * n), clamp(140 + 15 * row + 30 * n), clamp(60 + 20 * n))
     return bmp(64, 64, pixel)
 
 
@@ -473,6 +474,7 @@ VALLEY, NORTH, HILL_ROAD, DIAGONAL, ON_RAMP, OFF_RAMP = 1, 2, 3, 4, 5, 6  # road
 TOWN, COUNTRY = 1, 2  # traffic profiles
 CROSSING = (900.0, 700.0)  # the signalled crossing of the Valley Road and the North Road
 RAMPS_AT = 560.0  # where the Valley Road widens to four lanes and the ramps meet it
+HILL_TUNNEL = (460.0, 890.0)  # where the Hill Road's tunnel begins and ends
 
 
 def section_at(position, number):
@@ -531,12 +533,13 @@ def roads():
     # Hill Road: from a T junction on the North Road up the hill, a climbing lane, a deep cutting with
     # berms and a tunnel under the summit, down to the east.
     out += road_record('Hill Road',
-                       [tp(1, 890, 1200), tp(2, 1150, 1200, R0=220, Lr=60),
-                        tp(3, 1300, 1430, 'TurningPointTCClass', R0=260, R1=900, Lr=40),
+                       [tp(1, 890, 1200), tp(2, 1150, 1200, R0=150, Lr=30),
+                        tp(3, 1300, 1430, 'TurningPointTCClass', R0=200, R1=600, Lr=100),
                         tp(4, 1750, 1560, R0=400, Lr=60, TPParam=1, Aa=160), tp(5, 1990, 1720)],
-                       [(0, ROAD), (80, ROAD, 80), (460, 118, 200), (960, 118, 200), (1300, ROAD, 120), (1433, ROAD)],
+                       [(0, ROAD), (80, ROAD, 80), (460, 118, 200), (880, 118, 200), (1200, ROAD, 120), (1266, ROAD)],
                        [section_at(0, TWO), transition(110), section_at(170, CLIMBING), transition(300),
-                        section_at(360, CUTTING), tunnel(472, 455), section_at(1000, TWO)], None, (150, COUNTRY, 50))
+                        section_at(360, CUTTING), tunnel(HILL_TUNNEL[0], HILL_TUNNEL[1] - HILL_TUNNEL[0]),
+                        section_at(960, TWO)], None, (150, COUNTRY, 50))
     # Diagonal Road: crossing the Valley Road at 35 degrees.
     out += road_record('Diagonal Road', [tp(1, 1040, 480), tp(2, 1660, 914)],
                        [(0, ROAD), (757, ROAD)], [section_at(0, TWO)], (150, COUNTRY, 50), (150, COUNTRY, 50))
@@ -701,7 +704,8 @@ def flight_paths():
 
 def rivers():
     """The river along the valley floor, and the water over it and in the lake."""
-    points = [tp(k, river_x(z), z, R0=600, Lr=40) for k, z in enumerate(range(0, 2001, 250), 1)]
+    # Plain arcs: the river's bends are too gentle for transitions.
+    points = [tp(k, river_x(z), z, 'TurningPointCClass', R0=800) for k, z in enumerate(range(0, 2001, 250), 1)]
     out = ['  river.size = 1', '  river = RiverClass', '    name = "River"', '    turningPoint.size = %d' % len(points)]
     for p in points:
         out += p
@@ -866,8 +870,8 @@ def trees_3d():
 
 
 LIMIT, STOP, LAKE_BOARD, TUNNEL_SIGN, HILL_BOARD = 1, 2, 3, 4, 5  # sign pictures
-SIGNS = [(VALLEY, 600, 0, LIMIT), (VALLEY, 1180, 3, LIMIT), (HILL_ROAD, 62, 0, STOP), (DIAGONAL, 322, 0, STOP),
-         (DIAGONAL, 444, 3, STOP), (HILL_ROAD, 500, 0, TUNNEL_SIGN), (VALLEY, 1040, 0, LAKE_BOARD),
+SIGNS = [(VALLEY, 600, 0, LIMIT), (VALLEY, 1180, 3, LIMIT), (HILL_ROAD, 70, 0, STOP), (DIAGONAL, 322, 0, STOP),
+         (DIAGONAL, 444, 3, STOP), (HILL_ROAD, 380, 0, TUNNEL_SIGN), (VALLEY, 1040, 0, LAKE_BOARD),
          (NORTH, 1080, 0, HILL_BOARD)]
 
 
@@ -884,7 +888,7 @@ def signs():
 
 ARROW, LEFT_ARROW, STOP_WORD = 1, 2, 3  # road mark pictures
 MARKS = [(VALLEY, 800, 1, ARROW, 5), (VALLEY, 800, 2, ARROW, 5), (NORTH, 590, 1, LEFT_ARROW, 5),
-         (HILL_ROAD, 58, 1, STOP_WORD, 2.5), (DIAGONAL, 318, 1, STOP_WORD, 2.5)]
+         (HILL_ROAD, 66, 1, STOP_WORD, 2.5), (DIAGONAL, 318, 1, STOP_WORD, 2.5)]
 
 
 def road_marks():
@@ -931,6 +935,172 @@ def street_map():
                   '    fileName = "ShowcaseTown.bmp"', '    bitmap = @']) + town_map() + lines(['  end StreetmapPictureClass'])
 
 
+# ---------------------------------------------------------------- the walker
+
+# The walker is modelled in the units of the character format (1/40 m, z up, facing +x): legs that swing
+# through eight frames, a torso with arms, a head. Each part is boxes, every face with its own vertices.
+SKIN = {'shirt': 0, 'trousers': 1, 'skin': 2, 'hair': 3, 'shoes': 4}  # cells of the skin picture
+
+
+def md3_box(x0, x1, y0, y1, z0, z1, cell):
+    """A box's 24 vertices (x, y, z, normal, texture coordinate) and its 12 triangles (0-based)."""
+    s, t = (cell % 4 + 0.5) / 4, (cell // 4 + 0.5) / 4
+    faces = [((1, 0, 0), [(x1, y0, z0), (x1, y1, z0), (x1, y1, z1), (x1, y0, z1)]),
+             ((-1, 0, 0), [(x0, y1, z0), (x0, y0, z0), (x0, y0, z1), (x0, y1, z1)]),
+             ((0, 1, 0), [(x1, y1, z0), (x0, y1, z0), (x0, y1, z1), (x1, y1, z1)]),
+             ((0, -1, 0), [(x0, y0, z0), (x1, y0, z0), (x1, y0, z1), (x0, y0, z1)]),
+             ((0, 0, 1), [(x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1)]),
+             ((0, 0, -1), [(x0, y1, z0), (x1, y1, z0), (x1, y0, z0), (x0, y0, z0)])]
+    vertices, triangles = [], []
+    for normal, corners in faces:
+        base = len(vertices)
+        vertices += [(c, normal, (s, t)) for c in corners]
+        triangles += [(base, base + 1, base + 2), (base, base + 2, base + 3)]
+    return vertices, triangles
+
+
+def swung(box, hip, angle):
+    """A box's vertices turned about the hip (a point on the axis across the body) by angle radians,
+    forward swing positive."""
+    (vertices, triangles) = box
+    hx, hz = hip
+    c, si = math.cos(angle), math.sin(angle)
+
+    def turn(x, z):
+        return hx + (x - hx) * c + (z - hz) * si, hz - (x - hx) * si + (z - hz) * c
+    out = []
+    for (x, y, z), (nx, ny, nz), uv in vertices:
+        x2, z2 = turn(x, z)
+        out.append(((x2, y, z2), (nx * c + nz * si, ny, -nx * si + nz * c), uv))
+    return out, triangles
+
+
+def joined(*boxes):
+    vertices, triangles = [], []
+    for v, t in boxes:
+        base = len(vertices)
+        vertices += v
+        triangles += [tuple(i + base for i in tri) for tri in t]
+    return vertices, triangles
+
+
+def md3_model(key, name, frames, tags, indent='    '):
+    """A mesh of the character format in scene form: frames is a list of (vertices, triangles) with the
+    same triangles and texture coordinates in every frame; tags a list (per frame) of (name, position)."""
+    triangles = frames[0][1]
+    count = len(frames[0][0])
+    links = len(tags[0]) if tags else 0
+    out = ['%s = TMD3Model' % key, '  header.ID = "IDP3"', '  header.version = 15',
+           '  header.numberOfBoneFrames = %d' % (len(frames) - 1), '  header.numberOfLinks = %d' % links,
+           '  header.numberOfMeshes = 1', '  startFrame = 0', '  endFrame = %d' % (len(frames) - 1), '  FPS = 10',
+           '  MD3name = "%s.md3"' % name]
+    if links:
+        out.append('  tags.size = %d' % (len(frames) * links - 1))
+        for f, frame_tags in enumerate(tags):
+            for k, (tag, (x, y, z)) in enumerate(frame_tags):
+                i = f * links + k
+                out.append('  tags.name[%d] = "%s"' % (i, tag))
+                out += ['  tags.position[%d,%d] = %s' % (i, c, fmt(round(v, 3))) for c, v in enumerate((x, y, z))]
+                out += ['  tags.rotation[%d,%d,%d] = 1' % (i, r, r) for r in range(3)]
+    out += ['  meshes.size = 0', '  meshes.meshHeader.ID[0] = "IDP3"', '  meshes.meshHeader.name[0] = "%s"' % name,
+            '  meshes.meshHeader.numberOfMeshFrames[0] = %d' % len(frames),
+            '  meshes.meshHeader.numberOfVertexes[0] = %d' % count,
+            '  meshes.meshHeader.numberOfTriangles[0] = %d' % len(triangles),
+            '  meshes.triangle.size[0] = %d' % (len(triangles) - 1)]
+    body = lines([indent + line for line in out])
+    points = [round(c, 3) for vertices, _ in frames for p, _, _ in vertices for c in p]
+    normals = [round(c, 4) for vertices, _ in frames for _, n, _ in vertices for c in n]
+    uvs = [c for _, _, uv in frames[0][0] for c in uv]
+    body += binary(indent + '  meshes.triangle[0]', singles([float(i) for tri in triangles for i in tri]))
+    body += lines([indent + '  meshes.texCoord.size[0] = %d' % (count - 1)])
+    body += binary(indent + '  meshes.texCoord[0]', singles(uvs))
+    body += lines([indent + '  meshes.point.size[0] = %d' % (count * len(frames) - 1)])
+    body += binary(indent + '  meshes.point[0]', singles(points))
+    body += lines([indent + '  meshes.normal.size[0] = %d' % (count * len(frames) - 1)])
+    body += binary(indent + '  meshes.normal[0]', singles(normals))
+    body += lines([indent + '  meshes.textureList.size[0] = 1', indent + '  meshes.textureList.skinName[0,1] = "default"',
+                   indent + '  meshes.textureList.textureIndex[0,1] = 1', indent + 'end TMD3Model'])
+    return body
+
+
+WALK_FRAMES = 8
+HIP = 36  # units above the soles
+
+
+def walker_lower():
+    frames = []
+    for f in range(WALK_FRAMES):
+        swing = math.radians(28) * math.sin(2 * math.pi * f / WALK_FRAMES)
+        legs = []
+        for side, sign in ((-1, 1), (1, -1)):
+            y0, y1 = (-6.5, -0.5) if side < 0 else (0.5, 6.5)
+            leg = md3_box(-3, 3, y0, y1, 4, HIP + 2, SKIN['trousers'])
+            shoe = md3_box(-3.5, 6, y0, y1, 0, 4, SKIN['shoes'])
+            legs += [swung(leg, (0, HIP), sign * swing), swung(shoe, (0, HIP), sign * swing)]
+        frames.append(joined(*legs))
+    return frames
+
+
+def walker_upper():
+    torso = md3_box(-4, 4, -8, 8, 0, 24, SKIN['shirt'])
+    arms = [md3_box(-2.5, 2.5, y0, y1, 2, 23, SKIN['shirt']) for y0, y1 in ((-11, -8), (8, 11))]
+    hands = [md3_box(-2.5, 2.5, y0, y1, -1, 2, SKIN['skin']) for y0, y1 in ((-11, -8), (8, 11))]
+    return [joined(torso, *arms, *hands)]
+
+
+def walker_head():
+    face = md3_box(-4, 4, -3.5, 3.5, 0, 9, SKIN['skin'])
+    hair = md3_box(-4.5, 3, -4, 4, 7, 11, SKIN['hair'])
+    return [joined(face, hair)]
+
+
+def skin_picture():
+    colours = [(40, 90, 170), (60, 60, 70), (230, 190, 160), (80, 50, 30), (30, 30, 30)]
+
+    def pixel(x, y):
+        cell = (y // 8) * 4 + x // 8
+        return colours[cell] if cell < len(colours) else (200, 200, 200)
+    return bmp(32, 32, pixel)
+
+
+# Animations the character format names (first frame, number of frames past the first, looping, per second):
+# 11 the torso standing, 14 the legs walking; the others stand still.
+def animations():
+    out = []
+    for a in range(26):
+        first, count, fps = (0, WALK_FRAMES - 1, 10) if a in (13, 14, 15) else (0, 0, 1)
+        out += ['    anim.firstFrame[%d] = %d' % (a, first), '    anim.numberOfFrames[%d] = %d' % (a, count),
+                '    anim.loopingFrames[%d] = 0' % a, '    anim.FPS[%d] = %d' % (a, fps)]
+    return out
+
+
+def characters():
+    lower = walker_lower()
+    xs = [p[0] for v, _ in lower for p, _, _ in v]
+    ys = [p[1] for v, _ in lower for p, _, _ in v]
+    zs = [p[2] for v, _ in lower for p, _, _ in v]
+    out = lines(['  characters = Q3Player', '    directoryPath = "models\\\\players\\\\walker\\\\"',
+                 '    p_currentSkin = "default"', '    p_defaultSkin = "default"'])
+    out += md3_model('lower', 'l_legs', lower, [[('tag_torso', (0, 0, HIP))]] * WALK_FRAMES)
+    out += md3_model('upper', 'u_torso', walker_upper(), [[('tag_head', (0, 0, 24))]])
+    out += md3_model('head', 'h_head', walker_head(), [])
+    out += lines(animations() + ['    p_animLower = 14', '    p_animUpper = 11', '    p_scale = 1', '    p_width = 1',
+                                 '    p_speed = 4.5', '    skinTextureList.size = 1'])
+    out += texture('skinTextureList', 1, 'models\\\\players\\\\walker\\\\skin.bmp', skin_picture(), indent='    ')
+    out += lines(['    skinList.size = 1', '    skinList[1] = "default"']
+                 + ['    %s = %s' % (k, fmt(round(v, 3))) for k, v in (('minX', min(xs)), ('minY', min(ys)),
+                                                                    ('minZ', min(zs)), ('maxX', max(xs)),
+                                                                    ('maxY', max(ys)), ('maxZ', max(zs)))]
+                 + ['  end Q3Player'])
+    walk = 2 * math.pi * 138 - 10
+    out += lines(['  characterInstances = CharacterInstanceClass', '    ID = 800', '    character = 1',
+                  '    path = %d' % PROMENADE, '    pathStart = 0', '    pathEnd = %s' % fmt(round(walk)),
+                  '    pathInitialPosition = 40', '    skin = "default"', '    scale = 1', '    width = 1',
+                  '    displayAll = 1', '    displayBefore = 1', '    displayAfter = 1',
+                  '  end CharacterInstanceClass'])
+    return out
+
+
 # ---------------------------------------------------------------- traffic
 
 def traffic():
@@ -975,7 +1145,7 @@ def environment():
 # (name, eye, view point, satellite)
 CAMERAS = [('Crossing', (858, 118, 642), (900, 100.3, 700), False),
            ('River Bridge', (300, 91, 790), (362, 94, 700), False),
-           ('Tunnel Mouth', (1215, 121, 1300), (1268, 118, 1380), False),
+           ('Tunnel Mouth', (1228, 121.5, 1318), (1272, 117, 1384), False),
            ('Lake Promenade', (1395, 104, 420), (1520, 97, 300), False),
            ('Hill Top', (1450, 178, 1490), (900, 100, 700), False),
            ('Town From Above', (900, 700, 701), (900, 100, 700), True)]
@@ -1056,10 +1226,11 @@ def scripts():
             action(end, 20, strArg='Crossing'), action(end, 27, intArg=1), action(end + 6, 28, intArg=1)]
     # The drive: the Hill Road from the top of its climbing lane through the cutting and the tunnel, then
     # the Valley Road over the bridge, in the rain.
-    through = (1060 - 520) / (DRIVE_SPEED / 3.6)
+    start, leave = HILL_TUNNEL[0] - 60, HILL_TUNNEL[1] + 50
+    through = (leave - start) / (DRIVE_SPEED / 3.6)
     drive = [action(0, 59, dateTimeArg=round(DUSK, 6)), action(0, 1, boolArg=1), action(0, 34, boolArg=1),
              action(0, 69, boolArg=1), action(0, 12, intArg=DRIVE_SPEED), action(0, 15, floatArg=1.2),
-             action(0, 11, intArg=HILL_ROAD, floatArg=520), action(0.2, 27, intArg=2), action(0.5, 29, strArg=SOUND),
+             action(0, 11, intArg=HILL_ROAD, floatArg=start), action(0.2, 27, intArg=2), action(0.5, 29, strArg=SOUND),
              action(6, 28, intArg=2), action(round(through, 1), 6, boolArg=1), action(round(through, 1), 77, intArg=0),
              action(round(through, 1), 11, intArg=VALLEY, floatArg=150),
              action(round(through + 330 / (DRIVE_SPEED / 3.6), 1), 28, intArg=2)]
@@ -1084,6 +1255,7 @@ def scene():
     out += lines(rivers() + backdrops() + model_instances() + road_models() + power_lines() + flags())
     out += tree_pictures(lines(trees()))
     out += lines(trees_3d() + signs() + road_marks() + plane_instance() + car_park())
+    out += characters()
     out += street_map()
     out += lines(cameras() + messages() + scripts()) + sound()
     return out + b'end ProjectClass\n'
