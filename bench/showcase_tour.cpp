@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kFramesPerStretch = 6;
-constexpr double kStretch = 100;  // metres of the tour
+constexpr double kStretch = 100; // metres of the tour
 constexpr double kFrameMs = 1000.0 / 30;
 
 void ShowcaseTour(benchmark::State& state) {
@@ -77,7 +77,8 @@ void ShowcaseTour(benchmark::State& state) {
             camera.Eye = GLPointClass(eye.x, eye.y, eye.z, 1);
             camera.ViewPoint = GLPointClass(ahead.x, ahead.y, ahead.z, 1);
         };
-        const double length = tour->PlanLength();
+        // Past the last knot: the whole plan length.
+        const double length = tour->VertexDistance(0);
         place(0);
         view.Paint(); // the first frame builds the chunks and uploads the textures
         for (auto _ : state) {
@@ -89,7 +90,8 @@ void ShowcaseTour(benchmark::State& state) {
                     view.Paint();
                     if (view.MakeCurrent(true)) glFinish();
                 }
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double s =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 const double fps = kFramesPerStretch / s;
                 if (fps < slowest) slowest = fps, slowestAt = d;
                 frames += kFramesPerStretch;

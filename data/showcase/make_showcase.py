@@ -520,8 +520,8 @@ def roads():
     # it, road works, the signalled crossing, back to two lanes, the crossing of the Diagonal Road, then
     # turning towards the lake.
     out += road_record('Valley Road',
-                       [tp(1, 10, 700), tp(2, 1560, 700, R0=260, Lr=80), tp(3, 1990, 330)],
-                       [(0, ROAD), (190, ROAD, 120), (350, 93.5, 200), (520, ROAD, 120), (2108, ROAD)],
+                       [tp(1, 10, 700), tp(2, 1560, 700, R0=260, Lr=80), tp(3, 1967, 350)],
+                       [(0, ROAD), (190, ROAD, 120), (350, 93.5, 200), (520, ROAD, 120), (2077, ROAD)],
                        [section_at(0, TWO), bridge(255, 190), section_at(RAMPS_AT, FOUR), transition(1100),
                         section_at(1160, TWO)], (300, TOWN, 50), (300, TOWN, 50),
                        obstruction('Road works', 690, 750, 40, 30, left_lanes=(1,)))
@@ -535,8 +535,8 @@ def roads():
     out += road_record('Hill Road',
                        [tp(1, 890, 1200), tp(2, 1150, 1200, R0=150, Lr=30),
                         tp(3, 1300, 1430, 'TurningPointTCClass', R0=200, R1=600, Lr=100),
-                        tp(4, 1750, 1560, R0=400, Lr=60, TPParam=1, Aa=160), tp(5, 1990, 1720)],
-                       [(0, ROAD), (80, ROAD, 80), (460, 118, 200), (880, 118, 200), (1200, ROAD, 120), (1266, ROAD)],
+                        tp(4, 1750, 1560, R0=400, Lr=60, TPParam=1, Aa=160), tp(5, 1965, 1703)],
+                       [(0, ROAD), (80, ROAD, 80), (460, 118, 200), (880, 118, 200), (1180, ROAD, 120), (1236, ROAD)],
                        [section_at(0, TWO), transition(110), section_at(170, CLIMBING), transition(300),
                         section_at(360, CUTTING), tunnel(HILL_TUNNEL[0], HILL_TUNNEL[1] - HILL_TUNNEL[0]),
                         section_at(960, TWO)], None, (150, COUNTRY, 50))
@@ -761,7 +761,8 @@ def model_instances():
     return out
 
 
-LAMPS = [(d, side) for d in range(600, 1120, 40) for side in (0, 1)]
+# Street lamps along the Valley Road through the town, none in the crossing.
+LAMPS = [(d, side) for d in range(600, 1120, 40) for side in (0, 1) if abs(d - (CROSSING[0] - 10)) > 50]
 POLES = list(range(760, 1430, 60))
 
 
@@ -909,12 +910,17 @@ def plane_instance():
 
 def car_park():
     """A car park levelled into the valley side below the Valley Road: its outline keeps the ground's
-    heights, an inner ring and the inside stand at the car park's level."""
-    level = 91.5
-    outline = [(395 + 14 * k, 785) for k in range(5)] + [(465, 785 + 14 * k) for k in range(5)]
-    outline += [(465 - 14 * k, 855) for k in range(5)] + [(395, 855 - 14 * k) for k in range(5)]
-    inner = [(405 + 12.5 * i, 795 + 12.5 * j) for i in range(5) for j in range(5)]
-    points = [(x, ground(x, z), z) for x, z in outline] + [(x, level, z) for x, z in inner]
+    heights, the inside stands at the car park's level. The outline lies well outside the cells that the
+    inside covers, so that the patch covers every cell it hides."""
+    # Below 90 m: the gravel of the valley floor.
+    level = 89.5
+    # The outline runs along grid lines through the ground's own points, at the heights the ground
+    # stores, so that the patch meets the ground without a seam.
+    x0, x1, z0, z1 = 370, 450, 800, 880
+    outline = [(x0 + 10 * k, z0) for k in range(8)] + [(x1, z0 + 10 * k) for k in range(8)]
+    outline += [(x1 - 10 * k, z1) for k in range(8)] + [(x0, z1 - 10 * k) for k in range(8)]
+    inner = [(395 + 10 * i, 825 + 10 * j) for i in range(4) for j in range(4)]
+    points = [(x, round(ground(x, z), 1), z) for x, z in outline] + [(x, level, z) for x, z in inner]
     out = ['  groundPatchs = TerrainPatchsClass', '    patch.size = 1', '    patch[1] = DelaunayClass',
            '      numberOfPoints = %d' % len(points), '      edgePoints = %d' % len(outline),
            '      point.size = %d' % len(points)]
@@ -1143,7 +1149,7 @@ def environment():
 
 
 # (name, eye, view point, satellite)
-CAMERAS = [('Crossing', (858, 118, 642), (900, 100.3, 700), False),
+CAMERAS = [('Crossing', (862, 118, 660), (915, 102, 715), False),
            ('River Bridge', (300, 91, 790), (362, 94, 700), False),
            ('Tunnel Mouth', (1228, 121.5, 1318), (1272, 117, 1384), False),
            ('Lake Promenade', (1395, 104, 420), (1520, 97, 300), False),

@@ -31,7 +31,8 @@ protected:
         platform::SetDebugSink([](const std::string& line) {
             if (line.find("] : bitmap[") == std::string::npos) openingLines.push_back(line);
         });
-        project = demo_scene::OpenAndGenerate(demo_scene::UnpackPackage(ShowcasePackage(), work->Path())).release();
+        project =
+            demo_scene::OpenAndGenerate(demo_scene::UnpackPackage(ShowcasePackage(), work->Path())).release();
         platform::SetDebugSink(nullptr);
     }
     static void TearDownTestSuite() {

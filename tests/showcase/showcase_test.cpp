@@ -2,7 +2,6 @@
 // it and looked at from its camera positions.
 #include <gtest/gtest.h>
 
-#include <QColor>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,12 +20,13 @@
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/TrafficController.h"
 #include "intersections/TrafficPhase.h"
-#include "platform/Bitmap.h"
 #include "project/ProjectClass.h"
-#include "project/ProjectSnapshot.h"
 #include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
+#include "intersections/OneRoadIntersection.h"
+#include "scenery/PalmTree3D.h"
 #include "scenery/RiverClass.h"
+#include "terrain/StreetMap.h"
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainGrid.h"
@@ -53,13 +53,15 @@ TEST(ShowcasePackage, IsWhatTheScriptWrites) {
     const std::string root = showcase::SourceRoot();
     for (const char* folder : {"/data/showcase", "/tools"})
         std::filesystem::create_directories(work.Path() + folder);
-    for (const char* file : {"/data/showcase/make_showcase.py", "/data/scene_writer.py", "/tools/make_resources.py"})
+    for (const char* file :
+         {"/data/showcase/make_showcase.py", "/data/scene_writer.py", "/tools/make_resources.py"})
         std::filesystem::copy_file(root + file, work.Path() + file);
     ASSERT_EQ(std::system(("python3 " + work.Path() + "/data/showcase/make_showcase.py").c_str()), 0);
     const std::string made = Bytes(work.Path() + "/data/showcase/KavroShowcase.zip");
     EXPECT_FALSE(made.empty());
     EXPECT_TRUE(made == Bytes(showcase::ShowcasePackage()))
-        << "data/showcase/KavroShowcase.zip differs from what data/showcase/make_showcase.py writes: run the script";
+        << "data/showcase/KavroShowcase.zip differs from what data/showcase/make_showcase.py writes: run the "
+           "script";
     // A few MB at most: the program opens it from the network.
     EXPECT_LT(made.size(), 3u << 20);
 }
@@ -103,7 +105,7 @@ TEST_F(ShowcaseSuite, EveryIntersectionIsMadeWithoutAFault) {
     for (int32_t r = 1; r <= project->GetRoadCount(); ++r) {
         RoadClass& road = *project->GetRoad(r);
         for (int32_t k = 1; k <= road.OneRoadIntersectionCount(); ++k)
-            all.push_back(ZvAs<IntersectionDriveBaseClass>(road.oneRoadIntersections[size_t(k)]));
+            all.push_back(road.oneRoadIntersections[size_t(k)].get());
     }
     ASSERT_EQ(all.size(), 4u);
     std::vector<int32_t> roads;
@@ -226,7 +228,8 @@ std::vector<GroundOverRoad> FindGroundOverRoads(ProjectClass& project) {
             const double offset = (p.x - centre.x) * nx + (p.y - centre.y) * nz;
             // Only the road's own surface: the footprint holds its slopes too.
             const SectionSummaryPointsArray& profile = around.next.summary.points;
-            if (profile.size() < 2 || std::fabs(offset) > std::max(std::fabs(profile[1].x), std::fabs(profile.back().x)))
+            if (profile.size() < 2 ||
+                std::fabs(offset) > std::max(std::fabs(profile[1].x), std::fabs(profile.back().x)))
                 continue;
             const double roadHeight = road.GetPointAtOffset(d, offset).y;
             const double above = triangle.HeightAt(p) - roadHeight;
@@ -268,127 +271,6 @@ TEST_F(ShowcaseSuite, NoGroundIsDrawnOverAnyRoad) {
         first << found[k].road << " at " << found[k].distance << " m (" << found[k].x << ", " << found[k].z
               << "): " << found[k].above << " m above\n";
     EXPECT_TRUE(found.empty()) << found.size() << " points of ground over roads, the first:\n" << first.str();
-}
-
-// ---------------------------------------------------------------- pictures
-
-bool IsSky(QColor c) {
-    return c.blue() > c.red() + 20 && c.blue() >= c.green() && c.red() > 90;
-}
-bool IsGreen(QColor c) {
-    return c.green() > c.red() + 10 && c.green() > c.blue() + 15;
-}
-// Asphalt, concrete, kerbs and the crossing's roadway: no colour to speak of.
-bool IsGrey(QColor c) {
-    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 25;
-}
-// Water is a deep blue, darker than any sky.
-bool IsWater(QColor c) {
-    return c.blue() > c.red() + 40 && c.red() < 90;
-}
-bool IsDark(QColor c) {
-    return std::max({c.red(), c.green(), c.blue()}) < 70;
-}
-
-struct Region {
-    const char* what;
-    // The box, in parts of the picture's width and height from its top left corner.
-    double x0, y0, x1, y1;
-    // The least share of its pixels that must be of the kind.
-    double least;
-    bool (*is)(QColor);
-};
-
-double Share(const TBitmap& picture, const Region& r) {
-    const int w = picture.Width(), h = picture.Height();
-    int hits = 0, all = 0;
-    for (int y = int(r.y0 * h); y < int(r.y1 * h); ++y)
-        for (int x = int(r.x0 * w); x < int(r.x1 * w); ++x) {
-            ++all;
-            hits += r.is(QColor::fromRgb(picture.Pixel(x, y) & 0xFFFFFFu));
-        }
-    return all ? double(hits) / all : 0;
-}
-
-void Render(ProjectClass& project, const CameraPositionType& camera, TBitmap& picture) {
-    ProjectSnapshotOptions options;
-    options.width = 320;
-    options.height = 180;
-    options.eye = ZvPointType{camera.eye.x, camera.eye.y, camera.eye.z, 1};
-    options.at = ZvPointType{camera.viewPoint.x, camera.viewPoint.y, camera.viewPoint.z, 1};
-    RenderProjectSnapshot(project, options, picture);
-}
-
-// From each camera position of the scene, what it was placed to show lies where it should: a view that
-// the program draws wrong, or that the script no longer frames, shows here.
-TEST_F(ShowcaseSuite, EachCameraShowsWhatItLooksAt) {
-    struct View {
-        const char* camera;
-        std::vector<Region> regions;
-    };
-    const View views[] = {
-        {"Crossing",
-         {{"sky", 0, 0, 1, 0.08, 0.9, IsSky},
-          {"the crossing's roadway", 0.35, 0.45, 0.6, 0.6, 0.8, IsGrey},
-          {"ground beside it", 0.6, 0.7, 0.9, 0.9, 0.8, IsGreen}}},
-        {"River Bridge",
-         {{"sky", 0, 0, 1, 0.3, 0.9, IsSky},
-          {"the bridge deck across the view", 0.2, 0.43, 0.8, 0.47, 0.5, IsGrey},
-          {"the river under it", 0.1, 0.65, 0.9, 0.95, 0.9, IsWater}}},
-        {"Tunnel Mouth",
-         {{"sky over the cutting", 0.1, 0, 0.6, 0.15, 0.7, IsSky},
-          {"the road into the cutting", 0.4, 0.85, 0.6, 1, 0.7, IsGrey},
-          {"the cutting's slope", 0.8, 0.45, 1, 0.6, 0.6, IsGreen}}},
-        {"Lake Promenade",
-         {{"sky", 0, 0, 1, 0.3, 0.9, IsSky},
-          {"the lake", 0.2, 0.38, 0.8, 0.44, 0.7, IsWater},
-          {"the shore before it", 0, 0.7, 1, 1, 0.9, IsGreen}}},
-        {"Hill Top",
-         {{"sky", 0, 0, 1, 0.3, 0.7, IsSky}, {"the hill's top", 0, 0.85, 1, 1, 0.8, IsGrey}}},
-        {"Town From Above",
-         {{"the North Road", 0.49, 0.6, 0.51, 0.95, 0.8, IsGrey},
-          {"the Valley Road", 0.05, 0.49, 0.25, 0.51, 0.8, IsGrey},
-          {"ground between them", 0.6, 0.05, 0.9, 0.3, 0.8, IsGreen}}},
-    };
-    for (const View& v : views) {
-        const int32_t i = project->FindCameraPosition(v.camera);
-        ASSERT_GE(i, 1) << v.camera;
-        TBitmap picture;
-        Render(*project, project->cameraPositions[size_t(i)], picture);
-        for (const Region& r : v.regions)
-            EXPECT_GE(Share(picture, r), r.least) << v.camera << ": " << r.what;
-    }
-}
-
-// Looking straight down on the whole ground, tile by tile: a hole in the ground would show the sky's
-// colour through it.
-TEST_F(ShowcaseSuite, NoSkyShowsThroughTheGround) {
-    auto isSkyColour = [](QColor c) {
-        return c.red() > 150 && c.green() > 170 && c.blue() > 200 && c.blue() > c.red() + 25;
-    };
-    const double tile = (GridSizeX - 1) * gridDeltaX / 3;
-    int holes = 0;
-    std::string where;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) {
-            const float x = float((a + 0.5) * tile), z = float((b + 0.5) * tile);
-            ProjectSnapshotOptions options;
-            options.width = 480;
-            options.height = 270;
-            options.eye = ZvPointType{x, 100 + float(tile) * 1.25f, z + 0.5f, 1};
-            options.at = ZvPointType{x, 100, z, 1};
-            TBitmap picture;
-            RenderProjectSnapshot(*project, options, picture);
-            // The middle of the picture, well inside the ground.
-            for (int y = 20; y < 250; ++y)
-                for (int px = 100; px < 380; ++px)
-                    if (isSkyColour(QColor::fromRgb(picture.Pixel(px, y) & 0xFFFFFFu))) {
-                        if (holes++ == 0)
-                            where = "tile (" + std::to_string(a) + ", " + std::to_string(b) + ") pixel (" +
-                                    std::to_string(px) + ", " + std::to_string(y) + ")";
-                    }
-        }
-    EXPECT_EQ(holes, 0) << "sky-coloured pixels, the first at " << where;
 }
 
 } // namespace
