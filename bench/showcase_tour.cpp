@@ -98,14 +98,15 @@ void ShowcaseTour(benchmark::State& state) {
                 seconds += s;
             }
         }
+        // As the program closes: the project goes before the view whose context its water drew in.
+        project.reset();
+        CurrentProject = nullptr;
     }
     TMessagePump::SetCurrent(nullptr);
     state.counters["fps"] = frames / seconds;
     state.counters["slowest_fps"] = slowest;
     // Where along the tour (metres of plan) the slowest stretch begins.
     state.counters["slowest_at_m"] = slowestAt;
-    project.reset();
-    CurrentProject = nullptr;
 }
 BENCHMARK(ShowcaseTour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

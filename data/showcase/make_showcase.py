@@ -723,7 +723,7 @@ def rivers():
 
 def backdrops():
     """Distant hills all round, standing just inside the edge of the ground."""
-    corners = [(40, 40), (1000, 25), (1960, 40), (1975, 1000), (1960, 1960), (1000, 1975), (40, 1960), (25, 1000)]
+    corners = [(70, 70), (1000, 55), (1930, 70), (1945, 1000), (1930, 1930), (1000, 1945), (70, 1930), (55, 1000)]
     out = ['  backdrop.size = 1', '  backdrop = BackdropClass', '    FriendlyName = "Far hills"', '    TextureIndex = 1',
            '    Height = 60', '    Lift = -3', '    repeatIt = 1']
     return out + hermite([(x, ground(x, z), z) for x, z in corners], True) + ['  end BackdropClass']
