@@ -19,7 +19,7 @@
 #include "project/ViewerSwitches.h"
 #include "scenery/SceneryCurves.h"
 #include "tests/demo/DemoOpening.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -34,7 +34,7 @@ void ShowcaseTour(benchmark::State& state) {
         state.SkipWithError("no headless OpenGL");
         return;
     }
-    OffscreenApp();
+    StartProgramOffscreen();
     test_support::TempFolder folder;
     std::unique_ptr<ProjectClass> project;
     try {
@@ -56,8 +56,7 @@ void ShowcaseTour(benchmark::State& state) {
     for (int k = 0; k < 300; ++k)
         project->StepSimulation(200);
 
-    TManualPump pump;
-    TMessagePump::SetCurrent(&pump);
+    test_support::ManualPump pump;
     SetViewerStartSwitches();
     double slowest = 1e9, slowestAt = 0, frames = 0, seconds = 0;
     {
@@ -102,7 +101,6 @@ void ShowcaseTour(benchmark::State& state) {
         project.reset();
         CurrentProject = nullptr;
     }
-    TMessagePump::SetCurrent(nullptr);
     state.counters["fps"] = frames / seconds;
     state.counters["slowest_fps"] = slowest;
     // Where along the tour (metres of plan) the slowest stretch begins.

@@ -9,7 +9,7 @@
 #include "platform/DebugLog.h"
 #include "project/ProjectClass.h"
 #include "tests/demo/DemoOpening.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 
 namespace showcase {
@@ -25,7 +25,7 @@ inline std::string ShowcasePackage() {
 class ShowcaseSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        offscreenapp::Make(true);
+        StartProgramOffscreen();
         work = new test_support::TempFolder;
         // What opening writes to the diagnostic lines, but the reader's trace of each stored picture.
         platform::SetDebugSink([](const std::string& line) {
