@@ -106,12 +106,14 @@ void IntersectionBaseClass::UpdateGroundBox() {
 
 bool IntersectionBaseClass::CoversPoint(const TPoint2D& point) const {
     // The same bounds the triangle test starts with, so the answer does not change.
+    const double t = TriangleEdgeTolerance;
     if (GroundBoxCount == GroundTriangles.size() &&
-        (point.x < GroundLow.x || point.x > GroundHigh.x || point.y < GroundLow.y || point.y > GroundHigh.y))
+        (point.x < GroundLow.x - t || point.x > GroundHigh.x + t || point.y < GroundLow.y - t ||
+         point.y > GroundHigh.y + t))
         return false;
     for (size_t i = 1; i < GroundTriangles.size(); ++i) {
         const IntersectionGroundTriangleType& t = GroundTriangles[i];
-        if (PointInTriangle2D(point, *t.Points[0], *t.Points[1], *t.Points[2])) return true;
+        if (PointInOrOnTriangle2D(point, *t.Points[0], *t.Points[1], *t.Points[2])) return true;
     }
     return false;
 }

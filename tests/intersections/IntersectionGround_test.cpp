@@ -97,11 +97,12 @@ TEST_F(IntersectionGround, APointOnAnEdgeBetweenTwoTrianglesIsCovered) {
     FAIL() << "no shared edge";
 }
 
-// Every triangle tried, as covering was decided before the ground box passed most points over.
+// Every triangle tried (corners and edges hold), as covering was decided before the ground box passed most
+// points over.
 bool CoveredByAnyTriangle(const IntersectionBaseClass& x, const TPoint2D& q) {
     for (size_t i = 1; i < x.GroundTriangles.size(); ++i) {
         const auto& t = x.GroundTriangles[i].Points;
-        if (PointInTriangle2D(q, *t[0], *t[1], *t[2])) return true;
+        if (PointInOrOnTriangle2D(q, *t[0], *t[1], *t[2])) return true;
     }
     return false;
 }
