@@ -2,10 +2,16 @@
 // is left out of the drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
+#include "foundation/helpers/DisplaySwitches.h"
+#include "platform/Bitmap.h"
 #include "project/ProjectClass.h"
+#include "project/ProjectSnapshot.h"
+#include "project/ViewerSwitches.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainGrid.h"
@@ -51,6 +57,45 @@ TEST_F(DemoGround, NoFaceUnderARoadIsDrawn) {
         EXPECT_GT(under, 100);
         EXPECT_EQ(drawn, "") << "ground faces drawn under the road";
     }
+}
+
+// Straight down on the east road, 10 m above it: across the carriageway the asphalt is split by the
+// centre line, where the two carriageways' edge lines meet.
+TEST_F(DemoGround, TheRoadLinesShow) {
+    ProjectSnapshotOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.eye = ZvPointType{1000, 110, 1275.01f, 1};
+    options.at = ZvPointType{1000, 100, 1275, 1};
+    TBitmap picture;
+    // Drawn with the switches the viewer starts with.
+    const auto saved = DisplaySwitches;
+    SetViewerStartSwitches();
+    RenderProjectSnapshot(*project, options, picture);
+    DisplaySwitches = saved;
+    auto channels = [&](int y) {
+        const uint32_t p = picture.Pixel(160, y);
+        return std::array<int, 3>{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    };
+    auto asphalt = [&](int y) {
+        const auto c = channels(y);
+        return std::max({c[0], c[1], c[2]}) < 140 && std::max({c[0], c[1], c[2]}) > 40;
+    };
+    auto bright = [&](int y) {
+        const auto c = channels(y);
+        return std::min({c[0], c[1], c[2]}) > 200;
+    };
+    int first = -1, last = -1;
+    for (int y = 0; y < 240; ++y)
+        if (asphalt(y)) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    ASSERT_GT(last - first, 100) << "the carriageways fill the middle of the picture";
+    int line = 0;
+    for (int y = first; y <= last; ++y)
+        line += bright(y);
+    EXPECT_GE(line, 2) << "no line between rows " << first << " and " << last;
 }
 
 } // namespace demo_ground
