@@ -1,5 +1,5 @@
 // Developer tool: reads files through the program's own code paths.
-#include <QGuiApplication>
+#include <QApplication>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -64,14 +64,15 @@ int Read(const std::string& path) {
     }
 }
 
-// Reading a scene builds its ground, whose placeholder texture is drawn with a font: Qt needs
-// an application object for that, and this tool shows no window. Qt's own remarks would mix
-// with the output that other tools parse, so they go to the debug output.
-std::unique_ptr<QGuiApplication> OffscreenApplication(int& argc, char** argv) {
+// Reading a scene builds its ground, whose placeholder texture is drawn with a font, and some commands
+// run the program's own control: Qt needs an application object for that, and this tool shows no
+// window (the control then draws through EGL). Qt's own remarks would mix with the output that other
+// tools parse, so they go to the debug output.
+std::unique_ptr<QApplication> OffscreenApplication(int& argc, char** argv) {
     qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { DebugLog(text.toStdString()); });
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 // "WxH" with both in 1..16384.
