@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/Bitmap.h"
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "project/ProjectClass.h"
+#include "models/instances/ObjectInstance.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "roads/RoadChunk.h"
 #include "scenery/ShorelineClass.h"
@@ -63,7 +65,11 @@ void ForgetDisplayLists(ProjectClass& project) {
         for (int32_t i = 1; i < GridSizeX; ++i)
             for (int32_t j = 1; j < GridSizeZ; ++j)
                 if (TerrainGridClass* cell = project.terrain->Cell(i, j)) cell->displayList = 0;
-    for (ThreeDeeStudioClass* model : project.Models()) {
+    std::vector<ThreeDeeStudioClass*> models = project.Models();
+    for (const DBObjectArray* instances : {&project.ModelInstances, &project.RoadModelInstances})
+        for (size_t i = 1; i < instances->size(); ++i)
+            if (auto* instance = ZvAs<ObjectInstanceClass>((*instances)[i])) models.push_back(instance->Model);
+    for (ThreeDeeStudioClass* model : models) {
         if (!model) continue;
         model->DisplayList = 0;
         for (GroupHierarchyType& node : model->Hierarchy)

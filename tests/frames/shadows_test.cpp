@@ -440,17 +440,18 @@ TEST_F(ShadowTest, AScenePassRightAfterALightPassIsAnAssertion) {
     EXPECT_THROW(faulty.Render(), EAssertionFailed);
 }
 
-} // namespace
 
-// The unshadowed pass stands in for the whole frame: a large still model waits in the occlusion queue and
-// the water lies in the shoreline pass, and both must be drawn there as in a direct frame.
+// The unshadowed pass stands in for the whole frame: the ground and pole, large and still, wait in the
+// occlusion queue and the water lies in the shoreline pass, and both must be drawn there as in a direct
+// frame.
 TEST_F(ShadowTest, TheUnshadowedPassDrawsTheOcclusionQueueAndTheWater) {
     if (!view->HasARBOcclusionQuery) GTEST_SKIP() << "no occlusion query";
     shadow->SetDepthPrecision(2);
     shadow->Enabled = false;
     project->occlusionTesting = true;
     project->occlusionMinModelSize = 1;
-    Place(BoxModel(-3, 0, -3, 3, 6, 3, 0x0000FF), 15, 0, 0);
+    // Far enough that the eye stands outside the model's sphere.
+    view->Camera()->Eye = GLPointClass(0, 90, 30, 1);
     auto* sea = new ShorelineClass(project.get());
     sea->SetDefaultDrawStyle();
     for (auto [x, z] : {std::pair{-30.0f, -30.0f}, {-10.0f, -30.0f}, {-10.0f, -10.0f}, {-30.0f, -10.0f}})
@@ -463,15 +464,19 @@ TEST_F(ShadowTest, TheUnshadowedPassDrawsTheOcclusionQueueAndTheWater) {
     for (bool shadowed : {false, true}) {
         SCOPED_TRACE(shadowed ? "unshadowed pass" : "direct frame");
         state.shadow = shadowed ? shadow.get() : nullptr;
+        // Seen in the last frame, the ground would skip its test for twenty frames.
+        static_cast<ModelInstanceClass*>(project->ModelInstances.at(1))->NextOcclusionTestFrame = 0;
         kinds.clear();
         Paint();
         EXPECT_EQ(kinds, shadowed ? std::vector<uint8_t>{0} : std::vector<uint8_t>{});
-        EXPECT_GE(project->occlusionQueueCount, 1) << "the box waits for its test";
-        EXPECT_TRUE(Reddish(AtPoint(15, 6, 0))) << "the box's top";
+        EXPECT_EQ(project->occlusionQueueCount, 1) << "the ground waits for its test";
+        EXPECT_GT(GroundAt(20, 20), 150) << "the white ground";
         const Rgb water = AtPoint(-20, 0.5, -20);
-        EXPECT_GT(water.b, water.r + 20)
-            << "the blue sea over the white ground: " << water.r << "," << water.g << "," << water.b;
+        EXPECT_GT(water.b, water.r + 20) << "the blue sea over the white ground: " << water.r << ","
+                                         << water.g << "," << water.b;
     }
     ASSERT_TRUE(view->MakeCurrent(true));
     sea->FreeGLResources(*view);
 }
+
+} // namespace

@@ -291,16 +291,18 @@ TEST(PhaseInput, ArrowsPointAlongTheirLaneDirections) {
                 }
             ASSERT_GT(reach, 0) << TrafficLightsPhaseInputClass::DirectionName(direction);
             const TPoint centre{int(std::lround(cx / reach)), int(std::lround(cy / reach))};
-            double sx = 0, sy = 0;
-            int n = 0;
+            // The head's two strokes lie on the point's side of the centre, the shaft on both.
+            int ahead = 0, behind = 0;
             for (int y = centre.y - 8; y <= centre.y + 8; ++y)
-                for (int x = centre.x - 8; x <= centre.x + 8; ++x)
-                    if (s.Pixel(x, y) == ColorToArgb(0x008000)) sx += x - centre.x, sy += y - centre.y, ++n;
-            ASSERT_GT(n, 10) << TrafficLightsPhaseInputClass::DirectionName(direction);
-            sx /= n, sy /= n;
-            EXPECT_GT(sx * expected.x + sy * expected.y, 0.8)
-                << TrafficLightsPhaseInputClass::DirectionName(direction) << ": pixels centred at (" << sx
-                << ", " << sy << ")";
+                for (int x = centre.x - 8; x <= centre.x + 8; ++x) {
+                    if (s.Pixel(x, y) != ColorToArgb(0x008000)) continue;
+                    const double along = (x - centre.x) * expected.x + (y - centre.y) * expected.y;
+                    ahead += along > 1;
+                    behind += along < -1;
+                }
+            EXPECT_GT(ahead, behind + 5)
+                << TrafficLightsPhaseInputClass::DirectionName(direction) << ": " << ahead << " pixels ahead, "
+                << behind << " behind";
         }
     }
 }
