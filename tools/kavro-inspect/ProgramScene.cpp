@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "control/ActiveFormX.h"
-#include "control/ControlStartUp.h"
 #include "control/HostArguments.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "platform/Bitmap.h"
@@ -78,8 +77,6 @@ bool ProgramScene::Open(const std::string& file, int width, int height, std::str
             return false;
         }
     }
-    // As the host program starts before it makes its control.
-    ProgramStartUp({"kavro-inspect"});
     form_ = std::make_unique<TActiveFormX>();
     form_->ShowMessage = [this](const std::string& text) { message_ = text; };
     form_->setProperty("DataURL", host.dataURL);
