@@ -31,8 +31,8 @@ protected:
         platform::SetDebugSink([](const std::string& line) {
             if (line.find("] : bitmap[") == std::string::npos) openingLines.push_back(line);
         });
-        project =
-            demo_scene::OpenAndGenerate(demo_scene::UnpackPackage(ShowcasePackage(), work->Path())).release();
+        scene = demo_scene::UnpackPackage(ShowcasePackage(), work->Path());
+        project = demo_scene::OpenAndGenerate(scene).release();
         platform::SetDebugSink(nullptr);
     }
     static void TearDownTestSuite() {
@@ -45,6 +45,8 @@ protected:
     void SetUp() override { CurrentProject = project; }
     inline static test_support::TempFolder* work = nullptr;
     inline static ProjectClass* project = nullptr;
+    // The unpacked scene file.
+    inline static std::string scene;
     inline static std::vector<std::string> openingLines;
 };
 
