@@ -1,5 +1,6 @@
 // The change list of a road: its things and the stretches intersections cover, sorted by
 // distance, and applied one station at a time while the model is built.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -136,6 +137,17 @@ void RoadClass::BuildChanges(ChangesType& changes) {
         closing.distance = Length;
         closing.section = section;
     }
+    // A stretch is clamped to the road, as a crossing's parts are: the walk starts at the first change, and
+    // one far before the road's start would be walked in steps too small to change the distance.
+    auto addStretch = [&](double start, double end) {
+        if (!std::isfinite(start) || !std::isfinite(end)) {
+            DebugLog(FriendlyName + ": an intersection stretch without a place along the road is left out");
+            return;
+        }
+        const double last = std::max(Length, 0.0);
+        AppendChange(changes) = ChangeType{std::clamp(start, 0.0, last), _StartIntersection};
+        AppendChange(changes) = ChangeType{std::clamp(end, 0.0, last), _EndIntersection};
+    };
     const ProjectClass* project = OwningProject();
     for (int32_t i = 1; project && i <= project->GetIntersectionCount(); ++i) {
         const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
@@ -143,16 +155,14 @@ void RoadClass::BuildChanges(ChangesType& changes) {
         for (int32_t k = 1; k <= intersection->RoadCount(); ++k) {
             double start = 0, end = 0;
             if (!intersection->GetRoadPartRange(this, k, &start, &end)) continue;
-            AppendChange(changes) = ChangeType{start, _StartIntersection};
-            AppendChange(changes) = ChangeType{end, _EndIntersection};
+            addStretch(start, end);
         }
     }
     for (size_t i = 1; i < oneRoadIntersections.size(); ++i) {
         const OneRoadIntersectionClass* intersection = oneRoadIntersections[i].get();
         if (!intersection || intersection->IsIgnored()) continue;
         const double along = intersection->DistanceAlong, extent = intersection->intersectionExtent;
-        AppendChange(changes) = ChangeType{along - extent, _StartIntersection};
-        AppendChange(changes) = ChangeType{along + extent, _EndIntersection};
+        addStretch(along - extent, along + extent);
     }
     SortChanges(changes);
     // Skewed bridge ends: the skewed zone reaches as far as the section's width runs under the angle.

@@ -94,6 +94,40 @@ TEST_F(OneRoadPlacementTest, StoredModelPlacesThemAsTheBuildDoes) {
     ExpectPlaced(Road());
 }
 
+// A stretch beyond either end of the road is clamped to it, as a crossing's parts are: the road is walked
+// from its start to its end whatever the file says, and no station lies off the road.
+TEST_F(OneRoadPlacementTest, AStretchOffTheRoadIsClampedToIt) {
+    for (const char* along : {"-1e6", "-40", "1e30", "-1e30"}) {
+        SCOPED_TRACE(along);
+        // Unclamped, the next case would walk for hours.
+        if (HasFailure()) return;
+        Read(OneRoadScene(std::string("    oneRoadIntersection.count = 1\n"
+                                      "    oneRoadIntersection[1] = OneRoadIntersectionClass\n"
+                                      "      DistanceAlong = ") +
+                          along +
+                          "\n"
+                          "      intersectionExtent = 30\n"
+                          "    end OneRoadIntersectionClass\n"));
+        bool moved = false;
+        project->GenerateRoads(nullptr, 7, moved);
+        RoadClass& road = Road();
+        ASSERT_GE(road.ModelCount(), 2);
+        EXPECT_DOUBLE_EQ(road.models[1].distance, 0);
+        EXPECT_NEAR(road.models[size_t(road.ModelCount())].distance, road.Length, 0.11);
+        int32_t flagged = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            EXPECT_GE(m.distance, 0) << i;
+            EXPECT_LE(m.distance, road.Length + 0.11) << i;
+            if (m.flags & _rmIntersection) ++flagged;
+        }
+        // 40 m before the start still reaches 10 m onto the road.
+        if (std::string(along) == "-40") {
+            EXPECT_GE(flagged, 1);
+        }
+    }
+}
+
 TEST_F(OneRoadPlacementTest, BadSlotsAreRangeErrors) {
     const struct {
         const char* name;
