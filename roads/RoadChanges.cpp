@@ -137,16 +137,17 @@ void RoadClass::BuildChanges(ChangesType& changes) {
         closing.distance = Length;
         closing.section = section;
     }
-    // A stretch is clamped to the road, as a crossing's parts are: the walk starts at the first change, and
-    // one far before the road's start would be walked in steps too small to change the distance.
+    // The walk starts at the first change: a stretch starting far before the road's start would be walked
+    // in steps too small to change the distance. It starts at the road's start instead, as a crossing's
+    // parts do, and one that ends before the road or has no place along it is left out.
     auto addStretch = [&](double start, double end) {
         if (!std::isfinite(start) || !std::isfinite(end)) {
             DebugLog(FriendlyName + ": an intersection stretch without a place along the road is left out");
             return;
         }
-        const double last = std::max(Length, 0.0);
-        AppendChange(changes) = ChangeType{std::clamp(start, 0.0, last), _StartIntersection};
-        AppendChange(changes) = ChangeType{std::clamp(end, 0.0, last), _EndIntersection};
+        if (end < 0) return;
+        AppendChange(changes) = ChangeType{std::max(start, 0.0), _StartIntersection};
+        AppendChange(changes) = ChangeType{end, _EndIntersection};
     };
     const ProjectClass* project = OwningProject();
     for (int32_t i = 1; project && i <= project->GetIntersectionCount(); ++i) {

@@ -94,17 +94,21 @@ TEST_F(OneRoadPlacementTest, StoredModelPlacesThemAsTheBuildDoes) {
     ExpectPlaced(Road());
 }
 
-// A stretch beyond either end of the road is clamped to it, as a crossing's parts are: the road is walked
-// from its start to its end whatever the file says, and no station lies off the road.
-TEST_F(OneRoadPlacementTest, AStretchOffTheRoadIsClampedToIt) {
-    for (const char* along : {"-1e6", "-40", "1e30", "-1e30"}) {
-        SCOPED_TRACE(along);
-        // Unclamped, the next case would walk for hours.
+// A stretch that starts before the road starts with it, as a crossing's parts do, and one that ends before
+// it or starts beyond its end covers nothing: the road is walked from its start whatever the file says.
+TEST_F(OneRoadPlacementTest, AStretchBeforeTheRoadStartsWithIt) {
+    const struct {
+        const char* along;
+        bool covers;
+    } cases[] = {{"-20", true}, {"-1e6", false}, {"1e30", false}, {"-1e30", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.along);
+        // Unclamped, the last case would walk for hours.
         if (HasFailure()) return;
         Read(OneRoadScene(std::string("    oneRoadIntersection.count = 1\n"
                                       "    oneRoadIntersection[1] = OneRoadIntersectionClass\n"
                                       "      DistanceAlong = ") +
-                          along +
+                          c.along +
                           "\n"
                           "      intersectionExtent = 30\n"
                           "    end OneRoadIntersectionClass\n"));
@@ -118,13 +122,17 @@ TEST_F(OneRoadPlacementTest, AStretchOffTheRoadIsClampedToIt) {
         for (int32_t i = 1; i <= road.ModelCount(); ++i) {
             const RoadModelType& m = road.models[size_t(i)];
             EXPECT_GE(m.distance, 0) << i;
-            EXPECT_LE(m.distance, road.Length + 0.11) << i;
-            if (m.flags & _rmIntersection) ++flagged;
+            const bool inside = (m.flags & _rmIntersection) != 0;
+            flagged += inside;
+            // -20 reaches 10 m onto the road.
+            if (m.distance > 0.05 && m.distance < 9.95) {
+                EXPECT_EQ(inside, c.covers) << m.distance;
+            }
+            if (m.distance > 10.05) {
+                EXPECT_FALSE(inside) << m.distance;
+            }
         }
-        // 40 m before the start still reaches 10 m onto the road.
-        if (std::string(along) == "-40") {
-            EXPECT_GE(flagged, 1);
-        }
+        EXPECT_EQ(flagged > 0, c.covers);
     }
 }
 
