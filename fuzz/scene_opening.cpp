@@ -18,6 +18,7 @@
 #include "project/ProjectClass.h"
 #include "project/ProjectSnapshot.h"
 #include "project/ViewerSwitches.h"
+#include "terrain/TerrainClass.h"
 #include "tests/support/OffscreenApp.h"
 #include "view/controls/ZvProgressState.h"
 

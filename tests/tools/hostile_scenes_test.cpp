@@ -178,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
              After("  tree3DList.size = 1\n  tree3DList[1] = PalmTree3DClass\n    leafDensity = 2000000\n"
                    "  end PalmTree3DClass\n"),
              "read", 1, "PalmTree3DClass key \"leafDensity\": Tree too large"},
+        Case{"palms that are each within the leaf limit but together beyond the budget",
+             After("  tree3DList.size = 1\n  tree3DList[1] = PalmTree3DClass\n    leafDensity = 33000\n"
+                   "  end PalmTree3DClass\n  tree3D.size = 6\n" +
+                   Numbered("  tree3D[#] = Tree3DInstanceclass\n    treeIndex = 1\n    position[1] = 300\n"
+                            "    position[3] = 300\n  end Tree3DInstanceclass\n",
+                            6)),
+             "read", 0, "the tree is left out"},
         Case{"a bridge skew that is not a number", Road("    thing.startAngle[1] = NAN\n"), "read", 1,
              "RoadClass key \"thing.startAngle[1]\": NAN is outside -360..360"},
         Case{"a road mark length that is not a number",
