@@ -19,11 +19,11 @@
 #include "project/ProjectSnapshot.h"
 #include "project/ViewerSwitches.h"
 #include "terrain/TerrainClass.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/controls/ZvProgressState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OffscreenApp();
+    StartProgramOffscreen();
     HelperUnitStartUp();
     ReplaceGlobalVertexTree();
     GridSizeX = GridSizeZ = 0;

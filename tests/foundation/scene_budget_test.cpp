@@ -6,7 +6,7 @@
 #include "foundation/objectmodel/SceneBudget.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST(SceneMemoryBudget, TakeOverMovesChargesAndHolds) {
 }
 
 TEST(SceneMemoryBudget, TheReadComesFirstThenTheCurrentScene) {
-    OffscreenApp();
+    StartProgramOffscreen();
     ProjectClass* const outer = CurrentProject;
     CurrentProject = nullptr;
     EXPECT_EQ(SceneMemoryBudget::Current(), nullptr);
@@ -127,7 +127,7 @@ TEST(SceneMemoryBudget, TheReadComesFirstThenTheCurrentScene) {
 }
 
 TEST(SceneMemoryBudget, AReadProjectKeepsItsFilesBudget) {
-    OffscreenApp();
+    StartProgramOffscreen();
     EnsureSceneClassesRegistered();
     const std::string text = "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n"
                              "  cameraPosition.size = 1000\nend ProjectClass\n";
