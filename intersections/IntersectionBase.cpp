@@ -184,7 +184,7 @@ bool IntersectionBaseClass::ImportField(const std::string& name, const ImportInd
         return true;
     }
     if (name == "roadwayTextureRotate") {
-        TextureRotateInfo.Rotation = TextureRotateInfo.RotationCopy = float(value.AsDouble());
+        TextureRotateInfo.Rotation = TextureRotateInfo.RotationCopy = float(ImportDistance(value));
         return true;
     }
     if (name == "roadwayTextureAutoCalculateRotation") {

@@ -233,7 +233,7 @@ bool BackdropClass::ImportField(const std::string& name, const ImportIndexList& 
     } else if (name == "textureMovement") {
         textureMovement = value.AsBoolean();
     } else if (name == "textureSpeed") {
-        textureSpeed = value.AsDouble();
+        textureSpeed = ImportDistance(value);
     } else {
         return PiecewiseHermiteCurveClass::ImportField(name, indices, value);
     }

@@ -65,9 +65,9 @@ bool PalmTree3DClass::ImportField(const std::string& name, const ImportIndexList
         palmtree::LevelCount(density);
         leafDensity = density;
     } else if (name == "leafLength")
-        leafLength = std::nearbyint(value.AsDouble());
+        leafLength = std::nearbyint(ImportDistance(value));
     else if (name == "leafBend")
-        leafBend = std::nearbyint(value.AsDouble());
+        leafBend = std::nearbyint(ImportDistance(value));
     else
         return Tree3DClass::ImportField(name, indices, value);
     return true;

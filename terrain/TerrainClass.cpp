@@ -392,14 +392,14 @@ bool TerrainClass::ImportField(const std::string& name, const ImportIndexList& i
     } else if (name == "viewDistance") {
         viewDistance = ImportDistance(value);
     } else if (name == "alphaValue") {
-        alphaValue = value.AsDouble();
+        alphaValue = ImportDistance(value);
     } else if (name == "useVertexArray" || name == "grid.colour") {
     } else if (name == "east.degrees" || name == "north.degrees") {
         (name[0] == 'e' ? east : north).degrees = value.AsInteger();
     } else if (name == "east.minutes" || name == "north.minutes") {
         (name[0] == 'e' ? east : north).minutes = value.AsInteger();
     } else if (name == "east.seconds" || name == "north.seconds") {
-        (name[0] == 'e' ? east : north).seconds = value.AsDouble();
+        (name[0] == 'e' ? east : north).seconds = ImportDistance(value);
     } else if (name == "gridDeltaX") {
         gridDeltaX = CheckedSpacing(value);
     } else if (name == "gridDeltaZ") {

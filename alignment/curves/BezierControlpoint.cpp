@@ -36,7 +36,7 @@ bool BezierControlpointClass::ImportField(const std::string& name, const ImportI
                                           ImportVariantClass& value) {
     if (name == "position") {
         beziercontrolpoint::Component(position, beziercontrolpoint::IndexAt(indices, 0)) =
-            float(value.AsDouble());
+            float(ImportDistance(value));
         return true;
     }
     if (name == "independent") {
