@@ -11,6 +11,7 @@
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "foundation/objectmodel/SceneBudget.h"
 #include "foundation/plugins/PluginInterfaces.h"
 #include "project/TextureCategories.h"
 #include "intersections/SignalInterfaces.h"
@@ -82,6 +83,11 @@ public:
     explicit ProjectClass(TObject* owner);
     ProjectClass(TObject* owner, TrafficControlCountryType country);
     ~ProjectClass() override;
+
+    // What the scene's content may make the program allocate. The first member, so that it
+    // outlives whatever holds memory in it.
+    SceneMemoryBudget memoryBudget;
+    SceneMemoryBudget* MemoryBudget() override { return &memoryBudget; }
 
     // Settings of the scene, set by the project keys.
     std::string name;

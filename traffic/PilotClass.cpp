@@ -209,15 +209,15 @@ bool PilotClass::ImportField(const std::string& name, const ImportIndexList& ind
     } else if (name == "flightSequence.path.curveID") {
         EntryAt(indices).curveNumber = uint32_t(value.AsInteger());
     } else if (name == "flightSequence.start") {
-        EntryAt(indices).start = value.AsDouble();
+        EntryAt(indices).start = ImportDistance(value);
     } else if (name == "flightSequence.finish") {
-        EntryAt(indices).finish = value.AsDouble();
+        EntryAt(indices).finish = ImportDistance(value);
     } else if (name == "flightSequence.flyToEnd") {
         EntryAt(indices).flyToEnd = value.AsBoolean();
     } else if (name == "flightSequence.speed") {
         EntryAt(indices).speed = value.AsInteger();
     } else if (name == "flightSequence.height") {
-        EntryAt(indices).height = value.AsDouble();
+        EntryAt(indices).height = ImportDistance(value);
     } else if (name == "flightSequence.dontRoll") {
         EntryAt(indices).noRoll = value.AsBoolean();
     } else {
