@@ -80,8 +80,10 @@ void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other) 
     bool side = false;
     const bool cross = CrossesPath(other, side);
     PiecewiseBezierCurve2DIntersectionArray nearest;
-    const bool touching = !cross && other.Entrypoint != Entrypoint && other.Exitpoint != Exitpoint &&
-                          NearestApproach(other, nearest);
+    // Paths of one entry or one exit share their zone as a merge instead.
+    const bool shared =
+        (Entrypoint && other.Entrypoint == Entrypoint) || (Exitpoint && other.Exitpoint == Exitpoint);
+    const bool touching = !cross && !shared && NearestApproach(other, nearest);
     AddGiveWays(other, cross || touching, side, touching);
 }
 
