@@ -134,8 +134,7 @@ void DriverClass::ApplyInstructions(const DriverInstructionsType& instructions) 
     eyeHeight_ = ownCar_->RoadPosition.height;
 }
 
-void DriverClass::PlaceOnRoad(RoadClass* road, int32_t speed, int32_t lane, double distance,
-                              float eyeHeight) {
+void DriverClass::PlaceOnRoad(RoadClass* road, int32_t speed, int32_t lane, double distance, float eyeHeight) {
     ZV_ASSERT(road, "Invalid Road");
     for (CarInstanceClass* car : {drivenCar_, ownCar_.get()}) {
         car->RoadPosition.road = road;
@@ -201,8 +200,7 @@ void DriverClass::SetLane(int32_t lane) {
     if (lane <= 0)
         lane = 1;
     else if (position.road)
-        lane =
-            std::min(lane, std::max(position.road->GetLaneCount(position.direction, position.distance), 1));
+        lane = std::min(lane, std::max(position.road->GetLaneCount(position.direction, position.distance), 1));
     position.lanePosition = float(lane);
     position.targetLane = lane;
     position.laneChangeState = 0;
@@ -231,8 +229,7 @@ void DriverClass::RequestLaneChange(bool left, bool start) {
     const uint8_t state = left != onRight ? 1 : 2;
     if (start) {
         position.laneChangeState = state;
-        position.targetLane =
-            RoundHalfEven(state == 1 ? position.lanePosition - 1 : position.lanePosition + 1);
+        position.targetLane = RoundHalfEven(state == 1 ? position.lanePosition - 1 : position.lanePosition + 1);
     } else if (position.laneChangeState == state) {
         position.laneChangeState = 0;
     }
@@ -311,6 +308,7 @@ float Distance3D(const ZvPointType& a, const ZvPointType& b) {
 }
 
 } // namespace road_driving
+
 
 void DriverClass::MoveOnRoad(RoadPositionType& position, StartPlacementType& placement,
                              ISupportWaypointCommands* receiver, double dT) {
