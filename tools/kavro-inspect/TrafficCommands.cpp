@@ -274,7 +274,7 @@ private:
 } // namespace
 
 int InspectTraffic(const std::string& file, double seconds, std::optional<uint32_t> seed, bool check) {
-    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file, true);
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
     if (!project) return 1;
     if (seed)
         zvrandom::SetRandSeed(*seed);
