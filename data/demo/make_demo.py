@@ -76,10 +76,11 @@ def asphalt():
 
 
 def road_line():
-    """A lane line: the middle of the picture is the white line, the line items of a carriageway sample
-    its middle column."""
+    """A lane line: white at both edges of the picture and in its middle. A carriageway's edge lines (and
+    with a lane each way every line is one) sample the picture's left edge, where its repeat meets the
+    right edge; lines between lanes sample its middle."""
     def pixel(x, y):
-        if 24 <= x < 40:
+        if x < 4 or x >= 60 or 24 <= x < 40:
             v = 232 + 14 * noise(x, y, 5)
             return (clamp(v), clamp(v), clamp(v - 6))
         n = noise(x, y, 3)
