@@ -99,6 +99,7 @@ TerrainClass::TerrainClass(TObject* owner)
 
 TerrainClass::~TerrainClass() {
     FreeCellsAndBlocks();
+    groundLists.Release();
     textureRules.reset();
     if (positionMapTexture && TextureMainView) positionMapTexture->ReleaseGLTexture(*TextureMainView);
     positionMapTexture.reset();
@@ -174,6 +175,7 @@ void TerrainClass::ClearBatches() {
     batchTextures.assign(1, nullptr);
     batchPolygons.assign(1, {});
     listBatch.assign(1, 0);
+    groundLists.ClearVisible();
 }
 
 void TerrainClass::FreeCellsAndBlocks() {
