@@ -34,8 +34,8 @@ TEditorConstraintsInfo Numeric(double low, double high, int decimals, float step
     TEditorConstraintsInfo c = GridDefaultConstraints();
     c.MinValue = float(low);
     c.MaxValue = float(high);
-    // The limits guide the editor; what a cell shows is the entry as it stands (a speed of 0 shows as 0).
-    c.EnforceNumericRange = false;
+    // The editor keeps what the user types within the limits; a cell shows the entry as it stands.
+    c.EnforceNumericRange = true;
     c.DecimalPlaces = decimals;
     c.Increment = step;
     c.Tail = tail;
