@@ -145,9 +145,13 @@ void TActiveFormX::BuildControls() {
     progress_->hide();
     // As on any tool bar, a click on a button leaves the keyboard where it was: the arrow keys keep
     // moving the camera. The keyboard reaches the commands through the menus.
+    // Buttons of text only need no blank either side of it: so the bars of the default window fit it.
     for (QToolBar* bar : findChildren<QToolBar*>())
-        for (QToolButton* button : bar->findChildren<QToolButton*>())
+        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
             button->setFocusPolicy(Qt::NoFocus);
+            if (button->icon().isNull() && !button->text().isEmpty())
+                button->setFixedWidth(button->sizeHint().width() - 2 * button->fontMetrics().horizontalAdvance(' '));
+        }
 
     ShowMessage = [this](const std::string& text) {
         QMessageBox::warning(this, QString::fromStdString(ProductBanner()), QString::fromStdString(text));

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,15 +43,21 @@
 
 namespace {
 
-// The product picture of the logo panel, as tall as the menu bar: a road running into the distance.
+// The product picture of the logo panel, as tall as the menu bar: a road running into the distance
+// and the name.
 QPixmap KavroCommandsLogo(int height) {
     height = std::max(height, 16);
-    const double s = height / 28.0;
-    QPixmap picture(int(96 * s + 0.5), height);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(std::max(height * 13 / 28, 9));
+    const int textLeft = height * 34 / 28;
+    const int width = textLeft + QFontMetrics(font).horizontalAdvance("KavroRoad") + height / 4;
+    QPixmap picture(width, height);
     picture.fill(QColor(40, 72, 120));
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(s, s);
+    painter.save();
+    painter.scale(height / 28.0, height / 28.0);
     QPainterPath road;
     road.moveTo(4, 28);
     road.lineTo(30, 28);
@@ -60,12 +67,10 @@ QPixmap KavroCommandsLogo(int height) {
     painter.fillPath(road, QColor(90, 90, 90));
     painter.setPen(QPen(QColor(255, 220, 0), 1.5, Qt::DashLine));
     painter.drawLine(QPointF(17, 27), QPointF(17.5, 7));
+    painter.restore();
     painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(13);
     painter.setFont(font);
-    painter.drawText(QRect(34, 0, 62, 28), Qt::AlignVCenter | Qt::AlignLeft, "KavroRoad");
+    painter.drawText(QRect(textLeft, 0, width - textLeft, height), Qt::AlignVCenter | Qt::AlignLeft, "KavroRoad");
     return picture;
 }
 

@@ -16,11 +16,13 @@ namespace control_bar {
 // Qt's name for a tool bar's "»" button.
 const char* const ExtensionButtonName = "qt_toolbar_ext_button";
 
-// Turns a press on a bar's "»" into the overflow menu; Qt's own handling would only unfold the bar
-// behind the view.
-class ExtensionFilter : public QObject {
+// Outside a main window Qt's "»" would only unfold the bar, behind the view: a press opens a menu of the
+// buttons the bar has no room for instead, with items that click them.
+class ExtensionHook : public QObject {
 public:
-    explicit ExtensionFilter(QToolBar* bar) : QObject(bar), bar_(bar) {}
+    explicit ExtensionHook(QToolBar* bar) : QObject(bar), bar_(bar), menu_(new QMenu(bar)) {
+        menu_->setObjectName("ToolBarOverflowMenu");
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -28,7 +30,8 @@ protected:
         if (!button) return false;
         if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ShowToolBarOverflow(bar_, button->mapToGlobal(QPoint(0, button->height())));
+            FillToolBarOverflow(bar_, *menu_);
+            if (!menu_->isEmpty()) menu_->exec(button->mapToGlobal(QPoint(0, button->height())));
             return true;
         }
         return event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick;
@@ -36,6 +39,7 @@ protected:
 
 private:
     QToolBar* bar_;
+    QMenu* menu_;
 };
 
 void WatchExtension(QToolBar* bar) {
@@ -43,20 +47,19 @@ void WatchExtension(QToolBar* bar) {
          bar->findChildren<QToolButton*>(ExtensionButtonName, Qt::FindDirectChildrenOnly))
         if (!button->property("kavroWatched").toBool()) {
             button->setProperty("kavroWatched", true);
-            button->installEventFilter(new ExtensionFilter(bar));
+            button->installEventFilter(new ExtensionHook(bar));
         }
 }
 
 } // namespace control_bar
 
-void ShowToolBarOverflow(QToolBar* bar, const QPoint& at) {
-    QMenu menu(bar);
+void FillToolBarOverflow(QToolBar* bar, QMenu& menu) {
+    menu.clear();
     for (QAction* action : bar->actions()) {
         QWidget* widget = bar->widgetForAction(action);
         // Offered but laid out of sight.
         if (!action->isVisible() || !widget || !widget->isHidden()) continue;
         if (auto* button = qobject_cast<QToolButton*>(widget)) {
-            if (button->objectName() == control_bar::ExtensionButtonName) continue;
             QAction* item = menu.addAction(button->text());
             item->setEnabled(button->isEnabled());
             item->setCheckable(button->isCheckable());
@@ -76,7 +79,6 @@ void ShowToolBarOverflow(QToolBar* bar, const QPoint& at) {
             }
         }
     }
-    if (!menu.isEmpty()) menu.exec(at);
 }
 
 TControlBarLayout::TControlBarLayout(QWidget* parent) : QLayout(parent) {

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QList>
 
+class QMenu;
 class QToolBar;
 
 class TControlBarLayout : public QLayout {
@@ -35,6 +36,6 @@ private:
     QList<QLayoutItem*> items_;
 };
 
-// The buttons of a tool bar that its layout had no room for, as a menu that clicks them. Qt's own "»"
-// only unfolds a bar inside a main window.
-void ShowToolBarOverflow(QToolBar* bar, const QPoint& at);
+// Fills menu with the buttons of a tool bar that its layout had no room for; each item clicks its
+// button. Qt's own "»" only unfolds a bar inside a main window.
+void FillToolBarOverflow(QToolBar* bar, QMenu& menu);

@@ -13,9 +13,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 pkgs+=(zlib1g-dev)
 # python3: the tools, and the local web servers of the download tests.
 pkgs+=(python3)
-# The end-to-end suite: real input (xdotool), screenshots (xwd), and the program's texts read from the
+# The end-to-end suite: real input (xdotool), screenshots (ImageMagick's import), and the program's texts read from the
 # accessibility bus (a session bus, the AT-SPI services and Python's D-Bus binding).
-pkgs+=(xdotool x11-apps dbus-daemon at-spi2-core python3-dbus)
+pkgs+=(xdotool imagemagick dbus-daemon at-spi2-core python3-dbus)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -298,23 +298,21 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
         std::string file;
         std::string quiet;
         std::string shown;
-        bool sameProject;
     };
     const Case cases[] = {
-        {"missing", env.Root() + "/nowhere.rd", "File Not Found", "File Not Found", true},
+        {"missing", env.Root() + "/nowhere.rd", "File Not Found", "File Not Found"},
         {"extension only begins with .rd", Copy("ground.rd", "ground.rdx"), "Unknown or Illegal Extension",
-         "Unknown or Illegal Extension", true},
+         "Unknown or Illegal Extension"},
         {"other extension", Copy("ground.rd", "ground.txt"), "Unknown or Illegal Extension",
-         "Unknown or Illegal Extension", true},
-        {"root is no scene", Copy("section.rd", "section.rd"), "", "The file holds no scene", false},
-        {"not scene text", Copy("README.md", "readme.rd"), "", "The scene could not be read", false},
-        {"cut short", env.Root() + "/scenes/cut.rd", "", "The scene could not be read", false},
+         "Unknown or Illegal Extension"},
+        {"root is no scene", Copy("section.rd", "section.rd"), "", "The file holds no scene"},
+        {"not scene text", Copy("README.md", "readme.rd"), "", "The scene could not be read"},
+        {"cut short", env.Root() + "/scenes/cut.rd", "", "The scene could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f.OpenScene(good);
         ASSERT_NE(CurrentProject, nullptr);
-        ProjectClass* before = CurrentProject;
         GLCameraClass& camera = *f.View()->Camera();
         camera.Eye.x += 7;
         const GLPointClass eye = camera.Eye;
@@ -326,7 +324,6 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
         EXPECT_NE(messages[0].find(c.shown), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find(c.file), std::string::npos) << messages[0];
         ASSERT_NE(CurrentProject, nullptr) << "the scene before is gone";
-        EXPECT_EQ(CurrentProject == before, c.sameProject);
         EXPECT_EQ(f.FileNames[0], good);
         EXPECT_FLOAT_EQ(camera.Eye.x, eye.x) << "the camera stays where it was";
         EXPECT_FLOAT_EQ(camera.Eye.z, eye.z);

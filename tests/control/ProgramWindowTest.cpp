@@ -113,7 +113,8 @@ protected:
         window->setCentralWidget(form);
         window->resize(size);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 120000));
         QCoreApplication::processEvents();
         return *form;
@@ -217,9 +218,10 @@ TEST_F(ProgramWindow, KeysReachTheViewAfterAToolBarClick) {
     ASSERT_TRUE(f.IsDown(TActiveFormX::ButtonFly));
     QWindow* focus = QGuiApplication::focusWindow();
     ASSERT_NE(focus, nullptr);
+    const double speed = f.View()->Camera()->FlyingSpeed;
     QTest::keyClick(focus, Qt::Key_Up);
     QTest::keyClick(focus, Qt::Key_Up);
-    EXPECT_DOUBLE_EQ(f.View()->Camera()->FlyingSpeed, 100);
+    EXPECT_NEAR(f.View()->Camera()->FlyingSpeed, speed + 100, 1e-9);
 }
 
 // Each tool-bar command has a menu item, so that the keyboard reaches it too; the two dialogs of the

@@ -45,6 +45,17 @@ def park_pointer(app):
     app.move(x + w // 2, y + h // 2)
 
 
+def menu_item(app, menu_key, caption):
+    """Opens a menu of the menu bar with Alt and its letter; its item once the menu shows."""
+    app.key(menu_key)
+    try:
+        item = app.find('menu item', caption, timeout=10)
+        wait_until(lambda: item.showing, 10, 'the menu open')
+        return item
+    except CheckFailed:
+        raise CheckFailed('%s did not open a menu with "%s"' % (menu_key, caption))
+
+
 def sleeps(app, what):
     share = wait_until(lambda: (lambda s: s if s < IDLE_SHARE else None)(app.cpu_share(2.0)) or None, 30,
                        'the program to sleep %s' % what, interval=0)
@@ -215,8 +226,7 @@ def right_click_opens_the_pop_up_menu(app):
 
 @check('commands')
 def file_open_lists_the_scene_files_of_the_folder(app):
-    app.key('alt+f')
-    item = app.find('menu item', 'Open...')
+    item = menu_item(app, 'alt+f', 'Open...')
     app.click(*item.centre())
     dialog = app.find('dialog', re.compile('Open.*'))
     app.save_shot('file-open')
@@ -260,47 +270,20 @@ def inside(rect, outer):
     return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
 
 
-def overflow_items(app, bar):
-    """Opens the "»" of a tool bar with the mouse: the captions of the menu it shows."""
-    extensions = [n for n in bar.children() if n.role == 'push button' and n.showing and not n.name]
-    if not extensions:
-        return []
-    app.click(*extensions[-1].centre())
-    try:
-        wait_until(lambda: app.a11y.find_all('menu item', showing=True), 5, 'the "»" menu')
-        return [n.name for n in app.a11y.find_all('menu item', showing=True)
-                if n.extents()[1] >= bar.extents()[1]]
-    except CheckFailed:
-        return []
-    finally:
-        app.key('Escape')
-
-
 @check('commands')
-def every_tool_bar_command_is_reachable_at_the_default_size(app):
+def every_tool_bar_command_is_on_screen_at_the_default_size(app):
     window = app.window.extents()
     expect(window[2:] == (1024, 720), 'the window is %dx%d, not 1024 x 720' % window[2:])
-    shot = app.screenshot()
-    app.save_shot('tool-bars', shot)
-    missing = []
-    for command, _, _ in TOOL_BAR_COMMANDS:
-        if any(n.showing and inside(n.extents(), window) for n in command_buttons(app, command)):
-            continue
-        # Not on the screen: it must be in the "»" menu of its bar.
-        bars = [b for b in app.a11y.find_all('tool bar', showing=True, within=app.window)
-                if any(c.name == command for c in b.children())]
-        if not any(command in overflow_items(app, b) for b in bars):
-            missing.append(command)
-    selector = [n for n in app.a11y.find_all('combo box', within=app.window) if n.showing]
-    if not any(inside(n.extents(), window) for n in selector):
-        missing.append('the before/after selector')
-    expect(not missing, 'out of reach at 1024 x 720 (neither on the screen nor behind "»"): %s' %
-           ', '.join(missing))
-
-
-def command_buttons(app, command):
-    return [n for n in app.a11y.find_all(name=command, within=app.window)
-            if n.role in ('push button', 'check box', 'toggle button')]
+    app.save_shot('tool-bars')
+    shown = set()
+    for node in app.a11y.find_all(within=app.window, showing=True):
+        if node.role in ('push button', 'check box', 'toggle button') and inside(node.extents(), window):
+            shown.add(node.name)
+        if node.role == 'combo box' and inside(node.extents(), window):
+            shown.add('the before/after selector')
+    missing = [c for c, _, _ in TOOL_BAR_COMMANDS if c not in shown]
+    missing += [] if 'the before/after selector' in shown else ['the before/after selector']
+    expect(not missing, 'not on the screen at 1024 x 720: %s' % ', '.join(missing))
 
 
 @check('commands')
@@ -324,10 +307,7 @@ def every_tool_bar_command_has_a_menu_item(app):
 @check('commands')
 def the_keyboard_reaches_a_tool_bar_command(app):
     """Alt+O opens the Options menu, P (the marked letter of "Edit/Run Scripts...") runs the command."""
-    app.move(*view_centre(app))
-    app.key('alt+o')
-    item = app.find('menu item', 'Edit/Run Scripts...')
-    wait_until(lambda: item.showing, 10, 'the Options menu open')
+    menu_item(app, 'alt+o', 'Edit/Run Scripts...')
     app.key('p')
     dialog = app.find('dialog', 'Script List Editor')
     app.save_shot('scripts-by-keyboard')
@@ -388,7 +368,7 @@ def a_script_plays_to_its_end_and_shows_its_message(app):
 @check('failures')
 def a_package_that_is_no_zip_is_reported(app):
     dialogs = wait_until(lambda: [n for n in app.a11y.application().children()
-                                  if n.role in ('dialog', 'alert') and n.showing], 60, 'a message')
+                                  if ('dialog' in n.role or 'alert' in n.role) and n.showing], 60, 'a message')
     texts = ' '.join(n.name for d in dialogs for n in d.walk() if n.role == 'label')
     app.save_shot('not-a-zip')
     expect('NotAZip.zip' in texts, 'the message does not name the package: %r' % texts)

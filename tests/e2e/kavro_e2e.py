@@ -10,7 +10,7 @@ the accessibility bus, the way a screen reader reads them: the program offers no
         app.click_button('Traffic Movement')
         fps = app.frame_rate()
 
-Only Debian's python3 with python3-dbus, Xvfb, xdotool, xwd (x11-apps) and at-spi2-core are needed.
+Only Debian's python3 with python3-dbus, Xvfb, xdotool, ImageMagick's import and at-spi2-core are needed.
 """
 import os
 import re
@@ -140,38 +140,25 @@ def clip(rect, bounds):
     return x0, y0, max(0, x1 - x0), max(0, y1 - y0)
 
 
-def read_xwd(data):
-    """The RGB picture of an X window dump of a true-colour screen."""
-    fields = struct.unpack('>25I', data[:100])
-    header_size, _, pixmap_format, _, width, height = fields[:6]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    masks = fields[14:17]
-    ncolors = fields[19]
-    if pixmap_format != 2 or bits_per_pixel not in (24, 32):
-        raise CheckFailed('unexpected screen dump format (%d, %d bits)' % (pixmap_format, bits_per_pixel))
-    offset = header_size + 12 * ncolors
-    pixels = data[offset:offset + bytes_per_line * height]
-    step = bits_per_pixel // 8
-    shifts = []
-    for mask in masks:
-        shift = 0
-        while mask and not mask & 1:
-            mask >>= 1
-            shift += 1
-        shifts.append(shift)
-    # Which byte of a pixel carries each channel.
-    place = []
-    for shift in shifts:
-        byte = shift // 8
-        place.append(byte if byte_order == 0 else step - 1 - byte)
-    out = bytearray(width * height * 3)
-    for y in range(height):
-        row = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
-        o = y * width * 3
-        out[o:o + width * 3:3] = row[place[0]::step][:width]
-        out[o + 1:o + width * 3:3] = row[place[1]::step][:width]
-        out[o + 2:o + width * 3:3] = row[place[2]::step][:width]
-    return Image(width, height, bytes(out))
+def read_ppm(data):
+    """An 8-bit binary PPM (P6)."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b'#':
+            pos = data.index(b'\n', pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b'P6' or int(fields[3]) != 255:
+        raise CheckFailed('unexpected screenshot format %r' % fields[:1])
+    width, height = int(fields[1]), int(fields[2])
+    pos += 1  # the one blank after the header
+    return Image(width, height, bytes(data[pos:pos + width * height * 3]))
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -433,8 +420,11 @@ class Program:
     # -- the screen
 
     def screenshot(self):
-        dump = subprocess.run(['xwd', '-root', '-silent'], env=self.env, stdout=subprocess.PIPE, check=True).stdout
-        return read_xwd(dump)
+        """The screen as a person sees it. ImageMagick's import takes each window's own picture: a root
+        dump alone leaves dialogs black on a server without a window manager."""
+        ppm = subprocess.run(['import', '-silent', '-window', 'root', '-depth', '8', 'ppm:-'],
+                             env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
+        return read_ppm(ppm)
 
     def save_shot(self, label, image=None):
         """Keeps a screenshot for a person to look at, when the suite was given a folder for them."""
@@ -506,9 +496,17 @@ class Program:
         return (float(m.group(1)), float(m.group(2))) if m else None
 
     def wait_for_scene(self, timeout=90):
-        """Until the opened scene's first frames are drawn: the status bar shows the eye."""
-        return wait_until(lambda: self.require_alive('while opening') or self.eye_position(), timeout,
-                          'the scene to open')
+        """Until the opened scene's first frames are drawn: the status bar shows the eye. Then the window
+        gets the keyboard as a person gives it one: a click (here on the status bar, which does nothing);
+        without a window manager no window has it before."""
+        where = wait_until(lambda: self.require_alive('while opening') or self.eye_position(), timeout,
+                           'the scene to open')
+        self.click_status_bar()
+        return where
+
+    def click_status_bar(self):
+        x, y, w, h = self.a11y.find('status bar', within=self.window).extents()
+        self.click(x + w // 2, y + h // 2)
 
     def view_rect(self):
         """The 3D view on the screen: between the lowest tool bar and the status bar."""

@@ -178,6 +178,8 @@ TEST_F(ScriptEditorsTest, TheKeyboardSelectsInBothLists) {
         EXPECT_EQ(editor.Messages[i].position, 2);
     }
     editor.ListBox->setFocus();
+    QTest::keyClick(editor.ListBox, Qt::Key_Down);
+    EXPECT_EQ(editor.EditName->text().toStdString(), "One");
     QTest::keyClick(editor.ListBox, Qt::Key_End);
     EXPECT_EQ(editor.EditName->text().toStdString(), "Three");
     editor.reject();
