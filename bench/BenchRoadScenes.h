@@ -11,7 +11,7 @@
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace bench_roads {
 
@@ -86,7 +86,7 @@ inline std::string Scene(bool ground) {
 
 // Reads scene text into the current project, the alignments computed; builds nothing.
 inline std::unique_ptr<ProjectClass> ReadSceneText(const std::string& text) {
-    OffscreenApp();
+    StartProgramOffscreen();
     HelperUnitStartUp();
     EnsureSceneClassesRegistered();
     TMemoryStream stream(text);

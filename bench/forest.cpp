@@ -19,7 +19,7 @@
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/Tree3DClass.h"
 #include "scenery/Tree3DInstance.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -120,9 +120,8 @@ void ForestFrames(benchmark::State& state) {
         state.SkipWithError("no headless OpenGL");
         return;
     }
-    OffscreenApp(); // the frame's text needs fonts
-    TManualPump pump;
-    TMessagePump::SetCurrent(&pump);
+    StartProgramOffscreen(); // the frame's text needs fonts
+    test_support::ManualPump pump;
     SetViewerStartSwitches();
     DisplaySwitches[_Trees] = true;
     {
@@ -156,7 +155,6 @@ void ForestFrames(benchmark::State& state) {
         state.counters["leaves"] = double(forest.Leaves());
         TextureMainView = nullptr;
     }
-    TMessagePump::SetCurrent(nullptr);
 }
 BENCHMARK(ForestFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

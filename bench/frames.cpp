@@ -20,7 +20,7 @@
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "tests/demo/DemoOpening.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -33,7 +33,7 @@ std::string DemoPackage() {
 
 // The package unpacked, read and generated as opening it does; nullptr when it cannot be had.
 std::unique_ptr<ProjectClass> OpenPackage(const std::string& package, const std::string& folder) {
-    OffscreenApp();
+    StartProgramOffscreen();
     try {
         return demo_scene::OpenAndGenerate(demo_scene::UnpackPackage(package, folder));
     } catch (const std::exception&) {
@@ -50,8 +50,7 @@ void Frames(benchmark::State& state, ProjectClass* project, bool shadows = false
         state.SkipWithError("the scene package cannot be read");
         return;
     }
-    TManualPump pump;
-    TMessagePump::SetCurrent(&pump);
+    test_support::ManualPump pump;
     SetViewerStartSwitches();
     {
         TZvOpenGL view(HeadlessSurfaceSource(), 1280, 720);
@@ -86,7 +85,6 @@ void Frames(benchmark::State& state, ProjectClass* project, bool shadows = false
         state.counters["roads"] = project->GetRoadCount();
         DisplaySwitches[_Shadows] = false;
     }
-    TMessagePump::SetCurrent(nullptr);
 }
 
 void DemoFrames(benchmark::State& state) {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/controls/ZvMixedSymbols.h"
 #include "view/plan/ZvPaintBox.h"
 
@@ -25,7 +25,7 @@ void BM_WorldPolyline(benchmark::State& state) {
 BENCHMARK(BM_WorldPolyline)->Arg(1000)->Arg(10000);
 
 void BM_LayoutCaption(benchmark::State& state) {
-    OffscreenApp();
+    StartProgramOffscreen();
     TBitmap bmp;
     bmp.SetSize(200, 40);
     TCanvas canvas(bmp);

@@ -15,6 +15,7 @@
 #include "foundation/helpers/VertexTree.h"
 #include "platform/EglSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
@@ -104,8 +105,7 @@ void BM_DrawGroundAndRoads(benchmark::State& state) {
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->BuildChunks();
     DisplaySwitches[_Road] = true;
-    TManualPump pump;
-    TMessagePump::SetCurrent(&pump);
+    test_support::ManualPump pump;
     {
         TZvOpenGL view(HeadlessSurfaceSource(), 1280, 720);
         view.WMCreate();
@@ -122,7 +122,6 @@ void BM_DrawGroundAndRoads(benchmark::State& state) {
             view.Paint();
         state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
     }
-    TMessagePump::SetCurrent(nullptr);
     DisplaySwitches = {};
     CurrentProject = nullptr;
 }

@@ -14,7 +14,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "BenchRoadScenes.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "tests/demo/DemoOpening.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -36,7 +36,7 @@ ProjectSnapshotOptions StartCamera(const ProjectClass& project) {
 }
 
 void OpenToFirstFrame(benchmark::State& state, const std::string& package) {
-    offscreenapp::Make(true);
+    StartProgramOffscreen();
     int32_t roads = 0, intersections = 0, drawn = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -10,7 +10,7 @@
 #include "project/ProjectClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Ground {
     // The same number of points within 20 x 20 cells, whose data stays in the caches.
     std::vector<TPoint2D> nearby;
     Ground() {
-        OffscreenApp();
+        StartProgramOffscreen();
         HelperUnitStartUp();
         GridSizeX = GridSizeZ = N;
         gridDeltaX = gridDeltaZ = Spacing;

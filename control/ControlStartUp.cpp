@@ -3,9 +3,6 @@
 #include <mutex>
 
 #include "control/ZvApplicationServices.h"
-#include "foundation/helpers/DisplaySwitches.h"
-#include "foundation/settings/Environment.h"
-#include "foundation/settings/ProgramVersion.h"
 
 void ControlModuleStartUp() {
     static std::once_flag once;
@@ -14,11 +11,4 @@ void ControlModuleStartUp() {
             return new TZvApplicationServices(owner);
         });
     });
-}
-
-void ProgramStartUp(const std::vector<std::string>& args) {
-    Environment();
-    HelperUnitStartUp();
-    ApplyVersionSwitches(args);
-    ControlModuleStartUp();
 }

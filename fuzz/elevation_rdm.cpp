@@ -8,11 +8,11 @@
 #include "fuzz/ReaderLimits.h"
 #include "platform/Stream.h"
 #include "terrain/TerrainClass.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    OffscreenApp();
+    StartProgramOffscreen();
     HelperUnitStartUp();
     const bool builtIn = data[0] & 1;
     const int32_t bx = (data[0] >> 1) & 1, bz = (data[0] >> 2) & 1;

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "platform/Bitmap.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/controls/ZvMixedSymbols.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OffscreenApp();
+    StartProgramOffscreen();
     if (size < 4) return 0;
     // Head: flags, font height, orientation choice, rectangle width.
     uint32_t flags = data[0] & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_WORDBREAK);

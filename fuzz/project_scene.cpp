@@ -13,10 +13,10 @@
 #include "project/ScriptClass.h"
 #include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OffscreenApp();
+    StartProgramOffscreen();
     HelperUnitStartUp();
     ReplaceGlobalVertexTree();
     GridSizeX = GridSizeZ = 0;

@@ -15,7 +15,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/controls/ZvProgressState.h"
 
 namespace {
@@ -168,7 +168,7 @@ void ExerciseRoads(ProjectClass& project) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OffscreenApp();
+    StartProgramOffscreen();
     HelperUnitStartUp();
     ReplaceGlobalVertexTree();
     GridSizeX = GridSizeZ = 0;

@@ -16,7 +16,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void ExerciseStoredRoad(ProjectClass& project, RoadClass& road) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OffscreenApp();
+    StartProgramOffscreen();
     HelperUnitStartUp();
     ReplaceGlobalVertexTree();
     GridSizeX = GridSizeZ = 0;

@@ -10,7 +10,7 @@
 #include "terrain/StreetMapDM.h"
 #include "terrain/StreetMapGSI.h"
 #include "terrain/StreetmapLandUsage.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/plan/ZvPaintBox.h"
 
 namespace {
@@ -28,7 +28,7 @@ void DrawInto(StreetMapClass& map) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    OffscreenApp();
+    StartProgramOffscreen();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     try {
         switch (data[0] % 3) {

@@ -10,11 +10,11 @@
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
 #include "terrain/StreetMap.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/plan/ZvPaintBox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OffscreenApp();
+    StartProgramOffscreen();
     // Picture maps copy their pictures into the work folder: give them none to write to.
     setenv("TMPDIR", "/nonexistent-kavro-fuzz/", 1);
     FuzzSceneInput(data, size, [](DBObjectClass& top) {

@@ -12,7 +12,7 @@
 #include "project/ProjectClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void ExerciseTerrain(ProjectClass& project) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OffscreenApp();
+    StartProgramOffscreen();
     HelperUnitStartUp();
     ReplaceGlobalVertexTree();
     GridSizeX = GridSizeZ = 0;

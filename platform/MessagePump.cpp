@@ -1,12 +1,32 @@
 #include "platform/MessagePump.h"
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 
 namespace messagepump {
+
+// Stands in while no pump is installed: what it would be asked to run could never run.
+class TNoPump final : public TMessagePump {
+public:
+    void SetTimer(TTimerTarget*, int id, uint32_t) override {
+        throw EMessagePump("no message pump is running: timer " + std::to_string(id) +
+                           " would never fire (the program's start-up installs the pump)");
+    }
+    bool KillTimer(TTimerTarget*, int) override { return false; }
+    void KillTimers(TTimerTarget*) override {}
+    void ProcessMessages() override {}
+
+protected:
+    void CheckRuns() const override {
+        throw EMessagePump("no message pump is running: the idle handler would never run "
+                           "(the program's start-up installs the pump)");
+    }
+};
+
 TMessagePump* current = nullptr;
-TManualPump& Fallback() {
-    static TManualPump pump;
+TNoPump& NoPump() {
+    static TNoPump pump;
     return pump;
 }
 } // namespace messagepump
@@ -20,14 +40,15 @@ TMessagePump::~TMessagePump() {
 }
 
 TMessagePump& TMessagePump::Current() {
-    return messagepump::current ? *messagepump::current : messagepump::Fallback();
+    return messagepump::current ? *messagepump::current : messagepump::NoPump();
 }
 
-void TMessagePump::SetCurrent(TMessagePump* pump) {
-    messagepump::current = pump;
+TMessagePump* TMessagePump::SetCurrent(TMessagePump* pump) {
+    return std::exchange(messagepump::current, pump);
 }
 
 uint64_t TMessagePump::SetIdleHandler(TIdleHandler handler) {
+    CheckRuns();
     idle_ = std::move(handler);
     idleToken_ = nextToken_++;
     IdleHandlerChanged();

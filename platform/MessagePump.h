@@ -2,7 +2,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <utility>
+
+// A timer or an idle handler set while no message pump runs.
+class EMessagePump : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
 
 // A window that receives timer messages: every timer of it, whatever its
 // id, arrives here.
@@ -13,8 +20,9 @@ public:
 };
 
 // Window timers, the idle hook and message dispatching, as the view and the
-// long file operations use them. TManualPump runs them on demand for tests;
-// TQtMessagePump runs them on Qt's event loop.
+// long file operations use them. TQtMessagePump runs them on Qt's event loop
+// (the program's start-up installs it); TManualPump runs them on demand, for
+// tests that take time into their own hands.
 class TMessagePump {
 public:
     // Answers whether idle work is done; false asks to be called again at
@@ -39,12 +47,16 @@ public:
     // Dispatches the messages waiting now and returns.
     virtual void ProcessMessages() = 0;
 
-    // The pump of the program; a TManualPump until one is installed.
+    // The pump of the program. Until one is installed it is a stand-in on
+    // which setting a timer or an idle handler throws EMessagePump: nothing
+    // would ever run them.
     static TMessagePump& Current();
-    // nullptr goes back to the built-in manual pump.
-    static void SetCurrent(TMessagePump* pump);
+    // Installs pump (nullptr: none) and answers the one it replaces.
+    static TMessagePump* SetCurrent(TMessagePump* pump);
 
 protected:
+    // Throws when handlers set on this pump would never run.
+    virtual void CheckRuns() const {}
     // One idle pass; true when there is no handler.
     bool CallIdle();
     virtual void IdleHandlerChanged() {}

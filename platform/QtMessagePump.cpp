@@ -1,6 +1,7 @@
 #include "platform/QtMessagePump.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -53,7 +54,8 @@ struct TQtMessagePump::Impl : public QObject {
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched != this) armed = true;
+        // Any event but the pump's own idle call: a window timer's tick may start an animation too.
+        if (e->type() != qtmessagepump::kIdleEvent) armed = true;
         return QObject::eventFilter(watched, e);
     }
 };
@@ -108,4 +110,13 @@ void TQtMessagePump::ProcessMessages() {
 void TQtMessagePump::IdleHandlerChanged() {
     impl_->armed = true;
     if (HasIdleHandler()) impl_->PostIdle();
+}
+
+QApplication& StartApplication(int& argc, char** argv) {
+    static QApplication* app = nullptr;
+    if (!app) {
+        app = new QApplication(argc, argv);
+        TMessagePump::SetCurrent(new TQtMessagePump);
+    }
+    return *app;
 }

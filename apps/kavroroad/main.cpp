@@ -8,8 +8,8 @@
 
 #include "control/ActiveFormX.h"
 #include "control/ControlRegistration.h"
-#include "control/ControlStartUp.h"
 #include "control/HostArguments.h"
+#include "foundation/settings/ProgramStartUp.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    QApplication app(argc, argv);
-    ProgramStartUp(args);
+    ProgramStartUp(argc, argv);
     QMainWindow window;
     void* factory = nullptr;
     DllGetClassObject(&CLSID_ActiveFormX, nullptr, &factory);
@@ -57,5 +56,5 @@ int main(int argc, char** argv) {
     window.setWindowTitle(QString::fromStdString(TActiveFormX::ProductBanner()));
     window.resize(1024, 720);
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }

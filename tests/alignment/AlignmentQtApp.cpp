@@ -1,2 +1,2 @@
 // Text on the plan canvas needs fonts, and fonts an application object.
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

@@ -1,3 +1,3 @@
 // Reading ground builds its placeholder texture, whose caption is drawn with a real font: an application
 // object is needed.
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

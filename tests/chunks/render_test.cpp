@@ -16,6 +16,7 @@
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "terrain/TerrainClass.h"
 #include "tests/support/InspectRun.h"
 #include "tests/support/TempFolder.h"
@@ -68,7 +69,6 @@ protected:
     void SetUp() override {
         ChunkTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-        TMessagePump::SetCurrent(&pump);
         view = test_support::MakeFlatLitView(W, H);
         DisplaySwitches[_Road] = true;
         grey = test_support::SolidTexture(0xFF606060, 0xFF606060);
@@ -83,7 +83,6 @@ protected:
             view->MakeCurrent(false);
             view.reset();
         }
-        TMessagePump::SetCurrent(nullptr);
         ChunkTest::TearDown();
     }
     // Flat ground 200 m x 200 m at height 0 (26 vertices a side: the culling tree reaches only whole
@@ -157,7 +156,7 @@ protected:
         };
     }
 
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<TZvOpenGL> view;
     std::unique_ptr<TextureClass> grey, white, green, redAndClear;
     double centreX = 0, centreZ = 0;

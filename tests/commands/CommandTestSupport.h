@@ -15,6 +15,7 @@
 
 #include "control/ActiveFormX.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "platform/QtGLSurface.h"
 #include "project/ProjectClass.h"
 #include "tests/control/ControlTestSupport.h"
@@ -29,20 +30,16 @@ inline std::string Fixture(const std::string& name) {
 class CommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         // Timers are recorded rather than run, so that a test sees which the form set.
-        TMessagePump::SetCurrent(&pump);
         form = std::make_unique<TActiveFormX>();
         form->ShowMessage = [](const std::string&) {};
         form->resize(900, 420);
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 20000));
     }
-    void TearDown() override {
-        form.reset();
-        TMessagePump::SetCurrent(nullptr);
-    }
+    void TearDown() override { form.reset(); }
     // Opens a copy of the fixture scene (a name of tests/fixtures/commands, or a full path).
     void Open(const std::string& fixture = "traffic.rd") {
         const std::string source = fixture.find('/') == std::string::npos ? Fixture(fixture) : fixture;
@@ -82,7 +79,7 @@ protected:
     bool TimerSet(int id) const { return pump.IsTimerSet(form->View(), id); }
 
     control_test::ControlEnvironment env;
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<TActiveFormX> form;
     QWindow* window = nullptr;
 };

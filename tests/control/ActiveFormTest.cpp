@@ -33,7 +33,7 @@ namespace {
 
 class ActiveFormTest : public ::testing::Test {
 protected:
-    void SetUp() override { TestApp(); }
+    void SetUp() override { StartProgram(); }
     void TearDown() override {
         form.reset();
         ASSERT_EQ(CurrentProject, nullptr);

@@ -12,7 +12,7 @@
 #include "control/FormAutoPilot.h"
 #include "tests/alignment/AlignmentFixtures.h"
 #include "tests/flight/FlightTestSupport.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/controls/InplaceEditEx.h"
 #include "view/controls/StringGridEx.h"
 #include "view/controls/ZvStringGridEx.h"
@@ -25,7 +25,7 @@ namespace autopilot_test {
 class AutoPilotDialog : public FlightTest {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         FlightTest::SetUp();
         auto path = alignment_test::MakePath(
             alignment_test::Points({alignment_test::Far(0, 0), alignment_test::Far(120, 0)}));

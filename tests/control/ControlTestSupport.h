@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/archive/ArchiveTestUtil.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 
 namespace control_test {

@@ -29,7 +29,7 @@ const char* const DemoPackage = "KavroDemo.zip";
 
 class DemoOpeningTest : public ::testing::Test {
 protected:
-    void SetUp() override { TestApp(); }
+    void SetUp() override { StartProgram(); }
     void TearDown() override {
         form.reset();
         window.reset();

@@ -21,7 +21,7 @@ namespace {
 
 class FormTrafficTest : public ::testing::Test {
 protected:
-    void SetUp() override { TestApp(); }
+    void SetUp() override { StartProgram(); }
     void TearDown() override { form.reset(); }
     TActiveFormX& OpenGround() {
         form = std::make_unique<TActiveFormX>();

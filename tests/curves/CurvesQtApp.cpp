@@ -1,2 +1,2 @@
 // Plan drawing needs an application object.
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

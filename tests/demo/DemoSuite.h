@@ -7,7 +7,7 @@
 
 #include "project/ProjectClass.h"
 #include "tests/demo/DemoOpening.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 
 namespace demo_scene {
@@ -15,7 +15,7 @@ namespace demo_scene {
 class DemoSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        offscreenapp::Make(true);
+        StartProgramOffscreen();
         work = new test_support::TempFolder;
         const std::string sourceRoot = std::string(KAVRO_TEST_DATA) + "/../..";
         project = OpenAndGenerate(UnpackPackage(DemoPackage(sourceRoot), work->Path())).release();

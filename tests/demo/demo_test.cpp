@@ -32,7 +32,7 @@
 #include "terrain/TerrainClass.h"
 #include "tests/demo/DemoOpening.h"
 #include "tests/support/InspectRun.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 #include "traffic/TrafficProfileClass.h"
 
@@ -75,7 +75,7 @@ bool IsGrey(QColor c) {
 
 class DemoScene : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { offscreenapp::Make(true); }
+    static void SetUpTestSuite() { StartProgramOffscreen(); }
     void TearDown() override { CurrentProject = nullptr; }
     test_support::TempFolder work;
 };

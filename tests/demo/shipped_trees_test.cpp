@@ -20,7 +20,7 @@
 #include "scenery/Tree3DInstance.h"
 #include "tests/demo/DemoOpening.h"
 #include "tests/project/SceneText.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 #include "tests/treedrawing/TreeTestSupport.h"
 #include "view/opengl/Texture.h"
@@ -59,7 +59,7 @@ std::string TreeSceneKeys() {
 
 class ShippedTrees : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { offscreenapp::Make(true); }
+    static void SetUpTestSuite() { StartProgramOffscreen(); }
     void TearDown() override { CurrentProject = nullptr; }
     test_support::TempFolder work;
 };

@@ -22,7 +22,7 @@ namespace display_frame_test {
 class DisplayEditorFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         saved = DisplaySwitches;
         HostArguments arguments;

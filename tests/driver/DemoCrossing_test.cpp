@@ -14,7 +14,7 @@
 #include "roads/RoadClass.h"
 #include "tests/demo/DemoOpening.h"
 #include "tests/demo/DemoSuite.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 #include "traffic/CarDriverClass.h"
 #include "traffic/CarInstanceClass.h"
@@ -36,7 +36,7 @@ struct Fleet {
 // entry lanes whenever the last one has moved off: nobody runs a red, no two cars overlap on a lane,
 // and every car either left the network or is still on it.
 TEST(DemoCrossingTraffic, TenMinutesOfTrafficKeepTheSignalsAndTheGaps) {
-    offscreenapp::Make(true);
+    StartProgramOffscreen();
     test_support::TempFolder work;
     const std::string scene = demo_scene::UnpackPackage(demo_scene::DemoPackage(kSourceRoot), work.Path());
     std::unique_ptr<ProjectClass> project = demo_scene::OpenAndGenerate(scene);

@@ -46,7 +46,7 @@ namespace {
 class DriveModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         saved = DisplaySwitches;
         demo.Open();
@@ -102,6 +102,8 @@ protected:
 
     std::array<bool, DisplayTypeCount> saved{};
     ControlEnvironment env;
+    // Frames run only when a test paints: each covers exactly 40 ms.
+    test_support::ManualPump pump;
     DemoForm demo;
     TActiveFormX* form = nullptr;
     QWindow* window = nullptr;
@@ -160,7 +162,8 @@ TEST_F(DriveModeTest, LaneKeysMoveTheEyeAcross) {
     RoadSpec spec = Straight(100, 500, 900, 500, "wide");
     spec.startHeight = 0;
     const std::string scene = env.Root() + "/wide.rd";
-    WriteFile(scene, SceneText(SceneSpec{{DualCarriageway(2, 3.5)}, {spec},
+    WriteFile(scene, SceneText(SceneSpec{{DualCarriageway(2, 3.5)},
+                                         {spec},
                                          TerrainText(11, 11, 100, 100, [](double, double) { return 0.0; })}));
     form->OpenScene(scene);
     ASSERT_NE(CurrentProject, nullptr);

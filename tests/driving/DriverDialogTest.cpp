@@ -16,7 +16,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "tests/roads/RoadTestSupport.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/controls/ZvRealSpinEdit.h"
 
 namespace driver_dialog_test {
@@ -29,7 +29,7 @@ protected:
     // Roads "long" (500 m, two carriageways), "single" (300 m, one) and "short" (200 m, two), with the
     // display orders given.
     void Open(int orderLong, int orderSingle, int orderShort) {
-        TestApp();
+        StartProgram();
         auto order = [](int n) { return "    displayOrder = " + std::to_string(n) + "\n"; };
         RoadSpec a = Straight(kEast, kNorth, kEast + 500, kNorth, "long");
         a.extra = order(orderLong);
@@ -168,10 +168,11 @@ TEST_F(DriverDialog, TheChoicesComeBackOnOkAndOneCarriagewayDropsTheLoop) {
         int row;
         QRadioButton* TFormDriverInstructions::*radio;
         bool direction, loop;
-    } cases[] = {{"loop on two carriageways", 0, &TFormDriverInstructions::RadioButtonLoop, true, true},
-                 {"end to start on two carriageways", 0, &TFormDriverInstructions::RadioButtonFS, false, false},
-                 {"loop on one carriageway", 1, &TFormDriverInstructions::RadioButtonLoop, true, false},
-                 {"end to start on one carriageway", 1, &TFormDriverInstructions::RadioButtonFS, true, false}};
+    } cases[] = {
+        {"loop on two carriageways", 0, &TFormDriverInstructions::RadioButtonLoop, true, true},
+        {"end to start on two carriageways", 0, &TFormDriverInstructions::RadioButtonFS, false, false},
+        {"loop on one carriageway", 1, &TFormDriverInstructions::RadioButtonLoop, true, false},
+        {"end to start on one carriageway", 1, &TFormDriverInstructions::RadioButtonFS, true, false}};
     Open(1, 2, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

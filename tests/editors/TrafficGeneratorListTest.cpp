@@ -16,7 +16,7 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "tests/demo/DemoOpening.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
 #include "traffic/TrafficGeneratorClass.h"
 #include "traffic/TrafficProfileClass.h"
@@ -27,9 +27,10 @@ namespace {
 class TrafficGeneratorListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         const std::string root = std::string(KAVRO_TEST_DATA) + "/../..";
-        project = demo_scene::OpenAndGenerate(demo_scene::UnpackPackage(demo_scene::DemoPackage(root), work.Path()));
+        project = demo_scene::OpenAndGenerate(
+            demo_scene::UnpackPackage(demo_scene::DemoPackage(root), work.Path()));
         ASSERT_GT(project->GetTrafficProfileCount(), 0);
         list = std::make_unique<TFormTrafficGeneratorListEditor>(nullptr);
         list->show();
@@ -51,7 +52,8 @@ protected:
     // A click on the check box of item i.
     void ClickCheck(int i) {
         const QRect r = list->LBoxGenerators->visualItemRect(list->LBoxGenerators->item(i));
-        QTest::mouseClick(list->LBoxGenerators->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 4, r.center().y()));
+        QTest::mouseClick(list->LBoxGenerators->viewport(), Qt::LeftButton, {},
+                          QPoint(r.left() + 4, r.center().y()));
     }
     bool Checked(int i) const {
         bool checked = false;
@@ -78,8 +80,8 @@ TEST_F(TrafficGeneratorListTest, ListsOnlyTheUsableEndsInRoadOrderStartBeforeFin
     for (int i = 0; i < int(usable.size()); ++i) {
         EXPECT_EQ(list->GeneratorAt(i), usable[size_t(i)]);
         const TrafficGeneratorClass& g = *usable[size_t(i)];
-        const std::string expected = g.Road()->FriendlyName + (g.IsAtRoadEnd() ? " finish" : " start") + " - (" +
-                                     std::to_string(g.rate) + "/hr)";
+        const std::string expected = g.Road()->FriendlyName + (g.IsAtRoadEnd() ? " finish" : " start") +
+                                     " - (" + std::to_string(g.rate) + "/hr)";
         EXPECT_EQ(list->LBoxGenerators->item(i)->text().toStdString(), expected);
     }
     EXPECT_EQ(list->GeneratorAt(-1), nullptr);
@@ -147,8 +149,11 @@ TEST_F(TrafficGeneratorListTest, EditorOKNeedsRateSpeedAndProfileAndStoresThemOn
         int rate, speed;
         bool profile, ok;
     };
-    const Case cases[] = {{100, 40, true, true}, {0, 40, true, false}, {100, 0, true, false},
-                          {100, 40, false, false}, {10000, 200, true, true}};
+    const Case cases[] = {{100, 40, true, true},
+                          {0, 40, true, false},
+                          {100, 0, true, false},
+                          {100, 40, false, false},
+                          {10000, 200, true, true}};
     bool checked = false;
     QTimer::singleShot(0, [&] {
         TFormTrafficGeneratorEditor* editor = list->GeneratorEditor();

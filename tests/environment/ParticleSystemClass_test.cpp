@@ -7,7 +7,7 @@
 #include "foundation/helpers/ZvRandom.h"
 #include "scenery/ParticleSystemClass.h"
 #include "tests/frames/FrameTestSupport.h"
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"
 
 namespace weather_test {
 

@@ -16,7 +16,7 @@
 #include "terrain/TerrainClass.h"
 #include "tests/environment/SkyTestSupport.h"
 #include "tests/project/SceneText.h"
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"
 #include "view/opengl/Texture.h"
 
 namespace sky_test {

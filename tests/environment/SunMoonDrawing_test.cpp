@@ -7,7 +7,7 @@
 #include "scenery/AstronomicalClass.h"
 #include "scenery/ParticleSystemClass.h"
 #include "tests/frames/FrameTestSupport.h"
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"
 
 namespace sky_bodies_test {
 

@@ -1,3 +1,3 @@
 // The views of these tests caption their placeholder textures with a real font: an application object is
 // needed.
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

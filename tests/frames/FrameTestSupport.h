@@ -15,6 +15,7 @@
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "project/ProjectClass.h"
 #include "tests/models/ModelTestScenes.h"
 #include "tests/support/TempFolder.h"
@@ -78,7 +79,6 @@ protected:
 
     void SetUp() override {
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-        TMessagePump::SetCurrent(&pump);
         DisplaySwitches.fill(false);
         for (DisplayType d : {_Road, _RoadSign, _Trees, _Models, _SunLight})
             DisplaySwitches[d] = true;
@@ -110,7 +110,6 @@ protected:
         CurrentProject = nullptr;
         project.reset();
         models.clear();
-        TMessagePump::SetCurrent(nullptr);
     }
     // A placed model of the project at the position; the model stays with the test.
     ModelInstanceClass& Place(std::unique_ptr<ThreeDeeStudioClass> model, float x, float y, float z) {
@@ -136,7 +135,7 @@ protected:
 
     test_support::TempFolder config;
     test_support::ScopedEnv xdg{"XDG_CONFIG_HOME", config.Path().c_str()};
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<ProjectClass> project;
     std::unique_ptr<TZvOpenGL> view;
     std::vector<std::unique_ptr<ThreeDeeStudioClass>> models;

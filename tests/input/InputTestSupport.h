@@ -45,7 +45,7 @@ inline Point Of(const GLPointClass& p) {
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         form = std::make_unique<TActiveFormX>();
         form->ShowMessage = [](const std::string&) {};

@@ -35,7 +35,7 @@ namespace {
 class PedestrianModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         demo.Open();
         if (HasFatalFailure()) return;
@@ -144,10 +144,8 @@ TEST_F(PedestrianModeTest, AMovingCarAtTheWalkersEyeEndsTheGame) {
         int32_t speed;
         bool over;
     } cases[] = {
-        {"standing close by", 1, 0, false},
-        {"moving 3 m away", 3, 30, false},
-        {"moving 1.5 m away", 1.5f, 30, true},
-        {"moving exactly 2 m away", 2, 30, false},
+        {"standing close by", 1, 0, false},           {"moving 3 m away", 3, 30, false},
+        {"moving 1.5 m away", 1.5f, 30, true},        {"moving exactly 2 m away", 2, 30, false},
         {"moving just inside 2 m", 1.999f, 30, true},
     };
     for (const Case& c : cases) {

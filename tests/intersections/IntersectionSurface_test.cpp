@@ -15,6 +15,7 @@
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -55,7 +56,6 @@ protected:
     void SetUp() override {
         IntersectionTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-        TMessagePump::SetCurrent(&pump);
         view = test_support::MakeFlatLitView(W, H);
     }
     void TearDown() override {
@@ -65,7 +65,6 @@ protected:
             view->MakeCurrent(false);
             view.reset();
         }
-        TMessagePump::SetCurrent(nullptr);
         IntersectionTest::TearDown();
     }
     IntersectionClass& Crossing() {
@@ -110,7 +109,7 @@ protected:
         return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
     }
 
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<TZvOpenGL> view;
     std::vector<uint32_t> pixels;
     double pixel = 0.25; // metres per pixel

@@ -51,7 +51,7 @@ bool MarkGreen(MapRgb c) {
 class MapWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         HostArguments local;
         std::string problem;
@@ -92,7 +92,8 @@ protected:
         const bool drawn = QTest::qWaitFor(
             [&] {
                 shot = window->screen()->grabWindow(window->winId()).toImage();
-                return !shot.isNull() && shot.width() > 10 && Grass(Pixel(shot.width() / 8, shot.height() / 8));
+                return !shot.isNull() && shot.width() > 10 &&
+                       Grass(Pixel(shot.width() / 8, shot.height() / 8));
             },
             5000);
         ASSERT_TRUE(drawn) << "no ground in the map";
@@ -118,11 +119,13 @@ protected:
     bool AnyNear(QPoint centre, int radius, const std::function<bool(MapRgb)>& test) const {
         for (int y = centre.y() - radius; y <= centre.y() + radius; ++y)
             for (int x = centre.x() - radius; x <= centre.x() + radius; ++x)
-                if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && test(Pixel(x, y))) return true;
+                if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && test(Pixel(x, y)))
+                    return true;
         return false;
     }
 
     control_test::ControlEnvironment env;
+    test_support::ManualPump pump;
     std::unique_ptr<TActiveFormX> form;
     TForm2D* map = nullptr;
     QImage shot;
@@ -144,12 +147,12 @@ TEST_F(MapWindowTest, ShowsTheDemoFromAboveWithTheViewersMark) {
         bool road;
     };
     const Place places[] = {
-        {kEyeX - 200, kEyeZ, true},          // the east road, west of the viewer
-        {kEyeX + 120, kEyeZ, true},          // and east of it
-        {kNorthRoadX, kEyeZ - 200, true},    // the north road, north of the crossing
-        {kNorthRoadX, kEyeZ + 200, true},    // and south of it
-        {kEyeX - 200, kEyeZ + 150, false},   // ground between them
-        {kEyeX - 100, kEyeZ - 200, false},   //
+        {kEyeX - 200, kEyeZ, true},        // the east road, west of the viewer
+        {kEyeX + 120, kEyeZ, true},        // and east of it
+        {kNorthRoadX, kEyeZ - 200, true},  // the north road, north of the crossing
+        {kNorthRoadX, kEyeZ + 200, true},  // and south of it
+        {kEyeX - 200, kEyeZ + 150, false}, // ground between them
+        {kEyeX - 100, kEyeZ - 200, false}, //
         {kNorthRoadX + 120, kEyeZ - 220, false},
     };
     for (const Place& p : places) {
@@ -226,7 +229,8 @@ TEST_F(MapWindowTest, TheMarkPointsWhereTheViewerLooks) {
         Paint();
         EXPECT_TRUE(AnyNear(ScreenOf(kEyeX - 100 + look.dx * tip, kEyeZ + 100 + look.dz * tip), 3, MarkGreen))
             << look.dx << "," << look.dz;
-        EXPECT_FALSE(AnyNear(ScreenOf(kEyeX - 100 - look.dx * tip, kEyeZ + 100 - look.dz * tip), 3, MarkGreen))
+        EXPECT_FALSE(
+            AnyNear(ScreenOf(kEyeX - 100 - look.dx * tip, kEyeZ + 100 - look.dz * tip), 3, MarkGreen))
             << look.dx << "," << look.dz;
     }
 }
@@ -254,9 +258,7 @@ TEST_F(MapWindowTest, WithMoveWithViewerUpThePictureStaysAndTheMarkMoves) {
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     QTest::mouseMove(window, from + QPoint(0, 80));
     // The drag moves the camera on the view's animation timer, which the pump of the test runs by hand.
-    auto* pump = dynamic_cast<TManualPump*>(&TMessagePump::Current());
-    ASSERT_NE(pump, nullptr);
-    pump->Advance(200);
+    pump.Advance(200);
     QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(0, 80));
     EXPECT_GT(map->OpenGL()->Camera()->Eye.z, float(kEyeZ)) << "dragged down, the eye moves south";
     EXPECT_FLOAT_EQ(map->OpenGL()->Camera()->Eye.x, float(kEyeX));
@@ -338,7 +340,7 @@ TEST_F(MapWindowTest, KeysGoToTheMainForm) {
 
 // The zoom on its own: no form, no scene.
 TEST(MapZoomTest, StepsAndLimitsOfAHeldZoomButton) {
-    TestApp();
+    StartProgram();
     if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
     ASSERT_EQ(CurrentForm, nullptr);
     TForm2D map(nullptr);
@@ -356,8 +358,8 @@ TEST(MapZoomTest, StepsAndLimitsOfAHeldZoomButton) {
         double expected;
     };
     const Case cases[] = {
-        {20, false, 20.25}, {1200, true, 1189.75}, {600, true, 600 - (580.0 / 1180 * 10 + 0.25)},
-        {20.1, true, 20},   {20, true, 20},        {1199, false, 1200},
+        {20, false, 20.25},  {1200, true, 1189.75}, {600, true, 600 - (580.0 / 1180 * 10 + 0.25)},
+        {20.1, true, 20},    {20, true, 20},        {1199, false, 1200},
         {1200, false, 1200},
     };
     for (const Case& c : cases) {
@@ -383,7 +385,7 @@ TEST(MapZoomTest, StepsAndLimitsOfAHeldZoomButton) {
 
 // Without a form there is no viewer to follow and nothing to draw: the window still shows and paints.
 TEST(MapZoomTest, WithoutAFormTheWindowShowsAndPaintsItsBackground) {
-    TestApp();
+    StartProgram();
     if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
     ASSERT_EQ(CurrentForm, nullptr);
     TForm2D map(nullptr);
@@ -398,8 +400,8 @@ TEST(MapZoomTest, WithoutAFormTheWindowShowsAndPaintsItsBackground) {
 
 TEST(MapZoomTest, TheProjectionSpansTheZoomAcrossAndKeepsTheAspect) {
     const auto m = TForm2D::OrthographicMatrix(600, 400, 200);
-    const double expected[16] = {1.0 / 600, 0, 0, 0, 0, 1.0 / 300, 0, 0, 0, 0, -2.0 / 1990, 0,
-                                 0,         0, -2010.0 / 1990, 1};
+    const double expected[16] = {1.0 / 600, 0,           0, 0, 0, 1.0 / 300,      0, 0, 0,
+                                 0,         -2.0 / 1990, 0, 0, 0, -2010.0 / 1990, 1};
     for (int i = 0; i < 16; ++i)
         EXPECT_DOUBLE_EQ(m[size_t(i)], expected[i]) << i;
 }

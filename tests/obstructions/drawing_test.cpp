@@ -15,6 +15,7 @@
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "roads/RoadChunk.h"
 #include "terrain/TerrainClass.h"
 #include "view/opengl/Texture.h"
@@ -54,7 +55,6 @@ protected:
     void SetUp() override {
         ObstructionTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-        TMessagePump::SetCurrent(&pump);
         view = test_support::MakeFlatLitView(W, H);
         DisplaySwitches[_Road] = true;
         grey = test_support::SolidTexture(0xFF606060);
@@ -68,7 +68,6 @@ protected:
             view->MakeCurrent(false);
             view.reset();
         }
-        TMessagePump::SetCurrent(nullptr);
         ObstructionTest::TearDown();
     }
     // A road from x 20 to 180 along z 50, 3 m above flat green ground, two grey lanes a side, with one
@@ -130,7 +129,7 @@ protected:
         return false;
     }
 
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<TZvOpenGL> view;
     std::unique_ptr<TextureClass> grey, green, red;
 };

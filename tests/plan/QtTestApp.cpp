@@ -1,1 +1,1 @@
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

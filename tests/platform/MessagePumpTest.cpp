@@ -8,7 +8,7 @@
 
 #include "platform/MessagePump.h"
 #include "platform/QtMessagePump.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ TEST(ManualPump, IdleHandlerReplacedAndRemovedByToken) {
 }
 
 TEST(ManualPump, TargetsTakeTheirTimersAlong) {
-    TManualPump pump;
-    TMessagePump::SetCurrent(&pump);
+    test_support::ManualPump pump;
     std::vector<std::string> log;
     {
         Recorder view(log);
@@ -104,12 +103,58 @@ TEST(ManualPump, TargetsTakeTheirTimersAlong) {
     }
     pump.Advance(100);
     EXPECT_TRUE(log.empty());
-    TMessagePump::SetCurrent(nullptr);
-    EXPECT_NE(&TMessagePump::Current(), &pump);
+}
+
+// Nothing would ever run what is set on a program without a pump: that is an error, not a silent no-op.
+TEST(NoPump, TimersAndIdleHandlersAreRefused) {
+    TMessagePump* installed = TMessagePump::SetCurrent(nullptr);
+    std::vector<std::string> log;
+    Recorder view(log);
+    TMessagePump& none = TMessagePump::Current();
+    try {
+        none.SetTimer(&view, 2, 10);
+        ADD_FAILURE() << "a timer was accepted";
+    } catch (const EMessagePump& e) {
+        EXPECT_NE(std::string(e.what()).find("no message pump is running: timer 2"), std::string::npos)
+            << e.what();
+    }
+    try {
+        none.SetIdleHandler([] { return true; });
+        ADD_FAILURE() << "an idle handler was accepted";
+    } catch (const EMessagePump& e) {
+        EXPECT_NE(std::string(e.what()).find("idle handler"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(none.HasIdleHandler());
+    // Taking down what was never set stays harmless (destructors do it).
+    EXPECT_FALSE(none.KillTimer(&view, 2));
+    none.KillTimers(&view);
+    none.ProcessMessages();
+    TMessagePump::SetCurrent(installed);
+}
+
+// The program's start-up installs the pump on Qt's event loop; a manual one goes over it and away again.
+TEST(ProgramPump, StartUpInstallsTheEventLoopsPump) {
+    StartProgram();
+    TMessagePump& program = TMessagePump::Current();
+    ASSERT_NE(dynamic_cast<TQtMessagePump*>(&program), nullptr);
+    std::vector<std::string> log;
+    Recorder view(log);
+    program.SetTimer(&view, 1, 10);
+    QEventLoop loop;
+    view.also = [&](int) { loop.quit(); };
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    program.KillTimers(&view);
+    EXPECT_FALSE(log.empty()) << "the timer fired on the event loop";
+    {
+        test_support::ManualPump manual;
+        EXPECT_EQ(&TMessagePump::Current(), &manual);
+    }
+    EXPECT_EQ(&TMessagePump::Current(), &program);
 }
 
 TEST(QtPump, TimersAndIdleOnTheEventLoop) {
-    TestApp();
+    StartProgram();
     TQtMessagePump pump;
     std::vector<std::string> log;
     Recorder view(log);

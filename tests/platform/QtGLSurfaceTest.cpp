@@ -13,7 +13,7 @@
 #include "platform/GLExtensions.h"
 #include "GLTestDraw.h"
 #include "platform/QtGLSurface.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class QtWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TestHasDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
-        TestApp();
+        StartProgram();
     }
 };
 

@@ -1,2 +1,2 @@
 // Added signs take the placeholder texture, whose caption is drawn with a real font.
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

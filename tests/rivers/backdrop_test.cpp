@@ -15,6 +15,7 @@
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "scenery/SceneryCurves.h"
 #include "tests/roads/RoadTestSupport.h"
 #include "tests/support/FlatLitView.h"
@@ -211,8 +212,7 @@ TEST_F(BackdropTest, MovingTexturesDriftWithoutBound) {
 
 TEST_F(BackdropTest, WithThePerformanceSwitchADistantPanelIsNotMarked) {
     if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-    TManualPump pump;
-    TMessagePump::SetCurrent(&pump);
+    test_support::ManualPump pump;
     auto view = test_support::MakeFlatLitView(32, 32);
     view->Camera()->Eye.x = 0;
     view->Camera()->Eye.y = 0;
@@ -236,13 +236,11 @@ TEST_F(BackdropTest, WithThePerformanceSwitchADistantPanelIsNotMarked) {
     EXPECT_TRUE(panel.IsVisible);
     view->MakeCurrent(false);
     view.reset();
-    TMessagePump::SetCurrent(nullptr);
 }
 
 TEST_F(BackdropTest, APanelDrawsItsTexture) {
     if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-    TManualPump pump;
-    TMessagePump::SetCurrent(&pump);
+    test_support::ManualPump pump;
     constexpr int W = 64, H = 64;
     auto view = test_support::MakeFlatLitView(W, H);
     auto red = test_support::SolidTexture(0xFFFF0000);
@@ -275,7 +273,6 @@ TEST_F(BackdropTest, APanelDrawsItsTexture) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     view->MakeCurrent(false);
     view.reset();
-    TMessagePump::SetCurrent(nullptr);
 }
 
 TEST_F(BackdropTest, TheScenesTextureReplacesTheCreationDefault) {

@@ -14,6 +14,7 @@
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "scenery/SceneryCurves.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainPolygon.h"
@@ -32,7 +33,6 @@ protected:
     void SetUp() override {
         RoadTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-        TMessagePump::SetCurrent(&pump);
         view = test_support::MakeFlatLitView(W, H);
         red = test_support::SolidTexture(0xFFFF0000);
         green = test_support::SolidTexture(0xFF00B000);
@@ -68,7 +68,6 @@ protected:
             view->MakeCurrent(false);
             view.reset();
         }
-        TMessagePump::SetCurrent(nullptr);
         RoadTest::TearDown();
     }
     std::vector<uint32_t> Draw(const std::function<void()>& look) {
@@ -100,7 +99,7 @@ protected:
         project->BuildBackdrops();
         return backdrop;
     }
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<TZvOpenGL> view;
     std::unique_ptr<TextureClass> red, green, yellow;
     RiverClass* river = nullptr;

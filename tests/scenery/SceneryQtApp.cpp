@@ -1,2 +1,2 @@
 // The frame tests caption placeholder textures with a real font: an application object is needed.
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

@@ -23,7 +23,7 @@ namespace scripts_test {
 class ScriptDrive : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
         saved = DisplaySwitches;
         demo.Open();

@@ -1,2 +1,2 @@
 // Plan canvases and the placeholder picture draw with real fonts: an application object is needed.
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

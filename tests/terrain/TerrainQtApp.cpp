@@ -1,2 +1,2 @@
 // The placeholder ground texture draws its caption with a real font: an application object is needed.
-#include "tests/support/OffscreenAppEnvironment.h"
+#include "tests/support/ProgramStartEnvironment.h"

@@ -16,6 +16,7 @@
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "platform/ZvAssert.h"
 #include "terrain/StreetMapGSI.h"
 #include "terrain/TerrainDrawing.h"
@@ -62,7 +63,6 @@ protected:
     void SetUp() override {
         TerrainTest::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-        TMessagePump::SetCurrent(&pump);
         view = test_support::MakeFlatLitView(W, H);
         green = test_support::SolidTexture(0xFF00B000);
         grey = test_support::SolidTexture(0xFF606060);
@@ -75,7 +75,6 @@ protected:
             project.reset();
             view.reset();
         }
-        TMessagePump::SetCurrent(nullptr);
         TerrainTest::TearDown();
     }
     // A flat 250 m square of 10 m cells (26 vertices a side: the culling tree takes whole blocks of
@@ -122,7 +121,7 @@ protected:
         Frame(125, 125, 1.5, [&] { project->DrawScene(*view, {}); });
     }
 
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<TZvOpenGL> view;
     std::unique_ptr<TextureClass> green, grey;
     std::vector<uint32_t> pixels;
@@ -291,7 +290,8 @@ TEST_F(TerrainRender, StreetMapOnTheGroundMatchesThePlanDrawingOfTheSameMap) {
                 const Rgb inPlan{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
                 const Rgb ground = At(x, TerrainPlanDepth - y);
                 blocks += Lime(inPlan);
-                EXPECT_TRUE(Near(ground, inPlan.r, inPlan.g, inPlan.b)) << x << "," << y << " " << ground << inPlan;
+                EXPECT_TRUE(Near(ground, inPlan.r, inPlan.g, inPlan.b))
+                    << x << "," << y << " " << ground << inPlan;
             }
         EXPECT_GT(blocks, 60);
         project.reset();

@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         texture_test::GLContextTest::SetUp();
         if (IsSkipped()) return;
-        OffscreenApp();
+        StartProgramOffscreen();
         glViewport(0, 0, 64, 64);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

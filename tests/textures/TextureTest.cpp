@@ -224,7 +224,7 @@ TEST_F(TextureTest, TemporaryFilesArePrivateAndNeverOverwritten) {
 }
 
 TEST_F(TextureTest, MissingTemporaryFileGivesThePlaceholder) {
-    OffscreenApp();
+    StartProgramOffscreen();
     auto t = TextureClass::CreateFromBitmap(nullptr, Filled(64, 64, 0xFF0000FFu));
     std::filesystem::remove(t->TempFileName());
     TBitmap copy;

@@ -8,7 +8,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/EglSurface.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace texture_test {
 

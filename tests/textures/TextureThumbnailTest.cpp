@@ -3,15 +3,16 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 #include "view/opengl/Texture.h"
 
 TEST(TextureThumbnail, CaptionIsTheBareFileNameBelowTheThumbnail) {
-    OffscreenApp();
+    StartProgramOffscreen();
     TBitmap picture;
     picture.SetSize(4, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) picture.SetPixel(x, y, 0xFFCC2020u);
+        for (int x = 0; x < 4; ++x)
+            picture.SetPixel(x, y, 0xFFCC2020u);
     auto texture = TextureClass::CreateFromPicture(nullptr, picture);
     texture->fileName = "C:\\Pics\\Brick.Wall.bmp";
 

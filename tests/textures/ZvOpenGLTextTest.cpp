@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         view_test::ViewTest::SetUp();
         if (IsSkipped()) return;
-        OffscreenApp();
+        StartProgramOffscreen();
     }
     void DrawRedSquareOnPaint() {
         view->OnPaint = [](int32_t) {

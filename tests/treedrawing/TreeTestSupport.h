@@ -14,6 +14,7 @@
 #include "foundation/helpers/ZvRandom.h"
 #include "platform/EglSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "project/ProjectClass.h"
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/Tree3DClass.h"
@@ -98,7 +99,6 @@ protected:
     void SetUp() override {
         TreeProject::SetUp();
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-        TMessagePump::SetCurrent(&pump);
         view = test_support::MakeFlatLitView(W, H);
         ASSERT_TRUE(view->MakeCurrent(true));
     }
@@ -107,7 +107,6 @@ protected:
             view->MakeCurrent(false);
             view.reset();
         }
-        TMessagePump::SetCurrent(nullptr);
         TreeProject::TearDown();
     }
     void Draw(const std::function<void()>& draw) {
@@ -142,7 +141,7 @@ protected:
         return n ? sum / n : 0;
     }
 
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<TZvOpenGL> view;
     std::vector<uint32_t> pixels;
 };

@@ -7,6 +7,7 @@
 #include "platform/DebugLog.h"
 #include "platform/EglSurface.h"
 #include "platform/MessagePump.h"
+#include "tests/support/ProgramStart.h"
 #include "../support/TempFolder.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -26,14 +27,12 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-        TMessagePump::SetCurrent(&pump);
         CapturedLines().clear();
         platform::SetDebugSink(&CaptureLine);
     }
     void TearDown() override {
         view.reset();
         platform::SetDebugSink(nullptr);
-        TMessagePump::SetCurrent(nullptr);
     }
     TZvOpenGL& MakeView(int width = 64, int height = 48) {
         view = std::make_unique<TZvOpenGL>(HeadlessSurfaceSource(), width, height);
@@ -49,7 +48,7 @@ protected:
 
     test_support::TempFolder config;
     test_support::ScopedEnv xdg{"XDG_CONFIG_HOME", config.Path().c_str()};
-    TManualPump pump;
+    test_support::ManualPump pump;
     std::unique_ptr<TZvOpenGL> view;
 };
 

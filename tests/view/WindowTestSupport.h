@@ -10,10 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "../support/OffscreenApp.h"
+#include "../support/ProgramStart.h"
 #include "../support/TempFolder.h"
 #include "platform/QtGLSurface.h"
-#include "platform/QtMessagePump.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace window_test {
@@ -28,21 +27,15 @@ inline bool WaitUntil(const std::function<bool()>& condition, int ms = 3000) {
     return condition();
 }
 
-// A view in a real window of the X server, with a private settings folder and
-// the pump on Qt's event loop.
+// A view in a real window of the X server, with a private settings folder, in
+// the program as it starts.
 class WindowViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TestHasDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
-        TestApp();
-        pump = std::make_unique<TQtMessagePump>();
-        TMessagePump::SetCurrent(pump.get());
+        StartProgram();
     }
-    void TearDown() override {
-        view.reset();
-        TMessagePump::SetCurrent(nullptr);
-        pump.reset();
-    }
+    void TearDown() override { view.reset(); }
     // Created and its context released, not shown yet.
     TZvOpenGL& MakeView(int width, int height) {
         view = std::make_unique<TZvOpenGL>(WindowSurfaceSource(), width, height);
@@ -76,7 +69,6 @@ protected:
 
     test_support::TempFolder config;
     test_support::ScopedEnv xdg{"XDG_CONFIG_HOME", config.Path().c_str()};
-    std::unique_ptr<TQtMessagePump> pump;
     std::unique_ptr<TZvOpenGL> view;
 };
 

@@ -275,11 +275,12 @@ TEST_F(FrameTest, TicksPaintOnlyWhileTheMouseIsHeldOrSomethingAnimates) {
     view->IdleHook->ContinuousAnimation = true;
     view->AnimationTick();
     EXPECT_EQ(paints, 1);
-    // The idle hook ticks on every pass while a flag is set and never says it is done.
+    // The idle hook ticks on every pass while a flag is set and is not done then; with nothing
+    // animating it is done, so that the loop waits for the next message.
     EXPECT_FALSE(pump.RunIdle());
     EXPECT_EQ(paints, 2);
     view->IdleHook->ContinuousAnimation = false;
-    EXPECT_FALSE(pump.RunIdle());
+    EXPECT_TRUE(pump.RunIdle());
     EXPECT_EQ(paints, 2);
     // Any timer of the window runs the same tick: the host's timer 2 too.
     view->MouseReleased = false;

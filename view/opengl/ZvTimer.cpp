@@ -13,6 +13,8 @@ ZvTimerClass::~ZvTimerClass() {
 
 bool ZvTimerClass::AppIdle() {
     if (idleEvent_) idleEvent_();
-    if ((ContinuousAnimation || CameraAnimation) && tick_) tick_();
-    return false;
+    const bool animating = ContinuousAnimation || CameraAnimation;
+    if (animating && tick_) tick_();
+    // Asked again at once only while something animates: a still view lets the program sleep.
+    return !animating;
 }

@@ -3,7 +3,8 @@
 #include <functional>
 
 // The application's idle hook: renders as fast as the message loop turns
-// while anything animates.
+// while anything animates, and lets the loop wait for the next message
+// otherwise.
 class ZvTimerClass {
 public:
     using TMethod = std::function<void()>;
@@ -16,7 +17,7 @@ public:
     bool ContinuousAnimation = false;
     bool CameraAnimation = false;
 
-    // One idle pass; always false (idle processing is never done).
+    // One idle pass; false (not done: call again at once) while a flag is set.
     bool AppIdle();
 
 private:

@@ -3,7 +3,7 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
-#include "tests/support/OffscreenApp.h"
+#include "tests/support/ProgramStart.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ struct ThumbnailSheet {
     TBitmap sheet;
     TCanvas canvas{sheet};
     ThumbnailSheet(int w, int h) {
-        OffscreenApp();
+        StartProgramOffscreen();
         sheet.SetSize(w, h);
         canvas.Brush.Color = clWhite;
         canvas.FillRect({0, 0, w, h});
@@ -29,7 +29,8 @@ struct ThumbnailSheet {
             for (int x = 0; x < sheet.Width(); ++x) {
                 uint32_t p = sheet.Pixel(x, y);
                 if (p == ThumbWhite || p == ThumbRed) continue;
-                r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+                r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
+                     std::max(r.Bottom, y + 1)};
             }
         return r;
     }
@@ -73,9 +74,7 @@ TEST(ThumbnailCaptionTest, FittingShortensBeforeTheDots) {
         int maxWidth;
         std::string expected; // empty: the longest prefix with "..." that fits
     } cases[] = {
-        {full, caption},
-        {full + 5, caption},
-        {1, "M..."}, // never fewer than one character
+        {full, caption}, {full + 5, caption}, {1, "M..."}, // never fewer than one character
     };
     for (const Case& c : cases)
         EXPECT_EQ(FitThumbnailCaption(s.canvas, caption, c.maxWidth), c.expected) << c.maxWidth;
