@@ -33,6 +33,7 @@
 #include "control/HostArguments.h"
 #include "project/ProjectClass.h"
 #include "tests/control/ControlTestSupport.h"
+#include "platform/QtGLSurface.h"
 #include "view/opengl/ZvOpenGL.h"
 
 using namespace control_test;
@@ -90,7 +91,7 @@ std::vector<std::string> OverflowCaptions(QToolBar* bar, const std::string& choo
 class ProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        StartProgram();
         if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
     }
     void TearDown() override {
@@ -113,8 +114,7 @@ protected:
         window->setCentralWidget(form);
         window->resize(size);
         window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 120000));
         QCoreApplication::processEvents();
         return *form;
@@ -216,11 +216,17 @@ TEST_F(ProgramWindow, KeysReachTheViewAfterAToolBarClick) {
     TActiveFormX& f = Start();
     QTest::mouseClick(f.ModeButton(TActiveFormX::ButtonFly), Qt::LeftButton);
     ASSERT_TRUE(f.IsDown(TActiveFormX::ButtonFly));
-    QWindow* focus = QGuiApplication::focusWindow();
+    // The widget that has the keyboard whenever the window has it (other test programs may share the
+    // display, so the window need not be the active one now): the view's container.
+    QWidget* focus = window->focusWidget();
     ASSERT_NE(focus, nullptr);
+    EXPECT_STREQ(focus->metaObject()->className(), "QWindowContainer");
+    auto* surface = dynamic_cast<TQtGLSurface*>(f.View()->Surface());
+    ASSERT_NE(surface, nullptr);
+    QWindow* view = surface->Window();
     const double speed = f.View()->Camera()->FlyingSpeed;
-    QTest::keyClick(focus, Qt::Key_Up);
-    QTest::keyClick(focus, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Up);
     EXPECT_NEAR(f.View()->Camera()->FlyingSpeed, speed + 100, 1e-9);
 }
 

@@ -41,7 +41,7 @@ MIN_FPS = 10.0
 
 def park_pointer(app):
     """The pointer goes to the status bar and stays: no input reaches the view from here on."""
-    x, y, w, h = app.a11y.find('status bar', within=app.window).extents()
+    x, y, w, h = app.status_bar().extents()
     app.move(x + w // 2, y + h // 2)
 
 
@@ -128,20 +128,31 @@ def fly_about_with_a_key_held_moves_the_eye(app):
     app.key_down('Up')
     time.sleep(0.6)
     app.key_up('Up')
-    shot = app.screenshot()
-    app.save_shot('fly-speed-line', shot)
     time.sleep(1.5)
     after = app.eye_position()
     expect(after is not None and after != before,
            'Fly About with Up held left the eye at %s (was %s)' % (after, before))
-    # The speed line, yellow in the view's top left corner, is text: glyphs cover a part of its box.
+
+
+@check('frames')
+def the_speed_line_is_legible_text(app):
+    """The speed line, yellow in the view's top left corner while flying, is text: glyphs cover a part of
+    its box, not all of it."""
+    if not app.button('Fly About').checked:
+        app.click_button('Fly About')
+    app.move(*view_centre(app))
     x, y, w, h = app.view_rect()
-    box = shot.bounding_box(yellow, (x, y, 320, 60))
-    expect(box is not None, 'no speed line in the view after Up in Fly About')
+    corner = (x, y, 320, 60)
+    app.key('Up')
+    shot = wait_until(lambda: (lambda s: s if s.bounding_box(yellow, corner) else None)(app.screenshot()), 10,
+                      'the speed line in the view after Up in Fly About', interval=0.2)
+    app.save_shot('fly-speed-line', shot)
+    box = shot.bounding_box(yellow, corner)
     coverage = shot.count(yellow, box) / float(box[2] * box[3])
     expect(0.10 <= coverage <= 0.70,
            'the speed line is not legible text: it covers %.0f %% of its %dx%d box' %
            (100 * coverage, box[2], box[3]))
+    app.key('Down')
 
 
 @check('frames')
@@ -173,10 +184,19 @@ def safe_view_point(app):
     return x + w * 3 // 4, y + h * 3 // 4
 
 
+def visual_options_shown(app):
+    # A window of its own beside the main one; Qt gives a plain top-level widget no role of its own.
+    return [n for n in app.a11y.application().children() if n.name == 'Visual Options' and n.showing]
+
+
+def visual_options(app):
+    return wait_until(lambda: visual_options_shown(app), 20, 'the Visual Options window')[0]
+
+
 @check('clicks')
 def each_overlay_then_a_click_in_the_view(app):
     app.click_button('Visual Options')
-    window = app.find('window', 'Visual Options')
+    window = visual_options(app)
     for name in OVERLAYS:
         item = app.a11y.find('list item', name, within=window)
         ix, iy, iw, ih = item.extents()
@@ -196,11 +216,10 @@ def closing_visual_options_releases_its_button(app):
     button = app.button('Visual Options')
     if not button.checked:
         app.click(*button.centre())
-    window = app.find('window', 'Visual Options')
+    window = visual_options(app)
     close = app.a11y.find('push button', 'Close', within=window)
     app.click(*close.centre())
-    wait_until(lambda: not app.a11y.find_all('window', 'Visual Options', showing=True), 10,
-               'the Visual Options window to close')
+    wait_until(lambda: not visual_options_shown(app), 10, 'the Visual Options window to close')
     time.sleep(0.5)
     expect(not app.button('Visual Options').checked, 'the "Visual Options" button stayed down after Close')
 
@@ -329,36 +348,64 @@ def magenta(r, g, b):
     return r > 200 and g < 60 and b > 200
 
 
-@check('script')
-def a_script_plays_to_its_end_and_shows_its_message(app):
+def play_script(app):
+    """Runs the scene's one script from the script list and waits for its end, watching the view's top
+    left corner for its message meanwhile. Played once per session; the checks judge what it saw."""
+    if not hasattr(app, 'script_run'):
+        try:
+            app.script_run = _play_script(app)
+        except CheckFailed as e:
+            app.script_run = e
+    if isinstance(app.script_run, CheckFailed):
+        raise app.script_run
+    return app.script_run
+
+
+def _play_script(app):
     start = app.eye_position()
     app.click_button('Edit/Run Scripts')
     dialog = app.find('dialog', 'Script List Editor')
     run = app.a11y.find('push button', 'Run', within=dialog)
     wait_until(lambda: run.enabled, 10, '"Run" enabled for the first script')
     app.click(*run.centre())
+    clicked = time.monotonic()
     park_pointer(app)
-    app.find('push button', 'Stop', timeout=10)
 
-    def message_shown():
+    def movement_bar():
+        app.require_alive('during the script')
+        return [n for n in app.a11y.find_all(name='Look About', showing=True)
+                if n.role in ('push button', 'check box', 'toggle button')]
+    # While a script plays, its own tool bar stands in place of the movement one.
+    wait_until(lambda: not movement_bar() or app.eye_position() != start, 10, 'the script to start')
+    message = None
+    deadline = clicked + scenes.SCRIPT_END - 1
+    while message is None and time.monotonic() < deadline and app.alive():
         shot = app.screenshot()
         rect = message_rect(app)
-        return shot if shot.count(magenta, rect) > 0.8 * rect[2] * rect[3] else None
-    try:
-        shot = wait_until(message_shown, scenes.SCRIPT_END - 1, 'the corner message', interval=0.2)
-        app.save_shot('script-message', shot)
-    except CheckFailed:
-        app.save_shot('script-no-message')
-        raise CheckFailed('the script\'s corner message never showed in the view\'s top left corner')
-    wait_until(lambda: app.button('Look About', timeout=1), scenes.SCRIPT_END + 30,
-               'the script to end by itself (the movement tool bar back)')
-    end = app.eye_position()
+        if shot.count(magenta, rect) > 0.8 * rect[2] * rect[3]:
+            message = shot
+        time.sleep(0.2)
+    app.save_shot('script-message' if message else 'script-no-message', message)
+    wait_until(movement_bar, scenes.SCRIPT_END + 30, 'the script to end by itself (the movement tool bar back)')
     app.save_shot('script-end')
+    return {'start': start, 'end': app.eye_position(), 'message': message}
+
+
+@check('script')
+def a_script_plays_to_its_end_and_moves_the_camera(app):
+    run = play_script(app)
+    start, end = run['start'], run['end']
     expect(end is not None and end != start,
            'the script did not move the camera (eye at %s, was %s)' % (end, start))
     ex, _, ez = scenes.CROSSING_EYE
-    expect(abs(end[0] - ex) < 1 and abs(end[1] - ez) < 1,
+    expect(abs(end[0] - ez) < 1 and abs(end[1] - ex) < 1,
            'the script left the eye at %s, not at the camera position (%g, %g)' % (end, ex, ez))
+
+
+@check('script')
+def the_script_shows_its_corner_message(app):
+    expect(play_script(app)['message'] is not None,
+           'the script\'s corner message never showed in the view\'s top left corner')
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -394,9 +441,16 @@ def main(argv):
     parser.add_argument('--program', required=True)
     parser.add_argument('--shots')
     parser.add_argument('session', choices=sorted(SESSIONS))
+    parser.add_argument('--skip', action='append', default=[], metavar='CHECK',
+                        help='leave a check out (repeatable)')
     parser.add_argument('checks', nargs='*')
     args = parser.parse_args(argv[1:])
-    checks = [c for c in SESSIONS[args.session] if not args.checks or c.__name__ in args.checks]
+    known = {c.__name__ for cs in SESSIONS.values() for c in cs}
+    unknown = [n for n in args.checks + args.skip if n not in known]
+    if unknown:
+        parser.error('no such check: %s' % ', '.join(unknown))
+    checks = [c for c in SESSIONS[args.session]
+              if (not args.checks or c.__name__ in args.checks) and c.__name__ not in args.skip]
     failures = []
     with tempfile.TemporaryDirectory(prefix='kavro-e2e-scenes-') as work:
         program_args = session_program(args.session, args, work)

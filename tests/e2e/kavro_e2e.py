@@ -466,9 +466,15 @@ class Program:
 
     def button(self, name, timeout=20):
         """A push button or tool button (Qt shows toggles as check boxes) showing that text."""
+        cache = self.__dict__.setdefault('_buttons', {})
+
         def found():
+            # A walk of the tree is slow while frames run; a button found once is asked again first.
+            if name in cache and cache[name].showing:
+                return cache[name]
             for node in self.a11y.find_all(name=name, showing=True):
                 if node.role in ('push button', 'check box', 'toggle button', 'radio button'):
+                    cache[name] = node
                     return node
             return None
         return wait_until(found, timeout, 'a button %r' % name)
@@ -479,20 +485,32 @@ class Program:
         self.click(*node.centre())
         return node
 
+    def status_panels(self):
+        """The four panels of the status bar, left to right. Found once: a walk of the window costs a
+        round trip per widget, each answered only between the program's frames."""
+        panels = getattr(self, '_status_panels', None)
+        if panels is None:
+            bar = self.status_bar()
+            panels = [n for n in bar.children() if n.role == 'label']
+            panels.sort(key=lambda n: n.extents()[0])
+            self._status_panels = panels
+        return panels
+
+    def status_bar(self):
+        if getattr(self, '_status_bar', None) is None:
+            self._status_bar = self.a11y.find('status bar', within=self.window)
+        return self._status_bar
+
     def status_texts(self):
-        """The four panels of the status bar, left to right."""
-        bar = self.a11y.find('status bar', within=self.window)
-        labels = [n for n in bar.children() if n.role == 'label']
-        labels.sort(key=lambda n: n.extents()[0])
-        return [n.name for n in labels]
+        return [n.name for n in self.status_panels()]
 
     def frame_rate(self):
-        m = re.match(r'\s*([0-9.]+)\s*fps', self.status_texts()[0])
+        m = re.match(r'\s*([0-9.]+)\s*fps', self.status_panels()[0].name)
         return float(m.group(1)) if m else None
 
     def eye_position(self):
-        """(x, z) of the eye, as the status bar shows it."""
-        m = re.search(r'\(\s*(-?[0-9.]+)\s*,\s*(-?[0-9.]+)\s*\)', self.status_texts()[1])
+        """The eye as the status bar shows it: its z and x, moved by the plan's origin."""
+        m = re.search(r'\(\s*(-?[0-9.]+)\s*,\s*(-?[0-9.]+)\s*\)', self.status_panels()[1].name)
         return (float(m.group(1)), float(m.group(2))) if m else None
 
     def wait_for_scene(self, timeout=90):
@@ -505,7 +523,7 @@ class Program:
         return where
 
     def click_status_bar(self):
-        x, y, w, h = self.a11y.find('status bar', within=self.window).extents()
+        x, y, w, h = self.status_bar().extents()
         self.click(x + w // 2, y + h // 2)
 
     def view_rect(self):
@@ -518,6 +536,5 @@ class Program:
         for bar in self.a11y.find_all('menu bar', showing=True, within=self.window):
             bx, by, bw, bh = bar.extents()
             top = max(top, by + bh)
-        status = self.a11y.find('status bar', within=self.window)
-        bottom = status.extents()[1]
+        bottom = self.status_bar().extents()[1]
         return x, top, w, bottom - top
