@@ -189,13 +189,9 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
                 failure = "The file holds no scene";
             }
         } catch (const std::exception& e) {
-<<<<<<< HEAD
             failure = "The scene could not be read";
             detail = e.what();
-=======
-            DebugLog(std::string("open: ") + e.what());
             LastOpenError = e.what();
->>>>>>> main
             delete CurrentProject;
             CurrentProject = nullptr;
         }
@@ -235,13 +231,9 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
         project.ClearStoredData();
     } catch (const std::exception& e) {
         // A scene that cannot be built is dropped whole: nothing half-made stays on screen.
-<<<<<<< HEAD
         failure = "The scene could not be built";
         detail = e.what();
-=======
-        DebugLog(std::string("open: ") + e.what());
         LastOpenError = e.what();
->>>>>>> main
         progress_->Finish();
         delete CurrentProject;
         CurrentProject = nullptr;
