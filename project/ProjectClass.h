@@ -314,10 +314,11 @@ public:
     void RecutGround(IZvProgress* progress);
 
     // Step 4 of a generation: the intersections taken out for recycling, found again from the roads'
-    // crossings together with the road making until no ramp moves, made, and recycled so that those read
-    // from the file keep their settings; then every lane linked and the waypoints hung on them. Flags as
-    // Generate's. True when roads or intersections were cut into the ground.
+    // crossings together with the road making until no ramp moves (at most MaxRampPasses times), made, and
+    // recycled so that those read from the file keep their settings; then every lane linked and the
+    // waypoints hung on them. Flags as Generate's. True when roads or intersections were cut into the ground.
     bool GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags);
+    static constexpr int32_t MaxRampPasses = 8;
     bool IntersectionsMustBeFound(uint8_t flags) const;
     // The roads of new, moved or rebuilt intersections are to be built again.
     void MarkRoadsOfChangedIntersections(const std::vector<std::unique_ptr<IntersectionClass>>& recycled,
@@ -536,6 +537,9 @@ public:
     void DrawFrame(TZvOpenGL& view, const FrameStateType& state);
     // The scene passes of a frame, from the visibility pass to the 3D flight paths.
     void DrawScene(TZvOpenGL& view, const FrameStateType& state);
+    // Its opaque part, shared with the shadow renderer's unshadowed pass: visibility, sky, ground,
+    // roads, models, scenery, signs, the occlusion queue, the form's paths and the transparent ground.
+    void DrawOpaqueScene(TZvOpenGL& view, const FrameStateType& state);
     // Shadowed frames: whether this one is, and the scene drawn for one pass of the shadow renderer.
     bool ShadowedFrame(const FrameStateType& state) const;
     void DrawShadowPass(TZvOpenGL& view, uint8_t kind, const double* projection, const double* modelView);
@@ -553,6 +557,8 @@ public:
     void UpdateVisibility(TZvOpenGL& view);
     // The road chunks built again when a road model changed since they were last built.
     void BuildPendingRoadChunks();
+    // Every road's chunks built anew; a road whose chunks fail is left without any, with a log line.
+    void BuildAllRoadChunks();
     void DrawSkySunAndMoon(uint32_t mode, TZvOpenGL& view);
     // The sky's share of the clear and lights pass, and the fog of the scene passes.
     void ClearSkyBackground(double altitude, double f);

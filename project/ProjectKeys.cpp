@@ -17,6 +17,7 @@
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficPhase.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
@@ -171,15 +172,15 @@ bool ProjectClass::ImportSettingField(const std::string& key, const ImportIndexL
     } else if (key == "chageOverTime") {
         changeOverTime = value.AsBoolean();
     } else if (key == "trafficSignalDefaultGreenTime") {
-        signalDefaultTimes[0] = float(value.AsDouble());
+        signalDefaultTimes[0] = ReadSignalTime(key, value);
     } else if (key == "trafficSignalDefaultYellowTime") {
-        signalDefaultTimes[1] = float(value.AsDouble());
+        signalDefaultTimes[1] = ReadSignalTime(key, value);
     } else if (key == "trafficSignalDefaultRedTime") {
-        signalDefaultTimes[2] = float(value.AsDouble());
+        signalDefaultTimes[2] = ReadSignalTime(key, value);
     } else if (key == "trafficSignalDefaultLeadinRedAmberTime") {
-        signalDefaultTimes[3] = float(value.AsDouble());
+        signalDefaultTimes[3] = ReadSignalTime(key, value);
     } else if (key == "trafficSignalDefaultGreenFlashingTime") {
-        signalDefaultTimes[4] = float(value.AsDouble());
+        signalDefaultTimes[4] = ReadSignalTime(key, value);
     } else if (key == "visibilitySelectionList") {
         const int32_t i = FirstIndex(indices);
         if (i < 0) throw ERangeError();

@@ -22,10 +22,6 @@ namespace pilot {
 
 constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
 
-int32_t RoundToInt(double v) {
-    return int32_t(std::nearbyint(v));
-}
-
 void Fire(const FlightSequenceEntryType& entry, double distance, double step, bool forward,
           ISupportWaypointCommands* receiver, bool includeLookAtMe) {
     if (entry.curve && CurrentProject)
@@ -121,7 +117,8 @@ void PilotClass::StartFlight() {
     FirstStep = true;
     Forward = true;
     if (EntryCount() >= 1) {
-        Speed = FlightSequence[1].speed;
+        // Later entries set their speed through "* RESET *", within the same bounds.
+        Speed = CommandSpeed(FlightSequence[1].speed, Speed);
         Height = FlightSequence[1].height;
         NoRoll = FlightSequence[1].noRoll;
     }
@@ -150,7 +147,9 @@ void PilotClass::UpdateFlight(TZvOpenGL& view, std::string& text1, std::string& 
         camera->ViewPoint = GLPointClass(float(eye.x + direction.x * look), float(eye.y + direction.y * look),
                                          float(eye.z + direction.z * look), 1);
     }
-    if (!NoRoll) view.Roll = Bank;
+    // The displayed roll, as the user's car banks it: the flying roll shows only with the camera's
+    // flying-roll switch, which a flight does not set.
+    if (!NoRoll) view.ExtraRoll = Bank;
     char text[256];
     std::snprintf(text, sizeof text, "Travelled %0.2f of %0.2f km", Distance / 1000,
                   FlightCurveLength(path) / 1000);
@@ -184,12 +183,12 @@ void PilotClass::ExecuteCommand(const std::string& command, double argument) {
     if (ExecuteHeadCommand(command, argument, HeadTurn, HeadTilt, HeadTurnTarget, HeadTiltTarget)) {
         return;
     } else if (command == "* CHANGE SPEED *") {
-        Speed = pilot::RoundToInt(argument);
+        Speed = CommandSpeed(argument, Speed);
     } else if (command == "* RESET *") {
         // The main form stops looking at whatever it followed.
         if (InstanceLookAt.SetTarget) InstanceLookAt.SetTarget(nullptr);
         HeadTurnTarget = HeadTiltTarget = HeadTurn = HeadTilt = 0;
-        if (argument != 0) Speed = pilot::RoundToInt(argument);
+        if (argument != 0) Speed = CommandSpeed(argument, Speed);
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -218,6 +221,13 @@ TEST_F(FlightTest, WaypointCommandsTurnTheHeadAndSetTheSpeed) {
         {"* RESET *", 0, 0, 0, 0, 0, 100},
         {"* RESET *", 60, 0, 0, 0, 0, 60},
         {"* UNKNOWN *", 60, 0, 0, 0, 0, 100},
+        // Speeds outside what the keys allow are brought within 0 to 1000; no number changes nothing.
+        {"* CHANGE SPEED *", -50, 0, 0, 0, 0, 0},
+        {"* CHANGE SPEED *", 5000, 0, 0, 0, 0, 1000},
+        {"* CHANGE SPEED *", std::nan(""), 0, 0, 0, 0, 100},
+        {"* RESET *", -20, 0, 0, 0, 0, 0},
+        {"* RESET *", std::nan(""), 0, 0, 0, 0, 100},
+        {"* RESET *", -std::numeric_limits<double>::infinity(), 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         PilotClass pilot(project.get());
@@ -229,6 +239,11 @@ TEST_F(FlightTest, WaypointCommandsTurnTheHeadAndSetTheSpeed) {
         EXPECT_EQ(pilot.HeadTiltTarget, c.tiltTarget) << c.command;
         EXPECT_EQ(pilot.Speed, c.speed) << c.command;
     }
+    // The first entry's speed comes within the same bounds: a pilot never flies backwards.
+    PilotClass backwards(project.get());
+    backwards.FlightSequence.push_back(Entry(Path(1), 0, 100, -900, 2));
+    backwards.StartFlight();
+    EXPECT_EQ(backwards.Speed, 0);
     PilotClass turned(project.get());
     turned.SetHeadTurn(40);
     turned.SetHeadTilt(20);
@@ -358,12 +373,20 @@ TEST_F(FlightTest, TheViewBanksUnlessTheEntrySaysNotTo) {
         pilot.ClearFlightSequence();
         pilot.FlightSequence.push_back(Entry(Path(2), 150, 400, 250, 0, noRoll));
         pilot.StartFlight();
-        view->Roll = 0;
+        view->ExtraRoll = 0;
         std::string t1, t2;
         for (int i = 0; i < 20; ++i)
             pilot.UpdateFlight(*view, t1, t2, 100);
         EXPECT_NE(pilot.Bank, 0);
-        EXPECT_EQ(view->Roll, noRoll ? 0 : pilot.Bank) << noRoll;
+        EXPECT_EQ(view->ExtraRoll, noRoll ? 0 : pilot.Bank) << noRoll;
+        // The picture itself banks: the camera's matrix turns the world's up about the line of sight,
+        // without the camera's flying-roll switch, which a flight leaves off.
+        ASSERT_FALSE(view->Camera()->FlyingRoll);
+        ASSERT_TRUE(view->MakeCurrent(true));
+        view->ApplyCamera();
+        double m[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        EXPECT_NEAR(std::atan2(-m[4], m[5]) * 180 / M_PI, noRoll ? 0 : pilot.Bank, 0.01) << noRoll;
     }
 }
 
