@@ -13,6 +13,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/DBObject.h"
+#include "terrain/GroundLists.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainPolygon.h"
 
@@ -62,6 +63,8 @@ public:
     std::vector<TextureClass*> batchTextures{nullptr};
     std::vector<std::vector<PolygonClass*>> batchPolygons{{}};
     std::vector<int32_t> listBatch{0};
+    // Lists of the base triangles by block; the walk marks the blocks it draws.
+    GroundListCache groundLists;
     // Number of values in storedFaces ("polygonGrid.size").
     int32_t storedFaceCount = 0;
     // 1-based.

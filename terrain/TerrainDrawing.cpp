@@ -35,6 +35,17 @@ void BindGroundTexture(TZvOpenGL& view, TextureClass* texture) {
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName(view) : 0);
 }
 
+// Lists hold what the plain pass draws; picking names, wire frames, other passes and off-screen
+// frames (a context of their own) draw triangle by triangle.
+bool MayUseGroundLists(const TZvOpenGL& view) {
+    if (CurrentRenderPass != 0 || view.Offscreen || view.ReflectionPass || DisplaySwitches[_WireFrame] ||
+        DisplaySwitches[_TransparentGround])
+        return false;
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    return mode == GL_RENDER;
+}
+
 } // namespace
 
 void EnsureTextureUploaded(TZvOpenGL& view, TextureClass* texture, int32_t mode) {
@@ -56,6 +67,7 @@ void TerrainClass::AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell) {
         return;
     }
     if (!cell.patchTriangles && cell.hideBase) return;
+    if (!cell.patchTriangles) groundLists.MarkVisible(*this, cell);
     for (PolygonClass* triangle = cell.FirstPolygon(); triangle; triangle = cell.NextPolygon()) {
         TextureClass* texture = DrawingTexture(*triangle);
         size_t b = 1;
@@ -91,7 +103,8 @@ void TerrainClass::Draw(TZvOpenGL& view) {
     const bool texturing = CurrentRenderPass == 0 || CurrentRenderPass == 6;
     if (texturing) glEnable(GL_TEXTURE_2D);
     const bool wire = DisplaySwitches[_WireFrame];
-    for (size_t b = 1; b < batchTextures.size(); ++b) {
+    const bool listed = MayUseGroundLists(view) && groundLists.Draw(view, *this);
+    for (size_t b = 1; b < batchTextures.size() && !listed; ++b) {
         const std::vector<PolygonClass*>& places = batchPolygons[b];
         if (texturing) {
             BindGroundTexture(view, batchTextures[b]);

@@ -436,3 +436,50 @@ TEST_F(Render, InspectRenderWritesAPictureOfTheRoadOnTheGround) {
 }
 
 } // namespace
+
+// The ground's lists draw what the triangles drew one by one (a triangle with a picking name keeps the
+// whole ground on that path), and an edit after a listed frame shows in the next one.
+TEST_F(Render, GroundListsDrawWhatTheTrianglesDrawAndFollowEdits) {
+    Scene({Straight(20, 50, 180, 50)});
+    TerrainClass& terrain = *project->terrain;
+    // Three textures in a pattern that the lists' grouping by texture must not disturb, and normals
+    // that light each vertex differently.
+    const TextureClass* pattern[3] = {green.get(), white.get(), grey.get()};
+    for (int32_t i = 1; i < GridSizeX; ++i)
+        for (int32_t j = 1; j < GridSizeZ; ++j) {
+            int32_t k = 0;
+            for (PolygonClass* t = terrain.Cell(i, j)->baseTriangles; t; t = t->next, ++k)
+                t->texture = const_cast<TextureClass*>(pattern[(i + 2 * j + k) % 3]);
+        }
+    for (int32_t i = 1; i <= GridSizeX; ++i)
+        for (int32_t j = 1; j <= GridSizeZ; ++j) {
+            const float a = float(i * 0.7 + j * 1.3);
+            terrain.Vertex(i, j).normal = ZvPointType{0.3f * std::sin(a), 1, 0.3f * std::cos(a), 0};
+        }
+    auto picture = [&] {
+        DrawProject();
+        return view->Surface()->ReadPixels(0, 0, W, H);
+    };
+    PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
+    auto oneByOne = [&] {
+        named.pickId = 7;
+        const std::vector<uint32_t> p = picture();
+        named.pickId = 0;
+        return p;
+    };
+    const std::vector<uint32_t> listed = picture();
+    EXPECT_EQ(listed, oneByOne());
+    EXPECT_EQ(listed, picture()) << "drawn again from the lists";
+
+    // In view beside the road: a texture, a vertex's normal and a face under the road.
+    TerrainGridClass& cell = *terrain.Cell(12, 5);
+    cell.baseTriangles->texture = green.get();
+    cell.baseTriangles->next->texture = green.get();
+    terrain.Vertex(13, 5).normal = ZvPointType{0.9f, 0.2f, 0, 0};
+    PolygonClass* under = terrain.Cell(13, 7)->baseTriangles;
+    for (size_t k = 1; k < under->faces.size(); ++k)
+        if (under->faces[k]) under->faces[k]->covered = false;
+    const std::vector<uint32_t> edited = picture();
+    EXPECT_NE(edited, listed);
+    EXPECT_EQ(edited, oneByOne());
+}

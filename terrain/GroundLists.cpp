@@ -1,0 +1,203 @@
+#include "terrain/GroundLists.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/helpers/DisplaySwitches.h"
+#include "platform/GLSurface.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainGrid.h"
+#include "terrain/TerrainPolygon.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/ZvOpenGL.h"
+
+namespace {
+
+struct Hash {
+    uint64_t value = 1469598103934665603ull;
+    void Add(uint64_t v) {
+        value ^= v;
+        value *= 1099511628211ull;
+        value ^= value >> 29;
+    }
+    void Add(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        Add(uint64_t(bits));
+    }
+    void Add(double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        Add(bits);
+    }
+    void Add(const void* p) { Add(uint64_t(reinterpret_cast<uintptr_t>(p))); }
+    void Add(const ZvPointType& p) {
+        Add(p.x);
+        Add(p.y);
+        Add(p.z);
+    }
+};
+
+// Base triangles that the walk draws from a cell: none for a patch cell (its own list) or a hidden base.
+PolygonClass* BaseTriangles(const TerrainGridClass& cell) {
+    return cell.patchTriangles || cell.hideBase ? nullptr : cell.baseTriangles;
+}
+
+} // namespace
+
+GroundListCache::~GroundListCache() {
+    Release();
+}
+
+void GroundListCache::Release() {
+    if (firstList_ != 0) {
+        auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView);
+        TGLSurface* current = TGLSurface::Current();
+        // Names of another context are not ours to delete; a context that is gone took them along.
+        if (mainView && mainView->ContextId() == context_ && (!current || current == mainView->Surface())) {
+            const bool made = !current && mainView->MakeCurrent(true);
+            glDeleteLists(firstList_, GLsizei(blocks_.size()));
+            if (made) mainView->MakeCurrent(false);
+        }
+    }
+    firstList_ = 0;
+    context_ = 0;
+    blocks_.clear();
+}
+
+void GroundListCache::ClearVisible() {
+    visible_.clear();
+    if (++stamp_ == 0) {
+        std::fill(visibleStamp_.begin(), visibleStamp_.end(), 0);
+        stamp_ = 1;
+    }
+}
+
+int32_t GroundListCache::BlockIndex(const TerrainClass&, int32_t column, int32_t row) const {
+    const int32_t bx = (column - 1) / BlockCells, bz = (row - 1) / BlockCells;
+    if (bx < 0 || bz < 0 || bx >= blocksX_ || bz >= blocksZ_) return -1;
+    return bx * blocksZ_ + bz;
+}
+
+void GroundListCache::MarkVisible(const TerrainClass& terrain, const TerrainGridClass& cell) {
+    const int32_t bx = (GridSizeX + BlockCells - 1) / BlockCells,
+                  bz = (GridSizeZ + BlockCells - 1) / BlockCells;
+    if (bx != blocksX_ || bz != blocksZ_) {
+        // A new grid: lists of the old one are digested again before use, but the count must fit.
+        Release();
+        blocksX_ = bx;
+        blocksZ_ = bz;
+        visibleStamp_.assign(size_t(bx) * size_t(bz), 0);
+    }
+    const int32_t b = BlockIndex(terrain, cell.column, cell.row);
+    if (b < 0 || visibleStamp_[size_t(b)] == stamp_) return;
+    visibleStamp_[size_t(b)] = stamp_;
+    visible_.push_back(b);
+}
+
+template <class Visit>
+void GroundListCache::ForEachCell(TerrainClass& terrain, int32_t block, Visit visit) const {
+    const int32_t bx = block / blocksZ_, bz = block % blocksZ_;
+    for (int32_t i = bx * BlockCells + 1; i <= bx * BlockCells + BlockCells; ++i)
+        for (int32_t j = bz * BlockCells + 1; j <= bz * BlockCells + BlockCells; ++j)
+            if (TerrainGridClass* cell = terrain.Cell(i, j)) visit(*cell);
+}
+
+bool GroundListCache::Digest(TZvOpenGL& view, TerrainClass& terrain, int32_t block, uint64_t& digest) const {
+    Hash h;
+    const bool roads = DisplaySwitches[_Road];
+    h.Add(uint64_t(roads));
+    h.Add(gridDeltaX);
+    h.Add(gridDeltaZ);
+    bool listable = true;
+    const TextureClass* lastTexture = nullptr;
+    uint32_t lastName = 0;
+    ForEachCell(terrain, block, [&](TerrainGridClass& cell) {
+        for (const PolygonClass* t = BaseTriangles(cell); t && listable; t = t->next) {
+            if (t->pickId != 0 || t->highlighted || (DisplaySwitches[_StreetMap] && t->overlayTexture)) {
+                listable = false;
+                return;
+            }
+            h.Add(t);
+            if (t->texture != lastTexture || !lastTexture) {
+                lastTexture = t->texture;
+                lastName = t->texture ? t->texture->GetGLName(view) : 0;
+            }
+            h.Add(t->texture);
+            h.Add(uint64_t(lastName));
+            for (const VertexType* c : t->corners) {
+                h.Add(c);
+                if (!c) continue;
+                h.Add(c->position);
+                h.Add(c->normal);
+            }
+            if (!roads || !t->hasCoveredFaces) continue;
+            h.Add(t->plane);
+            for (size_t k = 1; k < t->faces.size(); ++k) {
+                const FaceClass* f = t->faces[k].get();
+                h.Add(f);
+                if (!f || f->covered) continue;
+                for (size_t c = 0; c < 3; ++c) {
+                    h.Add(f->corners[c]);
+                    if (f->corners[c]) {
+                        h.Add(f->corners[c]->x);
+                        h.Add(f->corners[c]->y);
+                    }
+                    h.Add(f->heights[c]);
+                }
+            }
+        }
+    });
+    digest = h.value;
+    return listable;
+}
+
+void GroundListCache::Compile(TZvOpenGL& view, TerrainClass& terrain, int32_t block) const {
+    // Grouped by texture, each group in the walk's order.
+    std::vector<const TextureClass*> textures;
+    ForEachCell(terrain, block, [&](TerrainGridClass& cell) {
+        for (const PolygonClass* t = BaseTriangles(cell); t; t = t->next)
+            if (std::find(textures.begin(), textures.end(), t->texture) == textures.end())
+                textures.push_back(t->texture);
+    });
+    glNewList(firstList_ + GLuint(block), GL_COMPILE);
+    for (const TextureClass* texture : textures) {
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName(view) : 0);
+        glBegin(GL_TRIANGLES);
+        ForEachCell(terrain, block, [&](TerrainGridClass& cell) {
+            for (PolygonClass* t = BaseTriangles(cell); t; t = t->next)
+                if (t->texture == texture) t->Draw(view, false);
+        });
+        glEnd();
+    }
+    glEndList();
+}
+
+bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
+    if (visible_.empty()) return true;
+    if (context_ != 0 && context_ != view.ContextId()) return false;
+    std::vector<uint64_t> digests(visible_.size());
+    for (size_t k = 0; k < visible_.size(); ++k)
+        if (!Digest(view, terrain, visible_[k], digests[k])) return false;
+    if (firstList_ == 0) {
+        blocks_.assign(size_t(blocksX_) * size_t(blocksZ_), Block{});
+        firstList_ = glGenLists(GLsizei(blocks_.size()));
+        if (firstList_ == 0) {
+            blocks_.clear();
+            return false;
+        }
+        context_ = view.ContextId();
+    }
+    for (size_t k = 0; k < visible_.size(); ++k) {
+        Block& b = blocks_[size_t(visible_[k])];
+        if (!b.compiled || b.digest != digests[k]) {
+            Compile(view, terrain, visible_[k]);
+            b.compiled = true;
+            b.digest = digests[k];
+        }
+        glCallList(firstList_ + GLuint(visible_[k]));
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class TerrainClass;
+class TerrainGridClass;
+class TZvOpenGL;
+
+// Display lists of the ground's base triangles, one per block of 5 x 5 cells, so that a frame hands
+// the driver a few hundred calls instead of every triangle again. A list is kept while the digest of
+// everything it drew (corners, normals, faces, textures and their names, switches) stays the same,
+// so no edit of the ground has to remember to invalidate it.
+class GroundListCache {
+public:
+    static constexpr int32_t BlockCells = 5;
+
+    GroundListCache() = default;
+    // A copy draws its own lists.
+    GroundListCache(const GroundListCache&) {}
+    GroundListCache& operator=(const GroundListCache&) { return *this; }
+    ~GroundListCache();
+    // Forgets the visible blocks of the last walk.
+    void ClearVisible();
+    // The cell's block is drawn this frame.
+    void MarkVisible(const TerrainClass& terrain, const TerrainGridClass& cell);
+    // Draws the visible blocks through their lists (texturing on, material set). False, having drawn
+    // nothing, where lists cannot draw what the triangles show (street maps, highlights, picking
+    // names, another context): the caller then draws triangle by triangle.
+    bool Draw(TZvOpenGL& view, TerrainClass& terrain);
+    // The lists go with the context of the main view.
+    void Release();
+
+private:
+    struct Block {
+        uint64_t digest = 0;
+        bool compiled = false;
+    };
+    int32_t BlockIndex(const TerrainClass& terrain, int32_t column, int32_t row) const;
+    // False when a triangle of the block needs more than a list holds.
+    bool Digest(TZvOpenGL& view, TerrainClass& terrain, int32_t block, uint64_t& digest) const;
+    void Compile(TZvOpenGL& view, TerrainClass& terrain, int32_t block) const;
+    template <class Visit> void ForEachCell(TerrainClass& terrain, int32_t block, Visit visit) const;
+
+    std::vector<Block> blocks_;
+    std::vector<uint32_t> visibleStamp_;
+    std::vector<int32_t> visible_;
+    uint32_t stamp_ = 1;
+    uint32_t firstList_ = 0;
+    uint64_t context_ = 0;
+    int32_t blocksX_ = 0, blocksZ_ = 0;
+};
