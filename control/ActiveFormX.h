@@ -111,6 +111,8 @@ public:
     std::function<void(const std::string& text)> ShowMessage;
     // What the silent message routine was last given ("File Not Found" and the like).
     std::string LastQuietMessage;
+    // Why the last scene that was read could not be opened; empty after one that opened.
+    std::string LastOpenError;
 
     // Frame timing and the traffic worker, from creation to destruction. While TrafficMovement is set
     // (the "Traffic Movement" button's state), every frame starts one traffic step.

@@ -101,6 +101,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
         return;
     }
     EnableControls(false);
+    LastOpenError.clear();
     LastProgressShown = -1;
     ProgressValue = 0;
     BeginNewMeshStore();
@@ -152,6 +153,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
             }
         } catch (const std::exception& e) {
             DebugLog(std::string("open: ") + e.what());
+            LastOpenError = e.what();
             delete CurrentProject;
             CurrentProject = nullptr;
         }
@@ -192,6 +194,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     } catch (const std::exception& e) {
         // A scene that cannot be built is dropped whole: nothing half-made stays on screen.
         DebugLog(std::string("open: ") + e.what());
+        LastOpenError = e.what();
         progress_->Finish();
         delete CurrentProject;
         CurrentProject = nullptr;

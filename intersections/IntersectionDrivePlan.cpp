@@ -288,6 +288,9 @@ void IntersectionDriveBaseClass::DrawPlanPhaseInput(IntersectionEntrypointClass&
     ZV_ASSERT(boundary, "an entry point without its boundary");
     TrafficLightsPhaseInputClass& widget = boundary->PhaseInput();
     widget.SetSetting(phase ? phase->SettingForBoundary(boundary) : nullptr);
+    // The lane runs (x, z) in the box's pixels; the widget takes the plan's (east, north).
+    const TPoint2D lane = entry.PlanDirection();
+    widget.SetStoredOrientation(TPoint2D{lane.x, -lane.y});
     widget.SetAnchor(entry.PlanPixel(box));
     widget.Draw(box);
 }

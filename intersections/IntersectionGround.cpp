@@ -3,8 +3,10 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "foundation/helpers/VertexTree.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "intersections/IntersectionBase.h"
+#include "intersections/IntersectionContours.h"
 #include "models/instances/ModelInstance.h"
 #include "models/store/MeshStore.h"
 #include "models/store/ThreeDSWriter.h"
@@ -39,17 +42,17 @@ int32_t IntersectionBaseClass::GroundDrawPointCount() {
     return count;
 }
 
-void IntersectionBaseClass::TessellateGround() {
-    GroundTriangles.assign(1, IntersectionGroundTriangleType{});
-    const std::vector<TPoint2D> outline = GroundOutline();
-    // The plan is tessellated in the tessellator's x-y plane.
-    std::vector<ZvPointType> points;
-    points.reserve(outline.size());
-    for (const TPoint2D& p : outline)
-        points.push_back(ZvPointType{float(p.x), float(p.y), 0, 1});
+namespace {
+
+using TessCorner = std::array<double, 3>;
+
+// The triangles the tessellator makes of a closed polygon, each as its three corners.
+void TessellateTriangles(
+    const std::vector<ZvPointType>& points,
+    const std::function<void(const TessCorner&, const TessCorner&, const TessCorner&)>& add) {
     struct Primitive {
         uint32_t kind;
-        std::vector<TPoint2D> vertices;
+        std::vector<TessCorner> vertices;
     };
     std::vector<Primitive> primitives;
     TTessellationSink sink;
@@ -59,18 +62,12 @@ void IntersectionBaseClass::TessellateGround() {
         primitives.push_back(Primitive{kind, {}});
     };
     sink.vertex = [&](const double* xyz) {
-        if (!primitives.empty()) primitives.back().vertices.push_back(TPoint2D{xyz[0], xyz[1]});
+        if (!primitives.empty()) primitives.back().vertices.push_back(TessCorner{xyz[0], xyz[1], xyz[2]});
     };
     sink.end = [] {};
     TessellatePolygonTo(points, sink);
-    VertexTreeClass& tree = GlobalVertexTree();
-    auto add = [&](const TPoint2D& a, const TPoint2D& b, const TPoint2D& c) {
-        IntersectionGroundTriangleType t;
-        t.Points = {tree.AddVertex(a), tree.AddVertex(b), tree.AddVertex(c)};
-        GroundTriangles.push_back(t);
-    };
     for (const Primitive& p : primitives) {
-        const std::vector<TPoint2D>& v = p.vertices;
+        const std::vector<TessCorner>& v = p.vertices;
         ZV_ASSERT(v.size() >= 3, "Assertion failure");
         if (p.kind == GL_TRIANGLES) {
             ZV_ASSERT(v.size() % 3 == 0, "Assertion failure");
@@ -88,6 +85,24 @@ void IntersectionBaseClass::TessellateGround() {
                     add(v[j - 1], v[j - 2], v[j]);
         }
     }
+}
+
+} // namespace
+
+void IntersectionBaseClass::TessellateGround() {
+    GroundTriangles.assign(1, IntersectionGroundTriangleType{});
+    const std::vector<TPoint2D> outline = GroundOutline();
+    // The plan is tessellated in the tessellator's x-y plane.
+    std::vector<ZvPointType> points;
+    points.reserve(outline.size());
+    for (const TPoint2D& p : outline)
+        points.push_back(ZvPointType{float(p.x), float(p.y), 0, 1});
+    VertexTreeClass& tree = GlobalVertexTree();
+    TessellateTriangles(points, [&](const TessCorner& a, const TessCorner& b, const TessCorner& c) {
+        IntersectionGroundTriangleType t;
+        t.Points = {tree.AddVertex({a[0], a[1]}), tree.AddVertex({b[0], b[1]}), tree.AddVertex({c[0], c[1]})};
+        GroundTriangles.push_back(t);
+    });
     UpdateGroundBox();
 }
 
@@ -106,12 +121,14 @@ void IntersectionBaseClass::UpdateGroundBox() {
 
 bool IntersectionBaseClass::CoversPoint(const TPoint2D& point) const {
     // The same bounds the triangle test starts with, so the answer does not change.
+    const double t = TriangleEdgeTolerance;
     if (GroundBoxCount == GroundTriangles.size() &&
-        (point.x < GroundLow.x || point.x > GroundHigh.x || point.y < GroundLow.y || point.y > GroundHigh.y))
+        (point.x < GroundLow.x - t || point.x > GroundHigh.x + t || point.y < GroundLow.y - t ||
+         point.y > GroundHigh.y + t))
         return false;
     for (size_t i = 1; i < GroundTriangles.size(); ++i) {
         const IntersectionGroundTriangleType& t = GroundTriangles[i];
-        if (PointInTriangle2D(point, *t.Points[0], *t.Points[1], *t.Points[2])) return true;
+        if (PointInOrOnTriangle2D(point, *t.Points[0], *t.Points[1], *t.Points[2])) return true;
     }
     return false;
 }
@@ -217,4 +234,19 @@ void IntersectionBaseClass::GetSurfaceTriangles(TTrianglesArray& triangles) {
             p.y += Centre.y;
             p.z += Centre.z;
         }
+    if (ReplacementModel) return;
+    // The roadway between the centre lines, drawn as one polygon: where roads do not meet in one point
+    // the drive paths cross it too.
+    std::unique_ptr<PiecewiseBezierCurveClass> middle =
+        IntersectionMedianContourClass::CreateCombined(nullptr, 0, *MedianContours);
+    if (!middle || !middle->HasDrawpoints()) return;
+    GLPointArray points;
+    middle->AppendTransformedDrawpoints(PlanCentre(), 0, points, true, 0);
+    if (points.size() < 3) return;
+    auto point = [](const TessCorner& c) { return ZvPointType{float(c[0]), float(c[1]), float(c[2]), 1}; };
+    TessellateTriangles(points, [&](const TessCorner& a, const TessCorner& b, const TessCorner& c) {
+        TSurfaceTriangle t;
+        t.Points = {point(a), point(b), point(c)};
+        triangles.push_back(t);
+    });
 }

@@ -57,7 +57,17 @@ void TrafficLightsPhaseInputClass::SetAnchor(const TPoint& point) {
 void TrafficLightsPhaseInputClass::SetOrientationMode(bool on) {
     if (on == orientedMode_) return;
     orientedMode_ = on;
-    if (on) {
+    Reorient();
+}
+
+void TrafficLightsPhaseInputClass::SetStoredOrientation(const TPoint2D& direction) {
+    if (direction.x == storedOrientation_.x && direction.y == storedOrientation_.y) return;
+    storedOrientation_ = direction;
+    Reorient();
+}
+
+void TrafficLightsPhaseInputClass::Reorient() {
+    if (orientedMode_) {
         const double length = std::hypot(storedOrientation_.x, storedOrientation_.y);
         direction_ = length > 1e-8 ? TPoint2D{storedOrientation_.x / length, storedOrientation_.y / length}
                                    : TPoint2D{0, 0};
@@ -176,9 +186,9 @@ void TrafficLightsPhaseInputClass::HintAt(const TPoint& point, std::string& text
 
 std::array<TPoint, 4> TrafficLightsPhaseInputClass::Turned(const Lamp& lamp,
                                                            const std::array<TIntPoint, 4>& shape) {
-    // Turned so that the shape's x axis lies along the lamp's vector.
-    double angle = std::asin(std::clamp(lamp.vector.x, -1.0, 1.0)) * 180 / std::numbers::pi;
-    if (lamp.vector.y < 0) angle = -angle;
+    // Turned so that the shape's x axis lies along the lamp's vector; an arcsine of one component
+    // cannot tell up from down.
+    const double angle = std::atan2(lamp.vector.y, lamp.vector.x) * 180 / std::numbers::pi;
     std::array<TPoint, 4> p;
     for (size_t k = 0; k < 4; ++k) {
         TIntPoint r;

@@ -49,6 +49,9 @@ public:
     void SetAnchor(const TPoint& point);
     bool OrientationMode() const { return orientedMode_; }
     void SetOrientationMode(bool on);
+    // The approach's direction in plan (x east, y north), which the oriented mode turns the widget to.
+    const TPoint2D& StoredOrientation() const { return storedOrientation_; }
+    void SetStoredOrientation(const TPoint2D& direction);
     const TPoint2D& Direction() const { return direction_; }
     const TPoint& Origin() const { return origin_; }
     const std::array<TPoint, 4>& Corners() const { return corners_; }
@@ -99,6 +102,8 @@ private:
     TPoint anchor_;
 
     void Recalculate();
+    // The direction from the mode and the stored orientation, then the outline and the lamps.
+    void Reorient();
     const Lamp* LampAt(const TPoint& point) const;
     void DrawLamp(TCanvas& canvas, const Lamp& lamp) const;
     static std::array<TPoint, 4> Turned(const Lamp& lamp, const std::array<TIntPoint, 4>& shape);

@@ -322,12 +322,10 @@ void ProjectClass::ReleaseTextures() {
     if (sun && sun->spriteTexture) sun->spriteTexture->ReleaseGLTexture(view);
     if (planeCockpitTexture) planeCockpitTexture->ReleaseGLTexture(view);
     if (carCockpitTexture) carCockpitTexture->ReleaseGLTexture(view);
+    // Only the names: a scene's own sky pictures could not be found again on disk.
     if (sky)
         for (auto& t : sky->skyTextures)
-            if (t) {
-                t->ReleaseGLTexture(view);
-                t.reset();
-            }
+            if (t) t->ReleaseGLTexture(view);
     for (DBObjectClass* object : treeList)
         if (auto* tree = ZvAs<TreeClass>(object); tree && tree->texture)
             tree->texture->ReleaseGLTexture(view);

@@ -530,6 +530,9 @@ public:
     void DrawFrame(TZvOpenGL& view, const FrameStateType& state);
     // The scene passes of a frame, from the visibility pass to the 3D flight paths.
     void DrawScene(TZvOpenGL& view, const FrameStateType& state);
+    // Its opaque part, shared with the shadow renderer's unshadowed pass: visibility, sky, ground,
+    // roads, models, scenery, signs, the occlusion queue, the form's paths and the transparent ground.
+    void DrawOpaqueScene(TZvOpenGL& view, const FrameStateType& state);
     // Shadowed frames: whether this one is, and the scene drawn for one pass of the shadow renderer.
     bool ShadowedFrame(const FrameStateType& state) const;
     void DrawShadowPass(TZvOpenGL& view, uint8_t kind, const double* projection, const double* modelView);

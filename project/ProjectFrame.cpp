@@ -118,6 +118,8 @@ void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
         sunLight.IsOn = DisplaySwitches[_SunLight];
         moonLight.IsOn = false;
     } else if (twilight) {
+        // Placed here too: a scene that opens in twilight has never had a daylight frame to place it.
+        sunLight.Position = GLPointClass(sun->direction.x, sun->direction.y, sun->direction.z, 1);
         const float g = float(std::clamp(1 - f, 0.0, 0.9));
         sunLight.Diffuse = GLColourClass(g, g, g, 1);
         sunLight.IsOn = DisplaySwitches[_SunLight];
@@ -160,7 +162,11 @@ void ProjectClass::DrawSkySunAndMoon(uint32_t mode, TZvOpenGL& view) {
     if (sky && DisplaySwitches[_Sky]) sky->DrawSkyBox(view);
     if (positionSunAndMoon && night) {
         if (DisplaySwitches[_Stars]) DrawStars(view);
-        if (moon->visible && DisplaySwitches[_Moon]) moon->Draw(view);
+        if (moon->visible && DisplaySwitches[_Moon]) {
+            moon->Draw(view);
+            // The moon lights its sphere alone; the ground, roads and models need the night's lights back.
+            view.ApplyLights();
+        }
     } else if (DisplaySwitches[_Sun]) {
         sun->Draw(view);
     }
@@ -233,7 +239,8 @@ void ProjectClass::DrawShorelines(int32_t passValue, TZvOpenGL& view) {
     if (!DisplaySwitches[_Shoreline] || !shorelines) return;
     for (int32_t i = 1; i <= shorelines->Count(); ++i) {
         ShorelineClass& shoreline = *shorelines->Items(i);
-        if (!shoreline.visible) {
+        // Its before and after flags choose the variants it belongs to, as a backdrop's do.
+        if (!shoreline.visible || !shoreline.IsDisplayedIn(CurrentViewSet)) {
             shoreline.pickNumber = 0;
             continue;
         }
@@ -357,7 +364,7 @@ void ProjectClass::CollectTransparentPolygons(TransparentPolygonArrayType& list,
         appendMoving(*car);
 }
 
-void ProjectClass::DrawScene(TZvOpenGL& view, const FrameStateType& state) {
+void ProjectClass::DrawOpaqueScene(TZvOpenGL& view, const FrameStateType& state) {
     double projection[16], modelView[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
@@ -373,9 +380,13 @@ void ProjectClass::DrawScene(TZvOpenGL& view, const FrameStateType& state) {
     if (state.drawFormPaths) state.drawFormPaths();
     glEnable(GL_LIGHTING);
     if (terrain && DisplaySwitches[_TransparentGround]) terrain->DrawTransparent(view);
-    CollectTransparentPolygons(frameTransparentPolygons, state.trafficOn);
     frameTrafficOn = state.trafficOn;
     frameEnvironmentOn = state.environmentOn;
+}
+
+void ProjectClass::DrawScene(TZvOpenGL& view, const FrameStateType& state) {
+    DrawOpaqueScene(view, state);
+    CollectTransparentPolygons(frameTransparentPolygons, state.trafficOn);
     DrawShorelines(0, view);
     try {
         DrawTransparentPolygons(view, frameTransparentPolygons);

@@ -46,12 +46,13 @@ void SetHeading(ObjectInstanceClass& object, const RoadFrame& f) {
     object.UpdateBounds();
 }
 
-// Side 0 stands off the left edge, 1 off the right edge; any other side keeps its position.
+// Side 0 stands off the left edge, 1 off the right edge, the offset counted outward from the edge (the
+// left edge's lateral value is the larger); any other side keeps its position.
 void PlaceBeside(ObjectInstanceClass& object, const RoadClass& road, int32_t side, double offset) {
     const RoadFrame f = FrameAt(road, object.Distance);
     if (side == 0 || side == 1) {
-        const double lateral = side == 0 ? road.GetEdgeOffset(true, object.Distance) - offset
-                                         : road.GetEdgeOffset(false, object.Distance) + offset;
+        const double lateral = side == 0 ? road.GetEdgeOffset(true, object.Distance) + offset
+                                         : road.GetEdgeOffset(false, object.Distance) - offset;
         SetPosition(object, road, f, lateral, lateral);
     }
     SetHeading(object, f);

@@ -60,19 +60,13 @@ void ProjectClass::DrawShadowPass(TZvOpenGL& view, uint8_t kind, const double* p
         ZV_ASSERT(!shadowLightPass,
                   "shadow pass " + std::to_string(kind) + " without a camera pass after the light");
     switch (kind) {
-    case 0: {
-        double p[16], m[16];
-        glGetDoublev(GL_PROJECTION_MATRIX, p);
-        glGetDoublev(GL_MODELVIEW_MATRIX, m);
-        cullFrom(p, m);
-        DrawSkySunAndMoon(GL_RENDER, view);
-        scenePair();
-        DrawSceneryInstances(GL_RENDER, state.selected, view);
-        DrawSignInstances(state.selected, view);
-        if (state.drawFormPaths) state.drawFormPaths();
+    case 0:
+        // Unshadowed: the frame's own opaque passes and its water; the transparent triangles follow
+        // the renderer.
+        DrawOpaqueScene(view, state);
+        DrawShorelines(0, view);
         DrawFrameOverlays(view, state);
         break;
-    }
     case 1:
         shadowLightPass = true;
         glMatrixMode(GL_PROJECTION);

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/Bitmap.h"
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "project/ProjectClass.h"
+#include "models/instances/ObjectInstance.h"
+#include "models/store/ThreeDeeStudio.h"
 #include "roads/RoadChunk.h"
+#include "scenery/ShorelineClass.h"
 #include "roads/RoadClass.h"
 #include "terrain/TerrainClass.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -61,6 +65,24 @@ void ForgetDisplayLists(ProjectClass& project) {
         for (int32_t i = 1; i < GridSizeX; ++i)
             for (int32_t j = 1; j < GridSizeZ; ++j)
                 if (TerrainGridClass* cell = project.terrain->Cell(i, j)) cell->displayList = 0;
+    std::vector<ThreeDeeStudioClass*> models = project.Models();
+    for (const DBObjectArray* instances : {&project.ModelInstances, &project.RoadModelInstances})
+        for (size_t i = 1; i < instances->size(); ++i)
+            if (auto* instance = ZvAs<ObjectInstanceClass>((*instances)[i])) models.push_back(instance->Model);
+    for (ThreeDeeStudioClass* model : models) {
+        if (!model) continue;
+        model->DisplayList = 0;
+        for (GroupHierarchyType& node : model->Hierarchy)
+            node.DisplayList = 0;
+    }
+}
+
+// The water's render targets live in the view's context: they go while it is current.
+void FreeContextResources(ProjectClass& project, TZvOpenGL& view) {
+    if (!project.shorelines || !view.MakeCurrent(true)) return;
+    for (int32_t i = 1; i <= project.shorelines->Count(); ++i)
+        project.shorelines->Items(i)->FreeGLResources(view);
+    view.MakeCurrent(false);
 }
 
 } // namespace
@@ -109,8 +131,10 @@ void RenderProjectSnapshot(ProjectClass& project, const ProjectSnapshotOptions& 
             for (int x = 0; x < w; ++x)
                 picture.SetPixel(x, y, 0xFF000000u | pixels[size_t(y) * size_t(w) + size_t(x)]);
     } catch (...) {
+        FreeContextResources(project, view);
         ForgetDisplayLists(project);
         throw;
     }
+    FreeContextResources(project, view);
     ForgetDisplayLists(project);
 }

@@ -244,10 +244,16 @@ bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes
             break;
         case _StartTransition:
         case _EndMixedDoubleSection: {
-            bool found = false;
+            bool found = false, tooShort = false;
             for (int32_t k = changes.current + 1; k <= count && !found; ++k) {
                 const ChangeType& e = changes.entries[size_t(k)];
                 if (e.kind == _NewSection) {
+                    // Its stations would all stand where the lanes are merged as one place: there is no
+                    // room to blend, and the next section comes in as a plain change.
+                    if (c.kind == _StartTransition && e.distance - c.distance < SameStationDistance) {
+                        tooShort = true;
+                        break;
+                    }
                     s.stagedNextSection = e.section;
                     s.stagedEnd = static_cast<float>(e.distance);
                     // A plain transition toward a new section lies in no double section, whatever one
@@ -266,6 +272,10 @@ bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes
                     }
                     break;
                 }
+            }
+            if (tooShort) {
+                s.changes &= ~ChangeBit(c.kind);
+                break;
             }
             if (!found) {
                 DebugLog("found a transition with no following section");

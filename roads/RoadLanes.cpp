@@ -195,7 +195,7 @@ void RoadClass::BuildLanes() {
             const ZvPointType normal = VectorNormalise(RotateQuarterY(GetDirectionAt(station.distance)));
             const bool sameDistance =
                 m != firstStation &&
-                std::fabs(station.distance - models[size_t(previousStation)].distance) < 0.01;
+                std::fabs(station.distance - models[size_t(previousStation)].distance) < SameStationDistance;
             const CarriagewayLaneInfoArray* previousLanes =
                 m != firstStation ? &models[size_t(previousStation)].carriageways[size_t(side)].lanes
                                   : nullptr;

@@ -97,6 +97,8 @@ using RoadModelArrayType = std::vector<RoadModelType>;
 
 // The blend record that leaves the first value unchanged.
 constexpr BlendType NeutralBlend{0, 0, 0, 0, 1, 1};
+// Stations closer than this along the road are one place for the lane curves.
+inline constexpr double SameStationDistance = 0.01;
 
 // The two stations that bracket a distance.
 struct RoadmodelNeighboursType {

@@ -208,6 +208,9 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
         EmitStation(S.flags | _rmTunnelUncovers);
         EmitStation(S.flags);
     }
+    // A stretch that runs past the road's end closes at the last station.
+    if ((S.flags & _rmIntersection) || (S.changes & ChangeBit(_EndIntersection)))
+        road.OfferOneRoadSectionEnd(road.ModelCount(), length);
 
     if (road.ModelCount() < 2) {
         // No section lies along the road (only a bridge, say): nothing to stand on.

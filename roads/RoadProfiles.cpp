@@ -40,6 +40,19 @@ TPoint2D BlendProfilePoint(const BlendType& left, const BlendType& right, const 
     return TPoint2D{BlendValues(blend, true, p.x, q.x), BlendValues(blend, false, p.y, q.y)};
 }
 
+// The neutral record keeps the from-profile; reversed as it stands, its last offset would become the
+// first and move every point of the from-profile by a metre.
+void ReverseForSmallerFrom(const BlendType& source, BlendType& destination) {
+    const BlendType& n = NeutralBlend;
+    if (source.weight == n.weight && source.limit == n.limit && source.smoothA == n.smoothA &&
+        source.offsetA == n.offsetA && source.smoothB == n.smoothB && source.offsetB == n.offsetB) {
+        SetPlainBlend(destination, 1);
+        destination.weight = 1;
+        return;
+    }
+    ReverseBlend(source, destination);
+}
+
 } // namespace road_profiles
 
 void ProfileSummary(const SectionBitArrayType& profile, SectionSummaryType& summary) {
@@ -59,8 +72,8 @@ void BlendProfiles(const BlendType& left, const BlendType& right, const SectionB
     BlendType l = left, r = right;
     if (from.size() < to.size()) {
         std::swap(large, small);
-        ReverseBlend(left, l);
-        ReverseBlend(right, r);
+        road_profiles::ReverseForSmallerFrom(left, l);
+        road_profiles::ReverseForSmallerFrom(right, r);
     }
     const int32_t nL = static_cast<int32_t>(large->size()) - 1, nM = static_cast<int32_t>(small->size()) - 1;
     ZV_ASSERT(nL >= nM, "the larger profile has fewer points");

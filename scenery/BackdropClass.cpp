@@ -141,8 +141,8 @@ void BackdropChunkClass::Draw(TZvOpenGL& view) {
 void BackdropChunkClass::AnimateTexture(bool animating, double dT) {
     if (!animating || !moving) return;
     textureOffset -= speed / 3600 / textureWidth * dT;
-    while (textureOffset > 1)
-        textureOffset -= 1;
+    // Kept within one repeat either way: a single-precision coordinate loses its fraction as it grows.
+    textureOffset = std::isfinite(textureOffset) ? textureOffset - std::floor(textureOffset) : 0;
 }
 
 // BackdropClass

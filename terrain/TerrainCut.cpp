@@ -10,6 +10,7 @@
 #include "foundation/objectmodel/Export.h"
 #include "foundation/settings/ResourceStrings.h"
 #include "intersections/IntersectionBase.h" // faces under an intersection are covered
+#include "intersections/OneRoadIntersection.h"
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
@@ -23,24 +24,57 @@
 
 // FaceClass
 
+namespace {
+
+// Something drawn over the ground holds the plan point: a road, an intersection (the project's or a
+// road's own) or a river.
+bool CoveredAt(const ProjectClass& project, const TPoint2D& point) {
+    for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
+        if (project.GetRoad(i)->IsPointOnRoad(point)) return true;
+    for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i)
+        if (project.GetIntersection(i)->CoversPoint(point)) return true;
+    // A road's own intersections are drawn over its stretch like the project's: the ground under them
+    // would fight with their surface.
+    for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
+        for (const auto& intersection : project.GetRoad(i)->oneRoadIntersections)
+            if (intersection && !intersection->IsIgnored() && intersection->MakeSucceeded() &&
+                intersection->CoversPoint(point))
+                return true;
+    for (int32_t i = 1; project.rivers && i <= project.rivers->Count(); ++i)
+        if (project.rivers->Items(i)->ContainsPoint(point)) return true;
+    return false;
+}
+
+// A face narrower than the cut's snapping distance (cut points within 0.01 in x and in z of a corner
+// become that corner, so up to 0.0142 away) can reach across an outline that passes through its corner: its
+// centroid then says nothing about its ends. Two points well inside it, one towards each end of its longest
+// edge.
+bool SliverEnds(const FaceClass& face, TPoint2D& first, TPoint2D& second) {
+    const TPoint2D *a = face.corners[0], *b = face.corners[1], *c = face.corners[2];
+    auto length = [](const TPoint2D* p, const TPoint2D* q) { return std::hypot(q->x - p->x, q->y - p->y); };
+    if (length(b, c) > length(a, b) && length(b, c) >= length(c, a))
+        std::swap(a, c);
+    else if (length(c, a) > length(a, b))
+        std::swap(b, c);
+    const double longest = length(a, b);
+    if (longest == 0) return false;
+    const double twiceArea = std::fabs((b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x));
+    if (twiceArea / longest >= 0.015) return false;
+    first = TPoint2D{0.7 * a->x + 0.15 * b->x + 0.15 * c->x, 0.7 * a->y + 0.15 * b->y + 0.15 * c->y};
+    second = TPoint2D{0.15 * a->x + 0.7 * b->x + 0.15 * c->x, 0.15 * a->y + 0.7 * b->y + 0.15 * c->y};
+    return true;
+}
+
+} // namespace
+
 void FaceClass::UpdateCovered() {
     if (covered || !CurrentProject) return;
     const ProjectClass& project = *CurrentProject;
-    for (int32_t i = 1; i <= project.GetRoadCount(); ++i)
-        if (project.GetRoad(i)->IsPointOnRoad(centroid)) {
-            covered = true;
-            return;
-        }
-    for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i)
-        if (project.GetIntersection(i)->CoversPoint(centroid)) {
-            covered = true;
-            return;
-        }
-    for (int32_t i = 1; project.rivers && i <= project.rivers->Count(); ++i)
-        if (project.rivers->Items(i)->ContainsPoint(centroid)) {
-            covered = true;
-            return;
-        }
+    TPoint2D first, second;
+    // A sliver across an outline is a leftover of the snapping: the faces on the far side of its long
+    // edge were cut through the same corner and cover its place, so it is left out.
+    covered = CoveredAt(project, centroid) ||
+              (SliverEnds(*this, first, second) && (CoveredAt(project, first) || CoveredAt(project, second)));
 }
 
 void FaceClass::WriteStored(SingleArray& values) const {

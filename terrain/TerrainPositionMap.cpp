@@ -133,10 +133,11 @@ void TerrainClass::DrawMiniPlanOverlay(TZvPaintBox& box, TZvOpenGL& view, bool r
     glEnd();
     glLineWidth(1);
 
-    // Grids read from a scene may have fewer than 100 vertices a side; the scale then stays whole.
-    const double sx = GridSizeX / std::max(1, GridSizeX / 100), sz = GridSizeZ / std::max(1, GridSizeZ / 100);
-    auto mapX = [&](double x) { return x / sx - f; };
-    auto mapY = [&](double z) { return g - z / sz; };
+    // The map is 2f = GridSizeX x cell size / 100 pixels wide over a plan of GridSizeX cells: 100 m a
+    // pixel whatever the grid. A scale in whole hundreds of vertices put the eye off small grids' maps.
+    constexpr double metresPerPixel = 100;
+    auto mapX = [&](double x) { return x / metresPerPixel - f; };
+    auto mapY = [&](double z) { return g - z / metresPerPixel; };
     const double ex = mapX(eye.x), ey = mapY(eye.z);
 
     glColor3f(1, 1, 0);

@@ -1,16 +1,20 @@
 #include "terrain/TerrainTexture.h"
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "foundation/helpers/FastTrig.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Import.h"
+#include "platform/Bitmap.h"
 #include "platform/ZvAssert.h"
 // The rules read the current project's texture categories and its placeholder texture.
 #include "project/ProjectClass.h"
 #include "terrain/TerrainClass.h"
+#include "view/opengl/Texture.h"
 
 ZV_DEFINE_CLASS(TerrainTextureClass, DBObjectClass)
 
@@ -105,6 +109,29 @@ void TerrainTextureClass::Export(ExportClass& writer) {
     }
 }
 
+namespace {
+
+// The placeholder as the ground shows it. The ground's texture coordinates run from the picture's foot
+// towards +z, so from above, with -z at the top as street maps lie, the plain placeholder reads upside
+// down: the ground's copy is turned over.
+TextureClass* GroundPlaceholder() {
+    static std::once_flag made;
+    static std::unique_ptr<TextureClass> texture;
+    std::call_once(made, [] {
+        TBitmap upright;
+        ProjectClass::DrawNoTextureThumbnail(upright);
+        TBitmap turned;
+        turned.SetSize(upright.Width(), upright.Height());
+        for (int y = 0; y < upright.Height(); ++y)
+            for (int x = 0; x < upright.Width(); ++x)
+                turned.SetPixel(x, upright.Height() - 1 - y, upright.Pixel(x, y));
+        texture = TextureClass::CreateFromBitmap(nullptr, turned);
+    });
+    return texture.get();
+}
+
+} // namespace
+
 // The terrain's side of the rules.
 
 void TerrainClass::AssignPolygonTexture(TZvTextureUploader* view, PolygonClass& triangle) {
@@ -118,7 +145,7 @@ void TerrainClass::AssignPolygonTexture(TZvTextureUploader* view, PolygonClass& 
             break;
         }
     if (!triangle.texture) {
-        triangle.texture = rules.size() > 1 ? rules[1].texture : ProjectClass::EnsureNoTextureTexture();
+        triangle.texture = rules.size() > 1 ? rules[1].texture : GroundPlaceholder();
         if (triangle.texture && view) triangle.texture->MarkUsed(*view);
     }
 }

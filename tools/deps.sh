@@ -13,6 +13,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 pkgs+=(zlib1g-dev)
 # python3: the tools, and the local web servers of the download tests.
 pkgs+=(python3)
+# The end-to-end tests find the program's windows and read them back.
+pkgs+=(x11-utils x11-apps)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -150,7 +150,9 @@ void PilotClass::UpdateFlight(TZvOpenGL& view, std::string& text1, std::string& 
         camera->ViewPoint = GLPointClass(float(eye.x + direction.x * look), float(eye.y + direction.y * look),
                                          float(eye.z + direction.z * look), 1);
     }
-    if (!NoRoll) view.Roll = Bank;
+    // The displayed roll, as the user's car banks it: the flying roll shows only with the camera's
+    // flying-roll switch, which a flight does not set.
+    if (!NoRoll) view.ExtraRoll = Bank;
     char text[256];
     std::snprintf(text, sizeof text, "Travelled %0.2f of %0.2f km", Distance / 1000,
                   FlightCurveLength(path) / 1000);

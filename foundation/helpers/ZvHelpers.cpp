@@ -220,6 +220,33 @@ bool PointInTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D& c2
     return std::fabs(sum * 180.0 / M_PI - 360.0) <= 0.0000001;
 }
 
+bool PointInOrOnTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D& c2, const TPoint2D& c3) {
+    // A point on a shared edge must count for one of the triangles: the centroid of a face cut along a
+    // road's outline can lie exactly on a diagonal of the road's outline quads. A micrometre is far
+    // above the rounding of scene coordinates and far below anything drawn.
+    constexpr double tolerance = TriangleEdgeTolerance;
+    const TPoint2D* c[3] = {&c1, &c2, &c3};
+    if (p.x < std::min({c1.x, c2.x, c3.x}) - tolerance || p.x > std::max({c1.x, c2.x, c3.x}) + tolerance ||
+        p.y < std::min({c1.y, c2.y, c3.y}) - tolerance || p.y > std::max({c1.y, c2.y, c3.y}) + tolerance)
+        return false;
+    const double area = (c2.x - c1.x) * (c3.y - c1.y) - (c2.y - c1.y) * (c3.x - c1.x);
+    if (area == 0) {
+        for (int i = 0; i < 3; ++i)
+            if (DistanceToSegment2D(p, *c[i], *c[(i + 1) % 3]) <= tolerance) return true;
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const TPoint2D& a = *c[i];
+        const TPoint2D& b = *c[(i + 1) % 3];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length == 0) continue;
+        // Signed distance from the edge's line, positive on the triangle's side.
+        const double side = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+        if ((area > 0 ? side : -side) < -tolerance) return false;
+    }
+    return true;
+}
+
 bool LineIntersectionParam(const TPoint2D& p, const TPoint2D& d, const TPoint2D& q, const TPoint2D& e,
                            TPoint2D& crossing) {
     double det = d.x * e.y - d.y * e.x;

@@ -68,10 +68,13 @@ float GLPointDistance(const ZvPointType& a, const ZvPointType& b);
 double DistanceToSegment(const ZvPointType& p, const ZvPointType& a, const ZvPointType& b);
 double DistanceToSegment2D(const TPoint2D& p, const TPoint2D& a, const TPoint2D& b);
 bool PointInTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D& c2, const TPoint2D& c3);
+// Inside the triangle or on its edge (corners included), within TriangleEdgeTolerance metres.
+inline constexpr double TriangleEdgeTolerance = 1e-6;
+bool PointInOrOnTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D& c2, const TPoint2D& c3);
 // A triangle record names its three corners as plan points of the vertex tree
 // (TPoint2D records: x and plan z in y) in a field `corners`.
 template <class Triangle> bool PointInTriangleRecord(const TPoint2D& p, const Triangle& triangle) {
-    return PointInTriangle2D(p, *triangle.corners[0], *triangle.corners[1], *triangle.corners[2]);
+    return PointInOrOnTriangle2D(p, *triangle.corners[0], *triangle.corners[1], *triangle.corners[2]);
 }
 bool LineIntersectionParam(const TPoint2D& p, const TPoint2D& d, const TPoint2D& q, const TPoint2D& e,
                            TPoint2D& crossing);

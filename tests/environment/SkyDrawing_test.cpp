@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "scenery/SkyClass.h"
@@ -238,6 +239,31 @@ TEST_F(SkyDrawing, AnOffscreenFrameDrawsTheSkyBox) {
     ASSERT_TRUE(view->OffscreenBitmap);
     const uint32_t p = view->OffscreenBitmap->Pixel(W / 2, H / 2);
     EXPECT_TRUE(Near({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}, 0, 0, 255));
+}
+
+// A scene's own sky pictures, read with the scene, exist nowhere on disk: letting the textures go (as
+// "Reload Textures" and every off-screen frame do) must keep them.
+TEST_F(SkyDrawing, TheScenesOwnSkyBoxOutlivesReleasedTextures) {
+    sky().textureName = "NotOnDisk";
+    const std::function<void()> releases[] = {[&] { project->ReleaseTextures(); },
+                                              [&] { view->RenderToBitmap(W, H, false); }};
+    for (const auto& release : releases) {
+        for (int32_t i = SkyClass::faceFront; i <= SkyClass::faceUp; ++i) {
+            TBitmap picture;
+            picture.SetSize(4, 4);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    picture.SetPixel(x, y, 0xFF20C040);
+            sky().skyTextures[size_t(i)] = TextureClass::CreateFromBitmap(&sky(), picture);
+        }
+        Look(30, 2, 40, 30, 2, -60);
+        Paint();
+        ASSERT_TRUE(Near(Centre(), 0x20, 0xC0, 0x40)) << Text(Centre());
+        release();
+        Paint();
+        EXPECT_TRUE(Near(Centre(), 0x20, 0xC0, 0x40)) << Text(Centre());
+        EXPECT_TRUE(sky().skyTextures[SkyClass::faceBack]);
+    }
 }
 
 // Each face's picture in four quadrants of colours of its own (red tells the face, green the quadrant),

@@ -1,6 +1,7 @@
 // The sun's sprite and the moon's sphere, read back from a headless view.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "foundation/helpers/DisplaySwitches.h"
@@ -174,6 +175,53 @@ TEST_F(SkyBodiesFrame, DayLightsFromTheSunAndNightFromTheMoon) {
         EXPECT_FLOAT_EQ(moonLight.Position.y, 2e8f);
         EXPECT_FLOAT_EQ(moonLight.Position.z, -3e8f);
         EXPECT_FLOAT_EQ(moonLight.Diffuse.Red, visible ? 0.08f : 0.01f) << visible;
+    }
+}
+
+// Drawing the moon lights its sphere with a light of its own: the ground and the models drawn after it
+// must still get the moonlight and the eye light, whether the moon is drawn or not.
+TEST_F(SkyBodiesFrame, TheMoonLeavesTheNightsLightsToTheScene) {
+    Place(frame_test::BoxModel(-3, -3, -1, 3, 3, 1, 0x00C000), 0, 0, 0);
+    project->night = true;
+    project->SunAltitude = -30;
+    project->moon->visible = true;
+    project->moon->phase = 1;
+    // Behind the eye, lighting the box's face: the moon itself stays out of the picture.
+    project->moon->direction = {0, float(0.3 * MoonClass::Distance), float(MoonClass::Distance), 1};
+    SunAt(0, -1, 0.2);
+    struct Case {
+        const char* name;
+        bool eyeLight;
+    } cases[] = {{"moon and eye light", true}, {"moonlight alone", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->Lights()->EyeLight()->IsOn = c.eyeLight;
+        DisplaySwitches[_Moon] = false;
+        Paint();
+        const frame_test::Rgb without = Centre();
+        ASSERT_GT(without.g, 3) << "the lights reach the box";
+        DisplaySwitches[_Moon] = true;
+        Paint();
+        const frame_test::Rgb with = Centre();
+        EXPECT_NEAR(with.g, without.g, 1) << "moon drawn: " << with.g << ", not drawn: " << without.g;
+        EXPECT_NEAR(with.r, without.r, 1);
+    }
+}
+
+// A scene that opens in twilight has had no daylight frame: its sun is still drawn where it stands.
+TEST_F(SkyBodiesFrame, TheTwilightSunIsDrawnWhereItStands) {
+    DisplaySwitches[_Sun] = true;
+    project->twilight = true;
+    project->SunAltitude = 2;
+    for (const auto& d : {std::array<double, 3>{0.25, 0.1, -1}, std::array<double, 3>{-0.3, 0.05, -1}}) {
+        SunAt(d[0], d[1], d[2]);
+        Paint();
+        const Blob b = Bright(240);
+        double col = 0, row = 0;
+        Expected(d[0], d[1], d[2], col, row);
+        ASSERT_GT(b.count, 20) << d[0];
+        EXPECT_NEAR(b.x, col, 1.5) << d[0];
+        EXPECT_NEAR(b.y, row, 1.5) << d[0];
     }
 }
 

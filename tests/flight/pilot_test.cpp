@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -358,12 +360,20 @@ TEST_F(FlightTest, TheViewBanksUnlessTheEntrySaysNotTo) {
         pilot.ClearFlightSequence();
         pilot.FlightSequence.push_back(Entry(Path(2), 150, 400, 250, 0, noRoll));
         pilot.StartFlight();
-        view->Roll = 0;
+        view->ExtraRoll = 0;
         std::string t1, t2;
         for (int i = 0; i < 20; ++i)
             pilot.UpdateFlight(*view, t1, t2, 100);
         EXPECT_NE(pilot.Bank, 0);
-        EXPECT_EQ(view->Roll, noRoll ? 0 : pilot.Bank) << noRoll;
+        EXPECT_EQ(view->ExtraRoll, noRoll ? 0 : pilot.Bank) << noRoll;
+        // The picture itself banks: the camera's matrix turns the world's up about the line of sight,
+        // without the camera's flying-roll switch, which a flight leaves off.
+        ASSERT_FALSE(view->Camera()->FlyingRoll);
+        ASSERT_TRUE(view->MakeCurrent(true));
+        view->ApplyCamera();
+        double m[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        EXPECT_NEAR(std::atan2(-m[4], m[5]) * 180 / M_PI, noRoll ? 0 : pilot.Bank, 0.01) << noRoll;
     }
 }
 

@@ -7,7 +7,10 @@
 
 #include "FrameTestSupport.h"
 #include "foundation/objectmodel/Visible.h"
+#include "platform/Bitmap.h"
+#include "project/ProjectSnapshot.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/ShorelineClass.h"
 #include "traffic/CarInstanceClass.h"
 
 using namespace frame_test;
@@ -187,4 +190,33 @@ TEST_F(FrameTest, StarsAreMadeAnewWhenTheirNumberChangesAndShowAtNight) {
     Paint();
     for (uint32_t p : pixels)
         ASSERT_EQ(p & 0xFFFFFF, 0u);
+}
+
+// Every snapshot draws in a context of its own: what the last one compiled or made there means nothing in
+// the next, whose models must still be drawn, and the water's render targets go with their context.
+TEST_F(FrameTest, EverySnapshotOfAProjectDrawsItsModelsAndLeavesNoTargetsBehind) {
+    Place(BoxModel(-2, -2, -2, 2, 2, 2, kRed), 0, 0, 0);
+    auto* sea = new ShorelineClass(project.get());
+    sea->SetDefaultDrawStyle();
+    for (auto [x, z] : {std::pair{-30.0f, -30.0f}, {30.0f, -30.0f}, {30.0f, -10.0f}, {-30.0f, -10.0f}})
+        sea->AppendVertex(ZvPointType{x, -3, z, 1}, false);
+    sea->SetClosed(true);
+    sea->SetUpdatesSuspended(false);
+    project->shorelines->Add(sea);
+    DisplaySwitches[_Shoreline] = true;
+    ProjectSnapshotOptions options;
+    options.width = W;
+    options.height = H;
+    options.eye = ZvPointType{0, 0, 20, 1};
+    options.at = ZvPointType{0, 0, 0, 1};
+    for (int snapshot = 1; snapshot <= 2; ++snapshot) {
+        SCOPED_TRACE(snapshot);
+        TBitmap picture;
+        RenderProjectSnapshot(*project, options, picture);
+        const uint32_t p = picture.Pixel(W / 2, H / 2);
+        EXPECT_TRUE(Reddish(Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}))
+            << std::hex << p;
+        EXPECT_EQ(sea->displayList, 0) << "the water's list went with the snapshot's context";
+        EXPECT_FALSE(sea->reflectionBuffer);
+    }
 }

@@ -16,6 +16,7 @@
 #include "platform/ZvAssert.h"
 #include "project/ShadowClass.h"
 #include "scenery/AstronomicalClass.h"
+#include "scenery/ShorelineClass.h"
 
 namespace {
 
@@ -63,13 +64,15 @@ protected:
         FrameTest::TearDown();
     }
     // The brightness of the pixel that shows the ground point (x, 0, z).
-    int GroundAt(double x, double z) {
+    int GroundAt(double x, double z) { return Brightness(AtPoint(x, 0, z)); }
+    // The pixel that shows the point in the last painted frame.
+    Rgb AtPoint(double x, double y, double z) {
         double wx, wy, wz;
-        gluProject(x, 0, z, view->ModelViewMatrix.data(), view->ProjectionMatrix.data(),
+        gluProject(x, y, z, view->ModelViewMatrix.data(), view->ProjectionMatrix.data(),
                    view->Viewport.data(), &wx, &wy, &wz);
         const int px = int(wx), py = H - 1 - int(wy);
-        EXPECT_TRUE(px >= 0 && px < W && py >= 0 && py < H) << x << "," << z;
-        return Brightness(At(std::clamp(px, 0, W - 1), std::clamp(py, 0, H - 1)));
+        EXPECT_TRUE(px >= 0 && px < W && py >= 0 && py < H) << x << "," << y << "," << z;
+        return At(std::clamp(px, 0, W - 1), std::clamp(py, 0, H - 1));
     }
     std::unique_ptr<ShadowClass> shadow;
     std::vector<uint8_t> kinds;
@@ -435,6 +438,45 @@ TEST_F(ShadowTest, AScenePassRightAfterALightPassIsAnAssertion) {
     faulty.PlaceLights(0);
     EXPECT_NO_THROW(faulty.Render());
     EXPECT_THROW(faulty.Render(), EAssertionFailed);
+}
+
+
+// The unshadowed pass stands in for the whole frame: the ground and pole, large and still, wait in the
+// occlusion queue and the water lies in the shoreline pass, and both must be drawn there as in a direct
+// frame.
+TEST_F(ShadowTest, TheUnshadowedPassDrawsTheOcclusionQueueAndTheWater) {
+    if (!view->HasARBOcclusionQuery) GTEST_SKIP() << "no occlusion query";
+    shadow->SetDepthPrecision(2);
+    shadow->Enabled = false;
+    project->occlusionTesting = true;
+    project->occlusionMinModelSize = 1;
+    // Far enough that the eye stands outside the model's sphere.
+    view->Camera()->Eye = GLPointClass(0, 90, 30, 1);
+    auto* sea = new ShorelineClass(project.get());
+    sea->SetDefaultDrawStyle();
+    for (auto [x, z] : {std::pair{-30.0f, -30.0f}, {-10.0f, -30.0f}, {-10.0f, -10.0f}, {-30.0f, -10.0f}})
+        sea->AppendVertex(ZvPointType{x, 0.5f, z, 1}, false);
+    sea->SetClosed(true);
+    sea->SetUpdatesSuspended(false);
+    project->shorelines->Add(sea);
+    view->PBufferSupport = false;
+    DisplaySwitches[_Shoreline] = true;
+    for (bool shadowed : {false, true}) {
+        SCOPED_TRACE(shadowed ? "unshadowed pass" : "direct frame");
+        state.shadow = shadowed ? shadow.get() : nullptr;
+        // Seen in the last frame, the ground would skip its test for twenty frames.
+        static_cast<ModelInstanceClass*>(project->ModelInstances.at(1))->NextOcclusionTestFrame = 0;
+        kinds.clear();
+        Paint();
+        EXPECT_EQ(kinds, shadowed ? std::vector<uint8_t>{0} : std::vector<uint8_t>{});
+        EXPECT_EQ(project->occlusionQueueCount, 1) << "the ground waits for its test";
+        EXPECT_GT(GroundAt(20, 20), 150) << "the white ground";
+        const Rgb water = AtPoint(-20, 0.5, -20);
+        EXPECT_GT(water.b, water.r + 20) << "the blue sea over the white ground: " << water.r << ","
+                                         << water.g << "," << water.b;
+    }
+    ASSERT_TRUE(view->MakeCurrent(true));
+    sea->FreeGLResources(*view);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
 };
 
 // The road runs along +x at a height of 100 m, with one 2.5 m lane each way: its left edge lies 2.5 m to the
-// left (towards -z), its right edge 2.5 m to the right.
+// left (towards -z), its right edge 2.5 m to the right. A tree stands its offset further out.
 TEST_F(PlacementTest, RoadTreesStandOffTheEdgeOfTheirSide) {
     ReadRoad(1, 0);
     struct Case {
@@ -56,7 +56,7 @@ TEST_F(PlacementTest, RoadTreesStandOffTheEdgeOfTheirSide) {
         double offset;
         float z; // -1: left where it was
     };
-    const Case cases[] = {{0, 1, 498.5f}, {1, 1.5, 501.0f}, {2, 4, -1}};
+    const Case cases[] = {{0, 1, 496.5f}, {1, 1.5, 504.0f}, {2, 4, -1}};
     std::vector<RoadTreeInstanceClass*> trees;
     for (const Case& c : cases) {
         RoadTreeInstanceClass& tree = Add<RoadTreeInstanceClass>(project->RoadTreeInstances, 100);
@@ -131,7 +131,7 @@ TEST_F(PlacementTest, HeadingFollowsTheRoadAndIsNegatedTowardsPositiveZ) {
 }
 
 // Road models by side, offset and distance, on the road along +x at 100 m with its edges 2.5 m either
-// side: the offset counts from the edge towards the road's middle, as for road trees.
+// side: the offset counts outward from the edge, as for road trees; a negative one moves the model in.
 TEST_F(PlacementTest, RoadModelsStandByTheirSideOffsetAndDistance) {
     ReadRoad(1, 0);
     struct Case {
@@ -139,7 +139,7 @@ TEST_F(PlacementTest, RoadModelsStandByTheirSideOffsetAndDistance) {
         double offset, distance;
         float x, z; // -1: left where it was
     };
-    const Case cases[] = {{0, 1, 100, 450, 498.5f}, {1, 1.5, 200, 550, 501.0f}, {0, -2, 30, 380, 495.5f},
+    const Case cases[] = {{0, 1, 100, 450, 496.5f}, {1, 1.5, 200, 550, 504.0f}, {0, -2, 30, 380, 499.5f},
                           {1, 0, 250, 600, 502.5f}, {2, 4, 100, -1, -1},        {255, 1, 100, -1, -1}};
     std::vector<RoadModelInstanceClass*> models;
     for (const Case& c : cases) {

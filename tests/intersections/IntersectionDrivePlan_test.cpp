@@ -304,6 +304,28 @@ TEST_F(DrivePlanTest, SignalModelFootprintsAreColouredByTheirApproach) {
     }
 }
 
+// Turned to its approach, every widget lies along its entry's lane: the plan's north is up the box, so
+// the widget's plan direction is the lane's pixel direction with its vertical part turned over.
+TEST_F(DrivePlanTest, OrientedPhaseInputsTakeTheirEntrysLaneDirection) {
+    IntersectionClass& x = Crossing(1);
+    ASSERT_TRUE(x.MakeSucceeded()) << isect_test::LogText(x);
+    x.SetTypeOfTrafficControl(IntersectionTrafficControlType::_itcSignals);
+    x.SetPhaseInputOrientation(true);
+    Frame();
+    x.DrawPlanPhaseInputs(box, x.SignalController()->Phase(1));
+    ASSERT_GT(x.intersectionEntrypoints->GetCount(), 0);
+    for (int32_t i = 1; i <= x.intersectionEntrypoints->GetCount(); ++i) {
+        IntersectionEntrypointClass* e = x.intersectionEntrypoints->Item(i);
+        TrafficLightsPhaseInputClass& widget = e->Boundary()->PhaseInput();
+        const TPoint2D lane = e->PlanDirection();
+        EXPECT_NEAR(widget.Direction().x, lane.x, 1e-9) << i;
+        EXPECT_NEAR(widget.Direction().y, -lane.y, 1e-9) << i;
+        const auto& c = widget.Corners();
+        EXPECT_GT(std::hypot(c[2].x - c[0].x, c[2].y - c[0].y), 50) << "a widget, not a dot: " << i;
+    }
+    x.SetPhaseInputOrientation(false);
+}
+
 TEST_F(DrivePlanTest, PhaseInputsAnchorAtTheApproachesAndKeepTheCanvas) {
     IntersectionClass& x = Crossing(1);
     ASSERT_TRUE(x.MakeSucceeded()) << isect_test::LogText(x);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -97,11 +98,12 @@ TEST_F(IntersectionGround, APointOnAnEdgeBetweenTwoTrianglesIsCovered) {
     FAIL() << "no shared edge";
 }
 
-// Every triangle tried, as covering was decided before the ground box passed most points over.
+// Every triangle tried (corners and edges hold), as covering was decided before the ground box passed most
+// points over.
 bool CoveredByAnyTriangle(const IntersectionBaseClass& x, const TPoint2D& q) {
     for (size_t i = 1; i < x.GroundTriangles.size(); ++i) {
         const auto& t = x.GroundTriangles[i].Points;
-        if (PointInTriangle2D(q, *t[0], *t[1], *t[2])) return true;
+        if (PointInOrOnTriangle2D(q, *t[0], *t[1], *t[2])) return true;
     }
     return false;
 }
@@ -188,6 +190,29 @@ TEST_F(IntersectionGround, SurfaceTrianglesLieOnTheRoadwayWhateverTheTextureRota
                               TPoint2D{kEast + 40, kNorth + 1.5}, TPoint2D{kEast + 20, kNorth + 20}})
         EXPECT_EQ(InSurface(turned, q), InSurface(flat, q)) << q.x - kEast << " " << q.y - kNorth;
     EXPECT_EQ(x.ExportKind, 0);
+}
+
+// Three roads that do not meet in one point leave a small triangle between their centre lines inside the
+// roadway: the surface covers it too, at the roads' heights around it.
+TEST_F(IntersectionGround, SurfaceTrianglesCoverTheMiddleBetweenTheCentreLines) {
+    IntersectionClass& x = Build({{0, 150, 150}, {60, 150, 150, 0, 10.2}, {120, 150, 150, 4, 10.4}},
+                                 road_test::DualCarriageway(1));
+    ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+    TTrianglesArray surface;
+    x.GetSurfaceTriangles(surface);
+    const Polygon roadway = ContourPolygon(*x.CarriagewayContours);
+    const double area = std::fabs(SignedArea(roadway));
+    EXPECT_NEAR(SurfaceArea(surface), area, 0.002 * area);
+    // The middle of the triangle between the centre lines: z = 0, z = tan 60 x, and z = -tan 60 x moved
+    // 4 m aside, which meets the first at x = -4 / cos 30.
+    const double side = 4 / std::cos(std::numbers::pi / 6);
+    const TPoint2D middle{kEast - side / 2, kNorth - side * std::tan(std::numbers::pi / 3) / 6};
+    EXPECT_TRUE(InSurface(surface, middle));
+    for (size_t i = 1; i < surface.size(); ++i)
+        for (const ZvPointType& p : surface[i].Points) {
+            EXPECT_GT(p.y, 9.99);
+            EXPECT_LT(p.y, 10.41);
+        }
 }
 
 TEST(IntersectionSyncPoints, EachPointOfAPairsWithItsNearestPointOfB) {

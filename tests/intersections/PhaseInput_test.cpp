@@ -1,6 +1,7 @@
 // The phase-input widgets drawn on a real plan canvas (offscreen) and clicked.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +233,78 @@ TEST(PhaseInput, DrawingShowsLitLampsAndRestoresTheCanvas) {
     box.FlushBuffer();
     EXPECT_LT(greenPixels(), lit / 2);
     EXPECT_GT(greenPixels(), 0);
+}
+
+// The arrows lie along the lane directions they release: left, ahead (up the approach) and right for a
+// widget looking up the screen, and turned with the widget in the oriented mode. An arrow's head gathers
+// its pixels, so their centre lies off the lamp's centre towards the point.
+TEST(PhaseInput, ArrowsPointAlongTheirLaneDirections) {
+    struct Case {
+        const char* name;
+        Country country;
+        TPoint2D orientation;                         // plan (east, north); zero: the unoriented widget
+        std::vector<std::pair<Dir, TPoint2D>> arrows; // pixel direction of each arrow
+    };
+    const Case cases[] = {
+        {"Japan",
+         Country::_Japan,
+         {0, 0},
+         {{Dir::_sdLeftTurn, {-1, 0}}, {Dir::_sdStraight, {0, -1}}, {Dir::_sdRightTurn, {1, 0}}}},
+        {"Korea", Country::_Korea, {0, 0}, {{Dir::_sdLeftTurn, {-1, 0}}, {Dir::_sdRightTurn, {1, 0}}}},
+        {"Japan heading east",
+         Country::_Japan,
+         {1, 0},
+         {{Dir::_sdLeftTurn, {0, -1}}, {Dir::_sdStraight, {1, 0}}, {Dir::_sdRightTurn, {0, 1}}}},
+        {"Japan heading south",
+         Country::_Japan,
+         {0, -1},
+         {{Dir::_sdLeftTurn, {1, 0}}, {Dir::_sdStraight, {0, 1}}, {Dir::_sdRightTurn, {-1, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget w(c.country);
+        w.Load({{Dir::_sdLeftTurn, Cmd::_scGreenOn},
+                {Dir::_sdStraight, Cmd::_scGreenOn},
+                {Dir::_sdRightTurn, Cmd::_scGreenOn}});
+        if (c.orientation.x != 0 || c.orientation.y != 0) {
+            w.input->SetStoredOrientation(c.orientation);
+            w.input->SetOrientationMode(true);
+            EXPECT_NE(w.input->Corners()[0], w.input->Corners()[2]) << "a widget, not a dot";
+        }
+        TZvPaintBox box;
+        box.SetSize(300, 300);
+        box.ClearDrawing(true);
+        w.input->Draw(box);
+        box.FlushBuffer();
+        const TBitmap& s = box.ControlSurface();
+        for (const auto& [direction, expected] : c.arrows) {
+            // The lamp's centre: the middle of the round patch whose hint names the direction.
+            double cx = 0, cy = 0;
+            int reach = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x) {
+                    std::string hint;
+                    w.input->HintAt(TPoint{x, y}, hint);
+                    if (hint.find(TrafficLightsPhaseInputClass::DirectionName(direction)) !=
+                        std::string::npos)
+                        cx += x, cy += y, ++reach;
+                }
+            ASSERT_GT(reach, 0) << TrafficLightsPhaseInputClass::DirectionName(direction);
+            const TPoint centre{int(std::lround(cx / reach)), int(std::lround(cy / reach))};
+            // The head's two strokes lie on the point's side of the centre, the shaft on both.
+            int ahead = 0, behind = 0;
+            for (int y = centre.y - 8; y <= centre.y + 8; ++y)
+                for (int x = centre.x - 8; x <= centre.x + 8; ++x) {
+                    if (s.Pixel(x, y) != ColorToArgb(0x008000)) continue;
+                    const double along = (x - centre.x) * expected.x + (y - centre.y) * expected.y;
+                    ahead += along > 1;
+                    behind += along < -1;
+                }
+            EXPECT_GT(ahead, behind + 5)
+                << TrafficLightsPhaseInputClass::DirectionName(direction) << ": " << ahead << " pixels ahead, "
+                << behind << " behind";
+        }
+    }
 }
 
 } // namespace phase_input_test

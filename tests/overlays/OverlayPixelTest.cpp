@@ -117,15 +117,16 @@ TEST_F(OverlayPixelTest, TheCompassShowsItsLettersAroundTheEyeOnlyWhenSwitchedOn
 }
 
 // A flat 100 x 100 grid 100 m apart: its map spans 100 pixels, one pixel a hundred metres. With a corner
-// height, the north-west 20 x 20 points (x and z below 2000 m) stand at it.
-std::string WideGround(int cornerHeight = 1000) {
+// height, the north-west 20 x 20 points (x and z below 2000 m) stand at it. Other grids: n x n points
+// spacing apart.
+std::string WideGround(int cornerHeight = 1000, int n = 100, int spacing = 100) {
     std::ostringstream s;
     s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n  terrain = TerrainClass\n"
-      << "    gridDeltaX = 100\n    gridDeltaZ = 100\n    GridSizeX = 100\n    GridSizeZ = 100\n"
-      << "    viewDistance = 2000\n";
-    for (int i = 1; i <= 100; ++i) {
+      << "    gridDeltaX = " << spacing << "\n    gridDeltaZ = " << spacing << "\n    GridSizeX = " << n
+      << "\n    GridSizeZ = " << n << "\n    viewDistance = 2000\n";
+    for (int i = 1; i <= n; ++i) {
         s << "    vertexGrid.point[" << i << "] = <";
-        for (int j = 0; j < 100; ++j)
+        for (int j = 0; j < n; ++j)
             s << (j ? ", " : "") << (i <= 20 && j < 20 ? cornerHeight : 1000);
         s << ">\n";
     }
@@ -164,6 +165,29 @@ TEST_F(OverlayPixelTest, ThePositionMapMarksTheEyeAndTurnsWithTheViewWhenAsked) 
     Render();
     EXPECT_TRUE(Near(80, 40, Red));
     EXPECT_FALSE(Near(40, 40, Red));
+}
+
+// Grids under 100 points a side, as the demo's 51 x 51 at 50 m: the map is 25.5 pixels across at 100 m a
+// pixel, and the eye's cross stands where the eye stands on it.
+TEST_F(OverlayPixelTest, ThePositionMapOfASmallGridMarksTheEyeOnIt) {
+    const std::string scene = env.Root() + "/small.rd";
+    control_test::WriteFile(scene, WideGround(1000, 51, 50));
+    form->OpenScene(scene);
+    ASSERT_NE(CurrentProject, nullptr);
+    ASSERT_EQ(GridSizeX, 51);
+    DisplaySwitches[_PositionMap] = true;
+    // The map's square runs from 10 to 35.5 pixels across and up.
+    const struct {
+        double x, z;
+        int across, up;
+    } cases[] = {{1275, 1275, 23, 23}, {510, 2040, 15, 15}, {2040, 510, 30, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
+        const double g = TerrainHeightAtSearchingNeighbours(c.x, c.z);
+        Look({c.x, g + 10, c.z}, {c.x, g + 10, c.z - 10});
+        Render();
+        EXPECT_TRUE(Near(c.across, c.up, Red));
+    }
 }
 
 TEST_F(OverlayPixelTest, ThePositionMapShowsNorthUpAndWestLeftOrTheViewAhead) {

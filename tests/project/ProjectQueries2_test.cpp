@@ -373,12 +373,22 @@ TEST(ProjectQueries2, LatLongTextCarriesRoundedSecondsIntoMinutesAndDegrees) {
         {36, 140, "36\xC2\xB0 0' N, 140\xC2\xB0 0' E"},
         {35.9999999, 139 + 59.9999999 / 60, "36\xC2\xB0 0' N, 140\xC2\xB0 0' E"},
         {-12.5, 0.5 + 0.06 / 3600, "-12\xC2\xB0 30' N, 0\xC2\xB0 30' 0.1\" E"},
+        // Within a degree of zero the sign has no whole degrees to stand on; nothing shown, no sign.
+        {-0.5, -(0.25 + 1.5 / 3600), "-0\xC2\xB0 30' N, -0\xC2\xB0 15' 1.5\" E"},
+        {-0.00001, 0, "0\xC2\xB0 0' N, 0\xC2\xB0 0' E"},
     };
     for (const Case& c : cases) {
         std::string text;
         p.FormatLatLong(text, c.lat, c.lon);
         EXPECT_EQ(text, c.text) << c.lat << " " << c.lon;
     }
+    // Records as the terrain's position text hands them: seconds that show as 60.0 are the next minute,
+    // and a minute more may make the next degree; the sign stays with the degrees.
+    std::string text;
+    p.FormatDMS(TDMSRecord{35, 59, 59.96}, TDMSRecord{-139, 44, 59.97}, text);
+    EXPECT_EQ(text, "36\xC2\xB0 0' N, -139\xC2\xB0 45' E");
+    p.FormatDMS(TDMSRecord{35, 40, 59.94}, TDMSRecord{139, 45, 0.04}, text);
+    EXPECT_EQ(text, "35\xC2\xB0 40' 59.9\" N, 139\xC2\xB0 45' 0.0\" E");
 }
 
 } // namespace project_queries2_test

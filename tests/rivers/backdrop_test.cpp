@@ -188,17 +188,25 @@ TEST_F(BackdropTest, BoundsCoverTheRaisedPanel) {
     EXPECT_EQ(panel.Centre.w, 1);
 }
 
-TEST_F(BackdropTest, MovingTexturesDriftWithoutBound) {
+// Only the offset's fraction shows on a repeating texture; kept within one repeat either way, it stays
+// exact in the single-precision texture coordinate however long the scene runs.
+TEST_F(BackdropTest, MovingTexturesDriftWithinOneRepeat) {
     BackdropChunkClass panel(nullptr);
     panel.Setup(nullptr, true, 36, 10, 0, 20);
     // 36 km/h is 0.01 m a millisecond: 1 s moves 10 m, one texture width.
-    panel.AnimateTexture(true, 1000);
-    EXPECT_NEAR(panel.textureOffset, -1, 1e-9);
+    panel.AnimateTexture(true, 250);
+    EXPECT_NEAR(panel.textureOffset, 0.75, 1e-9);
     for (int i = 0; i < 5; ++i)
         panel.AnimateTexture(true, 1000);
-    EXPECT_NEAR(panel.textureOffset, -6, 1e-9);
+    EXPECT_NEAR(panel.textureOffset, 0.75, 1e-9);
     panel.AnimateTexture(false, 1000);
-    EXPECT_NEAR(panel.textureOffset, -6, 1e-9);
+    EXPECT_NEAR(panel.textureOffset, 0.75, 1e-9);
+    // Ten hours of frames of 40 ms: 36,000 widths later the fraction is where it started.
+    for (int i = 0; i < 900000; ++i)
+        panel.AnimateTexture(true, 40);
+    EXPECT_GE(panel.textureOffset, 0);
+    EXPECT_LE(panel.textureOffset, 1);
+    EXPECT_NEAR(panel.textureOffset, 0.75, 1e-6);
     // Backwards it wraps to at most one repeat.
     panel.speed = -36;
     panel.textureOffset = 0.5;

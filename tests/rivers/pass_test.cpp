@@ -136,8 +136,9 @@ TEST_F(RiverPass, BackdropsStandInTheSceneryPassAndScrollWithTheEnvironment) {
     EXPECT_EQ(side[size_t(H / 2) * W + W / 2] & 0xFFFFFF, 0x0000FFu);
 
     project->UpdateFrame(false, true, *view, 0.5);
-    EXPECT_LT(b.panels[1]->textureOffset, 0);
     const double offset = b.panels[1]->textureOffset;
+    EXPECT_GT(offset, 0) << "moved, and kept within one repeat";
+    EXPECT_LT(offset, 1);
     project->UpdateFrame(false, false, *view, 0.5);
     EXPECT_EQ(b.panels[1]->textureOffset, offset);
 }

@@ -1,4 +1,4 @@
-// kavro-inspect roads and onroad: the scene read and its roads made through the real code.
+// kavro-inspect roads and onroad: the scene opened as the program opens it and its roads read.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -40,6 +40,22 @@ TEST(KavroInspectRoads, RoadNumberUnderEachPoint) {
     EXPECT_EQ(bad.out, "error: invalid point\n1\n");
 }
 
+// Opening finds the intersection where two roads cross, and the crossing's stretch is the
+// intersection's, no road's; beyond it each road holds its points.
+TEST(KavroInspectRoads, ACrossingFoundOnOpeningBelongsToNoRoad) {
+    using namespace road_test;
+    RoadSpec east = Straight(100, 500, 900, 500, "East"), north = Straight(500, 100, 500, 900, "North");
+    east.startHeight = north.startHeight = 0.5;
+    const std::string ground = TerrainText(21, 21, 50, 50, [](double, double) { return 0.0; });
+    test_support::TempFolder folder;
+    const std::string scene = folder.Path() + "/crossing.rd";
+    std::ofstream(scene) << SceneText(SceneSpec({DualCarriageway()}, {east, north}, ground));
+    const test_support::InspectResult r =
+        RunInspect("onroad " + scene, "500 500\n503 500\n300 500\n500 300\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "0\n0\n1\n2\n");
+}
+
 TEST(KavroInspectRoads, CountsBridgesAndTunnels) {
     using namespace road_test;
     RoadSpec road = Straight(kEast, kNorth, kEast + 600, kNorth);
@@ -49,7 +65,9 @@ TEST(KavroInspectRoads, CountsBridgesAndTunnels) {
     section.extra = "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
                     "    tunnelPoints.point[2][2] = 6\n    tunnelPoints.point[3][1] = 6\n";
     test_support::TempFolder folder;
-    std::ofstream(folder.Path() + "/structures.rd") << SceneText(SceneSpec({section}, {road}));
+    // A little ground away from the road: the program opens no scene without one.
+    const std::string ground = TerrainText(3, 3, 50, 50, [](double, double) { return 0.0; });
+    std::ofstream(folder.Path() + "/structures.rd") << SceneText(SceneSpec({section}, {road}, ground));
     const test_support::InspectResult r = RunInspect("roads " + folder.Path() + "/structures.rd");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(" bridges=2 tunnels=1\n"), std::string::npos) << r.out;

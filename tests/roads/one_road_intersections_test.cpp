@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/objectmodel/Errors.h"
+#include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionRoads.h"
 #include "intersections/OneRoadIntersection.h"
 #include "tests/roads/RoadTestSupport.h"
@@ -92,6 +93,28 @@ TEST_F(OneRoadPlacementTest, StoredModelPlacesThemAsTheBuildDoes) {
     Read(OneRoadScene(OneAt150 + form.Keys()));
     Road().LoadStoredModel(nullptr);
     ExpectPlaced(Road());
+}
+
+// A stretch that runs past the road's end closes there: the intersection takes the road up to its end
+// and is made without a fault.
+TEST_F(OneRoadPlacementTest, StretchPastTheEndClosesAtTheRoadsEnd) {
+    bool moved = false;
+    Read(OneRoadScene("    oneRoadIntersection.count = 1\n"
+                      "    oneRoadIntersection[1] = OneRoadIntersectionClass\n"
+                      "      DistanceAlong = 290\n"
+                      "      intersectionExtent = 30\n"
+                      "    end OneRoadIntersectionClass\n"))
+        .GenerateRoads(nullptr, 7, moved);
+    RoadClass& road = Road();
+    ASSERT_EQ(road.OneRoadIntersectionCount(), 1);
+    const OneRoadIntersectionClass& x = *road.oneRoadIntersections[1];
+    EXPECT_TRUE(road.models[size_t(road.ModelCount())].flags & _rmIntersection);
+    ASSERT_EQ(x.RoadCount(), 1);
+    EXPECT_NEAR(x.intersectionRoads->Item(1)->BoundaryDistance(0), 260, 0.11);
+    EXPECT_NEAR(x.intersectionRoads->Item(1)->BoundaryDistance(1), 300, 0.11);
+    EXPECT_EQ(x.intersectionRoads->Item(1)->Boundary(1).ModelIndex, road.ModelCount());
+    EXPECT_EQ(x.MakeLog->Lines().Text(), "");
+    EXPECT_TRUE(x.MakeSucceeded());
 }
 
 TEST_F(OneRoadPlacementTest, BadSlotsAreRangeErrors) {

@@ -141,6 +141,71 @@ TEST_F(RoadProfiles, TransitionOfNoLengthTakesTheFromProfile) {
     BlendProfiles(left, right, project->Sections(1)->points, project->Sections(2)->points, out);
     EXPECT_EQ(out.points[1].x, -5);
     EXPECT_EQ(out.points[3].x, 5);
+    // From a profile of fewer points the larger one gives the count and the smaller one every place.
+    const SectionSpec wide{
+        "c", {{-9, 0.2}, {-7, 0.2}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, 0.2}, {9, 0.2}}, 2, 2, 2.5, ""};
+    Read(SceneSpec{{DualCarriageway(2, 2.5, "a"), wide}, {Straight(kEast, kNorth, kEast + 100, kNorth)}});
+    BlendProfiles(left, right, project->Sections(1)->points, project->Sections(2)->points, out);
+    ASSERT_EQ(out.points.size(), 8u);
+    for (size_t k = 1; k <= 7; ++k) {
+        const double x = out.points[k].x;
+        EXPECT_TRUE(x == -5 || x == 0 || x == 5) << "point " << k << " at " << x;
+    }
+    EXPECT_EQ(out.points[1].x, -5);
+    EXPECT_EQ(out.points[7].x, 5);
+}
+
+// A transition whose end lies where it starts, or less than a centimetre further: the road keeps the
+// from-profile up to that place and the next section's from there, whether the sections have as many
+// points or not and whether lanes are dropped or added; nothing is shifted and the road is built.
+TEST_F(RoadProfiles, TransitionWithoutLengthIsAPlainChange) {
+    const SectionSpec six{"six", {{-7, 0.2}, {-5, 0.2}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, 0}}, 2, 2, 2.5,
+                          ""};
+    const SectionSpec ten{"ten",
+                          {{-9, 0.2},
+                           {-8, 0.2},
+                           {-7, 0.2},
+                           {-7, 0, 2},
+                           {0, 0, 2},
+                           {7, 0},
+                           {7, 0.2},
+                           {8, 0.2},
+                           {9, 0.2},
+                           {10, 0.2}},
+                          2,
+                          2,
+                          3.5,
+                          ""};
+    const SectionSpec narrow{
+        "one lane", {{-8, 0.2}, {-6, 0.2}, {-6, 0, 1}, {0, 0, 1}, {6, 0}, {8, 0}}, 1, 1, 6, ""};
+    const struct {
+        const char* what;
+        const SectionSpec &from, &to;
+    } pairs[] = {{"more points", six, ten},
+                 {"fewer points", ten, six},
+                 {"as many points, a lane less", six, narrow},
+                 {"as many points, a lane more", narrow, six}};
+    for (const auto& pair : pairs)
+        for (const double gap : {1e-6, 0.005}) {
+            SCOPED_TRACE(std::string(pair.what) + ", " + std::to_string(gap));
+            RoadSpec road = Straight(kEast, kNorth, kEast + 300, kNorth);
+            road.things = {ThingSpec{}, ThingSpec{2, 150, 0, 0, ""}, ThingSpec{2, 150 + gap, 0, 2, ""}};
+            Generate(SceneSpec{{pair.from, pair.to}, {road}});
+            ASSERT_GT(Road().ModelCount(), 2) << "the road is built";
+            const SectionClass* from = project->Sections(1);
+            const SectionClass* to = project->Sections(2);
+            for (int32_t i = 1; i <= Road().ModelCount(); ++i) {
+                const RoadModelType& m = Road().models[size_t(i)];
+                const SectionClass* expected = m.distance < 150 - 1e-9         ? from
+                                               : m.distance > 150 + gap + 1e-9 ? to
+                                                                               : nullptr;
+                if (!expected) expected = m.section;
+                EXPECT_EQ(m.section, expected) << m.distance;
+                ASSERT_EQ(m.summary.points.size(), expected->points.size()) << m.distance;
+                for (size_t k = 1; k < m.summary.points.size(); ++k)
+                    EXPECT_EQ(m.summary.points[k].x, expected->points[k].x) << m.distance << " point " << k;
+            }
+        }
 }
 
 TEST_F(RoadProfiles, TransitionInADoubleSectionBendsEachSideByItsFan) {

@@ -218,6 +218,32 @@ TEST_F(ShorelineDrawing, TheWaterIsDrawnInItsColourAndTakesAPickName) {
     EXPECT_NEAR(Centre().g, 0.75 * 0.9 * 255, 3) << "the waves tint the water";
 }
 
+// A shoreline shown only "before" (or only "after") is water in that variant and nothing in the other.
+TEST_F(ShorelineDrawing, TheBeforeAndAfterFlagsChooseTheVariantsWithWater) {
+    ShorelineClass& s = Bay();
+    struct Case {
+        const char* name;
+        bool before, after;
+        int32_t variant;
+        bool water;
+    };
+    const Case cases[] = {{"before only, before", true, false, 1, true},
+                          {"before only, after", true, false, 2, false},
+                          {"after only, after", false, true, 2, true},
+                          {"after only, before", false, true, 1, false},
+                          {"both, after", true, true, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.DisplayedIn[1] = c.before;
+        s.DisplayedIn[2] = c.after;
+        CurrentViewSet = c.variant;
+        Paint();
+        EXPECT_EQ(!Black(Centre()), c.water);
+        EXPECT_EQ(s.pickNumber > 0, c.water) << "only drawn water is pickable";
+    }
+    CurrentViewSet = 0;
+}
+
 TEST_F(ShorelineDrawing, WireFrameDrawsABlueOutlineAndNoWater) {
     Bay();
     view->Camera()->Eye = GLPointClass(0, 200, 1, 1); // from above: the whole bay in sight

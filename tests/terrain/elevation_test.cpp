@@ -210,6 +210,9 @@ TEST_F(ElevationTest, PositionTextShowsLatitudeLongitudeAndPlaneCoordinates) {
     EXPECT_EQ(text, "54\xC2\xB0 18' N, 137\xC2\xB0 42' E  -  (27633.3, -55809.4)");
     terrain.FormatPositionText(text, 0, TerrainPlanDepth / 300 * 12.5);
     EXPECT_EQ(text.rfind("54\xC2\xB0 18' 12.5\" N, 137\xC2\xB0 42' E  -  (", 0), 0u) << text;
+    // Seconds that show as 60.0 are the next minute.
+    terrain.FormatPositionText(text, 0, TerrainPlanDepth / 300 * 59.97);
+    EXPECT_EQ(text.rfind("54\xC2\xB0 19' N, 137\xC2\xB0 42' E  -  (", 0), 0u) << text;
 }
 
 } // namespace

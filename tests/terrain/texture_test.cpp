@@ -144,9 +144,12 @@ TEST_F(TextureTest, ATriangleMatchingNoRuleKeepsItsTextureOrGetsThePlaceholder) 
     rules.assign(1, {});
     Slope none(50, 0);
     terrain.AssignPolygonTexture(&view, none.t);
+    // The ground's placeholder, one for all triangles (its picture is checked where it is drawn).
     ASSERT_NE(none.t.texture, nullptr);
-    EXPECT_EQ(none.t.texture, ProjectClass::EnsureNoTextureTexture());
     EXPECT_TRUE(none.t.texture->IsUsedIn(view));
+    Slope other(50, 0);
+    terrain.AssignPolygonTexture(&view, other.t);
+    EXPECT_EQ(other.t.texture, none.t.texture);
     terrain.AssignPolygonTexture(&view, kept.t);
     EXPECT_EQ(kept.t.texture, Place(3));
 }

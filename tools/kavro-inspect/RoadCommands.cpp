@@ -1,48 +1,38 @@
 #include "RoadCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <istream>
 #include <memory>
+#include <optional>
 
+#include "ProgramScene.h"
 #include "SceneInput.h"
 #include "foundation/helpers/DisplaySwitches.h"
-#include "foundation/helpers/VertexTree.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "platform/Bitmap.h"
-#include "platform/Stream.h"
 #include "project/ProjectClass.h"
-#include "project/ViewerSwitches.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 #include "view/controls/ZvProgressState.h"
 
 namespace {
 
-// Read and set up as opening a scene sets it up (the signal controllers started), then generated: the
-// alignments computed, then the roads made and the scene's intersections made after them; with
-// findIntersections the scene is generated as opening it generates it (intersections found from the
-// roads' crossings, those of the file recycled).
-std::unique_ptr<ProjectClass> BuildScene(const std::string& file, bool findIntersections) {
+// Read and set up as opening a scene sets it up (the signal controllers started), then generated as
+// opening it generates it: the alignments computed, intersections found from the roads' crossings (those
+// of the file recycled), roads and intersections made and the ground cut. No view: nothing is drawn.
+std::unique_ptr<ProjectClass> BuildScene(const std::string& file) {
     std::unique_ptr<ProjectClass> project = ReadProjectFile(file);
     CurrentProject = project.get();
     project->CompleteLoading();
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->RecalculateAlignment();
-    if (findIntersections) {
-        TZvProgressRecorder progress;
-        project->Generate(_gfModels | _gfGround | _gfDisplay, &progress);
-        return project;
-    }
-    ReplaceGlobalVertexTree();
-    bool moved = false;
-    project->GenerateRoads(nullptr, 7, moved);
-    project->MakeIntersections(nullptr);
-    for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
-        project->GetRoad(i)->BuildChunks();
+    TZvProgressRecorder progress;
+    project->Generate(_gfModels | _gfGround | _gfDisplay, &progress);
     return project;
 }
 
@@ -58,11 +48,26 @@ int32_t FaultCode(const std::string& line) {
     return RoadmakingCrimeDetails[0].Code;
 }
 
+// Roads and points need no picture: a small view keeps the opening's frames cheap.
+constexpr int kSmallView = 64;
+
+// The scene opened as the program opens it, or nothing once the reason is printed.
+ProjectClass* OpenOrReport(ProgramScene& scene, const std::string& file, int width, int height) {
+    std::string error;
+    try {
+        if (scene.Open(file, width, height, error)) return scene.Project();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    std::printf("error: %s\n", error.c_str());
+    return nullptr;
+}
+
 } // namespace
 
-std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file, bool findIntersections) {
+std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file) {
     try {
-        return BuildScene(file, findIntersections);
+        return BuildScene(file);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         return nullptr;
@@ -70,7 +75,7 @@ std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file, bool f
 }
 
 int InspectIntersections(const std::string& file) {
-    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file, true);
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
     if (!project) return 1;
     for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i) {
         const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
@@ -89,7 +94,8 @@ int InspectIntersections(const std::string& file) {
 }
 
 int InspectRoads(const std::string& file) {
-    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    ProgramScene scene;
+    const ProjectClass* project = OpenOrReport(scene, file, kSmallView, kSmallView);
     if (!project) return 1;
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i) {
         const RoadClass* road = project->GetRoad(i);
@@ -117,7 +123,8 @@ int InspectRoads(const std::string& file) {
 }
 
 int InspectOnRoad(const std::string& file, std::istream& queries) {
-    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    ProgramScene scene;
+    const ProjectClass* project = OpenOrReport(scene, file, kSmallView, kSmallView);
     if (!project) return 1;
     int status = 0;
     std::string line;
@@ -138,24 +145,27 @@ int InspectOnRoad(const std::string& file, std::istream& queries) {
 }
 
 int InspectRender(const std::string& file, const std::string& out, const ProjectSnapshotOptions& options) {
-    // Opened and built as the window opens a scene, so the picture is what the window shows.
-    std::unique_ptr<ProjectClass> project;
-    try {
-        HelperUnitStartUp();
-        TFileStream stream(file, TFileStream::fmOpenRead);
-        project = ProjectClass::OpenScene(stream);
-        CurrentProject = project.get();
-        TZvProgressRecorder progress;
-        project->PrepareOpenedScene(&progress, nullptr);
-    } catch (const std::exception& e) {
-        std::printf("error: %s\n", e.what());
-        return 1;
+    ProgramScene scene;
+    ProjectClass* project = OpenOrReport(scene, file, options.width, options.height);
+    if (!project) return 1;
+    std::optional<ZvPointType> eye = options.eye, at = options.at;
+    if (!eye && !at) {
+        // Above the scene's centre, looking down on it at 45 degrees.
+        project->BuildPendingRoadChunks();
+        ZvPointType centre;
+        double extent = 0;
+        ProjectSceneBounds(*project, centre, extent);
+        const double distance = std::max(extent * 0.75, 30.0);
+        at = centre;
+        eye = ZvPointType{centre.x, float(centre.y + distance), float(centre.z + distance), 1};
     }
-    // The switches the viewer starts with, so the picture is the window's first frame.
-    SetViewerStartSwitches();
+    std::string error;
+    TBitmap picture;
     try {
-        TBitmap picture;
-        RenderProjectSnapshot(*project, options, picture);
+        if (!scene.Render(eye, at, picture, error)) {
+            std::printf("error: %s\n", error.c_str());
+            return 1;
+        }
         picture.SaveToFile(out);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());

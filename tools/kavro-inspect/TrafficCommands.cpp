@@ -15,7 +15,7 @@
 #include "traffic/TrafficGeneratorClass.h"
 
 int InspectTraffic(const std::string& file, double seconds, std::optional<uint32_t> seed) {
-    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file, true);
+    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
     if (!project) return 1;
     if (seed)
         zvrandom::SetRandSeed(*seed);

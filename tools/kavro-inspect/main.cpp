@@ -1,5 +1,7 @@
 // Developer tool: reads files through the program's own code paths.
-#include <QGuiApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -14,6 +16,7 @@
 #include "TerrainCommands.h"
 #include "TrafficCommands.h"
 #include "foundation/objectmodel/Import.h"
+#include "foundation/settings/ProgramStartUp.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
@@ -64,14 +67,15 @@ int Read(const std::string& path) {
     }
 }
 
-// Reading a scene builds its ground, whose placeholder texture is drawn with a font: Qt needs
-// an application object for that, and this tool shows no window. Qt's own remarks would mix
-// with the output that other tools parse, so they go to the debug output.
-std::unique_ptr<QGuiApplication> OffscreenApplication(int& argc, char** argv) {
+// Reading a scene builds its ground, whose placeholder texture is drawn with a font, and some commands
+// run the program's own control: the tool starts as the program does (application, message pump,
+// settings), on Qt's off-screen platform, where the control draws through EGL. Qt's own remarks would
+// mix with the output that other tools parse, so they go to the debug output.
+void StartOffscreen(int& argc, char** argv) {
     qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { DebugLog(text.toStdString()); });
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(argc, argv);
+    ProgramStartUp(argc, argv);
 }
 
 // "WxH" with both in 1..16384.
@@ -105,7 +109,7 @@ int Render(int argc, char** argv, const std::vector<std::string>& args) {
             return Usage();
         }
     }
-    auto app = OffscreenApplication(argc, argv);
+    StartOffscreen(argc, argv);
     return InspectRender(args[1], args[2], options);
 }
 
@@ -128,7 +132,7 @@ int Traffic(int argc, char** argv, const std::vector<std::string>& args) {
         }
     }
     if (!seconds) return Usage();
-    auto app = OffscreenApplication(argc, argv);
+    StartOffscreen(argc, argv);
     return InspectTraffic(args[1], *seconds, seed);
 }
 
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && (args[0] == "read" || args[0] == "height" || args[0] == "roads" ||
                              args[0] == "onroad" || args[0] == "intersections")) {
-        auto app = OffscreenApplication(argc, argv);
+        StartOffscreen(argc, argv);
         if (args[0] == "read") return Read(args[1]);
         if (args[0] == "height") return InspectHeight(args[1], std::cin);
         if (args[0] == "roads") return InspectRoads(args[1]);

@@ -118,6 +118,37 @@ TEST(ZvHelpersGeometry, PointInTriangle) {
     EXPECT_TRUE(PointInTriangleRecord(TPoint2D{1, 1}, tri));
 }
 
+// The record test holds points on the edge and at the corners: a point on the diagonal of a quad split
+// into two triangles belongs to one of them, wherever the quad lies.
+TEST(ZvHelpersGeometry, PointInTriangleRecordHoldsItsEdges) {
+    struct Tri {
+        const TPoint2D* corners[3];
+    };
+    for (const TPoint2D origin : {TPoint2D{0, 0}, TPoint2D{96.5, 152.5}, TPoint2D{41250.3, -27830.7}}) {
+        SCOPED_TRACE(std::to_string(origin.x) + ", " + std::to_string(origin.y));
+        // The quad (0, 0) (7, 0) (7, 7) (0, 7) split along its diagonal from (7, 0) to (0, 7).
+        const TPoint2D a{origin.x + 7, origin.y}, b{origin.x, origin.y + 7}, c{origin.x, origin.y},
+            d{origin.x + 7, origin.y + 7};
+        const Tri lower{{&a, &b, &c}}, upper{{&a, &d, &b}};
+        for (const double t : {1.0 / 3, 0.5, 2.0 / 3, 0.01}) {
+            const TPoint2D p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            EXPECT_TRUE(PointInTriangleRecord(p, lower)) << t;
+            EXPECT_TRUE(PointInTriangleRecord(p, upper)) << t;
+        }
+        EXPECT_TRUE(PointInTriangleRecord(c, lower)) << "a corner";
+        EXPECT_TRUE(PointInTriangleRecord(TPoint2D{origin.x + 3, origin.y}, lower)) << "an outer edge";
+        EXPECT_FALSE(PointInTriangleRecord(TPoint2D{origin.x + 3, origin.y - 1e-4}, lower)) << "just outside";
+        EXPECT_FALSE(PointInTriangleRecord(TPoint2D{origin.x + 4, origin.y + 4}, lower)) << "the other half";
+        EXPECT_TRUE(PointInTriangleRecord(TPoint2D{origin.x + 4, origin.y + 4}, upper));
+        EXPECT_FALSE(PointInTriangleRecord(TPoint2D{origin.x + 8, origin.y - 1}, lower)) << "beyond a corner";
+    }
+    // A triangle of no area holds the points of its sides only.
+    const TPoint2D p{0, 0}, q{4, 0}, r{8, 0};
+    const Tri flat{{&p, &q, &r}};
+    EXPECT_TRUE(PointInTriangleRecord(TPoint2D{6, 0}, flat));
+    EXPECT_FALSE(PointInTriangleRecord(TPoint2D{6, 0.1}, flat));
+}
+
 TEST(ZvHelpersGeometry, LinesAndSegments) {
     TPoint2D x;
     EXPECT_TRUE(LineIntersection2D({0, 0}, {1, 1}, {0, 2}, {1, 1}, x));
