@@ -278,6 +278,7 @@ void TActiveFormX::InitialiseView() {
         OpenGLClick(button, shift, x, y);
     };
     view_->OnDblClick = [this] { OpenGLDblClick(); };
+    view_->OnContextPopup = [this](int32_t x, int32_t y) { OpenGLContextPopup(x, y); };
     view_->OnSelect = [this](TShiftState shift, int32_t pickName) { OpenGLSelect(shift, pickName); };
     view_->OnMove = [this](double dx, double dy, double dz) { OpenGLMove(dx, dy, dz); };
     view_->OnRotate = [this](double angle) { OpenGLRotate(angle); };
@@ -305,7 +306,7 @@ void TActiveFormX::InitialiseView() {
 }
 
 void TActiveFormX::PaintView() {
-    if (view_) view_->Paint();
+    if (view_) view_->PaintForEvent();
 }
 
 void TActiveFormX::ActiveFormActivate() {

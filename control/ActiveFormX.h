@@ -179,6 +179,10 @@ public:
     void ActiveFormKeyUp(int key, TShiftState shift);
     void OpenGLClick(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     void OpenGLDblClick();
+    // The view's pop-up menu at a right click.
+    void OpenGLContextPopup(int32_t x, int32_t y);
+    // Makes a widget of the view's area one that shows over the view's window when raised.
+    static void OverViewWindow(QWidget* widget);
     void OpenGLSelect(TShiftState shift, int32_t pickName);
     void OpenGLMove(double dx, double dy, double dz);
     void OpenGLRotate(double angle);
@@ -249,7 +253,8 @@ public:
     // the camera paints itself exactly while that timer runs in "Fly About".
     void TorpedoFlightEnded();
 
-    // Presentation scripts: runs (nested runs count levels), their tool bar, corner messages, sounds and videos.
+    // Presentation scripts: runs (nested runs count levels), their tool bar, corner messages, sounds and
+    // videos.
     void StartScriptRun(class ScriptClass* script, bool repeat, int32_t fixedRate);
     void EndScriptRun(bool repeating);
     void ShowScriptMessage(int32_t i);

@@ -97,11 +97,13 @@ void TActiveFormX::BuildScriptControls() {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        OverViewWindow(memo);
         memo->hide();
         scriptMemos_[i] = memo;
     }
     panelVideo_ = new QWidget(viewHolder_);
     panelVideo_->setObjectName("PanelVideo");
+    OverViewWindow(panelVideo_);
     panelVideo_->hide();
 }
 
