@@ -184,6 +184,10 @@ void TEglSurface::Resize(int width, int height) {
 // is told to let them pass, so that our own leaks still fail the tests. The
 // media backend's FFmpeg keeps its codec options, and the D-Bus connection its
 // audio probe opens lives to the end of the process: theirs too.
+// The count of what the list above let pass would land in the output of the command-line tools, which
+// other programs parse.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\nleak:libfontconfig.so\nleak:libdbus-1.so\nleak:libavutil.so\n";
 }

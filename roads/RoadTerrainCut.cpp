@@ -19,7 +19,11 @@ int32_t RoadClass::GetTerrainCrossingPointCount() const {
 int32_t RoadClass::TerrainCutRadius() const {
     const double spacing = std::max(gridDeltaX, gridDeltaZ);
     if (!(spacing > 0)) return 1;
-    return RoundHalfEven(MaxWidth / spacing) + 1;
+    // A radius past the grid's own size reaches no further cell; bounding it keeps the sum in range for
+    // a road as wide as a hostile profile can make it.
+    const double cells = MaxWidth / spacing;
+    constexpr double widest = 1 << 20;
+    return RoundHalfEven(cells < widest ? cells : widest) + 1;
 }
 
 int32_t RoadClass::CutIntoTerrain(IZvProgress* progress, int32_t total, int32_t count) {

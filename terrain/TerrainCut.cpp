@@ -177,9 +177,13 @@ void TerrainClass::ResetCellFaces(IZvProgress* progress) {
 void TerrainClass::CutLine(TPoint2D& previous, const TPoint2D& current, int32_t radius) {
     int32_t ci = 0, cj = 0;
     TerrainCellOfPoint(previous, ci, cj);
-    for (int64_t i = int64_t(ci) - radius; i <= int64_t(ci) + radius; ++i)
-        for (int64_t j = int64_t(cj) - radius; j <= int64_t(cj) + radius; ++j) {
-            if (i < 2 || i > GridSizeX - 1 || j < 2 || j > GridSizeZ - 1) continue;
+    // Only the cells of the grid: a road as wide as a profile may make it must not walk the cells beyond.
+    const int64_t iFirst = std::max<int64_t>(2, int64_t(ci) - radius);
+    const int64_t iLast = std::min<int64_t>(GridSizeX - 1, int64_t(ci) + radius);
+    const int64_t jFirst = std::max<int64_t>(2, int64_t(cj) - radius);
+    const int64_t jLast = std::min<int64_t>(GridSizeZ - 1, int64_t(cj) + radius);
+    for (int64_t i = iFirst; i <= iLast; ++i)
+        for (int64_t j = jFirst; j <= jLast; ++j) {
             TerrainGridClass* cell = Cell(int32_t(i), int32_t(j));
             if (!cell) {
                 DebugLog("no polygonGrid entry at position [" + std::to_string(i) + ", " + std::to_string(j) +
