@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <fstream>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "platform/Clipboard.h"
 #include "platform/IniSettings.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ProgramStart.h"
 
 using test_support::ScopedEnv;
 using test_support::TempFolder;
@@ -232,11 +232,9 @@ TEST(ProgramVersion, BuiltAtStartUpFromTheProjectVersion) {
 }
 
 TEST(ProgramVersion, VssSwitchCopiesTheCaption) {
-    ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "test_foundation";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    // The program's own application: one of the test's own would leave the process without any when it
+    // ends, under the tests that run after it in the same process.
+    StartProgramOffscreen();
     EXPECT_FALSE(ApplyVersionSwitches({"kavroroad", "-V", "VSS"}));
     EXPECT_TRUE(ApplyVersionSwitches({"kavroroad", "-vss"}));
     EXPECT_EQ(platform::ClipboardText(), ProgramVersionCaption);
