@@ -1,8 +1,10 @@
 // Opening a scene package up to its first drawn frame: unpacking, reading, the set-up after loading, the
 // generation of roads, intersections and ground, and one frame drawn headless at the start camera.
-// Two packages: the demo scene (two roads, one crossing) and a grid of 100 roads crossing at 100
-// signalled intersections, written by data/demo/make_demo.py when the benchmark starts.
-// The goal for the grid is under a second on one core: taskset -c 0 build/bench_scene_opening
+// Three packages: the demo scene (two roads, one crossing), the showcase scene (every kind of object the
+// program reads, data/showcase) and a grid of 100 roads crossing at 100 signalled intersections, written
+// by data/demo/make_demo.py when the benchmark starts.
+// The goals on one core are under a second for the grid and under two for the showcase:
+// taskset -c 0 build/bench_scene_opening
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -68,6 +70,13 @@ void BM_OpenDemoPackage(benchmark::State& state) {
     OpenToFirstFrame(state, demo_scene::DemoPackage(KAVRO_SOURCE_ROOT));
 }
 BENCHMARK(BM_OpenDemoPackage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenShowcasePackage(benchmark::State& state) {
+    OpenToFirstFrame(state, std::string(KAVRO_SOURCE_ROOT) + "/data/showcase/KavroShowcase.zip");
+    if (state.counters["roads"] != 6 || state.counters["drawn"] != 3)
+        state.SkipWithError("the showcase did not open with its 6 roads and 3 drawn crossings");
+}
+BENCHMARK(BM_OpenShowcasePackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenGridPackage(benchmark::State& state) {
     test_support::TempFolder folder;

@@ -125,8 +125,11 @@ void TZvApplicationServices::SetCaption(const std::string& caption) {
 
 void TZvApplicationServices::SetFixedFrameRate(int32_t framesPerSecond) {
     if (!Form) return;
+    // A rate below zero would run the frame clock backwards: it means measuring real time, as 0 does.
+    framesPerSecond = std::max(framesPerSecond, 0);
     Form->Clock().FixedFrameRate = framesPerSecond;
-    if (TZvOpenGL* view = Form->View()) view->FixedFrameTime = framesPerSecond != 0 ? 1000.0 / framesPerSecond : 0;
+    if (TZvOpenGL* view = Form->View())
+        view->FixedFrameTime = framesPerSecond != 0 ? 1000.0 / framesPerSecond : 0;
 }
 
 int32_t TZvApplicationServices::MessageDlg(const std::string& message, int32_t dialogType, uint32_t buttons,

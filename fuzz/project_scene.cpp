@@ -1,5 +1,6 @@
 // Fuzz target: a whole scene file (version line included) opened through the project: read, set up,
-// references resolved, renumbered, scripts prepared, stepped and reset.
+// references resolved, renumbered, scripts prepared, its roads and intersections made, its traffic
+// reset and stepped with the signal controllers running.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -11,9 +12,11 @@
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
 #include "project/ScriptClass.h"
+#include "roads/RoadClass.h"
 #include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "tests/support/ProgramStart.h"
+#include "view/controls/ZvProgressState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartProgramOffscreen();
@@ -43,7 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int32_t k = 1; script && k <= script->GetActionCount(); ++k)
                 script->GetAction(k, action);
         }
-        project->StepSimulation(200);
+        // The signal controllers run only at intersections that were made.
+        for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
+            project->GetRoad(i)->RecalculateAlignment();
+        TZvProgressRecorder progress;
+        project->Generate(_gfModels, &progress);
+        project->ResetTraffic();
+        project->ResetSignals();
+        for (int step = 0; step < 10; ++step) {
+            project->StepSimulation(200);
+            project->FreeRemovedObjects();
+        }
         project->ResetTraffic();
         project->FreeRemovedObjects();
         CurrentProject = nullptr;

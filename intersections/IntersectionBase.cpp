@@ -116,7 +116,8 @@ std::unique_ptr<DBObjectClass> IntersectionBaseClass::Clone(TObject* newOwner, b
 bool IntersectionBaseClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                         ImportVariantClass& value) {
     if (name == "intersectionExtent") {
-        intersectionExtent = value.AsInteger();
+        // Metres along each road; none would make an empty intersection.
+        intersectionExtent = ImportBoundedInteger(value, 1, MaxIntersectionExtent);
         return true;
     }
     if (name == "ignore") {
@@ -124,15 +125,15 @@ bool IntersectionBaseClass::ImportField(const std::string& name, const ImportInd
         return true;
     }
     if (name == "centerPosition") {
-        SetComponent(Centre, indices, value.AsDouble());
+        SetComponent(Centre, indices, ImportDistance(value));
         return true;
     }
     if (name == "min" || name == "max") {
-        SetComponent(name == "min" ? MinCorner : MaxCorner, indices, value.AsDouble());
+        SetComponent(name == "min" ? MinCorner : MaxCorner, indices, ImportDistance(value));
         return true;
     }
     if (name == "radius") {
-        Radius = value.AsDouble();
+        Radius = ImportDistance(value);
         return true;
     }
     struct ContourKey {
@@ -150,6 +151,9 @@ bool IntersectionBaseClass::ImportField(const std::string& name, const ImportInd
         if (name == std::string(k.key) + ".size") {
             const int32_t n = value.AsInteger();
             if (n < 0 || n > kMaxContours) throw ERangeError();
+            // The list makes its contours at once.
+            ImportClass::ChargeMemory((int64_t(n) + 1) *
+                                      int64_t(sizeof(void*) + 2 * sizeof(IntersectionContourClass)));
             auto list = std::make_unique<IntersectionContoursClass>(this, k.cls);
             list->SetCount(n);
             *k.list = std::move(list);
@@ -180,7 +184,7 @@ bool IntersectionBaseClass::ImportField(const std::string& name, const ImportInd
         return true;
     }
     if (name == "roadwayTextureRotate") {
-        TextureRotateInfo.Rotation = TextureRotateInfo.RotationCopy = float(value.AsDouble());
+        TextureRotateInfo.Rotation = TextureRotateInfo.RotationCopy = float(ImportDistance(value));
         return true;
     }
     if (name == "roadwayTextureAutoCalculateRotation") {

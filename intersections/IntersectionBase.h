@@ -80,6 +80,8 @@ public:
     size_t GroundBoxCount = 1;
     std::unique_ptr<ModelInstanceClass> ReplacementModel;
     int32_t intersectionExtent = 50;
+    // Scene files hold it to this many metres.
+    static constexpr int32_t MaxIntersectionExtent = 10000;
     std::unique_ptr<IntersectionContoursClass> CarriagewayContours;
     std::unique_ptr<IntersectionContoursClass> GroundContours;
     std::unique_ptr<IntersectionContoursClass> SidewalkContours;

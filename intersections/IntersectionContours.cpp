@@ -59,11 +59,11 @@ std::unique_ptr<DBObjectClass> IntersectionContourClass::Clone(TObject* newOwner
 bool IntersectionContourClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                            ImportVariantClass& value) {
     if (name == "StartHeight") {
-        SetStartHeight(float(value.AsDouble()));
+        SetStartHeight(float(ImportDistance(value)));
         return true;
     }
     if (name == "EndHeight") {
-        SetEndHeight(float(value.AsDouble()));
+        SetEndHeight(float(ImportDistance(value)));
         return true;
     }
     return PiecewiseBezierCurveClass::ImportField(name, indices, value);

@@ -231,7 +231,8 @@ bool IntersectionDriveBaseClass::ImportField(const std::string& name, const Impo
         return true;
     }
     if (name == "startDistance" || name == "finishDistance") {
-        OlderFilePart(indices).SetBoundaryDistance(name == "startDistance" ? 0 : 1, float(value.AsDouble()));
+        OlderFilePart(indices).SetBoundaryDistance(name == "startDistance" ? 0 : 1,
+                                                   float(ImportDistance(value)));
         return true;
     }
     return IntersectionBaseClass::ImportField(name, indices, value);

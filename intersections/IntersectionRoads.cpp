@@ -184,7 +184,7 @@ bool IntersectionRoadBoundaryClass::ImportField(const std::string& name, const I
         return true;
     }
     if (name == "Distance") {
-        Distance = float(value.AsDouble());
+        Distance = float(ImportDistance(value));
         return true;
     }
     if (name == "SignalModels") {
@@ -350,7 +350,7 @@ bool IntersectionRoadClass::ImportField(const std::string& name, const ImportInd
         return true;
     }
     if (name == "startDistance" || name == "endDistance") {
-        Boundary(name == "startDistance" ? 0 : 1).Distance = float(value.AsDouble());
+        Boundary(name == "startDistance" ? 0 : 1).Distance = float(ImportDistance(value));
         return true;
     }
     if (name == "firstRoadSection" || name == "finalRoadSection") {

@@ -18,6 +18,8 @@ namespace traffic_controller {
 
 constexpr float kFlashStepSeconds = 2.0f;
 constexpr double kGreenFlashStep = 500;
+// Whole cycles one call may step through: a step of a few cycles still ends in the right state.
+constexpr int32_t kMaxRoundsPerCall = 4;
 
 } // namespace traffic_controller
 
@@ -46,9 +48,7 @@ void TrafficControllerClass::NameNewPhase(TrafficPhaseClass& phase) {
         name = buffer;
         int32_t matches = 0;
         for (int32_t i = 1; i <= phases_->Count(); ++i)
-            if (phases_->Item(i) != &phase &&
-                SameText(phases_->Item(i)->GetName(), name))
-                ++matches;
+            if (phases_->Item(i) != &phase && SameText(phases_->Item(i)->GetName(), name)) ++matches;
         if (matches == 0) break;
         n += matches;
     }
@@ -296,21 +296,29 @@ void TrafficControllerClass::Advance(double dt) {
         if (phaseTimer_ > 0 && leadin > 0 && leadin > phaseTimer_) F->ShowLeadin();
         const double m = double(P->PartTime(SignalTimeType::_stGreenFlashing)) * 1000;
         if (stateTimer_ > 0 && P->State() == SignalTimeType::_stGreen && stateTimer_ < m) {
-            const int64_t k = int64_t((m - stateTimer_) / traffic_controller::kGreenFlashStep);
-            const bool lit = k % 2 == 1;
+            // Counted in a double: a flashing time set through the interface may exceed every integer.
+            const double k = std::floor((m - stateTimer_) / traffic_controller::kGreenFlashStep);
+            const bool lit = std::fmod(k, 2.0) == 1;
             if (lit != flashFlag_) {
                 flashFlag_ = lit;
                 P->ShowGreenFlash(lit, F);
             }
         }
     }
-    // Times of zero or below would step for ever: a full round of steps that gains no time ends the call.
+    // Times of zero or below would step for ever, and tiny ones nearly so: a full round of steps that gains
+    // no time ends the call, and so does the last allowed round; the time still owed is then dropped, so
+    // that one call never costs more than a bounded number of states.
     const int32_t round = 3 * phases_->Count() + 2;
-    while (stateTimer_ < 0) {
-        const double before = stateTimer_;
+    double before = 0;
+    for (int32_t rounds = 0; stateTimer_ < 0; ++rounds) {
+        if (rounds == traffic_controller::kMaxRoundsPerCall || (rounds > 0 && !(stateTimer_ > before))) {
+            phaseTimer_ -= stateTimer_;
+            stateTimer_ = 0;
+            return;
+        }
+        before = stateTimer_;
         for (int32_t i = 0; i < round && stateTimer_ < 0; ++i)
             if (!Step()) return;
-        if (stateTimer_ < 0 && !(stateTimer_ > before)) return;
     }
 }
 

@@ -1,8 +1,10 @@
 #include "intersections/TrafficPhase.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/helpers/ZvUtils.h"
+#include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Import.h"
 #include "foundation/objectmodel/ImportedObject.h"
@@ -38,6 +40,19 @@ const TrafficRulesClass& FallbackRules() {
 // ---------------------------------------------------------------------------
 // Own times
 
+float ReadSignalTime(const std::string& key, ImportVariantClass& value) {
+    const double seconds = value.AsDouble();
+    // The controller steps through states by these times: no number or a huge one leaves it nothing to
+    // count with.
+    if (!(seconds >= 0 && seconds <= MaxSignalTimeSeconds)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Signal time \"%s\" is %g s; it must lie between 0 and 86400 s",
+                      key.c_str(), seconds);
+        throw ERangeError(text);
+    }
+    return float(seconds);
+}
+
 bool SignalOwnTimesType::ImportField(const std::string& name, ImportVariantClass& value) {
     static const std::array<const char*, SignalTimeCount> overrideKeys{
         "overrideGreenTime", "overrideYellowTime", "overrideRedTime", "overrideLeadinRedAmberTime",
@@ -50,7 +65,7 @@ bool SignalOwnTimesType::ImportField(const std::string& name, ImportVariantClass
             return true;
         }
         if (name == timeKeys[k]) {
-            times[k].store(float(value.AsDouble()));
+            times[k].store(ReadSignalTime(name, value));
             return true;
         }
     }

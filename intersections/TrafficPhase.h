@@ -18,6 +18,13 @@ class IntersectionDriveBaseClass;
 class TrafficControllerClass;
 class TrafficLightsPhaseInputClass;
 
+// Longest signal time a scene may give, seconds (a day).
+constexpr double MaxSignalTimeSeconds = 86400;
+
+// A signal time read from a scene under the key: seconds, a finite number from 0 to a day, else the read
+// fails with ERangeError naming the key.
+float ReadSignalTime(const std::string& key, ImportVariantClass& value);
+
 // The own times of a phase or controller, seconds, and whether each replaces the time from above. The
 // user-interface thread may set them while the traffic worker reads them.
 struct SignalOwnTimesType {

@@ -16,10 +16,14 @@ std::string ModuleParentFolder(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Empty when st is owned by us or root and others cannot write to it.
-std::string ModuleWhyNotPrivate(const struct stat& st, const std::string& what, const std::string& path) {
+// Empty when st is owned by us or root and no other user can write to it. A folder above the module's may
+// let others write when its sticky bit keeps them from renaming or removing what is ours.
+std::string ModuleWhyNotPrivate(const struct stat& st, const std::string& what, const std::string& path,
+                                bool stickyWillDo = false) {
     if (st.st_uid != geteuid() && st.st_uid != 0) return what + " \"" + path + "\" belongs to another user";
+    if (stickyWillDo && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) return {};
     if (st.st_mode & S_IWOTH) return what + " \"" + path + "\" can be written by every user";
+    if (st.st_mode & S_IWGRP) return what + " \"" + path + "\" can be written by its group";
     return {};
 }
 
@@ -27,10 +31,18 @@ std::string ModuleWhyNotPrivate(const struct stat& st, const std::string& what, 
 
 std::string TModule::WhyFolderUnsafe(const std::string& folder) {
     if (folder.empty() || folder[0] != '/') return "the folder \"" + folder + "\" is not an absolute path";
+    char real[PATH_MAX];
     struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!realpath(folder.c_str(), real) || stat(real, &st) != 0 || !S_ISDIR(st.st_mode))
         return "the folder \"" + folder + "\" does not exist";
-    return ModuleWhyNotPrivate(st, "the folder", folder);
+    // Whoever can change a folder on the way can swap everything below it: every one up to the root counts.
+    std::string path = real;
+    for (bool own = true;; own = false) {
+        if (stat(path.c_str(), &st) != 0) return "the folder \"" + path + "\" cannot be examined";
+        if (std::string why = ModuleWhyNotPrivate(st, "the folder", path, !own); !why.empty()) return why;
+        if (path == "/") return {};
+        path = ModuleParentFolder(path);
+    }
 }
 
 TModule::Handle TModule::Load(const std::string& fileName) {

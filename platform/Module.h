@@ -12,8 +12,10 @@ public:
 // Run-time code modules (shared objects). Loading code runs it, so a module
 // is taken only from a folder that no other user can write to: the file name
 // must be absolute, and both its folder and the folder it really lives in
-// (after symbolic links) must be owned by this user or root and not be
-// world-writable; the file itself likewise.
+// (after symbolic links) must be owned by this user or root and be writable
+// by neither group nor others; the file itself likewise. So must every folder
+// above them up to the root, except that one with the sticky bit (as /tmp)
+// may be writable by others: they cannot rename or remove what is ours.
 class TModule {
 public:
     using Handle = void*;
@@ -24,7 +26,7 @@ public:
     static void* Symbol(Handle module, const std::string& name);
     static void Unload(Handle module);
 
-    // Empty when the folder may hold modules, else why not.
+    // Empty when the folder may hold modules, else why not (naming the folder at fault).
     static std::string WhyFolderUnsafe(const std::string& folder);
 };
 

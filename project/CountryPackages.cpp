@@ -47,7 +47,10 @@ std::string PackageModuleClass::Read(const std::string& type, const std::string&
         const std::string member = walker.Name;
         CloseZipDirectory(walker);
         TMemoryStream bytes;
-        if (UnzipMember(fileName_, "", member, offset, {}, nullptr, &bytes, &known) != kZipOk)
+        // The declared size, which the cap bounds, is what the member may write: one that inflates beyond
+        // it is refused as soon as it does, not after the cap's worth of memory and time.
+        if (UnzipMember(fileName_, "", member, offset, {}, nullptr, &bytes, &known, known.UncompressedSize) !=
+            kZipOk)
             throw EResDamaged("Resource " + name + " of " + fileName_ + " is damaged");
         return bytes.AsString();
     }

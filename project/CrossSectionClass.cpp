@@ -38,7 +38,7 @@ bool CrossSectionClass::ImportField(const std::string& name, const ImportIndexLi
         if (indices.size() < 2 || indices[0] < 1 || indices[0] > 2 || indices[1] < 1 || indices[1] > 4)
             throw ERangeError();
         ZvPointType& p = points[size_t(indices[0])];
-        const float v = float(value.AsDouble());
+        const float v = float(ImportDistance(value));
         switch (indices[1]) {
         case 1:
             p.x = v;

@@ -45,6 +45,11 @@ ZV_DEFINE_CLASS(ProjectClass, DBObjectClass)
 
 ProjectClass* CurrentProject = nullptr;
 
+SceneMemoryBudget* CurrentProjectMemoryBudget() {
+    ProjectClass* project = CurrentProject;
+    return project ? &project->memoryBudget : nullptr;
+}
+
 double ProjectClass::NowAsDateTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -339,7 +344,8 @@ void ProjectClass::ReleaseTextures() {
             if (tile) tile->ReleaseGLTexture(view);
     for (int32_t i = 1; intersections && i <= intersections->GetCount(); ++i)
         if (auto* x = ZvAs<IntersectionBaseClass>(intersections->GetItem(i)))
-            for (TextureClass* t : {x->RoadwayTexture.get(), x->SidewalkTexture.get(), x->BankingTexture.get()})
+            for (TextureClass* t :
+                 {x->RoadwayTexture.get(), x->SidewalkTexture.get(), x->BankingTexture.get()})
                 if (t) t->ReleaseGLTexture(view);
     if (auto* glView = dynamic_cast<TZvOpenGL*>(TextureMainView); glView && shorelines)
         for (int32_t i = 1; i <= shorelines->Count(); ++i)

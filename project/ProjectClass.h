@@ -11,6 +11,7 @@
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "foundation/objectmodel/SceneBudget.h"
 #include "foundation/plugins/PluginInterfaces.h"
 #include "project/TextureCategories.h"
 #include "intersections/SignalInterfaces.h"
@@ -82,6 +83,11 @@ public:
     explicit ProjectClass(TObject* owner);
     ProjectClass(TObject* owner, TrafficControlCountryType country);
     ~ProjectClass() override;
+
+    // What the scene's content may make the program allocate. The first member, so that it
+    // outlives whatever holds memory in it.
+    SceneMemoryBudget memoryBudget;
+    SceneMemoryBudget* MemoryBudget() override { return &memoryBudget; }
 
     // Settings of the scene, set by the project keys.
     std::string name;
@@ -308,10 +314,11 @@ public:
     void RecutGround(IZvProgress* progress);
 
     // Step 4 of a generation: the intersections taken out for recycling, found again from the roads'
-    // crossings together with the road making until no ramp moves, made, and recycled so that those read
-    // from the file keep their settings; then every lane linked and the waypoints hung on them. Flags as
-    // Generate's. True when roads or intersections were cut into the ground.
+    // crossings together with the road making until no ramp moves (at most MaxRampPasses times), made, and
+    // recycled so that those read from the file keep their settings; then every lane linked and the
+    // waypoints hung on them. Flags as Generate's. True when roads or intersections were cut into the ground.
     bool GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags);
+    static constexpr int32_t MaxRampPasses = 8;
     bool IntersectionsMustBeFound(uint8_t flags) const;
     // The roads of new, moved or rebuilt intersections are to be built again.
     void MarkRoadsOfChangedIntersections(const std::vector<std::unique_ptr<IntersectionClass>>& recycled,
@@ -550,6 +557,8 @@ public:
     void UpdateVisibility(TZvOpenGL& view);
     // The road chunks built again when a road model changed since they were last built.
     void BuildPendingRoadChunks();
+    // Every road's chunks built anew; a road whose chunks fail is left without any, with a log line.
+    void BuildAllRoadChunks();
     void DrawSkySunAndMoon(uint32_t mode, TZvOpenGL& view);
     // The sky's share of the clear and lights pass, and the fog of the scene passes.
     void ClearSkyBackground(double altitude, double f);

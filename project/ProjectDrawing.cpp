@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <mutex>
+#include <string>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Visible.h"
@@ -12,6 +14,7 @@
 #include "intersections/OneRoadIntersection.h"
 #include "models/instances/MovingObjectInstance.h"
 #include "models/instances/ObjectInstance.h"
+#include "platform/DebugLog.h"
 #include "project/ProjectClass.h"
 #include "project/RenderPasses.h"
 #include "roads/RoadChunk.h"
@@ -72,9 +75,22 @@ void DrawPicked(ObjectInstanceClass& instance, const DBObjectClass* selected, TZ
 } // namespace
 
 void ProjectClass::BuildPendingRoadChunks() {
-    if (roadsRebuildPending)
-        for (int32_t i = 1; i <= GetRoadCount(); ++i)
-            GetRoad(i)->BuildChunks();
+    if (roadsRebuildPending) BuildAllRoadChunks();
+    roadsRebuildPending = false;
+}
+
+void ProjectClass::BuildAllRoadChunks() {
+    for (int32_t i = 1; i <= GetRoadCount(); ++i) {
+        RoadClass* road = GetRoad(i);
+        try {
+            road->BuildChunks();
+        } catch (const std::exception& e) {
+            // Half-built chunks would draw a half road: the frame goes on without this one.
+            road->chunks.resize(1);
+            DebugLog("Road " + std::to_string(i) + " \"" + road->FriendlyName +
+                     "\": its display geometry could not be built: " + e.what());
+        }
+    }
     roadsRebuildPending = false;
 }
 

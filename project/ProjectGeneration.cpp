@@ -59,16 +59,7 @@ void ProjectClass::Generate(uint8_t flags, IZvProgress* progress) {
     const bool roadsOrIntersectionsCut = GenerateRoadsAndIntersections(progress, flags);
     if (riversCut || roadsOrIntersectionsCut) UpdateGroundVisibility(progress);
     if (flags & _gfDisplay) {
-        for (int32_t i = 1; i <= GetRoadCount(); ++i) {
-            RoadClass* road = GetRoad(i);
-            try {
-                road->BuildChunks();
-            } catch (const std::exception& e) {
-                DebugLog("Road " + std::to_string(i) + " \"" + road->FriendlyName +
-                         "\": its display geometry could not be built: " + e.what());
-            }
-        }
-        roadsRebuildPending = false;
+        BuildAllRoadChunks();
         for (int32_t i = 1; i <= rivers->Count(); ++i)
             rivers->Items(i)->BuildChunks(dynamic_cast<TZvOpenGL*>(TextureMainView));
         riversNeedMaking = false;

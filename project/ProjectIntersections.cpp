@@ -215,13 +215,19 @@ bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t 
         RoadListClass roadList(false);
         for (int32_t i = 1; i <= GetRoadCount(); ++i)
             roadList.Add(GetRoad(i));
-        // No limit on the passes: they end when no ramp end moves by more than the ramps' tolerance.
+        // The passes end when no ramp end moves by more than the ramps' tolerance, or after the last one a
+        // ramp that keeps moving is allowed.
+        int32_t passes = 0;
         do {
             intersections->SetCount(0);
             intersections->FindIntersections(roadList, recycled, progress);
             MarkRoadsOfChangedIntersections(recycled, int32_t(recycled.size()) - 1);
             roadsCut = GenerateRoads(progress, flags, moved);
-        } while (moved);
+        } while (moved && ++passes < MaxRampPasses);
+        if (moved)
+            DebugLog("Ramp ends still moved after " + std::to_string(MaxRampPasses) +
+                     " passes of finding intersections and building roads; the roads stay as the last pass "
+                     "left them");
         intersectionsCut = GenerateIntersections(progress, flags, recycled);
         if (flags & _gfModels) {
             if (progress) {

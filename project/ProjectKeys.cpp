@@ -17,6 +17,7 @@
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionTycoon.h"
+#include "intersections/TrafficPhase.h"
 #include "models/instances/ModelInstance.h"
 #include "models/instances/SignInstance.h"
 #include "models/instances/TreeInstance.h"
@@ -39,10 +40,8 @@
 
 namespace project_keys {
 
-int32_t CheckedListSize(ImportVariantClass& value) {
-    const int32_t n = value.AsInteger();
-    if (n < 0 || n > ProjectClass::MaxListSize) throw ERangeError();
-    return n;
+int32_t CheckedListSize(ImportVariantClass& value, int64_t bytesEach) {
+    return ImportCount(value, ProjectClass::MaxListSize, bytesEach);
 }
 
 int32_t FirstIndex(const ImportIndexList& indices) {
@@ -83,7 +82,8 @@ template <class Record> Record& RecordAt(std::vector<Record>& records, const Imp
     return records[size_t(i)];
 }
 
-float Component(ZvPointType& p, const ImportIndexList& indices, double v) {
+float Component(ZvPointType& p, const ImportIndexList& indices, const ImportVariantClass& value) {
+    const double v = ImportDistance(value);
     if (indices.size() < 2 || indices[1] < 1 || indices[1] > 4) throw ERangeError();
     float* c[] = {&p.x, &p.y, &p.z, &p.w};
     return *c[indices[1] - 1] = float(v);
@@ -157,6 +157,8 @@ bool ProjectClass::ImportSettingField(const std::string& key, const ImportIndexL
         sky = TakeObject<SkyClass>(value);
     } else if (key == "numberOfStars") {
         numberOfStars = value.AsInteger();
+        // The star field is made at the first night frame, a record per star.
+        if (numberOfStars > 0) ImportClass::ChargeMemory(int64_t(numberOfStars) * int64_t(sizeof(StarType)));
     } else if (key == "GMT") {
         GMT = value.AsInteger();
     } else if (key == "daylightSaving") {
@@ -170,21 +172,21 @@ bool ProjectClass::ImportSettingField(const std::string& key, const ImportIndexL
     } else if (key == "chageOverTime") {
         changeOverTime = value.AsBoolean();
     } else if (key == "trafficSignalDefaultGreenTime") {
-        signalDefaultTimes[0] = float(value.AsDouble());
+        signalDefaultTimes[0] = ReadSignalTime(key, value);
     } else if (key == "trafficSignalDefaultYellowTime") {
-        signalDefaultTimes[1] = float(value.AsDouble());
+        signalDefaultTimes[1] = ReadSignalTime(key, value);
     } else if (key == "trafficSignalDefaultRedTime") {
-        signalDefaultTimes[2] = float(value.AsDouble());
+        signalDefaultTimes[2] = ReadSignalTime(key, value);
     } else if (key == "trafficSignalDefaultLeadinRedAmberTime") {
-        signalDefaultTimes[3] = float(value.AsDouble());
+        signalDefaultTimes[3] = ReadSignalTime(key, value);
     } else if (key == "trafficSignalDefaultGreenFlashingTime") {
-        signalDefaultTimes[4] = float(value.AsDouble());
+        signalDefaultTimes[4] = ReadSignalTime(key, value);
     } else if (key == "visibilitySelectionList") {
         const int32_t i = FirstIndex(indices);
         if (i < 0) throw ERangeError();
         if (i <= 19) visibilitySelectionList[size_t(i)] = value.AsString();
     } else if (key == "visibilityGroup.size") {
-        const int32_t n = CheckedListSize(value);
+        const int32_t n = CheckedListSize(value, sizeof(void*));
         DBObjectClass* defaultGroup = visibilityGroups.empty() ? nullptr : visibilityGroups[0];
         if (!visibilityGroups.empty()) visibilityGroups[0] = nullptr;
         SizeOwnedArray(visibilityGroups, n);
@@ -196,11 +198,12 @@ bool ProjectClass::ImportSettingField(const std::string& key, const ImportIndexL
         delete visibilityGroups[size_t(i)];
         visibilityGroups[size_t(i)] = group.release();
     } else if (key == "cameraPosition.size") {
-        cameraPositions.assign(size_t(CheckedListSize(value)) + 1, CameraPositionType{});
+        cameraPositions.assign(size_t(CheckedListSize(value, sizeof(CameraPositionType))) + 1,
+                               CameraPositionType{});
     } else if (key == "cameraPosition.eye") {
-        Component(RecordAt(cameraPositions, indices).eye, indices, value.AsDouble());
+        Component(RecordAt(cameraPositions, indices).eye, indices, value);
     } else if (key == "cameraPosition.viewPoint") {
-        Component(RecordAt(cameraPositions, indices).viewPoint, indices, value.AsDouble());
+        Component(RecordAt(cameraPositions, indices).viewPoint, indices, value);
     } else if (key == "cameraPosition.name") {
         RecordAt(cameraPositions, indices).name = value.AsString();
     } else if (key == "cameraPosition.bSatelliteCamera") {
@@ -244,7 +247,7 @@ bool ProjectClass::ImportListField(const std::string& key, const ImportIndexList
         using Item = std::remove_pointer_t<decltype(tag)>;
         const std::string item(itemKey);
         if (key == item + ".size") {
-            list.SetCapacity(std::max(CheckedListSize(value), list.Count()));
+            list.SetCapacity(std::max(CheckedListSize(value, sizeof(void*)), list.Count()));
             return true;
         }
         if (key != item) return false;
@@ -279,7 +282,7 @@ bool ProjectClass::ImportListField(const std::string& key, const ImportIndexList
     }
     if (key == "sectionList.size") {
         sectionList.clear();
-        sectionList.resize(size_t(CheckedListSize(value)) + 1);
+        sectionList.resize(size_t(CheckedListSize(value, sizeof(sectionList[0]))) + 1);
         return true;
     }
     if (key == "sectionList") {
@@ -296,7 +299,7 @@ bool ProjectClass::ImportListField(const std::string& key, const ImportIndexList
         using Item = std::remove_pointer_t<decltype(tag)>;
         const std::string item(itemKey);
         if (key == item + ".size") {
-            SizeOwnedArray(places, CheckedListSize(value));
+            SizeOwnedArray(places, CheckedListSize(value, sizeof(void*)));
             return true;
         }
         if (key != item) return false;
@@ -365,7 +368,7 @@ bool ProjectClass::ImportTextureField(const std::string& key, const ImportIndexL
     for (const OldArray& old : oldArrays) {
         const std::string item(old.key);
         if (key == item + ".size") {
-            size(old.category, CheckedListSize(value));
+            size(old.category, CheckedListSize(value, sizeof(void*)));
             return true;
         }
         if (key == item) {
@@ -374,7 +377,7 @@ bool ProjectClass::ImportTextureField(const std::string& key, const ImportIndexL
         }
     }
     if (key == "roadTextureArray.size") {
-        const int32_t n = CheckedListSize(value);
+        const int32_t n = CheckedListSize(value, 5 * sizeof(void*));
         for (int32_t c : roadCategories)
             size(c, n);
         return true;
@@ -387,7 +390,7 @@ bool ProjectClass::ImportTextureField(const std::string& key, const ImportIndexL
         return true;
     }
     if (key == "modelTextureArray.size") {
-        const int32_t n = CheckedListSize(value);
+        const int32_t n = CheckedListSize(value, 2 * sizeof(void*));
         size(ModelTextureCategory, n);
         size(BuildingTextureCategory, n);
         return true;
@@ -406,7 +409,7 @@ bool ProjectClass::ImportTextureField(const std::string& key, const ImportIndexL
     } else if (key == "textureList.start") {
         TextureCategory(currentTextureCategory).FirstIndex = value.AsInteger();
     } else if (key == "textureList.size") {
-        size(currentTextureCategory, CheckedListSize(value));
+        size(currentTextureCategory, CheckedListSize(value, sizeof(void*)));
     } else if (key == "textureList") {
         put(currentTextureCategory, TakeObject<TextureClass>(value));
     } else if (key == "skyTextureName") {
@@ -429,7 +432,8 @@ bool ProjectClass::ImportMessageField(const std::string& key, const ImportIndexL
     if (key.rfind(prefix, 0) != 0) return false;
     const std::string field = key.substr(prefix.size());
     if (field == "size") {
-        scriptMessageList.assign(size_t(CheckedListSize(value)) + 1, ScriptMessageType{});
+        scriptMessageList.assign(size_t(CheckedListSize(value, sizeof(ScriptMessageType))) + 1,
+                                 ScriptMessageType{});
         return true;
     }
     static const std::pair<const char*, TFontStyle> styles[] = {

@@ -142,9 +142,18 @@ void ProjectClass::FinishLoading() {
             flag->SetFlagHeight(flag->flagHeight);
             flag->UpdateBounds();
         }
-    for (DBObjectClass* object : roadMarks)
-        if (auto* mark = ZvAs<MarkClass>(object)) {
-            mark->Texture = Place(TextureCategories[MarkingTextureCategory], mark->TextureIndex);
+    for (size_t i = 1; i < roadMarks.size(); ++i)
+        if (auto* mark = ZvAs<MarkClass>(roadMarks[i])) {
+            // A number the category lacks is counted and drawn without a texture, as in the sections.
+            const TextureListType& marking = TextureCategories[MarkingTextureCategory];
+            if (mark->TextureIndex < 0 || size_t(mark->TextureIndex) >= marking.Textures.size()) {
+                ++badTextureCount;
+                DebugLog("Road mark " + std::to_string(i) + ": texture number " +
+                         std::to_string(mark->TextureIndex) + " is not in its category");
+                mark->Texture = nullptr;
+                continue;
+            }
+            mark->Texture = Place(marking, mark->TextureIndex);
             MarkUsed(mark->Texture);
         }
     for (int32_t i = 1; i <= rivers->Count(); ++i) {
@@ -297,6 +306,14 @@ void ProjectClass::FinishLoading() {
     if (terrain) {
         terrain->BuildGrid();
         terrain->ApplyTextureRows(TextureCategories[TerrainGroundTextureCategory].Textures, TextureMainView);
+    }
+    // A road read without a profile gets the default one over the ground it crosses, which needs its
+    // length.
+    for (int32_t i = 1; i <= GetRoadCount(); ++i) {
+        RoadClass& road = *GetRoad(i);
+        if (road.verticalCurve) continue;
+        road.RecalculateAlignment();
+        road.EnsureVerticalCurve();
     }
     RenumberTextures();
     for (int32_t k : {TreeLeavesTextureCategory, TreeBarkTextureCategory, TreeBlossomTextureCategory})

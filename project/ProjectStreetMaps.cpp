@@ -25,8 +25,7 @@ bool ProjectClass::ImportStreetMapGridField(const std::string& name, const Impor
                                             ImportVariantClass& value) {
     const std::string key = name.substr(std::string("streetMapGrid.").size());
     if (key == "size") {
-        const int32_t n = value.AsInteger();
-        if (n < 0 || n > MaxListSize) throw ERangeError();
+        const int32_t n = ImportCount(value, MaxListSize, sizeof(MapGridType) + sizeof(streetMaps[0]));
         streetMaps.clear();
         streetMaps.resize(size_t(n) + 1);
         MapGridArray.assign(size_t(n) + 1, MapGridType());
@@ -37,13 +36,13 @@ bool ProjectClass::ImportStreetMapGridField(const std::string& name, const Impor
     if (key == "coordinateSystem") {
         tile.coordinateSystem = value.AsInteger();
     } else if (key == "minX") {
-        tile.minX = value.AsDouble();
+        tile.minX = ImportDistance(value);
     } else if (key == "minY") {
-        tile.minY = value.AsDouble();
+        tile.minY = ImportDistance(value);
     } else if (key == "maxX") {
-        tile.maxX = value.AsDouble();
+        tile.maxX = ImportDistance(value);
     } else if (key == "maxY") {
-        tile.maxY = value.AsDouble();
+        tile.maxY = ImportDistance(value);
     } else if (key == "path") {
         tile.path = value.AsString();
     } else if (key == "mapType") {

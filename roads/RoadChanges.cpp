@@ -1,5 +1,6 @@
 // The change list of a road: its things and the stretches intersections cover, sorted by
 // distance, and applied one station at a time while the model is built.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -136,6 +137,18 @@ void RoadClass::BuildChanges(ChangesType& changes) {
         closing.distance = Length;
         closing.section = section;
     }
+    // The walk starts at the first change: a stretch starting far before the road's start would be walked
+    // in steps too small to change the distance. It starts at the road's start instead, as a crossing's
+    // parts do, and one that ends before the road or has no place along it is left out.
+    auto addStretch = [&](double start, double end) {
+        if (!std::isfinite(start) || !std::isfinite(end)) {
+            DebugLog(FriendlyName + ": an intersection stretch without a place along the road is left out");
+            return;
+        }
+        if (end < 0) return;
+        AppendChange(changes) = ChangeType{std::max(start, 0.0), _StartIntersection};
+        AppendChange(changes) = ChangeType{end, _EndIntersection};
+    };
     const ProjectClass* project = OwningProject();
     for (int32_t i = 1; project && i <= project->GetIntersectionCount(); ++i) {
         const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
@@ -143,16 +156,14 @@ void RoadClass::BuildChanges(ChangesType& changes) {
         for (int32_t k = 1; k <= intersection->RoadCount(); ++k) {
             double start = 0, end = 0;
             if (!intersection->GetRoadPartRange(this, k, &start, &end)) continue;
-            AppendChange(changes) = ChangeType{start, _StartIntersection};
-            AppendChange(changes) = ChangeType{end, _EndIntersection};
+            addStretch(start, end);
         }
     }
     for (size_t i = 1; i < oneRoadIntersections.size(); ++i) {
         const OneRoadIntersectionClass* intersection = oneRoadIntersections[i].get();
         if (!intersection || intersection->IsIgnored()) continue;
         const double along = intersection->DistanceAlong, extent = intersection->intersectionExtent;
-        AppendChange(changes) = ChangeType{along - extent, _StartIntersection};
-        AppendChange(changes) = ChangeType{along + extent, _EndIntersection};
+        addStretch(along - extent, along + extent);
     }
     SortChanges(changes);
     // Skewed bridge ends: the skewed zone reaches as far as the section's width runs under the angle.

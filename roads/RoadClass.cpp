@@ -25,10 +25,9 @@ ZV_DEFINE_CLASS(RoadClass, PathClass)
 
 namespace road_class {
 
+// The lists these sizes make hold pointers; what they point to is charged when it is read.
 int32_t CheckedSize(ImportVariantClass& value) {
-    const int32_t n = value.AsInteger();
-    if (n < 0 || n > PathClass::MaxArraySize) throw ERangeError();
-    return n;
+    return ImportCount(value, PathClass::MaxArraySize, sizeof(void*));
 }
 
 } // namespace road_class

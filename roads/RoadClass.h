@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alignment/curves/Path.h"
+#include "foundation/objectmodel/SceneBudget.h"
 #include "platform/Font.h"
 #include "roads/RoadModel.h"
 
@@ -42,11 +43,18 @@ public:
     static constexpr double MaxBuildLength = 1000000.0;
     // The change list is sorted by exchange; a road with more things than this is refused.
     static constexpr int32_t MaxBuildThings = 2500;
+    // What building and drawing a road takes of the scene's memory budget per station: per point
+    // of its profile (the station, its chunk quads and their display list) and per lane (lane
+    // records, lane curve points). Measured on wide profiles and many lanes, with some room.
+    static constexpr int64_t StationPointBytes = 900;
+    static constexpr int64_t StationLaneBytes = 768;
 
     explicit RoadClass(TObject* owner);
     ~RoadClass() override;
 
     RoadModelArrayType models{1};
+    // The built model's share of the scene's memory budget; given back when the model is cleared.
+    SceneMemoryHold modelMemory;
     TerrainCrossingsType terrainCrossings;
     // Owned; plain arrays from index 0.
     std::vector<std::unique_ptr<RoadLaneCurveClass>> laneCurves;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "alignment/sections/Section.h"
 #include "roads/RoadClass.h"
 
 namespace road_lane_records {
@@ -26,6 +27,24 @@ CarriagewayLaneInfoArray& Lanes(RoadModelType& station, bool left) {
 } // namespace road_lane_records
 
 void RoadClass::BuildLaneRecords() {
+    // Lanes times stations, checked as a product before any lane is made: the stations, their
+    // profiles and their lanes are what the model, its lane curves and its chunks take.
+    int64_t points = 0, lanes = 0;
+    int32_t widest = 0;
+    for (size_t i = 1; i < models.size(); ++i) {
+        const RoadModelType& m = models[i];
+        points += int64_t(std::max({m.points.size(), m.bridgePoints.size(), m.tunnelPoints.size()}));
+        int32_t stationLanes = 0;
+        for (const SectionClass* s : {m.section, m.fromSection, m.toSection})
+            if (s)
+                stationLanes = std::max(stationLanes,
+                                        std::max(s->LeftLaneCount(), 0) + std::max(s->RightLaneCount(), 0));
+        lanes += stationLanes;
+        widest = std::max(widest, stationLanes);
+    }
+    modelMemory.Set(points * StationPointBytes + lanes * StationLaneBytes,
+                    "Road \"" + FriendlyName + "\": " + std::to_string(ModelCount()) + " stations of up to " +
+                        std::to_string(widest) + " lanes (\"points.numberOfLanes\")");
     for (int32_t i = 1; i < ModelCount(); ++i) {
         if (models[size_t(i + 1)].flags & _rmTransition) {
             int32_t a, b;

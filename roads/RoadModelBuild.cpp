@@ -54,6 +54,7 @@ bool Compatible(int32_t a, int32_t b) {
 
 void RoadClass::ClearModel() {
     models.assign(1, RoadModelType{});
+    modelMemory.Release();
     derivedSections.clear();
     MaxWidth = 0;
     FreeLanes();
@@ -262,6 +263,17 @@ void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double el
 void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     if (!S.section) return;
     RoadModelArrayType& models = road.models;
+    // The walk's stations are paid for as they are kept (at the widest profile seen so far); their
+    // lanes once the walk is done, by BuildLaneRecords.
+    const SectionClass& s = *S.section;
+    const int64_t points =
+        int64_t(std::max({s.points.size(), s.bridgePoints.size(), s.tunnelPoints.size()})) + 2;
+    widestStation = std::max(widestStation, points * RoadClass::StationPointBytes);
+    if (int64_t(models.size()) > heldStations) {
+        heldStations = int64_t(models.size()) + 1 + int64_t(models.size()) / 8;
+        road.modelMemory.Set(heldStations * widestStation, road_model_build::Quoted(road) + ": " +
+                                                               std::to_string(heldStations) + " stations");
+    }
     const double elevation = road.verticalCurve->ElevationAt(S.distance);
     size_t m = models.size();
     models.emplace_back();

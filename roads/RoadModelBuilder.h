@@ -30,6 +30,10 @@ public:
     // Steps since the last kept station, and the curve radius of this step (0 on straights).
     int32_t r = 0;
     double R = 0;
+    // What the walk holds of the scene's memory budget: room for heldStations stations of
+    // widestStation bytes.
+    int64_t heldStations = 0;
+    int64_t widestStation = 0;
 
     void UpdateHeading();
     void AdvancePosition();

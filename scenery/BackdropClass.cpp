@@ -224,16 +224,16 @@ bool BackdropClass::ImportField(const std::string& name, const ImportIndexList& 
     if (name == "TextureIndex") {
         textureIndex = value.AsInteger();
     } else if (name == "Height") {
-        height = value.AsDouble();
+        height = ImportDistance(value);
     } else if (name == "Lift") {
-        lift = value.AsDouble();
+        lift = ImportDistance(value);
     } else if (name == "repeatIt") {
         repeat = value.AsBoolean();
     } else if (ImportDisplayedIn(name, value)) {
     } else if (name == "textureMovement") {
         textureMovement = value.AsBoolean();
     } else if (name == "textureSpeed") {
-        textureSpeed = value.AsDouble();
+        textureSpeed = ImportDistance(value);
     } else {
         return PiecewiseHermiteCurveClass::ImportField(name, indices, value);
     }

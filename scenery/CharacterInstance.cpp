@@ -71,17 +71,17 @@ bool CharacterInstanceClass::ImportField(const std::string& name, const ImportIn
     } else if (name == "path") {
         AttachedCurveNumber = value.AsInteger();
     } else if (name == "pathStart") {
-        pathStart = value.AsDouble();
+        pathStart = ImportDistance(value);
     } else if (name == "pathEnd") {
-        pathEnd = value.AsDouble();
+        pathEnd = ImportDistance(value);
     } else if (name == "pathInitialPosition") {
-        initialPosition = value.AsDouble();
+        initialPosition = ImportDistance(value);
     } else if (name == "skin") {
         skin = value.AsString();
     } else if (name == "scale") {
-        scale = value.AsDouble();
+        scale = ImportDistance(value);
     } else if (name == "width") {
-        width = value.AsDouble();
+        width = ImportDistance(value);
     } else if (name == "end") {
         startPending = true;
         skinPending = true;

@@ -84,9 +84,9 @@ std::unique_ptr<DBObjectClass> FlagInstanceClass::Clone(TObject* newOwner, bool 
 bool FlagInstanceClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                     ImportVariantClass& value) {
     if (name == "flagHeight")
-        flagHeight = value.AsDouble();
+        flagHeight = ImportDistance(value);
     else if (name == "poleHeight")
-        poleHeight = value.AsDouble();
+        poleHeight = ImportDistance(value);
     else if (name == "poleType")
         poleType = value.AsInteger();
     else if (name == "cloth")

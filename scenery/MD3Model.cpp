@@ -123,6 +123,15 @@ void ReadMeshHeader(const MD3Bytes& b, int64_t at, TMD3MeshHeader& h) {
         *fields[i] = b.Int32(at + 72 + 4 * i);
 }
 
+// A part of a mesh lies after its header and within its size: meshes share no data, so that
+// what a file asks to be made stays in proportion to the file.
+void RequireInMesh(const MD3Bytes& b, int64_t start, const TMD3MeshHeader& h, int64_t offset, int64_t count,
+                   const char* what) {
+    if (offset < MeshHeaderSize || count < 0 || offset > h.meshSize || count > h.meshSize - offset)
+        throw EImportError(std::string("invalid MD3 data: ") + what + " outside the mesh");
+    b.Require(start + offset, count, what);
+}
+
 void ReadMesh(const MD3Bytes& b, int64_t start, int32_t modelFrames, TMesh& mesh) {
     TMD3MeshHeader& h = mesh.meshHeader;
     ReadMeshHeader(b, start, h);
@@ -130,11 +139,20 @@ void ReadMesh(const MD3Bytes& b, int64_t start, int32_t modelFrames, TMesh& mesh
         throw EImportError("invalid MD3 data: negative mesh count");
     if (h.numberOfMeshFrames < modelFrames)
         throw EImportError("invalid MD3 data: a mesh holds fewer frames than the model");
-    b.Require(start + MeshHeaderSize, h.numberOfSkins * SkinRecordSize, "skins");
+    if (h.meshSize < MeshHeaderSize) throw EImportError("invalid MD3 data: bad mesh size");
+    b.Require(start, h.meshSize, "mesh");
+    RequireInMesh(b, start, h, MeshHeaderSize, h.numberOfSkins * SkinRecordSize, "skins");
 
     const int64_t nt = h.numberOfTriangles, nv = h.numberOfVertexes;
+    // Vertices times frames, checked as a product before anything is made of them.
+    const int64_t n = nv * h.numberOfMeshFrames;
+    RequireInMesh(b, start, h, h.triangleStart, nt * 12, "triangles");
+    RequireInMesh(b, start, h, h.texVectorStart, nv * 8, "texture coordinates");
+    RequireInMesh(b, start, h, h.vertexStart, n * VertexRecordSize, "vertices");
+    ImportClass::ChargeMemory(nt * int64_t(sizeof(mesh.triangles[0])) +
+                              nv * int64_t(sizeof(mesh.texCoords[0])) +
+                              n * int64_t(sizeof(mesh.points[0]) + sizeof(mesh.normals[0])));
     const int64_t triangles = start + h.triangleStart;
-    b.Require(triangles, nt * 12, "triangles");
     mesh.triangles.resize(static_cast<size_t>(nt));
     for (int64_t i = 0; i < nt; ++i)
         for (int k = 0; k < 3; ++k) {
@@ -144,15 +162,12 @@ void ReadMesh(const MD3Bytes& b, int64_t start, int32_t modelFrames, TMesh& mesh
         }
 
     const int64_t texCoords = start + h.texVectorStart;
-    b.Require(texCoords, nv * 8, "texture coordinates");
     mesh.texCoords.resize(static_cast<size_t>(nv));
     for (int64_t i = 0; i < nv; ++i)
         mesh.texCoords[static_cast<size_t>(i)] = {b.Single(texCoords + 8 * i),
                                                   1 - b.Single(texCoords + 8 * i + 4)};
 
     const int64_t vertices = start + h.vertexStart;
-    const int64_t n = nv * h.numberOfMeshFrames;
-    b.Require(vertices, n * VertexRecordSize, "vertices");
     mesh.points.resize(static_cast<size_t>(n));
     mesh.normals.resize(static_cast<size_t>(n));
     constexpr double ByteToAngle = 2 * std::numbers::pi / 255;
@@ -175,6 +190,12 @@ using namespace md3_model;
 
 void TMD3Model::LoadFromStream(TStream& stream, const std::string& name) {
     MD3name = name;
+    // Whatever this stream gives, nothing of the mesh read before stays under the new name.
+    header = TMD3Header{};
+    tags.clear();
+    meshes.clear();
+    links.clear();
+    startFrame = endFrame = currentFrame = nextFrame = 0;
     const int64_t size = stream.Size() - stream.Position();
     if (size < 0 || size > int64_t(INT32_MAX)) throw EImportError("invalid MD3 data: file too large");
     ImportClass::ChargeMemory(size);
@@ -200,9 +221,8 @@ void TMD3Model::LoadFromStream(TStream& stream, const std::string& name) {
     int64_t meshStart = tagStart + frames * linkCount * TagRecordSize;
     for (int32_t m = 0; m < h.numberOfMeshes; ++m) {
         TMesh mesh;
-        ReadMesh(b, meshStart, h.numberOfBoneFrames, mesh);
         // Each mesh holds at least its header, so the walk ends with the data.
-        if (mesh.meshHeader.meshSize < MeshHeaderSize) throw EImportError("invalid MD3 data: bad mesh size");
+        ReadMesh(b, meshStart, h.numberOfBoneFrames, mesh);
         meshStart += mesh.meshHeader.meshSize;
         newMeshes.push_back(std::move(mesh));
     }

@@ -154,10 +154,10 @@ bool TMD3Model::ImportField(const std::string& name, const ImportIndexList& indi
         MD3SetFixed(MD3Slot(tags, MD3IndexAt(indices, 0)).name, value.AsString());
     } else if (name == "tags.position") {
         MD3Slot(MD3Slot(tags, MD3IndexAt(indices, 0)).position, MD3IndexAt(indices, 1)) =
-            static_cast<float>(value.AsDouble());
+            static_cast<float>(ImportDistance(value));
     } else if (name == "tags.rotation") {
         auto& row = MD3Slot(MD3Slot(tags, MD3IndexAt(indices, 0)).rotation, MD3IndexAt(indices, 1));
-        MD3Slot(row, MD3IndexAt(indices, 2)) = static_cast<float>(value.AsDouble());
+        MD3Slot(row, MD3IndexAt(indices, 2)) = static_cast<float>(ImportDistance(value));
     } else if (name == "meshes.size") {
         MD3SizeArray(meshes, value);
     } else if (name.rfind("meshes.", 0) == 0 && IsMeshKey(name.substr(7))) {

@@ -34,9 +34,9 @@ bool MarkClass::ImportField(const std::string& name, const ImportIndexList& indi
     if (name == "placement")
         placement = uint8_t(value.AsInteger());
     else if (name == "offset")
-        offset = value.AsDouble();
+        offset = ImportDistance(value);
     else if (name == "length")
-        length = value.AsDouble();
+        length = ImportDistance(value);
     else if (name == "inLane")
         inLane = value.AsBoolean();
     else if (name == "isSquare")

@@ -14,6 +14,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "scenery/Tree3DBranch.h"
 #include "scenery/Tree3DDrawing.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -25,10 +26,11 @@ namespace palmtree {
 constexpr int32_t FrondsPerLevel = 6;
 constexpr int32_t FrondSegments = 6;
 
-// Levels of fronds a palm with this density grows: spacing them needs at least two.
+// Levels of fronds a palm with this density grows: spacing them needs at least two. Its fronds
+// are its leaves, held to the limit of every 3D tree.
 int32_t LevelCount(int32_t density) {
     if (density < 2) return 0;
-    if (int64_t(density) * FrondsPerLevel > std::numeric_limits<int32_t>::max()) throw ERangeError();
+    if (int64_t(density) * FrondsPerLevel > TrunkClass::MaxLeaves) throw ERangeError("Tree too large");
     return density;
 }
 
@@ -58,10 +60,14 @@ int32_t PalmTree3DClass::CountLeaves() {
 bool PalmTree3DClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                   ImportVariantClass& value) {
     // Whole numbers in the file, however they are written there.
-    if (name == "leafLength")
-        leafLength = std::nearbyint(value.AsDouble());
+    if (name == "leafDensity") {
+        const int32_t density = value.AsInteger();
+        palmtree::LevelCount(density);
+        leafDensity = density;
+    } else if (name == "leafLength")
+        leafLength = std::nearbyint(ImportDistance(value));
     else if (name == "leafBend")
-        leafBend = std::nearbyint(value.AsDouble());
+        leafBend = std::nearbyint(ImportDistance(value));
     else
         return Tree3DClass::ImportField(name, indices, value);
     return true;

@@ -115,25 +115,25 @@ bool PowerLineClass::ImportField(const std::string& name, const ImportIndexList&
         if (n < 0 || n > MaxWires) throw ERangeError();
         wires.resize(size_t(n) + 1);
     } else if (name == "lines.pointFrom") {
-        WireAt(indices, 2).pointFrom[indices[1] - 1] = value.AsDouble();
+        WireAt(indices, 2).pointFrom[indices[1] - 1] = ImportDistance(value);
     } else if (name == "lines.pointTo") {
-        WireAt(indices, 2).pointTo[indices[1] - 1] = value.AsDouble();
+        WireAt(indices, 2).pointTo[indices[1] - 1] = ImportDistance(value);
     } else if (name == "lines.shiftFrom") {
-        WireAt(indices, 0).shiftFrom = value.AsDouble();
+        WireAt(indices, 0).shiftFrom = ImportDistance(value);
     } else if (name == "lines.shiftTo") {
-        WireAt(indices, 0).shiftTo = value.AsDouble();
+        WireAt(indices, 0).shiftTo = ImportDistance(value);
     } else if (name == "lines.rotateFrom") {
-        WireAt(indices, 0).rotateFrom = value.AsDouble();
+        WireAt(indices, 0).rotateFrom = ImportDistance(value);
     } else if (name == "lines.rotateTo") {
-        WireAt(indices, 0).rotateTo = value.AsDouble();
+        WireAt(indices, 0).rotateTo = ImportDistance(value);
     } else if (name == "lines.lineSize") {
         WireAt(indices, 0).lineSize = uint8_t(value.AsInteger());
     } else if (name == "lines.droop") {
-        WireAt(indices, 0).droop = value.AsDouble();
+        WireAt(indices, 0).droop = ImportDistance(value);
     } else if (name == "lines.colour") {
         WireAt(indices, 0).colour = value.AsInteger();
     } else if (name == "lines.customRadius") {
-        WireAt(indices, 0).customRadius = value.AsDouble();
+        WireAt(indices, 0).customRadius = ImportDistance(value);
     } else {
         return ObjectInstanceClass::ImportField(name, indices, value);
     }

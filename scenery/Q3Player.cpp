@@ -227,11 +227,11 @@ bool Q3Player::ImportField(const std::string& name, const ImportIndexList& indic
     } else if (name == "p_animUpper") {
         upperAnimation = value.AsInteger();
     } else if (name == "p_scale") {
-        scale = value.AsDouble();
+        scale = ImportDistance(value);
     } else if (name == "p_width") {
-        width = value.AsDouble();
+        width = ImportDistance(value);
     } else if (name == "p_speed") {
-        speed = value.AsDouble();
+        speed = ImportDistance(value);
     } else if (name == "skinTextureList.size") {
         const int32_t n = ListCount(value, int64_t(sizeof(void*)));
         skinTextures.clear();
@@ -249,7 +249,7 @@ bool Q3Player::ImportField(const std::string& name, const ImportIndexList& indic
         if (i < 1 || static_cast<size_t>(i) >= skinNames.size()) throw ERangeError();
         skinNames[static_cast<size_t>(i)] = value.AsString();
     } else if (double* b = bound()) {
-        *b = value.AsDouble();
+        *b = ImportDistance(value);
     } else if (name == "thumbnail") {
         thumbnail = value.AsBitmap();
     } else if (name == "end") {
@@ -292,7 +292,10 @@ void Q3Player::SetAnimation(int32_t a) {
         m.FPS = anim.FPS;
         m.startFrame = anim.firstFrame;
         if (resetNext) m.nextFrame = anim.firstFrame;
-        m.endFrame = anim.firstFrame + anim.numberOfFrames;
+        // Both come from the player's files: their sum may not fit.
+        m.endFrame = int32_t(std::clamp<int64_t>(int64_t(anim.firstFrame) + anim.numberOfFrames,
+                                                 -std::numeric_limits<int32_t>::max(),
+                                                 std::numeric_limits<int32_t>::max()));
     };
     if (a <= 5) {
         run(*lower, false);

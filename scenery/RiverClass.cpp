@@ -204,7 +204,7 @@ void RiverClass::ClearStoredModel() {
 bool RiverClass::ImportField(const std::string& name, const ImportIndexList& indices,
                              ImportVariantClass& value) {
     if (name == "width") {
-        width = value.AsDouble();
+        width = ImportDistance(value);
         return true;
     }
     if (name == "texture") {

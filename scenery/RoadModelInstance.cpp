@@ -56,9 +56,9 @@ bool RoadModelInstanceClass::ImportField(const std::string& name, const ImportIn
     if (name == "placement") {
         placement = uint8_t(value.AsInteger());
     } else if (name == "offset") {
-        offset = value.AsDouble();
+        offset = ImportDistance(value);
     } else if (name == "rotate") {
-        rotate = value.AsDouble();
+        rotate = ImportDistance(value);
     } else if (name == "end") {
         // Road models have no scale of their own: one from the file would leave the drawing and the
         // bounds at odds, so the model stands at its own size.

@@ -284,7 +284,7 @@ bool Tree3DClass::ImportField(const std::string& name, const ImportIndexList& in
         }
     for (const DoubleKey& k : doubles)
         if (name == k.key) {
-            this->*k.field = value.AsDouble();
+            this->*k.field = ImportDistance(value);
             return true;
         }
     for (const BooleanKey& k : booleans)
@@ -296,7 +296,7 @@ bool Tree3DClass::ImportField(const std::string& name, const ImportIndexList& in
         if (name == k.key) {
             if (indices.empty() || indices[0] < 0 || indices[0] > 10) throw ERangeError();
             TPoint2D& point = (this->*k.profile)[size_t(indices[0])];
-            (k.isX ? point.x : point.y) = value.AsDouble();
+            (k.isX ? point.x : point.y) = ImportDistance(value);
             return true;
         }
     for (const TrunkKey& k : trunkKeys)

@@ -11,9 +11,11 @@
 #include "foundation/helpers/ZvRandom.h"
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Import.h"
+#include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "scenery/ParticleSystemClass.h"
+#include "scenery/Tree3DBranch.h"
 #include "scenery/Tree3DClass.h"
 #include "view/opengl/ZvOpenGL.h"
 #include "view/plan/Click.h"
@@ -45,12 +47,25 @@ Tree3DInstanceclass::~Tree3DInstanceclass() {
 
 void Tree3DInstanceclass::RebuildTree(int32_t age) {
     tree.reset();
+    treeMemory.Release();
     if (!species) return;
     auto copy = species->Clone(nullptr, false, nullptr);
     tree.reset(ZvAs<Tree3DClass>(copy.get()));
     ZV_ASSERT(tree, "RebuildTree: the species' clone is not a tree type");
     copy.release();
     tree->SetSeedAndGenerate(seed, age);
+    // Paid for once grown: a tree has at most TrunkClass::MaxLeaves leaves, so no more than one
+    // tree's worth can stand beyond the budget, and only until it is dropped here.
+    const int64_t bytes =
+        (int64_t(tree->CountLeaves()) + tree->CountBlossoms()) * int64_t(sizeof(TreeLeafType)) +
+        int64_t(tree->GetBranchCount()) * BranchBytes;
+    try {
+        treeMemory.Set(bytes, "3D tree " + std::to_string(Index));
+    } catch (const ESceneBudgetError& e) {
+        DebugLog(std::string(e.what()) + "; the tree is left out");
+        tree.reset();
+        return;
+    }
     ApplyWind();
 }
 

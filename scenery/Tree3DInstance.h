@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/objectmodel/SceneBudget.h"
 #include "models/instances/ObjectInstance.h"
 
 class Tree3DClass;
@@ -17,6 +18,8 @@ public:
     static constexpr int32_t DefaultClickList = 44;
     // Leaves rock only while the eye is closer than this many bounding radii.
     static constexpr double StillLeavesRatio = 8;
+    // A grown branch besides its leaves: its rings and their points.
+    static constexpr int64_t BranchBytes = 4096;
 
     explicit Tree3DInstanceclass(TObject* owner);
     ~Tree3DInstanceclass() override;
@@ -28,6 +31,8 @@ public:
     int32_t treeIndex = 0;
     Tree3DClass* species = nullptr;
     std::unique_ptr<Tree3DClass> tree;
+    // What the grown tree takes of the scene's memory budget.
+    SceneMemoryHold treeMemory;
     bool showLeaves = true;
     bool showBlossoms = false;
     bool moveLeaves = false;

@@ -184,8 +184,7 @@ bool StreetMapDMClass::ImportField(const std::string& name, const ImportIndexLis
         return uint8_t(v);
     };
     if (name == "data.size") {
-        const int32_t n = value.AsInteger();
-        if (n < 0 || n > MaxListSize) throw ERangeError();
+        const int32_t n = ImportCount(value, MaxListSize, sizeof(ElementDataType));
         elements.assign(size_t(n) + 1, ElementDataType());
     } else if (name == "data.dataType") {
         element().dataType = byte();

@@ -308,8 +308,7 @@ bool StreetMapGSIClass::ImportField(const std::string& name, const ImportIndexLi
         const std::string key = KeyNames[size_t(l)];
         PointArrayType& list = lists[size_t(l)];
         if (name == key + ".size") {
-            const int32_t n = value.AsInteger();
-            if (n < 0 || n > MaxListSize) throw ERangeError();
+            const int32_t n = ImportCount(value, MaxListSize, sizeof(PointListType));
             list.assign(size_t(n) + 1, PointListType());
             return true;
         }

@@ -300,10 +300,11 @@ void TerrainClass::InvalidateAllCells() {
 
 void TerrainClass::AddPatchPolygon(int32_t kind, PolygonClass* polygon) {
     auto guard = LockAlone();
+    // A triangle beyond the ground on any side lies on the edge cells there (the patch says so).
     auto index = [](double mean, double delta, int32_t size) {
         const double q = std::trunc(mean / delta);
-        ZV_ASSERT(q >= 0, "Assertion failure");
-        return q + 1 > size - 1 ? size - 1 : static_cast<int32_t>(q) + 1;
+        ZV_ASSERT(!std::isnan(q), "Assertion failure");
+        return q + 1 > size - 1 ? size - 1 : q < 0 ? 1 : static_cast<int32_t>(q) + 1;
     };
     const ZvPointType c = polygon->Centre();
     const int32_t i = index(c.x, gridDeltaX, GridSizeX);
@@ -375,7 +376,7 @@ bool TerrainClass::ImportField(const std::string& name, const ImportIndexList& i
                                         {"bottomRight", &TerrainClass::bottomRight}};
     for (const auto& c : corners)
         if (name == c.key) {
-            (this->*c.corner)[size_t(KeyIndex(indices, 1, 2) - 1)] = value.AsDouble();
+            (this->*c.corner)[size_t(KeyIndex(indices, 1, 2) - 1)] = ImportDistance(value);
             return true;
         }
     if (name == "vertexGrid.point" || name == "grid.point") {
@@ -391,16 +392,16 @@ bool TerrainClass::ImportField(const std::string& name, const ImportIndexList& i
     } else if (name == "loadedTerrainFile") {
         loadedTerrainFile = value.AsString();
     } else if (name == "viewDistance") {
-        viewDistance = value.AsDouble();
+        viewDistance = ImportDistance(value);
     } else if (name == "alphaValue") {
-        alphaValue = value.AsDouble();
+        alphaValue = ImportDistance(value);
     } else if (name == "useVertexArray" || name == "grid.colour") {
     } else if (name == "east.degrees" || name == "north.degrees") {
         (name[0] == 'e' ? east : north).degrees = value.AsInteger();
     } else if (name == "east.minutes" || name == "north.minutes") {
         (name[0] == 'e' ? east : north).minutes = value.AsInteger();
     } else if (name == "east.seconds" || name == "north.seconds") {
-        (name[0] == 'e' ? east : north).seconds = value.AsDouble();
+        (name[0] == 'e' ? east : north).seconds = ImportDistance(value);
     } else if (name == "gridDeltaX") {
         gridDeltaX = CheckedSpacing(value);
     } else if (name == "gridDeltaZ") {

@@ -39,10 +39,8 @@ int32_t IndexAt(const ImportIndexList& indices, size_t k, size_t limit) {
     return indices[k];
 }
 
-int32_t CheckedCount(const ImportVariantClass& value, int32_t cap) {
-    const int32_t n = value.AsInteger();
-    if (n < 0 || n > cap) throw ERangeError();
-    return n;
+int32_t CheckedCount(const ImportVariantClass& value, int32_t cap, int64_t bytesEach) {
+    return ImportCount(value, cap, bytesEach);
 }
 
 // Cell index of a plan coordinate for the patch ranges, clamped; an unusable spacing gives 0.
@@ -226,6 +224,11 @@ void DelaunayClass::InsertIntoTerrain(TZvTextureUploader* view) {
         for (int32_t j = j1; j <= j2; ++j)
             if (TerrainGridClass* cell = terrain->Cell(i, j)) cell->hideBase = true;
     linked_ = true;
+    const bool within = outerMin[0] >= 0 && outerMin[2] >= 0 && outerMax[0] <= TerrainPlanWidth &&
+                        outerMax[2] <= TerrainPlanDepth;
+    if (!within && triangles.size() > 1)
+        DebugLog("Terrain patch " + std::to_string(id) +
+                 " reaches beyond the ground; its triangles there lie on the edge cells");
     for (size_t k = 1; k < triangles.size(); ++k) {
         if (terrain->textureRules) terrain->AssignPolygonTexture(view, *triangles[k]);
         terrain->AddPatchPolygon(1, triangles[k].get());
@@ -291,7 +294,7 @@ bool DelaunayClass::ImportField(const std::string& name, const ImportIndexList& 
     using terrain_patch::CheckedCount;
     using terrain_patch::IndexAt;
     auto box = [&](std::array<double, 3>& target) {
-        target[size_t(IndexAt(indices, 0, 4) - 1)] = value.AsDouble();
+        target[size_t(IndexAt(indices, 0, 4) - 1)] = ImportDistance(value);
     };
     if (name == "numberOfPoints") {
         numberOfPoints = value.AsInteger();
@@ -301,24 +304,27 @@ bool DelaunayClass::ImportField(const std::string& name, const ImportIndexList& 
     } else if (name == "edgePoints") {
         edgePoints = value.AsInteger();
     } else if (name == "point.size") {
-        SetPointCount(CheckedCount(value, MaxPointCount));
+        // Each point is paid for with its share of the triangulation the scene's set-up makes.
+        SetPointCount(CheckedCount(value, MaxPointCount, sizeof(points[0]) + TriangulationBytesPerPoint));
     } else if (name == "point.point") {
         const int32_t i = IndexAt(indices, 0, points.size());
         const int32_t k = IndexAt(indices, 1, 5);
         ZvPointType& p = points[size_t(i)].position;
-        const float v = float(value.AsDouble());
+        const float v = float(ImportDistance(value));
         (k == 1 ? p.x : k == 2 ? p.y : k == 3 ? p.z : p.w) = v;
     } else if (name == "oldTerrainDataSet") {
         oldTerrainDataSet = value.AsBoolean();
     } else if (name == "oldTerrainData.size") {
-        oldTerrainData.assign(size_t(CheckedCount(value, MaxOldTerrainRows)) + 1, {});
+        oldTerrainData.assign(size_t(CheckedCount(value, MaxOldTerrainRows, sizeof(oldTerrainData[0]))) + 1,
+                              {});
     } else if (name == "oldTerrainData.row.size") {
         const int32_t i = IndexAt(indices, 0, oldTerrainData.size());
-        oldTerrainData[size_t(i)].assign(size_t(CheckedCount(value, MaxOldTerrainRowSize)) + 1, 0.0);
+        oldTerrainData[size_t(i)].assign(
+            size_t(CheckedCount(value, MaxOldTerrainRowSize, sizeof(double))) + 1, 0.0);
     } else if (name == "oldTerrainData") {
         const int32_t i = IndexAt(indices, 0, oldTerrainData.size());
         const int32_t j = IndexAt(indices, 1, oldTerrainData[size_t(i)].size());
-        oldTerrainData[size_t(i)][size_t(j)] = value.AsDouble();
+        oldTerrainData[size_t(i)][size_t(j)] = ImportDistance(value);
     } else if (name == "innerMin") {
         box(innerMin);
     } else if (name == "innerMax") {
@@ -427,7 +433,7 @@ bool TerrainPatchsClass::ImportField(const std::string& name, const ImportIndexL
                                      ImportVariantClass& value) {
     if (name == "patch.size") {
         patches.clear();
-        patches.resize(size_t(terrain_patch::CheckedCount(value, MaxPatchCount)) + 1);
+        patches.resize(size_t(terrain_patch::CheckedCount(value, MaxPatchCount, sizeof(patches[0]))) + 1);
         return true;
     }
     if (name == "patch") {

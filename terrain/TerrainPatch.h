@@ -28,6 +28,8 @@ public:
     static constexpr int32_t MaxPointCount = 1 << 20;
     static constexpr int32_t MaxOldTerrainRows = 4096;
     static constexpr int32_t MaxOldTerrainRowSize = 4096;
+    // What triangulating a patch takes per point: its triangles and the mesh that makes them.
+    static constexpr int64_t TriangulationBytesPerPoint = 1024;
 
     // Set only while Triangulate runs.
     DelaunayMeshClass* mesh = nullptr;

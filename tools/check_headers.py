@@ -49,9 +49,15 @@ def headers():
                 yield os.path.join(top, f)
 
 
-def check(cmd, header):
-    r = subprocess.run(cmd + ['-fsyntax-only', '-x', 'c++', header], capture_output=True, text=True)
-    return header, r.returncode, r.stderr
+def check(cmd, batch):
+    """Compiles each header of the batch as its own translation unit, in one compiler run; when
+    the run fails, each header again alone to name the ones at fault."""
+    r = subprocess.run(cmd + ['-fsyntax-only', '-x', 'c++'] + batch, capture_output=True, text=True)
+    if r.returncode == 0:
+        return []
+    if len(batch) == 1:
+        return [(batch[0], r.stderr)]
+    return [fault for header in batch for fault in check(cmd, [header])]
 
 
 def main():
@@ -60,18 +66,23 @@ def main():
     core = flags(sys.argv[1], 'kavro_core')
     tests = flags(sys.argv[1], 'kavro_test_pch')
     files = sorted(headers())
+    groups = {False: [], True: []}
+    for h in files:
+        groups[os.path.relpath(h, ROOT).startswith('tests' + os.sep)].append(h)
+    cores = len(os.sched_getaffinity(0))
+    # A compiler run per header cost a start of the driver each; batches a few per core keep every
+    # core busy to the end.
+    size = max(1, len(files) // (cores * 4))
+    jobs = [(tests if is_test else core, group[i:i + size])
+            for is_test, group in groups.items() for i in range(0, len(group), size)]
     failed = []
-
-    def one(h):
-        return check(tests if os.path.relpath(h, ROOT).startswith('tests' + os.sep) else core, h)
-
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
-        for header, rc, err in pool.map(one, files):
-            if rc != 0:
+    with concurrent.futures.ThreadPoolExecutor(cores) as pool:
+        for faults in pool.map(lambda job: check(*job), jobs):
+            for header, err in faults:
                 failed.append(header)
                 sys.stderr.write(err)
     print(f'{len(files) - len(failed)} of {len(files)} headers compile on their own')
-    for f in failed:
+    for f in sorted(failed):
         print('not self-contained:', os.path.relpath(f, ROOT))
     sys.exit(1 if failed else 0)
 

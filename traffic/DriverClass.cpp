@@ -134,7 +134,8 @@ void DriverClass::ApplyInstructions(const DriverInstructionsType& instructions) 
     eyeHeight_ = ownCar_->RoadPosition.height;
 }
 
-void DriverClass::PlaceOnRoad(RoadClass* road, int32_t speed, int32_t lane, double distance, float eyeHeight) {
+void DriverClass::PlaceOnRoad(RoadClass* road, int32_t speed, int32_t lane, double distance,
+                              float eyeHeight) {
     ZV_ASSERT(road, "Invalid Road");
     for (CarInstanceClass* car : {drivenCar_, ownCar_.get()}) {
         car->RoadPosition.road = road;
@@ -200,7 +201,8 @@ void DriverClass::SetLane(int32_t lane) {
     if (lane <= 0)
         lane = 1;
     else if (position.road)
-        lane = std::min(lane, std::max(position.road->GetLaneCount(position.direction, position.distance), 1));
+        lane =
+            std::min(lane, std::max(position.road->GetLaneCount(position.direction, position.distance), 1));
     position.lanePosition = float(lane);
     position.targetLane = lane;
     position.laneChangeState = 0;
@@ -229,7 +231,8 @@ void DriverClass::RequestLaneChange(bool left, bool start) {
     const uint8_t state = left != onRight ? 1 : 2;
     if (start) {
         position.laneChangeState = state;
-        position.targetLane = RoundHalfEven(state == 1 ? position.lanePosition - 1 : position.lanePosition + 1);
+        position.targetLane =
+            RoundHalfEven(state == 1 ? position.lanePosition - 1 : position.lanePosition + 1);
     } else if (position.laneChangeState == state) {
         position.laneChangeState = 0;
     }
@@ -239,10 +242,10 @@ void DriverClass::ExecuteCommand(const std::string& command, double argument) {
     if (ExecuteHeadCommand(command, argument, HeadTurn, HeadTilt, HeadTurnTarget, HeadTiltTarget)) {
         return;
     } else if (command == "* CHANGE SPEED *") {
-        SetSpeed(RoundHalfEven(argument));
+        SetSpeed(CommandSpeed(argument, GetSpeed()));
     } else if (command == "* RESET *") {
         HeadTurn = HeadTilt = HeadTurnTarget = HeadTiltTarget = 0;
-        if (argument != 0) SetSpeed(RoundHalfEven(argument));
+        if (argument != 0) SetSpeed(CommandSpeed(argument, GetSpeed()));
     }
 }
 
@@ -309,10 +312,11 @@ float Distance3D(const ZvPointType& a, const ZvPointType& b) {
 
 } // namespace road_driving
 
-
 void DriverClass::MoveOnRoad(RoadPositionType& position, StartPlacementType& placement,
                              ISupportWaypointCommands* receiver, double dT) {
-    const double distance = position.speed / 60.0 / 60.0 * dT;
+    double distance = position.speed / 60.0 / 60.0 * dT;
+    // The road walk goes forwards only: a speed or a time step below zero leaves the car standing.
+    if (!(distance > 0)) distance = 0;
     NavigationHelperClass().Move(position, placement, receiver, distance);
     UpdatePoints(position, placement);
 }

@@ -1,6 +1,7 @@
 #include "traffic/HeadAngles.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -40,4 +41,9 @@ bool ExecuteHeadCommand(const std::string& command, double argument, int32_t& tu
     else
         return false;
     return true;
+}
+
+int32_t CommandSpeed(double argument, int32_t current) {
+    if (std::isnan(argument)) return current;
+    return RoundHalfEven(std::clamp(argument, 0.0, 1000.0));
 }

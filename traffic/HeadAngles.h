@@ -14,3 +14,6 @@ void StepHeadAngles(int32_t& turn, int32_t& tilt, int32_t turnTarget, int32_t ti
 // The head commands of waypoints and scripts; false for any other command.
 bool ExecuteHeadCommand(const std::string& command, double argument, int32_t& turn, int32_t& tilt,
                         int32_t& turnTarget, int32_t& tiltTarget);
+// The speed, km/h, that a "* CHANGE SPEED *" or "* RESET *" argument gives: 0 to 1000 as the speed keys
+// allow; an argument that is no number keeps the current speed.
+int32_t CommandSpeed(double argument, int32_t current);

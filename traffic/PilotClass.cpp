@@ -22,10 +22,6 @@ namespace pilot {
 
 constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
 
-int32_t RoundToInt(double v) {
-    return int32_t(std::nearbyint(v));
-}
-
 void Fire(const FlightSequenceEntryType& entry, double distance, double step, bool forward,
           ISupportWaypointCommands* receiver, bool includeLookAtMe) {
     if (entry.curve && CurrentProject)
@@ -121,7 +117,8 @@ void PilotClass::StartFlight() {
     FirstStep = true;
     Forward = true;
     if (EntryCount() >= 1) {
-        Speed = FlightSequence[1].speed;
+        // Later entries set their speed through "* RESET *", within the same bounds.
+        Speed = CommandSpeed(FlightSequence[1].speed, Speed);
         Height = FlightSequence[1].height;
         NoRoll = FlightSequence[1].noRoll;
     }
@@ -186,12 +183,12 @@ void PilotClass::ExecuteCommand(const std::string& command, double argument) {
     if (ExecuteHeadCommand(command, argument, HeadTurn, HeadTilt, HeadTurnTarget, HeadTiltTarget)) {
         return;
     } else if (command == "* CHANGE SPEED *") {
-        Speed = pilot::RoundToInt(argument);
+        Speed = CommandSpeed(argument, Speed);
     } else if (command == "* RESET *") {
         // The main form stops looking at whatever it followed.
         if (InstanceLookAt.SetTarget) InstanceLookAt.SetTarget(nullptr);
         HeadTurnTarget = HeadTiltTarget = HeadTurn = HeadTilt = 0;
-        if (argument != 0) Speed = pilot::RoundToInt(argument);
+        if (argument != 0) Speed = CommandSpeed(argument, Speed);
     }
 }
 
@@ -212,15 +209,15 @@ bool PilotClass::ImportField(const std::string& name, const ImportIndexList& ind
     } else if (name == "flightSequence.path.curveID") {
         EntryAt(indices).curveNumber = uint32_t(value.AsInteger());
     } else if (name == "flightSequence.start") {
-        EntryAt(indices).start = value.AsDouble();
+        EntryAt(indices).start = ImportDistance(value);
     } else if (name == "flightSequence.finish") {
-        EntryAt(indices).finish = value.AsDouble();
+        EntryAt(indices).finish = ImportDistance(value);
     } else if (name == "flightSequence.flyToEnd") {
         EntryAt(indices).flyToEnd = value.AsBoolean();
     } else if (name == "flightSequence.speed") {
         EntryAt(indices).speed = value.AsInteger();
     } else if (name == "flightSequence.height") {
-        EntryAt(indices).height = value.AsDouble();
+        EntryAt(indices).height = ImportDistance(value);
     } else if (name == "flightSequence.dontRoll") {
         EntryAt(indices).noRoll = value.AsBoolean();
     } else {

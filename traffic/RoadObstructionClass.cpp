@@ -106,18 +106,18 @@ std::unique_ptr<DBObjectClass> RoadObstructionClass::Clone(TObject* newOwner, bo
 bool RoadObstructionClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                        ImportVariantClass& value) {
     if (name == "startObstruction") {
-        StartObstruction = value.AsDouble();
+        StartObstruction = ImportDistance(value);
     } else if (name == "endObstruction") {
-        EndObstruction = value.AsDouble();
+        EndObstruction = ImportDistance(value);
     } else if (name == "blockedLanes.left" || name == "blockedLanes.right") {
         if (indices.size() != 1 || indices[0] < -MaxLane || indices[0] > MaxLane)
             throw EImportError("invalid index");
         (name == "blockedLanes.left" ? blockedLanes.left : blockedLanes.right)[size_t(indices[0] + MaxLane)] =
             value.AsBoolean();
     } else if (name == "leadIn") {
-        LeadIn = value.AsDouble();
+        LeadIn = ImportDistance(value);
     } else if (name == "leadOut") {
-        LeadOut = value.AsDouble();
+        LeadOut = ImportDistance(value);
     } else if (name == "displayType") {
         if (!ZvNameToEnum(value.AsString(), displayType))
             displayType = ObstructionDisplayType::_DiaplayDefaultHole;

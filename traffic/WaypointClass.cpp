@@ -105,7 +105,7 @@ bool WaypointClass::ImportField(const std::string& name, const ImportIndexList& 
     } else if (name == "attachedToWhat") {
         attachedTo = value.AsInteger();
     } else if (name == "position") {
-        distance = value.AsDouble();
+        distance = ImportDistance(value);
     } else if (name == "command.size") {
         const int32_t n = value.AsInteger();
         if (n < 0 || n > MaxWaypointCommands) throw ERangeError("Waypoint command count out of range");

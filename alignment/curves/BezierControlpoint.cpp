@@ -36,7 +36,7 @@ bool BezierControlpointClass::ImportField(const std::string& name, const ImportI
                                           ImportVariantClass& value) {
     if (name == "position") {
         beziercontrolpoint::Component(position, beziercontrolpoint::IndexAt(indices, 0)) =
-            float(value.AsDouble());
+            float(ImportDistance(value));
         return true;
     }
     if (name == "independent") {
@@ -95,12 +95,14 @@ bool BezierControlpointsClass::ImportField(const std::string& name, const Import
     if (name == "point.size") {
         int32_t n = value.AsInteger();
         if (n < 0 || n > MaxFileCount) throw EImportError("invalid file");
+        ImportClass::ChargeMemory((int64_t(n) + 1) *
+                                  int64_t(sizeof(void*) + 2 * sizeof(BezierControlpointClass)));
         SetCount(n);
         return true;
     }
     if (name == "point.point") {
         int32_t i = IndexAt(indices, 0);
-        beziercontrolpoint::Component(Item(i)->position, IndexAt(indices, 1)) = float(value.AsDouble());
+        beziercontrolpoint::Component(Item(i)->position, IndexAt(indices, 1)) = float(ImportDistance(value));
         return true;
     }
     if (name == "point.independent") {

@@ -15,10 +15,8 @@ ZV_DEFINE_ABSTRACT_CLASS(PathClass, CurveBasicsClass)
 
 namespace path_class {
 
-int32_t CheckedSize(ImportVariantClass& value) {
-    int32_t n = value.AsInteger();
-    if (n < 0 || n > PathClass::MaxArraySize) throw ERangeError();
-    return n;
+int32_t CheckedSize(ImportVariantClass& value, int64_t bytesEach) {
+    return ImportCount(value, PathClass::MaxArraySize, bytesEach);
 }
 
 int32_t CheckedIndex(const ImportIndexList& indices, size_t places) {
@@ -327,7 +325,7 @@ bool PathClass::ImportField(const std::string& name, const ImportIndexList& indi
                             ImportVariantClass& value) {
     if (name.rfind("thing.", 0) == 0) {
         if (name == "thing.size") {
-            things.assign(size_t(path_class::CheckedSize(value)) + 1, RoadThingType{});
+            things.assign(size_t(path_class::CheckedSize(value, sizeof(RoadThingType))) + 1, RoadThingType{});
             return true;
         }
         if (name == "thing.rampLeftAngle" || name == "thing.rampRightAngle") return true;
@@ -348,22 +346,25 @@ bool PathClass::ImportField(const std::string& name, const ImportIndexList& indi
             }
         if (name == "thing.position" || name == "thing.length") {
             RoadThingType& t = Thing(indices);
-            double v = VersionToInt(ImportFileVersion) <= 6 ? value.AsInteger() / 1000.0 : value.AsDouble();
+            double v =
+                VersionToInt(ImportFileVersion) <= 6 ? value.AsInteger() / 1000.0 : ImportDistance(value);
             (name == "thing.position" ? t.position : t.length) = v;
             return true;
         }
         struct DoubleKey {
             const char* key;
             double RoadThingType::*field;
+            double limit;
         };
         static const DoubleKey doubles[] = {
-            {"thing.startAngle", &RoadThingType::startAngle},
-            {"thing.endAngle", &RoadThingType::endAngle},
-            {"thing.distanceToLastTurningPoint", &RoadThingType::distanceToLastTurningPoint},
-            {"thing.bendDistance", &RoadThingType::bendDistance}};
+            {"thing.startAngle", &RoadThingType::startAngle, ImportMaxAngle},
+            {"thing.endAngle", &RoadThingType::endAngle, ImportMaxAngle},
+            {"thing.distanceToLastTurningPoint", &RoadThingType::distanceToLastTurningPoint,
+             ImportMaxDistance},
+            {"thing.bendDistance", &RoadThingType::bendDistance, ImportMaxDistance}};
         for (const auto& k : doubles)
             if (name == k.key) {
-                Thing(indices).*k.field = value.AsDouble();
+                Thing(indices).*k.field = ImportBounded(value, -k.limit, k.limit);
                 return true;
             }
         if (name == "thing.locked") {
@@ -376,7 +377,7 @@ bool PathClass::ImportField(const std::string& name, const ImportIndexList& indi
         }
     }
     if (name == "turningPoint.size") {
-        turningPoints.resize(size_t(path_class::CheckedSize(value)) + 1);
+        turningPoints.resize(size_t(path_class::CheckedSize(value, sizeof(turningPoints[0]))) + 1);
         return true;
     }
     if (name == "turningPoint") {

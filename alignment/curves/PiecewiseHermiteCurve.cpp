@@ -246,7 +246,7 @@ bool PiecewiseHermiteCurveKnotClass::ImportField(const std::string& name, const 
     for (int k = 0; k < 3; ++k) {
         const std::string digit(1, char('0' + k));
         auto component = [&](ZvPointType p) {
-            float v = float(value.AsDouble());
+            float v = float(ImportDistance(value));
             (k == 0 ? p.x : k == 1 ? p.y : p.z) = v;
             return p;
         };

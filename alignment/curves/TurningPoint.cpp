@@ -307,7 +307,7 @@ bool TurningPointClass::ImportField(const std::string& name, const ImportIndexLi
         {"p_Aa", &TurningPointClass::p_Aa}, {"p_Ab", &TurningPointClass::p_Ab}};
     for (const auto& k : doubles)
         if (name == k.key) {
-            this->*k.field = value.AsDouble();
+            this->*k.field = ImportDistance(value);
             return true;
         }
     if (name == "TPParam") {
@@ -320,7 +320,7 @@ bool TurningPointClass::ImportField(const std::string& name, const ImportIndexLi
     }
     if (name == "p_point") {
         if (indices.empty() || (indices[0] != 1 && indices[0] != 2)) throw ERangeError();
-        (indices[0] == 1 ? position.x : position.y) = value.AsDouble();
+        (indices[0] == 1 ? position.x : position.y) = ImportDistance(value);
         return true;
     }
     if (name == "p_velocity") {

@@ -45,23 +45,23 @@ double VCTurningPointClass::HeightAt(double d) const {
 bool VCTurningPointClass::ImportField(const std::string& key, const ImportIndexList& indices,
                                       ImportVariantClass& value) {
     if (key == "point.x")
-        point.x = value.AsDouble();
+        point.x = ImportDistance(value);
     else if (key == "point.y")
-        point.y = value.AsDouble();
+        point.y = ImportDistance(value);
     else if (key == "R")
-        R = value.AsDouble();
+        R = ImportDistance(value);
     else if (key == "index")
         index = value.AsInteger();
     else if (key == "totalNumber")
         totalNumber = value.AsInteger();
     else if (key == "leftSlope")
-        leftSlope = value.AsDouble();
+        leftSlope = ImportDistance(value);
     else if (key == "rightSlope")
-        rightSlope = value.AsDouble();
+        rightSlope = ImportDistance(value);
     else if (key == "leftL")
-        leftL = value.AsDouble();
+        leftL = ImportDistance(value);
     else if (key == "rightL")
-        rightL = value.AsDouble();
+        rightL = ImportDistance(value);
     else if (key == "locked")
         locked = uint8_t(value.AsInteger());
     else

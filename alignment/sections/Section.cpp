@@ -9,10 +9,8 @@ ZV_DEFINE_CLASS(SectionClass, DBObjectClass)
 
 namespace section_class {
 
-int32_t CheckedSize(ImportVariantClass& value) {
-    const int32_t n = value.AsInteger();
-    if (n < 0 || n > SectionClass::MaxProfileSize) throw ERangeError();
-    return n;
+int32_t CheckedSize(ImportVariantClass& value, int64_t bytesEach) {
+    return ImportCount(value, SectionClass::MaxProfileSize, bytesEach);
 }
 
 int32_t CheckedIndex(const ImportIndexList& indices, size_t places) {
@@ -29,7 +27,7 @@ int32_t Coordinate(const ImportIndexList& indices, size_t position) {
 bool ImportProfileField(SectionBitArrayType& profile, bool isRoadProfile, const std::string& key,
                         const ImportIndexList& indices, ImportVariantClass& value) {
     if (key == "size") {
-        profile.assign(size_t(CheckedSize(value)) + 1, SectionBitType{});
+        profile.assign(size_t(CheckedSize(value, sizeof(SectionBitType))) + 1, SectionBitType{});
         return true;
     }
     if (key == "left") return true;
@@ -56,12 +54,11 @@ bool ImportProfileField(SectionBitArrayType& profile, bool isRoadProfile, const 
         int32_t SectionBitType::*field;
     };
     static const Whole wholes[] = {{"colour", &SectionBitType::colour},
-                                   {"texture", &SectionBitType::textureIndex},
-                                   {"numberOfLanes", &SectionBitType::numberOfLanes}};
+                                   {"texture", &SectionBitType::textureIndex}};
     auto bit = [&]() -> SectionBitType& { return profile[size_t(CheckedIndex(indices, profile.size()))]; };
     if (key == "point") {
         SectionBitType& p = bit();
-        (Coordinate(indices, 1) == 1 ? p.x : p.y) = value.AsDouble();
+        (Coordinate(indices, 1) == 1 ? p.x : p.y) = ImportDistance(value);
         return true;
     }
     for (const Flag& f : flags)
@@ -71,7 +68,7 @@ bool ImportProfileField(SectionBitArrayType& profile, bool isRoadProfile, const 
         }
     for (const Real& r : reals)
         if (key == r.key) {
-            bit().*r.field = value.AsDouble();
+            bit().*r.field = ImportDistance(value);
             return true;
         }
     for (const Whole& w : wholes)
@@ -79,6 +76,13 @@ bool ImportProfileField(SectionBitArrayType& profile, bool isRoadProfile, const 
             bit().*w.field = value.AsInteger();
             return true;
         }
+    if (key == "numberOfLanes") {
+        // A lane takes two items of its carriageway's lane layout.
+        const int32_t n = value.AsInteger();
+        if (n < 0 || n > SectionClass::MaxProfileSize / 2) throw ERangeError();
+        bit().numberOfLanes = n;
+        return true;
+    }
     if (key == "designation") {
         bit().designation = static_cast<uint8_t>(value.AsInteger());
         return true;
@@ -104,14 +108,14 @@ bool ImportDetailField(SectionDetailType& detail, const std::string& key, const 
     if (key == "lanes") {
         detail.lanes = value.AsInteger();
     } else if (key == "width") {
-        detail.width = value.AsDouble();
+        detail.width = ImportDistance(value);
     } else if (key == "size") {
-        const size_t n = size_t(CheckedSize(value)) + 1;
+        const size_t n = size_t(CheckedSize(value, sizeof(double) + 2 * sizeof(int32_t))) + 1;
         detail.itemWidths.assign(n, 0.0);
         detail.itemTextures.assign(n, 0);
         detail.itemTextureIndices.assign(n, 0);
     } else if (key == "itemWidth") {
-        detail.itemWidths[size_t(CheckedIndex(indices, detail.itemWidths.size()))] = value.AsDouble();
+        detail.itemWidths[size_t(CheckedIndex(indices, detail.itemWidths.size()))] = ImportDistance(value);
     } else if (key == "texture") {
         detail.itemTextureIndices[size_t(CheckedIndex(indices, detail.itemTextureIndices.size()))] =
             value.AsInteger();
@@ -188,7 +192,7 @@ bool SectionClass::ImportField(const std::string& key, const ImportIndexList& in
         {"bermWidthCutting", &SectionClass::bermWidthCutting, nullptr}};
     for (const Real& r : reals)
         if (key == r.key) {
-            const double v = value.AsDouble();
+            const double v = ImportDistance(value);
             this->*r.first = v;
             if (r.second) this->*r.second = v;
             return true;
@@ -238,12 +242,12 @@ bool SectionClass::ImportField(const std::string& key, const ImportIndexList& in
     } else if (key == "useBermCutting") {
         useBermCutting = value.AsBoolean();
     } else if (key == "heightProfilePoints.size") {
-        heightProfilePoints.assign(size_t(CheckedSize(value)) + 1, TPoint2D{});
+        heightProfilePoints.assign(size_t(CheckedSize(value, sizeof(TPoint2D))) + 1, TPoint2D{});
     } else if (key == "heightProfilePoints") {
         TPoint2D& p = heightProfilePoints[size_t(CheckedIndex(indices, heightProfilePoints.size()))];
-        (Coordinate(indices, 1) == 1 ? p.x : p.y) = value.AsDouble();
+        (Coordinate(indices, 1) == 1 ? p.x : p.y) = ImportDistance(value);
     } else if (key == "center") {
-        (Coordinate(indices, 0) == 1 ? center.x : center.y) = value.AsDouble();
+        (Coordinate(indices, 0) == 1 ? center.x : center.y) = ImportDistance(value);
     } else if (key == "leftTheta2" || key == "leftH" || key == "leftW" || key == "rightTheta2" ||
                key == "rightH" || key == "rightW") {
     } else if (key == "end") {

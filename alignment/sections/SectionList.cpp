@@ -11,9 +11,7 @@ ZV_DEFINE_CLASS(SectionListClass, DBObjectClass)
 namespace section_list {
 
 int32_t CheckedListSize(ImportVariantClass& value) {
-    const int32_t n = value.AsInteger();
-    if (n < 0 || n > SectionListClass::MaxListSize) throw ERangeError();
-    return n;
+    return ImportCount(value, SectionListClass::MaxListSize, sizeof(void*));
 }
 
 // The index of a list key, or 0 when it has none within 1..places - 1.
@@ -49,7 +47,8 @@ bool SectionListClass::ImportField(const std::string& name, const ImportIndexLis
         const int32_t i = ListIndex(indices, texture ? textures.size() : sections.size());
         DBObjectClass* object = value.ObjectRef();
         // An object of another class in a slot would be taken for a texture or section.
-        if (i == 0 || !(texture ? ZvAs<TextureClass>(object) != nullptr : ZvAs<SectionClass>(object) != nullptr))
+        if (i == 0 ||
+            !(texture ? ZvAs<TextureClass>(object) != nullptr : ZvAs<SectionClass>(object) != nullptr))
             return DBObjectClass::ImportField(name, indices, value);
         std::unique_ptr<DBObjectClass> taken = value.AsObject();
         if (texture) {
@@ -107,15 +106,16 @@ void SectionListClass::AdoptSection(SectionClass* section) {
     section->rightCuttingTexture = Resolve(section->rightCuttingTextureIndex, slopes);
     for (size_t i = 1; i < section->points.size(); ++i) {
         SectionBitType& p = section->points[i];
-        p.texture = Resolve(p.textureIndex, p.designation == 1 ? carriageway
-                                                               : category(ProjectClass::SurfaceTextureCategory));
+        p.texture =
+            Resolve(p.textureIndex,
+                    p.designation == 1 ? carriageway : category(ProjectClass::SurfaceTextureCategory));
     }
     for (size_t i = 1; i < section->bridgePoints.size(); ++i)
-        section->bridgePoints[i].texture = Resolve(section->bridgePoints[i].textureIndex,
-                                                   category(ProjectClass::BridgeTextureCategory));
+        section->bridgePoints[i].texture =
+            Resolve(section->bridgePoints[i].textureIndex, category(ProjectClass::BridgeTextureCategory));
     for (size_t i = 1; i < section->tunnelPoints.size(); ++i)
-        section->tunnelPoints[i].texture = Resolve(section->tunnelPoints[i].textureIndex,
-                                                   category(ProjectClass::TunnelTextureCategory));
+        section->tunnelPoints[i].texture =
+            Resolve(section->tunnelPoints[i].textureIndex, category(ProjectClass::TunnelTextureCategory));
 
     if (section->CarriagewayCount() == 1) {
         if (VersionToInt(ImportFileVersion) > 10602) {

@@ -29,8 +29,11 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no cache files beside the sources
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), '..', 'tools'))
-from make_resources import HEADER, bmp, fmt, small_car, write_zip  # noqa: E402
+sys.path.insert(0, os.path.dirname(HERE))
+from scene_writer import (HEADER, bmp, clamp, fmt, lines, noise,  # noqa: E402,F401
+                          road_record, scene_models, section_record, signalled_crossing, small_car, terrain_head,
+                          terrain_rows, texture, turning_point, write_zip)
+from scene_writer import generator as shared_generator, traffic_profile as shared_profile  # noqa: E402
 
 CELL = 40.0  # metres between ground vertices
 VERTICES = 51  # 50 cells a side: two whole blocks of 25 cells
@@ -45,18 +48,6 @@ EXTENT = 50  # metres of road either side of a crossing that belong to the inter
 
 
 # ---------------------------------------------------------------- pictures
-
-def noise(x, y, seed):
-    """A repeatable value in [0, 1) per pixel: an integer hash, no random state."""
-    h = (x * 374761393 + y * 668265263 + seed * 2147483647) & 0xFFFFFFFF
-    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
-    return ((h ^ (h >> 16)) & 0xFFFF) / 65536.0
-
-
-def clamp(v):
-    # Never pure black: black pixels make a texture transparent.
-    return max(8, min(255, int(round(v))))
-
 
 def grass():
     def pixel(x, y):
@@ -106,13 +97,6 @@ def sky_face(face):
     return bmp(size, size, pixel)
 
 
-def texture(key, place, file_name, picture, indent='  '):
-    """A texture object stored with its picture; the picture's bytes follow the "@" line directly."""
-    head = ('%s%s[%d] = TextureClass\n%s  fileName = "%s"\n%s  bitmap = @\n'
-            % (indent, key, place, indent, file_name, indent)).encode()
-    return head + picture + ('%s  indexOf = %d\n%send TextureClass\n' % (indent, place, indent)).encode()
-
-
 # ---------------------------------------------------------------- scene parts
 
 def hill(u, wave):
@@ -130,171 +114,46 @@ def height(x, z):
 
 
 def terrain(vertices, cell, flat):
-    out = ['  terrain = TerrainClass', '    gridDeltaX = %s' % fmt(cell), '    gridDeltaZ = %s' % fmt(cell),
-           '    GridSizeX = %d' % vertices, '    GridSizeZ = %d' % vertices,
-           '    terrainTextures = TerrainTextureClass', '      texture.size = 1',
-           '      texture.height[1] = -10000', '      texture.angle[1] = 0', '      texture.texture[1] = 1',
-           '      texture.order[1] = 1', '    end TerrainTextureClass']
-    for i in range(1, vertices + 1):
-        row = [round(10 * (BASE - 0.3 if flat else height((i - 1) * cell, (j - 1) * cell))) for j in range(1, vertices + 1)]
-        out.append('    vertexGrid.point[%d] = <%s>' % (i, ', '.join(str(v) for v in row)))
-    out.append('  end TerrainClass')
-    return out
+    out = terrain_head(vertices, cell, [(-10000, 0, 1)])
+    out += terrain_rows(vertices, cell, lambda x, z: BASE - 0.3 if flat else height(x, z))
+    return out + ['  end TerrainClass']
 
 
 def section(lanes=1):
     """Two carriageways of one lane (or of the lanes given), 3.5 m a lane and meeting at the centre line
     (a carriageway carries the lanes of one direction), kerbs and a footway either side."""
-    kerb = 0.15
-    w = 3.5 * lanes
-    points = [(-w - 2.5, kerb), (-w - 1.5, kerb), (-w, 0), (0, 0), (w, 0), (w + 1.5, kerb), (w + 2.5, kerb)]
     name = 'Two Lane Road' if lanes == 1 else '%d Lane Road' % (2 * lanes)
-    out = ['  sectionList.size = 1', '  sectionList[1] = SectionClass', '    name = "%s"' % name,
-           '    points.size = %d' % len(points)]
-    for p, (x, y) in enumerate(points, 1):
-        out += ['    points.point[%d][1] = %s' % (p, fmt(x)), '    points.point[%d][2] = %s' % (p, fmt(y))]
-    for bit in (3, 4):
-        out += ['    points.isRoad[%d] = 1' % bit, '    points.numberOfLanes[%d] = %d' % (bit, lanes),
-                '    points.texture[%d] = 1' % bit]
-    # Footways and kerbs are plain colours (0x00BBGGRR).
-    for bit, (r, g, b) in ((1, (172, 170, 164)), (2, (205, 203, 198)), (5, (205, 203, 198)), (6, (172, 170, 164))):
-        out.append('    points.colour[%d] = %d' % (bit, r | (g << 8) | (b << 16)))
-    # Each side: a line, then each lane and a line; the lines drawn from the line picture, the lanes
-    # from asphalt.
-    items = [(0.1, 2)]
-    for _ in range(lanes):
-        items += [(3.4 - 0.1 / lanes if lanes > 1 else 3.3, 1), (0.1, 2)]
-    for detail in ('leftDetails', 'rightDetails'):
-        out += ['    %s.lanes = %d' % (detail, lanes), '    %s.width = %s' % (detail, fmt(w)),
-                '    %s.size = %d' % (detail, len(items))]
-        for item, (width, picture) in enumerate(items, 1):
-            out += ['    %s.itemWidth[%d] = %s' % (detail, item, fmt(width)),
-                    '    %s.texture[%d] = %d' % (detail, item, picture)]
-    out += ['    bankingAngle = 33.7', '    cuttingAngle = 45', '    bankingTexture = 1', '    cuttingTexture = 1',
-            '  end SectionClass']
-    return out
+    return ['  sectionList.size = 1'] + section_record(1, name, lanes)
 
 
 def car_model():
     """The program's small car, as the first model of the scene."""
-    lines = small_car()[len(HEADER):].rstrip('\n').split('\n')
-    assert lines[0] == 'model = ThreeDeeStudioClass' and lines[-1] == 'end ThreeDeeStudioClass'
-    # A resource adds its meshes one by one; a scene sizes its stores first and indexes every mesh.
-    meshes = sum(1 for line in lines if line.strip() == 'vertexList.add = 1')
-    body = []
-    for line in lines[1:-1]:
-        if line.strip() in ('vertexList.add = 1', 'polygonList.add = 1'):
-            continue
-        body.append('  ' + line)
-        if line.strip().startswith('group.size = '):
-            body += ['   vertexList.size = %d' % meshes, '   polygonList.size = %d' % meshes]
-    return ['  modelList.size = 1', '  modelList[1] = ThreeDeeStudioClass'] + body + ['  end ThreeDeeStudioClass']
+    return scene_models([small_car()])
 
 
 def traffic_profile():
-    return ['  trafficProfile = TrafficProfileClass', '    name = "Small cars"',
-            '    option = TrafficProfileOptionClass', '      model = 1', '      trailer = 0', '      weight = 1',
-            '    end TrafficProfileOptionClass', '  end TrafficProfileClass']
+    return shared_profile('Small cars', [(1, 1)])
 
 
 def generator(key, rate=300):
-    return ['    %s = TrafficGeneratorClass' % key, '      enabled = 1', '      basicRate = %d' % rate,
-            '      basicProfile = 1', '      initialSpeed = 40', '    end TrafficGeneratorClass']
+    return shared_generator(key, rate)
 
 
 def road(name, start, finish, rate=300):
-    length = math.dist(start, finish)
-    out = ['  road = RoadClass', '    name = "%s"' % name, '    turningPoint.size = 2']
-    for k, (x, z) in enumerate((start, finish), 1):
-        out += ['    turningPoint[%d] = TurningPointTCTClass' % k, '      p_number = %d' % k,
-                '      p_point[1] = %s' % fmt(x), '      p_point[2] = %s' % fmt(z),
-                '      p_R0 = 300', '      p_Lr = 80', '    end TurningPointTCTClass']
-    out += ['    verticalCurve = VerticalCurveClass', '      name = "v"']
-    for k, x in enumerate((0, length), 1):
-        out += ['      point = VCTurningPointClass', '        point.x = %s' % fmt(x),
-                '        point.y = %s' % fmt(BASE), '        index = %d' % k, '        totalNumber = 2',
-                '      end VCTurningPointClass']
-    out += ['    end VerticalCurveClass', '    thing.size = 1', '    thing.what[1] = 2',
-            '    thing.position[1] = 0', '    thing.sectionIndex[1] = 1']
-    out += generator('trafficGeneratorStart', rate) + generator('trafficGeneratorFinish', rate)
-    out.append('  end RoadClass')
-    return out
-
-
-# Outlines of a crossing of two straight roads of the section above, as the crossing's own make draws
-# them: per level its offset from the centre lines and its height above the roads.
-def levels(lanes=1):
-    w = 3.5 * lanes
-    return (('center', 0.0, 0.0), ('road', w, 0.0), ('side', w + 2.5, 0.15), ('ground', w + 2.5 + 2 / 3, -0.3))
-ARMS = ((-1, 0), (0, -1), (1, 0), (0, 1))  # west, south, east, north: each outline runs to the next arm
-
-
-def control_points(points, alone, indent):
-    """A Bezier curve's control points; those at the places in alone stand alone."""
-    out = ['%sBezierPoints = BezierControlpointsClass' % indent, '%s  arrayCount = %d' % (indent, len(points))]
-    for k, (x, y, z) in enumerate(points, 1):
-        out.append('%s  arrayItem[%d] = BezierControlpointClass' % (indent, k))
-        out += ['%s    position[%d] = %s' % (indent, c, fmt(round(v, 4))) for c, v in enumerate((x, y, z), 1)]
-        if k in alone:
-            out.append('%s    independent = 1' % indent)
-        out.append('%s  end BezierControlpointClass' % indent)
-    return out + ['%send BezierControlpointsClass' % indent]
-
-
-def contours(centre, lanes=1):
-    """The four outlines of every level: from one arm's end along its edge, round the corner and out
-    along the next arm's edge."""
-    cx, cz = centre
-    out = []
-    for key, w, lift in levels(lanes):
-        y = BASE + lift
-        out.append('    %s.size = 4' % key)
-        for i, (ax, az) in enumerate(ARMS):
-            bx, bz = ARMS[(i + 1) % 4]
-
-            def at(a, b):
-                return (cx + a * ax + b * bx, y, cz + a * az + b * bz)
-            if w == 0:
-                points, alone = [at(EXTENT, 0)] * 3 + [at(0, 0)] * 3 + [at(0, EXTENT)] * 3, (2, 5, 8)
-            else:
-                points = [at(EXTENT, w), at(EXTENT, w), at(EXTENT - 2, w), at(w + 6, w), at(w + 4, w),
-                          at(w + 2, w), at(w, w + 2), at(w, w + 4), at(w, w + 6), at(w, EXTENT - 2),
-                          at(w, EXTENT), at(w, EXTENT)]
-                alone = (2, 11)
-            out += ['    %s[%d] = IntersectionContourClass' % (key, i + 1), '      Flavour = 2']
-            out += control_points(points, alone, '      ')
-            out += ['      StartHeight = 0.15', '      EndHeight = 0.15', '    end IntersectionContourClass']
-    return out
+    points = [turning_point(k, x, z, R0=300, Lr=80, indent='    ') for k, (x, z) in enumerate((start, finish), 1)]
+    profile = [(0, BASE), (math.dist(start, finish), BASE)]
+    return road_record(name, points, profile, [{'what': 2, 'position': 0, 'sectionIndex': 1}], (rate,), (rate,))
 
 
 def signalled_intersection(place, first, second, first_name='East', second_name='North', lanes=1):
     """A signalled crossing of two roads, given as road number and distance of the crossing along it: its
     box and stretches are those the roads' own crossing gets, so opening the scene keeps its signals."""
     (road1, at1, centre), (road2, at2, _) = first, second
-    x, z = centre
-    out = ['  intersection[%d] = IntersectionClass' % place, '    roadInIntersection.size = 2']
-    for k, (number, at) in enumerate(((road1, at1), (road2, at2)), 1):
-        out += ['    roadInIntersection[%d] = %d' % (k, number),
-                '    startDistance[%d] = %s' % (k, fmt(at - EXTENT)),
-                '    finishDistance[%d] = %s' % (k, fmt(at + EXTENT))]
-    half = 3.5 * lanes + 4.5
-    out += ['    min[1] = %s' % fmt(x - half), '    min[2] = %s' % fmt(BASE), '    min[3] = %s' % fmt(z - half),
-            '    max[1] = %s' % fmt(x + half), '    max[2] = %s' % fmt(BASE), '    max[3] = %s' % fmt(z + half),
-            '    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass']
     # One phase per road, as a new signalled crossing gets: green for both approaches of that road, red
     # for the other's, no arrows; the lamps choose the drive paths that go.
-    for phase, name in enumerate(('%s road' % first_name, '%s road' % second_name), 1):
-        out += ['      phase = TrafficPhaseClass', '        name = "%s"' % name,
-                '        drivepathsControlledByLights = 1']
-        for boundary in range(1, 5):
-            main = '_scGreenOn' if (boundary + 1) // 2 == phase else '_scRedOn'
-            out += ['        signalSetting = TrafficPhaseSignalSettingClass',
-                    '          roadBoundary = %d' % boundary, '          setting = "_sdMainLight/%s"' % main]
-            out += ['          setting = "%s/_scOff"' % arrow for arrow in ('_sdStraight', '_sdLeftTurn', '_sdRightTurn')]
-            out.append('        end TrafficPhaseSignalSettingClass')
-        out.append('      end TrafficPhaseClass')
-    out += ['    end TrafficControllerClass'] + contours(centre, lanes) + ['  end IntersectionClass']
-    return out
+    phases = (('%s road' % first_name, (1, 2), {}), ('%s road' % second_name, (3, 4), {}))
+    return signalled_crossing(place, ((road1, at1), (road2, at2)), centre, BASE, (3.5 * lanes, 3.5 * lanes), phases,
+                              EXTENT)
 
 
 def textures():
@@ -319,10 +178,6 @@ def sky():
     for face, suffix in enumerate(('FT', 'LF', 'BK', 'RT', 'UP', 'DN'), 1):
         out += texture('skyTexture', face, 'KavroDemo%s.bmp' % suffix, sky_face(face))
     return out
-
-
-def lines(items):
-    return ('\n'.join(items) + '\n').encode()
 
 
 def along(start, point):

@@ -23,8 +23,12 @@ std::mutex gStateLock;
 TUnzipLimits gLimits;
 TUnzipReport gGlobalReport;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Descriptors owned here close on every path.
 struct Fd {
@@ -205,7 +209,6 @@ int32_t CheckDirectory(const std::string& zip, const std::string& spec, const TU
 
 } // namespace unzip_impl
 
-
 TUnzipLimits GetUnzipLimits() {
     using namespace unzip_impl;
     std::lock_guard<std::mutex> lock(gStateLock);
@@ -218,7 +221,9 @@ void SetUnzipLimits(const TUnzipLimits& limits) {
     gLimits = limits;
 }
 
-bool SetNoRecurse(bool Value) { return unzip_impl::gNoRecurse.exchange(Value); }
+bool SetNoRecurse(bool Value) {
+    return unzip_impl::gNoRecurse.exchange(Value);
+}
 
 bool SafeMemberPath(const std::string& Name, std::string& Clean, bool& IsFolder) {
     using namespace unzip_impl;
@@ -251,7 +256,8 @@ bool IsZipFile(const std::string& Name) {
     if (Name.find('.') == std::string::npos || Name.find(".exe") != std::string::npos) return false;
     std::string path = Name;
     std::replace(path.begin(), path.end(), '\\', '/');
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -365,9 +371,10 @@ void CloseZipDirectory(ZipDirectory& Walker) {
     Walker.Position = 0;
 }
 
-int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirectory, const std::string& MemberName,
-                    int64_t LocalHeaderOffset, const TUnzipProgress& Progress, const std::atomic<bool>* Cancel,
-                    TStream* TargetStream, const TZipKnownSizes* Known) {
+int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirectory,
+                    const std::string& MemberName, int64_t LocalHeaderOffset, const TUnzipProgress& Progress,
+                    const std::atomic<bool>* Cancel, TStream* TargetStream, const TZipKnownSizes* Known,
+                    int64_t MaxBytes) {
     using namespace unzip_impl;
     InUseGuard guard;
     if (!guard.owned) return kZipInUse;
@@ -380,7 +387,8 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
         return kZipCantOpen;
     }
     uint8_t h[30];
-    if (LocalHeaderOffset < 0 || archive->Seek(LocalHeaderOffset, TSeekOrigin::soBeginning) != LocalHeaderOffset)
+    if (LocalHeaderOffset < 0 ||
+        archive->Seek(LocalHeaderOffset, TSeekOrigin::soBeginning) != LocalHeaderOffset)
         return kZipReadError;
     if (archive->Read(h, 30) != 30 || Get32(h) != 0x04034B50u) return kZipCorrupt;
     uint16_t flags = Get16(h + 6), method = Get16(h + 8);
@@ -421,7 +429,8 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
         if (parent.fd < 0) return kZipWriteError;
         if (folder) return kZipOk;
         leaf = parts.back();
-        file = Fd(::openat(parent.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        file = Fd(
+            ::openat(parent.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (file.fd < 0) return kZipWriteError;
         fileStream = std::make_unique<TZvHandleStream>(file.fd);
         out = fileStream.get();
@@ -431,7 +440,8 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
     decoder.Flags = flags;
     decoder.CompressedSize = csize;
     decoder.UncompressedSize = usize;
-    decoder.MaxOutput = std::max<int64_t>(0, limits.MaxTotalSize - (tContext ? tContext->written : 0));
+    decoder.MaxOutput = std::clamp<int64_t>(limits.MaxTotalSize - (tContext ? tContext->written : 0), 0,
+                                            std::max<int64_t>(MaxBytes, 0));
     decoder.MaxRatio = limits.MaxRatio;
     decoder.OnProgress = Progress;
     decoder.Cancel = Cancel;
@@ -444,10 +454,18 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
     }
     int32_t r;
     switch (method) {
-    case 0: r = decoder.ZipDecodeStored(); break;
-    case 1: r = decoder.ZipDecodeShrunk(); break;
-    case 6: r = decoder.ZipDecodeImploded(); break;
-    default: r = decoder.ZipDecodeDeflated(); break;
+    case 0:
+        r = decoder.ZipDecodeStored();
+        break;
+    case 1:
+        r = decoder.ZipDecodeShrunk();
+        break;
+    case 6:
+        r = decoder.ZipDecodeImploded();
+        break;
+    default:
+        r = decoder.ZipDecodeDeflated();
+        break;
     }
     // A dynamic-block header fault is corrupt data like any other.
     if (r == 1) r = kZipCorrupt;
@@ -476,9 +494,9 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
     return kZipOk;
 }
 
-int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirectory, const std::string& FileSpec,
-                      const TUnzipQuestion& Question, const TUnzipReport& Report, TStream* TargetStream,
-                      const std::atomic<bool>* Cancel) {
+int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirectory,
+                      const std::string& FileSpec, const TUnzipQuestion& Question, const TUnzipReport& Report,
+                      TStream* TargetStream, const std::atomic<bool>* Cancel) {
     using namespace unzip_impl;
     if (ZipFile.empty() || (TargetDirectory.empty() && !TargetStream)) return kZipMissingParameter;
     std::string target = TargetDirectory;
@@ -552,8 +570,8 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
         int32_t r = kZipOk;
         if (!quiet) {
             TZipKnownSizes known{walker.CompressedSize, walker.UncompressedSize, walker.Attributes};
-            r = UnzipMember(ZipFile, TargetDirectory, member, walker.LocalHeaderOffset, {}, Cancel, TargetStream,
-                            &known);
+            r = UnzipMember(ZipFile, TargetDirectory, member, walker.LocalHeaderOffset, {}, Cancel,
+                            TargetStream, &known);
         }
         if (r == kZipOk) {
             ++handled;
@@ -582,7 +600,8 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
             if (Report) Report(kZipSerious, &rec);
             CloseZipDirectory(walker);
             return r;
-        default: break;
+        default:
+            break;
         }
         break;
     }

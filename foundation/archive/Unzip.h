@@ -83,17 +83,20 @@ struct TZipKnownSizes {
 
 // Extracts one member. Files go below TargetDirectory under the member's own
 // name (checked; refused names give -13); with a TargetStream the bytes are
-// appended to it instead. Answers 0 or a negative code.
-int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirectory, const std::string& MemberName,
-                    int64_t LocalHeaderOffset, const TUnzipProgress& Progress = {},
-                    const std::atomic<bool>* Cancel = nullptr, TStream* TargetStream = nullptr,
-                    const TZipKnownSizes* Known = nullptr);
+// appended to it instead. A member that would write more than MaxBytes (or
+// than is left of the total limit) is refused (-13) before those bytes are
+// written. Answers 0 or a negative code.
+int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirectory,
+                    const std::string& MemberName, int64_t LocalHeaderOffset,
+                    const TUnzipProgress& Progress = {}, const std::atomic<bool>* Cancel = nullptr,
+                    TStream* TargetStream = nullptr, const TZipKnownSizes* Known = nullptr,
+                    int64_t MaxBytes = INT64_MAX);
 
 // Extracts every member matching FileSpec. Answers the number of members
 // handled when all of them were, else the code of the first failure.
-int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirectory, const std::string& FileSpec,
-                      const TUnzipQuestion& Question, const TUnzipReport& Report, TStream* TargetStream,
-                      const std::atomic<bool>* Cancel = nullptr);
+int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirectory,
+                      const std::string& FileSpec, const TUnzipQuestion& Question, const TUnzipReport& Report,
+                      TStream* TargetStream, const std::atomic<bool>* Cancel = nullptr);
 int32_t UnzipWithGlobalCallbacks(const std::string& ZipFile, const std::string& TargetDirectory,
                                  const std::string& FileSpec);
 int32_t ViewZipEntries(const std::string& ZipFile, const std::string& FileSpec, const TUnzipReport& Report);

@@ -10,6 +10,7 @@
 
 class ImportVariantClass;
 class ExportClass;
+class SceneMemoryBudget;
 
 using ImportIndexList = std::vector<int32_t>;
 
@@ -56,6 +57,8 @@ public:
     virtual bool ImportField(const std::string& name, const ImportIndexList& indices,
                              ImportVariantClass& value);
     virtual void AfterLoad() {}
+    // A root object that is a whole scene keeps the budget its read began.
+    virtual SceneMemoryBudget* MemoryBudget() { return nullptr; }
 
     void SetIndex(int32_t i);
     bool IsDisplayedIn(int i) const;

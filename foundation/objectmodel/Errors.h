@@ -17,6 +17,7 @@ public:
 class EInvalidCast : public std::runtime_error {
 public:
     EInvalidCast() : std::runtime_error("Invalid class typecast") {}
+    explicit EInvalidCast(const std::string& m) : std::runtime_error(m) {}
 };
 
 class EListError : public std::runtime_error {

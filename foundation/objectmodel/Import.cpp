@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <malloc.h>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/DBObjectArray.h"
 #include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/SceneBudget.h"
 #include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
 #include "platform/StringList.h"
+#include "platform/ZvAssert.h"
 
 std::string ImportFileVersion = "0.00.00";
 
@@ -163,15 +167,20 @@ struct SceneToken {
     std::string Text;      // storage of an unescaped string
 };
 
-bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Characters that continue an identifier, looked up once per character of every line.
 struct IdentifierTable {
     bool continues[256] = {};
     IdentifierTable() {
         for (int c = 0; c < 256; ++c)
-            continues[c] = IsLetter(static_cast<unsigned char>(c)) || IsDigit(static_cast<unsigned char>(c)) || c == '.';
+            continues[c] =
+                IsLetter(static_cast<unsigned char>(c)) || IsDigit(static_cast<unsigned char>(c)) || c == '.';
     }
 };
 const IdentifierTable kIdentifier;
@@ -193,7 +202,8 @@ void ReplaceLegacyName(std::string_view& name) {
 
 void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
     const size_t n = line.size();
-    while (pos < n && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    while (pos < n && (line[pos] == ' ' || line[pos] == '\t'))
+        ++pos;
     if (pos >= n) {
         tok.Kind = SceneTokenKind::tkEndOfLine;
         return;
@@ -201,7 +211,8 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
     const unsigned char c = static_cast<unsigned char>(line[pos]);
     if (IsLetter(c)) {
         size_t start = pos++;
-        while (pos < n && kIdentifier.continues[static_cast<unsigned char>(line[pos])]) ++pos;
+        while (pos < n && kIdentifier.continues[static_cast<unsigned char>(line[pos])])
+            ++pos;
         if (pos < n && static_cast<unsigned char>(line[pos]) == 0xB0) throw EImportError("invalid file");
         tok.View = std::string_view(line).substr(start, pos - start);
         if (tok.View == "end")
@@ -225,17 +236,20 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
             return;
         }
         bool real = false;
-        while (pos < n && IsDigit(static_cast<unsigned char>(line[pos]))) ++pos;
+        while (pos < n && IsDigit(static_cast<unsigned char>(line[pos])))
+            ++pos;
         if (pos < n && line[pos] == '.') {
             real = true;
             ++pos;
-            while (pos < n && IsDigit(static_cast<unsigned char>(line[pos]))) ++pos;
+            while (pos < n && IsDigit(static_cast<unsigned char>(line[pos])))
+                ++pos;
         }
         if (pos < n && (line[pos] == 'E' || line[pos] == 'e')) {
             real = true;
             ++pos;
             if (pos < n && (line[pos] == '+' || line[pos] == '-')) ++pos;
-            while (pos < n && IsDigit(static_cast<unsigned char>(line[pos]))) ++pos;
+            while (pos < n && IsDigit(static_cast<unsigned char>(line[pos])))
+                ++pos;
         }
         tok.View = std::string_view(line).substr(start, pos - start);
         tok.Kind = real ? SceneTokenKind::tkReal : SceneTokenKind::tkInteger;
@@ -270,17 +284,38 @@ void ScanSceneToken(const std::string& line, size_t& pos, SceneToken& tok) {
     }
     ++pos;
     switch (c) {
-    case '[': tok.Kind = SceneTokenKind::tkOpenBracket; break;
-    case ']': tok.Kind = SceneTokenKind::tkCloseBracket; break;
-    case ',': tok.Kind = SceneTokenKind::tkComma; break;
-    case '=': tok.Kind = SceneTokenKind::tkEquals; break;
-    case '<': tok.Kind = SceneTokenKind::tkLess; break;
-    case '>': tok.Kind = SceneTokenKind::tkGreater; break;
-    case '@': tok.Kind = SceneTokenKind::tkAt; break;
-    case '*': tok.Kind = SceneTokenKind::tkStar; break;
-    case '#': tok.Kind = SceneTokenKind::tkHash; break;
-    case '$': tok.Kind = SceneTokenKind::tkDollar; break;
-    default: throw EImportError("invalid file");
+    case '[':
+        tok.Kind = SceneTokenKind::tkOpenBracket;
+        break;
+    case ']':
+        tok.Kind = SceneTokenKind::tkCloseBracket;
+        break;
+    case ',':
+        tok.Kind = SceneTokenKind::tkComma;
+        break;
+    case '=':
+        tok.Kind = SceneTokenKind::tkEquals;
+        break;
+    case '<':
+        tok.Kind = SceneTokenKind::tkLess;
+        break;
+    case '>':
+        tok.Kind = SceneTokenKind::tkGreater;
+        break;
+    case '@':
+        tok.Kind = SceneTokenKind::tkAt;
+        break;
+    case '*':
+        tok.Kind = SceneTokenKind::tkStar;
+        break;
+    case '#':
+        tok.Kind = SceneTokenKind::tkHash;
+        break;
+    case '$':
+        tok.Kind = SceneTokenKind::tkDollar;
+        break;
+    default:
+        throw EImportError("invalid file");
     }
     tok.View = std::string_view(line).substr(pos - 1, 1);
 }
@@ -305,7 +340,8 @@ bool FastDecimal(const char* p, const char* last, long double& out) {
         significand = significand * 10 + static_cast<uint64_t>(c - '0');
         ++digits;
     };
-    while (p < last && IsDigit(static_cast<unsigned char>(*p))) addDigit(*p++);
+    while (p < last && IsDigit(static_cast<unsigned char>(*p)))
+        addDigit(*p++);
     if (p < last && *p == '.') {
         ++p;
         while (p < last && IsDigit(static_cast<unsigned char>(*p))) {
@@ -370,8 +406,10 @@ long double ToFloat(const SceneToken& tok) {
         const char* last = first + tok.View.size();
         bool negative = false;
         if (first < last && (*first == '+' || *first == '-')) negative = *first++ == '-';
-        bool hasDigit = first < last && (IsDigit(static_cast<unsigned char>(*first)) ||
-                                         (*first == '.' && first + 1 < last && IsDigit(static_cast<unsigned char>(first[1]))));
+        bool hasDigit =
+            first < last &&
+            (IsDigit(static_cast<unsigned char>(*first)) ||
+             (*first == '.' && first + 1 < last && IsDigit(static_cast<unsigned char>(first[1]))));
         if (hasDigit) {
             long double v = 0;
             if (FastDecimal(first, last, v)) return negative ? -v : v;
@@ -400,10 +438,6 @@ uint32_t ReadLe32(const uint8_t* p) {
 using ProgressCallback = ImportClass::ProgressCallback;
 using ObjectCallback = ImportClass::ObjectCallback;
 
-struct Reader;
-// The read running on this thread, for ImportClass::ChargeMemory.
-thread_local Reader* tRunningReader = nullptr;
-
 // What a scene object costs: the object itself and, about as much again, what
 // its constructor allocates.
 int64_t ObjectCost(InterfacedObjectClass& object) {
@@ -426,8 +460,7 @@ struct Reader {
     std::unique_ptr<DBObjectClass>& topObject;
 
     // Counted across the whole read, whether or not what was created is kept.
-    int64_t memoryLimit = 0;
-    int64_t memoryUsed = 0;
+    SceneMemoryBudget& budget;
     size_t lineReserved = 0;
     std::unordered_map<ClassRef, int64_t> elementCost;
 
@@ -447,30 +480,20 @@ struct Reader {
     bool productRead = false;
     int bitmapCounter = 0;
     int depth = 0;
+    // Where a failure happened: the line read last (from 1), the object it belongs to and
+    // whether the stream ended inside an object.
+    int64_t lineNumber = 0;
+    bool endedInside = false;
+    std::string location; // set where a failure happened
 
     Reader(TStream& s, ProgressCallback p, ObjectCallback o, std::unique_ptr<DBObjectClass>& top,
-           const ImportMemoryBudget& budget)
-        : stream(s), progress(std::move(p)), onObject(std::move(o)), topObject(top) {
+           SceneMemoryBudget& b)
+        : stream(s), progress(std::move(p)), onObject(std::move(o)), topObject(top), budget(b) {
         bufStart = stream.Position();
         streamSize = stream.Size();
-        const int64_t fileBytes = std::max<int64_t>(0, streamSize - bufStart);
-        const long double limit =
-            static_cast<long double>(budget.BaseBytes) +
-            static_cast<long double>(budget.BytesPerFileByte) * static_cast<long double>(fileBytes);
-        memoryLimit = limit >= static_cast<long double>(std::numeric_limits<int64_t>::max())
-                          ? std::numeric_limits<int64_t>::max()
-                          : static_cast<int64_t>(limit);
     }
 
-    void Charge(int64_t bytes) {
-        if (bytes <= 0) return;
-        if (bytes > memoryLimit - memoryUsed) {
-            DebugLog("scene file refused: it needs more than its memory budget of " +
-                     std::to_string(memoryLimit) + " bytes");
-            throw EImportError("invalid file");
-        }
-        memoryUsed += bytes;
-    }
+    void Charge(int64_t bytes) { budget.Charge(bytes, {}); }
 
     // The line buffer is reused: only its growth counts, and it grows by
     // doubling so that one long line is read in linear time.
@@ -523,6 +546,7 @@ struct Reader {
 
     bool ReadLine() {
         line.clear();
+        ++lineNumber;
         for (;;) {
             if (bufPos >= bufLen && !Fill()) return false;
             const uint8_t* start = buffer.data() + bufPos;
@@ -637,7 +661,9 @@ struct Reader {
         switch (tok.Kind) {
         case SceneTokenKind::tkInteger:
         case SceneTokenKind::tkReal:
-        case SceneTokenKind::tkNaN: value.SetNumber(ToFloat(tok)); break;
+        case SceneTokenKind::tkNaN:
+            value.SetNumber(ToFloat(tok));
+            break;
         case SceneTokenKind::tkString:
             value.Kind = ImportValueKind::ivString;
             value.Text.swap(tok.Text);
@@ -663,7 +689,9 @@ struct Reader {
             value.SetBlock(std::move(block));
             break;
         }
-        case SceneTokenKind::tkAt: ReadBitmap(); break;
+        case SceneTokenKind::tkAt:
+            ReadBitmap();
+            break;
         case SceneTokenKind::tkStar:
         case SceneTokenKind::tkHash: {
             int32_t n = ReadPayloadLength();
@@ -672,7 +700,8 @@ struct Reader {
                 scratch.resize(static_cast<size_t>(n));
             }
             if (!ReadBytes(scratch.data(), n)) throw EImportError("invalid file");
-            value.SetBytes(tok.Kind == SceneTokenKind::tkStar ? ImportValueKind::ivRawData : ImportValueKind::ivBinary,
+            value.SetBytes(tok.Kind == SceneTokenKind::tkStar ? ImportValueKind::ivRawData
+                                                              : ImportValueKind::ivBinary,
                            scratch.data(), n);
             break;
         }
@@ -687,7 +716,8 @@ struct Reader {
             value.SetStringList(std::move(list));
             break;
         }
-        default: throw EImportError("Invalid file");
+        default:
+            throw EImportError("Invalid file");
         }
     }
 
@@ -704,6 +734,20 @@ struct Reader {
         }
     }
 
+    // The root lines and the product line each of them needs; "curveBackup" needs none.
+    static const char* RootRefusal(const std::string& rootName, bool& isRoot) {
+        static const char* const roots[][2] = {
+            {"project", "no project"}, {"section", "no section"}, {"sectionList", "no section list"},
+            {"model", "no model"},     {"tree", "no tree"},       {"curveBackup", nullptr}};
+        for (const auto& r : roots)
+            if (rootName == r[0]) {
+                isRoot = true;
+                return r[1];
+            }
+        isRoot = false;
+        return nullptr;
+    }
+
     bool ImportTopLevelField() {
         if (name == "product") {
             if (value.AsString() != "KavroRoad") throw EImportError("wrong product");
@@ -715,19 +759,12 @@ struct Reader {
             ImportFileVersion = value.Text;
             return true;
         }
-        static const char* const roots[][2] = {{"project", "no project"},
-                                               {"section", "no section"},
-                                               {"sectionList", "no section list"},
-                                               {"model", "no model"},
-                                               {"tree", "no tree"},
-                                               {"curveBackup", nullptr}};
-        for (const auto& r : roots)
-            if (name == r[0]) {
-                if (r[1] && !productRead) throw EImportError(r[1]);
-                topObject = value.AsObject();
-                return true;
-            }
-        return false;
+        bool isRoot = false;
+        const char* refusal = RootRefusal(name, isRoot);
+        if (!isRoot) return false;
+        if (refusal && !productRead) throw EImportError(refusal);
+        topObject = value.AsObject();
+        return true;
     }
 
     // An array creates its elements in one go when it grows: the count is paid
@@ -747,10 +784,23 @@ struct Reader {
     }
 
     void ReadObject(DBObjectClass* current) {
+        try {
+            ReadObjectLines(current);
+        } catch (...) {
+            // Noted where it happened, while the object being read still exists.
+            if (location.empty()) location = Location(current);
+            throw;
+        }
+    }
+
+    void ReadObjectLines(DBObjectClass* current) {
         if (++depth > ImportClass::MaxNesting) throw EImportError("invalid file");
         for (;;) {
             if (!ReadLine()) {
-                if (current) throw EImportError("invalid file");
+                if (current) {
+                    endedInside = true;
+                    throw EImportError("invalid file");
+                }
                 break;
             }
             ParseLine();
@@ -760,6 +810,13 @@ struct Reader {
                 if (!cls) {
                     SkipObject(std::string(value.Text));
                     continue;
+                }
+                // A root that comes too early is refused before its content is read: the content
+                // is not to be built, nor its errors to hide this one.
+                if (!current) {
+                    bool isRoot = false;
+                    const char* refusal = RootRefusal(name, isRoot);
+                    if (refusal && !productRead) throw EImportError(refusal);
                 }
                 std::string lineName = std::move(name);
                 ImportIndexList lineIndices = std::move(indices);
@@ -773,6 +830,10 @@ struct Reader {
                 name = std::move(lineName);
                 indices = std::move(lineIndices);
             }
+            // An end line that closes another object ends the read before the object sees it: what
+            // an object does at its end is not done for a file that is wrong there.
+            if (name == "end" && (!current || !SameText(value.Text, current->ClassName())))
+                throw EImportError("invalid file");
             bool taken = false;
             if (auto* array = ZvAs<DBObjectArrayClass>(current))
                 taken = OfferToArray(*array);
@@ -780,35 +841,107 @@ struct Reader {
                 taken = current ? current->ImportField(name, indices, value) : ImportTopLevelField();
             (void)taken; // whatever was not taken is freed with the next line
             if (name == "EndOfDumpFile") current = nullptr;
-            if (name == "end") {
-                if (!current || !SameText(value.Text, current->ClassName())) throw EImportError("invalid file");
-                break;
-            }
+            if (name == "end") break;
         }
         --depth;
     }
+
+    // Where the read stopped, for the message: "line 12, SectionClass key "points.size"".
+    std::string Location(const DBObjectClass* reading) const {
+        std::string where = endedInside ? "end of file" : "line " + std::to_string(lineNumber);
+        if (reading) where += ", " + reading->ClassName();
+        if (!endedInside && !name.empty() && name != "end") {
+            where += std::string(reading ? " key \"" : ", key \"") + name;
+            for (size_t i = 0; i < indices.size(); ++i)
+                where +=
+                    (i == 0 ? "[" : ",") + std::to_string(indices[i]) + (i + 1 == indices.size() ? "]" : "");
+            where += "\"";
+        }
+        return where;
+    }
 };
+
+// The same failure, of the same class, with where it happened in front of its message.
+[[noreturn]] void RethrowLocated(const std::string& where) {
+    auto text = [&](const std::exception& e) { return where + ": " + e.what(); };
+    try {
+        throw;
+    } catch (const ESceneBudgetError& e) {
+        throw ESceneBudgetError(text(e));
+    } catch (const EImportError& e) {
+        throw EImportError(text(e));
+    } catch (const ERangeError& e) {
+        throw ERangeError(text(e));
+    } catch (const EConvertError& e) {
+        throw EConvertError(text(e));
+    } catch (const EInvalidCast& e) {
+        throw EInvalidCast(text(e));
+    } catch (const EListError& e) {
+        throw EListError(text(e));
+    } catch (const EAssertionFailed& e) {
+        throw EAssertionFailed(where + ": " + e.Message(), e.File().c_str(), e.Line());
+    } catch (const std::exception& e) {
+        throw EImportError(text(e));
+    }
+}
 
 } // namespace
 
 ImportClass::ImportClass(TStream& stream, ProgressCallback progress, ObjectCallback onObject,
                          ImportMemoryBudget budget) {
     ImportFileVersion = "0.00.00";
-    Reader* outer = tRunningReader;
+    budget_ =
+        std::make_unique<SceneMemoryBudget>(std::max<int64_t>(0, stream.Size() - stream.Position()), budget);
+    SceneMemoryBudget::ReadScope scope(*budget_);
+    std::optional<Reader> reader;
     try {
-        Reader reader(stream, std::move(progress), std::move(onObject), topObject_, budget);
-        tRunningReader = &reader;
-        reader.ReadObject(nullptr);
-        tRunningReader = outer;
+        reader.emplace(stream, std::move(progress), std::move(onObject), topObject_, *budget_);
+        reader->ReadObject(nullptr);
+        if (topObject_)
+            if (SceneMemoryBudget* kept = topObject_->MemoryBudget()) kept->TakeOver(*budget_);
     } catch (...) {
-        tRunningReader = outer;
         topObject_.reset();
-        throw;
+        if (!reader) throw;
+        RethrowLocated(reader->location.empty() ? reader->Location(nullptr) : reader->location);
     }
 }
 
+int32_t ImportCount(const ImportVariantClass& value, int32_t max, int64_t bytesEach) {
+    const int32_t n = value.AsInteger();
+    if (n < 0 || n > max) throw ERangeError();
+    if (SceneMemoryBudget* budget = SceneMemoryBudget::Current())
+        budget->ChargeProduct(int64_t(n) + 1, bytesEach, {});
+    return n;
+}
+
+double ImportBounded(const ImportVariantClass& value, double lo, double hi) {
+    const double v = value.AsDouble();
+    if (!(v >= lo && v <= hi)) {
+        // Written as the file writes them.
+        char number[32];
+        if (std::isnan(v))
+            std::snprintf(number, sizeof number, "NAN");
+        else if (std::isinf(v))
+            std::snprintf(number, sizeof number, v > 0 ? "+INF" : "-INF");
+        else
+            std::snprintf(number, sizeof number, "%g", v);
+        char text[96];
+        std::snprintf(text, sizeof text, "%s is outside %g..%g", number, lo, hi);
+        throw ERangeError(text);
+    }
+    return v;
+}
+
+int32_t ImportBoundedInteger(const ImportVariantClass& value, int32_t lo, int32_t hi) {
+    const int32_t v = value.AsInteger();
+    if (v < lo || v > hi)
+        throw ERangeError(std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
+                          std::to_string(hi));
+    return v;
+}
+
 void ImportClass::ChargeMemory(int64_t bytes) {
-    if (tRunningReader) tRunningReader->Charge(bytes);
+    if (SceneMemoryBudget* budget = SceneMemoryBudget::Current()) budget->Charge(bytes, {});
 }
 
 ImportClass::~ImportClass() = default;

@@ -11,6 +11,7 @@
 class TStream;
 class TBitmap;
 class TStringList;
+class SceneMemoryBudget;
 
 class EImportError : public std::runtime_error {
 public:
@@ -20,7 +21,17 @@ public:
 // Version text of the scene being read or last read.
 extern std::string ImportFileVersion;
 
-enum class ImportValueKind { ivNone, ivNumber, ivString, ivObject, ivBitmap, ivBlock, ivRawData, ivBinary, ivStringList };
+enum class ImportValueKind {
+    ivNone,
+    ivNumber,
+    ivString,
+    ivObject,
+    ivBitmap,
+    ivBlock,
+    ivRawData,
+    ivBinary,
+    ivStringList
+};
 
 // Place 0 holds 0; the numbers follow in places 1..n.
 using ImportBlockType = std::vector<double>;
@@ -73,13 +84,33 @@ private:
     std::unique_ptr<TStringList> stringList_;
 };
 
-// The memory one read may take for what its file creates: BaseBytes plus
-// BytesPerFileByte for every byte of the stream. Files come from the network:
-// a read that would need more ends with "invalid file".
+// The memory a scene may take for what its file creates, from its read on: BaseBytes plus
+// BytesPerFileByte for every byte of the stream (see SceneMemoryBudget). Files come from the
+// network: a read that would need more fails.
 struct ImportMemoryBudget {
     int64_t BaseBytes = int64_t(64) << 20;
     int64_t BytesPerFileByte = 16;
 };
+
+// A count that sizes what a scene makes ("x.size" and the like): a whole number in 0..max, whose
+// n + 1 places of bytesEach are charged to the scene's budget before they are made. A range error
+// outside 0..max.
+int32_t ImportCount(const ImportVariantClass& value, int32_t max, int64_t bytesEach);
+
+// A number read from a scene that places, sizes or loops: finite and within lo..hi, else a range
+// error that says so. Distances and coordinates stay within ImportMaxDistance metres, angles
+// within a turn either way.
+double ImportBounded(const ImportVariantClass& value, double lo, double hi);
+// The same for a whole number.
+int32_t ImportBoundedInteger(const ImportVariantClass& value, int32_t lo, int32_t hi);
+constexpr double ImportMaxDistance = 1e7;
+constexpr double ImportMaxAngle = 360;
+inline double ImportDistance(const ImportVariantClass& value) {
+    return ImportBounded(value, -ImportMaxDistance, ImportMaxDistance);
+}
+inline double ImportAngle(const ImportVariantClass& value) {
+    return ImportBounded(value, -ImportMaxAngle, ImportMaxAngle);
+}
 
 // Reads a whole scene stream into a tree of scene objects in its constructor.
 class ImportClass {
@@ -97,14 +128,17 @@ public:
     ImportClass(const ImportClass&) = delete;
     ImportClass& operator=(const ImportClass&) = delete;
 
-    // For field handlers: counts bytes they are about to allocate for the file
-    // being read on this thread against its budget, raising "invalid file" when
-    // they do not fit. Outside a read it does nothing.
+    // For field handlers: counts bytes they are about to allocate against the budget of the
+    // file being read on this thread (or of the current scene outside a read), raising
+    // ESceneBudgetError when they do not fit. With neither it does nothing.
     static void ChargeMemory(int64_t bytes);
 
     DBObjectClass* TopObject() const { return topObject_.get(); }
     std::unique_ptr<DBObjectClass> TakeTopObject() { return std::move(topObject_); }
+    // What the read charged, with the file's limit: the scene it made takes it over.
+    SceneMemoryBudget& Budget() { return *budget_; }
 
 private:
+    std::unique_ptr<SceneMemoryBudget> budget_;
     std::unique_ptr<DBObjectClass> topObject_;
 };

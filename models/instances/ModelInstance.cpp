@@ -122,11 +122,11 @@ bool ModelInstanceClass::ImportField(const std::string& name, const ImportIndexL
     } else if (name == "lines.point") {
         AttachmentPointType& a = AttachmentAt(indices);
         if (indices.size() < 2 || indices[1] < 1 || indices[1] > 2) throw ERangeError();
-        a.Point[indices[1] - 1] = value.AsDouble();
+        a.Point[indices[1] - 1] = ImportDistance(value);
     } else if (name == "lines.size") {
         AttachmentAt(indices).Size = static_cast<uint8_t>(value.AsInteger());
     } else if (name == "lines.droop") {
-        AttachmentAt(indices).Droop = value.AsDouble();
+        AttachmentAt(indices).Droop = ImportDistance(value);
     } else if (name == "isOrientated") {
         Oriented = value.AsBoolean();
     } else if (name == "end") {

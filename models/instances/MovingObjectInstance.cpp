@@ -45,11 +45,11 @@ bool MovingObjectInstanceClass::ImportField(const std::string& name, const Impor
     } else if (name == "direction") {
         Direction = static_cast<uint8_t>(value.AsInteger());
     } else if (name == "initialPosition") {
-        InitialPosition = value.AsDouble();
+        InitialPosition = ImportDistance(value);
     } else if (name == "initialPositionAllLaps") {
         InitialPositionAllLaps = value.AsBoolean();
     } else if (name == "appearPosition") {
-        AppearPosition = value.AsDouble();
+        AppearPosition = ImportDistance(value);
     } else if (name == "conditions") {
         Conditions = value.AsBoolean();
     } else if (name == "lane") {
@@ -61,7 +61,7 @@ bool MovingObjectInstanceClass::ImportField(const std::string& name, const Impor
     } else if (name == "followWho") {
         FollowID = value.AsInteger();
     } else if (name == "followDistance") {
-        FollowDistance = value.AsDouble();
+        FollowDistance = ImportDistance(value);
     } else {
         return ObjectInstanceClass::ImportField(name, indices, value);
     }

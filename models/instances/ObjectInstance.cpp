@@ -348,12 +348,12 @@ bool ObjectInstanceClass::ImportField(const std::string& name, const ImportIndex
     } else if (name == "locked") {
         Locked = value.AsBoolean();
     } else if (name == "angle") {
-        Angle = value.AsDouble();
+        Angle = ImportDistance(value);
     } else if (name == "visible") {
         IsVisible = value.AsBoolean();
     } else if (name == "position") {
         if (indices.empty() || indices[0] < 1 || indices[0] > 4) throw ERangeError();
-        const auto v = static_cast<float>(value.AsDouble());
+        const auto v = static_cast<float>(ImportDistance(value));
         switch (indices[0]) {
         case 1:
             Position.x = v;
@@ -371,15 +371,15 @@ bool ObjectInstanceClass::ImportField(const std::string& name, const ImportIndex
     } else if (name == "road" || name == "curveID") {
         AttachedCurveNumber = value.AsInteger();
     } else if (name == "distance") {
-        Distance = value.AsDouble();
+        Distance = ImportDistance(value);
     } else if (name == "selectNumber") {
         SetSelectNumber(value.AsInteger());
     } else if (name == "scale") {
-        Scale = value.AsDouble();
+        Scale = ImportDistance(value);
     } else if (name == "keepLevel") {
         KeepLevel = value.AsBoolean();
     } else if (name == "dy") {
-        Dy = value.AsDouble();
+        Dy = ImportDistance(value);
     } else if (name == "looping") {
         Looping = value.AsBoolean();
     } else if (name == "hasSound") {
@@ -397,7 +397,7 @@ bool ObjectInstanceClass::ImportField(const std::string& name, const ImportIndex
     } else if (name == "groupNumberIn") {
         GroupCount = value.AsInteger();
     } else if (name == "groupSpacing") {
-        GroupSpacing = value.AsDouble();
+        GroupSpacing = ImportDistance(value);
     } else if (name == "end") {
         if (ID == 0) AssignNewID();
         const int32_t version = VersionToInt(ImportFileVersion);

@@ -122,27 +122,27 @@ bool SignInstanceClass::ImportField(const std::string& name, const ImportIndexLi
     else if (name == "grayBack")
         GreyBack = value.AsBoolean();
     else if (name == "leftX")
-        LeftX = value.AsDouble();
+        LeftX = ImportDistance(value);
     else if (name == "rightX")
-        RightX = value.AsDouble();
+        RightX = ImportDistance(value);
     else if (name == "poleHeight")
-        PoleHeight = value.AsDouble();
+        PoleHeight = ImportDistance(value);
     else if (name == "poleWidth")
-        PoleWidth = value.AsDouble();
+        PoleWidth = ImportDistance(value);
     else if (name == "boardHeight")
-        BoardHeight = value.AsDouble();
+        BoardHeight = ImportDistance(value);
     else if (name == "boardWidth")
-        BoardWidth = value.AsDouble();
+        BoardWidth = ImportDistance(value);
     else if (name == "rotate")
-        Rotate = value.AsDouble();
+        Rotate = ImportDistance(value);
     else if (name == "offset")
-        Offset = value.AsDouble();
+        Offset = ImportDistance(value);
     else if (name == "boardOffset")
-        BoardOffset = value.AsDouble();
+        BoardOffset = ImportDistance(value);
     else if (name == "leftOffset")
-        LeftOffset = value.AsDouble();
+        LeftOffset = ImportDistance(value);
     else if (name == "rightOffset")
-        RightOffset = value.AsDouble();
+        RightOffset = ImportDistance(value);
     else if (name == "backColour")
         BackColour = static_cast<uint32_t>(value.AsInteger());
     else if (name == "poleColour")

@@ -52,7 +52,7 @@ std::unique_ptr<DBObjectClass> TreeInstanceClass::Clone(TObject* newOwner, bool 
 bool TreeInstanceClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                     ImportVariantClass& value) {
     if (name == "height")
-        Height = value.AsDouble();
+        Height = ImportDistance(value);
     else if (name == "forestID")
         ForestID = value.AsInteger();
     else
@@ -202,9 +202,9 @@ bool RoadTreeInstanceClass::ImportField(const std::string& name, const ImportInd
     if (name == "placement")
         Placement = value.AsInteger();
     else if (name == "offset")
-        Offset = value.AsDouble();
+        Offset = ImportDistance(value);
     else if (name == "rotate")
-        Rotate = value.AsDouble();
+        Rotate = ImportDistance(value);
     else
         return TreeInstanceClass::ImportField(name, indices, value);
     return true;

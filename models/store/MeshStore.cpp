@@ -28,6 +28,7 @@ template <class Store> int64_t ElementTotal(const Store& store) {
 
 template <class Store> void SizeStore(Store& store, int32_t n) {
     if (n < 0 || n > MeshStoreLimits::MaxMeshes) throw EImportError("invalid mesh count");
+    ImportClass::ChargeMemory((int64_t(n) + 1) * int64_t(sizeof(store[0])));
     store.resize(static_cast<size_t>(n) + 1);
 }
 
@@ -37,6 +38,7 @@ template <class Store> void SizeMesh(Store& store, int32_t m, int32_t n) {
     auto& mesh = store[static_cast<size_t>(m)];
     const int64_t others = ElementTotal(store) - static_cast<int64_t>(mesh.size());
     if (others + n + 1 > MeshStoreLimits::MaxStoreElements) throw EImportError("invalid mesh size");
+    ImportClass::ChargeMemory((int64_t(n) + 1) * int64_t(sizeof(mesh[0])));
     mesh.resize(static_cast<size_t>(n) + 1);
 }
 
@@ -188,6 +190,7 @@ void ReadVertexListPayload(int32_t m, const uint8_t* data, int32_t size) {
         // Each face takes four more bytes: a count the payload cannot hold is refused before allocating.
         if (c < 0 || c > MeshStoreLimits::MaxFacesPerVertex || c > (size / 4))
             throw EImportError("invalid binary");
+        ImportClass::ChargeMemory((int64_t(c) + 1) * int64_t(sizeof(int32_t)));
         v.FaceIndex.assign(static_cast<size_t>(c) + 1, 0);
         for (int32_t f = 1; f <= c; ++f)
             v.FaceIndex[static_cast<size_t>(f)] = in.Integer();

@@ -27,6 +27,7 @@ template <class V> auto& Slot(V& v, int32_t i) {
 template <class V> void SizeList(V& v, ImportVariantClass& value, int32_t cap) {
     const int32_t n = value.AsInteger();
     if (n < 0 || n > cap) throw EImportError("invalid size");
+    ImportClass::ChargeMemory((int64_t(n) + 1) * int64_t(sizeof(v[0])));
     v.resize(static_cast<size_t>(n) + 1);
 }
 

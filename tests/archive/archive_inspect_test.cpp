@@ -24,7 +24,8 @@ RunResult RunInspect(const std::string& args) {
     if (!p) return r;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
@@ -73,4 +74,29 @@ TEST(ArchiveInspect, ExpandWritesTheOriginal) {
         EXPECT_EQ(files, 3u) << "scene.rdc, cut.RSC and out.rd only";
     }
     fs::remove_all(dir);
+}
+
+// Unpacking runs on the archive code alone: the program loads none of the libraries the scene needs (Qt,
+// GL, sound, downloads), whose loading alone took longer than unpacking a package; the other commands
+// are handed on to the scene program and answer as before.
+TEST(ArchiveInspect, ArchiveCommandsLoadNoSceneLibraryAndTheRestAreHandedOn) {
+    RunResult libraries{-1, ""};
+    {
+        FILE* p = ::popen(("ldd " + std::string(KAVRO_INSPECT)).c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            libraries.out.append(buf, n);
+        ::pclose(p);
+    }
+    ASSERT_NE(libraries.out.find("libc.so"), std::string::npos) << libraries.out;
+    for (const char* scene : {"Qt6", "libGL", "libEGL", "openal", "curl", "jpeg"})
+        EXPECT_EQ(libraries.out.find(scene), std::string::npos) << scene << " in\n" << libraries.out;
+    RunResult usage = RunInspect("no-such-command");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.out.find("usage: kavro-inspect read FILE"), std::string::npos) << usage.out;
+    RunResult read = RunInspect("read " KAVRO_TEST_DATA "/scenes/small.rd");
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.out.rfind("ok ProjectClass", 0), 0u) << read.out;
 }

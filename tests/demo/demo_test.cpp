@@ -181,6 +181,7 @@ TEST_F(DemoScene, PackageIsWhatTheScriptWrites) {
     std::filesystem::create_directories(copy / std::filesystem::path("data/demo"));
     std::filesystem::create_directories(copy / std::filesystem::path("tools"));
     std::filesystem::copy_file(kSourceRoot + "/data/demo/make_demo.py", copy + "/data/demo/make_demo.py");
+    std::filesystem::copy_file(kSourceRoot + "/data/scene_writer.py", copy + "/data/scene_writer.py");
     std::filesystem::copy_file(kSourceRoot + "/tools/make_resources.py", copy + "/tools/make_resources.py");
     ASSERT_EQ(std::system(("python3 " + copy + "/data/demo/make_demo.py").c_str()), 0);
     auto bytes = [](const std::string& file) {

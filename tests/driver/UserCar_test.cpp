@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -375,6 +376,40 @@ TEST_F(UserCar, HeadCommandsTurnAtOnceOrSlowly) {
     driver->ExecuteCommand("* UNKNOWN *", 99);
     driver->ExecuteCommand("* change speed *", 99);
     EXPECT_EQ(driver->GetSpeed(), 30);
+}
+
+// Speeds from waypoints and scripts are brought within 0 to 1000 as the keys are; no number leaves the
+// speed. The car drives on, and neither such a speed nor a frame time below zero moves it backwards.
+TEST_F(UserCar, CommandSpeedsOutsideTheKeysRangeAreClampedAndTheCarNeverBacks) {
+    Place(1, 72, 1, 100);
+    Frame(0);
+    struct Case {
+        const char* command;
+        double argument;
+        int32_t speed;
+    } cases[] = {
+        {"* CHANGE SPEED *", -50, 0},
+        {"* CHANGE SPEED *", 40, 40},
+        {"* CHANGE SPEED *", std::nan(""), 40},
+        {"* CHANGE SPEED *", 1e9, 1000},
+        {"* RESET *", -1, 0},
+        {"* RESET *", std::nan(""), 0},
+        {"* RESET *", 36, 36},
+        {"* CHANGE SPEED *", -std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        driver->ExecuteCommand(c.command, c.argument);
+        EXPECT_EQ(driver->GetSpeed(), c.speed) << c.command << " " << c.argument;
+        const double before = Position().distance;
+        EXPECT_NO_THROW(Frame(50)) << c.command << " " << c.argument;
+        EXPECT_GE(Position().distance, before) << c.command << " " << c.argument;
+    }
+    driver->ExecuteCommand("* CHANGE SPEED *", 72);
+    const double before = Position().distance;
+    EXPECT_NO_THROW(Frame(-500));
+    EXPECT_DOUBLE_EQ(Position().distance, before);
+    Frame(1000);
+    EXPECT_NEAR(Position().distance, before + 20, 0.01);
 }
 
 TEST_F(UserCar, TunnelLightingSwitchesOnceOnEntryAndOnceOnExit) {

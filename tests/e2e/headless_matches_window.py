@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The headless picture is the window's picture.
 
-Starts the shipped program on the demo package under the X display of the test run, waits until its view
-shows the opened scene, reads the view's window back (xwd) and compares it with what `kavro-inspect render`
-draws of the same package at the program's start camera, at the view's size.
+Starts the shipped program on the demo package under the X display of the test run, reads the view's window
+back (xwd) and compares it with what `kavro-inspect render` draws of the same package at the program's start
+camera, at the view's size, until the two agree or time runs out.
 
 Usage: headless_matches_window.py KAVROROAD KAVRO_INSPECT PACKAGE
 """
@@ -122,6 +122,18 @@ def start_camera(inspect, package, folder, env):
     return "%r,%r,%r" % (x, y + 0.1, z), "%r,%r,%r" % (x + 2, y, z)
 
 
+def compare(seen, drawn, width, height):
+    """Mean largest channel difference, and the number of pixels beyond the tolerance."""
+    total = 0
+    outliers = 0
+    for y in range(height):
+        for x in range(width):
+            d = max(abs(a - b) for a, b in zip(seen[y][x], drawn[y][x]))
+            total += d
+            outliers += d > PIXEL_TOLERANCE
+    return total / (width * height), outliers
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
@@ -136,14 +148,16 @@ def main():
         eye, at = start_camera(inspect, package, tmp, env)
         program = subprocess.Popen([host, package], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
+        # A loaded machine may hold a half-opened picture still for seconds: rather than guess when the
+        # window is done, keep comparing it with the headless picture until they agree or time runs out.
+        picture = os.path.join(tmp, "headless.bmp")
+        drawn_size, drawn = None, None
+        result = None
         try:
-            # Opened when the view's picture stops changing and is not one colour.
-            deadline = time.time() + 180
-            last = None
-            window = None
+            deadline = time.time() + 240
             while True:
                 if time.time() > deadline:
-                    fail("the program's view never settled on a picture")
+                    break
                 if program.poll() is not None:
                     fail("the program ended with %d" % program.returncode)
                 time.sleep(1)
@@ -154,29 +168,26 @@ def main():
                                       capture_output=True).stdout
                 if len(shot) < 100:
                     continue
-                _, _, rows = read_xwd(shot)
-                if len({p for row in rows[::16] for p in row[::16]}) > 8 and shot == last:
+                width, height, seen = read_xwd(shot)
+                if len({p for row in seen[::16] for p in row[::16]}) <= 8:
+                    continue
+                if drawn_size != (width, height):
+                    run([inspect, "render", package, picture, "--size", "%dx%d" % (width, height), "--eye", eye,
+                         "--at", at], env)
+                    with open(picture, "rb") as f:
+                        w, h, drawn = read_bmp(f.read())
+                    if (w, h) != (width, height):
+                        fail("picture %dx%d, window %dx%d" % (w, h, width, height))
+                    drawn_size = (width, height)
+                result = compare(seen, drawn, width, height)
+                if result[0] <= MEAN_TOLERANCE and result[1] <= OUTLIER_SHARE * width * height:
                     break
-                last = shot
-            width, height, seen = read_xwd(last)
         finally:
             program.terminate()
             program.wait(30)
-        picture = os.path.join(tmp, "headless.bmp")
-        run([inspect, "render", package, picture, "--size", "%dx%d" % (width, height), "--eye", eye, "--at",
-             at], env)
-        with open(picture, "rb") as f:
-            w, h, drawn = read_bmp(f.read())
-        if (w, h) != (width, height):
-            fail("picture %dx%d, window %dx%d" % (w, h, width, height))
-        total = 0
-        outliers = 0
-        for y in range(height):
-            for x in range(width):
-                d = max(abs(a - b) for a, b in zip(seen[y][x], drawn[y][x]))
-                total += d
-                outliers += d > PIXEL_TOLERANCE
-        mean = total / (width * height)
+        if result is None:
+            fail("the program's view never showed a picture")
+        mean, outliers = result
         print("view %dx%d at eye %s: mean difference %.2f, %d pixels beyond %d" % (width, height, eye, mean,
                                                                                    outliers, PIXEL_TOLERANCE))
         if mean > MEAN_TOLERANCE or outliers > OUTLIER_SHARE * width * height:

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,13 @@ TEST_F(FlightTest, WaypointCommandsTurnTheHeadAndSetTheSpeed) {
         {"* RESET *", 0, 0, 0, 0, 0, 100},
         {"* RESET *", 60, 0, 0, 0, 0, 60},
         {"* UNKNOWN *", 60, 0, 0, 0, 0, 100},
+        // Speeds outside what the keys allow are brought within 0 to 1000; no number changes nothing.
+        {"* CHANGE SPEED *", -50, 0, 0, 0, 0, 0},
+        {"* CHANGE SPEED *", 5000, 0, 0, 0, 0, 1000},
+        {"* CHANGE SPEED *", std::nan(""), 0, 0, 0, 0, 100},
+        {"* RESET *", -20, 0, 0, 0, 0, 0},
+        {"* RESET *", std::nan(""), 0, 0, 0, 0, 100},
+        {"* RESET *", -std::numeric_limits<double>::infinity(), 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         PilotClass pilot(project.get());
@@ -231,6 +239,11 @@ TEST_F(FlightTest, WaypointCommandsTurnTheHeadAndSetTheSpeed) {
         EXPECT_EQ(pilot.HeadTiltTarget, c.tiltTarget) << c.command;
         EXPECT_EQ(pilot.Speed, c.speed) << c.command;
     }
+    // The first entry's speed comes within the same bounds: a pilot never flies backwards.
+    PilotClass backwards(project.get());
+    backwards.FlightSequence.push_back(Entry(Path(1), 0, 100, -900, 2));
+    backwards.StartFlight();
+    EXPECT_EQ(backwards.Speed, 0);
     PilotClass turned(project.get());
     turned.SetHeadTurn(40);
     turned.SetHeadTilt(20);

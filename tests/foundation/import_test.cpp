@@ -8,6 +8,7 @@
 #include "SceneTestClasses.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Export.h"
+#include "foundation/objectmodel/SceneBudget.h"
 #include "platform/ZvAssert.h"
 #include "platform/Bitmap.h"
 #include "project/ProjectClass.h"
@@ -52,6 +53,10 @@ TEST(SceneReader, ReportsItsErrors) {
          "no section list"},
         {"model before product", "model = TestNodeClass\nend TestNodeClass\n", "no model"},
         {"tree before product", "tree = TestNodeClass\nend TestNodeClass\n", "no tree"},
+        // A project checks its own content at its end: a root refused first and an end line of another
+        // class must not reach it.
+        {"scene project before product", "project = ProjectClass\nend ProjectClass\n", "no project"},
+        {"scene project closed as a sky", kHead + "project = ProjectClass\nend SkyClass\n", "invalid file"},
         {"wrong product", "product = \"Other\"\n", "wrong product"},
         {"product not a string", "product = 1\n", "invalid string"},
         {"empty line", kHead + "\nproject = TestNodeClass\nend TestNodeClass\n", "Invalid file"},
@@ -87,12 +92,49 @@ TEST(SceneReader, ReportsItsErrors) {
             ReadScene(c.text);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const EImportError& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.what;
+            // The message follows where it happened.
+            const std::string text = e.what(), tail = std::string(": ") + c.message;
+            EXPECT_TRUE(text.size() > tail.size() &&
+                        text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+                << c.what << ": " << text;
         } catch (const std::exception& e) {
             ADD_FAILURE() << c.what << ": " << e.what();
         }
     }
     EXPECT_EQ(TestNodeClass::Alive, 0) << "a failed read frees what it built";
+}
+
+TEST(SceneReader, FailuresNameTheirLineKeyAndObject) {
+    const struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"a getter in a nested object",
+         kHead + "project = TestNodeClass\n child = TestNodeClass\n  number = \"x\"\n end TestNodeClass\nend "
+                 "TestNodeClass\n",
+         "line 5, TestNodeClass key \"number\": invalid double"},
+        {"indices are part of the key", kHead + "project = TestNodeClass\n a[1][2,3] 5\n",
+         "line 4, TestNodeClass key \"a[1,2,3]\": invaid file"},
+        {"a root line", "project = TestNodeClass\nend TestNodeClass\n",
+         "line 1, key \"project\": no project"},
+        {"an end line of another class", kHead + "project = TestRoadClass\nend TestSkyClass\n",
+         "line 4, TestRoadClass: invalid file"},
+        {"the end of the file inside an object", kHead + "project = TestNodeClass\n number = 1\n",
+         "end of file, TestNodeClass: invalid file"},
+        {"a token outside the grammar", kHead + "?\n", "line 3: invalid file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadScene(c.text);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EImportError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+    // Errors keep their class: callers tell a range error from a reader error.
+    EXPECT_THROW(ReadScene(kHead + "project = TestNodeClass\n a[1,2,3,4,5,6,7,8,9,10,11] = 1\n"),
+                 ERangeError);
 }
 
 TEST(SceneReader, ConversionAndRangeErrors) {
@@ -569,7 +611,7 @@ std::string HugeRleBitmap() {
 
 } // namespace
 
-TEST(SceneReaderBudget, HostileInputsEndWithInvalidFile) {
+TEST(SceneReaderBudget, HostileInputsEndWithABudgetError) {
     const std::string project = kHead + "project = DBObjectArrayClass\n";
     std::string arrays = project + " arrayCount = 40\n";
     for (int i = 1; i <= 40; ++i)
@@ -593,8 +635,10 @@ TEST(SceneReaderBudget, HostileInputsEndWithInvalidFile) {
         try {
             ReadWithBudget(c.text);
             ADD_FAILURE() << "no error";
-        } catch (const EImportError& e) {
-            EXPECT_STREQ(e.what(), "invalid file");
+        } catch (const ESceneBudgetError& e) {
+            EXPECT_NE(std::string(e.what()).find("the scene needs more memory than its budget"),
+                      std::string::npos)
+                << e.what();
         }
     }
     EndlessStream zeros;

@@ -53,7 +53,7 @@ private:
 class GenerationTest : public RoadTest {
 protected:
     // Two roads crossing at (500, 500) on flat ground half a metre below them, and any further roads.
-    ProjectClass& Crossing(std::vector<RoadSpec> more = {}) {
+    ProjectClass& Crossing(std::vector<RoadSpec> more = {}, std::vector<SectionSpec> moreSections = {}) {
         std::vector<RoadSpec> roads = {Straight(350, 500, 650, 500, "east"),
                                        Straight(500, 350, 500, 650, "north")};
         for (RoadSpec& r : more)
@@ -61,8 +61,10 @@ protected:
         // Slopes down to the ground, so that the roads have outlines to cut.
         SectionSpec section = DualCarriageway(1);
         section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+        std::vector<SectionSpec> sections{section};
+        sections.insert(sections.end(), moreSections.begin(), moreSections.end());
         return Read(
-            SceneSpec{{section}, roads, TerrainText(101, 101, 10, 10, [](double, double) { return 99.5; })});
+            SceneSpec{sections, roads, TerrainText(101, 101, 10, 10, [](double, double) { return 99.5; })});
     }
     void Run(uint8_t flags) {
         progress = WatchingProgress{};
@@ -236,6 +238,30 @@ TEST_F(GenerationTest, ARoadThatCannotBeBuiltIsLoggedAndTheRestIsGenerated) {
     EXPECT_GT(X().DrivepathCount(), 0);
     EXPECT_GT(CoveredFaces(), 0);
     EXPECT_FALSE(p.Generating);
+}
+
+// A road whose chunks cannot be built (a profile point no ground cell holds) is left without them, with a
+// log line, in the generation and again when the chunks are rebuilt on the frame after the display lists
+// were invalidated (as a wire-frame toggle does): the frame goes on and the other roads keep theirs.
+TEST_F(GenerationTest, ARoadWhoseChunksFailIsLeftWithoutThemAndTheFrameGoesOn) {
+    SectionSpec far{"far", {{-5, 0, 2}, {0, 0, 2}, {1e12, 0}}, 2, 0, 2.5, ""};
+    RoadSpec faulty = Straight(350, 300, 400, 300, "faulty");
+    faulty.things[0].sectionIndex = 2;
+    DebugLines log;
+    ProjectClass& p = Crossing({faulty}, {far});
+    Run(7);
+    ASSERT_GE(Road(3).ModelCount(), 2) << "the model builds; only its chunks fail";
+    EXPECT_EQ(Road(3).ChunkCount(), 0);
+    EXPECT_TRUE(log.Contains("\"faulty\": its display geometry could not be built"));
+    const int32_t chunks = Road(1).ChunkCount();
+    ASSERT_GE(chunks, 1);
+    DebugLines again;
+    p.InvalidateDisplayLists();
+    EXPECT_NO_THROW(p.BuildPendingRoadChunks());
+    EXPECT_FALSE(p.roadsRebuildPending);
+    EXPECT_EQ(Road(3).ChunkCount(), 0);
+    EXPECT_EQ(Road(1).ChunkCount(), chunks);
+    EXPECT_TRUE(again.Contains("\"faulty\": its display geometry could not be built"));
 }
 
 TEST_F(GenerationTest, GeneratingStateIsSetThroughoutAndAlwaysCleared) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/Stream.h"
@@ -249,6 +252,61 @@ TEST(TrafficController, TimesOfZeroOrBelowEndTheStepInsteadOfLoopingForEver) {
     EXPECT_EQ(s.first->State(), SignalTimeType::_stYellow);
 }
 
+// Times far below a step's length: each call still changes a bounded number of states, and the cycle goes
+// on from where the last call left it.
+TEST(TrafficController, TinyTimesChangeABoundedNumberOfStatesPerCall) {
+    for (float time : {1e-6f, 1e-9f}) {
+        SCOPED_TRACE(time);
+        TwoPhases s;
+        for (SignalTimeType part :
+             {SignalTimeType::_stGreen, SignalTimeType::_stYellow, SignalTimeType::_stRed}) {
+            s.controller->SetOverride(part, true);
+            s.controller->SetPartTime(part, time);
+        }
+        s.controller->Reset();
+        for (int call = 0; call < 3; ++call) {
+            const size_t before = s.scene.Model(1).received.size();
+            s.controller->Advance(200);
+            const size_t commands = s.scene.Model(1).received.size() - before;
+            EXPECT_GT(commands, 0u) << call;
+            EXPECT_LT(commands, 1000u) << call;
+            EXPECT_GE(s.controller->StateTimer(), 0) << call;
+        }
+    }
+}
+
+// A step of many cycles ends the call after a few of them; the controller then runs on in step with its
+// times, as after any state change.
+TEST(TrafficController, AStepOfManyCyclesLeavesARunningCycle) {
+    TwoPhases s;
+    s.controller->Reset();
+    s.controller->Advance(30000.0 * 1000 + 125);
+    const double state = s.controller->StateTimer(), phase = s.controller->PhaseTimer();
+    EXPECT_GE(state, 0);
+    EXPECT_LE(state, 10000);
+    EXPECT_GE(phase, state);
+    TrafficPhaseClass* current = s.controller->CurrentPhase();
+    ASSERT_NE(current, nullptr);
+    const SignalTimeType was = current->State();
+    s.controller->Advance(state + 1);
+    EXPECT_TRUE(s.controller->CurrentPhase() != current || current->State() != was);
+}
+
+// A green-flashing time beyond every integer (set through the interface: the reader refuses it) flashes
+// the whole green without overflowing the half-second count.
+TEST(TrafficController, HugeFlashingTimesCountInRange) {
+    for (float flashing : {1e30f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(flashing);
+        TwoPhases s;
+        s.controller->SetOverride(SignalTimeType::_stGreenFlashing, true);
+        s.controller->SetPartTime(SignalTimeType::_stGreenFlashing, flashing);
+        s.controller->Reset();
+        for (int k = 0; k < 44; ++k)
+            s.controller->Advance(250);
+        EXPECT_EQ(s.first->State(), SignalTimeType::_stYellow);
+    }
+}
+
 TEST(TrafficController, OneLargeStepEndsWhereSmallStepsEnd) {
     TwoPhases big(TrafficControlCountryType::_China), small(TrafficControlCountryType::_China);
     big.controller->Reset();
@@ -308,6 +366,47 @@ TEST(TrafficController, StatesShownOnNewPathsAreThoseOfTheRunningCycle) {
             EXPECT_EQ(paths.Item(i)->SignalState.load(), stepped[size_t(i - 1)])
                 << "path " << i << " at " << t;
     }
+}
+
+// Signal times are seconds from 0 to a day: anything else read from a scene ends the reading with an error
+// that names the key, for the controller's and a phase's own times and for the project's defaults.
+TEST(TrafficController, SignalTimesOutsideZeroToADayAreRefusedWhenRead) {
+    TwoPhases s;
+    TrafficControllerClass controller(s.scene.x);
+    TrafficPhaseClass phase(&controller);
+    using Reader = std::function<bool(const std::string&, ImportVariantClass&)>;
+    const std::vector<std::pair<std::string, Reader>> readers{
+        {"greenFlashingTime",
+         [&](const std::string& key, ImportVariantClass& v) { return controller.ImportField(key, {}, v); }},
+        {"yellowTime",
+         [&](const std::string& key, ImportVariantClass& v) { return phase.ImportField(key, {}, v); }},
+        {"trafficSignalDefaultRedTime",
+         [&](const std::string& key, ImportVariantClass& v) {
+             return s.scene.project.ImportField(key, {}, v);
+         }},
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    for (const auto& [key, read] : readers) {
+        for (double bad : {nan, inf, -inf, -1.0, -1e-9, 86400.5, 1e30}) {
+            ImportVariantClass v;
+            v.SetNumber(bad);
+            try {
+                read(key, v);
+                ADD_FAILURE() << key << " = " << bad << " was taken";
+            } catch (const ERangeError& e) {
+                EXPECT_NE(std::string(e.what()).find("\"" + key + "\""), std::string::npos) << e.what();
+            }
+        }
+        for (double good : {0.0, 1e-9, 2.5, 86400.0}) {
+            ImportVariantClass v;
+            v.SetNumber(good);
+            EXPECT_TRUE(read(key, v)) << key << " = " << good;
+        }
+    }
+    EXPECT_FLOAT_EQ(controller.OwnPartTime(SignalTimeType::_stGreenFlashing), 86400);
+    EXPECT_FLOAT_EQ(phase.OwnPartTime(SignalTimeType::_stYellow), 86400);
+    EXPECT_FLOAT_EQ(s.scene.project.signalDefaultTimes[2], 86400);
 }
 
 TEST(TrafficController, SceneKeysExportAndCopy) {

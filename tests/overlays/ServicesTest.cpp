@@ -66,6 +66,13 @@ TEST_F(OverlayTest, FixedFrameRateSetsTheViewsTickTime) {
     s.SetFixedFrameRate(0);
     EXPECT_EQ(s.GetFixedFrameRate(), 0);
     EXPECT_DOUBLE_EQ(form->View()->FixedFrameTime, 0);
+    // A rate below zero from a plug-in would run the frame clock backwards: it measures real time instead.
+    s.SetFixedFrameRate(25);
+    s.SetFixedFrameRate(-25);
+    EXPECT_EQ(s.GetFixedFrameRate(), 0);
+    EXPECT_DOUBLE_EQ(form->View()->FixedFrameTime, 0);
+    int64_t stamp = form->Clock().Now();
+    EXPECT_GE(form->Clock().TakeElapsed(stamp), 0);
 }
 
 TEST_F(OverlayTest, LanguageIsTwoToFourOrElseOne) {
@@ -222,7 +229,8 @@ TEST_F(OverlayTest, ClosingTheFormUnloadsThePluginPackages) {
     // Our own hold keeps the module and its counter after the form lets go.
     const std::string file = env.Root() + "/Test.bpl";
     void* held = platform::TModule::Load(file);
-    const int* unregistrations = static_cast<const int*>(platform::TModule::Symbol(held, "upfTestUnRegisterCalls"));
+    const int* unregistrations =
+        static_cast<const int*>(platform::TModule::Symbol(held, "upfTestUnRegisterCalls"));
     ASSERT_NE(unregistrations, nullptr);
     const int before = *unregistrations;
     form.reset();

@@ -42,3 +42,18 @@ TEST(PackageSizeCap, AMemberDeclaringAnOversizedResourceIsRefused) {
         EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
     }
 }
+
+// A member may write no more than it declares, which the cap bounds: one that declares a little and holds
+// more is refused when it passes its declared size, not after the cap's worth of memory and time.
+TEST(PackageSizeCap, AMemberHoldingMoreThanItDeclaresIsRefused) {
+    test_support::TempFolder folder;
+    archive_test::CraftedMember liar{"RT_RCDATA/KavroRoadDefaultSection", std::string(4 << 20, 'x')};
+    liar.declaredSize = 1126;
+    const archive_test::CraftedMember honest{"RT_RCDATA/KavroRoadDefaultSection2", "small"};
+    archive_test::WriteFileBytes(folder.Path() + "/JapaneseResource.bpl",
+                                 archive_test::MakeZip({liar, honest}));
+    auto package = PackageModuleClass::Load(folder.Path() + "/JapaneseResource.bpl");
+    ASSERT_NE(package, nullptr);
+    EXPECT_THROW(package->Read("RT_RCDATA", "KavroRoadDefaultSection"), EResDamaged);
+    EXPECT_EQ(package->Read("RT_RCDATA", "KavroRoadDefaultSection2"), "small");
+}

@@ -194,9 +194,12 @@ TEST(ProjectSetup2, MarksAndRiversTakeThePlaceOfTheirNumber) {
     EXPECT_EQ(mark->Texture, p->TextureCategory(ProjectClass::MarkingTextureCategory).Textures[3]);
     EXPECT_EQ(p->rivers->Items(1)->texture,
               p->TextureCategory(ProjectClass::RiverTextureCategory).Textures[2]);
-    EXPECT_THROW(ReadProject("  roadMark.size = 1\n" +
-                             Record("roadMark[1]", "MarkClass", "    texture.indexOf = 2\n")),
-                 ERangeError);
+    // A number its category lacks is counted and leaves the mark without a texture, as for sections.
+    auto q = ReadProject("  roadMark.size = 1\n" +
+                         Record("roadMark[1]", "MarkClass", "    texture.indexOf = 2\n"));
+    ASSERT_TRUE(q);
+    EXPECT_EQ(ZvAs<MarkClass>(q->roadMarks[1])->Texture, nullptr);
+    EXPECT_EQ(q->badTextureCount, 1);
 }
 
 // Models are searched in their order and the last that matches wins; cars match by ID or, without
@@ -223,11 +226,12 @@ TEST(ProjectSetup2, MovingObjectsFindTheirModelsCarsByNamePlanesOnlyByID) {
 
 TEST(ProjectSetup2, AnIntersectionsReplacementModelIsFoundByID) {
     for (auto [id, place] : {std::pair{6, 2}, {5, 1}}) {
-        auto p = ReadProject("  modelList.size = 2\n" + ModelText(1, 5, "hut") + ModelText(2, 6, "kiosk") +
-                             "  intersection.size = 1\n" +
-                             Record("intersection[1]", "IntersectionClass",
-                                    "    _3DSReplace = ModelInstanceClass\n      modelID = " +
-                                        std::to_string(id) + "\n    end ModelInstanceClass\n"));
+        auto p =
+            ReadProject("  modelList.size = 2\n" + ModelText(1, 5, "hut") + ModelText(2, 6, "kiosk") +
+                        "  intersection.size = 1\n" +
+                        Record("intersection[1]", "IntersectionClass",
+                               "    _3DSReplace = ModelInstanceClass\n      modelID = " + std::to_string(id) +
+                                   "\n    end ModelInstanceClass\n"));
         ASSERT_TRUE(p);
         ASSERT_EQ(p->GetIntersectionCount(), 1);
         IntersectionBaseClass* x = p->GetIntersection(1);

@@ -95,6 +95,48 @@ TEST_F(OneRoadPlacementTest, StoredModelPlacesThemAsTheBuildDoes) {
     ExpectPlaced(Road());
 }
 
+// A stretch that starts before the road starts with it, as a crossing's parts do, and one that ends before
+// it or starts beyond its end covers nothing: the road is walked from its start whatever the file says.
+TEST_F(OneRoadPlacementTest, AStretchBeforeTheRoadStartsWithIt) {
+    const struct {
+        const char* along;
+        bool covers;
+    } cases[] = {{"-20", true}, {"-1e6", false}, {"1e30", false}, {"-1e30", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.along);
+        // Unclamped, the last case would walk for hours.
+        if (HasFailure()) return;
+        Read(OneRoadScene(std::string("    oneRoadIntersection.count = 1\n"
+                                      "    oneRoadIntersection[1] = OneRoadIntersectionClass\n"
+                                      "      DistanceAlong = ") +
+                          c.along +
+                          "\n"
+                          "      intersectionExtent = 30\n"
+                          "    end OneRoadIntersectionClass\n"));
+        bool moved = false;
+        project->GenerateRoads(nullptr, 7, moved);
+        RoadClass& road = Road();
+        ASSERT_GE(road.ModelCount(), 2);
+        EXPECT_DOUBLE_EQ(road.models[1].distance, 0);
+        EXPECT_NEAR(road.models[size_t(road.ModelCount())].distance, road.Length, 0.11);
+        int32_t flagged = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            EXPECT_GE(m.distance, 0) << i;
+            const bool inside = (m.flags & _rmIntersection) != 0;
+            flagged += inside;
+            // -20 reaches 10 m onto the road.
+            if (m.distance > 0.05 && m.distance < 9.95) {
+                EXPECT_EQ(inside, c.covers) << m.distance;
+            }
+            if (m.distance > 10.05) {
+                EXPECT_FALSE(inside) << m.distance;
+            }
+        }
+        EXPECT_EQ(flagged > 0, c.covers);
+    }
+}
+
 // A stretch that runs past the road's end closes there: the intersection takes the road up to its end
 // and is made without a fault.
 TEST_F(OneRoadPlacementTest, StretchPastTheEndClosesAtTheRoadsEnd) {

@@ -171,3 +171,27 @@ TEST_F(RampTest, RampsThatFindNoStationStayPut) {
 }
 
 } // namespace
+
+namespace {
+
+// A road that leaves itself 1 m after its start, where its left lanes end: each time it is built its start
+// moves on to that place, 1 m further, and it is built again. Once another ramp has moved in the first pass
+// it would be found and built again pass after pass; the generation stops after its last allowed pass.
+TEST_F(RampTest, ARampThatNeverSettlesStopsTheGenerationAfterItsLastPass) {
+    RoadSpec chasing = Straight(kEast, kNorth + 500, kEast + 300, kNorth + 500, "chasing");
+    chasing.things = {ThingSpec{2, 0, 0, 1, ""}, ThingSpec{2, 1, 0, 3, ""}};
+    chasing.extra = "    offRamp = 1\n    offRampRoad = 3\n    offRampFindSection1.name = \"main\"\n"
+                    "    offRampFindSection2.name = \"narrow\"\n";
+    const SectionSpec narrow{"narrow", {{-2.5, 0, 1}, {0, 0, 2}, {5, 0}}, 1, 2, 2.5, ""};
+    ProjectClass& p = Read(SceneSpec{{DualCarriageway(2, 2.5, "main"), RampSection(), narrow},
+                                     {Parent(), OffRamp(kEast + 300, kNorth, OffRampKeys), chasing}});
+    DebugLines log;
+    p.GenerateRoadsAndIntersections(nullptr, _gfModels);
+    const double travelled = Road(3).TurningPoints(1)->position.x - kEast;
+    EXPECT_GE(travelled, 1);
+    EXPECT_LE(travelled, ProjectClass::MaxRampPasses);
+    EXPECT_TRUE(log.Contains("still moved after 8 passes"));
+    EXPECT_GE(Road(3).ModelCount(), 2);
+}
+
+} // namespace

@@ -57,6 +57,16 @@ TEST(MD3Reader, OtherFormatsLeaveTheMeshEmpty) {
         EXPECT_EQ(m->meshes.size(), c.read ? 1u : 0u) << c.id << " " << c.version;
         EXPECT_EQ(m->MD3name, "quad.md3");
     }
+    // Read over a mesh that was read before, too: nothing of it stays under the new name.
+    const auto m = ReadMD3(QuadBytes());
+    std::string other = QuadBytes();
+    other.replace(0, 4, "IDP2");
+    TMemoryStream stream(other);
+    m->LoadFromStream(stream, "other.md3");
+    EXPECT_EQ(m->MD3name, "other.md3");
+    EXPECT_TRUE(m->meshes.empty());
+    EXPECT_TRUE(m->tags.empty());
+    EXPECT_EQ(m->FrameCount(), 1) << "only frame 0, which draws nothing";
 }
 
 TEST(MD3Reader, DamagedFilesAreRefused) {
@@ -86,6 +96,12 @@ TEST(MD3Reader, DamagedFilesAreRefused) {
         {kTexStartAt, 100000, "texture coordinates beyond the file"},
         {kVertexStartAt, 700, "vertex frames beyond the file"},
         {kMeshSizeAt, 0, "a mesh smaller than its header"},
+        {kMeshSizeAt, 100000, "a mesh beyond the file"},
+        // Meshes share no data: a part before its mesh's data, or in its header, would let many
+        // small meshes expand one block again and again.
+        {kVertexStartAt, -200, "vertex frames before their mesh"},
+        {kTexStartAt, 8, "texture coordinates inside the mesh header"},
+        {kTriangleStartAt, 0, "triangles on the mesh header"},
         {kFirstIndexAt, 4, "vertex index past the end"},
         {kFirstIndexAt, -1, "negative vertex index"},
     };

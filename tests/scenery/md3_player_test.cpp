@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <tuple>
 
@@ -148,6 +149,16 @@ TEST(Q3PlayerAnimation, IndexPicksTheParts) {
             EXPECT_EQ(m->nextFrame, touched && !(c.lower && c.upper) ? first : -7) << c.index;
         }
         EXPECT_EQ(p.head->FPS, 0);
+    }
+}
+
+TEST(Q3PlayerAnimation, FramesBeyondTheNumberRangeEndAtItsEnd) {
+    for (const auto& [first, count, end] :
+         {std::tuple{INT32_MAX, 5, INT32_MAX}, std::tuple{INT32_MIN, -5, -INT32_MAX}}) {
+        Q3Player p(nullptr);
+        p.animations[6] = {first, count, 0, 5};
+        p.SetAnimation(6);
+        EXPECT_EQ(p.upper->endFrame, end) << first;
     }
 }
 

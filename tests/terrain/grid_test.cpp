@@ -352,14 +352,20 @@ TEST_F(GridTest, PatchTrianglesRegisterUnderTheirCentroid) {
     outer.corners = {&w[0], &w[1], &w[2]};
     t->AddPatchPolygon(1, &outer);
     EXPECT_EQ(t->Cell(4, 4)->patchTriangles, &outer);
-    // Just below 0 truncates to the first cell; a whole cell below is an assertion failure.
+    // Below 0, by a little or by whole cells, lies on the first cell as beyond the last on the last one.
     w[0].position.x = w[1].position.x = w[2].position.x = -5;
     PolygonClass below(2001);
     below.corners = {&w[0], &w[1], &w[2]};
     t->AddPatchPolygon(1, &below);
     EXPECT_EQ(t->Cell(1, 4)->patchTriangles, &below);
-    w[0].position.x = w[1].position.x = w[2].position.x = -15;
-    EXPECT_THROW(t->AddPatchPolygon(1, &below), EAssertionFailed);
+    VertexType f[3] = {w[0], w[1], w[2]};
+    for (VertexType& corner : f)
+        corner.position.x = -15;
+    f[0].position.z = f[1].position.z = f[2].position.z = -40;
+    PolygonClass farBelow(2001);
+    farBelow.corners = {&f[0], &f[1], &f[2]};
+    t->AddPatchPolygon(1, &farBelow);
+    EXPECT_EQ(t->Cell(1, 1)->patchTriangles, &farBelow);
 
     t->Cell(2, 4)->hideBase = true;
     t->ResetAllCells();

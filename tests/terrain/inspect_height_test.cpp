@@ -55,7 +55,7 @@ TEST(KavroInspectHeight, ReportsErrorsAsReadDoes) {
     EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
     r = RunInspect("height " + std::string(KAVRO_TEST_DATA) + "/scenes/truncated.rd", "");
-    EXPECT_EQ(r.out, "error: invalid file\n");
+    EXPECT_EQ(r.out, "error: end of file, ProjectClass: invalid file\n");
     r = RunInspect("height", "");
     EXPECT_EQ(r.status, 2);
 }

@@ -49,7 +49,8 @@ TEST(KavroInspectRead, PrintsTheRootVersionAndObjectTree) {
 TEST(KavroInspectRead, ReportsErrorsWithStatusOne) {
     auto r = RunInspect("read " + kScenes + "truncated.rd");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "error: invalid file\n");
+    // Where the read failed comes first.
+    EXPECT_EQ(r.out, "error: end of file, ProjectClass: invalid file\n");
     r = RunInspect("read " + kScenes + "no-such-file.rd");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/objectmodel/SceneBudget.h"
+#include "platform/Stream.h"
+#include "project/ProjectClass.h"
+#include "tests/support/ProgramStart.h"
+
+namespace {
+
+constexpr int64_t MB = int64_t(1) << 20;
+
+} // namespace
+
+TEST(SceneMemoryBudget, LimitIsTheBaseAndTheShareOfEveryFileByte) {
+    EXPECT_EQ(SceneMemoryBudget(0).Limit(), 64 * MB);
+    EXPECT_EQ(SceneMemoryBudget(1000).Limit(), 64 * MB + 16000);
+    EXPECT_EQ(SceneMemoryBudget(-5).Limit(), 64 * MB) << "no file is no share";
+    EXPECT_EQ(SceneMemoryBudget(1000, {MB, 2}).Limit(), MB + 2000);
+    EXPECT_EQ(SceneMemoryBudget(int64_t(1) << 62, {MB, 16}).Limit(), INT64_MAX) << "saturates";
+}
+
+TEST(SceneMemoryBudget, ChargesAddUpAndWhatDoesNotFitIsRefusedWithItsName) {
+    SceneMemoryBudget budget(0, {1000, 0});
+    budget.Charge(600, "a");
+    EXPECT_EQ(budget.Used(), 600);
+    budget.Charge(400, "b");
+    EXPECT_EQ(budget.Used(), 1000) << "exactly the limit fits";
+    try {
+        budget.Charge(1, "\"numberOfStars\"");
+        ADD_FAILURE() << "no refusal";
+    } catch (const ESceneBudgetError& e) {
+        EXPECT_STREQ(e.what(), "\"numberOfStars\": the scene needs more memory than its budget of 0 MB");
+    }
+    EXPECT_EQ(budget.Used(), 1000) << "a refused charge takes nothing";
+    budget.Charge(-50, "given back is not how charges work");
+    EXPECT_EQ(budget.Used(), 1000);
+}
+
+TEST(SceneMemoryBudget, ProductsAreCheckedWithoutOverflow) {
+    SceneMemoryBudget budget(0, {1000, 0});
+    EXPECT_THROW(budget.ChargeProduct(int64_t(1) << 40, int64_t(1) << 40, "lanes x stations"),
+                 ESceneBudgetError);
+    EXPECT_THROW(budget.ChargeProduct(INT64_MAX, 2, "x"), ESceneBudgetError);
+    budget.ChargeProduct(10, 100, "x");
+    EXPECT_EQ(budget.Used(), 1000);
+    budget.ChargeProduct(-1, 100, "none");
+    budget.ChargeProduct(10, 0, "none");
+    EXPECT_EQ(budget.Used(), 1000);
+}
+
+TEST(SceneMemoryHold, ARebuildTakesThePlaceOfWhatItReplaces) {
+    SceneMemoryBudget budget(0, {1000, 0});
+    SceneMemoryBudget::ReadScope scope(budget);
+    SceneMemoryHold hold;
+    hold.Set(700, "road");
+    hold.Set(800, "road again");
+    EXPECT_EQ(budget.Used(), 800) << "not 1500";
+    hold.Add(200, "more");
+    EXPECT_EQ(budget.Used(), 1000);
+    EXPECT_THROW(hold.Add(1, "one byte more"), ESceneBudgetError);
+    EXPECT_EQ(hold.Bytes(), 1000);
+    EXPECT_THROW(hold.Set(1001, "too much"), ESceneBudgetError);
+    EXPECT_EQ(hold.Bytes(), 0) << "a refused rebuild holds nothing";
+    EXPECT_EQ(budget.Used(), 0);
+    hold.Set(300, "again");
+    {
+        SceneMemoryHold copy(hold);
+        EXPECT_EQ(copy.Bytes(), 0) << "a copy holds nothing until it is built";
+        copy.Set(500, "copy");
+        EXPECT_EQ(budget.Used(), 800);
+    }
+    EXPECT_EQ(budget.Used(), 300) << "a hold gives back what it held when it goes";
+    hold.Release();
+    EXPECT_EQ(budget.Used(), 0);
+}
+
+TEST(SceneMemoryHold, AHoldOutlivingItsBudgetHoldsNothing) {
+    SceneMemoryHold hold;
+    {
+        SceneMemoryBudget budget(0, {1000, 0});
+        SceneMemoryBudget::ReadScope scope(budget);
+        hold.Set(500, "x");
+    }
+    EXPECT_EQ(hold.Bytes(), 0);
+    hold.Release();
+    // Without any budget nothing is refused.
+    hold.Set(int64_t(1) << 50, "no scene");
+    EXPECT_EQ(hold.Bytes(), int64_t(1) << 50);
+}
+
+TEST(SceneMemoryBudget, TakeOverMovesChargesAndHolds) {
+    SceneMemoryBudget read(0, {1000, 0}), scene(0, {MB, 0});
+    SceneMemoryHold hold;
+    {
+        SceneMemoryBudget::ReadScope scope(read);
+        read.Charge(100, "read");
+        hold.Set(200, "tree");
+    }
+    scene.TakeOver(read);
+    EXPECT_EQ(scene.Limit(), 1000);
+    EXPECT_EQ(scene.Used(), 300);
+    EXPECT_EQ(read.Used(), 0);
+    hold.Set(50, "smaller tree");
+    EXPECT_EQ(scene.Used(), 150) << "the hold now lives in the scene's budget";
+    hold.Release();
+    EXPECT_EQ(scene.Used(), 100);
+}
+
+TEST(SceneMemoryBudget, TheReadComesFirstThenTheCurrentScene) {
+    StartProgramOffscreen();
+    ProjectClass* const outer = CurrentProject;
+    CurrentProject = nullptr;
+    EXPECT_EQ(SceneMemoryBudget::Current(), nullptr);
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    EXPECT_EQ(SceneMemoryBudget::Current(), &project.memoryBudget);
+    {
+        SceneMemoryBudget read(0);
+        SceneMemoryBudget::ReadScope scope(read);
+        EXPECT_EQ(SceneMemoryBudget::Current(), &read);
+    }
+    EXPECT_EQ(SceneMemoryBudget::Current(), &project.memoryBudget);
+    CurrentProject = outer;
+}
+
+TEST(SceneMemoryBudget, AReadProjectKeepsItsFilesBudget) {
+    StartProgramOffscreen();
+    EnsureSceneClassesRegistered();
+    const std::string text = "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n"
+                             "  cameraPosition.size = 1000\nend ProjectClass\n";
+    TMemoryStream stream(text);
+    ImportClass reader(stream);
+    std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
+    auto* project = ZvAs<ProjectClass>(top.get());
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->memoryBudget.Limit(), 64 * MB + 16 * int64_t(text.size()));
+    EXPECT_GE(project->memoryBudget.Used(), 1001 * int64_t(sizeof(CameraPositionType)))
+        << "what the read charged goes with the scene";
+    EXPECT_EQ(reader.Budget().Used(), 0);
+    if (CurrentProject == project) CurrentProject = nullptr;
+}

@@ -1,0 +1,237 @@
+// Small scenes that ask for too much, or for nonsense, opened through kavro-inspect as a scene is
+// opened: each ends in an error that names the key and its line, or in the one object left out with
+// a log line, and never in a crash, a hang or gigabytes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/InspectRun.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// A flat square kilometre of ground, one two-lane section and one straight road across it.
+struct SceneParts {
+    std::string project; // project keys before the ground
+    std::string section; // section keys
+    std::string road;    // road keys
+    std::string after;   // project keys after the road
+    bool verticalCurve = true;
+    bool productFirst = true;
+};
+
+std::string SceneText(const SceneParts& p) {
+    std::ostringstream s;
+    if (p.productFirst) s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\n";
+    s << "project = ProjectClass\n" << p.project;
+    s << "  terrain = TerrainClass\n    gridDeltaX = 50\n    gridDeltaZ = 50\n    GridSizeX = 21\n"
+         "    GridSizeZ = 21\n";
+    for (int i = 1; i <= 21; ++i) {
+        s << "    vertexGrid.point[" << i << "] = <1000";
+        for (int j = 2; j <= 21; ++j)
+            s << ", 1000";
+        s << ">\n";
+    }
+    s << "  end TerrainClass\n";
+    s << "  sectionList.size = 1\n  sectionList[1] = SectionClass\n    name = \"s\"\n    points.size = 5\n";
+    const double xs[] = {-10, -7, 0, 7, 10};
+    for (int i = 0; i < 5; ++i)
+        s << "    points.point[" << i + 1 << "][1] = " << xs[i] << "\n    points.point[" << i + 1
+          << "][2] = 0\n";
+    s << "    points.isRoad[2] = 1\n    points.numberOfLanes[2] = 2\n    points.isRoad[3] = 1\n"
+         "    points.numberOfLanes[3] = 2\n";
+    for (const char* side : {"leftDetails", "rightDetails"})
+        s << "    " << side << ".lanes = 2\n    " << side << ".size = 5\n    " << side
+          << ".itemWidth[2] = 3.5\n    " << side << ".itemWidth[4] = 3.5\n";
+    s << p.section << "  end SectionClass\n";
+    s << "  road.size = 1\n  road = RoadClass\n    name = \"r\"\n    turningPoint.size = 2\n";
+    for (int i = 1; i <= 2; ++i)
+        s << "    turningPoint[" << i << "] = TurningPointTCTClass\n      p_number = " << i
+          << "\n      p_point[1] = " << (i == 1 ? 100 : 900) << "\n      p_point[2] = 500\n"
+          << "    end TurningPointTCTClass\n";
+    if (p.verticalCurve) {
+        s << "    verticalCurve = VerticalCurveClass\n";
+        for (int i = 1; i <= 2; ++i)
+            s << "      point = VCTurningPointClass\n        point.x = " << (i == 1 ? 0 : 1000)
+              << "\n        point.y = 100.5\n        index = " << i
+              << "\n        totalNumber = 2\n      end VCTurningPointClass\n";
+        s << "    end VerticalCurveClass\n";
+    }
+    s << "    thing.size = 1\n    thing.what[1] = 2\n    thing.position[1] = 0\n    thing.sectionIndex[1] = "
+         "1\n";
+    s << p.road << "  end RoadClass\n" << p.after << "end ProjectClass\n";
+    if (!p.productFirst) s << "product = \"KavroRoad\"\n";
+    return s.str();
+}
+
+// Repeats a line n times with its "#" replaced by 1..n.
+std::string Numbered(const std::string& line, int n) {
+    std::string out;
+    for (int i = 1; i <= n; ++i) {
+        std::string l = line;
+        for (size_t at; (at = l.find('#')) != std::string::npos;)
+            l.replace(at, 1, std::to_string(i));
+        out += l;
+    }
+    return out;
+}
+
+struct Case {
+    const char* what;
+    SceneParts scene;
+    const char* command;  // read, roads or render
+    int status;           // kavro-inspect's exit status
+    const char* expected; // text its output (with the log lines) holds
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class HostileScenes : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HostileScenes, EndInAClearErrorOrALeftOutObject) {
+    const Case& c = GetParam();
+    test_support::TempFolder folder;
+    const std::string file = folder.Path() + "/scene.rd";
+    std::ofstream(file) << SceneText(c.scene);
+    const std::string out = folder.Path() + "/frame.png";
+    setenv("KAVROROAD_DEBUG", "1", 1);
+    const test_support::InspectResult r =
+        test_support::RunInspect(std::string(c.command) + " " + file +
+                                 (std::string(c.command) == "render" ? " " + out + " --size 64x48" : ""));
+    unsetenv("KAVROROAD_DEBUG");
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.what << ": no \"" << c.expected << "\" in\n"
+                                                         << r.out;
+}
+
+SceneParts Project(const std::string& keys) {
+    SceneParts p;
+    p.project = keys;
+    return p;
+}
+SceneParts Section(const std::string& keys) {
+    SceneParts p;
+    p.section = keys;
+    return p;
+}
+SceneParts Road(const std::string& keys) {
+    SceneParts p;
+    p.road = keys;
+    return p;
+}
+SceneParts After(const std::string& keys) {
+    SceneParts p;
+    p.after = keys;
+    return p;
+}
+
+const std::string kStreetMap = "  streetMapGrid.size = 1\n  streetMapGrid.map[1] = ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileScenes,
+    ::testing::Values(
+        Case{"two billion stars", Project("  numberOfStars = 2000000000\n"), "read", 1,
+             "line 4, ProjectClass key \"numberOfStars\": the scene needs more memory than its budget"},
+        Case{"a road without a vertical curve gets the default one",
+             [] {
+                 SceneParts p;
+                 p.verticalCurve = false;
+                 return p;
+             }(),
+             "roads", 0, "road 1 \"r\" length=800.000 stations=81 model=ok"},
+        Case{"a hundred thousand lanes", Section("    points.numberOfLanes[2] = 100000\n"), "read", 1,
+             "SectionClass key \"points.numberOfLanes[2]\": Range check error"},
+        Case{"lanes times stations beyond the budget", Section("    points.numberOfLanes[2] = 30000\n"),
+             "roads", 0,
+             "stations of up to 30002 lanes (\"points.numberOfLanes\"): the scene needs more memory"},
+        Case{"survey-layer street-map lists",
+             Project(kStreetMap + "StreetMapGSIClass\n" + Numbered("    roadData.size = 1048576\n", 1) +
+                     "    kokudouData.size = 1048576\n" +
+                     "    otherData.size = 1048576\n  end StreetMapGSIClass\n"),
+             "read", 1, "StreetMapGSIClass key \"otherData.size\": the scene needs more memory"},
+        Case{"digital-map elements",
+             Project(kStreetMap + "StreetMapDMClass\n" + Numbered("    data.size = 1048576\n", 3) +
+                     "  end StreetMapDMClass\n"),
+             "read", 1, "StreetMapDMClass key \"data.size\": the scene needs more memory"},
+        Case{"street-map grid", Project("  streetMapGrid.size = 1048576\n"), "read", 1,
+             "ProjectClass key \"streetMapGrid.size\": the scene needs more memory"},
+        Case{"terrain patch points",
+             Project("  groundPatchs = TerrainPatchsClass\n    patch.size = 1\n    patch[1] = DelaunayClass\n"
+                     "      point.size = 1048576\n    end DelaunayClass\n  end TerrainPatchsClass\n"),
+             "read", 1, "DelaunayClass key \"point.size\": the scene needs more memory"},
+        Case{"old terrain rows",
+             Project("  groundPatchs = TerrainPatchsClass\n    patch.size = 1\n    patch[1] = DelaunayClass\n"
+                     "      oldTerrainData.size = 4096\n" +
+                     Numbered("      oldTerrainData.row.size[#] = 4096\n", 4096) +
+                     "    end DelaunayClass\n  end TerrainPatchsClass\n"),
+             "read", 1, "DelaunayClass key \"oldTerrainData.row.size["},
+        Case{"the project's lists all at once",
+             Project("  cameraPosition.size = 1048576\n  visibilityGroup.size = 1048576\n"
+                     "  sectionList.size = 1048576\n  scriptMessageList.size = 1048576\n"),
+             "read", 1, "the scene needs more memory than its budget"},
+        Case{"a palm of two million frond levels",
+             After("  tree3DList.size = 1\n  tree3DList[1] = PalmTree3DClass\n    leafDensity = 2000000\n"
+                   "  end PalmTree3DClass\n"),
+             "read", 1, "PalmTree3DClass key \"leafDensity\": Tree too large"},
+        Case{"palms that are each within the leaf limit but together beyond the budget",
+             After("  tree3DList.size = 1\n  tree3DList[1] = PalmTree3DClass\n    leafDensity = 33000\n"
+                   "  end PalmTree3DClass\n  tree3D.size = 6\n" +
+                   Numbered("  tree3D[#] = Tree3DInstanceclass\n    treeIndex = 1\n    position[1] = 300\n"
+                            "    position[3] = 300\n  end Tree3DInstanceclass\n",
+                            6)),
+             "read", 0, "the tree is left out"},
+        Case{"a bridge skew that is not a number", Road("    thing.startAngle[1] = NAN\n"), "read", 1,
+             "RoadClass key \"thing.startAngle[1]\": NAN is outside -360..360"},
+        Case{"a road mark length that is not a number",
+             After("  roadMark.size = 1\n  roadMark[1] = MarkClass\n    length = NAN\n  end MarkClass\n"),
+             "read", 1, "MarkClass key \"length\": NAN is outside"},
+        Case{"a lane width that is not a number", Section("    leftDetails.itemWidth[2] = NAN\n"), "read", 1,
+             "SectionClass key \"leftDetails.itemWidth[2]\": NAN is outside"},
+        Case{"an infinite terrain patch point",
+             Project("  groundPatchs = TerrainPatchsClass\n    patch.size = 1\n    patch[1] = DelaunayClass\n"
+                     "      point.size = 3\n      point.point[1][1] = +INF\n    end DelaunayClass\n"
+                     "  end TerrainPatchsClass\n"),
+             "read", 1, "DelaunayClass key \"point.point[1,1]\": +INF is outside"},
+        Case{
+            "an intersection of no extent",
+            After(
+                "  intersection.size = 1\n  intersection[1] = IntersectionClass\n    intersectionExtent = 0\n"
+                "  end IntersectionClass\n"),
+            "read", 1, "IntersectionClass key \"intersectionExtent\": 0 is outside 1..10000"},
+        Case{"an intersection extent of INT_MIN",
+             After("  intersection.size = 1\n  intersection[1] = IntersectionClass\n"
+                   "    intersectionExtent = -2147483648\n  end IntersectionClass\n"),
+             "read", 1, "-2147483648 is outside 1..10000"},
+        Case{"a road mark texture the category lacks",
+             After("  roadMark.size = 1\n  roadMark[1] = MarkClass\n    texture.indexOf = 99\n  end "
+                   "MarkClass\n"),
+             "read", 0, "Road mark 1: texture number 99 is not in its category"},
+        Case{"a terrain patch over the west and north edges", Project([] {
+                 std::string s =
+                     "  groundPatchs = TerrainPatchsClass\n    patch.size = 1\n    patch[1] = DelaunayClass\n"
+                     "      numberOfPoints = 5\n      edgePoints = 4\n      point.size = 5\n";
+                 const double xyz[5][3] = {
+                     {-100, 100, -100}, {200, 100, -100}, {200, 100, 300}, {-100, 100, 300}, {50, 102, 100}};
+                 for (int i = 0; i < 5; ++i)
+                     for (int k = 0; k < 4; ++k)
+                         s += "      point.point[" + std::to_string(i + 1) + "][" + std::to_string(k + 1) +
+                              "] = " + std::to_string(k < 3 ? xyz[i][k] : 1.0) + "\n";
+                 return s + "    end DelaunayClass\n  end TerrainPatchsClass\n";
+             }()),
+             "render", 0, "reaches beyond the ground; its triangles there lie on the edge cells"},
+        Case{"a project before the product line",
+             [] {
+                 SceneParts p;
+                 p.productFirst = false;
+                 return p;
+             }(),
+             "read", 1, "line 1, key \"project\": no project"},
+        Case{"a project closed as a sky", After("end SkyClass\n"), "read", 1, "ProjectClass: invalid file"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+
+} // namespace
