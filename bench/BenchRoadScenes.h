@@ -15,7 +15,7 @@
 
 namespace bench_roads {
 
-inline std::string Section(int place, int lanes, double laneWidth) {
+inline std::string Section(int place, int lanes, double laneWidth, double banking = 35, double cutting = 50) {
     const double w = lanes * laneWidth;
     std::ostringstream s;
     s << "  sectionList[" << place << "] = SectionClass\n    name = \"s" << place
@@ -32,7 +32,7 @@ inline std::string Section(int place, int lanes, double laneWidth) {
         for (int k = 1; k <= lanes; ++k)
             s << "    " << side << ".itemWidth[" << 2 * k << "] = " << laneWidth << "\n";
     }
-    s << "    bankingAngle = 35\n    cuttingAngle = 50\n  end SectionClass\n";
+    s << "    bankingAngle = " << banking << "\n    cuttingAngle = " << cutting << "\n  end SectionClass\n";
     return s.str();
 }
 
@@ -81,6 +81,43 @@ inline std::string Scene(bool ground) {
           << "] = " << k * 1000 << "\n    thing.sectionIndex[" << n << "] = " << 1 + k % 2 << "\n";
     }
     s << "  end RoadClass\nend ProjectClass\n";
+    return s.str();
+}
+
+// A straight 1 km road along x at 100 m, two lanes a side with slopes, over a 201 x 201 ground 10 m
+// between vertices: flat at the road's height (0), sloped across the road (1) or hilly (2).
+inline std::string StraightRoadScene(int ground, double slopes) {
+    std::ostringstream s;
+    s.precision(17);
+    s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n";
+    s << "  terrain = TerrainClass\n    gridDeltaX = 10\n    gridDeltaZ = 10\n    GridSizeX = 201\n"
+         "    GridSizeZ = 201\n";
+    for (int i = 1; i <= 201; ++i) {
+        s << "    vertexGrid.point[" << i << "] = <";
+        for (int j = 1; j <= 201; ++j) {
+            const double x = (i - 1) * 10.0, z = (j - 1) * 10.0;
+            const double h = ground == 0 ? 100
+                             : ground == 1
+                                 ? 100 + 0.1 * (z - 1000)
+                                 : 100 + 5 * std::sin(x / 37) * std::cos(z / 53) + 2 * std::sin((x + z) / 19);
+            s << std::lround(10 * h) << (j < 201 ? ", " : ">\n");
+        }
+    }
+    s << "  end TerrainClass\n  sectionList.size = 1\n"
+      << Section(1, 2, 3.25, slopes, slopes) << "  road.size = 1\n";
+    s << "  road = RoadClass\n    name = \"straight\"\n    turningPoint.size = 2\n";
+    for (int i = 0; i < 2; ++i)
+        s << "    turningPoint[" << i + 1 << "] = TurningPointTCTClass\n      p_number = " << i + 1
+          << "\n      p_point[1] = " << 500 + 1000 * i << "\n      p_point[2] = 1000\n      p_R0 = 200\n"
+          << "      p_Lr = 50\n    end TurningPointTCTClass\n";
+    s << "    verticalCurve = VerticalCurveClass\n      name = \"v\"\n";
+    for (int k = 1; k <= 2; ++k)
+        s << "      point = VCTurningPointClass\n        point.x = " << (k - 1) * 1000
+          << "\n        point.y = 100\n        index = " << k
+          << "\n        totalNumber = 2\n      end VCTurningPointClass\n";
+    s << "    end VerticalCurveClass\n    thing.size = 1\n    thing.what[1] = 2\n    thing.sectionIndex[1] = "
+         "1\n"
+         "  end RoadClass\nend ProjectClass\n";
     return s.str();
 }
 

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -60,6 +61,18 @@ bool HasWindowSystem() {
     return platform != "offscreen" && platform != "minimal";
 }
 } // namespace
+
+QString QtFileFilter(const std::string& filter) {
+    const QString text = QString::fromStdString(filter);
+    const qsizetype bar = text.indexOf('|');
+    if (bar < 0) return text;
+    // Qt takes the patterns from the last parentheses and splits them at blanks: those of the
+    // description ("*.rd, *.rdc") would come out as "*.rd," and "*.rdc".
+    QString description = text.left(bar).trimmed();
+    const qsizetype open = description.lastIndexOf('(');
+    if (open >= 0 && description.endsWith(')')) description = description.left(open).trimmed();
+    return description + " (" + text.mid(bar + 1).split(';', Qt::SkipEmptyParts).join(' ') + ")";
+}
 
 TActiveFormX::TActiveFormX(QWidget* parent) : QWidget(parent) {
     ControlModuleStartUp();
@@ -130,16 +143,22 @@ void TActiveFormX::BuildControls() {
 
     progress_ = new TZvProgress(this);
     progress_->hide();
+    // As on any tool bar, a click on a button leaves the keyboard where it was: the arrow keys keep
+    // moving the camera. The keyboard reaches the commands through the menus.
+    // Buttons of text only need no blank either side of it: so the bars of the default window fit it.
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+            button->setFocusPolicy(Qt::NoFocus);
+            if (button->icon().isNull() && !button->text().isEmpty())
+                button->setFixedWidth(button->sizeHint().width() - 2 * button->fontMetrics().horizontalAdvance(' '));
+        }
 
     ShowMessage = [this](const std::string& text) {
         QMessageBox::warning(this, QString::fromStdString(ProductBanner()), QString::fromStdString(text));
     };
     AskSceneFile = [this](const std::string& filter, const std::string& folder) {
-        // The stored filter is "description|patterns"; Qt writes it "description (patterns)".
-        QString qtFilter = QString::fromStdString(filter);
-        const int bar = qtFilter.indexOf('|');
-        if (bar >= 0) qtFilter = qtFilter.left(bar);
-        return QFileDialog::getOpenFileName(this, "Open", QString::fromStdString(folder), qtFilter)
+        return QFileDialog::getOpenFileName(this, "Open", QString::fromStdString(folder),
+                                            QtFileFilter(filter))
             .toStdString();
     };
 }
@@ -198,6 +217,8 @@ void TActiveFormX::ActiveFormShow() {
     SetViewerStartSwitches();
 
     InitialiseView();
+    // The keys go to the view from the start.
+    if (viewContainer_) viewContainer_->setFocus();
     // Red in the lowest byte: the road faces grey, intersection carriageways in plan yellow,
     // intersections white.
     SolidFaceColour = 0x808080;
@@ -216,6 +237,8 @@ void TActiveFormX::ActiveFormShow() {
     ::IgnoreErrorDialog = settings.ReadBool("Settings", "ignoreErrorDialog", false);
     ::UseNetworkTexturePath = settings.ReadBool("Settings", "useNetworkTexturePath", false);
     ::NetworkTexturePath = settings.ReadString("Settings", "networkTexturePath", "");
+    // The list an earlier run kept, so that "&Reopen" offers it.
+    ReadRecentFiles();
 
     if (CurrentProject && CurrentProject->terrain) CurrentProject->terrain->PaintMiniPlan(MiniPlan(), 128, view_.get());
     PaintView();
@@ -255,6 +278,7 @@ void TActiveFormX::InitialiseView() {
         OpenGLClick(button, shift, x, y);
     };
     view_->OnDblClick = [this] { OpenGLDblClick(); };
+    view_->OnContextPopup = [this](int32_t x, int32_t y) { OpenGLContextPopup(x, y); };
     view_->OnSelect = [this](TShiftState shift, int32_t pickName) { OpenGLSelect(shift, pickName); };
     view_->OnMove = [this](double dx, double dy, double dz) { OpenGLMove(dx, dy, dz); };
     view_->OnRotate = [this](double angle) { OpenGLRotate(angle); };
@@ -282,7 +306,7 @@ void TActiveFormX::InitialiseView() {
 }
 
 void TActiveFormX::PaintView() {
-    if (view_) view_->Paint();
+    if (view_) view_->PaintForEvent();
 }
 
 void TActiveFormX::ActiveFormActivate() {
@@ -300,6 +324,10 @@ void TActiveFormX::ActiveFormActivate() {
     if (package.Status == TScenePackageStatus::DownloadFailed) {
         DebugLog("download: " + package.Detail);
         ShowMessage(kDownloadFailedText);
+    } else if (package.Status == TScenePackageStatus::NothingExtracted) {
+        // Not a package at all, or an empty one: the user learns which and why.
+        DebugLog("unpack: " + package.Detail);
+        ShowMessage("The scene package could not be unpacked.\n\n" + package.Detail);
     } else if (package.Status == TScenePackageStatus::Ready) {
         QCoreApplication::processEvents();
         OpenScene(package.SceneFile);

@@ -92,10 +92,14 @@ public:
     static std::string WorkFolder();
     static bool CreateWorkFolders();
 
-    // Scene opening.
+    // Scene opening. A scene that fails to open is reported, naming the file and what the reader
+    // found, and the scene open before stays.
     void OpenScene(std::string fileName);
     void AddRecentFile(const std::string& fileName);
     void SaveRecentFiles();
+    void ReadRecentFiles();
+    // The product banner, and the open scene's file when there is one.
+    std::string SceneCaption() const;
     void EnableControls(bool enable);
     void UpdateControlStates();
     void PlaceStartCamera();
@@ -175,6 +179,10 @@ public:
     void ActiveFormKeyUp(int key, TShiftState shift);
     void OpenGLClick(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     void OpenGLDblClick();
+    // The view's pop-up menu at a right click.
+    void OpenGLContextPopup(int32_t x, int32_t y);
+    // Makes a widget of the view's area one that shows over the view's window when raised.
+    static void OverViewWindow(QWidget* widget);
     void OpenGLSelect(TShiftState shift, int32_t pickName);
     void OpenGLMove(double dx, double dy, double dz);
     void OpenGLRotate(double angle);
@@ -245,7 +253,8 @@ public:
     // the camera paints itself exactly while that timer runs in "Fly About".
     void TorpedoFlightEnded();
 
-    // Presentation scripts: runs (nested runs count levels), their tool bar, corner messages, sounds and videos.
+    // Presentation scripts: runs (nested runs count levels), their tool bar, corner messages, sounds and
+    // videos.
     void StartScriptRun(class ScriptClass* script, bool repeat, int32_t fixedRate);
     void EndScriptRun(bool repeating);
     void ShowScriptMessage(int32_t i);
@@ -433,6 +442,10 @@ private:
     bool HasFlightPaths() const;
     void UpdateReopenItems();
     void ReportQuietly(const std::string& message);
+    // The open itself: failure names what went wrong (empty when nothing did), detail what the reader said.
+    void OpenSceneFile(std::string& fileName, std::string& failure, std::string& detail);
+    void ReportOpenFailure(const std::string& what, const std::string& fileName, const std::string& detail);
+    bool restoringScene_ = false;
 
     QString dataURL_, dataFile_;
     bool shown_ = false;
@@ -494,6 +507,8 @@ private:
 
     // Commands.
     void BuildCommandControls();
+    // Options menu items that click a tool bar button, with their button.
+    std::vector<std::pair<const char*, QToolButton*>> ButtonMenuItems() const;
     void EnableCommandControls(bool enable);
     void UpdateCommandStates();
     void PlacePlanesAtStart();
@@ -527,3 +542,6 @@ private:
 
 // The form that is shown, or nullptr: the download progress and the project reach it.
 extern TActiveFormX* CurrentForm;
+
+// A stored open-dialog filter, "description|pattern;pattern", as Qt's file dialog takes it.
+QString QtFileFilter(const std::string& filter);

@@ -4,7 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +20,7 @@
 #include <string>
 
 #include "control/ActiveFormX.h"
+#include "control/ControlBarLayout.h"
 #include "control/Form2D.h"
 #include "control/FormDisplayEditor.h"
 #include "control/FormRunTrafficSim.h"
@@ -42,12 +43,21 @@
 
 namespace {
 
-// The product picture of the logo panel: a road running into the distance.
-QPixmap KavroCommandsLogo() {
-    QPixmap picture(96, 28);
+// The product picture of the logo panel, as tall as the menu bar: a road running into the distance
+// and the name.
+QPixmap KavroCommandsLogo(int height) {
+    height = std::max(height, 16);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(std::max(height * 13 / 28, 9));
+    const int textLeft = height * 34 / 28;
+    const int width = textLeft + QFontMetrics(font).horizontalAdvance("KavroRoad") + height / 4;
+    QPixmap picture(width, height);
     picture.fill(QColor(40, 72, 120));
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.save();
+    painter.scale(height / 28.0, height / 28.0);
     QPainterPath road;
     road.moveTo(4, 28);
     road.lineTo(30, 28);
@@ -57,12 +67,10 @@ QPixmap KavroCommandsLogo() {
     painter.fillPath(road, QColor(90, 90, 90));
     painter.setPen(QPen(QColor(255, 220, 0), 1.5, Qt::DashLine));
     painter.drawLine(QPointF(17, 27), QPointF(17.5, 7));
+    painter.restore();
     painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(13);
     painter.setFont(font);
-    painter.drawText(QRect(34, 0, 62, 28), Qt::AlignVCenter | Qt::AlignLeft, "KavroRoad");
+    painter.drawText(QRect(textLeft, 0, width - textLeft, height), Qt::AlignVCenter | Qt::AlignLeft, "KavroRoad");
     return picture;
 }
 
@@ -89,6 +97,11 @@ std::vector<std::string> KavroVariantNames() {
 
 } // namespace
 
+std::vector<std::pair<const char*, QToolButton*>> TActiveFormX::ButtonMenuItems() const {
+    return {{"Edit/Run Scri&pts...", buttonScripts_},
+            {"Edit Traffic &Generators...", buttonTrafficGenerators_}};
+}
+
 std::vector<QMenu*> TActiveFormX::MainMenus() const {
     return {menuFile_, menuEdit_, menuCamera_, menuOptions_, menuHelp_, menuTools_};
 }
@@ -110,9 +123,7 @@ void TActiveFormX::BuildCommandControls() {
     auto* formLayout = qobject_cast<QVBoxLayout*>(layout());
     controlBar_ = new QWidget(this);
     controlBar_->setObjectName("ControlBar");
-    auto* bar = new QHBoxLayout(controlBar_);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
+    auto* bar = new TControlBarLayout(controlBar_);
     // The control bar takes the place of the open button and the movement tool bar.
     formLayout->removeWidget(buttonOpen_);
     formLayout->removeWidget(toolBarOpenGLControls_);
@@ -123,7 +134,7 @@ void TActiveFormX::BuildCommandControls() {
         toolBar->setObjectName(name);
         toolBar->setMovable(false);
         toolBar->setFloatable(false);
-        bar->addWidget(toolBar);
+        bar->AddToolBar(toolBar);
     };
     auto registerItem = [this](const std::string& caption, QAction* action, QToolButton* button) {
         commandItems_.push_back(CommandItemType{caption, action, button});
@@ -153,7 +164,7 @@ void TActiveFormX::BuildCommandControls() {
     toolBarOpenGLControls_->setWindowTitle("Movement Tool");
     toolBarOpenGLControls_->setMovable(false);
     toolBarOpenGLControls_->setFloatable(false);
-    bar->addWidget(toolBarOpenGLControls_);
+    bar->AddToolBar(toolBarOpenGLControls_);
     for (int i = 0; i < ModeButtonCount; ++i)
         registerItem(modeButtons_[size_t(i)]->text().toStdString(), nullptr, modeButtons_[size_t(i)]);
     registerItem("Pause/Continue Driving", nullptr, buttonPause_);
@@ -205,11 +216,11 @@ void TActiveFormX::BuildCommandControls() {
     addButton(toolBarHelp_, "ButtonInquiry", "Inquiry", false);
     addButton(toolBarHelp_, "ButtonHelp", "Help", false);
 
-    bar->addStretch(1);
-    logoPanel_ = new QLabel(controlBar_);
+    // The logo stands at the top right, in the menu bar's corner, where no row of tool bars needs room.
+    logoPanel_ = new QLabel(menuBar_);
     logoPanel_->setObjectName("PanelLogo");
-    logoPanel_->setPixmap(KavroCommandsLogo());
-    bar->addWidget(logoPanel_);
+    logoPanel_->setPixmap(KavroCommandsLogo(menuBar_->sizeHint().height()));
+    menuBar_->setCornerWidget(logoPanel_, Qt::TopRightCorner);
 
     // Which bars show at start; hidden bars stay out of the user's reach.
     toolBarLoad_->hide();
@@ -304,6 +315,12 @@ void TActiveFormX::BuildCommandControls() {
             &TActiveFormX::ButtonTrafficMovementClick);
     toggles(item(menuOptions_, "&Environment Movement"), buttonEnvironment_, &TActiveFormX::ButtonEnvironmentClick);
     toggles(item(menuOptions_, "&Orthographic View"), button2D_, &TActiveFormX::Button2DClick);
+    // The tool bar's two dialogs, so that the keyboard reaches every command of the bar.
+    for (const auto& [caption, button] : ButtonMenuItems()) {
+        QAction* action = menuOptions_->addAction(caption);
+        action->setObjectName(caption);
+        connect(action, &QAction::triggered, button, &QToolButton::click);
+    }
     connect(item(menuOptions_, "&Run Traffic Simulation"), &QAction::triggered, this,
             [this] { MenuRunTrafficSimulationClick(); });
     connect(item(menuOptions_, "Re&set Traffic Simulation"), &QAction::triggered, this,
@@ -443,6 +460,9 @@ void TActiveFormX::MenuOptionsPopup() {
     follow("Start/Stop &Traffic Movement", "ButtonTrafficMovement");
     follow("&Environment Movement", "ButtonEnvironment");
     follow("&Orthographic View", "Button2D");
+    for (const auto& [caption, button] : ButtonMenuItems())
+        if (auto* action = menuOptions_->findChild<QAction*>(caption))
+            action->setEnabled(button->isEnabled());
     if (!CurrentProject) return;
     menuBeforeAfter_->clear();
     auto* group = new QActionGroup(menuBeforeAfter_);
@@ -643,6 +663,8 @@ void TActiveFormX::ButtonScriptsClick() {
 
 void TActiveFormX::ButtonDisplayToolClick() {
     TFormDisplayEditor* window = DisplayEditor();
+    // Closing the window releases the button that shows it.
+    window->OnClose = [this] { buttonDisplayTool_->setChecked(false); };
     if (!buttonDisplayTool_->isChecked()) {
         window->hide();
     } else {

@@ -171,7 +171,8 @@ void TActiveFormX::OpenGLPaint(int32_t mode) {
         TexturesPending = false;
         CurrentProject->UploadTextures(*view_, false);
     }
-    StatusTexts[0] = frameClock_->PaintFrameRate();
+    // A pick is no frame of its own.
+    if (mode == GL_RENDER) StatusTexts[0] = frameClock_->PaintFrameRate();
     if (CurrentProject->terrain) {
         const GLCameraClass& camera = *view_->Camera();
         CurrentProject->terrain->FormatPositionText(StatusTexts[1], camera.Eye.x, camera.Eye.z);

@@ -1,5 +1,7 @@
 // Keys and mouse of the form: the key table of the modes, the keypad look, picking and dragging the
 // picked object.
+#include <QCursor>
+#include <QMenu>
 #include <QToolButton>
 
 #include <algorithm>
@@ -163,6 +165,12 @@ void TActiveFormX::OpenGLClick(TMouseButton, TShiftState, int32_t x, int32_t y) 
     if (!CurrentProject) return;
     LastClickX = x;
     LastClickY = y;
+}
+
+void TActiveFormX::OpenGLContextPopup(int32_t x, int32_t y) {
+    if (!popupMenu3D_) return;
+    const QPoint at = viewContainer_ ? viewContainer_->mapToGlobal(QPoint(x, y)) : QCursor::pos();
+    popupMenu3D_->popup(at);
 }
 
 void TActiveFormX::OpenGLDblClick() {

@@ -390,12 +390,12 @@ void TActiveFormX::ButtonPauseClick() {
     Driving = DrivePaused;
     FlyingPath = FlightPaused;
     if (DrivePaused && driver_) {
-        view_->HeadTurn = driver_->HeadTurn;
+        view_->HeadTurn = NormalHeadTurn(driver_->HeadTurn);
         view_->HeadTilt = driver_->HeadTilt;
     }
     DrivePaused = false;
     if (FlightPaused && CurrentProject && CurrentProject->pilot) {
-        view_->HeadTurn = CurrentProject->pilot->HeadTurn;
+        view_->HeadTurn = NormalHeadTurn(CurrentProject->pilot->HeadTurn);
         view_->HeadTilt = CurrentProject->pilot->HeadTilt;
     }
     FlightPaused = false;
@@ -458,7 +458,7 @@ void TActiveFormX::StopAllModes() {
 }
 
 void TActiveFormX::SetHeadTurn(int32_t degrees) {
-    view_->HeadTurn = degrees;
+    view_->HeadTurn = NormalHeadTurn(degrees);
     if (Driving && driver_)
         driver_->HeadTurn = driver_->HeadTurnTarget = degrees;
     else if (FlyingPath && CurrentProject && CurrentProject->pilot)

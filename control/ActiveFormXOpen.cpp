@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "control/ActiveFormX.h"
 #include "platform/StringList.h"
@@ -31,6 +32,7 @@
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgress.h"
+#include "view/opengl/GLCamera.h"
 #include "view/opengl/ZvOpenGL.h"
 #include "view/plan/ZvPaintBox.h"
 
@@ -59,7 +61,37 @@ void TActiveFormX::ReaderProgress(double percent) {
     }
 }
 
+void TActiveFormX::ReportOpenFailure(const std::string& what, const std::string& fileName,
+                                     const std::string& detail) {
+    std::string text = what + "\n\n" + fileName;
+    if (!detail.empty()) text += "\n\n" + detail;
+    DebugLog("open: " + what + ": " + fileName + (detail.empty() ? "" : ": " + detail));
+    if (ShowMessage) ShowMessage(text);
+}
+
 void TActiveFormX::OpenScene(std::string fileName) {
+    std::string failure, detail;
+    const std::string previous = FileNames[0];
+    std::optional<std::pair<GLPointClass, GLPointClass>> camera;
+    if (view_ && CurrentProject) camera.emplace(view_->Camera()->Eye, view_->Camera()->ViewPoint);
+    OpenSceneFile(fileName, failure, detail);
+    if (failure.empty()) return;
+    // A scene that cannot be read leaves the one the user had: it is opened again, as it was left.
+    if (!CurrentProject && !previous.empty() && !restoringScene_) {
+        restoringScene_ = true;
+        std::string again, againDetail, file = previous;
+        OpenSceneFile(file, again, againDetail);
+        restoringScene_ = false;
+        if (again.empty() && camera && view_) {
+            view_->Camera()->Eye = camera->first;
+            view_->Camera()->ViewPoint = camera->second;
+            PaintView();
+        }
+    }
+    ReportOpenFailure(failure, fileName, detail);
+}
+
+void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, std::string& detail) {
     DisplaySwitches[_Shadows] = false;
     if (SceneFolder.empty()) SceneFolder = WorkFolder() + "Save/";
     // The temporary file goes where the scene folder stood when this open began.
@@ -71,7 +103,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
         return;
     }
     if (!FileExistsQuiet(fileName)) {
-        ReportQuietly("File Not Found");
+        ReportQuietly(failure = "File Not Found");
         Loading = false;
         PaintView();
         return;
@@ -79,13 +111,16 @@ void TActiveFormX::OpenScene(std::string fileName) {
     std::unique_ptr<TZvAsyncFileReadStream> fileStream;
     try {
         fileStream = std::make_unique<TZvAsyncFileReadStream>(fileName);
-    } catch (const std::exception&) {
-        ReportQuietly("File Open Error");
+    } catch (const std::exception& e) {
+        ReportQuietly(failure = "File Open Error");
+        detail = e.what();
         PaintView();
         return;
     }
-    AddRecentFile(fileName);
-    SceneFolder = std::filesystem::path(fileName).parent_path().string() + "/";
+    if (!restoringScene_) {
+        AddRecentFile(fileName);
+        SceneFolder = std::filesystem::path(fileName).parent_path().string() + "/";
+    }
     PaintView();
     Loading = true;
     std::optional<BusyCursor> busy(std::in_place);
@@ -95,7 +130,7 @@ void TActiveFormX::OpenScene(std::string fileName) {
     } else if (ext == ".RD") {
         progress_->Start("Importing...", 1);
     } else {
-        ReportQuietly("Unknown or Illegal Extension");
+        ReportQuietly(failure = "Unknown or Illegal Extension");
         fileStream.reset();
         Loading = false;
         return;
@@ -150,9 +185,12 @@ void TActiveFormX::OpenScene(std::string fileName) {
                 project->CompleteLoading();
                 project->name = "Imported";
                 FileNames[0] = fileName;
+            } else {
+                failure = "The file holds no scene";
             }
         } catch (const std::exception& e) {
-            DebugLog(std::string("open: ") + e.what());
+            failure = "The scene could not be read";
+            detail = e.what();
             LastOpenError = e.what();
             delete CurrentProject;
             CurrentProject = nullptr;
@@ -193,7 +231,8 @@ void TActiveFormX::OpenScene(std::string fileName) {
         project.ClearStoredData();
     } catch (const std::exception& e) {
         // A scene that cannot be built is dropped whole: nothing half-made stays on screen.
-        DebugLog(std::string("open: ") + e.what());
+        failure = "The scene could not be built";
+        detail = e.what();
         LastOpenError = e.what();
         progress_->Finish();
         delete CurrentProject;
@@ -236,15 +275,19 @@ void TActiveFormX::PlaceStartCamera() {
     camera.Eye = GLPointClass(float(x), float(y + 0.1), float(z), 1);
 }
 
+std::string TActiveFormX::SceneCaption() const {
+    return FileNames[0].empty() ? ProductBanner() : ProductBanner() + " - " + FileNames[0];
+}
+
 void TActiveFormX::ButtonOpenClick() {
     OpenScene("");
-    setWindowTitle(QString::fromStdString(ProductBanner() + FileNames[0]));
+    setWindowTitle(QString::fromStdString(SceneCaption()));
 }
 
 void TActiveFormX::MenuFileClick(int n) {
     if (n < 1 || n > 4) return;
     OpenScene(FileNames[size_t(n)]);
-    setWindowTitle(QString::fromStdString(ProductBanner() + FileNames[0]));
+    setWindowTitle(QString::fromStdString(SceneCaption()));
 }
 
 void TActiveFormX::AddRecentFile(const std::string& fileName) {
@@ -255,6 +298,13 @@ void TActiveFormX::AddRecentFile(const std::string& fileName) {
         FileNames[k + 1] = FileNames[k];
     FileNames[1] = fileName;
     SaveRecentFiles();
+    UpdateReopenItems();
+}
+
+void TActiveFormX::ReadRecentFiles() {
+    platform::TIniSettings settings;
+    for (int n = 1; n <= 4; ++n)
+        FileNames[size_t(n)] = settings.ReadString("Reopen", "File" + std::to_string(n), "");
     UpdateReopenItems();
 }
 

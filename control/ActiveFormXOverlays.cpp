@@ -143,6 +143,12 @@ double TActiveFormX::DistanceBetween() const {
 // ---------------------------------------------------------------------------
 // The overlays.
 
+void TActiveFormX::OverViewWindow(QWidget* widget) {
+    // The view is a native window: a sibling drawn by the toolkit alone stays under it, a native one can
+    // stand over it.
+    widget->setAttribute(Qt::WA_NativeWindow);
+}
+
 void TActiveFormX::DrawDistanceLine() {
     if (DistanceStep != 3 || !DistanceFirst || !DistanceSecond) return;
     const ZvPointType& a = DistanceFirst->Centre;
@@ -177,6 +183,7 @@ void TActiveFormX::DrawPointingLabel() {
         panelPointToText_ = new QLabel(viewHolder_);
         panelPointToText_->setObjectName("PanelPointToText");
         panelPointToText_->setAutoFillBackground(true);
+        OverViewWindow(panelPointToText_);
     }
     const QString text = QString::fromStdString("    " + PointedInstance->GetDescription() + "    ");
     if (panelPointToText_->text() != text) panelPointToText_->setText(text);

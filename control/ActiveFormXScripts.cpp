@@ -82,9 +82,10 @@ void TActiveFormX::BuildScriptControls() {
         connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
         return button;
     };
-    buttonScriptPlay_ = add("ButtonScriptPlay", "Play", &TActiveFormX::ButtonScriptPlayClick);
-    buttonScriptPause_ = add("ButtonScriptPause", "Pause", &TActiveFormX::ButtonScriptPauseClick);
-    buttonScriptStop_ = add("ButtonScriptStop", "Stop", &TActiveFormX::ButtonScriptStopClick);
+    // The menus are shut while a script runs: Alt and the marked letter reach these from the keyboard.
+    buttonScriptPlay_ = add("ButtonScriptPlay", "&Play", &TActiveFormX::ButtonScriptPlayClick);
+    buttonScriptPause_ = add("ButtonScriptPause", "P&ause", &TActiveFormX::ButtonScriptPauseClick);
+    buttonScriptStop_ = add("ButtonScriptStop", "&Stop", &TActiveFormX::ButtonScriptStopClick);
     toolBarScript_->hide();
 
     static const char* const memoNames[] = {"MemoTL", "MemoTR", "MemoBL", "MemoBR"};
@@ -96,11 +97,13 @@ void TActiveFormX::BuildScriptControls() {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        OverViewWindow(memo);
         memo->hide();
         scriptMemos_[i] = memo;
     }
     panelVideo_ = new QWidget(viewHolder_);
     panelVideo_->setObjectName("PanelVideo");
+    OverViewWindow(panelVideo_);
     panelVideo_->hide();
 }
 

@@ -69,6 +69,24 @@ std::string MimePackageFile() {
     return DataHome() + "/mime/packages/kavroroad.xml";
 }
 
+void RemoveEmptyFolders() {
+    namespace fs = std::filesystem;
+    fs::path home = fs::path(DataHome()).lexically_normal();
+    if (!home.has_filename()) home = home.parent_path();
+    // The folders registering makes, deepest first, up to the data home; one that holds anything stays.
+    for (const std::string& file : {DesktopEntryFile(), MimePackageFile()})
+        for (fs::path folder = fs::path(file).lexically_normal().parent_path();;
+             folder = folder.parent_path()) {
+            const fs::path inside = folder.lexically_relative(home);
+            if (inside.empty() || *inside.begin() == "..") break;
+            std::error_code ec;
+            if (!fs::is_directory(fs::symlink_status(folder, ec)) || !fs::is_empty(folder, ec) || ec ||
+                !fs::remove(folder, ec))
+                break;
+            if (folder == home) break;
+        }
+}
+
 std::string DesktopEntryText(const std::string& exec) {
     return std::string("[Desktop Entry]\n# ") + kMarker +
            "\nType=Application\nName=KavroRoad\nComment=Open a 3D road scene\nExec=" + QuoteExec(exec) +
@@ -124,6 +142,7 @@ int32_t DllUnregisterServer() {
         if (!std::filesystem::exists(file, ec) || !IsOurs(file)) continue;
         if (!std::filesystem::remove(file, ec)) result = SELFREG_E_CLASS;
     }
+    RemoveEmptyFolders();
     return result;
 }
 }

@@ -28,7 +28,8 @@ int32_t DllGetClassObject(const TGUID* clsid, const TGUID* iid, void** factory);
 int32_t DllCanUnloadNow();
 // Writes the desktop entry and the MIME types; SELFREG_E_CLASS when a file cannot be written.
 int32_t DllRegisterServer();
-// Removes exactly the files registering wrote (a file of that name that we did not write stays).
+// Removes exactly the files registering wrote (a file of that name that we did not write stays), then
+// the folders it made for them that are empty now.
 int32_t DllUnregisterServer();
 }
 
@@ -41,4 +42,6 @@ std::string MimePackageFile();
 // What registering writes into them; exec is the program to start.
 std::string DesktopEntryText(const std::string& exec);
 std::string MimePackageText();
+// Removes the folders between the two files and the data home, the data home included, while empty.
+void RemoveEmptyFolders();
 } // namespace control_registration

@@ -303,7 +303,7 @@ void TForm2D::TimerTimer() {
 }
 
 void TForm2D::RepaintView() {
-    if (view_) view_->Paint();
+    if (view_) view_->PaintForEvent();
 }
 
 std::array<double, 16> TForm2D::OrthographicMatrix(double zoom, int width, int height) {

@@ -17,6 +17,7 @@
 #include "project/ProjectClass.h"
 #include "scenery/SceneryCurves.h"
 #include "view/controls/EditorConstraints.h"
+#include "view/controls/StringGridEx.h"
 #include "view/controls/ZvStringGridEx.h"
 
 namespace autopilot {
@@ -34,8 +35,8 @@ TEditorConstraintsInfo Numeric(double low, double high, int decimals, float step
     TEditorConstraintsInfo c = GridDefaultConstraints();
     c.MinValue = float(low);
     c.MaxValue = float(high);
-    // The limits guide the editor; what a cell shows is the entry as it stands (a speed of 0 shows as 0).
-    c.EnforceNumericRange = false;
+    // The editor keeps what the user types within the limits; a cell shows the entry as it stands.
+    c.EnforceNumericRange = true;
     c.DecimalPlaces = decimals;
     c.Increment = step;
     c.Tail = tail;
@@ -179,10 +180,15 @@ void TFormAutoPilot::Refresh(int row) {
             Grid->SetCellConstraints(3, i, autopilot::Numeric(1, 1000, 0, 1.0f, " km/h"));
             Grid->SetCellConstraints(4, i, autopilot::Numeric(-50, 50, 2, 0.1f, " m"));
             Grid->SetCellText(0, i, entry.curve ? entry.curve->FriendlyName : std::string());
-            Grid->SetCellText(1, i, autopilot::Format("%0.2f", entry.start));
-            Grid->SetCellText(2, i, autopilot::Format("%0.2f", entry.finish));
-            Grid->SetCellText(3, i, std::to_string(entry.speed));
-            Grid->SetCellText(4, i, autopilot::Format("%0.2f", entry.height));
+            // The entry as it stands, also where it lies outside the limits the editor keeps to.
+            auto show = [this, i](int col, const std::string& text) {
+                Grid->InternalGrid()->SetCells(
+                    col, i, text + Grid->InternalGrid()->GetEditorInfo(col, i)->Constraints.Tail);
+            };
+            show(1, autopilot::Format("%0.2f", entry.start));
+            show(2, autopilot::Format("%0.2f", entry.finish));
+            show(3, std::to_string(entry.speed));
+            show(4, autopilot::Format("%0.2f", entry.height));
             Grid->SetCellText(5, i, entry.noRoll ? autopilot::DontRollText : autopilot::RollText);
         }
     } else {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -152,7 +153,9 @@ TFormMessageEditor::TFormMessageEditor(QWidget* owner) : QDialog(owner) {
     };
 
     EditName->installEventFilter(new messageeditor::NameKeyUpFilter(this));
-    connect(ListBox, &QListWidget::itemClicked, this, [this] { ListBoxClick(); });
+    // The selection follows the keyboard as well as the mouse; the editor's own changes of the list
+    // are made with its signals blocked.
+    connect(ListBox, &QListWidget::currentRowChanged, this, [this] { ListBoxClick(); });
     connect(ButtonAdd, &QPushButton::clicked, this, [this] { ButtonAddClick(); });
     connect(ButtonDelete, &QPushButton::clicked, this, [this] { ButtonDeleteClick(); });
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
@@ -183,6 +186,7 @@ void TFormMessageEditor::FormShow() {
     memoFont_.Size = 8;
     memoFont_.Color = clBlack;
     EditFont->setText(QString::fromStdString(memoFont_.Name));
+    const QSignalBlocker quiet(ListBox);
     Messages.clear();
     ListBox->clear();
     if (ProjectClass* project = CurrentProject) {
@@ -295,6 +299,7 @@ void TFormMessageEditor::ButtonAddClick() {
     m.fontSize = 8;
     m.fontColour = int32_t(clBlack);
     Messages.push_back(m);
+    const QSignalBlocker quiet(ListBox);
     ListBox->addItem(QString::fromStdString(name));
     Selected = int(Messages.size()) - 1;
     ListBox->setCurrentRow(Selected);
@@ -304,6 +309,7 @@ void TFormMessageEditor::ButtonAddClick() {
 void TFormMessageEditor::ButtonDeleteClick() {
     if (Selected < 0 || Selected >= int(Messages.size())) return;
     Messages.erase(Messages.begin() + Selected);
+    const QSignalBlocker quiet(ListBox);
     delete ListBox->takeItem(Selected);
     Selected = -1;
     ListBox->setCurrentRow(-1);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -45,7 +46,8 @@ TFormScriptListEditor::TFormScriptListEditor(QWidget* owner) : QDialog(owner) {
     all->addLayout(buttons);
     resize(380, 280);
 
-    connect(ListBox, &QListWidget::itemClicked, this, [this] { ListBoxClick(); });
+    // The selection follows the keyboard as well as the mouse.
+    connect(ListBox, &QListWidget::currentRowChanged, this, [this] { ListBoxClick(); });
     connect(ListBox, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDblClick(); });
     connect(ButtonNew, &QPushButton::clicked, this, [this] { ButtonNewClick(); });
     connect(ButtonEdit, &QPushButton::clicked, this, [this] { ButtonEditClick(); });
@@ -77,8 +79,15 @@ IZvScriptEditorPlugin* TFormScriptListEditor::FindEditorPlugin() {
     return nullptr;
 }
 
+void TFormScriptListEditor::PrepareScripts() {
+    // The instance list holds plain pointers into the scene: it is made afresh for every preparation.
+    if (!CurrentProject) return;
+    CurrentProject->BuildInstanceList();
+    CurrentProject->PrepareScriptActions();
+}
+
 void TFormScriptListEditor::FormShow() {
-    if (CurrentProject) CurrentProject->PrepareScriptActions();
+    PrepareScripts();
     EditorPlugin = FindEditorPlugin() != nullptr;
     SelectedIndex = -1;
     RefillAndUpdate();
@@ -89,6 +98,7 @@ void TFormScriptListEditor::FormShow() {
 }
 
 void TFormScriptListEditor::RefillAndUpdate() {
+    const QSignalBlocker quiet(ListBox);
     ProjectClass* project = CurrentProject;
     const int32_t count = project ? project->GetScriptCount() : 0;
     // Items are renamed in place: a click refills the list, and the double-click that follows must
@@ -163,7 +173,7 @@ void TFormScriptListEditor::ButtonDeleteClick() {
 void TFormScriptListEditor::ButtonRunClick() {
     ProjectClass* project = CurrentProject;
     if (!project || !SelectedScript || SelectedScript->GetActionCount() < 1) return;
-    project->PrepareScriptActions();
+    PrepareScripts();
     ScriptClass* script = SelectedScript;
     if (CurrentForm) CurrentForm->StartScriptRun(script, CheckBoxRepeat->isChecked(), 0);
     accept();

@@ -52,6 +52,8 @@ public:
 
     // The first loaded plug-in that edits scripts, or nullptr.
     static IZvScriptEditorPlugin* FindEditorPlugin();
+    // The current project's scriptable instances listed afresh and its scripts prepared on them.
+    static void PrepareScripts();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -26,12 +26,13 @@ const char* const kHostUsage =
     "scene file (.rd, .rdc).\n";
 
 namespace {
-// A URL goes as it is, split at its last "/"; a local package as the file address of its folder.
+// A URL is split at its last "/"; a local package becomes the file address of its folder. The data
+// file is always the package's file name as it is, which the download encodes again.
 void SplitTarget(const QString& target, HostArguments& parsed) {
     if (target.contains("://")) {
         const qsizetype slash = target.lastIndexOf('/');
         parsed.dataURL = target.left(slash + 1);
-        parsed.dataFile = target.mid(slash + 1);
+        parsed.dataFile = QUrl::fromPercentEncoding(target.mid(slash + 1).toUtf8());
         return;
     }
     const QFileInfo info(target);

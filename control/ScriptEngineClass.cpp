@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "control/ActiveFormX.h"
+#include "control/FormScriptListEditor.h"
 #include "control/PlacedInstances.h"
 #include "models/instances/ObjectInstance.h"
 #include "project/ProjectClass.h"
@@ -638,7 +639,7 @@ void ScriptEngineClass::Finish(bool stopped) {
     }
     running_ = false;
     ScriptClass* script = script_;
-    if (CurrentProject) CurrentProject->PrepareScriptActions();
+    TFormScriptListEditor::PrepareScripts();
     // This engine is still inside its step: the form retires it and frees it at the next frame.
     form_.StartScriptRun(script, true, FixedRate);
 }

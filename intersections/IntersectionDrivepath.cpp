@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "alignment/lanes/RoadLaneCurve.h"
+#include "foundation/helpers/Weights.h"
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
@@ -259,7 +260,7 @@ bool IntersectionDrivepathClass::ImportField(const std::string& name, const Impo
         return true;
     }
     if (name == "weight") {
-        weight = value.AsInteger();
+        weight = weights::Bounded(value.AsInteger(), "Drive path");
         return true;
     }
     if (name == "useUserDefinedStoppingPoint") {

@@ -84,7 +84,12 @@ public:
     void MeasureSharedEnd(IntersectionDrivepathClass& other);
     void MeasureCrossings(IntersectionDrivepathClass& other);
     // The same, from this path's plan crossings with other (FindIntersections2D) found once for both.
-    void AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool sideFlag);
+    // touching: the paths do not cross but come nearer than a lane's width (NearestApproach), so the
+    // cars on them share a zone all the same.
+    void AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool sideFlag, bool touching = false);
+    // Where two paths that do not cross come nearest, when that is nearer than they may pass: one entry,
+    // as a crossing, at the two draw points. False (and nothing added) when they stay apart.
+    bool NearestApproach(IntersectionDrivepathClass& other, PiecewiseBezierCurve2DIntersectionArray& out);
     void MeasureCrossings(IntersectionDrivepathClass& other,
                           PiecewiseBezierCurve2DIntersectionArray crossings);
     void AddConflict(IntersectionDrivepathClass& other, float pLo, float pHi, float qLo, float qHi);

@@ -97,8 +97,12 @@ void IntersectionDriveBaseClass::BuildRelations() {
             PiecewiseBezierCurve2DIntersectionArray crossings;
             int32_t side = 0;
             p.FindIntersections2D(q, crossings, side);
-            p.AddGiveWays(q, !crossings.empty(), side != 0);
-            if (q.Exitpoint == p.Exitpoint)
+            const bool sharedEnd = q.Exitpoint == p.Exitpoint;
+            const bool cross = !crossings.empty();
+            // Paths that pass too near to share the road relate as crossing ones do.
+            const bool touching = !cross && !sharedEnd && p.NearestApproach(q, crossings);
+            p.AddGiveWays(q, cross || touching, side != 0, touching);
+            if (sharedEnd)
                 p.MeasureSharedEnd(q);
             else
                 p.MeasureCrossings(q, std::move(crossings));

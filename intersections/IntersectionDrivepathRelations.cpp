@@ -79,10 +79,16 @@ bool IntersectionDrivepathClass::CrossesPath(IntersectionDrivepathClass& other, 
 void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other) {
     bool side = false;
     const bool cross = CrossesPath(other, side);
-    AddGiveWays(other, cross, side);
+    PiecewiseBezierCurve2DIntersectionArray nearest;
+    // Paths of one entry or one exit share their zone as a merge instead.
+    const bool shared =
+        (Entrypoint && other.Entrypoint == Entrypoint) || (Exitpoint && other.Exitpoint == Exitpoint);
+    const bool touching = !cross && !shared && NearestApproach(other, nearest);
+    AddGiveWays(other, cross || touching, side, touching);
 }
 
-void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool side) {
+void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool side,
+                                             bool touching) {
     if (other.weight <= 0) return;
     const auto prP = EffectivePriority(), prQ = other.EffectivePriority();
     const int32_t lanesP = Entrypoint ? Entrypoint->LaneCount() : 0;
@@ -96,7 +102,9 @@ void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, 
         yields = false;
     else if (cross) {
         const bool v = intersection_relations::TurnersGiveWayVariant(this);
-        const bool byRule = (IntersectionDrivesOnRight(this) != side) != v;
+        // Paths that only touch have no side to come from: both give way, and the car that reaches the
+        // zone first goes, since a car passes over one that is giving way itself.
+        const bool byRule = touching || (IntersectionDrivesOnRight(this) != side) != v;
         switch (direction) {
         case Direction::_awayFromMedian:
             switch (other.direction) {
@@ -164,50 +172,53 @@ void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& ot
     MeasureCrossings(other, std::move(crossings));
 }
 
-void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& other,
-                                                  PiecewiseBezierCurve2DIntersectionArray crossings) {
-    using intersection_relations::kNear;
-    using intersection_relations::kStep;
-    if (crossings.empty()) {
-        // Paths that never cross can still pass too close to share the space.
-        HasDrawpoints();
-        other.HasDrawpoints();
-        // Only a pair nearer than kNear counts, and the nearest of those is the nearest of all pairs:
-        // pairs at or beyond it are passed over, and so is every point of this path well outside the
-        // other's plan box, which leaves most pairs of a crossing untried.
-        const double near2 = double(kNear) * kNear, margin = 2.0 * kNear;
-        double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& other,
+                                                 PiecewiseBezierCurve2DIntersectionArray& out) {
+    const double near2 = double(intersection_relations::kNear) * intersection_relations::kNear;
+    const double margin = 2.0 * intersection_relations::kNear;
+    HasDrawpoints();
+    other.HasDrawpoints();
+    // Only a pair nearer than kNear counts, and the nearest of those is the nearest of all pairs:
+    // pairs at or beyond it are passed over, and so is every point of this path well outside the
+    // other's plan box, which leaves most pairs of a crossing untried.
+    double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+    for (size_t j = 1; j < other.drawpoints.size(); ++j) {
+        const ZvPointType& q = other.drawpoints[j].point;
+        x0 = j == 1 ? q.x : std::min(x0, double(q.x)), x1 = j == 1 ? q.x : std::max(x1, double(q.x));
+        z0 = j == 1 ? q.z : std::min(z0, double(q.z)), z1 = j == 1 ? q.z : std::max(z1, double(q.z));
+    }
+    double best = -1;
+    size_t bi = 0, bj = 0;
+    for (size_t i = 1; i < drawpoints.size(); ++i) {
+        const ZvPointType& p = drawpoints[i].point;
+        if (p.x < x0 - margin || p.x > x1 + margin || p.z < z0 - margin || p.z > z1 + margin) continue;
         for (size_t j = 1; j < other.drawpoints.size(); ++j) {
             const ZvPointType& q = other.drawpoints[j].point;
-            x0 = j == 1 ? q.x : std::min(x0, double(q.x)), x1 = j == 1 ? q.x : std::max(x1, double(q.x));
-            z0 = j == 1 ? q.z : std::min(z0, double(q.z)), z1 = j == 1 ? q.z : std::max(z1, double(q.z));
-        }
-        double best = -1;
-        size_t bi = 0, bj = 0;
-        for (size_t i = 1; i < drawpoints.size(); ++i) {
-            const ZvPointType& p = drawpoints[i].point;
-            if (p.x < x0 - margin || p.x > x1 + margin || p.z < z0 - margin || p.z > z1 + margin) continue;
-            for (size_t j = 1; j < other.drawpoints.size(); ++j) {
-                const ZvPointType& q = other.drawpoints[j].point;
-                const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-                const double d2 = dx * dx + dy * dy + dz * dz;
-                if (d2 >= near2) continue;
-                if (best < 0 || d2 < best) {
-                    best = d2;
-                    bi = i;
-                    bj = j;
-                }
+            const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 >= near2) continue;
+            if (best < 0 || d2 < best) {
+                best = d2;
+                bi = i;
+                bj = j;
             }
         }
-        if (best >= 0 && best < near2) {
-            PiecewiseBezierCurve2DIntersection c;
-            c.pointOnThis = drawpoints[bi].point;
-            c.pointOnOther = other.drawpoints[bj].point;
-            c.distanceOnThis = drawpoints[bi].planDistance;
-            c.distanceOnOther = other.drawpoints[bj].planDistance;
-            crossings.push_back(c);
-        }
     }
+    if (best < 0) return false;
+    PiecewiseBezierCurve2DIntersection c;
+    c.pointOnThis = drawpoints[bi].point;
+    c.pointOnOther = other.drawpoints[bj].point;
+    c.distanceOnThis = drawpoints[bi].planDistance;
+    c.distanceOnOther = other.drawpoints[bj].planDistance;
+    out.push_back(c);
+    return true;
+}
+
+void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& other,
+                                                  PiecewiseBezierCurve2DIntersectionArray crossings) {
+    using intersection_relations::kStep;
+    // Paths that never cross can still pass too close to share the space.
+    if (crossings.empty()) NearestApproach(other, crossings);
     const float lengthP = Length(), lengthQ = other.Length();
     const auto at = [](float s, bool forwards, float d) { return forwards ? s + d : s - d; };
     const auto inside = [](float s, bool forwards, float d, float length) {

@@ -1,5 +1,6 @@
 #include "intersections/IntersectionRoadLaneCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,6 +28,72 @@ IZvDrivableIntersectionCurve* CurveOf(const IntersectionDrivepathClass* path) {
 float OffsetOf(const IntersectionDrivepathClass* path) {
     return path && path->LaneCurve ? path->LaneCurve->DistanceOffset : 0;
 }
+
+// The surface triangles sorted into plan cells by their boxes, each cell's list in list order: a point
+// tries only the triangles whose box can hold it. A point outside a triangle's box is never inside it,
+// so the first holder found is the first of the whole list.
+class PlanBuckets {
+public:
+    explicit PlanBuckets(const TTrianglesArray& triangles) {
+        bool any = false;
+        for (size_t t = 1; t < triangles.size(); ++t) {
+            const Box b = BoxOf(triangles[t]);
+            if (!b.finite) continue;
+            if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;
+            x0_ = std::min(x0_, b.x0), x1_ = std::max(x1_, b.x1);
+            z0_ = std::min(z0_, b.z0), z1_ = std::max(z1_, b.z1);
+            any = true;
+        }
+        if (!any) return;
+        const double count = double(triangles.size());
+        side_ = std::clamp(int32_t(std::ceil(std::sqrt(count))), 1, kMaxSide);
+        sx_ = x1_ > x0_ ? side_ / (x1_ - x0_) : 0;
+        sz_ = z1_ > z0_ ? side_ / (z1_ - z0_) : 0;
+        cells_.resize(size_t(side_) * size_t(side_));
+        for (size_t t = 1; t < triangles.size(); ++t) {
+            const Box b = BoxOf(triangles[t]);
+            if (!b.finite) continue;
+            const int32_t i0 = Cell(b.x0, x0_, sx_), i1 = Cell(b.x1, x0_, sx_);
+            const int32_t j0 = Cell(b.z0, z0_, sz_), j1 = Cell(b.z1, z0_, sz_);
+            for (int32_t j = j0; j <= j1; ++j)
+                for (int32_t i = i0; i <= i1; ++i)
+                    cells_[size_t(j) * size_t(side_) + size_t(i)].push_back(t);
+        }
+    }
+
+    // The candidates for a plan point, in list order; none outside every box.
+    const std::vector<size_t>& At(double x, double z) const {
+        if (cells_.empty() || !(x >= x0_ && x <= x1_ && z >= z0_ && z <= z1_)) return none_;
+        return cells_[size_t(Cell(z, z0_, sz_)) * size_t(side_) + size_t(Cell(x, x0_, sx_))];
+    }
+
+private:
+    static constexpr int32_t kMaxSide = 64;
+    struct Box {
+        double x0, x1, z0, z1;
+        bool finite;
+    };
+    // The box as the point-in-triangle test takes it (its corners as doubles).
+    static Box BoxOf(const TSurfaceTriangle& t) {
+        const ZvPointType &a = t.Points[0], &b = t.Points[1], &c = t.Points[2];
+        Box box{std::min({double(a.x), double(b.x), double(c.x)}),
+                std::max({double(a.x), double(b.x), double(c.x)}),
+                std::min({double(a.z), double(b.z), double(c.z)}),
+                std::max({double(a.z), double(b.z), double(c.z)}), false};
+        box.finite =
+            std::isfinite(box.x0) && std::isfinite(box.x1) && std::isfinite(box.z0) && std::isfinite(box.z1);
+        return box;
+    }
+    // Monotone in v, so a value inside a box falls in one of the box's cells.
+    int32_t Cell(double v, double origin, double scale) const {
+        return std::clamp(int32_t(std::floor((v - origin) * scale)), 0, side_ - 1);
+    }
+
+    double x0_ = 0, x1_ = 0, z0_ = 0, z1_ = 0, sx_ = 0, sz_ = 0;
+    int32_t side_ = 0;
+    std::vector<std::vector<size_t>> cells_;
+    std::vector<size_t> none_;
+};
 
 } // namespace intersection_lane_curve
 
@@ -133,14 +200,15 @@ IntersectionDrivePathDirectionType IntersectionRoadLaneCurveClass::Direction() {
     return path ? path->direction : IntersectionDrivePathDirectionType::_awayFromMedian;
 }
 
-void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& triangles,
-                                                      int32_t firstIndex) {
+void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& triangles, int32_t firstIndex) {
     using intersection_lane_curve::SignedPlanArea;
+    const intersection_lane_curve::PlanBuckets buckets(triangles);
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
         const ZvPointType& p = point.Position;
         ZV_ASSERT(p.w == 0 || p.w == 1, "lane curve point is not a position");
-        for (size_t t = 1; t < triangles.size(); ++t) {
+        // The first triangle in list order that holds the point, as a walk of the whole list finds it.
+        for (const size_t t : buckets.At(p.x, p.z)) {
             const ZvPointType& c0 = triangles[t].Points[0];
             const ZvPointType& c1 = triangles[t].Points[1];
             const ZvPointType& c2 = triangles[t].Points[2];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "alignment/lanes/RoadLaneCurve.h"
+#include "foundation/helpers/Weights.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/IntersectionDriveBase.h"
@@ -192,10 +193,10 @@ IntersectionDrivePathPriorityType IntersectionEntrypointClass::EffectivePriority
 }
 
 int32_t IntersectionEntrypointClass::TotalWeight() {
-    int32_t total = 0;
+    weights::Sum total;
     for (int32_t i = 1; i <= DrivepathCount(); ++i)
-        if (Drivepaths[size_t(i)]) total += Drivepaths[size_t(i)]->weight;
-    return total;
+        if (Drivepaths[size_t(i)]) total.Add(Drivepaths[size_t(i)]->weight);
+    return total.Total();
 }
 
 void IntersectionEntrypointClass::GetRoute(int32_t index, IZvPathProbability*& route) {

@@ -8,6 +8,29 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <functional>
+
+namespace {
+
+// Whether a pixel of a glyph's alpha map is ink. The font engine answers a 1-bit picture for an
+// unsmoothed face and coverage in 8-bit indexes or bytes otherwise; in both the index is the coverage,
+// whatever colours the picture's table holds (they are all opaque).
+std::function<bool(int, int)> GlyphInk(const QImage& alpha) {
+    switch (alpha.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return [&alpha](int x, int y) { return alpha.pixelIndex(x, y) != 0; };
+    case QImage::Format_Indexed8:
+    case QImage::Format_Alpha8:
+    case QImage::Format_Grayscale8:
+        return [&alpha](int x, int y) { return alpha.constScanLine(y)[x] >= 128; };
+    default:
+        // Subpixel coverage comes as colour: its mean counts.
+        return [&alpha](int x, int y) { return qGray(alpha.pixel(x, y)) >= 128; };
+    }
+}
+
+} // namespace
 
 struct TGlyphFont::Impl {
     QFont font;
@@ -54,7 +77,6 @@ TGlyphBitmap TGlyphFont::Bitmap(uint8_t code) const {
     out.Advance = advances.isEmpty() ? 0.0f : float(std::round(advances.front().x()));
     QImage alpha = f.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
     if (alpha.isNull() || alpha.width() == 0 || alpha.height() == 0) return out;
-    alpha = alpha.convertToFormat(QImage::Format_Alpha8);
     const QRectF box = f.boundingRect(glyph);
     out.Width = alpha.width();
     out.Height = alpha.height();
@@ -63,11 +85,11 @@ TGlyphBitmap TGlyphFont::Bitmap(uint8_t code) const {
     out.OriginY = float(out.Height + top);
     const int rowBytes = (out.Width + 7) / 8;
     out.Bits.assign(size_t(rowBytes) * size_t(out.Height), 0);
-    for (int row = 0; row < out.Height; ++row) {
-        const uchar* line = alpha.constScanLine(out.Height - 1 - row);
+    const std::function<bool(int, int)> inked = GlyphInk(alpha);
+    for (int row = 0; row < out.Height; ++row)
         for (int x = 0; x < out.Width; ++x)
-            if (line[x] >= 128) out.Bits[size_t(row * rowBytes + x / 8)] |= uint8_t(0x80u >> (x % 8));
-    }
+            if (inked(x, out.Height - 1 - row))
+                out.Bits[size_t(row * rowBytes + x / 8)] |= uint8_t(0x80u >> (x % 8));
     return out;
 }
 

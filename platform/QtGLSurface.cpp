@@ -195,6 +195,8 @@ protected:
         if (owner && owner->OnMouseUp)
             owner->OnMouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()),
                              int(e->position().x()), int(e->position().y()));
+        if (e->button() == Qt::RightButton && owner && owner->OnContextMenu)
+            owner->OnContextMenu(int(e->position().x()), int(e->position().y()));
     }
     // Only the left button double-clicks; with the others the press is an ordinary one.
     void mouseDoubleClickEvent(QMouseEvent* e) override {

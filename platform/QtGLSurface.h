@@ -63,6 +63,8 @@ public:
     std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseUp;
     std::function<void()> OnDoubleClick;
+    // A right click, once the button is up: where the window's context menu belongs.
+    std::function<void(int x, int y)> OnContextMenu;
     std::function<void(int key, TShiftState shift)> OnKeyDown;
     std::function<void(int key, TShiftState shift)> OnKeyUp;
     // Asks for a paint request soon (invalidate without erasing).

@@ -417,6 +417,8 @@ void ProjectClass::DrawFrame(TZvOpenGL& view, const FrameStateType& state) {
 }
 
 void ProjectClass::DrawFrameOverlays(TZvOpenGL& view, const FrameStateType& state) {
+    // A pick draws only what can be picked; some drivers fail on text lists in selection mode.
+    if (state.mode != GL_RENDER) return;
     DrawCloudsAndWeather(view);
     if (state.drawOverlays) state.drawOverlays();
 }

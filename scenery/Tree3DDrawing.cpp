@@ -18,7 +18,7 @@
 
 namespace tree3ddrawing {
 
-constexpr float White[4] = {1, 1, 1, 1};
+constexpr float TreeWhite[4] = {1, 1, 1, 1};
 
 // Set by the trunk for every tree it draws and read by all the branches of that tree.
 bool WindAlongX = true;
@@ -42,7 +42,7 @@ void Bind(const TextureClass* texture, const TZvOpenGL& view) {
 
 // Leaves and blossoms: alpha-tested, two-sided, unlit squares.
 void BeginFoliage() {
-    SetMaterialColour(White);
+    SetMaterialColour(TreeWhite);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
     glAlphaFunc(GL_GREATER, 0.5f);
     glEnable(GL_ALPHA_TEST);
@@ -133,7 +133,7 @@ void TrunkClass::DrawTree(TZvOpenGL& view, bool moveBranches, double dT, bool mo
     const ParticleSystemClass* weather = CurrentProject ? CurrentProject->weather.get() : nullptr;
     const int32_t direction = weather ? weather->windDirection : 0;
     WindAlongX = direction == 0 || direction == 1 || direction == 4 || direction == 5;
-    SetMaterialColour(White);
+    SetMaterialColour(TreeWhite);
     Bind(tree->barkTexture, view);
     Draw(view, tdkBark, dT, moveBranches, moveLeaves);
     if (showLeaves) {
@@ -143,7 +143,7 @@ void TrunkClass::DrawTree(TZvOpenGL& view, bool moveBranches, double dT, bool mo
         Draw(view, tdkLeaves, dT, moveBranches, moveLeaves);
     }
     if (showBlossoms) {
-        SetMaterialColour(White);
+        SetMaterialColour(TreeWhite);
         if (!showLeaves) BeginFoliage();
         Bind(tree->blossomTexture, view);
         glColor3d(1, 1, 1);

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "foundation/objectmodel/Errors.h"
@@ -68,10 +69,21 @@ struct TerrainClass::CellArena {
     int32_t columns, rows;
     TerrainCellBlock* blocks;
     size_t built = 0;
+    // What a height query needs of each cell's own pair, in the cells' order, 32 bytes each: it reads
+    // this and the first corner instead of the cell's large record and four corners. Small, so that
+    // random queries over the largest grid keep their pages in the address cache.
+    struct alignas(32) PlanePair {
+        float b[3], a[3]; // the planes of triangle B and triangle A
+        // The plan position of the far corner; not a number when the four corners stand on no square
+        // (or one of no area).
+        float x1, z1;
+    };
+    std::unique_ptr<PlanePair[]> planes;
 
     CellArena(int32_t columns, int32_t rows)
         : columns(columns), rows(rows), blocks(static_cast<TerrainCellBlock*>(::operator new(
-                                            sizeof(TerrainCellBlock) * size_t(columns) * size_t(rows)))) {}
+                                            sizeof(TerrainCellBlock) * size_t(columns) * size_t(rows)))),
+          planes(new PlanePair[size_t(columns) * size_t(rows)]) {}
     ~CellArena() {
         while (built > 0) {
             TerrainCellBlock& k = blocks[--built];
@@ -87,6 +99,9 @@ struct TerrainClass::CellArena {
     }
     TerrainCellBlock& At(int32_t i, int32_t j) const {
         return blocks[size_t(i - 1) * size_t(rows) + size_t(j - 1)];
+    }
+    PlanePair& PlanesAt(int32_t i, int32_t j) const {
+        return planes[size_t(i - 1) * size_t(rows) + size_t(j - 1)];
     }
 };
 
@@ -147,14 +162,69 @@ PolygonClass* TerrainClass::BasePolygonAt(int32_t i, int32_t j, double x, double
                            k.a.corners == std::array<VertexType*, 3>{v00, v11, v10};
         if (!built) return k.cell.PolygonAt(x, z);
     }
+    return InFirstBaseTriangle(v00, x, z) ? &k.b : &k.a;
+}
+
+bool TerrainClass::InFirstBaseTriangle(const VertexType* v00, double x, double z) {
+    const VertexType* v01 = v00 + 1;
+    const VertexType* v10 = v00 + TerrainGridCapacity;
+    const VertexType* v11 = v10 + 1;
     const TPoint2D p{x, z};
     const int32_t inB = PolygonClass::PlanSide(v00->position, v01->position, v11->position, p);
     const int32_t inA = PolygonClass::PlanSide(v00->position, v11->position, v10->position, p);
-    if (inB > 0) return &k.b;
-    if (inA > 0 && inB < 0) return &k.a;
-    if (inB == 0 && PolygonClass::PlanContains(v00->position, v01->position, v11->position, p)) return &k.b;
-    if (PolygonClass::PlanContains(v00->position, v11->position, v10->position, p)) return &k.a;
-    return k.cell.BaseTriangleByPosition(x, z);
+    if (inB > 0) return true;
+    if (inA > 0 && inB < 0) return false;
+    if (inB == 0 && PolygonClass::PlanContains(v00->position, v01->position, v11->position, p)) return true;
+    if (PolygonClass::PlanContains(v00->position, v11->position, v10->position, p)) return false;
+    return TerrainGridClass::LeansToFirstBaseTriangle(x, z);
+}
+
+bool TerrainClass::BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const {
+    if (!cells_ || i < 1 || j < 1 || i > cells_->columns || j > cells_->rows) return false;
+    if (!basePristine_) {
+        const PolygonClass* t = BasePolygonAt(i, j, x, z);
+        if (!t) return false;
+        height = t->HeightAt(x, z);
+        return true;
+    }
+    const CellArena::PlanePair& cell = cells_->PlanesAt(i, j);
+    const ZvPointType& corner = vertices_[CellPlace(i, j)].position;
+    // The containment rule (PolygonClass::PlanSide on both triangles) worked out for corners that stand
+    // on a square: the same products and comparisons, without the terms that are zero there, and "every
+    // edge value beyond the margin" as "the least of them beyond it". Written without branches and short,
+    // so that the loads of the next queries overlap this one's; a point near an edge, or a cell off the
+    // square, goes through the whole rule.
+    const double X0 = corner.x, Z0 = corner.z, X1 = cell.x1, Z1 = cell.z1;
+    const double W = X1 - X0, D = Z1 - Z0;
+    const int32_t square = int32_t(W > 0) & int32_t(D > 0);
+    const double dx0 = x - X0, dx1 = X1 - x, dz0 = z - Z0, dz1 = Z1 - z;
+    const int32_t inBox = int32_t(std::min(std::min(dx0, dx1), std::min(dz0, dz1)) >= 0);
+    const double margin = 1e-4 * (D * W);
+    const double left = D * dx0, top = W * dz1, right = D * dx1, bottom = W * dz0;
+    const double leastB = std::min(std::min(left, top), right - top);
+    const double leastA = std::min(std::min(left - bottom, right), bottom);
+    const int32_t inB = inBox & int32_t(leastB > margin);
+    const int32_t outB = (1 - inBox) | int32_t(leastB < -margin);
+    const int32_t inA = inBox & int32_t(leastA > margin);
+    const int32_t clear = square & (inB | (outB & inA));
+    const float* plane = inB ? cell.b : cell.a;
+    if (!clear) [[unlikely]]
+        plane = InFirstBaseTriangle(&vertices_[CellPlace(i, j)], x, z) ? cell.b : cell.a;
+    height = PolygonClass::PlaneHeightAt(ZvPointType{plane[0], plane[1], plane[2], 1}, corner, x, z);
+    return true;
+}
+
+void TerrainClass::MirrorBasePlanes(int32_t i, int32_t j) {
+    const TerrainCellBlock& k = cells_->At(i, j);
+    const ZvPointType& a = Vertex(i, j).position;
+    const ZvPointType& b = Vertex(i, j + 1).position;
+    const ZvPointType& c = Vertex(i + 1, j).position;
+    const ZvPointType& d = Vertex(i + 1, j + 1).position;
+    const bool square = b.x == a.x && d.x == c.x && c.z == a.z && d.z == b.z && c.x > a.x && b.z > a.z;
+    // Not a number fails every comparison of the fast test, which then leaves the point to the whole rule.
+    const float x1 = square ? c.x : std::numeric_limits<float>::quiet_NaN();
+    cells_->PlanesAt(i, j) = {
+        {k.b.plane.x, k.b.plane.y, k.b.plane.z}, {k.a.plane.x, k.a.plane.y, k.a.plane.z}, x1, b.z};
 }
 
 std::unique_lock<std::shared_mutex> TerrainClass::LockAlone() const {
@@ -218,6 +288,7 @@ void TerrainClass::BuildGrid() {
                 ++cells_->built;
                 k->cell.AddPolygon(0, triangle(k->a, Vertex(i, j), Vertex(i + 1, j + 1), Vertex(i + 1, j)));
                 k->cell.AddPolygon(0, triangle(k->b, Vertex(i, j), Vertex(i, j + 1), Vertex(i + 1, j + 1)));
+                MirrorBasePlanes(i, j);
             }
         basePristine_ = true;
     }
@@ -253,9 +324,11 @@ void TerrainClass::RecalculateNormals() {
     ZeroVertexNormals();
     for (int32_t i = 1; i <= GridSizeX - 1; ++i)
         for (int32_t j = 1; j <= GridSizeZ - 1; ++j)
-            if (TerrainGridClass* cell = Cell(i, j))
+            if (TerrainGridClass* cell = Cell(i, j)) {
                 for (PolygonClass* t = cell->FirstPolygon(); t; t = cell->NextPolygon())
                     t->ComputePlaneAndNormals();
+                MirrorBasePlanes(i, j);
+            }
     AverageVertexNormals();
 }
 
@@ -322,6 +395,8 @@ void TerrainClass::ReadVertexBlock(const ImportIndexList& indices, ImportVariant
     // The older metre form leaves its last value unused.
     const size_t count = metres ? block.size() - 2 : block.size() - 1;
     if (block.size() < 2 || count > size_t(TerrainGridCapacity)) throw ERangeError();
+    // Height queries read the corners' plan positions as the grid's build left them.
+    if (cells_) basePristine_ = false;
     for (size_t j = 1; j <= count; ++j) {
         VertexType& v = Vertex(i, int32_t(j));
         v.position.x = static_cast<float>((i - 1) * gridDeltaX);

@@ -92,6 +92,8 @@ public:
     // The base triangle of cell (i, j) under the plan position, as TerrainGridClass::PolygonAt
     // finds it; nullptr when the cell does not exist.
     PolygonClass* BasePolygonAt(int32_t i, int32_t j, double x, double z) const;
+    // That triangle's height at the plan position; false where there is none.
+    bool BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const;
 
     void BuildGrid();
 
@@ -190,7 +192,8 @@ public:
         std::unique_lock<std::shared_mutex> lock_;
     };
     std::shared_lock<std::shared_mutex> LockForStep() const { return std::shared_lock(gridLock_); }
-    // A base list changed after the build; queries then check every cell's list.
+    // A base list or a corner's plan position changed after the build; queries then check every cell's
+    // list and its corners.
     void NoteBaseListChanged() { basePristine_ = false; }
 
 private:
@@ -205,6 +208,10 @@ private:
     static size_t CellPlace(int32_t i, int32_t j) {
         return size_t(i - 1) * TerrainGridCapacity + size_t(j - 1);
     }
+    // Which of a built cell's pair holds the point: true for B, false for A.
+    static bool InFirstBaseTriangle(const VertexType* v00, double x, double z);
+    // Copies the planes of cell (i, j)'s own pair where height queries read them.
+    void MirrorBasePlanes(int32_t i, int32_t j);
     void FreeCullingBlocks();
     void FreeCellsAndBlocks();
     void ZeroVertexNormals();

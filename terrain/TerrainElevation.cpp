@@ -133,6 +133,8 @@ void TerrainClass::ReadElevationData(TStream* stream, int32_t bx, int32_t bz, bo
             ZvPointType{float((gi - 1) * gridDeltaX), float(height), float((gj - 1) * gridDeltaZ), 1};
     };
     EditScope edit(*this);
+    // Height queries read the corners' plan positions as the grid's build left them.
+    NoteBaseListChanged();
     if (!stream) {
         for (int32_t r = 1; r <= BlockSize; ++r) {
             for (int32_t i = 1; i <= BlockSize; ++i)

@@ -75,11 +75,15 @@ PolygonClass* TerrainGridClass::PolygonAt(double x, double z) const {
     return BaseTriangleByPosition(x, z);
 }
 
-PolygonClass* TerrainGridClass::BaseTriangleByPosition(double x, double z) const {
+bool TerrainGridClass::LeansToFirstBaseTriangle(double x, double z) {
     const double qx = x / gridDeltaX, qz = z / gridDeltaZ;
     const double fx = qx - (std::trunc(qx) + 1);
     const double fz = qz - (std::trunc(qz) + 1);
-    if (fz > fx || !baseTriangles) return baseTriangles;
+    return fz > fx;
+}
+
+PolygonClass* TerrainGridClass::BaseTriangleByPosition(double x, double z) const {
+    if (LeansToFirstBaseTriangle(x, z) || !baseTriangles) return baseTriangles;
     return baseTriangles->next;
 }
 

@@ -60,6 +60,8 @@ public:
     // Triangle B when the point's fraction across the cell along z exceeds that along x, else A;
     // no containment test.
     PolygonClass* BaseTriangleByPosition(double x, double z) const;
+    // Whether that is triangle B, the first of a built cell's pair.
+    static bool LeansToFirstBaseTriangle(double x, double z);
     // The first active triangle met by p0-p1 or, failing that, p0-p2.
     bool IntersectSegment(const ZvPointType& p0, const ZvPointType& p1, PolygonClass*& triangle,
                           ZvPointType& hit, const ZvPointType& p2) const;

@@ -12,14 +12,17 @@
 
 namespace terrain_height {
 
-int32_t CellIndexOf(double v, double delta) {
-    const double t = std::trunc(v / delta);
-    if (!(t >= -2147483649.0 && t <= 2147483646.0)) throw ERangeError();
-    return static_cast<int32_t>(static_cast<int64_t>(t) + 1);
+[[gnu::always_inline]] inline int32_t CellIndexOf(double v, double delta) {
+    // trunc(q) + 1 must fit 32 bits: -2147483649 <= trunc(q) <= 2147483646. The conversion truncates
+    // as trunc does, without its library call.
+    const double q = v / delta;
+    if (!(q > -2147483650.0 && q < 2147483647.0)) [[unlikely]]
+        throw ERangeError();
+    return static_cast<int32_t>(static_cast<int64_t>(q) + 1);
 }
 
 // A grid without cells answers nothing, before any division by spacings that may be unset.
-bool HasCells() {
+[[gnu::always_inline]] inline bool HasCells() {
     return GridSizeX >= 2 && GridSizeZ >= 2;
 }
 
@@ -53,7 +56,7 @@ PolygonClass* Probe(const TerrainClass& terrain, double x, double z, int32_t ci,
     return nullptr;
 }
 
-const TerrainClass* CurrentTerrain() {
+inline const TerrainClass* CurrentTerrain() {
     return CurrentProject ? CurrentProject->terrain.get() : nullptr;
 }
 
@@ -80,8 +83,14 @@ PolygonClass* TerrainPolygonAt(const TerrainClass& terrain, double x, double z) 
 }
 
 double TerrainHeightAt(const TerrainClass& terrain, double x, double z) {
-    const PolygonClass* t = terrain_height::PolygonAt(terrain, x, z);
-    return t ? t->HeightAt(x, z) : 0;
+    if (!terrain_height::HasCells()) return 0;
+    // Queries over many points cost what their steps cost: every one here is inline.
+    const int32_t i = terrain_height::CellIndexOf(x, gridDeltaX),
+                  j = terrain_height::CellIndexOf(z, gridDeltaZ);
+    double height;
+    if (i < 1 || i >= GridSizeX || j < 1 || j >= GridSizeZ || !terrain.BaseHeightAt(i, j, x, z, height))
+        return 0;
+    return height;
 }
 
 PolygonClass* TerrainPolygonAtSearchingNeighbours(const TerrainClass& terrain, double x, double z) {

@@ -95,11 +95,15 @@ public:
     bool hasCoveredFaces = false;
     double eyeDistance = 0;
 
+    // The terrain mirrors its cells' own pairs' planes: it calls this for them (BuildGrid,
+    // RecalculateNormals) and copies the result.
     void ComputePlane();
     void AccumulateNormals();
     void ComputePlaneAndNormals();
     // Height of the triangle's plane (extended beyond the triangle) over the plan position.
     double HeightAt(double x, double z) const;
+    // The same from a plane and one corner, for callers that keep them apart from the triangle.
+    static double PlaneHeightAt(const ZvPointType& plane, const ZvPointType& corner, double x, double z);
     double HeightAt(const TPoint2D& p) const { return HeightAt(p.x, p.y); }
     bool ContainsPlanPoint(const TPoint2D& p) const;
     // The same test for the plan positions (x, z) of three corners.
@@ -139,10 +143,14 @@ public:
 };
 
 // Height queries call these once per point; defined here so that they inline.
-inline double PolygonClass::HeightAt(double x, double z) const {
-    const ZvPointType& c = corners[0]->position;
+inline double PolygonClass::PlaneHeightAt(const ZvPointType& plane, const ZvPointType& c, double x,
+                                          double z) {
     const double d = double(plane.x) * c.x + double(plane.y) * c.y + double(plane.z) * c.z;
     return (d - double(plane.x) * x - double(plane.z) * z) / double(plane.y);
+}
+
+inline double PolygonClass::HeightAt(double x, double z) const {
+    return PlaneHeightAt(plane, corners[0]->position, x, z);
 }
 
 inline int32_t PolygonClass::PlanSide(const ZvPointType& pa, const ZvPointType& pb, const ZvPointType& pc,

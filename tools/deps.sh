@@ -13,6 +13,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 pkgs+=(zlib1g-dev)
 # python3: the tools, and the local web servers of the download tests.
 pkgs+=(python3)
+# The end-to-end suite: real input (xdotool), screenshots (ImageMagick's import), and the program's texts read from the
+# accessibility bus (a session bus, the AT-SPI services and Python's D-Bus binding).
+pkgs+=(xdotool imagemagick dbus-daemon at-spi2-core python3-dbus)
 # The end-to-end tests find the program's windows and read them back.
 pkgs+=(x11-utils x11-apps)
 missing=()

@@ -63,29 +63,34 @@ def colour(r, g, b):  # stored as 0x00BBGGRR
 
 
 def small_car():
-    # x forward, y up, z to the right; the origin under the middle of the car.
+    # z forward (cars are drawn with +z along their travel, and the driver model takes the bumpers from
+    # the z extents), y up, x to the left; the origin under the middle of the car.
     L, W = 1.8, 0.75  # half length, half width
     wheel = 0.3
     groups = [
-        ('Body', box(-L, L, 0.25, 0.85, -W, W), colour(200, 30, 30), None),
-        ('Cabin', box(-1.0, 0.6, 0.85, 1.45, -0.68, 0.68), colour(90, 110, 130), None),
-        ('Wheels', merge(*[box(x - wheel, x + wheel, 0, 2 * wheel, z - 0.12, z + 0.12)
-                           for x in (-1.15, 1.15) for z in (-W + 0.1, W - 0.1)]), colour(20, 20, 20), None),
-        ('Left Indicators', merge(box(L, L + 0.02, 0.6, 0.7, -W, -W + 0.15),
-                                  box(-L - 0.02, -L, 0.6, 0.7, -W, -W + 0.15)),
+        ('Body', box(-W, W, 0.25, 0.85, -L, L), colour(200, 30, 30), None),
+        ('Cabin', box(-0.68, 0.68, 0.85, 1.45, -1.0, 0.6), colour(90, 110, 130), None),
+        ('Wheels', merge(*[box(x - 0.12, x + 0.12, 0, 2 * wheel, z - wheel, z + wheel)
+                           for z in (-1.15, 1.15) for x in (-W + 0.12, W - 0.12)]), colour(20, 20, 20), None),
+        ('Left Indicators', merge(box(W - 0.15, W, 0.6, 0.7, L, L + 0.02),
+                                  box(W - 0.15, W, 0.6, 0.7, -L - 0.02, -L)),
          colour(255, 160, 0), '_LeftIndicatorModel'),
-        ('Right Indicators', merge(box(L, L + 0.02, 0.6, 0.7, W - 0.15, W),
-                                   box(-L - 0.02, -L, 0.6, 0.7, W - 0.15, W)),
+        ('Right Indicators', merge(box(-W, -W + 0.15, 0.6, 0.7, L, L + 0.02),
+                                   box(-W, -W + 0.15, 0.6, 0.7, -L - 0.02, -L)),
          colour(255, 160, 0), '_RightIndicatorModel'),
-        ('Brake Lights', merge(box(-L - 0.02, -L, 0.45, 0.58, -W + 0.2, -W + 0.45),
-                               box(-L - 0.02, -L, 0.45, 0.58, W - 0.45, W - 0.2)),
+        ('Brake Lights', merge(box(W - 0.45, W - 0.2, 0.45, 0.58, -L - 0.02, -L),
+                               box(-W + 0.2, -W + 0.45, 0.45, 0.58, -L - 0.02, -L)),
          colour(255, 0, 0), '_BrakeLightModel'),
     ]
+    # The bounds of every vertex: the driver model takes the bumpers from them.
+    corners = [p for _, (vertices, _), _, _ in groups for p, _ in vertices]
+    low = [min(c[a] for c in corners) for a in range(3)]
+    high = [max(c[a] for c in corners) for a in range(3)]
     lines = [HEADER + 'model = ThreeDeeStudioClass',
-             ' name = "Small Car"', ' ID = 1', ' modelGroup = "_VehicleModel"',
-             ' minimum[1] = %s' % fmt(-L - 0.02), ' minimum[2] = 0', ' minimum[3] = %s' % fmt(-W),
-             ' maximum[1] = %s' % fmt(L + 0.02), ' maximum[2] = 1.45', ' maximum[3] = %s' % fmt(W),
-             ' group.size = %d' % len(groups)]
+             ' name = "Small Car"', ' ID = 1', ' modelGroup = "_VehicleModel"']
+    lines += [' minimum[%d] = %s' % (a + 1, fmt(low[a])) for a in range(3)]
+    lines += [' maximum[%d] = %s' % (a + 1, fmt(high[a])) for a in range(3)]
+    lines.append(' group.size = %d' % len(groups))
     for g, (name, (vertices, triangles), rgb, lamp) in enumerate(groups, 1):
         lines.append(' vertexList.add = 1')
         lines.append(' vertexList.array.size[%d] = %d' % (g, len(vertices)))

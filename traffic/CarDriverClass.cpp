@@ -226,6 +226,8 @@ void CarDriverClass::SpeedCheck() {
     }
     Trace("SpeedCheck: p_speed=%.3g, p_targetSpeed=%.3g, p_accel=%.3g", p_speed.load(), p_targetSpeed,
           p_accel);
+    // Only the crossing's own check commits a car.
+    committed = 0;
     switch (DriverState) {
     case _onRoad:
     case _inTransition:

@@ -55,6 +55,8 @@ public:
     double speedCheckTimer = 0;
     std::atomic<uint8_t> DriverState{_onRoad};
     uint8_t givingWay = 0;
+    // In a crossing and past the point where it could still stop or give way: it goes through.
+    uint8_t committed = 0;
     uint8_t indicatorCancelArmed = 0;
     float steeringAngle = 0;
     float steeringExtreme = 0;
@@ -140,6 +142,9 @@ private:
     void DropRoute();
     void FreeChainFrom(DrivingCurveDetailsClass* entry);
     void StartIntersectionIndicator();
+    // Brakes to stay out of every conflict zone of the curve that a car of the other path is in or, while
+    // this car can still give way, that a car which can no longer stop is bound for.
+    void KeepOutOfOccupiedZones(IZvDrivableIntersectionCurve& curve, bool canGiveway);
     void LinkIntoTransitionTarget(float newPosition);
     // The route of a pathfinder whose first segment lies on the curve; nil when none does.
     static IZvPathProbability* RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,

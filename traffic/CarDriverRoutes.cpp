@@ -566,6 +566,9 @@ void CarDriverClass::CheckIntersection() {
         givingWay = 1;
     if (carInFront) ApplyFuzzyRules(insideMerge, p_speed - carInFront->p_speed, gap);
 
+    committed = !canGiveway;
+    KeepOutOfOccupiedZones(*curve, canGiveway);
+
     for (int32_t i = 1; i <= curve->GiveWayCount(); ++i) {
         IZvDrivableIntersectionCurve* other = nullptr;
         curve->GiveWay(i, other);
@@ -587,6 +590,36 @@ void CarDriverClass::CheckIntersection() {
                 Trace("Conflict with %s: tTC=%.3g,tTCC=%.3g,oTTC=%.3g,oTTCC=%.3g,p_accel=%.3g",
                       c->Name.c_str(), tTC, tTCC, oTTC, oTTCC, p_accel);
             }
+        }
+    }
+}
+
+void CarDriverClass::KeepOutOfOccupiedZones(IZvDrivableIntersectionCurve& curve, bool canGiveway) {
+    // Whoever has priority, a car does not drive into a conflict zone that a car of the other path is in,
+    // nor, while it can still stop, into one that a car is bound to cross: one that can no longer stop
+    // (through on amber, or a turner still in the crossing when its light changed). The give-way rules
+    // look only at the paths one gives way to, and such a car is in nobody's list.
+    const float front = FrontExtent();
+    for (int32_t i = 1; i <= curve.ConflictCount(); ++i) {
+        ZvDrivableIntersectionCurveMergeConflictType r;
+        curve.Conflict(i, r);
+        IZvDrivableIntersectionCurve* other = r.OtherCurve;
+        const float w = r.ThisStart - (front + distanceAlongPath);
+        if (!other || w < 0) continue;
+        for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c; c = c->NextCarOn(other)) {
+            if (c == this) continue;
+            const float d = c->DistanceOnCurve(other);
+            if (d - c->RearExtent() >= r.OtherEnd) break;
+            const float otherWay = r.OtherStart - (d + c->FrontExtent());
+            const bool inside = otherWay < 0;
+            // Two cars that can no longer stop for each other: the one that arrives later does.
+            const bool bound = c->committed && !c->givingWay &&
+                               (canGiveway || c->GapTime(true, otherWay) < GapTime(true, w));
+            if (!inside && !bound) continue;
+            const float decel = std::max(DecelerationToStop(p_speed, 0, w - 0.1f), Car->GetMaxDeceleration());
+            p_accel = std::min(p_accel, decel);
+            Trace("Zone taken by %s: p_accel=%.3g", c->Name.c_str(), p_accel);
+            break;
         }
     }
 }

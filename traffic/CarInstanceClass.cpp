@@ -9,6 +9,7 @@
 
 #include "foundation/helpers/ZvRandom.h"
 #include "foundation/helpers/ZvHelpers.h"
+#include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 // The driving side is the project's.
 #include "project/ProjectClass.h"
@@ -280,6 +281,11 @@ void CarInstanceClass::ExecuteCommand(const std::string& name, double argument) 
         forwardingCommand = false;
     }
     auto setSpeed = [&] {
+        // A speed below 0 (or no number at all) would hold the car at the waypoint for good: refused.
+        if (!(argument >= 0)) {
+            DebugLog(name + " " + std::to_string(argument) + " km/h refused: a car's speed is not negative");
+            return;
+        }
         if (Driver) {
             Driver->SetSpeedLimit(RoundHalfEven(argument));
         } else {

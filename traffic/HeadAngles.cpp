@@ -23,7 +23,7 @@ void StepHeadAngles(int32_t& turn, int32_t& tilt, int32_t turnTarget, int32_t ti
     head_angles::Approach(turn, turnTarget, step);
     head_angles::Approach(tilt, tiltTarget, step);
     if (view) {
-        view->HeadTurn = turn;
+        view->HeadTurn = NormalHeadTurn(turn);
         view->HeadTilt = tilt;
     }
 }

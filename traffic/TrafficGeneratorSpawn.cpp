@@ -25,8 +25,9 @@ bool TrafficGeneratorClass::Spawn() {
     spawnNow = false;
     RoadClass* road = Road();
     ProjectClass* project = road ? road->FindOwner<ProjectClass>() : nullptr;
-    // Without a profile there is nothing to draw a car from: the check passes as one that wanted none.
-    if (!profile || !project) return true;
+    // An inactive generator (no rate, no speed to start its cars at, or no profile to draw them from)
+    // starts nothing: the check passes as one that wanted no car.
+    if (!IsActive() || !project) return true;
     const bool atEnd = IsAtRoadEnd();
     const int32_t lanes =
         atEnd ? road->GetLaneCount(false, float(road->Length)) : road->GetLaneCount(true, 0);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "foundation/helpers/ZvHelpers.h"
+#include "foundation/helpers/Weights.h"
 #include "foundation/helpers/ZvRandom.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
@@ -99,7 +100,7 @@ bool TrafficProfileOptionClass::ImportField(const std::string& name, const Impor
     } else if (name == "trailer") {
         trailerNumber = value.AsInteger();
     } else if (name == "weight") {
-        weight = value.AsInteger();
+        weight = weights::Bounded(value.AsInteger(), "Traffic profile option");
     } else {
         return DBObjectClass::ImportField(name, indices, value);
     }
@@ -169,10 +170,10 @@ TrafficProfileOptionClass* TrafficProfileClass::GetOption(int32_t i) const {
 }
 
 int32_t TrafficProfileClass::GetTotalWeight() const {
-    int32_t total = 0;
+    weights::Sum total;
     for (int32_t i = 1; i <= GetOptionCount(); ++i)
-        total += GetOption(i)->weight;
-    return total;
+        total.Add(GetOption(i)->weight);
+    return total.Total();
 }
 
 VehicleChoiceType TrafficProfileClass::ChooseVehicle(int32_t r) const {

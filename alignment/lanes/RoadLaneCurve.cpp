@@ -27,7 +27,6 @@ RoadLaneCurveClass* RoadLaneCurveListClass::Item(int32_t index) const {
 
 namespace roadlanecurve {
 constexpr float PointTolerance = 0.001f;
-constexpr int32_t GrowStep = 1000;
 
 // Side friction allowed at a speed: 0.17 at 30 km/h, falling to 0.05 at 165 km/h.
 double SideFriction(double v) {
@@ -167,8 +166,8 @@ void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float 
                                   int32_t roadModelIndex) {
     if (last_ >= 1 && VectorDistanceSquared(At(last_).Position, point) < 1e-6f) return;
     ++last_;
-    if (last_ >= static_cast<int32_t>(points_.size()))
-        points_.resize(points_.size() + roadlanecurve::GrowStep);
+    // The vector's own growth: a curve of a few dozen points allocates for those, not for a thousand.
+    if (last_ >= static_cast<int32_t>(points_.size())) points_.resize(size_t(last_) + 1);
     RoadLaneCurveDataType& p = points_[size_t(last_)];
     p = RoadLaneCurveDataType{};
     p.Position = point;

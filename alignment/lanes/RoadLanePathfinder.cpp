@@ -1,6 +1,7 @@
 #include "alignment/lanes/RoadLanePathfinder.h"
 
 #include "alignment/lanes/RoadLaneCurve.h"
+#include "foundation/helpers/Weights.h"
 #include "platform/ZvAssert.h"
 #include "traffic/RoadObstructionClass.h"
 
@@ -117,10 +118,10 @@ RoadLanePathfinderProbabilityClass* RoadLanePathfinderClass::Routes(int32_t inde
 }
 
 int32_t RoadLanePathfinderClass::TotalWeight() {
-    int32_t total = 0;
+    weights::Sum total;
     for (const auto& route : routes_)
-        total += route->Weight();
-    return total;
+        total.Add(route->Weight());
+    return total.Total();
 }
 
 void RoadLanePathfinderClass::GetRoute(int32_t index, IZvPathProbability*& route) {

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "foundation/archive/Unzip.h"
@@ -59,6 +60,26 @@ std::string WithSceneExtension(const std::string& file) {
     return (hasExt ? file.substr(0, dot) : file) + ".rd";
 }
 
+// The data file is a file name: characters an address gives a meaning to (a blank, "#", "?", "%")
+// go percent-encoded, so that the name reaches the server, or the file system, as it is.
+std::string AddressOfFileName(const std::string& name) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                           std::string_view("-._~!$&'()*+,;=:@").find(c) != std::string_view::npos;
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
 TScenePackageResult Failed(TScenePackageResult r, TScenePackageStatus status, const std::string& detail) {
     r.Status = status;
     r.Detail = detail;
@@ -88,7 +109,7 @@ TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::str
         return Failed(r, TScenePackageStatus::DownloadFailed, "There is no private work folder.");
     r.PackageFile = work + "/" + dataFile;
     try {
-        platform::DownloadFile(dataUrl + dataFile, r.PackageFile, options);
+        platform::DownloadFile(dataUrl + AddressOfFileName(dataFile), r.PackageFile, options);
     } catch (const std::exception& e) {
         return Failed(r, TScenePackageStatus::DownloadFailed, e.what());
     }

@@ -11,7 +11,7 @@ inline constexpr const char* kDownloadFailedText = "It failed to download rd dat
 enum class TScenePackageStatus {
     Ready,            // unpacked; SceneFile names the scene to open
     DownloadFailed,   // show kDownloadFailedText
-    NothingExtracted, // fetched, but no member came out: open nothing, show nothing
+    NothingExtracted, // fetched, but no member came out: open nothing, say why (Detail)
 };
 
 struct TScenePackageResult {
@@ -30,7 +30,8 @@ struct TScenePackageResult {
 bool IsBareFileName(const std::string& name);
 
 // The control's activation up to opening the scene: downloads dataUrl followed
-// directly by dataFile into the work folder under the name dataFile, then
+// directly by dataFile (percent-encoded where an address needs it) into the
+// work folder under the name dataFile, then
 // extracts every member of it into the work folder. A dataFile that is not a
 // bare file name is a failed download. Members are unpacked into a private
 // folder of the work folder first and moved into place only when every one of

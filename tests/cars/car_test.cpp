@@ -281,6 +281,30 @@ TEST(CarInstance, SpeedCommandsReachTheDriverOrTheCarAndTheCarsBehind) {
     behind->Follower = nullptr;
 }
 
+// A speed below 0, or no number, would hold the car at the waypoint for good: the command is refused and
+// the car keeps its speed, with a driver or without.
+TEST(CarInstance, ASpeedBelowZeroIsRefused) {
+    StationRoad road({{0, 2, 2}, {500, 2, 2}});
+    RoadLaneCurveClass lane(nullptr);
+    lane.AddPoint({0, 0, 0, 1}, 1, 0, 0);
+    lane.AddPoint({100, 0, 0, 1}, 1, 0, 0);
+    CarInstanceClass traffic(nullptr);
+    traffic.InitialSpeed = 50;
+    traffic.Driver = std::make_unique<CarDriverClass>(&traffic, 0.0f, &lane);
+    auto scene = SceneCar(road.get(), 40, 1);
+    scene->ExecuteCommand("* CHANGE SPEED *", 30);
+    for (const char* command : {"* CHANGE SPEED *", "* RESET *"})
+        for (double speed : {-20.0, -0.4, std::nan("")}) {
+            SCOPED_TRACE(testing::Message() << command << " " << speed);
+            traffic.ExecuteCommand(command, speed);
+            EXPECT_NEAR(traffic.Driver->p_targetSpeed, 50 / 3.6, 1e-5);
+            scene->ExecuteCommand(command, speed);
+            EXPECT_EQ(scene->RoadPosition.speed, 30);
+        }
+    traffic.ExecuteCommand("* CHANGE SPEED *", 0);
+    EXPECT_EQ(traffic.Driver->p_targetSpeed, 0);
+}
+
 TEST(CarInstance, LeadersInARingAreRefused) {
     StationRoad road({{0, 2, 2}, {500, 2, 2}});
     auto a = std::make_unique<CarInstanceClass>(nullptr);

@@ -94,10 +94,12 @@ TEST_F(CommandTest, TheControlBarShowsThreeToolBarsAndTheLogo) {
     for (int i = 0; i < form->ComboBoxBeforeAfter()->count(); ++i)
         items << form->ComboBoxBeforeAfter()->itemText(i);
     EXPECT_EQ(items, selector);
-    // The logo stands right of every tool bar.
+    // The logo stands at the top right, clear of the tool bars.
     ASSERT_TRUE(form->LogoPanel()->isVisible());
     EXPECT_FALSE(form->LogoPanel()->pixmap().isNull());
-    EXPECT_GT(form->LogoPanel()->x(), form->ToolBarOptions()->geometry().right());
+    const QRect logo(form->LogoPanel()->mapTo(form.get(), QPoint(0, 0)), form->LogoPanel()->size());
+    EXPECT_GE(logo.right(), form->width() - 4);
+    EXPECT_LE(logo.bottom(), form->ControlBar()->geometry().top());
 }
 
 TEST_F(CommandTest, MainMenusBeforeAndAfterAScene) {

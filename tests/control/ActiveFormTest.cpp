@@ -23,6 +23,7 @@
 #include "terrain/TerrainHeight.h"
 #include "tests/control/ControlTestSupport.h"
 #include "view/controls/ZvProgress.h"
+#include "view/opengl/GLCamera.h"
 #include "view/opengl/ZvOpenGL.h"
 
 using namespace control_test;
@@ -134,16 +135,18 @@ TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
         const char* dataFile;
         std::vector<std::pair<std::string, std::string>> members;
         bool opens;
-        bool failureShown;
+        // What the one message the user sees says, or "" for none.
+        std::string shown;
     };
     const std::string scene = archive_test::ReadFileBytes(Fixture("ground.rd"));
+    const std::string download = "It failed to download rd data.";
     const Case cases[] = {
-        {"package", true, "pack.zip", {{"pack.rd", scene}}, true, false},
-        {"no separator glued to the prefix", false, "pack.zip", {{"pack.rd", scene}}, false, true},
-        {"only the compressed scene", true, "pack.zip", {{"pack.rdc", scene}}, false, false},
-        {"climbing out of the work folder", true, "../pack.zip", {{"pack.rd", scene}}, false, true},
-        {"not a package", true, "pack.zip", {}, false, false},
-        {"nothing named", true, "", {}, false, true},
+        {"package", true, "pack.zip", {{"pack.rd", scene}}, true, ""},
+        {"no separator glued to the prefix", false, "pack.zip", {{"pack.rd", scene}}, false, download},
+        {"only the compressed scene", true, "pack.zip", {{"pack.rdc", scene}}, false, "File Not Found"},
+        {"climbing out of the work folder", true, "../pack.zip", {{"pack.rd", scene}}, false, download},
+        {"not a package", true, "pack.zip", {}, false, "could not be unpacked"},
+        {"nothing named", true, "", {}, false, download},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +159,16 @@ TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
         messages.clear();
         Show(QString::fromStdString(url), c.dataFile);
         EXPECT_EQ(CurrentProject != nullptr, c.opens);
-        EXPECT_EQ(messages, c.failureShown ? std::vector<std::string>{"It failed to download rd data."}
-                                           : std::vector<std::string>{});
+        if (c.shown.empty()) {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(c.shown), std::string::npos) << messages[0];
+            // Past the address itself, the user learns which file failed.
+            if (c.shown != download) {
+                EXPECT_NE(messages[0].find("pack."), std::string::npos) << messages[0];
+            }
+        }
         if (c.opens) {
             EXPECT_EQ(form->FileNames[0], own.Work() + "pack.rd");
             // The download's progress stood in the second status panel until the scene's first frame put
@@ -265,47 +276,78 @@ TEST_F(ActiveFormTest, CompressedScenesOpenAndLeaveNoTemporaryFile) {
         // A stale temporary file of an earlier run is replaced, then removed.
         WriteFile(step.tempFolder + "decompressed.file", "stale");
         f.OpenScene(step.file);
-        EXPECT_EQ(CurrentProject != nullptr, step.opens);
+        // A scene that fails leaves the one before.
+        EXPECT_NE(CurrentProject, nullptr);
+        EXPECT_EQ(f.FileNames[0], step.opens ? step.file : upper);
         EXPECT_FALSE(fs::exists(step.tempFolder + "decompressed.file"));
         EXPECT_TRUE(f.ButtonOpen()->isEnabled());
     }
 }
 
-TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheFormUsable) {
+// A scene that does not open is reported with its file and what went wrong, and the scene open before
+// stays: kept when the open stopped before dropping it, opened again (where the camera stood) when the
+// read or the build failed.
+TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
     TActiveFormX& f = Show();
     const std::string good = Copy("ground.rd", "ground.rd");
+    // Cut short in the middle of a key: the reader names where it stopped.
+    const std::string text = archive_test::ReadFileBytes(good);
+    WriteFile(env.Root() + "/scenes/cut.rd", text.substr(0, text.size() / 2));
     struct Case {
         const char* name;
         std::string file;
         std::string quiet;
-        bool keepsScene;
+        std::string shown;
     };
     const Case cases[] = {
-        {"missing", env.Root() + "/nowhere.rd", "File Not Found", true},
+        {"missing", env.Root() + "/nowhere.rd", "File Not Found", "File Not Found"},
         {"extension only begins with .rd", Copy("ground.rd", "ground.rdx"), "Unknown or Illegal Extension",
-         true},
-        {"other extension", Copy("ground.rd", "ground.txt"), "Unknown or Illegal Extension", true},
-        {"root is no scene", Copy("section.rd", "section.rd"), "", false},
-        {"not scene text", Copy("README.md", "readme.rd"), "", false},
+         "Unknown or Illegal Extension"},
+        {"other extension", Copy("ground.rd", "ground.txt"), "Unknown or Illegal Extension",
+         "Unknown or Illegal Extension"},
+        {"root is no scene", Copy("section.rd", "section.rd"), "", "The file holds no scene"},
+        {"not scene text", Copy("README.md", "readme.rd"), "", "The scene could not be read"},
+        {"cut short", env.Root() + "/scenes/cut.rd", "", "The scene could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f.OpenScene(good);
         ASSERT_NE(CurrentProject, nullptr);
-        ProjectClass* before = CurrentProject;
+        GLCameraClass& camera = *f.View()->Camera();
+        camera.Eye.x += 7;
+        const GLPointClass eye = camera.Eye;
         f.LastQuietMessage.clear();
+        messages.clear();
         f.OpenScene(c.file);
         EXPECT_EQ(f.LastQuietMessage, c.quiet);
-        EXPECT_EQ(CurrentProject == before, c.keepsScene);
-        if (!c.keepsScene) {
-            EXPECT_EQ(CurrentProject, nullptr);
-        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(c.shown), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(c.file), std::string::npos) << messages[0];
+        ASSERT_NE(CurrentProject, nullptr) << "the scene before is gone";
+        EXPECT_EQ(f.FileNames[0], good);
+        EXPECT_FLOAT_EQ(camera.Eye.x, eye.x) << "the camera stays where it was";
+        EXPECT_FLOAT_EQ(camera.Eye.z, eye.z);
         EXPECT_FALSE(f.Loading);
         EXPECT_TRUE(f.ButtonOpen()->isEnabled());
         EXPECT_TRUE(f.MenuFile()->menuAction()->isEnabled());
     }
+    // What the reader said reaches the user: here, that the text ended inside the scene.
+    messages.clear();
+    f.OpenScene(env.Root() + "/scenes/cut.rd");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_GT(messages[0].size(), std::string("The scene could not be read\n\n").size() +
+                                      std::string(env.Root() + "/scenes/cut.rd").size() + 4)
+        << messages[0];
+    // Without a scene before, a failed open leaves none and says so.
+    form.reset();
+    ASSERT_EQ(CurrentProject, nullptr);
+    TActiveFormX& fresh = Show();
+    messages.clear();
+    fresh.OpenScene(env.Root() + "/scenes/readme.rd");
+    EXPECT_EQ(CurrentProject, nullptr);
+    EXPECT_EQ(messages.size(), 1u);
     // The form opens the next scene as before.
-    f.OpenScene(good);
+    fresh.OpenScene(good);
     EXPECT_NE(CurrentProject, nullptr);
 }
 
@@ -332,6 +374,25 @@ TEST_F(ActiveFormTest, RecentFilesMoveToTheTopAndAreWritten) {
     }
 }
 
+// The list a run wrote is what the next run offers under "&Reopen".
+TEST_F(ActiveFormTest, TheRecentFilesOfTheLastRunAreOffered) {
+    {
+        platform::TIniSettings settings;
+        settings.WriteString("Reopen", "File1", "/scenes/last.rd");
+        settings.WriteString("Reopen", "File2", "/scenes/before.rdc");
+    }
+    TActiveFormX& f = Show();
+    EXPECT_EQ(f.FileNames, (std::array<std::string, 5>{"", "/scenes/last.rd", "/scenes/before.rdc", "", ""}));
+    emit f.MenuReopen()->aboutToShow();
+    EXPECT_TRUE(f.MenuReopen()->isEnabled());
+    EXPECT_EQ(f.MenuRecent(1)->text().toStdString(), "/scenes/last.rd");
+    EXPECT_TRUE(f.MenuRecent(2)->isVisible());
+    EXPECT_FALSE(f.MenuRecent(3)->isVisible());
+    // Opening another puts it on top of the kept ones.
+    f.OpenScene(Copy("ground.rd", "ground.rd"));
+    EXPECT_EQ(f.FileNames[2], "/scenes/last.rd");
+}
+
 TEST_F(ActiveFormTest, OpenCommandsAskAndReopen) {
     TActiveFormX& f = Show();
     const std::string first = Copy("ground.rd", "first.rd");
@@ -341,7 +402,7 @@ TEST_F(ActiveFormTest, OpenCommandsAskAndReopen) {
     EXPECT_EQ(askedFilter, "Kavro Road Scene File (*.rd, *.rdc)|*.rd;*.rdc");
     EXPECT_EQ(askedFolder, env.Work() + "Save/");
     EXPECT_EQ(f.FileNames[0], first);
-    EXPECT_EQ(f.windowTitle().toStdString(), TActiveFormX::ProductBanner() + first);
+    EXPECT_EQ(f.windowTitle().toStdString(), TActiveFormX::ProductBanner() + " - " + first);
     answer = second;
     f.ButtonOpen()->click();
     EXPECT_EQ(f.FileNames[0], second);

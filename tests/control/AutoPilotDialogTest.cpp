@@ -13,6 +13,8 @@
 #include "tests/alignment/AlignmentFixtures.h"
 #include "tests/flight/FlightTestSupport.h"
 #include "tests/support/ProgramStart.h"
+#include "view/controls/InplaceEditEx.h"
+#include "view/controls/StringGridEx.h"
 #include "view/controls/ZvStringGridEx.h"
 
 using namespace flight_test;
@@ -245,4 +247,35 @@ TEST_F(AutoPilotDialog, ShownItEditsTheSequence) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     ASSERT_EQ(project->pilot->EntryCount(), 1);
     EXPECT_EQ(project->pilot->FlightSequence[1].curve, Path(2));
+}
+
+// What the user types stays within each column's limits: a finish beyond the path's end, a speed below
+// 1 or a start before 0 cannot be entered.
+TEST_F(AutoPilotDialog, TypedEntriesStayWithinTheirLimits) {
+    if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    AddItem(3); // "Low", 120 m long
+    ASSERT_EQ(dialog->WorkingCopy.size(), 2u);
+    auto type = [&](int col, const char* text) {
+        ASSERT_TRUE(dialog->Grid->FocusCell(col, 1));
+        TInplaceEditEx* editor = dialog->Grid->InternalGrid()->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        // Leaving the cell stores what the editor accepted.
+        ASSERT_TRUE(dialog->Grid->FocusCell(0, 1));
+    };
+    type(2, "99999");
+    EXPECT_LE(Working(1).finish, 120 + 1e-3);
+    type(3, "-100");
+    EXPECT_GE(Working(1).speed, 1);
+    EXPECT_LE(Working(1).speed, 1000);
+    type(1, "-500");
+    EXPECT_GE(Working(1).start, 0);
+    EXPECT_LE(Working(1).start, Working(1).finish);
+    type(4, "75");
+    EXPECT_LE(Working(1).height, 50);
+    dialog->reject();
 }

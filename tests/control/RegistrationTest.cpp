@@ -98,6 +98,9 @@ TEST(HostArguments, PackagesAndUrlsBecomeTheTwoProperties) {
         {{"kavroroad"}, "", ""},
         {{"kavroroad", "http://host/scenes/demo.zip"}, "http://host/scenes/", "demo.zip"},
         {{"kavroroad", "/srv/a b/demo.zip"}, "file:///srv/a%20b/", "demo.zip"},
+        {{"kavroroad", "/srv/a #1/demo #2.zip"}, "file:///srv/a%20%231/", "demo #2.zip"},
+        // The data file is the package's name as it is: an encoded name in an address is decoded.
+        {{"kavroroad", "http://host/scenes/demo%20%232.zip"}, "http://host/scenes/", "demo #2.zip"},
         {{"kavroroad", "--data-url", "http://h/p", "--data-file", "x.zip"}, "http://h/p", "x.zip"},
         {{"kavroroad", "-vss", "/demo.zip"}, "file:///", "demo.zip"},
     };
@@ -160,6 +163,22 @@ TEST(HostProgram, RegistersAndUnregistersForTheUser) {
     ASSERT_TRUE(host.waitForFinished(30000));
     EXPECT_EQ(host.exitCode(), 0);
     EXPECT_TRUE(FilesBelow(data).empty());
+    // The folders registering made for its files go too.
+    EXPECT_FALSE(fs::exists(data)) << "left behind: " << data;
+}
+
+// Unregistering takes away the folders it made and nothing more: a folder that holds another file, and
+// the folders above the data home, stay.
+TEST(Registration, UnregisteringRemovesTheFoldersItMadeOnly) {
+    ControlEnvironment env;
+    const std::string data = env.Root() + "/data";
+    WriteFile(data + "/mime/other.cache", "x");
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(DllUnregisterServer(), S_OK);
+    EXPECT_FALSE(fs::exists(data + "/applications"));
+    EXPECT_FALSE(fs::exists(data + "/mime/packages"));
+    EXPECT_TRUE(fs::exists(data + "/mime/other.cache"));
+    EXPECT_TRUE(fs::is_directory(env.Root()));
 }
 
 } // namespace

@@ -22,16 +22,21 @@ public:
     float stopLine = 50;
     DirectionT direction = DirectionT::_straightThru;
     std::vector<FakePath*> giveWays;
-    std::vector<ZvDrivableIntersectionCurveMergeConflictType> relations, merges;
+    std::vector<ZvDrivableIntersectionCurveMergeConflictType> relations, merges, conflicts;
 
     // A crossing (kind 0) or merge (kind 1) zone with another path; this one gives way to it.
     void Relate(FakePath& other, uint8_t kind, float thisStart, float thisEnd, float otherStart,
                 float otherEnd) {
+        Meet(other, kind, thisStart, thisEnd, otherStart, otherEnd);
+        giveWays.push_back(&other);
+    }
+    // The same zone without giving way.
+    void Meet(FakePath& other, uint8_t kind, float thisStart, float thisEnd, float otherStart,
+              float otherEnd) {
         ZvDrivableIntersectionCurveMergeConflictType r{kind,   thisStart,  thisEnd,
                                                        &other, otherStart, otherEnd};
         relations.push_back(r);
-        if (kind == 1) merges.push_back(r);
-        giveWays.push_back(&other);
+        (kind == 1 ? merges : conflicts).push_back(r);
     }
 
     PriorityT Priority() override { return priority; }
@@ -55,8 +60,10 @@ public:
     void Merge(int32_t i, ZvDrivableIntersectionCurveMergeConflictType& r) override {
         r = merges.at(size_t(i - 1));
     }
-    int32_t ConflictCount() override { return 0; }
-    void Conflict(int32_t, ZvDrivableIntersectionCurveMergeConflictType&) override {}
+    int32_t ConflictCount() override { return int32_t(conflicts.size()); }
+    void Conflict(int32_t i, ZvDrivableIntersectionCurveMergeConflictType& r) override {
+        r = conflicts.at(size_t(i - 1));
+    }
 };
 
 // A car driving on a drive path, in the intersection state.
@@ -356,4 +363,84 @@ TEST(CarDriverIntersections, EnteringATurnSetsTheIndicatorOfTheTurn) {
     EXPECT_EQ(car.car.LampMask & (CarInstanceClass::LeftIndicatorBit | CarInstanceClass::RightIndicatorBit),
               CarInstanceClass::RightIndicatorBit);
     EXPECT_FALSE(d.indicatorCancelArmed);
+}
+
+// Whoever has priority, a car stays out of a conflict zone that a car of the other path is in; while it
+// can still stop it also stays out of one that a car which can no longer stop is bound for; and of two
+// cars that can no longer stop, the one that would arrive later gives the zone to the other.
+TEST(CarDriverIntersections, ACarKeepsOutOfAConflictZoneThatAnotherCarIsInOrBoundFor) {
+    struct Case {
+        const char* what;
+        float mineStopLine, mineAt, otherAt, otherSpeed;
+        bool otherCommitted, otherGivesWay, brakes;
+    } cases[] = {
+        {"the other car is in the zone", 20, 10, 25, 10, false, false, true},
+        {"the other car's rear has left it", 20, 10, 32.5f, 10, false, false, false},
+        {"the other car has not reached it", 20, 10, 17, 10, false, false, false},
+        {"the other car cannot stop before it", 20, 10, 17, 10, true, false, true},
+        {"the other car cannot stop but gives way", 20, 10, 17, 10, true, true, false},
+        {"both cannot stop, the other arrives first", 0, 10, 17, 10, true, false, true},
+        {"both cannot stop, the other arrives later", 0, 10, 0, 5, true, false, false},
+        {"this car is in the zone already", 20, 29, 25, 10, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePath mine, theirs(30);
+        // This path gives way to nobody.
+        mine.stopLine = c.mineStopLine;
+        mine.Meet(theirs, 0, 30, 40, 20, 30);
+        OnPath a(mine, c.mineAt, 10, 1), b(theirs, c.otherAt, c.otherSpeed);
+        b.d().committed = c.otherCommitted;
+        b.d().givingWay = c.otherGivesWay;
+        a.d().CheckIntersection();
+        // Front extent 2: stop 0.1 m before the zone.
+        const float stop =
+            std::max(CarDriverClass::DecelerationToStop(10, 0, 30 - 2 - c.mineAt - 0.1f), -20.0f);
+        EXPECT_FLOAT_EQ(a.d().p_accel, c.brakes ? stop : 1);
+        EXPECT_FALSE(a.d().givingWay);
+    }
+}
+
+// Cars are committed only in a crossing, once they cannot stop before their stopping point.
+TEST(CarDriverIntersections, ACarIsCommittedOncePastWhereItCouldStop) {
+    FakePath path;
+    path.priority = PriorityT::_ippSignalled;
+    OnPath a(path, 10, 10);
+    a.d().CheckIntersection();
+    EXPECT_FALSE(a.d().committed);
+    PlaceAt(a.d(), 49);
+    a.d().CheckIntersection();
+    EXPECT_TRUE(a.d().committed);
+    a.d().DriverState = CarDriverClass::_onRoad;
+    a.d().SpeedCheck();
+    EXPECT_FALSE(a.d().committed);
+}
+
+// A turner waits in the crossing for oncoming cars; the light turns amber. It is over its line: it clears
+// the crossing, a car through on amber lets it, and a car that can still stop waits at its line.
+TEST(CarDriverIntersections, ATurnerCaughtInTheCrossingByAmberClearsItWhileTheOthersWait) {
+    FakePath turn, oncoming(30);
+    turn.priority = oncoming.priority = PriorityT::_ippSignalled;
+    turn.direction = DirectionT::_acrossMedian;
+    turn.stopLine = 10;
+    oncoming.stopLine = 35;
+    turn.Relate(oncoming, 0, 30, 36, 40, 46);
+    oncoming.Meet(turn, 0, 40, 46, 30, 36);
+    OnPath turner(turn, 27.8f, 0), through(oncoming, 34, 12), stopping(oncoming, 10, 10);
+    for (OnPath* c : {&turner, &through, &stopping})
+        c->d().p_targetSpeed = 12;
+    turn.signal = oncoming.signal = 1;
+    // Body on the path (rear 2.5 m, front 2 m) and the zone.
+    const auto inZone = [](CarDriverClass& d, float start, float end) {
+        return d.distanceAlongPath + 2 > start && d.distanceAlongPath - 2.5f < end;
+    };
+    for (int step = 0; step < 300; ++step) {
+        if (step == 60) turn.signal = oncoming.signal = 2;
+        for (OnPath* c : {&turner, &through, &stopping})
+            c->d().Move(50);
+        ASSERT_FALSE(inZone(turner.d(), 30, 36) && inZone(through.d(), 40, 46)) << "step " << step;
+        ASSERT_LE(stopping.d().distanceAlongPath + 2, oncoming.stopLine) << "step " << step;
+    }
+    EXPECT_GT(turner.d().distanceAlongPath - 2.5f, 36);
+    EXPECT_GT(through.d().distanceAlongPath - 2.5f, 46);
 }

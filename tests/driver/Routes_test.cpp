@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DriverTestSupport.h"
 #include "foundation/helpers/ZvRandom.h"
 #include "intersections/DrivingCurveDetails.h"
@@ -68,6 +70,19 @@ TEST(CarDriverRoutes, NoUsableRouteMeansNone) {
     EXPECT_EQ(d.ChooseRoute(&zero.pf), nullptr);
     EXPECT_EQ(d.ChooseRoute(&none.pf), nullptr);
     EXPECT_EQ(d.ChooseRoute(&zeros.pf), nullptr);
+}
+
+// Route weights are summed without overflow: two of the largest 32-bit weights still give a route.
+TEST(CarDriverRoutes, TheLargestWeightsStillChooseARoute) {
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    Fork f(most, most);
+    EXPECT_EQ(f.pf.TotalWeight(), most);
+    TestCar car(50);
+    CarDriverClass& d = car.Drive(f.a);
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        zvrandom::SetRandSeed(seed);
+        EXPECT_NE(ChosenCurve(d, &f.pf), nullptr) << seed;
+    }
 }
 
 TEST(CarDriverRoutes, ASingleWeightedRouteTakesNoDraw) {

@@ -22,6 +22,7 @@
 #include "control/FormScriptListEditor.h"
 #include "control/ScriptEditorPlugin.h"
 #include "foundation/plugins/PluginManager.h"
+#include "models/instances/ModelInstance.h"
 #include "platform/Canvas.h"
 #include "project/ProjectClass.h"
 #include "project/ScriptClass.h"
@@ -143,6 +144,78 @@ TEST_F(ScriptEditorsTest, WithoutAnEditorPluginTheListOnlyRunsScripts) {
     list.ButtonRunClick();
     EXPECT_TRUE(list.isVisible());
     EXPECT_EQ(form->ScriptEngine(), nullptr);
+}
+
+// The arrow keys move the selection as a click does: "Run" follows the script the highlight is on,
+// and "Delete" removes the message the user moved to, leaving the others as they were.
+TEST_F(ScriptEditorsTest, TheKeyboardSelectsInBothLists) {
+    AddScript("Tour", 2);
+    AddScript("Empty", 0);
+    TFormScriptListEditor& list = List();
+    ASSERT_TRUE(list.ButtonRun->isEnabled());
+    list.ListBox->setFocus();
+    QTest::keyClick(list.ListBox, Qt::Key_Down);
+    EXPECT_EQ(list.SelectedIndex, 1);
+    EXPECT_EQ(list.SelectedScript, CurrentProject->scriptList[2]);
+    EXPECT_FALSE(list.ButtonRun->isEnabled()) << "the highlighted script has no action";
+    QTest::keyClick(list.ListBox, Qt::Key_Up);
+    EXPECT_EQ(list.SelectedIndex, 0);
+    EXPECT_TRUE(list.ButtonRun->isEnabled());
+    list.reject();
+
+    for (const char* name : {"One", "Two", "Three"})
+        CurrentProject->AddScriptMessage(Message(name));
+    TFormMessageEditor& editor = Messages(true);
+    editor.ListBox->setFocus();
+    QTest::keyClick(editor.ListBox, Qt::Key_Down);
+    EXPECT_EQ(editor.EditName->text().toStdString(), "Two");
+    QTest::mouseClick(editor.ButtonDelete, Qt::LeftButton);
+    ASSERT_EQ(editor.Messages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "One" : "Three";
+        EXPECT_EQ(editor.Messages[i].name, name);
+        EXPECT_EQ(editor.Messages[i].lines[1], name + " says") << "a message the user did not touch changed";
+        EXPECT_EQ(editor.Messages[i].position, 2);
+    }
+    editor.ListBox->setFocus();
+    QTest::keyClick(editor.ListBox, Qt::Key_Down);
+    EXPECT_EQ(editor.EditName->text().toStdString(), "One");
+    QTest::keyClick(editor.ListBox, Qt::Key_End);
+    EXPECT_EQ(editor.EditName->text().toStdString(), "Three");
+    editor.reject();
+}
+
+// Opening the list finds the objects scripts name afresh: an orbit and a pointer reach their object, and
+// plug-ins walk the scriptable objects. An object gone since is forgotten, not left dangling.
+TEST_F(ScriptEditorsTest, OpeningTheListFindsTheObjectsScriptsName) {
+    auto* statue = new ModelInstanceClass(CurrentProject);
+    statue->ID = 7;
+    statue->Scriptable = true;
+    CurrentProject->ModelInstances.push_back(statue);
+    ScriptClass* tour = AddScript("Tour", 0);
+    for (uint8_t code : {uint8_t(_saOrbitInstance), uint8_t(_saPointToInstance)}) {
+        ScriptRecord r;
+        r.time = 1;
+        r.action = code;
+        r.intArg = 7;
+        tour->AddAction(r);
+    }
+    TFormScriptListEditor& list = List();
+    const IZvInstance* expected = statue;
+    EXPECT_EQ(tour->Action(1).instance, expected);
+    EXPECT_EQ(tour->Action(2).instance, expected);
+    IZvInstance* next = nullptr;
+    CurrentProject->GetNextScriptableInstance(nullptr, next);
+    EXPECT_EQ(next, expected);
+    list.reject();
+
+    CurrentProject->ModelInstances.pop_back();
+    delete statue;
+    List();
+    EXPECT_EQ(tour->Action(1).instance, nullptr);
+    CurrentProject->GetNextScriptableInstance(nullptr, next);
+    EXPECT_EQ(next, nullptr);
+    list.reject();
 }
 
 TEST_F(ScriptEditorsTest, RunStartsTheSelectedScriptAndClosesTheList) {

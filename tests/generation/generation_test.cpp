@@ -244,11 +244,13 @@ TEST_F(GenerationTest, ARoadThatCannotBeBuiltIsLoggedAndTheRestIsGenerated) {
 // log line, in the generation and again when the chunks are rebuilt on the frame after the display lists
 // were invalidated (as a wire-frame toggle does): the frame goes on and the other roads keep theirs.
 TEST_F(GenerationTest, ARoadWhoseChunksFailIsLeftWithoutThemAndTheFrameGoesOn) {
-    SectionSpec far{"far", {{-5, 0, 2}, {0, 0, 2}, {1e12, 0}}, 2, 0, 2.5, ""};
+    SectionSpec far{"far", {{-5, 0, 2}, {0, 0, 2}, {5, 0}}, 2, 0, 2.5, ""};
     RoadSpec faulty = Straight(350, 300, 400, 300, "faulty");
     faulty.things[0].sectionIndex = 2;
     DebugLines log;
     ProjectClass& p = Crossing({faulty}, {far});
+    // Past what a scene may hold, so set after reading: the chunks of such a profile cannot be built.
+    p.sectionList[2]->points[3].x = 1e12;
     Run(7);
     ASSERT_GE(Road(3).ModelCount(), 2) << "the model builds; only its chunks fail";
     EXPECT_EQ(Road(3).ChunkCount(), 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -159,6 +160,48 @@ TEST_F(RulesTest, NoGiveWayWithoutACrossingOrToAnUndrivenPath) {
     q.weight = 0;
     p.AddGiveWays(q);
     EXPECT_EQ(p.GiveWayCount(), 0);
+}
+
+// Paths that do not cross but pass nearer than 2.5 m share a zone all the same, so they relate as
+// crossing ones do. With no side to come from, equal paths whose rule looks at the side both give way.
+TEST_F(RulesTest, PathsThatOnlyTouchRelateAsCrossingOnes) {
+    struct Row {
+        float gap;
+        P prP, prQ;
+        D dirP, dirQ;
+        bool pYields, qYields;
+    };
+    const P U = P::_ippUncontrolled, G = P::_ippGiveway;
+    const std::vector<Row> rows = {
+        {1.5f, U, U, D::_acrossMedian, D::_acrossMedian, true, true},
+        {1.5f, U, U, D::_straightThru, D::_straightThru, true, true},
+        {1.5f, U, U, D::_acrossMedian, D::_straightThru, true, false},
+        {1.5f, G, U, D::_straightThru, D::_straightThru, true, false},
+        {1.5f, U, U, D::_awayFromMedian, D::_awayFromMedian, false, false},
+        {3, U, U, D::_acrossMedian, D::_acrossMedian, false, false},
+    };
+    for (const Row& r : rows) {
+        for (auto country : {TrafficControlCountryType::_Japan, TrafficControlCountryType::_Korea}) {
+            UseCountry(country);
+            SCOPED_TRACE(testing::Message() << r.gap << " " << int(r.prP) << int(r.prQ) << " " << int(r.dirP)
+                                            << int(r.dirQ) << " country " << int(country));
+            IntersectionDrivepathClass p(nullptr), q(nullptr);
+            Line(p, Pt(-20, 0), Pt(20, 0));
+            Line(q, Pt(0, r.gap), Pt(0, 30));
+            p.weight = q.weight = 10;
+            p.overridePriority = q.overridePriority = true;
+            p.userPriority = r.prP;
+            q.userPriority = r.prQ;
+            p.direction = r.dirP;
+            q.direction = r.dirQ;
+            bool side = false;
+            ASSERT_FALSE(p.CrossesPath(q, side));
+            p.AddGiveWays(q);
+            q.AddGiveWays(p);
+            EXPECT_EQ(p.GiveWayCount() == 1, r.pYields);
+            EXPECT_EQ(q.GiveWayCount() == 1, r.qYields);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -513,6 +556,27 @@ TEST(DrivingCurveDetails, UpdateEndAtMovesEveryEndAtThePathfinderAndRelengthensT
 
 // ---------------------------------------------------------------------------
 // Scene keys
+
+// A path's weight is read within 0..1,000,000, and an entry sums its paths' weights without overflow.
+TEST(DrivepathKeys, WeightsAreBoundedWhenReadAndSummedSafely) {
+    struct Case {
+        long double read;
+        int32_t kept;
+    } cases[] = {{7, 7}, {-3, 0}, {1000000, 1000000}, {2147483647, 1000000}};
+    for (const Case& c : cases) {
+        IntersectionDrivepathClass p(nullptr);
+        ImportVariantClass v;
+        v.SetNumber(c.read);
+        ASSERT_TRUE(p.ImportField("weight", {}, v));
+        EXPECT_EQ(p.weight, c.kept) << double(c.read);
+    }
+    IntersectionEntrypointClass entry(nullptr);
+    IntersectionDrivepathClass a(nullptr), b(nullptr);
+    a.weight = b.weight = std::numeric_limits<int32_t>::max();
+    entry.AddDrivepath(&a);
+    entry.AddDrivepath(&b);
+    EXPECT_EQ(entry.TotalWeight(), std::numeric_limits<int32_t>::max());
+}
 
 TEST(DrivepathKeys, TerminalsAndPathsResolveTheirReferencesAfterLoading) {
     EnsureSceneClassesRegistered();

@@ -20,6 +20,7 @@
 #include "tests/archive/ArchiveTestUtil.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "traffic/CarInstanceClass.h"
 #include "traffic/TrafficProfileClass.h"
 
 using namespace project_test;
@@ -239,6 +240,34 @@ TEST_F(PackageTest, TheDefaultCarIsTheProgramsOwnWithItsLampsAndAProfile) {
     EXPECT_EQ(profile->GetTotalWeight(), 1);
 
     EXPECT_THROW(project.AddResourceModel(ProgramModuleClass(), "KavroRoadBigTruck", "Truck"), EResNotFound);
+}
+
+// Cars are drawn with +z along their travel, and the driver model takes their bumpers from the z
+// extents: the default car lies along z, its front and rear extents add up to its modelled length, its
+// brake lights at the back and its left indicators on its left (+x, facing +z with y up).
+TEST_F(PackageTest, TheDefaultCarLiesAlongZ) {
+    FolderProject project;
+    project.AddDefaultCar();
+    ThreeDeeStudioClass& car = *ModelAt(project, 1);
+    const ZvPointType storedMin = car.Minimum, storedMax = car.Maximum;
+    // The bounds of its vertices.
+    car.ComputeBounds();
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR((&storedMin.x)[a], (&car.Minimum.x)[a], 1e-4) << a;
+        EXPECT_NEAR((&storedMax.x)[a], (&car.Maximum.x)[a], 1e-4) << a;
+    }
+    const float length = car.Maximum.z - car.Minimum.z, width = car.Maximum.x - car.Minimum.x;
+    EXPECT_NEAR(length, 3.64, 1e-3);
+    EXPECT_NEAR(width, 1.5, 1e-3);
+    CarInstanceClass instance(nullptr);
+    instance.Model = &car;
+    EXPECT_NEAR(instance.GetFrontExtent() + instance.GetRearExtent(), length, 1e-4);
+    EXPECT_NEAR(instance.GetFrontExtent(), instance.GetRearExtent(), 1e-4);
+    for (const MeshGroupType& g : car.Groups) {
+        if (g.CarLightType == CarLightModels::_BrakeLightModel) EXPECT_LT(g.Maximum[2], car.Minimum.z + 0.1);
+        if (g.CarLightType == CarLightModels::_LeftIndicatorModel) EXPECT_GT(g.Minimum[0], 0);
+        if (g.CarLightType == CarLightModels::_RightIndicatorModel) EXPECT_LT(g.Maximum[0], 0);
+    }
 }
 
 TEST_F(PackageTest, TheDefaultProfileTakesTheFirstModelNamedCar) {

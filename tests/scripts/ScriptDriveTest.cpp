@@ -17,6 +17,7 @@
 #include "tests/control/ControlTestSupport.h"
 #include "tests/control/DemoFormSupport.h"
 #include "traffic/DriverClass.h"
+#include "view/opengl/ZvOpenGL.h"
 
 namespace scripts_test {
 
@@ -87,6 +88,59 @@ TEST_F(ScriptDrive, TheRunDrivesACarOfItsOwnAndGivesTheFormsBack) {
     EXPECT_EQ(form->Driver(), formDriver);
     Frames(1);
     EXPECT_EQ(form->ScriptEngine(), nullptr);
+}
+
+// Mode changes inside a frame (a drive ended by a camera position, a satellite view entered and left)
+// repaint from within the frame: those paints become later frames, and every frame draws in the view's
+// own context to its end.
+TEST_F(ScriptDrive, ModeChangesWithinTheRunsFramesPaintAfterThem) {
+    CameraPositionType above;
+    above.name = "above";
+    above.eye = {300, 400, 300, 1};
+    above.viewPoint = {300, 0, 301, 1};
+    above.bSatelliteCamera = true;
+    CameraPositionType level = above;
+    level.name = "level";
+    level.eye = {300, 120, 300, 1};
+    level.viewPoint = {400, 120, 300, 1};
+    level.bSatelliteCamera = false;
+    CurrentProject->cameraPositions.push_back(above);
+    CurrentProject->cameraPositions.push_back(level);
+    auto* s = new ScriptClass(CurrentProject);
+    CurrentProject->scriptList.push_back(s);
+    s->AddAction(Act(0, _saDriveRoad, 1, 10));
+    s->AddAction(Act(0, _saDriveSpeed, 60));
+    ScriptRecord camera = Act(0.4, _saCameraPosition);
+    camera.strArg = "above";
+    s->AddAction(camera);
+    camera.time = 0.8;
+    camera.strArg = "level";
+    s->AddAction(camera);
+    s->AddAction(Act(1.2, _saTurnHeading, 0, 90));
+    s->AddAction(Act(2, _saNone));
+    s->AfterLoad();
+    form->StartScriptRun(s, false, 25);
+    TZvOpenGL& view = *form->View();
+    const int failures = view.PaintFailures;
+    int frames = 0, withoutContext = 0;
+    const TZvOpenGL::TPaintEvent paint = view.OnPaint;
+    view.OnPaint = [&](int32_t mode) {
+        ++frames;
+        withoutContext += !view.Surface()->IsCurrent();
+        paint(mode);
+    };
+    for (int frame = 0; frame < 60; ++frame)
+        form->PaintView();
+    view.OnPaint = paint;
+    EXPECT_GE(frames, 60);
+    EXPECT_EQ(withoutContext, 0) << "frames drawn without the view's context";
+    EXPECT_EQ(view.PaintFailures, failures) << view.LastPaintError;
+    // The run went through both positions to its end.
+    EXPECT_FLOAT_EQ(view.Camera()->Eye.x, 300);
+    EXPECT_FLOAT_EQ(view.Camera()->Eye.y, 120);
+    EXPECT_FALSE(form->IsDown(TActiveFormX::ButtonDrive));
+    EXPECT_FALSE(view.Painting());
+    EXPECT_FALSE(view.Surface()->IsCurrent());
 }
 
 } // namespace scripts_test

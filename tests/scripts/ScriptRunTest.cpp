@@ -1,7 +1,12 @@
 // Scripts played on the shown form at a fixed frame rate, frame by frame.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -513,6 +518,53 @@ TEST_F(ScriptRun, AMessageShowsAllTenLinesFiftyPixelsFromItsCorner) {
         for (int corner : {0, 1, 2, 3})
             EXPECT_FALSE(form->ScriptMemo(corner)->isVisible()) << int(position);
     }
+}
+
+// The screen itself shows a corner message and the video panel over the view's window.
+TEST_F(ScriptRun, MessagesAndTheVideoPanelAreSeenOverTheView) {
+    ScriptMessageType m;
+    m.position = 0;
+    m.width = 120;
+    m.height = 90;
+    m.colour = 0xFF00FF; // magenta: red in the lowest byte
+    CurrentProject->AddScriptMessage(m);
+    form->PaintView();
+    form->ShowScriptMessage(CurrentProject->GetScriptMessageCount());
+    QWidget* panel = form->PanelVideo();
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Qt::cyan);
+    panel->setPalette(palette);
+    panel->setGeometry(200, 40, 80, 60);
+    panel->show();
+    panel->raise();
+    const struct {
+        const char* what;
+        QWidget* widget;
+        QColor colour;
+    } shown[] = {{"message", form->ScriptMemo(0), Qt::magenta}, {"video panel", panel, Qt::cyan}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(
+            s.widget->windowHandle() ? s.widget->windowHandle() : s.widget->window()->windowHandle()));
+        // What the X server shows inside the widget's rectangle, a little in from its edges.
+        int seen = 0, pixels = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QRect r(s.widget->mapToGlobal(QPoint(10, 10)), QSize(s.widget->width() - 20, 20));
+                const QImage shot = QGuiApplication::primaryScreen()
+                                        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                                        .toImage();
+                seen = pixels = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x, ++pixels)
+                        seen += shot.pixelColor(x, y) == s.colour;
+                return pixels > 0 && seen > pixels * 9 / 10;
+            },
+            5000))
+            << seen << " of " << pixels << " pixels show it";
+    }
+    panel->hide();
 }
 
 TEST_F(ScriptRun, EachCornersMessageStandsFiftyPixelsIn) {

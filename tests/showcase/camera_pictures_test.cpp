@@ -109,21 +109,34 @@ const std::vector<Camera>& Cameras() {
 
 TEST_F(ShowcaseSuite, EachCameraPositionShowsWhatTheSceneHoldsThere) {
     if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+#ifdef __SANITIZE_ADDRESS__
+    // Six openings and drawings of the whole scene: drawing is left to the plain build, as the drawing
+    // test programs are.
+    GTEST_SKIP() << "drawing only: not under the sanitizers";
+#endif
     ASSERT_EQ(project->GetCameraPositionCount(), int32_t(Cameras().size()));
+    auto PicturePath = [](int32_t i) { return work->Path() + "/camera" + std::to_string(i) + ".png"; };
+    std::vector<std::string> runs;
     for (int32_t i = 1; i <= project->GetCameraPositionCount(); ++i) {
         const CameraPositionType& position = project->cameraPositions[size_t(i)];
-        const Camera& camera = Cameras()[size_t(i - 1)];
-        SCOPED_TRACE(position.name);
-        ASSERT_EQ(position.name, camera.name);
         char view[200];
         std::snprintf(view, sizeof view, " --eye %.3f,%.3f,%.3f --at %.3f,%.3f,%.3f", position.eye.x,
                       position.eye.y, position.eye.z, position.viewPoint.x, position.viewPoint.y,
                       position.viewPoint.z);
-        const std::string out = work->Path() + "/camera" + std::to_string(i) + ".png";
-        const test_support::InspectResult r =
-            test_support::RunInspect("render " + showcase::ShowcasePackage() + " " + out + " --size " +
-                                     std::to_string(W) + "x" + std::to_string(H) + view);
+        const std::string args = "render " + showcase::ShowcasePackage() + " " + PicturePath(i) + " --size " +
+                                 std::to_string(W) + "x" + std::to_string(H) + view;
+        runs.push_back(args);
+    }
+    for (int32_t i = 1; i <= project->GetCameraPositionCount(); ++i) {
+        const CameraPositionType& position = project->cameraPositions[size_t(i)];
+        const Camera& camera = Cameras()[size_t(i - 1)];
+        SCOPED_TRACE(position.name);
+        // One after the other: side by side, the openings of one package clashed ("It failed to download
+        // rd data.").
+        const test_support::InspectResult r = test_support::RunInspect(runs[size_t(i - 1)]);
+        EXPECT_EQ(position.name, camera.name);
         ASSERT_EQ(r.status, 0) << r.out;
+        const std::string out = PicturePath(i);
         TBitmap picture;
         picture.LoadFromFile(out);
         ASSERT_EQ(picture.Width(), W);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -149,7 +150,7 @@ TEST_F(ProfileLoading, OldFilesGiveTheModelsTheirVehicleRoles) {
 
 TEST_F(ProfileLoading, AModelNumberBeyondTheModelsOrAtAnEmptyPlaceFailsTheLoad) {
     Model();
-    project.modelList.push_back(nullptr);  // a sized list whose place 2 the file never filled
+    project.modelList.push_back(nullptr); // a sized list whose place 2 the file never filled
     TrafficProfileOptionClass* o = Profile()->AddOption(nullptr, nullptr, 1);
     for (auto [model, trailer] : {std::pair{3, 0}, {0, 0}, {1, 3}, {2, 0}, {1, 2}}) {
         o->modelNumber = model;
@@ -173,6 +174,34 @@ TEST(ProfileKeys, ReadWithNestedOptions) {
     EXPECT_EQ(p->GetOption(1)->Owner(), p);
     p->AfterLoad();
     EXPECT_EQ(p->GetOption(1)->model, project->modelList.at(1));
+}
+
+// Weights are read within 0..1,000,000 and summed without overflow: a mix of the largest 32-bit
+// weights still gives every car a model.
+TEST(ProfileKeys, WeightsAreBoundedWhenReadAndSummedSafely) {
+    std::string options;
+    for (const char* weight : {"2147483647", "2147483647", "-4"})
+        options +=
+            "    option = TrafficProfileOptionClass\n      model = 1\n      weight = " + std::string(weight) +
+            "\n    end TrafficProfileOptionClass\n";
+    std::unique_ptr<ProjectClass> project = project_test::ReadProject(
+        "  modelList.size = 1\n" + project_test::ModelText(1, 5, "Car") +
+        "  trafficProfile = TrafficProfileClass\n" + options + "  end TrafficProfileClass\n");
+    ASSERT_TRUE(project);
+    CurrentProject = project.get();
+    TrafficProfileClass* p = project->GetTrafficProfile(1);
+    p->AfterLoad();
+    ASSERT_EQ(p->GetOptionCount(), 3);
+    EXPECT_EQ(p->GetOption(1)->weight, 1000000);
+    EXPECT_EQ(p->GetOption(3)->weight, 0);
+    EXPECT_EQ(p->GetTotalWeight(), 2000000);
+    // Weights the program itself gives are summed as safely.
+    p->AddOption(p->GetOption(1)->model, nullptr, std::numeric_limits<int32_t>::max());
+    p->AddOption(p->GetOption(1)->model, nullptr, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(p->GetTotalWeight(), std::numeric_limits<int32_t>::max());
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(p->CreateVehicle()->Model, project->modelList.at(1));
+    CurrentProject = nullptr;
 }
 
 TEST_F(ProfileLoading, ACloneCopiesTheMixAndAcrossProjectsTheModelNumbers) {

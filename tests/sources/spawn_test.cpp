@@ -117,6 +117,38 @@ TEST_F(DemoGenerators, ALaneTakesTheNextCarOnlyOnceItsRearmostCarIsClear) {
     EXPECT_DOUBLE_EQ(g.nextCheckTime, nextCheck + g.checkInterval);
 }
 
+// Switched on, a generator that its own activity test calls inactive still checks, but starts no car:
+// no rate (or one below 0), no speed to start its cars at, no profile to draw them from.
+TEST_F(DemoGenerators, AnInactiveGeneratorStartsNoCar) {
+    struct Case {
+        const char* what;
+        int32_t rate, speed;
+        bool profile;
+        size_t cars;
+    } cases[] = {{"active", 300, 40, true, 1},         {"rate below 0", -5, 40, true, 0},
+                 {"rate 0", 0, 40, true, 0},           {"speed 0", 300, 0, true, 0},
+                 {"speed below 0", 300, -10, true, 0}, {"no profile", 300, 40, false, 0}};
+    TrafficGeneratorClass& g = Start(1);
+    TrafficProfileClass* const profile = g.profile;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        g.SetRate(c.rate);
+        g.initialSpeed = c.speed;
+        g.profile = c.profile ? profile : nullptr;
+        g.spawnProbability = 1;
+        g.nextCheckTime = g.elapsedTime;
+        ASSERT_TRUE(g.enabled && g.usable);
+        const uint32_t seed = zvrandom::RandSeed();
+        g.Step(200);
+        EXPECT_NE(zvrandom::RandSeed(), seed) << "the check draws as before";
+        EXPECT_EQ(Cars().size(), c.cars);
+    }
+    g.SetRate(300);
+    g.initialSpeed = 40;
+    g.profile = profile;
+}
+
 TEST_F(DemoGenerators, GeneratorsSpawnIndependentlyInTheSameStep) {
     for (int32_t r : {1, 2})
         Start(r).spawnNow = true;

@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -53,6 +56,64 @@ TEST_F(HeightTest, HeightsMatchAnIndependentBarycentricModel) {
     }
     EXPECT_GT(rows, 150);
     EXPECT_GE(zeros, 15);
+}
+
+// The plain height is the height of the base triangle that the containment rule finds under the point,
+// to the last bit: on a fresh grid, after a corner's height changed without its planes being worked
+// out again, and on cells whose corners do not stand on a square (a first row read short leaves
+// corners at the origin).
+TEST_F(HeightTest, TheHeightIsThatOfTheTriangleFoundUnderThePoint) {
+    struct Case {
+        const char* name;
+        std::function<void(TerrainClass&)> change;
+        bool shortFirstRow;
+    };
+    const std::vector<Case> cases = {
+        {"fresh", [](TerrainClass&) {}, false},
+        {"a height changed without new planes", [](TerrainClass& t) { t.Vertex(4, 3).position.y += 7; },
+         false},
+        {"planes worked out again",
+         [](TerrainClass& t) {
+             t.Vertex(4, 3).position.y += 7;
+             t.RecalculateNormals();
+         },
+         false},
+        {"corners off the square", [](TerrainClass&) {}, true},
+    };
+    for (const Case& c : cases) {
+        std::string keys = GridKeys(10, 8, 10, 7, Sloped);
+        if (c.shortFirstRow) {
+            const size_t row = keys.find("vertexGrid.point[1] = <");
+            const size_t end = keys.find('\n', row);
+            keys.replace(row, end - row, "vertexGrid.point[1] = <0, 140, 280>");
+        }
+        TerrainClass& terrain = Load(keys);
+        c.change(terrain);
+        std::vector<TPoint2D> points;
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> x(-5, 95), z(-5, 55);
+        for (int k = 0; k < 4000; ++k)
+            points.push_back({x(rng), z(rng)});
+        // Grid lines, diagonals and corners, where the rule's margins decide.
+        for (int i = 0; i <= 9; ++i)
+            for (int j = 0; j <= 7; ++j)
+                for (double f : {0.0, 0.25, 0.5, 1e-9, 1 - 1e-9}) {
+                    points.push_back({10.0 * i + 10 * f, 7.0 * j + 7 * f});
+                    points.push_back({10.0 * i + 10 * f, 7.0 * j});
+                    points.push_back({10.0 * i, 7.0 * j + 7 * f});
+                    points.push_back({10.0 * i + 10 * f, 7.0 * j + 7 * f + 1e-12});
+                }
+        int differ = 0;
+        for (const TPoint2D& p : points) {
+            const PolygonClass* t = TerrainPolygonAt(p.x, p.y);
+            const double expected = t ? t->HeightAt(p.x, p.y) : 0;
+            const double h = TerrainHeightAt(p.x, p.y);
+            if (std::memcmp(&h, &expected, sizeof h) != 0 && ++differ <= 5)
+                ADD_FAILURE() << c.name << ": at " << p.x << ", " << p.y << " " << h << " against "
+                              << expected;
+        }
+        EXPECT_EQ(differ, 0) << c.name;
+    }
 }
 
 TEST_F(HeightTest, CellIndicesTruncateTowardZero) {

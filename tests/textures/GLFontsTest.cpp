@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "TextureTestSupport.h"
 #include "foundation/objectmodel/Errors.h"
 #include "view/opengl/GLFonts.h"
@@ -60,6 +63,37 @@ TEST_F(GLFontsTest, BitmapFontMeasuresAndDraws) {
     EXPECT_NEAR(pos[0], 4 + fonts.GetTextWidth2D("AB"), 1.0);
     EXPECT_GT(LitPixels(), 10);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Overlay text is drawn with the bitmap font: its glyphs are shapes, not filled boxes.
+TEST_F(GLFontsTest, BitmapGlyphsAreShapesNotBoxes) {
+    fonts.Build2DFont("Arial");
+    ASSERT_NE(fonts.ListBase2D, 0u);
+    for (const char* glyph : {"S", "O", "e", "8", "k"}) {
+        SCOPED_TRACE(glyph);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        glRasterPos2i(8, 20);
+        glListBase(fonts.ListBase2D);
+        glCallLists(1, GL_UNSIGNED_BYTE, glyph);
+        glListBase(0);
+        // The inked pixels against the box around them.
+        const std::vector<uint32_t> pixels = surface->ReadPixels(0, 0, 64, 64);
+        int lit = 0, left = 64, right = -1, bottom = 64, top = -1;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((pixels[size_t(y * 64 + x)] & 0xFFFFFFu) != 0) {
+                    ++lit;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    bottom = std::min(bottom, y);
+                    top = std::max(top, y);
+                }
+        ASSERT_GT(lit, 0);
+        const double box = double(right - left + 1) * (top - bottom + 1);
+        EXPECT_GT(lit / box, 0.1);
+        EXPECT_LT(lit / box, 0.7) << lit << " of " << box << " pixels inked";
+    }
 }
 
 TEST_F(GLFontsTest, RebuiltFontsLeaveOtherListsAlone) {

@@ -4,11 +4,15 @@
 #include <GL/glu.h>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "foundation/helpers/ZvVector.h"
 #include "platform/GLSurface.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/ZvAssert.h"
+#include "traffic/HeadAngles.h"
 #include "ViewTestSupport.h"
 
 using view_test::ViewTest;
@@ -148,7 +152,93 @@ TEST_F(FrameTest, HeadTurnQuartersMeetWithOppositeSigns) {
     }
     view->HeadTurn = 361;
     EXPECT_THROW(view->Paint(), EAssertionFailed);
-    view->MakeCurrent(false);
+    EXPECT_FALSE(view->Surface()->IsCurrent()) << "the failed frame gives its context back";
+}
+
+// Commands may turn the head round more than once or the other way; the view takes the same look
+// within a turn.
+TEST_F(FrameTest, HeadCommandsBeyondATurnGiveTheViewATurnWithinOne) {
+    const struct {
+        int32_t degrees, view;
+    } turns[] = {{0, 0}, {90, 90}, {359, 359}, {360, 0}, {400, 40}, {720, 0}, {-90, 270}, {-720, 0}};
+    for (const auto& t : turns)
+        EXPECT_EQ(NormalHeadTurn(t.degrees), t.view) << t.degrees;
+
+    MakeView(80, 60);
+    int32_t turn = 0, tilt = 0, turnTarget = 0, tiltTarget = 0;
+    ASSERT_TRUE(ExecuteHeadCommand("* TURN HEAD *", 400, turn, tilt, turnTarget, tiltTarget));
+    StepHeadAngles(turn, tilt, turnTarget, tiltTarget, view.get(), 40);
+    EXPECT_EQ(view->HeadTurn, 40);
+    EXPECT_NO_THROW(view->Paint());
+    ASSERT_TRUE(ExecuteHeadCommand("* SLOWLY TURN HEAD *", 720, turn, tilt, turnTarget, tiltTarget));
+    // Sixteen seconds at 45 degrees a second: every frame on the way paints.
+    for (int frame = 0; frame < 400 && turn != 720; ++frame) {
+        StepHeadAngles(turn, tilt, turnTarget, tiltTarget, view.get(), 40);
+        ASSERT_GE(view->HeadTurn, 0);
+        ASSERT_LT(view->HeadTurn, 360);
+        ASSERT_NO_THROW(view->Paint()) << "at " << turn;
+    }
+    EXPECT_EQ(turn, 720);
+}
+
+// What the event loop paints (window, timers, idle hook) ends a failing frame there: nothing leaves it.
+TEST_F(FrameTest, AFrameThatFailsEndsInTheEventThatPaintedIt) {
+    MakeView(80, 60);
+    view->OnPaint = [](int32_t) { throw std::runtime_error("bad frame"); };
+    view->IdleHook = std::make_unique<ZvTimerClass>(nullptr, [this] { view->AnimationTick(); });
+    view->IdleHook->ContinuousAnimation = true;
+    view->MouseReleased = true;
+    EXPECT_NO_THROW(pump.RunIdle());
+    pump.SetTimer(view.get(), 2, 10);
+    EXPECT_NO_THROW(pump.Advance(30));
+    EXPECT_NO_THROW(view->PaintForEvent());
+    EXPECT_EQ(view->PaintFailures, 5);
+    EXPECT_EQ(view->LastPaintError, "bad frame");
+    EXPECT_TRUE(Logged("frame: bad frame"));
+    EXPECT_FALSE(view->Surface()->IsCurrent());
+    // The next good frame paints as ever.
+    int paints = 0;
+    view->OnPaint = [&](int32_t) { ++paints; };
+    view->PaintForEvent();
+    EXPECT_EQ(paints, 1);
+}
+
+// A handler that changes the mode repaints, or dispatches a click that picks: inside a frame neither may
+// end the frame's context. A repaint becomes the next frame; a pick is dropped.
+TEST_F(FrameTest, NoFrameOrPickStartsInsideAFrame) {
+    MakeView(80, 60);
+    const struct {
+        const char* what;
+        std::function<void(TZvOpenGL&)> inside;
+    } cases[] = {{"a repaint", [](TZvOpenGL& v) { v.Paint(); }},
+                 {"a pick", [](TZvOpenGL& v) { v.PickObject(0, 40, 30); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int renders = 0, selects = 0;
+        bool ownContext = true;
+        bool inside = true;
+        view->OnSetupCamera = [&] {
+            if (inside) c.inside(*view);
+        };
+        view->OnPaint = [&](int32_t mode) {
+            (mode == GL_RENDER ? renders : selects) += 1;
+            ownContext = ownContext && view->Surface()->IsCurrent();
+        };
+        const int invalidated = view->InvalidateCount;
+        view->Paint();
+        EXPECT_EQ(renders, 1);
+        EXPECT_EQ(selects, 0);
+        EXPECT_TRUE(ownContext) << "the frame drew in its own context";
+        EXPECT_FALSE(view->Painting());
+        EXPECT_FALSE(view->Surface()->IsCurrent());
+        if (std::string(c.what) == "a repaint") {
+            EXPECT_EQ(view->InvalidateCount, invalidated + 1);
+        }
+        // Outside a frame both run as ever.
+        inside = false;
+        c.inside(*view);
+        EXPECT_EQ(renders + selects, 2);
+    }
 }
 
 TEST_F(FrameTest, RollPanAndReflection) {

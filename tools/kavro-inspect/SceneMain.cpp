@@ -32,7 +32,7 @@ int Usage() {
                          "       kavro-inspect intersections FILE\n"
                          "       kavro-inspect onroad FILE < POINTS\n"
                          "       kavro-inspect render FILE OUT.png [--size WxH] [--eye x,y,z] [--at x,y,z]\n"
-                         "       kavro-inspect traffic FILE --seconds S [--seed N]\n");
+                         "       kavro-inspect traffic FILE --seconds S [--seed N] [--check]\n");
     return 2;
 }
 
@@ -116,7 +116,13 @@ int Render(int argc, char** argv, const std::vector<std::string>& args) {
 int Traffic(int argc, char** argv, const std::vector<std::string>& args) {
     std::optional<double> seconds;
     std::optional<uint32_t> seed;
+    bool check = false;
     for (size_t i = 2; i < args.size(); i += 2) {
+        if (args[i] == "--check" && !check) {
+            check = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= args.size()) return Usage();
         char tail = 0;
         double s = 0;
@@ -133,7 +139,7 @@ int Traffic(int argc, char** argv, const std::vector<std::string>& args) {
     }
     if (!seconds) return Usage();
     StartOffscreen(argc, argv);
-    return InspectTraffic(args[1], *seconds, seed);
+    return InspectTraffic(args[1], *seconds, seed, check);
 }
 
 } // namespace

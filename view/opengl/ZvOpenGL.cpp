@@ -301,6 +301,11 @@ void TZvOpenGL::RunHandler(const char* name, const std::function<void()>& call) 
     if (LogGLErrors() > 0) DebugLog(std::string("Detected Errors in '") + name + "' handler");
 }
 
+int32_t NormalHeadTurn(int32_t degrees) {
+    const int32_t turn = degrees % 360;
+    return turn < 0 ? turn + 360 : turn;
+}
+
 void DeleteDisplayList(TZvOpenGL* view, int32_t& id) {
     if (id == 0) return;
     bool madeCurrent = false;

@@ -89,6 +89,8 @@ public:
     std::function<void(int key, TShiftState shift)> OnKeyDown;
     std::function<void(int key, TShiftState shift)> OnKeyUp;
     TClickEvent OnClick;
+    // A right click in the view's window (its pop-up menu's place), in the control's pixels.
+    std::function<void(int32_t X, int32_t Y)> OnContextPopup;
     TMoveEvent OnMove;
     TRotateEvent OnRotate;
     bool Enabled = true;
@@ -224,7 +226,16 @@ public:
     // Frames (frame timing and painting).
     void TimerFired(int id) override;
     void AnimationTick();
+    // One frame. A paint asked for while a frame is drawn (a handler that changes the mode and
+    // repaints, or that dispatches messages) becomes the next frame. What a handler throws ends the
+    // frame, the context released, and goes on to the caller.
     void Paint();
+    // A frame for the event loop (window, timers, idle hook, the host's repaints): nothing leaves it;
+    // a failed frame is logged (each new error once), counted and kept.
+    void PaintForEvent();
+    bool Painting() const { return painting_; }
+    std::string LastPaintError;
+    int PaintFailures = 0;
     void ApplyCamera();
     void SetupProjection();
     int GetViewportWidth() const;
@@ -250,6 +261,9 @@ public:
 
 private:
     void RunHandler(const char* name, const std::function<void()>& call);
+    void PaintFrame();
+    void PickFrame(TShiftState shift, int32_t X, int32_t Y);
+    void ReportPaintError(const std::string& what);
     void ContinuousMove();
     void ConnectWindow();
     void RequestWindowPaint();
@@ -266,8 +280,13 @@ private:
     int chosenFormat_ = 0;
     // The context whose share group the view's context joined (0: none).
     uint64_t sharedContext_ = 0;
+    // A frame or a pick is being drawn.
+    bool painting_ = false;
 };
 
+// A head turn in whole degrees as the view takes it, 0 to 359: commands may turn the head round more
+// than once, or the other way.
+int32_t NormalHeadTurn(int32_t degrees);
 // Deletes display list |id| (the sign is ignored) and sets id to 0; makes the
 // view's context current for the call when none is.
 void DeleteDisplayList(TZvOpenGL* view, int32_t& id);

@@ -5,6 +5,7 @@
 
 #include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvVector.h"
+#include "platform/DebugLog.h"
 #include "platform/GLSurface.h"
 #include "platform/UserMessage.h"
 #include "platform/ZvAssert.h"
@@ -22,11 +23,11 @@ void TZvOpenGL::TimerFired(int) {
 
 void TZvOpenGL::AnimationTick() {
     if (MouseReleased) {
-        if (IdleHook && IdleHook->ContinuousAnimation) Paint();
+        if (IdleHook && IdleHook->ContinuousAnimation) PaintForEvent();
         return;
     }
     if (!ModifierDrag) ContinuousMove();
-    Paint();
+    PaintForEvent();
 }
 
 void TZvOpenGL::ContinuousMove() {
@@ -85,12 +86,46 @@ void TZvOpenGL::ContinuousMove() {
 }
 
 void TZvOpenGL::Paint() {
+    if (painting_) {
+        Invalidate();
+        return;
+    }
     if (!Offscreen && LinkedView) LinkedView->Paint();
     if (SkipPainting || !Enabled || !Visible) return;
     if (!surface_ || !surface_->MakeCurrent()) {
         platform::ShowUserMessage("OpenGL Error");
         return;
     }
+    painting_ = true;
+    try {
+        PaintFrame();
+    } catch (...) {
+        painting_ = false;
+        if (surface_->IsCurrent()) surface_->DoneCurrent();
+        throw;
+    }
+    painting_ = false;
+    surface_->DoneCurrent();
+}
+
+void TZvOpenGL::PaintForEvent() {
+    try {
+        Paint();
+    } catch (const std::exception& e) {
+        ReportPaintError(e.what());
+    } catch (...) {
+        ReportPaintError("unknown exception");
+    }
+}
+
+void TZvOpenGL::ReportPaintError(const std::string& what) {
+    // A frame that fails fails again on the next: log each new error once.
+    if (LastPaintError != what) DebugLog("frame: " + what);
+    LastPaintError = what;
+    ++PaintFailures;
+}
+
+void TZvOpenGL::PaintFrame() {
     if (HasMultisample && antialiasing_) {
         glEnable(kFrameMultisampleArb);
         glHint(kFrameMultisampleFilterHintNv, GL_NICEST);
@@ -108,6 +143,8 @@ void TZvOpenGL::Paint() {
     glGetIntegerv(GL_VIEWPORT, Viewport.data());
     glGetDoublev(GL_MODELVIEW_MATRIX, ModelViewMatrix.data());
     glGetDoublev(GL_PROJECTION_MATRIX, ProjectionMatrix.data());
+    // Whatever the camera's handler did, the frame draws into this view's context.
+    if (!surface_->IsCurrent()) surface_->MakeCurrent();
     if (OnPaint) RunHandler("OnPaint", [&] { OnPaint(GL_RENDER); });
     for (uint32_t i = 0; i < 8; ++i) {
         GLOneLightClass* light = lights_->GetByIndex(GL_LIGHT0 + i);
@@ -117,7 +154,6 @@ void TZvOpenGL::Paint() {
         glFinish();
     else
         surface_->SwapBuffers();
-    surface_->DoneCurrent();
 }
 
 int TZvOpenGL::GetViewportWidth() const {

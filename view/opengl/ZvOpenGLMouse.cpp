@@ -163,7 +163,7 @@ void TZvOpenGL::MouseUp(TMouseButton button, TShiftState shift, int32_t X, int32
                 Roll = 0;
             else
                 Roll += Roll > 0 ? -10 : 10;
-            Paint();
+            PaintForEvent();
         }
     }
     if (Dragging) {
@@ -203,13 +203,28 @@ int32_t TZvOpenGL::NearestHit(const uint32_t* buffer, size_t bufferSize, int32_t
 }
 
 void TZvOpenGL::PickObject(TShiftState shift, int32_t X, int32_t Y) {
-    if (!SelectObjects) return;
+    // A click dispatched while a frame is drawn would take the frame's context from under it.
+    if (!SelectObjects || painting_) return;
     int32_t savedCursor = platform::ScreenCursor();
     platform::SetScreenCursor(platform::crHourGlass);
     if (!surface_ || !surface_->MakeCurrent()) {
         platform::SetScreenCursor(savedCursor);
         return;
     }
+    painting_ = true;
+    try {
+        PickFrame(shift, X, Y);
+    } catch (const std::exception& e) {
+        ReportPaintError(e.what());
+    } catch (...) {
+        ReportPaintError("unknown exception");
+    }
+    painting_ = false;
+    platform::SetScreenCursor(savedCursor);
+    if (surface_->IsCurrent()) surface_->DoneCurrent();
+}
+
+void TZvOpenGL::PickFrame(TShiftState shift, int32_t X, int32_t Y) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -248,8 +263,6 @@ void TZvOpenGL::PickObject(TShiftState shift, int32_t X, int32_t Y) {
             HiddenSurfaceRemoval = savedHsr;
             PBufferSupport = savedPBuffers;
             glRenderMode(GL_RENDER);
-            surface_->DoneCurrent();
-            platform::SetScreenCursor(savedCursor);
             throw;
         }
     }
@@ -257,9 +270,9 @@ void TZvOpenGL::PickObject(TShiftState shift, int32_t X, int32_t Y) {
     PBufferSupport = savedPBuffers;
     GLint hits = glRenderMode(GL_RENDER);
     int32_t result = NearestHit(selectBuffer, SelectBufferSize, hits);
+    // The host's selection may repaint: that paint is a frame of its own.
+    painting_ = false;
     if (OnSelect) OnSelect(shift, result);
     // The selection pass and the handler are reported together.
     if (LogGLErrors() > 0) DebugLog("Detected Errors in 'OnSelect' handler");
-    platform::SetScreenCursor(savedCursor);
-    surface_->DoneCurrent();
 }

@@ -18,7 +18,7 @@ TZvGLSurfaceSource WindowSurfaceSource() {
 void TZvOpenGL::ConnectWindow() {
     auto* window = dynamic_cast<TQtGLSurface*>(surface_.get());
     if (!window) return;
-    window->OnPaintRequest = [this] { Paint(); };
+    window->OnPaintRequest = [this] { PaintForEvent(); };
     window->OnResize = [this](int width, int height) {
         width_ = width;
         height_ = height;
@@ -31,6 +31,9 @@ void TZvOpenGL::ConnectWindow() {
         MouseUp(button, shift, x, y);
     };
     window->OnDoubleClick = [this] { DblClick(); };
+    window->OnContextMenu = [this](int x, int y) {
+        if (!IgnoreMouse && OnContextPopup) OnContextPopup(x, y);
+    };
     window->OnKeyDown = [this](int key, TShiftState shift) {
         if (OnKeyDown) OnKeyDown(key, shift);
     };

@@ -1,0 +1,315 @@
+// The host program's window as a person meets it: the control in a main window of the default size,
+// the demo package opened, and the mouse and keyboard on its tool bars, menus and dialogs.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QFileDialog>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/ActiveFormX.h"
+#include "control/ControlRegistration.h"
+#include "control/FormDisplayEditor.h"
+#include "control/FormScriptListEditor.h"
+#include "control/FormTrafficGenerators.h"
+#include "control/HostArguments.h"
+#include "project/ProjectClass.h"
+#include "tests/control/ControlTestSupport.h"
+#include "platform/QtGLSurface.h"
+#include "view/opengl/ZvOpenGL.h"
+
+using namespace control_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ShippedDemoPackage = std::string(KAVRO_TEST_DATA) + "/../../data/demo/KavroDemo.zip";
+
+// Runs check on the modal window that action opens, then closes that window; false when none opened.
+bool WithModal(const std::function<void()>& action, const std::function<void(QWidget*)>& check) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen) return;
+        seen = true;
+        check(modal);
+        modal->close();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return seen;
+}
+
+// Presses the "»" of a tool bar as the mouse does and gives the captions of the menu it opens.
+std::vector<std::string> OverflowCaptions(QToolBar* bar, const std::string& choose = "") {
+    auto* extension = bar->findChild<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly);
+    if (!extension || !extension->isVisible()) return {};
+    std::vector<std::string> captions;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !captions.empty()) return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            captions.push_back(action->text().toStdString());
+            if (action->text().toStdString() == choose) chosen = action;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    poll.start();
+    QTest::mouseClick(extension, Qt::LeftButton);
+    QTest::qWait(50);
+    poll.stop();
+    return captions;
+}
+
+class ProgramWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartProgram();
+        if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    }
+    void TearDown() override {
+        window.reset();
+        form = nullptr;
+    }
+
+    // The window the host program makes, at its size, given the package as on its command line.
+    TActiveFormX& Start(const std::string& package = ShippedDemoPackage, QSize size = QSize(1024, 720)) {
+        window = std::make_unique<QMainWindow>();
+        void* factory = nullptr;
+        DllGetClassObject(&CLSID_ActiveFormX, nullptr, &factory);
+        form = static_cast<TActiveFormXFactory*>(factory)->CreateInstance(window.get());
+        form->ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+        HostArguments arguments;
+        std::string problem;
+        EXPECT_TRUE(ParseHostArguments({"kavroroad", package}, arguments, problem)) << problem;
+        form->setProperty("DataURL", arguments.dataURL);
+        form->setProperty("DataFile", arguments.dataFile);
+        window->setCentralWidget(form);
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 120000));
+        QCoreApplication::processEvents();
+        return *form;
+    }
+
+    // The tool-bar buttons the form offers: visible bars, visible items.
+    std::vector<std::pair<QToolBar*, QWidget*>> OfferedButtons() const {
+        std::vector<std::pair<QToolBar*, QWidget*>> out;
+        for (QToolBar* bar : form->findChildren<QToolBar*>())
+            if (bar->isVisible())
+                for (QAction* action : bar->actions())
+                    if (QWidget* widget = bar->widgetForAction(action); widget && action->isVisible())
+                        out.emplace_back(bar, widget);
+        return out;
+    }
+
+    ControlEnvironment env;
+    std::unique_ptr<QMainWindow> window;
+    TActiveFormX* form = nullptr;
+    std::vector<std::string> messages;
+};
+
+// The dialog shows the scene files of the folder, and only those.
+TEST_F(ProgramWindow, TheOpenDialogListsTheSceneFilesOfTheFolder) {
+    TActiveFormX& f = Start();
+    const std::string folder = env.Root() + "/scenes/";
+    for (const char* name : {"first.rd", "second.rdc", "notes.txt"})
+        WriteFile(folder + name, "x");
+    f.SceneFolder = folder;
+    std::set<std::string> listed;
+    const bool asked = WithModal(
+        [&] { f.ButtonOpen()->click(); },
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            auto* view = dialog->findChild<QListView*>("listView");
+            ASSERT_NE(view, nullptr);
+            QAbstractItemModel* model = view->model();
+            // The folder is read in the background.
+            (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; }, 5000);
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+                listed.insert(model->index(r, 0, view->rootIndex()).data().toString().toStdString());
+        });
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(listed, (std::set<std::string>{"first.rd", "second.rdc"}));
+    EXPECT_EQ(QtFileFilter("Kavro Road Scene File (*.rd, *.rdc)|*.rd;*.rdc").toStdString(),
+              "Kavro Road Scene File (*.rd *.rdc)");
+}
+
+// Every command of the shown tool bars is on the screen at the default size, or in its bar's "»" menu.
+TEST_F(ProgramWindow, EveryToolBarCommandIsReachableAtTheDefaultSize) {
+    Start();
+    const QRect screen(window->mapToGlobal(QPoint(0, 0)), window->size());
+    std::map<QToolBar*, std::vector<std::string>> overflowed;
+    std::set<std::string> offered;
+    for (const auto& [bar, widget] : OfferedButtons()) {
+        if (widget->objectName() == "qt_toolbar_ext_button") continue;
+        auto* button = qobject_cast<QToolButton*>(widget);
+        const std::string caption =
+            button ? button->text().toStdString() : widget->objectName().toStdString();
+        offered.insert(caption);
+        const QRect place(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        if (!widget->isVisible() || !screen.contains(place)) overflowed[bar].push_back(caption);
+    }
+    for (const char* caption : {"Open", "Drive On Road", "Pause/Continue Driving", "Edit/Run Scripts",
+                                "Edit Traffic Generators", "Reset Traffic Simulation"})
+        EXPECT_TRUE(offered.count(caption)) << caption;
+    for (const auto& [bar, captions] : overflowed) {
+        const std::vector<std::string> menu = OverflowCaptions(bar);
+        for (const std::string& caption : captions)
+            EXPECT_NE(std::find(menu.begin(), menu.end(), caption), menu.end())
+                << caption << " is neither on the screen nor in the \"»\" menu of "
+                << bar->windowTitle().toStdString();
+    }
+}
+
+// In a narrow window the "»" menu runs the commands its bar has no room for.
+TEST_F(ProgramWindow, TheOverflowMenuRunsTheCommandsOfANarrowWindow) {
+    TActiveFormX& f = Start(ShippedDemoPackage, QSize(800, 600));
+    QToolBar* options = f.ToolBarOptions();
+    ASSERT_TRUE(f.ButtonResetTraffic()->isHidden()) << "the bar has room for the button at this width";
+    QTest::mouseClick(f.ButtonTrafficMovement(), Qt::LeftButton);
+    ASSERT_TRUE(f.TrafficMovement);
+    const std::vector<std::string> captions = OverflowCaptions(options, "Reset Traffic Simulation");
+    EXPECT_EQ(std::find(captions.begin(), captions.end(), "Visual Options"), captions.end())
+        << "the menu holds only what the bar does not show";
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Reset Traffic Simulation"), captions.end());
+    EXPECT_FALSE(f.TrafficMovement);
+    EXPECT_FALSE(f.ButtonTrafficMovement()->isChecked());
+    // Every bar keeps to the window.
+    for (QToolBar* bar : f.findChildren<QToolBar*>()) {
+        if (bar->isVisible())
+            EXPECT_LE(bar->geometry().right(), f.width()) << bar->windowTitle().toStdString();
+    }
+}
+
+// A click on a tool-bar button leaves the keyboard with the view: the arrows fly at once.
+TEST_F(ProgramWindow, KeysReachTheViewAfterAToolBarClick) {
+    TActiveFormX& f = Start();
+    QTest::mouseClick(f.ModeButton(TActiveFormX::ButtonFly), Qt::LeftButton);
+    ASSERT_TRUE(f.IsDown(TActiveFormX::ButtonFly));
+    // The widget that has the keyboard whenever the window has it (other test programs may share the
+    // display, so the window need not be the active one now): the view's container.
+    QWidget* focus = window->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_STREQ(focus->metaObject()->className(), "QWindowContainer");
+    auto* surface = dynamic_cast<TQtGLSurface*>(f.View()->Surface());
+    ASSERT_NE(surface, nullptr);
+    QWindow* view = surface->Window();
+    const double speed = f.View()->Camera()->FlyingSpeed;
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_NEAR(f.View()->Camera()->FlyingSpeed, speed + 100, 1e-9);
+}
+
+// Each tool-bar command has a menu item, so that the keyboard reaches it too; the two dialogs of the
+// options bar open from the Options menu.
+TEST_F(ProgramWindow, TheMenusOfferEveryToolBarCommand) {
+    TActiveFormX& f = Start();
+    std::set<std::string> items;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible()) continue;
+            items.insert(action->text().remove('&').toStdString());
+            if (action->menu()) collect(action->menu());
+        }
+    };
+    for (QAction* title : f.MainMenu()->actions())
+        if (title->isVisible() && title->menu()) collect(title->menu());
+    const std::pair<const char*, const char*> routes[] = {
+        {"Open", "Open..."},
+        {"Look About", "Look About"},
+        {"Move In and Out", "Move In And Out"},
+        {"Panning", "Panning"},
+        {"Fly About", "Flying"},
+        {"Spin About", "Spin About"},
+        {"Satellite", "Satellite"},
+        {"Pedestrian", "Pedestrian"},
+        {"Drive On Road", "Drive On Road"},
+        {"Fly Flight Path", "Fly Flight Path"},
+        {"Pause/Continue Driving", "Pause"},
+        {"Visual Options", "Visual Options..."},
+        {"Traffic Movement", "Start/Stop Traffic Movement"},
+        {"Environment Movement", "Environment Movement"},
+        {"2D", "Orthographic View"},
+        {"Edit/Run Scripts", "Edit/Run Scripts..."},
+        {"Edit Traffic Generators", "Edit Traffic Generators..."},
+        {"Run Traffic Simulation", "Run Traffic Simulation"},
+        {"Reset Traffic Simulation", "Reset Traffic Simulation"},
+    };
+    for (const auto& [button, item] : routes)
+        EXPECT_TRUE(items.count(item)) << "no menu item for \"" << button << "\"";
+
+    const std::pair<const char*, const char*> dialogs[] = {
+        {"Edit/Run Scri&pts...", "Script List Editor"},
+        {"Edit Traffic &Generators...", "Traffic Generator List"}};
+    for (const auto& [caption, dialog] : dialogs) {
+        QAction* action = f.MenuOptions()->findChild<QAction*>(caption);
+        ASSERT_NE(action, nullptr) << caption;
+        emit f.MenuOptions()->aboutToShow();
+        EXPECT_TRUE(action->isEnabled()) << caption;
+        std::string title;
+        EXPECT_TRUE(WithModal([&] { action->trigger(); },
+                              [&](QWidget* w) { title = w->windowTitle().toStdString(); }))
+            << caption;
+        EXPECT_EQ(title, dialog);
+    }
+}
+
+// The path of a package may hold blanks and "#": the address is made of the name, not glued to it.
+TEST_F(ProgramWindow, APackageWhosePathHasBlanksAndHashesOpens) {
+    const std::string scene = archive_test::ReadFileBytes(Fixture("ground.rd"));
+    const std::string package = env.Root() + "/my scenes #1/Ground 50% #2.zip";
+    WriteFile(package, StoredZip({{"Ground 50% #2.rd", scene}}));
+    TActiveFormX& f = Start(package);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(f.FileNames[0], env.Work() + "Ground 50% #2.rd");
+}
+
+// Closing the Visual Options window releases the button that showed it.
+TEST_F(ProgramWindow, ClosingVisualOptionsReleasesItsButton) {
+    TActiveFormX& f = Start();
+    QTest::mouseClick(f.ButtonDisplayTool(), Qt::LeftButton);
+    TFormDisplayEditor* options = f.DisplayEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+    ASSERT_TRUE(f.ButtonDisplayTool()->isChecked());
+    QTest::mouseClick(options->ButtonClose, Qt::LeftButton);
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_FALSE(f.ButtonDisplayTool()->isChecked());
+    // And the button shows it again.
+    QTest::mouseClick(f.ButtonDisplayTool(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(options));
+    options->close();
+}
+
+} // namespace

@@ -1,0 +1,488 @@
+#!/usr/bin/python3
+"""The end-to-end checks of the shipped program, in sessions of one program run each.
+
+    checks.py --program build/apps/kavroroad [--shots DIR] SESSION [CHECK ...]
+
+Each session starts the program once and runs its checks in order; a check that fails is reported and
+the next one runs, unless the program has ended. The exit status is 1 when any check failed. With
+--shots the screenshots the checks take (and one at a failure) are kept there as PNG files.
+"""
+import argparse
+import os
+import re
+import sys
+import tempfile
+import time
+import traceback
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenes  # noqa: E402
+from kavro_e2e import CheckFailed, Program, wait_until  # noqa: E402
+
+SESSIONS = {}
+
+
+def check(session):
+    def register(function):
+        SESSIONS.setdefault(session, []).append(function)
+        return function
+    return register
+
+
+def expect(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+IDLE_SHARE = 0.05  # of one core, with nothing animated and no input
+MIN_FPS = 10.0
+
+
+def park_pointer(app):
+    """The pointer goes to the status bar and stays: no input reaches the view from here on."""
+    x, y, w, h = app.status_bar().extents()
+    app.move(x + w // 2, y + h // 2)
+
+
+def menu_item(app, menu_key, caption):
+    """Opens a menu of the menu bar with Alt and its letter; its item once the menu shows."""
+    app.key(menu_key)
+    try:
+        item = app.find('menu item', caption, timeout=10)
+        wait_until(lambda: item.showing, 10, 'the menu open')
+        return item
+    except CheckFailed:
+        raise CheckFailed('%s did not open a menu with "%s"' % (menu_key, caption))
+
+
+def sleeps(app, what):
+    share = wait_until(lambda: (lambda s: s if s < IDLE_SHARE else None)(app.cpu_share(2.0)) or None, 30,
+                       'the program to sleep %s' % what, interval=0)
+    return share
+
+
+def view_centre(app):
+    x, y, w, h = app.view_rect()
+    return x + w // 2, y + h // 2
+
+
+def yellow(r, g, b):
+    return r > 170 and g > 170 and b < 90
+
+
+# ---------------------------------------------------------------------------------------------------
+# Frames that run by themselves
+
+
+@check('frames')
+def idle_program_sleeps(app):
+    park_pointer(app)
+    try:
+        sleeps(app, 'before anything moves')
+    except CheckFailed:
+        raise CheckFailed('with nothing animated and no input the program uses %.0f %% of a core' %
+                          (100 * app.cpu_share(2.0)))
+
+
+@check('frames')
+def traffic_moves_without_input(app):
+    app.click_button('Traffic Movement')
+    park_pointer(app)
+    x, y, w, h = app.view_rect()
+    ground = (x, y + h // 3, w, h - h // 3)  # below the sky: the roads and the crossing
+    time.sleep(1.0)
+    first = app.screenshot()
+    rates = []
+    for _ in range(5):
+        time.sleep(1.0)
+        rates.append(app.frame_rate())
+    last = app.screenshot()
+    app.save_shot('traffic-first', first)
+    app.save_shot('traffic-last', last)
+    expect(all(r is not None and r > MIN_FPS for r in rates),
+           'the frame rate with traffic moving and no input fell to %s fps (readings %s)' %
+           (min((r for r in rates if r is not None), default=None), rates))
+    # The cars enter far off, at the crossing: give them time to come near, with no input still.
+    if first.differing_pixels(last, ground) <= 50:
+        try:
+            wait_until(lambda: first.differing_pixels(app.screenshot(), ground) > 50, 40, 'the cars to move')
+        except CheckFailed:
+            raise CheckFailed('the road area did not change in 45 s of moving traffic (%d pixels)' %
+                              first.differing_pixels(app.screenshot(), ground))
+
+
+@check('frames')
+def traffic_off_program_sleeps_again(app):
+    button = app.button('Traffic Movement')
+    if button.checked:
+        app.click(*button.centre())
+    park_pointer(app)
+    try:
+        sleeps(app, 'once the traffic stopped')
+    except CheckFailed:
+        raise CheckFailed('with the traffic stopped the program still uses %.0f %% of a core' %
+                          (100 * app.cpu_share(2.0)))
+
+
+@check('frames')
+def fly_about_with_a_key_held_moves_the_eye(app):
+    app.click_button('Fly About')
+    app.move(*view_centre(app))
+    before = app.eye_position()
+    app.key_down('Up')
+    time.sleep(0.6)
+    app.key_up('Up')
+    time.sleep(1.5)
+    after = app.eye_position()
+    expect(after is not None and after != before,
+           'Fly About with Up held left the eye at %s (was %s)' % (after, before))
+
+
+@check('frames')
+def the_speed_line_is_legible_text(app):
+    """The speed line, yellow in the view's top left corner while flying, is text: glyphs cover a part of
+    its box, not all of it."""
+    if not app.button('Fly About').checked:
+        app.click_button('Fly About')
+    app.move(*view_centre(app))
+    x, y, w, h = app.view_rect()
+    corner = (x, y, 320, 60)
+    app.key('Up')
+    shot = wait_until(lambda: (lambda s: s if s.bounding_box(yellow, corner) else None)(app.screenshot()), 10,
+                      'the speed line in the view after Up in Fly About', interval=0.2)
+    app.save_shot('fly-speed-line', shot)
+    box = shot.bounding_box(yellow, corner)
+    coverage = shot.count(yellow, box) / float(box[2] * box[3])
+    expect(0.10 <= coverage <= 0.70,
+           'the speed line is not legible text: it covers %.0f %% of its %dx%d box' %
+           (100 * coverage, box[2], box[3]))
+    app.key('Down')
+
+
+@check('frames')
+def drive_on_road_advances_without_input(app):
+    app.click_button('Drive On Road')
+    dialog = app.find('dialog', 'Driver Instructions')
+    ok = app.a11y.find('push button', 'OK', within=dialog)
+    app.click(*ok.centre())
+    park_pointer(app)
+    wait_until(lambda: app.eye_position(), 20, 'the eye position while driving')
+    time.sleep(1.0)
+    first = app.eye_position()
+    time.sleep(2.0)
+    second = app.eye_position()
+    expect(first != second, 'the car stood still for 2 s of driving without input at %s' % (second,))
+    app.click_button('Look About')
+
+
+# ---------------------------------------------------------------------------------------------------
+# Clicks in the view
+
+
+OVERLAYS = ['Compass', 'Cockpit', 'Dashboard', 'Position Map', 'Rotate Position Map', 'Show Date and Time']
+
+
+def safe_view_point(app):
+    """A point of the view away from the Visual Options window (which stands at its top left)."""
+    x, y, w, h = app.view_rect()
+    return x + w * 3 // 4, y + h * 3 // 4
+
+
+def visual_options_shown(app):
+    # A window of its own beside the main one; Qt gives a plain top-level widget no role of its own.
+    return [n for n in app.a11y.application().children() if n.name == 'Visual Options' and n.showing]
+
+
+def visual_options(app):
+    return wait_until(lambda: visual_options_shown(app), 20, 'the Visual Options window')[0]
+
+
+@check('clicks')
+def each_overlay_then_a_click_in_the_view(app):
+    app.click_button('Visual Options')
+    window = visual_options(app)
+    for name in OVERLAYS:
+        item = app.a11y.find('list item', name, within=window)
+        ix, iy, iw, ih = item.extents()
+        if not item.checked:
+            app.click(ix + 8, iy + ih // 2)  # the check box of the item
+            wait_until(lambda: item.checked, 10, 'the switch %r on' % name)
+        app.click(*safe_view_point(app))
+        time.sleep(1.0)
+        app.save_shot('overlay-%s' % name.replace(' ', '-'))
+        app.require_alive('after %s on and a click in the view' % name)
+        app.click(ix + 8, iy + ih // 2)
+        wait_until(lambda: not item.checked, 10, 'the switch %r off' % name)
+
+
+@check('clicks')
+def closing_visual_options_releases_its_button(app):
+    button = app.button('Visual Options')
+    if not button.checked:
+        app.click(*button.centre())
+    window = visual_options(app)
+    close = app.a11y.find('push button', 'Close', within=window)
+    app.click(*close.centre())
+    wait_until(lambda: not visual_options_shown(app), 10, 'the Visual Options window to close')
+    time.sleep(0.5)
+    expect(not app.button('Visual Options').checked, 'the "Visual Options" button stayed down after Close')
+
+
+@check('clicks')
+def right_click_opens_the_pop_up_menu(app):
+    before = app.screenshot()
+    app.click(*safe_view_point(app), button=3)
+    try:
+        item = app.find('menu item', 'Distance Between', timeout=10)
+    except CheckFailed:
+        raise CheckFailed('a right click in the view opened no pop-up menu with "Distance Between"')
+    after = app.screenshot()
+    app.save_shot('pop-up-menu', after)
+    x, y, w, h = item.extents()
+    expect(before.differing_pixels(after, (x, y, w, h)) > 20, 'the pop-up menu is not on the screen')
+    app.key('Escape')
+
+
+# ---------------------------------------------------------------------------------------------------
+# Commands: the File menu, the tool bars and the keyboard
+
+
+@check('commands')
+def file_open_lists_the_scene_files_of_the_folder(app):
+    item = menu_item(app, 'alt+f', 'Open...')
+    app.click(*item.centre())
+    dialog = app.find('dialog', re.compile('Open.*'))
+    app.save_shot('file-open')
+    try:
+        wait_until(lambda: [n for n in app.a11y.find_all(name='KavroDemo.rd', within=dialog, showing=True)
+                            if n.role in ('list item', 'table cell', 'tree item')],
+                   15, 'KavroDemo.rd in the file list')
+    finally:
+        app.key('Escape')
+        wait_until(lambda: not app.a11y.find_all('dialog', re.compile('Open.*'), showing=True), 10,
+                   'the open dialog to close')
+
+
+# Every command of the shown tool bars, with the menu item that offers it to the keyboard.
+TOOL_BAR_COMMANDS = [
+    ('Open', 'File', 'Open...'),
+    ('Look About', 'Camera', 'Look About'),
+    ('Move In and Out', 'Camera', 'Move In And Out'),
+    ('Panning', 'Camera', 'Panning'),
+    ('Fly About', 'Camera', 'Flying'),
+    ('Spin About', 'Camera', 'Spin About'),
+    ('Satellite', 'Camera', 'Satellite'),
+    ('Pedestrian', 'Camera', 'Pedestrian'),
+    ('Drive On Road', 'Camera', 'Drive On Road'),
+    ('Fly Flight Path', 'Camera', 'Fly Flight Path'),
+    ('Pause/Continue Driving', 'Camera', 'Pause'),
+    ('Visual Options', 'Options', 'Visual Options...'),
+    ('Traffic Movement', 'Options', 'Start/Stop Traffic Movement'),
+    ('Environment Movement', 'Options', 'Environment Movement'),
+    ('2D', 'Options', 'Orthographic View'),
+    ('Edit/Run Scripts', 'Options', 'Edit/Run Scripts...'),
+    ('Edit Traffic Generators', 'Options', 'Edit Traffic Generators...'),
+    ('Run Traffic Simulation', 'Options', 'Run Traffic Simulation'),
+    ('Reset Traffic Simulation', 'Options', 'Reset Traffic Simulation'),
+]
+
+
+def inside(rect, outer):
+    x, y, w, h = rect
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+@check('commands')
+def every_tool_bar_command_is_on_screen_at_the_default_size(app):
+    window = app.window.extents()
+    expect(window[2:] == (1024, 720), 'the window is %dx%d, not 1024 x 720' % window[2:])
+    app.save_shot('tool-bars')
+    shown = set()
+    for node in app.a11y.find_all(within=app.window, showing=True):
+        if node.role in ('push button', 'check box', 'toggle button') and inside(node.extents(), window):
+            shown.add(node.name)
+        if node.role == 'combo box' and inside(node.extents(), window):
+            shown.add('the before/after selector')
+    missing = [c for c, _, _ in TOOL_BAR_COMMANDS if c not in shown]
+    missing += [] if 'the before/after selector' in shown else ['the before/after selector']
+    expect(not missing, 'not on the screen at 1024 x 720: %s' % ', '.join(missing))
+
+
+@check('commands')
+def every_tool_bar_command_has_a_menu_item(app):
+    missing = []
+    menus = {}
+    for node in app.a11y.find_all('menu item', within=app.window):
+        menus.setdefault(node.name, []).append(node)
+    bar = app.a11y.find('menu bar', within=app.window)
+    titles = {n.name: n for n in bar.children() if n.showing}
+    for command, menu, caption in TOOL_BAR_COMMANDS:
+        if menu not in titles:
+            missing.append('%s (no menu %s)' % (command, menu))
+            continue
+        items = app.a11y.find_all('menu item', caption, within=titles[menu])
+        if not items:
+            missing.append('%s (%s > %s)' % (command, menu, caption))
+    expect(not missing, 'tool-bar commands without a menu item: %s' % ', '.join(missing))
+
+
+@check('commands')
+def the_keyboard_reaches_a_tool_bar_command(app):
+    """Alt+O opens the Options menu, P (the marked letter of "Edit/Run Scripts...") runs the command."""
+    menu_item(app, 'alt+o', 'Edit/Run Scripts...')
+    app.key('p')
+    dialog = app.find('dialog', 'Script List Editor')
+    app.save_shot('scripts-by-keyboard')
+    app.key('Escape')
+    wait_until(lambda: not app.a11y.find_all('dialog', 'Script List Editor', showing=True), 10,
+               'the script list to close')
+
+
+# ---------------------------------------------------------------------------------------------------
+# A script run
+
+
+def message_rect(app):
+    x, y, w, h = app.view_rect()
+    return x + 50, y + 50, scenes.MESSAGE_SIZE[0], scenes.MESSAGE_SIZE[1]
+
+
+def magenta(r, g, b):
+    return r > 200 and g < 60 and b > 200
+
+
+def play_script(app):
+    """Runs the scene's one script from the script list and waits for its end, watching the view's top
+    left corner for its message meanwhile. Played once per session; the checks judge what it saw."""
+    if not hasattr(app, 'script_run'):
+        try:
+            app.script_run = _play_script(app)
+        except CheckFailed as e:
+            app.script_run = e
+    if isinstance(app.script_run, CheckFailed):
+        raise app.script_run
+    return app.script_run
+
+
+def _play_script(app):
+    start = app.eye_position()
+    app.click_button('Edit/Run Scripts')
+    dialog = app.find('dialog', 'Script List Editor')
+    run = app.a11y.find('push button', 'Run', within=dialog)
+    wait_until(lambda: run.enabled, 10, '"Run" enabled for the first script')
+    app.click(*run.centre())
+    clicked = time.monotonic()
+    park_pointer(app)
+
+    def movement_bar():
+        app.require_alive('during the script')
+        return [n for n in app.a11y.find_all(name='Look About', showing=True)
+                if n.role in ('push button', 'check box', 'toggle button')]
+    # While a script plays, its own tool bar stands in place of the movement one.
+    wait_until(lambda: not movement_bar() or app.eye_position() != start, 10, 'the script to start')
+    message = None
+    deadline = clicked + scenes.SCRIPT_END - 1
+    while message is None and time.monotonic() < deadline and app.alive():
+        shot = app.screenshot()
+        rect = message_rect(app)
+        if shot.count(magenta, rect) > 0.8 * rect[2] * rect[3]:
+            message = shot
+        time.sleep(0.2)
+    app.save_shot('script-message' if message else 'script-no-message', message)
+    wait_until(movement_bar, scenes.SCRIPT_END + 30, 'the script to end by itself (the movement tool bar back)')
+    app.save_shot('script-end')
+    return {'start': start, 'end': app.eye_position(), 'message': message}
+
+
+@check('script')
+def a_script_plays_to_its_end_and_moves_the_camera(app):
+    run = play_script(app)
+    start, end = run['start'], run['end']
+    expect(end is not None and end != start,
+           'the script did not move the camera (eye at %s, was %s)' % (end, start))
+    ex, _, ez = scenes.CROSSING_EYE
+    expect(abs(end[0] - ez) < 1 and abs(end[1] - ex) < 1,
+           'the script left the eye at %s, not at the camera position (%g, %g)' % (end, ex, ez))
+
+
+@check('script')
+def the_script_shows_its_corner_message(app):
+    expect(play_script(app)['message'] is not None,
+           'the script\'s corner message never showed in the view\'s top left corner')
+
+
+# ---------------------------------------------------------------------------------------------------
+# Failures the user is told about
+
+
+@check('failures')
+def a_package_that_is_no_zip_is_reported(app):
+    dialogs = wait_until(lambda: [n for n in app.a11y.application().children()
+                                  if ('dialog' in n.role or 'alert' in n.role) and n.showing], 60, 'a message')
+    texts = ' '.join(n.name for d in dialogs for n in d.walk() if n.role == 'label')
+    app.save_shot('not-a-zip')
+    expect('NotAZip.zip' in texts, 'the message does not name the package: %r' % texts)
+
+
+# ---------------------------------------------------------------------------------------------------
+
+
+def session_program(name, args, work):
+    if name == 'script':
+        folder = os.path.join(work, 'scene folder #1')
+        return [scenes.write_package(os.path.join(folder, 'Kavro Tour #2.zip'), scenes.script_scene())]
+    if name == 'failures':
+        path = os.path.join(work, 'NotAZip.zip')
+        with open(path, 'wb') as f:
+            f.write(b'this is a scene package in name only\n')
+        return [path]
+    return [scenes.DEMO_PACKAGE]
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('--program', required=True)
+    parser.add_argument('--shots')
+    parser.add_argument('session', choices=sorted(SESSIONS))
+    parser.add_argument('--skip', action='append', default=[], metavar='CHECK',
+                        help='leave a check out (repeatable)')
+    parser.add_argument('checks', nargs='*')
+    args = parser.parse_args(argv[1:])
+    known = {c.__name__ for cs in SESSIONS.values() for c in cs}
+    unknown = [n for n in args.checks + args.skip if n not in known]
+    if unknown:
+        parser.error('no such check: %s' % ', '.join(unknown))
+    checks = [c for c in SESSIONS[args.session]
+              if (not args.checks or c.__name__ in args.checks) and c.__name__ not in args.skip]
+    failures = []
+    with tempfile.TemporaryDirectory(prefix='kavro-e2e-scenes-') as work:
+        program_args = session_program(args.session, args, work)
+        started = time.monotonic()
+        with Program(args.program, program_args, shots=args.shots, name=args.session) as app:
+            if args.session != 'failures':
+                app.wait_for_scene()
+            print('%s: the program is up after %.1f s' % (args.session, time.monotonic() - started), flush=True)
+            for function in checks:
+                t0 = time.monotonic()
+                try:
+                    function(app)
+                    app.require_alive('after the check')
+                    print('PASS %s (%.1f s)' % (function.__name__, time.monotonic() - t0), flush=True)
+                except Exception as e:  # every check reports, whatever failed
+                    detail = str(e) if isinstance(e, CheckFailed) else traceback.format_exc()
+                    print('FAIL %s: %s' % (function.__name__, detail), flush=True)
+                    failures.append(function.__name__)
+                    app.save_shot('fail-%s' % function.__name__) if app.alive() else None
+                    if not app.alive():
+                        print('the program ended; its output:\n%s' % app.log()[-3000:], flush=True)
+                        break
+    if failures:
+        print('%d of %d checks failed: %s' % (len(failures), len(checks), ', '.join(failures)))
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

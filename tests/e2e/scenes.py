@@ -1,0 +1,67 @@
+"""Packages the end-to-end checks open: the demo scene, and the demo with a camera position, a corner
+message and a script that uses them, written with the demo's own writer."""
+import os
+import sys
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(ROOT, 'data', 'demo'))
+sys.path.insert(0, os.path.join(ROOT, 'tools'))
+import make_demo  # noqa: E402
+from make_resources import write_zip  # noqa: E402
+
+DEMO_PACKAGE = os.path.join(ROOT, 'data', 'demo', 'KavroDemo.zip')
+
+# The corner message: a square of one strong colour that nothing else in the demo shows.
+MESSAGE_COLOUR = (255, 0, 255)
+MESSAGE_SIZE = (200, 80)
+# Where the script puts the camera: south-west of the crossing, looking at it.
+CROSSING_EYE = (1440.0, 112.0, 1215.0)
+CROSSING_VIEW = (1500.0, 100.0, 1275.0)
+SCRIPT_END = 6.0  # seconds
+
+
+def script_lines():
+    """A camera position, a message in the top left corner, and "Tour": the message shows, the camera
+    goes to the position and turns 90 degrees, the message goes, the script ends."""
+    r, g, b = MESSAGE_COLOUR
+    out = ['  cameraPosition.size = 1', '  cameraPosition.name[1] = "Crossing"']
+    for i, v in enumerate(CROSSING_EYE, 1):
+        out.append('  cameraPosition.eye[1, %d] = %s' % (i, make_demo.fmt(v)))
+    for i, v in enumerate(CROSSING_VIEW, 1):
+        out.append('  cameraPosition.viewPoint[1, %d] = %s' % (i, make_demo.fmt(v)))
+    out += ['  scriptMessageList.size = 1', '  scriptMessageList.name[1] = "Welcome"',
+            '  scriptMessageList.line[1, 1] = "Welcome to the crossing"',
+            '  scriptMessageList.width[1] = %d' % MESSAGE_SIZE[0],
+            '  scriptMessageList.height[1] = %d' % MESSAGE_SIZE[1],
+            '  scriptMessageList.colour[1] = %d' % (r | g << 8 | b << 16),
+            '  scriptMessageList.position[1] = 0', '  scriptMessageList.fontName[1] = "DejaVu Sans"',
+            '  scriptMessageList.fontSize[1] = 10', '  scriptMessageList.fontColour[1] = 0']
+    actions = [  # time, code, argument key, value
+        (0.1, 27, 'intArg', '0'),  # show message 1
+        (0.5, 20, 'strArg', '"Crossing"'),  # camera position
+        (1.0, 21, 'floatArg', '90'),  # turn the heading 90 degrees
+        (SCRIPT_END, 28, 'intArg', '0'),  # hide message 1
+    ]
+    out += ['  scriptList.size = 1', '  scriptList[1] = ScriptClass', '    name = "Tour"',
+            '    actionList.size = %d' % len(actions)]
+    for i, (time, code, key, value) in enumerate(actions, 1):
+        out += ['    actionList.time[%d] = %s' % (i, make_demo.fmt(time)),
+                '    actionList.action[%d] = %d' % (i, code), '    actionList.%s[%d] = %s' % (key, i, value)]
+    out.append('  end ScriptClass')
+    return out
+
+
+def script_scene():
+    scene = make_demo.demo_scene()
+    end = b'end ProjectClass\n'
+    assert scene.endswith(end)
+    return scene[:-len(end)] + ('\n'.join(script_lines()) + '\n').encode() + end
+
+
+def write_package(path, scene):
+    """A package of one scene named after the package, as the program looks for it."""
+    name = os.path.splitext(os.path.basename(path))[0] + '.rd'
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write_zip(path, [(name, scene)])
+    return path

@@ -1,0 +1,131 @@
+// A 3 x 3 grid of two-lane roads generated as opening a scene generates it: its drive paths, their
+// relations and every lane curve must come out bit for bit as they did before the generation was made
+// faster. The fingerprint below was taken from the slower code.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "intersections/IntersectionDrivepath.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
+#include "roads/RoadList.h"
+#include "tests/intersections/IntersectionTestSupport.h"
+
+namespace isect_test {
+namespace {
+
+// FNV-1a over the exact bits of every value.
+class Fingerprint {
+public:
+    void Add(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            hash_ ^= p[i];
+            hash_ *= 1099511628211ull;
+        }
+        ++values_;
+    }
+    void Add(float v) { Add(&v, sizeof v); }
+    void Add(int32_t v) { Add(&v, sizeof v); }
+    void Add(const ZvPointType& p) {
+        Add(p.x);
+        Add(p.y);
+        Add(p.z);
+    }
+    void Add(const RoadLaneCurveClass& curve) {
+        Add(curve.FirstPointIndex());
+        Add(curve.LastPointIndex());
+        for (int32_t k = curve.FirstPointIndex(); k <= curve.LastPointIndex(); ++k) {
+            const RoadLaneCurveDataType p = curve.GetPointData(k);
+            Add(p.Position);
+            Add(p.Distance);
+            Add(p.Curvature);
+            Add(p.CurveSpeed);
+            Add(p.BankAngle);
+            Add(p.Lane);
+            Add(p.RoadModelIndex);
+        }
+    }
+    uint64_t Hash() const { return hash_; }
+    int64_t Values() const { return values_; }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+    int64_t values_ = 0;
+};
+
+class GridNetworkTest : public IntersectionTest {};
+
+int32_t PlaceOf(const IntersectionClass& x, const IntersectionDrivepathClass* path) {
+    for (int32_t j = 1; j <= x.DrivepathCount(); ++j)
+        if (x.intersectionDrivepaths->Item(j) == path) return j;
+    return -1;
+}
+
+void AddZone(Fingerprint& f, const IntersectionClass& x, const IntersectionDrivepathMergeConflictType& r) {
+    f.Add(PlaceOf(x, r.Other));
+    f.Add(r.ThisStart);
+    f.Add(r.ThisEnd);
+    f.Add(r.OtherStart);
+    f.Add(r.OtherEnd);
+}
+
+TEST_F(GridNetworkTest, DrivePathsRelationsAndLaneCurvesAreAsBefore) {
+    std::vector<road_test::RoadSpec> roads;
+    for (int k = -1; k <= 1; ++k) {
+        roads.push_back(RoadAlong({0, 250, 250, 200.0 * k}, "east " + std::to_string(k + 2)));
+        roads.push_back(RoadAlong({90, 250, 250, 200.0 * k}, "north " + std::to_string(k + 2)));
+    }
+    Read(road_test::SceneSpec{{road_test::DualCarriageway(2)}, roads});
+    project->GenerateRoadsAndIntersections(nullptr, 7);
+    ASSERT_EQ(project->GetIntersectionCount(), 9);
+
+    Fingerprint f;
+    int32_t paths = 0, laneCurves = 0, relations = 0;
+    for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i) {
+        const IntersectionClass& x = *project->intersections->Intersection(i);
+        ASSERT_TRUE(x.MakeSucceeded()) << LogText(x);
+        for (int32_t j = 1; j <= x.DrivepathCount(); ++j) {
+            IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(j);
+            ++paths;
+            f.Add(p.Length());
+            f.Add(p.StopPoint);
+            f.Add(int32_t(p.direction));
+            for (int32_t k = 1; k <= p.DrawpointCount(); ++k)
+                f.Add(p.drawpoints[size_t(k)].point);
+            f.Add(p.GiveWayCount());
+            for (int32_t k = 1; k <= p.GiveWayCount(); ++k)
+                f.Add(PlaceOf(x, p.GiveWay(k)));
+            f.Add(p.MergeCount());
+            for (int32_t k = 1; k <= p.MergeCount(); ++k)
+                AddZone(f, x, p.Merge(k));
+            f.Add(p.ConflictCount());
+            for (int32_t k = 1; k <= p.ConflictCount(); ++k)
+                AddZone(f, x, p.Conflict(k));
+            relations += p.GiveWayCount() + p.MergeCount() + p.ConflictCount();
+            if (p.LaneCurve) {
+                f.Add(*p.LaneCurve);
+                ++laneCurves;
+            }
+        }
+    }
+    for (int32_t r = 1; r <= project->GetRoadCount(); ++r)
+        for (const auto& curve : Road(r).laneCurves)
+            if (curve) {
+                f.Add(*curve);
+                ++laneCurves;
+            }
+    // Four entries of two lanes at each crossing, every lane to every exit lane.
+    EXPECT_EQ(paths, 9 * 64);
+    EXPECT_GT(relations, paths);
+    EXPECT_GT(laneCurves, 9 * 16);
+    std::printf("grid fingerprint %016llx over %lld values\n", (unsigned long long)f.Hash(),
+                (long long)f.Values());
+    EXPECT_EQ(f.Hash(), 0xf6d736e3bd6a419cull);
+}
+
+} // namespace
+} // namespace isect_test
