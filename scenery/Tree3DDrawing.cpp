@@ -3,7 +3,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/FastTrig.h"
@@ -50,18 +52,75 @@ void BeginFoliage() {
     glDisable(GL_LIGHTING);
 }
 
-// The camera-facing square of half edge s at the current origin.
-void DrawSquare(double s) {
-    const bool wire = DisplaySwitches[_WireFrame];
-    if (wire) glDisable(GL_TEXTURE_2D);
-    glBegin(wire ? GL_LINE_LOOP : GL_QUADS);
-    glTexCoord2d(0, 1), glVertex3d(-s, s, 0);
-    glTexCoord2d(0, 0), glVertex3d(-s, -s, 0);
-    glTexCoord2d(1, 0), glVertex3d(s, -s, 0);
-    glTexCoord2d(1, 1), glVertex3d(s, s, 0);
-    glEnd();
-    if (wire) glEnable(GL_TEXTURE_2D);
-}
+// A tree's leaves or blossoms, gathered in eye coordinates and drawn at once. A square faces the camera,
+// so only its centre goes through the branch's matrix; the rest is an offset in the eye's axes.
+struct FoliageBatch {
+    std::vector<float> texCoords, colours, vertices; // 2, 3 and 4 floats a corner
+    bool coloured = false;
+    float last[3] = {1, 1, 1};
+
+    void Begin(bool perCornerColour) {
+        coloured = perCornerColour;
+        texCoords.clear();
+        colours.clear();
+        vertices.clear();
+    }
+    // The square of half edge s centred at p under the modelview m, turned by angle degrees about the
+    // middle of its top edge when it sways.
+    void Add(const float (&m)[16], const ZvPointType& p, double s, bool sways, double angle,
+             const float* colour) {
+        double t[4];
+        for (int i = 0; i < 4; ++i)
+            t[i] = double(m[i]) * p.x + double(m[4 + i]) * p.y + double(m[8 + i]) * p.z + double(m[12 + i]);
+        double c = 1, sn = 0;
+        if (sways) {
+            const double a = double(float(angle)) * M_PI / 180;
+            c = std::cos(a);
+            sn = std::sin(a);
+        }
+        static constexpr float kCorner[4][2] = {{-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
+        for (const auto& k : kCorner) {
+            const double x = k[0] * s, y = k[1] * s - s;
+            const double ex = c * x - sn * y, ey = sn * x + c * y + s;
+            vertices.insert(vertices.end(), {float(t[0] + ex), float(t[1] + ey), float(t[2]),
+                                             float(t[3] + double(m[3]) * ex + double(m[7]) * ey)});
+            texCoords.insert(texCoords.end(), {k[0] > 0 ? 1.0f : 0.0f, k[1] > 0 ? 1.0f : 0.0f});
+            if (coloured) colours.insert(colours.end(), colour, colour + 3);
+        }
+        if (coloured) std::copy(colour, colour + 3, last);
+    }
+    void Flush() {
+        const auto n = GLsizei(vertices.size() / 4);
+        if (n == 0) return;
+        const bool wire = DisplaySwitches[_WireFrame];
+        glPushMatrix();
+        glLoadIdentity();
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(4, GL_FLOAT, 0, vertices.data());
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+        if (coloured) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(3, GL_FLOAT, 0, colours.data());
+        }
+        if (wire) {
+            glDisable(GL_TEXTURE_2D);
+            for (GLsizei i = 0; i < n; i += 4)
+                glDrawArrays(GL_LINE_LOOP, i, 4);
+            glEnable(GL_TEXTURE_2D);
+        } else {
+            glDrawArrays(GL_QUADS, 0, n);
+        }
+        glPopClientAttrib();
+        glPopMatrix();
+        // The current colour as the last leaf left it.
+        if (coloured) glColor3fv(last);
+    }
+};
+
+// Kept between trees so that a frame grows its arrays once.
+FoliageBatch Foliage;
 
 // A branch swings between its limits and turns at them. No time or no wind moves nothing, not even
 // a branch that starts beyond its limits.
@@ -140,14 +199,18 @@ void TrunkClass::DrawTree(TZvOpenGL& view, bool moveBranches, double dT, bool mo
         BeginFoliage();
         Bind(tree->drawnLeafTexture, view);
         glColor3d(1, 1, 1);
+        Foliage.Begin(true);
         Draw(view, tdkLeaves, dT, moveBranches, moveLeaves);
+        Foliage.Flush();
     }
     if (showBlossoms) {
         SetMaterialColour(TreeWhite);
         if (!showLeaves) BeginFoliage();
         Bind(tree->blossomTexture, view);
         glColor3d(1, 1, 1);
+        Foliage.Begin(false);
         Draw(view, tdkBlossoms, dT, moveBranches, moveLeaves);
+        Foliage.Flush();
     }
     if (showLeaves || showBlossoms) {
         glEnable(GL_LIGHTING);
@@ -229,14 +292,13 @@ void BranchClass::DrawBarkRow(int32_t r) {
 void BranchClass::DrawLeaves(TZvOpenGL& view, bool moveLeaves, double dT, int32_t from, int32_t to) {
     if (view.ReflectionPass) glDisable(GL_LIGHTING);
     const double s = tree->leafSize;
-    if (!(s > 0)) return;
+    if (!(s > 0) || leafCount <= 0) return;
     const double delta = FastSinDeg(dT * swayRate * 10);
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
     for (int32_t k = 1; k <= leafCount; ++k) {
         TreeLeafType& leaf = leaves[size_t(k)];
         if (leaf.ring < from || leaf.ring > to) continue;
-        glPushMatrix();
-        glTranslatef(leaf.position.x, leaf.position.y, leaf.position.z);
-        FaceCamera();
         if (moveLeaves) {
             // Leaves reverse past their limit rather than at it: unclamped, they may overshoot by a step.
             leaf.swayAngle += leaf.swayUp ? delta : -delta;
@@ -244,26 +306,19 @@ void BranchClass::DrawLeaves(TZvOpenGL& view, bool moveLeaves, double dT, int32_
                 leaf.swayUp = false;
             else if (leaf.swayAngle < -leafSwayLimit)
                 leaf.swayUp = true;
-            glTranslated(0, s, 0);
-            glRotated(leaf.swayAngle, 0, 0, 1);
-            glTranslated(0, -s, 0);
         }
-        glColor3f(leaf.colour[0], leaf.colour[1], leaf.colour[2]);
-        tree3ddrawing::DrawSquare(s);
-        glPopMatrix();
+        tree3ddrawing::Foliage.Add(m, leaf.position, s, moveLeaves, leaf.swayAngle, leaf.colour.data());
     }
 }
 
 void BranchClass::DrawBlossoms(TZvOpenGL&, int32_t from, int32_t to) {
     const double s = tree->blossomSize;
-    if (!(s > 0)) return;
+    if (!(s > 0) || blossomCount <= 0) return;
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
     for (int32_t k = 1; k <= blossomCount; ++k) {
         const TreeLeafType& blossom = blossoms[size_t(k)];
         if (blossom.ring < from || blossom.ring > to) continue;
-        glPushMatrix();
-        glTranslatef(blossom.position.x, blossom.position.y, blossom.position.z);
-        FaceCamera();
-        tree3ddrawing::DrawSquare(s);
-        glPopMatrix();
+        tree3ddrawing::Foliage.Add(m, blossom.position, s, false, 0, nullptr);
     }
 }

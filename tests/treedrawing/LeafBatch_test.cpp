@@ -1,0 +1,201 @@
+// The leaves and blossoms of a tree go to the card in one draw; these tests hold that to the picture the
+// tree gave when every leaf was its own square under its own camera-facing matrix.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <array>
+#include <functional>
+
+#include "foundation/helpers/FastTrig.h"
+#include "foundation/helpers/GLDrawing.h"
+#include "scenery/Tree3DBranch.h"
+#include "tests/treedrawing/TreeTestSupport.h"
+
+namespace tree_test {
+namespace {
+
+void SquareOneByOne(const ZvPointType& at, double s, bool sways, double angle) {
+    glPushMatrix();
+    glTranslatef(at.x, at.y, at.z);
+    FaceCamera();
+    if (sways) {
+        glTranslated(0, s, 0);
+        glRotated(angle, 0, 0, 1);
+        glTranslated(0, -s, 0);
+    }
+    const bool wire = DisplaySwitches[_WireFrame];
+    if (wire) glDisable(GL_TEXTURE_2D);
+    glBegin(wire ? GL_LINE_LOOP : GL_QUADS);
+    glTexCoord2d(0, 1), glVertex3d(-s, s, 0);
+    glTexCoord2d(0, 0), glVertex3d(-s, -s, 0);
+    glTexCoord2d(1, 0), glVertex3d(s, -s, 0);
+    glTexCoord2d(1, 1), glVertex3d(s, s, 0);
+    glEnd();
+    if (wire) glEnable(GL_TEXTURE_2D);
+    glPopMatrix();
+}
+
+// One branch's leaves (or blossoms) on rings from..to, each drawn and swayed on its own.
+void FoliageOneByOne(BranchClass& b, bool blossomsToo, bool moveLeaves, double dT, int32_t from, int32_t to) {
+    if (blossomsToo) {
+        for (int32_t k = 1; k <= b.blossomCount; ++k) {
+            const TreeLeafType& blossom = b.blossoms[size_t(k)];
+            if (blossom.ring >= from && blossom.ring <= to)
+                SquareOneByOne(blossom.position, b.tree->blossomSize, false, 0);
+        }
+        return;
+    }
+    const double delta = FastSinDeg(dT * b.swayRate * 10);
+    for (int32_t k = 1; k <= b.leafCount; ++k) {
+        TreeLeafType& leaf = b.leaves[size_t(k)];
+        if (leaf.ring < from || leaf.ring > to) continue;
+        if (moveLeaves) {
+            leaf.swayAngle += leaf.swayUp ? delta : -delta;
+            if (leaf.swayAngle > b.leafSwayLimit)
+                leaf.swayUp = false;
+            else if (leaf.swayAngle < -b.leafSwayLimit)
+                leaf.swayUp = true;
+        }
+        glColor3f(leaf.colour[0], leaf.colour[1], leaf.colour[2]);
+        SquareOneByOne(leaf.position, b.tree->leafSize, moveLeaves, leaf.swayAngle);
+    }
+}
+
+// A branch's foliage and that of the branches it carries, swung about ring 2 as the bark is.
+void BranchOneByOne(BranchClass& b, TrunkClass* carrier, bool blossoms, bool moveBranches, bool moveLeaves,
+                    double dT, bool alongX) {
+    auto children = [&](int32_t from, int32_t to) {
+        if (!carrier) return;
+        for (int32_t i = 1; i <= carrier->branchCount; ++i) {
+            BranchClass& child = *carrier->branches[size_t(i)];
+            if (child.attachRing >= from && child.attachRing <= to)
+                BranchOneByOne(child, nullptr, blossoms, moveBranches, moveLeaves, dT, alongX);
+        }
+    };
+    children(0, 1);
+    FoliageOneByOne(b, blossoms, moveLeaves, dT, 0, 1);
+    const bool swings = moveBranches && b.ringCount >= 2;
+    if (swings) {
+        const ZvPointType& c = b.rings[2].centre;
+        glPushMatrix();
+        glTranslated(c.x, c.y, c.z);
+        glRotated(b.swayAngle, alongX ? 1 : 0, 0, alongX ? 0 : 1);
+        glTranslated(-c.x, -c.y, -c.z);
+    }
+    children(2, b.ringCount);
+    FoliageOneByOne(b, blossoms, moveLeaves, dT, 2, b.ringCount);
+    if (swings) glPopMatrix();
+}
+
+// The tree's bark through its own drawing, then its leaves and blossoms one by one in the same state.
+void TreeOneByOne(Tree3DClass& tree, TZvOpenGL& view, bool moveBranches, double dT, bool moveLeaves,
+                  bool showBlossoms, bool alongX) {
+    tree.Draw(view, moveBranches, dT, moveLeaves, false, false);
+    static constexpr float kWhite[4] = {1, 1, 1, 1};
+    glEnable(GL_TEXTURE_2D);
+    SetMaterialColour(kWhite);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glBindTexture(GL_TEXTURE_2D, tree.leafTexture->GetGLName(view));
+    glColor3d(1, 1, 1);
+    BranchOneByOne(*tree.trunk, tree.trunk.get(), false, moveBranches, moveLeaves, dT, alongX);
+    if (showBlossoms) {
+        glBindTexture(GL_TEXTURE_2D, tree.blossomTexture->GetGLName(view));
+        glColor3d(1, 1, 1);
+        BranchOneByOne(*tree.trunk, tree.trunk.get(), true, moveBranches, moveLeaves, dT, alongX);
+    }
+    glEnable(GL_LIGHTING);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+}
+
+class LeafBatch : public TreeDrawing {
+protected:
+    static constexpr int kTrees = 6;
+    // Trees of different seeds, ages and blossoms, grown and given the same wind for the same seed.
+    std::array<Tree3DClass*, kTrees> Forest(uint32_t seed) {
+        zvrandom::SetRandSeed(seed);
+        std::array<Tree3DClass*, kTrees> forest{};
+        for (int i = 0; i < kTrees; ++i) {
+            Tree3DClass& type = Type();
+            type.radius = 0.2 + 0.1 * (i % 3);
+            type.blossomSize = i % 2 ? 0.15 : 0;
+            type.SetSeedAndGenerate(30 + i, type.DesignedAge * (0.6 + 0.1 * i));
+            type.ApplyWind(250);
+            forest[size_t(i)] = &type;
+        }
+        return forest;
+    }
+    // Seen in perspective from above one corner, so that no leaf faces the camera along an axis.
+    void DrawForest(const std::array<Tree3DClass*, kTrees>& forest,
+                    const std::function<void(Tree3DClass&)>& drawTree) {
+        ASSERT_TRUE(view->MakeCurrent(true));
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(50, double(W) / H, 1, 300);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(-9, 11, 16, 5, 3, -4, 0, 1, 0);
+        view->ApplyLights();
+        for (int i = 0; i < kTrees; ++i) {
+            glPushMatrix();
+            glTranslated(5.0 * (i % 3), 0, -6.0 * (i / 3));
+            glRotated(37.0 * i, 0, 1, 0);
+            drawTree(*forest[size_t(i)]);
+            glPopMatrix();
+        }
+        glFinish();
+        pixels = view->Surface()->ReadPixels(0, 0, W, H);
+    }
+};
+
+TEST_F(LeafBatch, ASwayingForestLooksAsWhenEachLeafWasDrawnOnItsOwn) {
+    struct Case {
+        const char* what;
+        int32_t windDirection;
+        bool moveBranches, moveLeaves, wire;
+    };
+    for (const Case& c :
+         {Case{"sideways wind", 2, true, true, false}, Case{"wind along x", 0, true, true, false},
+          Case{"still leaves on swaying branches", 2, true, false, false},
+          Case{"a calm forest", 2, false, false, false}, Case{"wire frame", 2, true, true, true}}) {
+        SCOPED_TRACE(c.what);
+        types.clear();
+        SetWind(c.windDirection, 30);
+        DisplaySwitches[_WireFrame] = c.wire;
+        // Two forests grown alike: one drawn as the program draws, one leaf by leaf.
+        const auto batched = Forest(5), oneByOne = Forest(5);
+        int leaves = 0;
+        for (int frame = 0; frame < 4; ++frame) {
+            DrawForest(batched, [&](Tree3DClass& tree) {
+                tree.Draw(*view, c.moveBranches, 0.1, c.moveLeaves, true, true);
+            });
+            const auto batchedPixels = pixels;
+            DrawForest(oneByOne, [&](Tree3DClass& tree) {
+                TreeOneByOne(tree, *view, c.moveBranches, 0.1, c.moveLeaves, true, c.windDirection == 0);
+            });
+            leaves = Count(IsLeaf, -100, 100);
+            EXPECT_EQ(pixels, batchedPixels) << "frame " << frame;
+            for (int i = 0; i < kTrees; ++i)
+                EXPECT_EQ(LeafAngles(*batched[size_t(i)]), LeafAngles(*oneByOne[size_t(i)])) << "tree " << i;
+        }
+        if (!c.wire) {
+            EXPECT_GT(leaves, 1000) << "too few leaves in sight to judge";
+        }
+    }
+}
+
+} // namespace
+} // namespace tree_test
