@@ -18,7 +18,7 @@ import traceback
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenes  # noqa: E402
-from kavro_e2e import CheckFailed, Program, wait_until  # noqa: E402
+from kavro_e2e import STATE_SELECTED, CheckFailed, Program, wait_until  # noqa: E402
 
 SESSIONS = {}
 
@@ -371,11 +371,39 @@ def play_script(app):
 
 
 def _play_script(app):
+    def watch(shot):
+        rect = message_rect(app)
+        return shot.count(magenta, rect) > 0.8 * rect[2] * rect[3]
+    run = run_script(app, None, scenes.SCRIPT_END, watch=watch, watch_until=scenes.SCRIPT_END - 1)
+    app.save_shot('script-message' if run['watched'] else 'script-no-message', run['watched'])
+    app.save_shot('script-end')
+    return {'start': run['start'], 'end': run['end'], 'message': run['watched']}
+
+
+SCRIPT_CLOCK = re.compile(r'\[Script (\d+) Min ([0-9.]+) Sec\]')
+
+
+def script_clock(app):
+    """The script time the window title shows while a script plays, or None."""
+    m = SCRIPT_CLOCK.search(app.window.name)
+    return None if m is None else int(m.group(1)) * 60 + float(m.group(2))
+
+
+def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
+    """Runs a script of the scene from the script list (the one named, or the first) and waits for it to
+    end by itself: its own tool bar gives way to the movement one again. Meanwhile watch(shot) sees
+    screenshots until it accepts one or watch_until seconds passed; with a label a screenshot is kept
+    every 5 s of the script's clock. Gives the eye before and after, the shot watch accepted, the latest
+    script time the title showed while it played, and the seconds from "Run" to its end."""
     start = app.eye_position()
     app.click_button('Edit/Run Scripts')
     dialog = app.find('dialog', 'Script List Editor')
+    if name is not None:
+        item = app.a11y.find('list item', name, within=dialog)
+        app.click(*item.centre())
+        wait_until(lambda: STATE_SELECTED in item.states(), 10, 'the script "%s" selected' % name)
     run = app.a11y.find('push button', 'Run', within=dialog)
-    wait_until(lambda: run.enabled, 10, '"Run" enabled for the first script')
+    wait_until(lambda: run.enabled, 10, '"Run" enabled for the script')
     app.click(*run.centre())
     clicked = time.monotonic()
     park_pointer(app)
@@ -386,18 +414,27 @@ def _play_script(app):
                 if n.role in ('push button', 'check box', 'toggle button')]
     # While a script plays, its own tool bar stands in place of the movement one.
     wait_until(lambda: not movement_bar() or app.eye_position() != start, 10, 'the script to start')
-    message = None
-    deadline = clicked + scenes.SCRIPT_END - 1
-    while message is None and time.monotonic() < deadline and app.alive():
+    watched = None
+    while watch is not None and watched is None and time.monotonic() < clicked + watch_until:
         shot = app.screenshot()
-        rect = message_rect(app)
-        if shot.count(magenta, rect) > 0.8 * rect[2] * rect[3]:
-            message = shot
+        if watch(shot):
+            watched = shot
         time.sleep(0.2)
-    app.save_shot('script-message' if message else 'script-no-message', message)
-    wait_until(movement_bar, scenes.SCRIPT_END + 30, 'the script to end by itself (the movement tool bar back)')
-    app.save_shot('script-end')
-    return {'start': start, 'end': app.eye_position(), 'message': message}
+    clocks = [None]
+
+    def ended():
+        clock = script_clock(app)
+        if clock is not None:
+            if label and int(clock // 5) != int((clocks[-1] or -5) // 5):
+                app.save_shot('%s-%02.0f' % (label, clock))
+            clocks.append(clock)
+        return movement_bar()
+    # The script's clock runs by the wall clock however slow the frames: a loaded machine only adds the
+    # start and the last frame.
+    wait_until(ended, length + 30, 'the script to end by itself (the movement tool bar back)',
+               interval=0.2 if label is None else 0.5)
+    return {'start': start, 'end': app.eye_position(), 'watched': watched, 'clock': clocks[-1],
+            'seconds': time.monotonic() - clicked}
 
 
 @check('script')
@@ -415,6 +452,40 @@ def a_script_plays_to_its_end_and_moves_the_camera(app):
 def the_script_shows_its_corner_message(app):
     expect(play_script(app)['message'] is not None,
            'the script\'s corner message never showed in the view\'s top left corner')
+
+
+# ---------------------------------------------------------------------------------------------------
+# The showcase's scripts
+
+
+def play_showcase_script(app, name):
+    """Plays a script of the showcase through and checks that it ran to its last action by itself."""
+    length = scenes.showcase_scripts()[name]
+    label = re.sub(r'[^a-z]+', '-', name.lower())
+    run = run_script(app, name, length, label=label)
+    app.save_shot('%s-end' % label)
+    # Its clock, which runs by the wall clock, cannot pass its last action sooner than that after "Run".
+    expect(run['seconds'] >= length,
+           'the script "%s" ended %.1f s after "Run", before its last action at %g s (its clock last seen at %s)'
+           % (name, run['seconds'], length, run['clock']))
+    return run
+
+
+@check('showcase')
+def the_fly_over_tour_plays_to_its_end_on_the_crossing(app):
+    run = play_showcase_script(app, 'Fly-over tour')
+    # The status bar shows the eye's z and x; the showcase's plan has no offset.
+    x, _, z = scenes.showcase_camera('Crossing')
+    end = run['end']
+    expect(end is not None and abs(end[0] - z) < 1 and abs(end[1] - x) < 1,
+           'the tour ended with the eye at %s, not at the crossing (%g, %g)' % (end, z, x))
+
+
+@check('showcase')
+def the_dusk_drive_plays_to_its_end(app):
+    run = play_showcase_script(app, 'Dusk drive')
+    expect(run['end'] is not None and run['end'] != run['start'],
+           'the drive left the eye where it was (%s)' % (run['end'],))
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -437,6 +508,8 @@ def session_program(name, args, work):
     if name == 'script':
         folder = os.path.join(work, 'scene folder #1')
         return [scenes.write_package(os.path.join(folder, 'Kavro Tour #2.zip'), scenes.script_scene())]
+    if name == 'showcase':
+        return [scenes.SHOWCASE_PACKAGE]
     if name == 'failures':
         path = os.path.join(work, 'NotAZip.zip')
         with open(path, 'wb') as f:

@@ -1,16 +1,19 @@
-"""Packages the end-to-end checks open: the demo scene, and the demo with a camera position, a corner
-message and a script that uses them, written with the demo's own writer."""
+"""Packages the end-to-end checks open: the demo scene, the demo with a camera position, a corner message
+and a script that uses them, written with the demo's own writer, and the showcase scene."""
 import os
 import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, 'data', 'demo'))
+sys.path.insert(0, os.path.join(ROOT, 'data', 'showcase'))
 sys.path.insert(0, os.path.join(ROOT, 'tools'))
 import make_demo  # noqa: E402
+import make_showcase  # noqa: E402
 from make_resources import write_zip  # noqa: E402
 
 DEMO_PACKAGE = os.path.join(ROOT, 'data', 'demo', 'KavroDemo.zip')
+SHOWCASE_PACKAGE = os.path.join(ROOT, 'data', 'showcase', 'KavroShowcase.zip')
 
 # The corner message: a square of one strong colour that nothing else in the demo shows.
 MESSAGE_COLOUR = (255, 0, 255)
@@ -65,3 +68,21 @@ def write_package(path, scene):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     write_zip(path, [(name, scene)])
     return path
+
+
+def showcase_scripts():
+    """{name: the time of its last action} of the showcase's scripts, as its generator writes them."""
+    scripts, name = {}, None
+    for line in make_showcase.scripts():
+        field, _, value = line.strip().partition(' = ')
+        if field == 'name':
+            name = value.strip('"')
+            scripts[name] = 0.0
+        elif field.startswith('actionList.time['):
+            scripts[name] = max(scripts[name], float(value))
+    return scripts
+
+
+def showcase_camera(name):
+    """The eye of a camera position of the showcase."""
+    return next(eye for n, eye, _, _ in make_showcase.CAMERAS if n == name)
