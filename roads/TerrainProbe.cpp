@@ -1,5 +1,8 @@
 #include "roads/TerrainProbe.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <exception>
 
 #include "foundation/helpers/DisplaySwitches.h"
@@ -9,8 +12,46 @@
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainHeight.h"
 
+namespace terrain_probe {
+
+constexpr int32_t Radius = 20;
+constexpr int32_t Side = 2 * Radius + 1;
+using Band = std::array<bool, size_t(Side) * Side>;
+
+// Marks the cells of the neighbourhood of (c, r) whose square, grown by margin on every side, meets
+// the plan segment from a to b.
+void MarkBand(const TPoint2D& a, const TPoint2D& b, int32_t c, int32_t r, double margin, Band& band) {
+    const double dx = gridDeltaX, dz = gridDeltaZ;
+    for (int32_t di = -Radius; di <= Radius; ++di) {
+        const double column = double(c) + di;
+        const double xlo = (column - 1) * dx - margin, xhi = column * dx + margin;
+        double t0 = 0, t1 = 1;
+        const double run = b.x - a.x;
+        if (run == 0) {
+            if (a.x < xlo || a.x > xhi) continue;
+        } else {
+            t0 = (xlo - a.x) / run;
+            t1 = (xhi - a.x) / run;
+            if (t0 > t1) std::swap(t0, t1);
+            t0 = std::max(t0, 0.0);
+            t1 = std::min(t1, 1.0);
+            if (!(t0 <= t1)) continue;
+        }
+        const double z0 = a.y + (b.y - a.y) * t0, z1 = a.y + (b.y - a.y) * t1;
+        const double zlo = std::min(z0, z1) - margin, zhi = std::max(z0, z1) + margin;
+        // Cell row k spans ((k - 1) dz, k dz).
+        const double first = std::max(std::floor(zlo / dz), double(r) - Radius);
+        const double last = std::min(std::floor(zhi / dz) + 1, double(r) + Radius);
+        for (double k = first; k <= last; ++k)
+            band[size_t(int64_t(k) - r + Radius) * Side + size_t(di + Radius)] = true;
+    }
+}
+
+} // namespace terrain_probe
+
 bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const ZvPointType& above,
                         PolygonClass*& polygon, ZvPointType& hit) {
+    using namespace terrain_probe;
     polygon = nullptr;
     const TerrainClass* terrain = CurrentProject ? CurrentProject->terrain.get() : nullptr;
     if (!terrain || GridSizeX < 2 || GridSizeZ < 2) return false;
@@ -21,9 +62,24 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
         // Far beyond any grid: no cell to search.
         return false;
     }
+    // Only the cells whose triangles can meet either segment are searched, still ring by ring, so the
+    // first hit is the one the whole neighbourhood would give. A triangle reaches beyond its cell by
+    // the patch reach, and the hit test accepts points a little outside a triangle: one cell of margin
+    // covers that for any triangle whose edges are shorter than about two hundred cells.
+    const double margin = terrain->PatchReach() + std::max(gridDeltaX, gridDeltaZ) + 0.01;
+    const bool banded = terrain->BasePristine() && margin < Radius * std::min(gridDeltaX, gridDeltaZ) &&
+                        CellSpiralOffsetCount == Side * Side;
+    Band band{};
+    if (banded) {
+        const TPoint2D from{q.x, q.z};
+        MarkBand(from, TPoint2D{below.x, below.z}, c, r, margin, band);
+        MarkBand(from, TPoint2D{above.x, above.z}, c, r, margin, band);
+    }
     for (int32_t k = 1; k <= CellSpiralOffsetCount && size_t(k) < CellSpiralOffsets.size(); ++k) {
-        const int64_t i = int64_t(c) + CellSpiralOffsets[size_t(k)].first;
-        const int64_t j = int64_t(r) + CellSpiralOffsets[size_t(k)].second;
+        const int32_t di = CellSpiralOffsets[size_t(k)].first, dj = CellSpiralOffsets[size_t(k)].second;
+        if (banded && !band[size_t(dj + Radius) * Side + size_t(di + Radius)]) continue;
+        const int64_t i = int64_t(c) + di;
+        const int64_t j = int64_t(r) + dj;
         if (!(1 < i && i < GridSizeX - 1 && 1 < j && j < GridSizeZ - 1)) continue;
         const TerrainGridClass* cell = terrain->Cell(int32_t(i), int32_t(j));
         if (cell && cell->IntersectSegment(q, below, polygon, hit, above)) return true;

@@ -364,6 +364,7 @@ void TerrainClass::ResetAllCells() {
         cell.hideBase = false;
         cell.patchTriangles = nullptr;
     }
+    patchReach_ = 0;
 }
 
 void TerrainClass::InvalidateAllCells() {
@@ -384,6 +385,14 @@ void TerrainClass::AddPatchPolygon(int32_t kind, PolygonClass* polygon) {
     const int32_t j = index(c.z, gridDeltaZ, GridSizeZ);
     TerrainGridClass* cell = Cell(i, j);
     ZV_ASSERT(cell, "Assertion failure");
+    for (const VertexType* v : polygon->corners) {
+        const double x = v->position.x, z = v->position.z;
+        const double beyondX = std::max({(i - 1) * gridDeltaX - x, x - i * gridDeltaX, 0.0});
+        const double beyondZ = std::max({(j - 1) * gridDeltaZ - z, z - j * gridDeltaZ, 0.0});
+        // NaN reaches everywhere.
+        const double beyond = std::max(beyondX, beyondZ);
+        patchReach_ = beyond <= patchReach_ ? patchReach_ : beyond;
+    }
     cell->AddPolygon(kind, polygon);
 }
 

@@ -195,6 +195,10 @@ public:
     // A base list or a corner's plan position changed after the build; queries then check every cell's
     // list and its corners.
     void NoteBaseListChanged() { basePristine_ = false; }
+    // Whether every base triangle still lies in its own cell, as the grid's build left it.
+    bool BasePristine() const { return basePristine_; }
+    // How far in plan any patch triangle reaches beyond the cell it is registered in; 0 without patches.
+    double PatchReach() const { return patchReach_; }
 
 private:
     struct FreeDeleter {
@@ -232,4 +236,5 @@ private:
     mutable int32_t editDepth_ = 0;
     // Every cell's base list is still its own pair, with the corners the build gave them.
     bool basePristine_ = false;
+    double patchReach_ = 0;
 };
