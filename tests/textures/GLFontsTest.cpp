@@ -7,6 +7,7 @@
 
 #include "TextureTestSupport.h"
 #include "foundation/objectmodel/Errors.h"
+#include "platform/GlyphFont.h"
 #include "view/opengl/GLFonts.h"
 
 namespace {
@@ -93,6 +94,78 @@ TEST_F(GLFontsTest, BitmapGlyphsAreShapesNotBoxes) {
         const double box = double(right - left + 1) * (top - bottom + 1);
         EXPECT_GT(lit / box, 0.1);
         EXPECT_LT(lit / box, 0.7) << lit << " of " << box << " pixels inked";
+    }
+}
+
+// Glyphs stand on the pen's baseline, the right way up: a descender reaches below it, a cap does not.
+TEST_F(GLFontsTest, BitmapGlyphsSitOnTheBaselineUpright) {
+    fonts.Build2DFont("Arial");
+    ASSERT_NE(fonts.ListBase2D, 0u);
+    struct Case {
+        const char* glyph;
+        bool descends;
+    };
+    for (const Case& c : {Case{"T", false}, Case{"E", false}, Case{"g", true}, Case{"p", true}}) {
+        SCOPED_TRACE(c.glyph);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        glRasterPos2i(8, 20);
+        glListBase(fonts.ListBase2D);
+        glCallLists(1, GL_UNSIGNED_BYTE, c.glyph);
+        glListBase(0);
+        const std::vector<uint32_t> pixels = surface->ReadPixels(0, 0, 64, 64);
+        std::vector<int> rowInk(64, 0);
+        int left = 64;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((pixels[size_t(y * 64 + x)] & 0xFFFFFFu) != 0) {
+                    ++rowInk[size_t(63 - y)]; // top row first
+                    left = std::min(left, x);
+                }
+        int bottom = 0, top = 63;
+        while (bottom < 64 && rowInk[size_t(bottom)] == 0)
+            ++bottom;
+        while (top >= 0 && rowInk[size_t(top)] == 0)
+            --top;
+        ASSERT_LT(bottom, top);
+        if (c.descends)
+            EXPECT_LE(bottom, 18) << "a descender ends below the baseline";
+        else
+            EXPECT_NEAR(bottom, 20, 1) << "a capital stands on the baseline";
+        EXPECT_GT(top, 27);
+        EXPECT_GE(left, 7) << "ink starts at the pen";
+        EXPECT_LE(left, 11);
+    }
+    // "T" upright: its bar is on top, its stem below.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glRasterPos2i(8, 20);
+    glListBase(fonts.ListBase2D);
+    glCallLists(1, GL_UNSIGNED_BYTE, "T");
+    glListBase(0);
+    const std::vector<uint32_t> pixels = surface->ReadPixels(0, 0, 64, 64);
+    auto inkOfRow = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < 64; ++x)
+            n += (pixels[size_t((63 - y) * 64 + x)] & 0xFFFFFFu) != 0;
+        return n;
+    };
+    int top = 63;
+    while (top > 0 && inkOfRow(top) == 0)
+        --top;
+    EXPECT_GT(inkOfRow(top), 2 * inkOfRow(21));
+}
+
+// An outline's contours are rings: the point that closes one is not listed twice ("O" has two, "i" two).
+TEST_F(GLFontsTest, OutlineContoursDoNotRepeatTheirFirstPoint) {
+    TGlyphFont font("Arial", 16, false);
+    for (uint8_t code : {uint8_t('O'), uint8_t('i'), uint8_t('H')}) {
+        SCOPED_TRACE(char(code));
+        const TGlyphOutline outline = font.Outline(code);
+        ASSERT_FALSE(outline.Contours.empty());
+        for (const auto& contour : outline.Contours) {
+            ASSERT_GE(contour.size(), 3u);
+            EXPECT_FALSE(contour.front().x == contour.back().x && contour.front().y == contour.back().y);
+        }
     }
 }
 
