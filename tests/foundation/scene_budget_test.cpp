@@ -142,3 +142,48 @@ TEST(SceneMemoryBudget, AReadProjectKeepsItsFilesBudget) {
     EXPECT_EQ(reader.Budget().Used(), 0);
     if (CurrentProject == project) CurrentProject = nullptr;
 }
+
+// What a hold noted while no scene was current was never charged: the first charge under a scene must not
+// give it back (that would make room the scene never had).
+TEST(SceneMemoryHold, BytesNotedWithoutASceneAreNotChargedLater) {
+    SceneMemoryHold hold;
+    hold.Add(400, "before any scene");
+    hold.Add(INT64_MAX, "saturates");
+    EXPECT_EQ(hold.Bytes(), INT64_MAX);
+    SceneMemoryBudget budget(0, {1000, 0});
+    SceneMemoryBudget::ReadScope scope(budget);
+    hold.Add(100, "now");
+    EXPECT_EQ(hold.Bytes(), 100);
+    EXPECT_EQ(budget.Used(), 100);
+    hold.Add(-5, "nothing");
+    hold.AddProduct(3, 100, "three");
+    EXPECT_EQ(budget.Used(), 400);
+    EXPECT_THROW(hold.AddProduct(int64_t(1) << 40, int64_t(1) << 40, "too many"), ESceneBudgetError);
+    hold.Release();
+    EXPECT_EQ(budget.Used(), 0);
+}
+
+TEST(SceneMemoryBudget, TakeOverLetsGoOfTheHoldsItHadAndOfItself) {
+    SceneMemoryBudget read(0, {1000, 0}), scene(0, {MB, 0});
+    SceneMemoryHold old, moved;
+    {
+        SceneMemoryBudget::ReadScope scope(scene);
+        old.Set(300, "old scene");
+    }
+    {
+        SceneMemoryBudget::ReadScope scope(read);
+        moved.Set(200, "new scene");
+    }
+    scene.TakeOver(scene);
+    EXPECT_EQ(scene.Used(), 300) << "taking over itself changes nothing";
+    EXPECT_EQ(old.Bytes(), 300);
+    scene.TakeOver(read);
+    EXPECT_EQ(scene.Used(), 200);
+    EXPECT_EQ(old.Bytes(), 0) << "the old scene's hold is no longer charged";
+    old.Release();
+    EXPECT_EQ(scene.Used(), 200) << "and giving it back takes nothing from the new one";
+    read.Charge(50, "read again");
+    moved.Release();
+    EXPECT_EQ(scene.Used(), 0);
+    EXPECT_EQ(read.Used(), 50) << "a moved hold gives back to the budget that took it over";
+}
