@@ -127,13 +127,17 @@ def traffic_off_program_sleeps_again(app):
 
 @check('frames')
 def fly_about_with_a_key_held_moves_the_eye(app):
+    # Up sets the flying speed; the flight itself goes on while a mouse button is held in the view.
     app.click_button('Fly About')
     app.move(*view_centre(app))
     before = app.eye_position()
     app.key_down('Up')
     time.sleep(0.6)
     app.key_up('Up')
+    app.xdotool('mousedown', 1)
     time.sleep(1.5)
+    app.xdotool('mouseup', 1)
+    time.sleep(1.0)
     after = app.eye_position()
     expect(after is not None and after != before,
            'Fly About with Up held left the eye at %s (was %s)' % (after, before))

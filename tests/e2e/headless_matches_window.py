@@ -81,8 +81,8 @@ def read_bmp(data):
 
 
 def view_window(env):
-    """The id and size of the program's GL view: the largest window inside the program's largest
-    top-level window."""
+    """The id and size of the program's GL view: the largest window without windows of its own inside the
+    program's largest top-level window."""
     tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
     windows = []
     for line in tree.splitlines():
@@ -99,9 +99,12 @@ def view_window(env):
         if w[0] <= top:
             inside = inside[:k]
             break
-    if not inside:
+    # Native child widgets make their ancestors native too, so the view is the largest window that holds
+    # no other.
+    leaves = [w for k, w in enumerate(inside) if k + 1 == len(inside) or inside[k + 1][0] <= w[0]]
+    if not leaves:
         return None
-    view = max(inside, key=lambda w: w[2] * w[3])
+    view = max(leaves, key=lambda w: w[2] * w[3])
     return view[1], view[2], view[3]
 
 
