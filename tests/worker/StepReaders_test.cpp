@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "project/DrivingThread.h"
@@ -40,7 +41,10 @@ TEST(TrafficWorkerReaders, FramesWalkAndFreeTheCarsWhileTheWorkerStepsThem) {
     TDrivingThread worker(clock, [&project] { return &project; });
     int added = 0;
     double seen = 0;
-    for (int frame = 0; frame < 400; ++frame) {
+    // A loaded machine may not schedule the worker within the first frames: frames go on until one has
+    // seen a stepped car, or the time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int frame = 0; frame < 400 || (seen == 0 && std::chrono::steady_clock::now() < deadline); ++frame) {
         counter.ticks += 40;
         if (frame % 4 == 0)
             for (int k = 0; k < 3; ++k, ++added)
