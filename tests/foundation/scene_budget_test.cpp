@@ -149,6 +149,7 @@ TEST(SceneMemoryHold, BytesNotedWithoutASceneAreNotChargedLater) {
     SceneMemoryHold hold, rebuilt;
     rebuilt.Set(600, "built before any scene");
     hold.Add(400, "before any scene");
+    EXPECT_EQ(hold.Bytes(), 400);
     hold.Add(INT64_MAX, "saturates");
     EXPECT_EQ(hold.Bytes(), INT64_MAX);
     SceneMemoryBudget budget(0, {1000, 0});
