@@ -132,7 +132,7 @@ void RequireInMesh(const MD3Bytes& b, int64_t start, const TMD3MeshHeader& h, in
     b.Require(start + offset, count, what);
 }
 
-void ReadMesh(const MD3Bytes& b, int64_t start, int32_t modelFrames, TMesh& mesh) {
+void ReadMesh(const MD3Bytes& b, int64_t start, int32_t modelFrames, TMesh& mesh, SceneMemoryHold& memory) {
     TMD3MeshHeader& h = mesh.meshHeader;
     ReadMeshHeader(b, start, h);
     if (h.numberOfSkins < 0 || h.numberOfTriangles < 0 || h.numberOfVertexes < 0)
@@ -149,9 +149,9 @@ void ReadMesh(const MD3Bytes& b, int64_t start, int32_t modelFrames, TMesh& mesh
     RequireInMesh(b, start, h, h.triangleStart, nt * 12, "triangles");
     RequireInMesh(b, start, h, h.texVectorStart, nv * 8, "texture coordinates");
     RequireInMesh(b, start, h, h.vertexStart, n * VertexRecordSize, "vertices");
-    ImportClass::ChargeMemory(nt * int64_t(sizeof(mesh.triangles[0])) +
-                              nv * int64_t(sizeof(mesh.texCoords[0])) +
-                              n * int64_t(sizeof(mesh.points[0]) + sizeof(mesh.normals[0])));
+    memory.Add(nt * int64_t(sizeof(mesh.triangles[0])) + nv * int64_t(sizeof(mesh.texCoords[0])) +
+                   n * int64_t(sizeof(mesh.points[0]) + sizeof(mesh.normals[0])),
+               "MD3 mesh");
     const int64_t triangles = start + h.triangleStart;
     mesh.triangles.resize(static_cast<size_t>(nt));
     for (int64_t i = 0; i < nt; ++i)
@@ -196,12 +196,23 @@ void TMD3Model::LoadFromStream(TStream& stream, const std::string& name) {
     meshes.clear();
     links.clear();
     startFrame = endFrame = currentFrame = nextFrame = 0;
+    meshMemory.Release();
     const int64_t size = stream.Size() - stream.Position();
     if (size < 0 || size > int64_t(INT32_MAX)) throw EImportError("invalid MD3 data: file too large");
-    ImportClass::ChargeMemory(size);
+    // The file's bytes are needed only while they are read.
+    SceneMemoryHold fileMemory;
+    fileMemory.Set(size, "MD3 file");
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     stream.ReadBuffer(bytes.data(), size);
     const MD3Bytes b(std::move(bytes));
+    // A refused read keeps nothing, so it holds nothing.
+    struct ReleaseUnlessRead {
+        SceneMemoryHold& hold;
+        bool read = false;
+        ~ReleaseUnlessRead() {
+            if (!read) hold.Release();
+        }
+    } kept{meshMemory};
 
     TMD3Header h;
     ReadHeader(b, h);
@@ -213,6 +224,7 @@ void TMD3Model::LoadFromStream(TStream& stream, const std::string& name) {
     const int64_t tagStart = HeaderSize + frames * FrameRecordSize;
     b.Require(tagStart, frames * linkCount * TagRecordSize, "tags");
 
+    meshMemory.AddProduct(frames * linkCount, int64_t(sizeof(TMD3Tag)), "MD3 tags");
     std::vector<TMD3Tag> newTags(static_cast<size_t>(frames * linkCount));
     for (size_t i = 0; i < newTags.size(); ++i)
         ReadTag(b, tagStart + static_cast<int64_t>(i) * TagRecordSize, newTags[i]);
@@ -222,7 +234,7 @@ void TMD3Model::LoadFromStream(TStream& stream, const std::string& name) {
     for (int32_t m = 0; m < h.numberOfMeshes; ++m) {
         TMesh mesh;
         // Each mesh holds at least its header, so the walk ends with the data.
-        ReadMesh(b, meshStart, h.numberOfBoneFrames, mesh);
+        ReadMesh(b, meshStart, h.numberOfBoneFrames, mesh, meshMemory);
         meshStart += mesh.meshHeader.meshSize;
         newMeshes.push_back(std::move(mesh));
     }
@@ -234,6 +246,7 @@ void TMD3Model::LoadFromStream(TStream& stream, const std::string& name) {
     header.numberOfBoneFrames -= 1;
     startFrame = 0;
     endFrame = header.numberOfBoneFrames;
+    kept.read = true;
 }
 
 void TMD3Model::LinkModel(const std::string& tagName, TMD3Model* model) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/objectmodel/DBObject.h"
+#include "foundation/objectmodel/SceneBudget.h"
 
 class TStream;
 class TextureClass;
@@ -99,6 +100,8 @@ public:
     // Per tag, the model attached there; not owned.
     std::vector<TMD3Model*> links;
     double elapsed = 0;
+    // What the tags and meshes of the last binary read take, for as long as the model keeps them.
+    SceneMemoryHold meshMemory;
 
     void Export(ExportClass& writer) override;
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,

@@ -106,6 +106,7 @@ struct FoliageBatch {
             sn = std::sin(a);
         }
         static constexpr float kCorner[4][2] = {{-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
+        static_assert((16 + 8 + 12) * int64_t(sizeof(float)) == FoliageBytesPerSquare, "charged per leaf");
         float* v = vertices.Extend(16);
         float* st = texCoords.Extend(8);
         float* rgb = coloured ? colours.Extend(12) : nullptr;

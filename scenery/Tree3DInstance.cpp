@@ -17,6 +17,7 @@
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/Tree3DBranch.h"
 #include "scenery/Tree3DClass.h"
+#include "scenery/Tree3DDrawing.h"
 #include "view/opengl/ZvOpenGL.h"
 #include "view/plan/Click.h"
 #include "view/plan/ZvPaintBox.h"
@@ -56,9 +57,11 @@ void Tree3DInstanceclass::RebuildTree(int32_t age) {
     tree->SetSeedAndGenerate(seed, age);
     // Paid for once grown: a tree has at most TrunkClass::MaxLeaves leaves, so no more than one
     // tree's worth can stand beyond the budget, and only until it is dropped here.
-    const int64_t bytes =
-        (int64_t(tree->CountLeaves()) + tree->CountBlossoms()) * int64_t(sizeof(TreeLeafType)) +
-        int64_t(tree->GetBranchCount()) * BranchBytes;
+    const int64_t leaves = tree->CountLeaves(), blossoms = tree->CountBlossoms();
+    // Leaves and blossoms are drawn one kind at a time through the shared batch.
+    const int64_t bytes = (leaves + blossoms) * int64_t(sizeof(TreeLeafType)) +
+                          std::max(leaves, blossoms) * FoliageBytesPerSquare +
+                          int64_t(tree->GetBranchCount()) * BranchBytes;
     try {
         treeMemory.Set(bytes, "3D tree " + std::to_string(Index));
     } catch (const ESceneBudgetError& e) {

@@ -8,6 +8,8 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/EglSurface.h"
+#include "project/ProjectClass.h"
+#include "tests/support/ProgramStart.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/TextureUpload.h"
 
@@ -120,6 +122,47 @@ TEST(MD3Reader, DamagedFilesAreRefused) {
         TMemoryStream stream(whole.substr(0, n));
         EXPECT_THROW(m->LoadFromStream(stream, "cut"), EImportError) << n << " bytes";
     }
+}
+
+// A long session reloads models: each read takes the place of what the model held, and the file's
+// bytes are held only while they are read.
+TEST(MD3Reader, ReloadsHoldOnlyWhatTheModelKeeps) {
+    StartProgramOffscreen();
+    ProjectClass* const outer = CurrentProject;
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    SceneMemoryBudget& budget = project.memoryBudget;
+    const int64_t before = budget.Used();
+    const std::string bytes = QuadBytes();
+    auto m = ReadMD3(bytes);
+    const int64_t once = budget.Used();
+    EXPECT_GT(once, before) << "the tags and meshes are held";
+    for (int i = 0; i < 200; ++i) {
+        TMemoryStream stream(bytes);
+        m->LoadFromStream(stream, "quad.md3");
+    }
+    EXPECT_EQ(budget.Used(), once);
+    std::string bad = bytes;
+    PutInt32(bad, kFirstIndexAt, 4);
+    TMemoryStream refused(bad);
+    EXPECT_THROW(m->LoadFromStream(refused, "bad"), EImportError);
+    EXPECT_EQ(budget.Used(), before) << "a refused read keeps nothing and holds nothing";
+    m = ReadMD3(bytes);
+    m.reset();
+    EXPECT_EQ(budget.Used(), before) << "a freed model gives its bytes back";
+    CurrentProject = outer;
+
+    // The file's bytes count while they are read: a budget that cannot hold them refuses the file.
+    SceneMemoryBudget tight(0, {int64_t(bytes.size()) - 1, 0});
+    SceneMemoryBudget::ReadScope scope(tight);
+    try {
+        ReadMD3(bytes);
+        ADD_FAILURE() << "no refusal";
+    } catch (const ESceneBudgetError& e) {
+        EXPECT_NE(std::string(e.what()).find("MD3 file: the scene needs more memory"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(tight.Used(), 0);
 }
 
 TEST(MD3Animation, AdvancesWholeFramesAndKeepsTheRest) {

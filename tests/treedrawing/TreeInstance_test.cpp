@@ -5,7 +5,11 @@
 #include <stdexcept>
 
 #include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/SceneBudget.h"
+#include "platform/DebugLog.h"
 #include "scenery/PalmTree3D.h"
+#include "scenery/Tree3DBranch.h"
+#include "scenery/Tree3DDrawing.h"
 #include "scenery/Tree3DInstance.h"
 #include "tests/project/SceneText.h"
 #include "tests/treedrawing/TreeTestSupport.h"
@@ -56,6 +60,42 @@ TEST_F(TreeInstance, APlacedTreeTakesItsTypesSwitchesAndAgeAndGrowsItsOwnCopy) {
     EXPECT_EQ(tree.tree->seed, tree.seed);
     EXPECT_GT(tree.TrunkLength(), 0);
     EXPECT_EQ(tree.GetLeafCount(), tree.tree->CountLeaves());
+}
+
+std::vector<std::string>& LoggedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// The batch a tree's leaves are drawn through grows to all of them and is kept: the tree pays for it,
+// so that a scene of huge trees is refused by its budget rather than drawn.
+TEST_F(TreeInstance, ATreePaysForTheBatchItsLeavesAreDrawnThrough) {
+    Tree3DClass& type = Type();
+    type.defaultShowBlossoms = true;
+    Tree3DInstanceclass& tree = Place(type, 0, 0, 0);
+    ASSERT_TRUE(tree.tree);
+    const int64_t leaves = tree.tree->CountLeaves(), blossoms = tree.tree->CountBlossoms();
+    ASSERT_GT(leaves, 0);
+    const int64_t data = (leaves + blossoms) * int64_t(sizeof(TreeLeafType)) +
+                         tree.tree->GetBranchCount() * Tree3DInstanceclass::BranchBytes;
+    const int64_t batch = std::max(leaves, blossoms) * FoliageBytesPerSquare;
+    EXPECT_EQ(tree.treeMemory.Bytes(), data + batch);
+
+    // Room for the grown tree's own data but not for the batch: the tree is left out, and says why.
+    SceneMemoryBudget tight(0, {data + batch - 1, 0});
+    {
+        SceneMemoryBudget::ReadScope scope(tight);
+        LoggedLines().clear();
+        platform::SetDebugSink([](const std::string& line) { LoggedLines().push_back(line); });
+        tree.RebuildTree(tree.displayAge);
+        platform::SetDebugSink(nullptr);
+    }
+    EXPECT_FALSE(tree.tree);
+    EXPECT_EQ(tight.Used(), 0);
+    bool told = false;
+    for (const std::string& line : LoggedLines())
+        told = told || line.find("needs more memory than its budget") != std::string::npos;
+    EXPECT_TRUE(told) << "the budget's message is logged";
 }
 
 TEST_F(TreeInstance, TheSameSeedGivesTheSameTreeAndAnotherSeedAnother) {
