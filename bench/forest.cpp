@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "FrameTiming.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvRandom.h"
 #include "platform/Bitmap.h"
@@ -146,16 +147,21 @@ void ForestFrames(benchmark::State& state) {
             forest.project->DrawFrame(view, frame);
         };
         view.Paint(); // the first frame uploads the textures
+        bench_frames::FrameClock clock;
         for (auto _ : state) {
             view.Paint();
             if (view.MakeCurrent(true)) glFinish();
         }
-        state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+        clock.Report(state);
         state.counters["trees"] = double(forest.project->Tree3DInstances.size() - 1);
         state.counters["leaves"] = double(forest.Leaves());
         TextureMainView = nullptr;
     }
 }
-BENCHMARK(ForestFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ForestFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(bench_frames::FrameSeconds());
 
 } // namespace

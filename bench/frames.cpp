@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "FrameTiming.h"
 #include "platform/EglSurface.h"
 #include "platform/MessagePump.h"
 #include "foundation/helpers/DisplaySwitches.h"
@@ -77,11 +78,12 @@ void Frames(benchmark::State& state, ProjectClass* project, bool shadows = false
             project->DrawFrame(view, frame);
         };
         view.Paint(); // the first frame builds the chunks and uploads the textures
+        bench_frames::FrameClock clock;
         for (auto _ : state) {
             view.Paint();
             if (view.MakeCurrent(true)) glFinish();
         }
-        state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+        clock.Report(state);
         state.counters["roads"] = project->GetRoadCount();
         DisplaySwitches[_Shadows] = false;
     }
@@ -94,7 +96,11 @@ void DemoFrames(benchmark::State& state) {
     project.reset();
     CurrentProject = nullptr;
 }
-BENCHMARK(DemoFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(DemoFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(bench_frames::FrameSeconds());
 
 // Argument 1 draws every frame through the shadow maps, 0 directly.
 void DemoShadowFrames(benchmark::State& state) {
@@ -104,7 +110,13 @@ void DemoShadowFrames(benchmark::State& state) {
     project.reset();
     CurrentProject = nullptr;
 }
-BENCHMARK(DemoShadowFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(DemoShadowFrames)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(bench_frames::FrameSeconds());
 
 void GridFrames(benchmark::State& state) {
     test_support::TempFolder folder;
@@ -121,7 +133,11 @@ void GridFrames(benchmark::State& state) {
     project.reset();
     CurrentProject = nullptr;
 }
-BENCHMARK(GridFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(GridFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(bench_frames::FrameSeconds());
 
 void DemoSimulationStep(benchmark::State& state) {
     test_support::TempFolder folder;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BenchRoadScenes.h"
+#include "FrameTiming.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
 #include "platform/EglSurface.h"
@@ -118,13 +119,21 @@ void BM_DrawGroundAndRoads(benchmark::State& state) {
         camera.ViewAngle = 45;
         view.Lights()->GetByIndex(GL_LIGHT1)->IsOn = true;
         view.OnPaint = [&](int32_t) { project->DrawFrame(view, {}); };
-        for (auto _ : state)
+        view.Paint(); // the first frame builds the ground's lists
+        bench_frames::FrameClock clock;
+        for (auto _ : state) {
             view.Paint();
-        state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+            if (view.MakeCurrent(true)) glFinish();
+        }
+        clock.Report(state);
     }
     DisplaySwitches = {};
     CurrentProject = nullptr;
 }
-BENCHMARK(BM_DrawGroundAndRoads)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_DrawGroundAndRoads)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench_frames::FrameSeconds())
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace

@@ -100,7 +100,8 @@ public:
     bool PointOnCentreLine(const TreeRingArrayType& onRings, double distance, ZvPointType& point);
 
     void Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranches, bool moveLeaves);
-    void DrawBarkRow(int32_t row);
+    // Rows from..to of the bark (row r between rings r and r + 1) in one draw.
+    void DrawBarkRows(int32_t from, int32_t to);
     void DrawLeaves(TZvOpenGL& view, bool moveLeaves, double dT, int32_t from, int32_t to);
     void DrawBlossoms(TZvOpenGL& view, int32_t from, int32_t to);
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
@@ -42,6 +44,31 @@ void Bind(const TextureClass* texture, const TZvOpenGL& view) {
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName(view) : 0);
 }
 
+// Floats gathered for one draw: the storage stays between frames, and what Extend hands out is
+// written, not cleared, first.
+class FloatBuffer {
+public:
+    float* Extend(size_t n) {
+        if (size_ + n > capacity_) {
+            const size_t capacity = std::max(size_ + n, 2 * capacity_);
+            auto grown = std::make_unique_for_overwrite<float[]>(capacity);
+            if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(float));
+            data_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        float* p = data_.get() + size_;
+        size_ += n;
+        return p;
+    }
+    void Clear() { size_ = 0; }
+    const float* Data() const { return data_.get(); }
+    size_t Size() const { return size_; }
+
+private:
+    std::unique_ptr<float[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
 // Leaves and blossoms: alpha-tested, two-sided, unlit squares.
 void BeginFoliage() {
     SetMaterialColour(TreeWhite);
@@ -55,15 +82,15 @@ void BeginFoliage() {
 // A tree's leaves or blossoms, gathered in eye coordinates and drawn at once. A square faces the camera,
 // so only its centre goes through the branch's matrix; the rest is an offset in the eye's axes.
 struct FoliageBatch {
-    std::vector<float> texCoords, colours, vertices; // 2, 3 and 4 floats a corner
+    FloatBuffer texCoords, colours, vertices; // 2, 3 and 4 floats a corner
     bool coloured = false;
     float last[3] = {1, 1, 1};
 
     void Begin(bool perCornerColour) {
         coloured = perCornerColour;
-        texCoords.clear();
-        colours.clear();
-        vertices.clear();
+        texCoords.Clear();
+        colours.Clear();
+        vertices.Clear();
     }
     // The square of half edge s centred at p under the modelview m, turned by angle degrees about the
     // middle of its top edge when it sways.
@@ -79,30 +106,36 @@ struct FoliageBatch {
             sn = std::sin(a);
         }
         static constexpr float kCorner[4][2] = {{-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
+        float* v = vertices.Extend(16);
+        float* st = texCoords.Extend(8);
+        float* rgb = coloured ? colours.Extend(12) : nullptr;
         for (const auto& k : kCorner) {
             const double x = k[0] * s, y = k[1] * s - s;
             const double ex = c * x - sn * y, ey = sn * x + c * y + s;
-            vertices.insert(vertices.end(), {float(t[0] + ex), float(t[1] + ey), float(t[2]),
-                                             float(t[3] + double(m[3]) * ex + double(m[7]) * ey)});
-            texCoords.insert(texCoords.end(), {k[0] > 0 ? 1.0f : 0.0f, k[1] > 0 ? 1.0f : 0.0f});
-            if (coloured) colours.insert(colours.end(), colour, colour + 3);
+            *v++ = float(t[0] + ex);
+            *v++ = float(t[1] + ey);
+            *v++ = float(t[2]);
+            *v++ = float(t[3] + double(m[3]) * ex + double(m[7]) * ey);
+            *st++ = k[0] > 0 ? 1.0f : 0.0f;
+            *st++ = k[1] > 0 ? 1.0f : 0.0f;
+            if (rgb) rgb = std::copy(colour, colour + 3, rgb);
         }
         if (coloured) std::copy(colour, colour + 3, last);
     }
     void Flush() {
-        const auto n = GLsizei(vertices.size() / 4);
+        const auto n = GLsizei(vertices.Size() / 4);
         if (n == 0) return;
         const bool wire = DisplaySwitches[_WireFrame];
         glPushMatrix();
         glLoadIdentity();
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(4, GL_FLOAT, 0, vertices.data());
+        glVertexPointer(4, GL_FLOAT, 0, vertices.Data());
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.Data());
         if (coloured) {
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(3, GL_FLOAT, 0, colours.data());
+            glColorPointer(3, GL_FLOAT, 0, colours.Data());
         }
         if (wire) {
             glDisable(GL_TEXTURE_2D);
@@ -121,6 +154,47 @@ struct FoliageBatch {
 
 // Kept between trees so that a frame grows its arrays once.
 FoliageBatch Foliage;
+
+// Rows of a branch's bark, gathered as interleaved texture coordinates, normals and corners and drawn in
+// one call under the current matrix, as each quad would have been on its own.
+struct BarkBatch {
+    FloatBuffer corners; // s, t, normal, position: 8 floats a corner
+    float lastNormal[3] = {0, 0, 1};
+    float lastTexCoord[2] = {0, 0};
+    bool drawn = false;
+
+    static float* Put(float* out, const TreeRingType& ring, int32_t i, float s, float t) {
+        const ZvPointType& n = ring.normals[size_t(i)];
+        const ZvPointType& v = ring.vertices[size_t(i)];
+        *out++ = s;
+        *out++ = t;
+        *out++ = n.x;
+        *out++ = n.y;
+        *out++ = n.z;
+        *out++ = v.x;
+        *out++ = v.y;
+        *out++ = v.z;
+        return out;
+    }
+    void Flush() {
+        const auto n = GLsizei(corners.Size() / 8);
+        if (n == 0) return;
+        glInterleavedArrays(GL_T2F_N3F_V3F, 0, corners.Data());
+        if (DisplaySwitches[_WireFrame]) {
+            for (GLsizei i = 0; i < n; i += 4)
+                glDrawArrays(GL_LINE_LOOP, i, 4);
+        } else {
+            glDrawArrays(GL_QUADS, 0, n);
+        }
+        const float* last = corners.Data() + corners.Size() - 8;
+        std::copy(last, last + 2, lastTexCoord);
+        std::copy(last + 2, last + 5, lastNormal);
+        drawn = true;
+        corners.Clear();
+    }
+};
+
+BarkBatch Bark;
 
 // A branch swings between its limits and turns at them. No time or no wind moves nothing, not even
 // a branch that starts beyond its limits.
@@ -194,7 +268,15 @@ void TrunkClass::DrawTree(TZvOpenGL& view, bool moveBranches, double dT, bool mo
     WindAlongX = direction == 0 || direction == 1 || direction == 4 || direction == 5;
     SetMaterialColour(TreeWhite);
     Bind(tree->barkTexture, view);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    Bark.drawn = false;
     Draw(view, tdkBark, dT, moveBranches, moveLeaves);
+    glPopClientAttrib();
+    if (Bark.drawn) {
+        // The current normal and texture coordinates as the last corner left them.
+        glNormal3fv(Bark.lastNormal);
+        glTexCoord2fv(Bark.lastTexCoord);
+    }
     if (showLeaves) {
         BeginFoliage();
         Bind(tree->drawnLeafTexture, view);
@@ -236,8 +318,7 @@ void BranchClass::Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranch
     DrawChildren(view, kind, dT, moveBranches, moveLeaves, 0, 1);
     if (kind == tdkBark) {
         if (moveBranches) tree3ddrawing::AdvanceSway(*this, dT);
-        for (int32_t row = 0; row <= 1 && row < ringCount; ++row)
-            DrawBarkRow(row);
+        DrawBarkRows(0, std::min(1, ringCount - 1));
     } else if (kind == tdkLeaves) {
         DrawLeaves(view, moveLeaves, dT, 0, 1);
     } else if (kind == tdkBlossoms) {
@@ -256,8 +337,7 @@ void BranchClass::Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranch
     }
     DrawChildren(view, kind, dT, moveBranches, moveLeaves, 2, ringCount);
     if (kind == tdkBark) {
-        for (int32_t row = 2; row < ringCount; ++row)
-            DrawBarkRow(row);
+        DrawBarkRows(2, ringCount - 1);
     } else if (kind == tdkLeaves) {
         DrawLeaves(view, moveLeaves, dT, 2, ringCount);
     } else if (kind == tdkBlossoms) {
@@ -266,27 +346,23 @@ void BranchClass::Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranch
     if (swings) glPopMatrix();
 }
 
-void BranchClass::DrawBarkRow(int32_t r) {
+void BranchClass::DrawBarkRows(int32_t from, int32_t to) {
+    if (from > to || sideCount <= 0) return;
+    tree3ddrawing::BarkBatch& bark = tree3ddrawing::Bark;
     const double repeat = tree->barkTextureRepeat;
-    const double c = repeat * r / ringCount, e = repeat * (r + 1) / ringCount;
-    const TreeRingType& lower = rings[size_t(r)];
-    const TreeRingType& upper = rings[size_t(r) + 1];
-    const bool wire = DisplaySwitches[_WireFrame];
-    auto corner = [](const TreeRingType& ring, int32_t i, double s, double t) {
-        const ZvPointType& n = ring.normals[size_t(i)];
-        const ZvPointType& v = ring.vertices[size_t(i)];
-        glNormal3f(n.x, n.y, n.z);
-        glTexCoord2d(s, t);
-        glVertex3f(v.x, v.y, v.z);
-    };
-    for (int32_t i = 0; i < sideCount; ++i) {
-        glBegin(wire ? GL_LINE_LOOP : GL_QUADS);
-        corner(upper, i, 0, e);
-        corner(upper, i + 1, 1, e);
-        corner(lower, i + 1, 1, c);
-        corner(lower, i, 0, c);
-        glEnd();
+    float* out = bark.corners.Extend(size_t(to - from + 1) * size_t(sideCount) * 32);
+    for (int32_t r = from; r <= to; ++r) {
+        const auto c = float(repeat * r / ringCount), e = float(repeat * (r + 1) / ringCount);
+        const TreeRingType& lower = rings[size_t(r)];
+        const TreeRingType& upper = rings[size_t(r) + 1];
+        for (int32_t i = 0; i < sideCount; ++i) {
+            out = bark.Put(out, upper, i, 0, e);
+            out = bark.Put(out, upper, i + 1, 1, e);
+            out = bark.Put(out, lower, i + 1, 1, c);
+            out = bark.Put(out, lower, i, 0, c);
+        }
     }
+    bark.Flush();
 }
 
 void BranchClass::DrawLeaves(TZvOpenGL& view, bool moveLeaves, double dT, int32_t from, int32_t to) {

@@ -1,5 +1,6 @@
-// The leaves and blossoms of a tree go to the card in one draw; these tests hold that to the picture the
-// tree gave when every leaf was its own square under its own camera-facing matrix.
+// The leaves and blossoms of a tree go to the card in one draw, and the bark in a draw a branch; these
+// tests hold that to the picture the tree gave when every leaf was its own square under its own
+// camera-facing matrix and every bark quad its own primitive.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -10,6 +11,8 @@
 
 #include "foundation/helpers/FastTrig.h"
 #include "foundation/helpers/GLDrawing.h"
+#include "platform/Bitmap.h"
+#include "scenery/PalmTree3D.h"
 #include "scenery/Tree3DBranch.h"
 #include "tests/treedrawing/TreeTestSupport.h"
 
@@ -193,6 +196,158 @@ TEST_F(LeafBatch, ASwayingForestLooksAsWhenEachLeafWasDrawnOnItsOwn) {
         }
         if (!c.wire) {
             EXPECT_GT(leaves, 1000) << "too few leaves in sight to judge";
+        }
+    }
+}
+
+// The bark of rows from..to, each quad its own primitive.
+void BarkRowsOneByOne(const BranchClass& b, int32_t from, int32_t to) {
+    const double repeat = b.tree->barkTextureRepeat;
+    const bool wire = DisplaySwitches[_WireFrame];
+    auto corner = [](const TreeRingType& ring, int32_t i, double s, double t) {
+        const ZvPointType& n = ring.normals[size_t(i)];
+        const ZvPointType& v = ring.vertices[size_t(i)];
+        glNormal3f(n.x, n.y, n.z);
+        glTexCoord2d(s, t);
+        glVertex3f(v.x, v.y, v.z);
+    };
+    for (int32_t r = from; r <= to && r < b.ringCount; ++r) {
+        const double c = repeat * r / b.ringCount, e = repeat * (r + 1) / b.ringCount;
+        const TreeRingType& lower = b.rings[size_t(r)];
+        const TreeRingType& upper = b.rings[size_t(r) + 1];
+        for (int32_t i = 0; i < b.sideCount; ++i) {
+            glBegin(wire ? GL_LINE_LOOP : GL_QUADS);
+            corner(upper, i, 0, e);
+            corner(upper, i + 1, 1, e);
+            corner(lower, i + 1, 1, c);
+            corner(lower, i, 0, c);
+            glEnd();
+        }
+    }
+}
+
+// A branch's bark and that of the branches it carries, its rows from ring 2 swung as the program swings
+// them; the sway advances as drawing the bark advances it.
+void BarkOneByOne(BranchClass& b, TrunkClass* carrier, bool moveBranches, double dT, bool alongX) {
+    auto children = [&](int32_t from, int32_t to) {
+        if (!carrier) return;
+        for (int32_t i = 1; i <= carrier->branchCount; ++i) {
+            BranchClass& child = *carrier->branches[size_t(i)];
+            if (child.attachRing >= from && child.attachRing <= to)
+                BarkOneByOne(child, nullptr, moveBranches, dT, alongX);
+        }
+    };
+    children(0, 1);
+    if (moveBranches) {
+        const double delta = FastSinDeg(dT * b.swayRate);
+        if (delta != 0) {
+            b.swayAngle += b.swayUp ? delta : -delta;
+            if (b.swayAngle > b.swayLimit) {
+                b.swayAngle = b.swayLimit;
+                b.swayUp = false;
+            } else if (b.swayAngle < -b.swayLimit) {
+                b.swayAngle = -b.swayLimit;
+                b.swayUp = true;
+            }
+        }
+    }
+    BarkRowsOneByOne(b, 0, 1);
+    const bool swings = moveBranches && b.ringCount >= 2;
+    if (swings) {
+        const ZvPointType& c = b.rings[2].centre;
+        glPushMatrix();
+        glTranslated(c.x, c.y, c.z);
+        glRotated(b.swayAngle, alongX ? 1 : 0, 0, alongX ? 0 : 1);
+        glTranslated(-c.x, -c.y, -c.z);
+    }
+    children(2, b.ringCount);
+    BarkRowsOneByOne(b, 2, b.ringCount - 1);
+    if (swings) glPopMatrix();
+}
+
+// A lit square with neither normal nor texture coordinates of its own: it shows the current ones that
+// drawing the tree left behind.
+void SquareInTheLeftState() {
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glVertex3d(-1, 0.5, 1);
+    glVertex3d(1, 0.5, 1);
+    glVertex3d(1, 2.5, 1);
+    glVertex3d(-1, 2.5, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+class BarkBatch : public LeafBatch {
+protected:
+    void SetUp() override {
+        LeafBatch::SetUp();
+        // Four browns in quarters, so that a texture coordinate out of place shows.
+        TBitmap b;
+        b.SetSize(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                b.SetPixel(x, y,
+                           x < 4 ? (y < 4 ? 0xFF804020 : 0xFFA05030) : (y < 4 ? 0xFF603018 : 0xFFC06838));
+        patterned = TextureClass::CreateFromBitmap(nullptr, b);
+    }
+    void TearDown() override {
+        types.clear();
+        patterned.reset();
+        LeafBatch::TearDown();
+    }
+    // Broad-leaved trees and a palm of different seeds and ages, bark only, given the same wind.
+    std::array<Tree3DClass*, kTrees> BarkForest(uint32_t seed) {
+        zvrandom::SetRandSeed(seed);
+        std::array<Tree3DClass*, kTrees> forest{};
+        for (int i = 0; i < kTrees; ++i) {
+            Tree3DClass& type = i == 4 ? Type<PalmTree3DClass>() : Type();
+            type.barkTexture = patterned.get();
+            type.radius = 0.2 + 0.1 * (i % 3);
+            type.barkTextureRepeat = 1 + i % 3;
+            type.SetSeedAndGenerate(40 + i, type.DesignedAge * (0.6 + 0.1 * i));
+            type.ApplyWind(250);
+            forest[size_t(i)] = &type;
+        }
+        return forest;
+    }
+    std::unique_ptr<TextureClass> patterned;
+};
+
+TEST_F(BarkBatch, ASwayingForestLooksAsWhenEachBarkQuadWasDrawnOnItsOwn) {
+    struct Case {
+        const char* what;
+        int32_t windDirection;
+        bool moveBranches, wire;
+    };
+    for (const Case& c : {Case{"sideways wind", 2, true, false}, Case{"wind along x", 0, true, false},
+                          Case{"a calm forest", 2, false, false}, Case{"wire frame", 2, true, true}}) {
+        SCOPED_TRACE(c.what);
+        types.clear();
+        SetWind(c.windDirection, 30);
+        DisplaySwitches[_WireFrame] = c.wire;
+        const auto batched = BarkForest(7), oneByOne = BarkForest(7);
+        static constexpr float kWhite[4] = {1, 1, 1, 1};
+        for (int frame = 0; frame < 3; ++frame) {
+            DrawForest(batched, [&](Tree3DClass& tree) {
+                tree.Draw(*view, c.moveBranches, 0.1, false, false, false);
+                SquareInTheLeftState();
+            });
+            const auto batchedPixels = pixels;
+            DrawForest(oneByOne, [&](Tree3DClass& tree) {
+                glEnable(GL_TEXTURE_2D);
+                SetMaterialColour(kWhite);
+                glBindTexture(GL_TEXTURE_2D, patterned->GetGLName(*view));
+                BarkOneByOne(*tree.trunk, tree.trunk.get(), c.moveBranches, 0.1, c.windDirection == 0);
+                glDisable(GL_TEXTURE_2D);
+                SquareInTheLeftState();
+            });
+            EXPECT_EQ(pixels, batchedPixels) << "frame " << frame;
+            for (int i = 0; i < kTrees; ++i)
+                EXPECT_EQ(SwayAngles(*batched[size_t(i)]), SwayAngles(*oneByOne[size_t(i)])) << "tree " << i;
+        }
+        if (!c.wire) {
+            EXPECT_GT(Count(IsBark, -100, 100), 800) << "too little bark in sight to judge";
         }
     }
 }
