@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -269,6 +270,13 @@ void TActiveFormX::InitialiseView() {
         viewContainer_ = window->CreateContainer(viewHolder_);
         viewHolder_->layout()->addWidget(viewContainer_);
         viewContainer_->show();
+        // Queued: Qt settles its own focus first.
+        connect(
+            qApp, &QGuiApplication::focusWindowChanged, viewContainer_, [this] { KeepKeyboardWithView(); },
+            Qt::QueuedConnection);
+        connect(
+            qApp, &QApplication::focusChanged, viewContainer_, [this] { KeepKeyboardWithView(); },
+            Qt::QueuedConnection);
     }
     view_->OnSetupCamera = [this] { OpenGLSetupCamera(); };
     view_->OnPaint = [this](int32_t mode) { OpenGLPaint(mode); };
@@ -303,6 +311,17 @@ void TActiveFormX::InitialiseView() {
     const float eye = float(settings.ReadInteger("Display", "EyeLightIntensity", 90)) / 100.0f;
     lights.Light(0)->Diffuse = GLColourClass(eye, eye, eye, lights.Light(0)->Diffuse.Alpha);
     lights.Light(0)->Specular = GLColourClass(eye, eye, eye, lights.Light(0)->Specular.Alpha);
+}
+
+// The container gives up the widget focus once the view's own window has the keyboard. A click on a
+// tool-bar button or the status bar then makes the top-level window the focus window with no widget
+// focused, and the keys would go to the host's main window, never to the view: give them back.
+void TActiveFormX::KeepKeyboardWithView() {
+    if (!viewContainer_ || !viewContainer_->isVisible()) return;
+    QWidget* top = window();
+    if (!top->windowHandle() || QGuiApplication::focusWindow() != top->windowHandle()) return;
+    if (top->focusWidget() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+    viewContainer_->setFocus(Qt::OtherFocusReason);
 }
 
 void TActiveFormX::PaintView() {

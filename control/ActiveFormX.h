@@ -432,6 +432,7 @@ protected:
 private:
     void BuildControls();
     void InitialiseView();
+    void KeepKeyboardWithView();
     void BuildNavigationControls();
     void FillCameraPositionItems(QMenu* menu);
     void StepNavigationMode(double dtMs);

@@ -230,6 +230,42 @@ TEST_F(ProgramWindow, KeysReachTheViewAfterAToolBarClick) {
     EXPECT_NEAR(f.View()->Camera()->FlyingSpeed, speed + 100, 1e-9);
 }
 
+// Under X a click on a tool-bar button or the status bar makes the top-level window the focus window,
+// after the view's own window had the keyboard: the keyboard goes back to the view, so the arrows that
+// reach the focus window still fly.
+TEST_F(ProgramWindow, TheViewTakesTheKeyboardBackFromItsTopLevelWindow) {
+    TActiveFormX& f = Start();
+    QTest::mouseClick(f.ModeButton(TActiveFormX::ButtonFly), Qt::LeftButton);
+    auto* surface = dynamic_cast<TQtGLSurface*>(f.View()->Surface());
+    ASSERT_NE(surface, nullptr);
+    QWindow* view = surface->Window();
+    QWindow* top = window->windowHandle();
+    std::vector<QWindow*> focused;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window.get(),
+                     [&](QWindow* w) { focused.push_back(w); });
+    bool handedBack = false;
+    // Other test programs may share the display and take the keyboard meanwhile: a few tries.
+    for (int attempt = 0; attempt < 5 && !handedBack; ++attempt) {
+        view->requestActivate();
+        if (!QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == view; }, 3000)) continue;
+        focused.clear();
+        top->requestActivate();
+        handedBack = QTest::qWaitFor(
+            [&] {
+                return std::find(focused.begin(), focused.end(), top) != focused.end() &&
+                       QGuiApplication::focusWindow() == view;
+            },
+            3000);
+    }
+    EXPECT_TRUE(handedBack) << "the keyboard stayed with the top-level window, where no widget takes it";
+    QWindow* keys = QGuiApplication::focusWindow();
+    ASSERT_NE(keys, nullptr);
+    const double speed = f.View()->Camera()->FlyingSpeed;
+    QTest::keyClick(keys, Qt::Key_Up);
+    QTest::keyClick(keys, Qt::Key_Up);
+    EXPECT_NEAR(f.View()->Camera()->FlyingSpeed, speed + 100, 1e-9);
+}
+
 // Each tool-bar command has a menu item, so that the keyboard reaches it too; the two dialogs of the
 // options bar open from the Options menu.
 TEST_F(ProgramWindow, TheMenusOfferEveryToolBarCommand) {

@@ -237,7 +237,7 @@ def right_click_opens_the_pop_up_menu(app):
     before = app.screenshot()
     app.click(*safe_view_point(app), button=3)
     try:
-        item = app.find('menu item', 'Distance Between', timeout=10)
+        item = app.find_in_pop_up('menu item', 'Distance Between', timeout=10)
     except CheckFailed:
         raise CheckFailed('a right click in the view opened no pop-up menu with "Distance Between"')
     after = app.screenshot()
@@ -265,6 +265,9 @@ def file_open_lists_the_scene_files_of_the_folder(app):
         app.key('Escape')
         wait_until(lambda: not app.a11y.find_all('dialog', re.compile('Open.*'), showing=True), 10,
                    'the open dialog to close')
+        # Without a window manager the X server hands the keyboard of a closed dialog to the root window,
+        # not back to the main window as a desktop does: a person clicks the window again.
+        app.click_status_bar()
 
 
 # Every command of the shown tool bars, with the menu item that offers it to the keyboard.
@@ -347,9 +350,18 @@ def the_keyboard_reaches_a_tool_bar_command(app):
 # A script run
 
 
-def message_rect(app):
-    x, y, w, h = app.view_rect()
-    return x + 50, y + 50, scenes.MESSAGE_SIZE[0], scenes.MESSAGE_SIZE[1]
+def message_box(app, shot):
+    """The corner message in a screenshot: a box of its colour and size, 50 pixels into the view from its
+    left edge and from the bars above it (the script's tool bar), or None. Found from the picture: a walk
+    of the tree for the view's place takes seconds while the script's frames run."""
+    x, y, w, h = app.window_extents()
+    mw, mh = scenes.MESSAGE_SIZE
+    box = shot.bounding_box(magenta, (x, y, 50 + mw + 100, 150 + mh + 100))
+    if box is None or box[0] != x + 50 or abs(box[2] - mw) > 2 or abs(box[3] - mh) > 2:
+        return None
+    if not y + 50 <= box[1] <= y + 150 or shot.count(magenta, box) < 0.8 * mw * mh:
+        return None
+    return box
 
 
 def magenta(r, g, b):
@@ -371,8 +383,7 @@ def play_script(app):
 
 def _play_script(app):
     def watch(shot):
-        rect = message_rect(app)
-        return shot.count(magenta, rect) > 0.8 * rect[2] * rect[3]
+        return message_box(app, shot) is not None
     run = run_script(app, None, scenes.SCRIPT_END, watch=watch, watch_until=scenes.SCRIPT_END - 1)
     app.save_shot('script-message' if run['watched'] else 'script-no-message', run['watched'])
     app.save_shot('script-end')
@@ -395,6 +406,8 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
     every 5 s of the script's clock. Gives the eye before and after, the shot watch accepted, the latest
     script time the title showed while it played, and the seconds from "Run" to its end."""
     start = app.eye_position()
+    # Asked directly from here on: a walk of the tree takes seconds while frames run.
+    look_about = app.button('Look About')
     app.click_button('Edit/Run Scripts')
     dialog = app.find('dialog', 'Script List Editor')
     if name is not None:
@@ -409,8 +422,7 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
 
     def movement_bar():
         app.require_alive('during the script')
-        return [n for n in app.a11y.find_all(name='Look About', showing=True)
-                if n.role in ('push button', 'check box', 'toggle button')]
+        return look_about.showing
     # While a script plays, its own tool bar stands in place of the movement one.
     wait_until(lambda: not movement_bar() or app.eye_position() != start, 10, 'the script to start')
     watched = None

@@ -19,6 +19,7 @@ import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import zlib
 
@@ -224,13 +225,43 @@ class Node:
 
 
 class A11y:
-    """The accessibility bus of a session, and the program's tree on it."""
+    """The accessibility bus of a session, and the program's tree on it. Pop-up windows are on no walk of
+    the tree (the toolkit leaves them out of its application's children): a screen reader learns of them
+    when they announce that they show, and so does this."""
 
     def __init__(self, session_address, pid):
         session = dbus.bus.BusConnection(session_address)
         address = session.get_object('org.a11y.Bus', '/org/a11y/bus').GetAddress(dbus_interface='org.a11y.Bus')
         self.bus = dbus.bus.BusConnection(str(address))
         self.pid = pid
+        self.shown = []  # (bus name, path) of each object that announced it shows, oldest first
+        self._monitor = subprocess.Popen(
+            ['dbus-monitor', '--address', str(address),
+             "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        threading.Thread(target=self._hear, daemon=True).start()
+        # The program sends only the events some listener asked the registry for.
+        self.bus.get_object('org.a11y.atspi.Registry', '/org/a11y/atspi/registry').RegisterEvent(
+            'object:state-changed', dbus.Array([], signature='s'), '', dbus_interface='org.a11y.atspi.Registry')
+
+    def _hear(self):
+        signal_line = re.compile(r'^signal .* sender=(\S+) .* path=([^;]+);')
+        lines = []
+        for line in self._monitor.stdout:
+            m = signal_line.match(line)
+            if m:
+                lines = [m.groups()]
+            elif lines:
+                lines.append(line.strip())
+                if lines[1:] == ['string "showing"', 'int32 1']:
+                    self.shown.append(lines[0])
+                if len(lines) > 2:
+                    lines = []
+
+    def close(self):
+        if self._monitor.poll() is None:
+            self._monitor.terminate()
+            self._monitor.wait(10)
 
     def application(self):
         registry = self.bus.get_object('org.a11y.atspi.Registry', '/org/a11y/atspi/accessible/root')
@@ -264,6 +295,20 @@ class A11y:
         if not found:
             raise LookupError('no %s %r showing' % (role or 'object', name))
         return found[0]
+
+    def find_in_pop_up(self, role=None, name=None):
+        """A showing node of that role and name in a pop-up window that is on the screen, the latest first."""
+        for bus_name, path in reversed(self.shown):
+            try:
+                popup = Node(self, bus_name, path)
+                if not popup.showing:
+                    continue
+            except dbus.DBusException:
+                continue  # gone since
+            found = self.find_all(role, name, True, popup)
+            if found:
+                return found[0]
+        raise LookupError('no %s %r showing in a pop-up' % (role or 'object', name))
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -387,6 +432,8 @@ class Program:
                         os.killpg(helper.pid, signal.SIGKILL)
                     except ProcessLookupError:
                         pass
+        if self.a11y is not None:
+            self.a11y.close()
         if getattr(self, '_log', None):
             self._log.close()
         shutil.rmtree(self.home, ignore_errors=True)
@@ -465,6 +512,10 @@ class Program:
     def find(self, role=None, name=None, timeout=20):
         return wait_until(lambda: self.a11y.find(role, name), timeout, '%s %r' % (role or 'object', name))
 
+    def find_in_pop_up(self, role=None, name=None, timeout=20):
+        return wait_until(lambda: self.a11y.find_in_pop_up(role, name), timeout,
+                          '%s %r in a pop-up' % (role or 'object', name))
+
     def button(self, name, timeout=20):
         """A push button or tool button (Qt shows toggles as check boxes) showing that text."""
         cache = self.__dict__.setdefault('_buttons', {})
@@ -526,6 +577,12 @@ class Program:
     def click_status_bar(self):
         x, y, w, h = self.status_bar().extents()
         self.click(x + w // 2, y + h // 2)
+
+    def window_extents(self):
+        """The main window on the screen; it keeps its place and size."""
+        if getattr(self, '_window_extents', None) is None:
+            self._window_extents = self.window.extents()
+        return self._window_extents
 
     def view_rect(self):
         """The 3D view on the screen: between the lowest tool bar and the status bar."""
