@@ -385,8 +385,11 @@ SCRIPT_CLOCK = re.compile(r'\[Script (\d+) Min ([0-9.]+) Sec\]')
 
 def script_clock(app):
     """The script time the window title shows while a script plays, or None."""
-    m = SCRIPT_CLOCK.search(app.window.name)
-    return None if m is None else int(m.group(1)) * 60 + float(m.group(2))
+    for title in app.window_titles():
+        m = SCRIPT_CLOCK.search(title)
+        if m:
+            return int(m.group(1)) * 60 + float(m.group(2))
+    return None
 
 
 def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
@@ -413,7 +416,8 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
         return [n for n in app.a11y.find_all(name='Look About', showing=True)
                 if n.role in ('push button', 'check box', 'toggle button')]
     # While a script plays, its own tool bar stands in place of the movement one.
-    wait_until(lambda: not movement_bar() or app.eye_position() != start, 10, 'the script to start')
+    wait_until(lambda: script_clock(app) is not None or not movement_bar() or app.eye_position() != start, 10,
+               'the script to start')
     watched = None
     while watch is not None and watched is None and time.monotonic() < clicked + watch_until:
         shot = app.screenshot()
@@ -428,6 +432,9 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
             if label and int(clock // 5) != int((clocks[-1] or -5) // 5):
                 app.save_shot('%s-%02.0f' % (label, clock))
             clocks.append(clock)
+            # Still playing: the tool bars are asked only once the title says it ended, since while the
+            # program draws, each question to the accessibility bus waits for a frame.
+            return False
         return movement_bar()
     # The script's clock runs by the wall clock however slow the frames: a loaded machine only adds the
     # start and the last frame.
@@ -464,6 +471,8 @@ def play_showcase_script(app, name):
     label = re.sub(r'[^a-z]+', '-', name.lower())
     run = run_script(app, name, length, label=label)
     app.save_shot('%s-end' % label)
+    print('  "%s" ended by itself %.1f s after "Run" (its last action at %g s)' % (name, run['seconds'], length),
+          flush=True)
     # Its clock, which runs by the wall clock, cannot pass its last action sooner than that after "Run".
     expect(run['seconds'] >= length,
            'the script "%s" ended %.1f s after "Run", before its last action at %g s (its clock last seen at %s)'
