@@ -530,7 +530,7 @@ def roads():
     # North Road: from the town's south edge north through the crossing and past the junction of the Hill
     # Road; a turning place at its south end.
     out += road_record('North Road', [tp(1, 900, NORTH_START), tp(2, 900, 1500)],
-                       [(0, ROAD), (1500 - NORTH_START, ROAD)], [section_at(0, TWO)], (500, TOWN, 40), (250, TOWN, 40),
+                       [(0, ROAD), (1500 - NORTH_START, ROAD)], [section_at(0, TWO)], (250, TOWN, 40), (250, TOWN, 40),
                        one_road_intersection(100, 20))
     # Hill Road: from a T junction on the North Road up the hill, a climbing lane, a deep cutting with
     # berms and a tunnel under the summit, down to the east.
@@ -1233,7 +1233,7 @@ def scripts():
     tour = [action(0, 69, boolArg=1), action(0, 75, boolArg=1), action(0, 34, boolArg=1),
             action(0, 17, intArg=TOUR_SPEED), action(0, 18, floatArg=0), action(0, 16, intArg=TOUR, floatArg=0),
             action(0.2, 27, intArg=0), action(1, 30, strArg=VIDEO), action(6, 28, intArg=0),
-            action(end, 20, strArg='Crossing'), action(end, 27, intArg=1), action(end + 6, 28, intArg=1)]
+            action(end, 20, strArg='Crossing'), action(end, 27, intArg=1), action(end + 10, 28, intArg=1)]
     # The drive: the Hill Road from the top of its climbing lane through the cutting and the tunnel, then
     # the Valley Road over the bridge, in the rain.
     start, leave = HILL_TUNNEL[0] - 60, HILL_TUNNEL[1] + 50

@@ -39,9 +39,10 @@ IDLE_SHARE = 0.05  # of one core, with nothing animated and no input
 MIN_FPS = 10.0
 
 
-def park_pointer(app):
-    """The pointer goes to the status bar and stays: no input reaches the view from here on."""
-    x, y, w, h = app.status_bar().extents()
+def park_pointer(app, extents=None):
+    """The pointer goes to the status bar and stays: no input reaches the view from here on. extents, when
+    given, are the status bar's, asked before the program got busy."""
+    x, y, w, h = extents or app.status_bar().extents()
     app.move(x + w // 2, y + h // 2)
 
 
@@ -407,9 +408,11 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
         wait_until(lambda: STATE_SELECTED in item.states(), 10, 'the script "%s" selected' % name)
     run = app.a11y.find('push button', 'Run', within=dialog)
     wait_until(lambda: run.enabled, 10, '"Run" enabled for the script')
+    # Asked now: the script's first frames can keep the program from answering for a while.
+    status_bar = app.status_bar().extents()
     app.click(*run.centre())
     clicked = time.monotonic()
-    park_pointer(app)
+    park_pointer(app, status_bar)
 
     def movement_bar():
         app.require_alive('during the script')
