@@ -14,7 +14,8 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
-from make_resources import HEADER, bmp, box, colour, fmt, merge, point, small_car, write_zip  # noqa: E402,F401
+from make_resources import (HEADER, bmp, box, colour, fmt, merge, model_text, point, small_car,  # noqa: E402,F401
+                            write_zip)
 
 
 # ---------------------------------------------------------------- pictures
@@ -114,41 +115,6 @@ def scene_models(texts):
             own = own[:at] + ['   vertexList.size = %d' % total, '   polygonList.size = %d' % total] + own[at:] + moved
         out += ['  modelList[%d] = ThreeDeeStudioClass' % place] + own + ['  end ThreeDeeStudioClass']
     return out
-
-
-def model_text(name, model_id, model_group, groups, extra=()):
-    """A model in the resources' form: groups are (name, (vertices, triangles), colour, lamp type or None,
-    texture place or None). Vertices carry their normals; the box of all vertices is the model's extent."""
-    xs = [p[0] for _, (vs, _), *_ in groups for p, _ in vs]
-    ys = [p[1] for _, (vs, _), *_ in groups for p, _ in vs]
-    zs = [p[2] for _, (vs, _), *_ in groups for p, _ in vs]
-    out = [HEADER + 'model = ThreeDeeStudioClass', ' name = "%s"' % name, ' ID = %d' % model_id,
-           ' modelGroup = "%s"' % model_group,
-           ' minimum[1] = %s' % fmt(min(xs)), ' minimum[2] = %s' % fmt(min(ys)), ' minimum[3] = %s' % fmt(min(zs)),
-           ' maximum[1] = %s' % fmt(max(xs)), ' maximum[2] = %s' % fmt(max(ys)), ' maximum[3] = %s' % fmt(max(zs))]
-    out += [' ' + e for e in extra]
-    out.append(' group.size = %d' % len(groups))
-    for g, (gname, (vertices, triangles), rgb, lamp, picture) in enumerate(groups, 1):
-        out.append(' vertexList.add = 1')
-        out.append(' vertexList.array.size[%d] = %d' % (g, len(vertices)))
-        for i, (p, n) in enumerate(vertices, 1):
-            out.append(' vertexList.vertex[%d][%d] = %s' % (g, i, point(p)))
-            out.append(' vertexList.normal[%d][%d] = %s' % (g, i, point(n)))
-        out.append(' polygonList.add = 1')
-        out.append(' polygonList.array.size[%d] = %d' % (g, len(triangles)))
-        for k, (tri, n) in enumerate(triangles, 1):
-            for c, v in enumerate(tri, 1):
-                out.append(' polygonList.vertexIndex[%d][%d][%d] = %d' % (g, k, c, v))
-            out.append(' polygonList.normal[%d][%d] = %s' % (g, k, point(n)))
-        out += [' group.name[%d] = "%s"' % (g, gname), ' group.polygonIndexOf[%d] = %d' % (g, g),
-                ' group.colour[%d] = %d' % (g, rgb), ' group.useColour[%d] = 1' % g,
-                ' group.shininess[%d] = 30' % g]
-        if lamp:
-            out.append(' group.carLightType[%d] = "%s"' % (g, lamp))
-        if picture:
-            out += [' group.useColour[%d] = 0' % g, ' group.texture.indexOf[%d] = %d' % (g, picture)]
-    out.append('end ThreeDeeStudioClass')
-    return '\n'.join(out) + '\n'
 
 
 def prism(outline, y0, y1):

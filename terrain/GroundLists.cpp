@@ -178,9 +178,9 @@ void GroundListCache::Compile(TZvOpenGL& view, TerrainClass& terrain, int32_t bl
 bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
     if (visible_.empty()) return true;
     if (context_ != 0 && context_ != view.ContextId()) return false;
-    std::vector<uint64_t> digests(visible_.size());
+    digests_.resize(visible_.size());
     for (size_t k = 0; k < visible_.size(); ++k)
-        if (!Digest(view, terrain, visible_[k], digests[k])) return false;
+        if (!Digest(view, terrain, visible_[k], digests_[k])) return false;
     if (firstList_ == 0) {
         blocks_.assign(size_t(blocksX_) * size_t(blocksZ_), Block{});
         firstList_ = glGenLists(GLsizei(blocks_.size()));
@@ -192,10 +192,10 @@ bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
     }
     for (size_t k = 0; k < visible_.size(); ++k) {
         Block& b = blocks_[size_t(visible_[k])];
-        if (!b.compiled || b.digest != digests[k]) {
+        if (!b.compiled || b.digest != digests_[k]) {
             Compile(view, terrain, visible_[k]);
             b.compiled = true;
-            b.digest = digests[k];
+            b.digest = digests_[k];
         }
         glCallList(firstList_ + GLuint(visible_[k]));
     }

@@ -44,6 +44,8 @@ private:
     std::vector<Block> blocks_;
     std::vector<uint32_t> visibleStamp_;
     std::vector<int32_t> visible_;
+    // The visible blocks' digests of this frame, kept so that a frame allocates nothing.
+    std::vector<uint64_t> digests_;
     uint32_t stamp_ = 1;
     uint32_t firstList_ = 0;
     uint64_t context_ = 0;

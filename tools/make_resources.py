@@ -62,6 +62,41 @@ def colour(r, g, b):  # stored as 0x00BBGGRR
     return r | (g << 8) | (b << 16)
 
 
+def model_text(name, model_id, model_group, groups, extra=()):
+    """A model in the resources' form: groups are (name, (vertices, triangles), colour, lamp type or None,
+    texture place or None). Vertices carry their normals; the box of all vertices is the model's extent."""
+    xs = [p[0] for _, (vs, _), *_ in groups for p, _ in vs]
+    ys = [p[1] for _, (vs, _), *_ in groups for p, _ in vs]
+    zs = [p[2] for _, (vs, _), *_ in groups for p, _ in vs]
+    out = [HEADER + 'model = ThreeDeeStudioClass', ' name = "%s"' % name, ' ID = %d' % model_id,
+           ' modelGroup = "%s"' % model_group,
+           ' minimum[1] = %s' % fmt(min(xs)), ' minimum[2] = %s' % fmt(min(ys)), ' minimum[3] = %s' % fmt(min(zs)),
+           ' maximum[1] = %s' % fmt(max(xs)), ' maximum[2] = %s' % fmt(max(ys)), ' maximum[3] = %s' % fmt(max(zs))]
+    out += [' ' + e for e in extra]
+    out.append(' group.size = %d' % len(groups))
+    for g, (gname, (vertices, triangles), rgb, lamp, picture) in enumerate(groups, 1):
+        out.append(' vertexList.add = 1')
+        out.append(' vertexList.array.size[%d] = %d' % (g, len(vertices)))
+        for i, (p, n) in enumerate(vertices, 1):
+            out.append(' vertexList.vertex[%d][%d] = %s' % (g, i, point(p)))
+            out.append(' vertexList.normal[%d][%d] = %s' % (g, i, point(n)))
+        out.append(' polygonList.add = 1')
+        out.append(' polygonList.array.size[%d] = %d' % (g, len(triangles)))
+        for k, (tri, n) in enumerate(triangles, 1):
+            for c, v in enumerate(tri, 1):
+                out.append(' polygonList.vertexIndex[%d][%d][%d] = %d' % (g, k, c, v))
+            out.append(' polygonList.normal[%d][%d] = %s' % (g, k, point(n)))
+        out += [' group.name[%d] = "%s"' % (g, gname), ' group.polygonIndexOf[%d] = %d' % (g, g),
+                ' group.colour[%d] = %d' % (g, rgb), ' group.useColour[%d] = 1' % g,
+                ' group.shininess[%d] = 30' % g]
+        if lamp:
+            out.append(' group.carLightType[%d] = "%s"' % (g, lamp))
+        if picture:
+            out += [' group.useColour[%d] = 0' % g, ' group.texture.indexOf[%d] = %d' % (g, picture)]
+    out.append('end ThreeDeeStudioClass')
+    return '\n'.join(out) + '\n'
+
+
 def small_car():
     # z forward (cars are drawn with +z along their travel, and the driver model takes the bumpers from
     # the z extents), y up, x to the left; the origin under the middle of the car.
@@ -82,34 +117,7 @@ def small_car():
                                box(-W + 0.2, -W + 0.45, 0.45, 0.58, -L - 0.02, -L)),
          colour(255, 0, 0), '_BrakeLightModel'),
     ]
-    # The bounds of every vertex: the driver model takes the bumpers from them.
-    corners = [p for _, (vertices, _), _, _ in groups for p, _ in vertices]
-    low = [min(c[a] for c in corners) for a in range(3)]
-    high = [max(c[a] for c in corners) for a in range(3)]
-    lines = [HEADER + 'model = ThreeDeeStudioClass',
-             ' name = "Small Car"', ' ID = 1', ' modelGroup = "_VehicleModel"']
-    lines += [' minimum[%d] = %s' % (a + 1, fmt(low[a])) for a in range(3)]
-    lines += [' maximum[%d] = %s' % (a + 1, fmt(high[a])) for a in range(3)]
-    lines.append(' group.size = %d' % len(groups))
-    for g, (name, (vertices, triangles), rgb, lamp) in enumerate(groups, 1):
-        lines.append(' vertexList.add = 1')
-        lines.append(' vertexList.array.size[%d] = %d' % (g, len(vertices)))
-        for i, (p, n) in enumerate(vertices, 1):
-            lines.append(' vertexList.vertex[%d][%d] = %s' % (g, i, point(p)))
-            lines.append(' vertexList.normal[%d][%d] = %s' % (g, i, point(n)))
-        lines.append(' polygonList.add = 1')
-        lines.append(' polygonList.array.size[%d] = %d' % (g, len(triangles)))
-        for p, (tri, n) in enumerate(triangles, 1):
-            for k, v in enumerate(tri, 1):
-                lines.append(' polygonList.vertexIndex[%d][%d][%d] = %d' % (g, p, k, v))
-            lines.append(' polygonList.normal[%d][%d] = %s' % (g, p, point(n)))
-        lines += [' group.name[%d] = "%s"' % (g, name), ' group.polygonIndexOf[%d] = %d' % (g, g),
-                  ' group.colour[%d] = %d' % (g, rgb), ' group.useColour[%d] = 1' % g,
-                  ' group.shininess[%d] = 30' % g]
-        if lamp:
-            lines.append(' group.carLightType[%d] = "%s"' % (g, lamp))
-    lines.append('end ThreeDeeStudioClass')
-    return '\n'.join(lines) + '\n'
+    return model_text('Small Car', 1, '_VehicleModel', [g + (None,) for g in groups])
 
 
 # ---------------------------------------------------------------- sections

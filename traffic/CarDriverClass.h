@@ -145,6 +145,8 @@ private:
     // Brakes to stay out of every conflict zone of the curve that a car of the other path is in or, while
     // this car can still give way, that a car which can no longer stop is bound for.
     void KeepOutOfOccupiedZones(IZvDrivableIntersectionCurve& curve, bool canGiveway);
+    // Whether the front reaches into a zone of the curve that starts at or beyond the line.
+    bool NoseInZoneBeyond(IZvDrivableIntersectionCurve& curve, float line, float front);
     void LinkIntoTransitionTarget(float newPosition);
     // The route of a pathfinder whose first segment lies on the curve; nil when none does.
     static IZvPathProbability* RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,

@@ -455,9 +455,11 @@ void CarDriverClass::CheckIntersection() {
         indicatorCancelArmed = 1;
     else
         acc = DecelerationToStop(p_speed, 0, stoppingPoint - distanceAlongPath - front - 0.1f);
-    // A car at rest can always stay there, even with its nose a little over the line: else it would drive
-    // off into a red light.
-    const bool canGiveway = !past && (acc > Car->GetMaxDeceleration() || p_speed < 0.01f);
+    // A car at rest can stay there, even with its nose a little over the line: else it would drive off
+    // into a red light. Not with its nose in a zone beyond the line, though (a long car that moved up on
+    // green to turn): it stands in the crossing then, in the way of the others, and clears it.
+    const bool canGiveway = !past && (acc > Car->GetMaxDeceleration() ||
+                                      (p_speed < 0.01f && !NoseInZoneBeyond(*curve, stoppingPoint, front)));
     Trace("CheckIntersection: distanceAlongPath=%g, stoppingPoint=%g, acc=%.3g, canGiveway=%d",
           distanceAlongPath, stoppingPoint, acc, int(canGiveway));
 
@@ -561,8 +563,11 @@ void CarDriverClass::CheckIntersection() {
     }
     // A queue in the crossing counts as one also there: else two turning cars waiting in the box, each
     // with a car behind it standing in the other's way, hold each other up for good.
-    if (aheadInSharedStart && carInFront == aheadInSharedStart && carInFront->givingWay &&
-        SameIntersection(carInFront))
+    // So does a car that could still stop, queued there behind one standing in the box for whatever
+    // reason: a car merging behind it from another path would wait for it while it waits, for good, on
+    // a car that waits on that merging one.
+    if (aheadInSharedStart && carInFront == aheadInSharedStart && SameIntersection(carInFront) &&
+        (carInFront->givingWay || (canGiveway && carInFront->p_speed < 0.01f)))
         givingWay = 1;
     if (carInFront) ApplyFuzzyRules(insideMerge, p_speed - carInFront->p_speed, gap);
 
@@ -592,6 +597,21 @@ void CarDriverClass::CheckIntersection() {
             }
         }
     }
+}
+
+bool CarDriverClass::NoseInZoneBeyond(IZvDrivableIntersectionCurve& curve, float line, float front) {
+    const float nose = distanceAlongPath + front;
+    ZvDrivableIntersectionCurveMergeConflictType r;
+    for (int32_t i = 1; i <= curve.ConflictCount(); ++i) {
+        curve.Conflict(i, r);
+        if (r.ThisStart >= line && nose > r.ThisStart) return true;
+    }
+    // A shared start is the lane the car comes from; a shared end is a zone like a crossing one.
+    for (int32_t i = 1; i <= curve.MergeCount(); ++i) {
+        curve.Merge(i, r);
+        if (r.ThisStart != 0 && r.ThisStart >= line && nose > r.ThisStart) return true;
+    }
+    return false;
 }
 
 void CarDriverClass::KeepOutOfOccupiedZones(IZvDrivableIntersectionCurve& curve, bool canGiveway) {

@@ -124,8 +124,9 @@ void SceneMemoryHold::Set(int64_t bytes, const std::string& what) {
         return;
     }
     std::lock_guard lock(budget->mutex_);
-    // What was held is given back first: a rebuild takes the place of what it replaces.
-    budget->used_ -= bytes_;
+    // What was held is given back first: a rebuild takes the place of what it replaces. What was
+    // noted while no scene was current was never charged, so there is nothing to give back.
+    if (budget_) budget->used_ -= bytes_;
     bytes_ = 0;
     try {
         budget->Reserve(bytes, what);

@@ -444,3 +444,61 @@ TEST(CarDriverIntersections, ATurnerCaughtInTheCrossingByAmberClearsItWhileTheOt
     EXPECT_GT(turner.d().distanceAlongPath - 2.5f, 36);
     EXPECT_GT(through.d().distanceAlongPath - 2.5f, 46);
 }
+
+// Three cars once held each other in a crossing for good: a turner stood at its line, kept out of its zone
+// by an oncoming turner standing in it; that one waited to merge behind a car nearer the common exit; and
+// that car stood queued behind the first turner, in the start their two paths share.
+TEST(CarDriverIntersections, ThreeCarsWaitingOnEachOtherInOneCrossingAllGetThrough) {
+    IntersectionClass crossing(nullptr);
+    // turn and right leave one lane; oncoming crosses turn and ends where right ends.
+    FakePath turn(0, &crossing), right(0, &crossing), oncoming(5, &crossing);
+    for (FakePath* p : {&turn, &right, &oncoming})
+        p->priority = PriorityT::_ippUncontrolled;
+    turn.stopLine = 37.3f;
+    right.stopLine = 36;
+    oncoming.stopLine = 37.3f;
+    turn.Meet(right, 1, 0, 45, 0, 45);
+    right.Meet(turn, 1, 0, 45, 0, 45);
+    turn.Meet(oncoming, 0, 45, 55, 45, 55);
+    oncoming.Meet(turn, 0, 45, 55, 45, 55);
+    right.Meet(oncoming, 1, 50, 80, 60, 100);
+    oncoming.Meet(right, 1, 60, 100, 50, 80);
+    // The turner just over its line, the oncoming one in the zone, the third behind the turner.
+    OnPath first(turn, 38, 0), second(oncoming, 50, 0), third(right, 33.3f, 0);
+    first.d().Name = "turner", second.d().Name = "oncoming", third.d().Name = "queued";
+    for (int step = 0; step < 300; ++step)
+        for (OnPath* c : {&first, &second, &third})
+            if (!c->d().Finished) c->d().Move(200);
+    for (OnPath* c : {&first, &second, &third}) {
+        SCOPED_TRACE(c->d().Name);
+        EXPECT_TRUE(c->d().Finished) << "stands at " << c->d().distanceAlongPath;
+    }
+}
+
+// A long car that moved up on green to wait for its turn stands with its nose in the crossing when the
+// light turns: it may not stay there for the red, in the way of the paths it reaches into; a car whose
+// nose is a little over the line but short of every zone may.
+TEST(CarDriverIntersections, ALongCarStandingWithItsNoseInTheCrossingClearsItOnRed) {
+    struct Case {
+        const char* what;
+        float front, at;
+        bool stays;
+    } cases[] = {
+        {"a car with its nose 0.4 m over the line", 2, 48.4f, true},
+        {"a bus with its nose 4 m over the line, in a zone", 6, 48, false},
+        {"a bus with its nose short of the zone", 6, 46, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePath turn, cross(30);
+        turn.priority = PriorityT::_ippSignalled;
+        turn.signal = 2;
+        turn.stopLine = 50;
+        turn.Meet(cross, 0, 52.5f, 60, 40, 48);
+        OnPath a(turn, c.at, 0, 1);
+        a.car.model.Maximum.z = c.front;
+        a.d().CheckIntersection();
+        EXPECT_EQ(bool(a.d().givingWay), c.stays);
+        EXPECT_EQ(bool(a.d().committed), !c.stays);
+    }
+}

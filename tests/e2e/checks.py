@@ -58,9 +58,8 @@ def menu_item(app, menu_key, caption):
 
 
 def sleeps(app, what):
-    share = wait_until(lambda: (lambda s: s if s < IDLE_SHARE else None)(app.cpu_share(2.0)) or None, 30,
-                       'the program to sleep %s' % what, interval=0)
-    return share
+    # A program fast asleep reads as no CPU at all: that is a share too, not a reading to wait past.
+    wait_until(lambda: app.cpu_share(2.0) < IDLE_SHARE, 30, 'the program to sleep %s' % what, interval=0)
 
 
 def view_centre(app):

@@ -146,8 +146,10 @@ TEST(SceneMemoryBudget, AReadProjectKeepsItsFilesBudget) {
 // What a hold noted while no scene was current was never charged: the first charge under a scene must not
 // give it back (that would make room the scene never had).
 TEST(SceneMemoryHold, BytesNotedWithoutASceneAreNotChargedLater) {
-    SceneMemoryHold hold;
+    SceneMemoryHold hold, rebuilt;
+    rebuilt.Set(600, "built before any scene");
     hold.Add(400, "before any scene");
+    EXPECT_EQ(hold.Bytes(), 400);
     hold.Add(INT64_MAX, "saturates");
     EXPECT_EQ(hold.Bytes(), INT64_MAX);
     SceneMemoryBudget budget(0, {1000, 0});
@@ -160,6 +162,10 @@ TEST(SceneMemoryHold, BytesNotedWithoutASceneAreNotChargedLater) {
     EXPECT_EQ(budget.Used(), 400);
     EXPECT_THROW(hold.AddProduct(int64_t(1) << 40, int64_t(1) << 40, "too many"), ESceneBudgetError);
     hold.Release();
+    EXPECT_EQ(budget.Used(), 0);
+    rebuilt.Set(200, "rebuilt under the scene");
+    EXPECT_EQ(budget.Used(), 200) << "a rebuild gives back only what was charged";
+    rebuilt.Release();
     EXPECT_EQ(budget.Used(), 0);
 }
 

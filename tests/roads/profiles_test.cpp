@@ -11,6 +11,16 @@ using namespace road_test;
 
 namespace {
 
+// One carriageway of two lanes, in six profile points and in ten.
+const SectionSpec six{"six", {{-7, 0.2}, {-5, 0.2}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, 0}}, 2, 2, 2.5, ""};
+const SectionSpec ten{
+    "ten",
+    {{-9, 0.2}, {-8, 0.2}, {-7, 0.2}, {-7, 0, 2}, {0, 0, 2}, {7, 0}, {7, 0.2}, {8, 0.2}, {9, 0.2}, {10, 0.2}},
+    2,
+    2,
+    3.5,
+    ""};
+
 class RoadProfiles : public RoadTest {
 protected:
     // A transition from section 1 to section 2 between 100 m and 200 m of a 300 m road.
@@ -83,23 +93,6 @@ TEST_F(RoadProfiles, BlendShapeAndSpacing) {
 }
 
 TEST_F(RoadProfiles, MorePointsTakeOverTheStation) {
-    const SectionSpec six{"six", {{-7, 0.2}, {-5, 0.2}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, 0}}, 2, 2, 2.5,
-                          ""};
-    const SectionSpec ten{"ten",
-                          {{-9, 0.2},
-                           {-8, 0.2},
-                           {-7, 0.2},
-                           {-7, 0, 2},
-                           {0, 0, 2},
-                           {7, 0},
-                           {7, 0.2},
-                           {8, 0.2},
-                           {9, 0.2},
-                           {10, 0.2}},
-                          2,
-                          2,
-                          3.5,
-                          ""};
     for (bool growing : {true, false}) {
         SCOPED_TRACE(growing);
         RoadClass& road = growing ? Transition(six, ten) : Transition(ten, six);
@@ -159,23 +152,6 @@ TEST_F(RoadProfiles, TransitionOfNoLengthTakesTheFromProfile) {
 // from-profile up to that place and the next section's from there, whether the sections have as many
 // points or not and whether lanes are dropped or added; nothing is shifted and the road is built.
 TEST_F(RoadProfiles, TransitionWithoutLengthIsAPlainChange) {
-    const SectionSpec six{"six", {{-7, 0.2}, {-5, 0.2}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, 0}}, 2, 2, 2.5,
-                          ""};
-    const SectionSpec ten{"ten",
-                          {{-9, 0.2},
-                           {-8, 0.2},
-                           {-7, 0.2},
-                           {-7, 0, 2},
-                           {0, 0, 2},
-                           {7, 0},
-                           {7, 0.2},
-                           {8, 0.2},
-                           {9, 0.2},
-                           {10, 0.2}},
-                          2,
-                          2,
-                          3.5,
-                          ""};
     const SectionSpec narrow{
         "one lane", {{-8, 0.2}, {-6, 0.2}, {-6, 0, 1}, {0, 0, 1}, {6, 0}, {8, 0}}, 1, 1, 6, ""};
     const struct {
