@@ -329,7 +329,7 @@ TEST_F(ProgramWindow, APackageWhosePathHasBlanksAndHashesOpens) {
     TActiveFormX& f = Start(package);
     EXPECT_TRUE(messages.empty()) << messages.front();
     ASSERT_NE(CurrentProject, nullptr);
-    EXPECT_EQ(f.FileNames[0], env.Work() + "Ground 50% #2.rd");
+    EXPECT_EQ(env.Opened("Ground 50% #2.rd"), std::vector<std::string>{f.FileNames[0]});
 }
 
 // Closing the Visual Options window releases the button that showed it.
