@@ -182,6 +182,11 @@ TEST_F(ProgramWindow, EveryToolBarCommandIsReachableAtTheDefaultSize) {
     for (const char* caption : {"Open", "Drive On Road", "Pause/Continue Driving", "Edit/Run Scripts",
                                 "Edit Traffic Generators", "Reset Traffic Simulation"})
         EXPECT_TRUE(offered.count(caption)) << caption;
+    // The bar area is as tall as its rows: a bar cut off at its bottom would sit under the view.
+    for (QToolBar* bar : form->findChildren<QToolBar*>())
+        if (bar->isVisible())
+            EXPECT_TRUE(bar->parentWidget()->rect().contains(bar->geometry()))
+                << bar->windowTitle().toStdString() << " reaches beyond its bar area";
     for (const auto& [bar, captions] : overflowed) {
         const std::vector<std::string> menu = OverflowCaptions(bar);
         for (const std::string& caption : captions)
