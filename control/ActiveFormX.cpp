@@ -348,6 +348,7 @@ void TActiveFormX::ActiveFormActivate() {
         DebugLog("unpack: " + package.Detail);
         ShowMessage("The scene package could not be unpacked.\n\n" + package.Detail);
     } else if (package.Status == TScenePackageStatus::Ready) {
+        packageFolder_ = TScenePackageFolder(package.Folder);
         QCoreApplication::processEvents();
         OpenScene(package.SceneFile);
     }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/archive/ScenePackage.h"
 #include "platform/InputEvents.h"
 
 class QAction;
@@ -449,6 +450,8 @@ private:
     bool restoringScene_ = false;
 
     QString dataURL_, dataFile_;
+    // The opened package's own folder, removed with the form.
+    TScenePackageFolder packageFolder_;
     bool shown_ = false;
     bool closed_ = false;
     bool destroyed_ = false;

@@ -33,8 +33,8 @@
 #include "view/opengl/ZvOpenGL.h"
 
 void TActiveFormX::UpdateAnimating() {
-    Animating = ObjectsAnimating || scriptEngine_ || TrafficMovement || EnvironmentMovement || IsDown(ButtonDrive) ||
-                IsDown(ButtonPedestrian) || IsDown(ButtonFlightPath);
+    Animating = ObjectsAnimating || scriptEngine_ || TrafficMovement || EnvironmentMovement ||
+                IsDown(ButtonDrive) || IsDown(ButtonPedestrian) || IsDown(ButtonFlightPath);
     if (view_ && view_->IdleHook) view_->IdleHook->ContinuousAnimation = Animating;
     if (view_) view_->Camera()->CustomPaint = Animating && IsDown(ButtonFly);
 }
@@ -48,14 +48,19 @@ void TActiveFormX::SetTrafficMovement(bool on) {
     if (on && !TrafficMovement) ResetFrameClock();
     // Planes start each run of traffic from their initial place and speed.
     if (on && !TrafficMovement) PlacePlanesAtStart();
+    const bool leaving = !on && TrafficMovement;
     TrafficMovement = on;
     if (!view_) return;
     view_->Camera()->FullSpeedTimer = false;
-    if (on)
-        TMessagePump::Current().SetTimer(view_.get(), 2,
-                                         uint32_t(std::max(view_->Camera()->TimerInterval, 0)));
-    else if (!IsDown(ButtonDrive) && !IsDown(ButtonFlightPath))
-        TMessagePump::Current().KillTimer(view_.get(), 2);
+    TMessagePump& pump = TMessagePump::Current();
+    if (on) {
+        pump.SetTimer(view_.get(), 2, uint32_t(std::max(view_->Camera()->TimerInterval, 0)));
+    } else if (!IsDown(ButtonDrive) && !IsDown(ButtonFlightPath)) {
+        pump.KillTimer(view_.get(), 2);
+        // A mode entered while the traffic moved started timer 1 for the frames; nothing needs them now,
+        // and left running it would keep painting an idle view.
+        if (leaving) pump.KillTimer(view_.get(), 1);
+    }
     UpdateAnimating();
 }
 

@@ -32,6 +32,16 @@ def clamp(v):
     return max(8, min(255, int(round(v))))
 
 
+def asphalt():
+    """A 64 x 64 carriageway picture: grey with a little grit."""
+    def pixel(x, y):
+        n = noise(x, y, 3)
+        grit = 25 if noise(x, y, 4) > 0.93 else 0
+        v = 78 + 22 * n + grit
+        return (clamp(v), clamp(v), clamp(v + 4))
+    return bmp(64, 64, pixel)
+
+
 def texture(key, place, file_name, picture, indent='  '):
     """A texture object stored with its picture; the picture's bytes follow the "@" line directly."""
     head = ('%s%s[%d] = TextureClass\n%s  fileName = "%s"\n%s  bitmap = @\n'

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/ZvHelpers.h"
 // Roads meet the current project's ground.
 #include "project/ProjectClass.h"
 #include "terrain/TerrainClass.h"
@@ -16,11 +18,39 @@ namespace terrain_probe {
 
 constexpr int32_t Radius = 20;
 constexpr int32_t Side = 2 * Radius + 1;
-using Band = std::array<bool, size_t(Side) * Side>;
+constexpr size_t Cells = size_t(Side) * Side;
+
+inline size_t Place(int32_t di, int32_t dj) {
+    return size_t(dj + Radius) * Side + size_t(di + Radius);
+}
+
+// The ring order of the neighbourhood, and each cell's place in it.
+struct RingOrder {
+    TableType offsets;
+    std::array<int16_t, Cells> rank{};
+    RingOrder() {
+        BuildSpiralOffsets(Radius, offsets);
+        for (size_t k = 1; k < offsets.size(); ++k)
+            rank[Place(offsets[k].first, offsets[k].second)] = int16_t(k);
+    }
+};
+
+const RingOrder& Rings() {
+    static const RingOrder order;
+    return order;
+}
+
+// The cells to search, each once, by their place in the ring order.
+struct Band {
+    std::array<bool, Cells> marked{};
+    std::array<int16_t, Cells> ranks;
+    size_t count = 0;
+};
 
 // Marks the cells of the neighbourhood of (c, r) whose square, grown by margin on every side, meets
 // the plan segment from a to b.
 void MarkBand(const TPoint2D& a, const TPoint2D& b, int32_t c, int32_t r, double margin, Band& band) {
+    const std::array<int16_t, Cells>& rank = Rings().rank;
     const double dx = gridDeltaX, dz = gridDeltaZ;
     for (int32_t di = -Radius; di <= Radius; ++di) {
         const double column = double(c) + di;
@@ -42,9 +72,17 @@ void MarkBand(const TPoint2D& a, const TPoint2D& b, int32_t c, int32_t r, double
         // Cell row k spans ((k - 1) dz, k dz).
         const double first = std::max(std::floor(zlo / dz), double(r) - Radius);
         const double last = std::min(std::floor(zhi / dz) + 1, double(r) + Radius);
-        for (double k = first; k <= last; ++k)
-            band[size_t(int64_t(k) - r + Radius) * Side + size_t(di + Radius)] = true;
+        for (double k = first; k <= last; ++k) {
+            const size_t place = Place(di, int32_t(int64_t(k) - r));
+            if (band.marked[place]) continue;
+            band.marked[place] = true;
+            if (rank[place] > 0) band.ranks[band.count++] = rank[place];
+        }
     }
+}
+
+bool SameBits(const ZvPointType& a, const ZvPointType& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace terrain_probe
@@ -62,27 +100,33 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
         // Far beyond any grid: no cell to search.
         return false;
     }
-    // Only the cells whose triangles can meet either segment are searched, still ring by ring, so the
+    auto search = [&](int32_t di, int32_t dj) {
+        const int64_t i = int64_t(c) + di;
+        const int64_t j = int64_t(r) + dj;
+        if (!(1 < i && i < GridSizeX - 1 && 1 < j && j < GridSizeZ - 1)) return false;
+        const TerrainGridClass* cell = terrain->Cell(int32_t(i), int32_t(j));
+        return cell && cell->IntersectSegment(q, below, polygon, hit, above);
+    };
+    // Only the cells whose triangles can meet either segment are searched, still in ring order, so the
     // first hit is the one the whole neighbourhood would give. A triangle reaches beyond its cell by
     // the patch reach, and the hit test accepts points a little outside a triangle: one cell of margin
     // covers that for any triangle whose edges are shorter than about two hundred cells.
     const double margin = terrain->PatchReach() + std::max(gridDeltaX, gridDeltaZ) + 0.01;
-    const bool banded = terrain->BasePristine() && margin < Radius * std::min(gridDeltaX, gridDeltaZ) &&
-                        CellSpiralOffsetCount == Side * Side;
-    Band band{};
-    if (banded) {
+    if (terrain->BasePristine() && margin < Radius * std::min(gridDeltaX, gridDeltaZ) &&
+        CellSpiralOffsetCount == Side * Side) {
+        Band band;
         const TPoint2D from{q.x, q.z};
         MarkBand(from, TPoint2D{below.x, below.z}, c, r, margin, band);
-        MarkBand(from, TPoint2D{above.x, above.z}, c, r, margin, band);
-    }
-    for (int32_t k = 1; k <= CellSpiralOffsetCount && size_t(k) < CellSpiralOffsets.size(); ++k) {
-        const int32_t di = CellSpiralOffsets[size_t(k)].first, dj = CellSpiralOffsets[size_t(k)].second;
-        if (banded && !band[size_t(dj + Radius) * Side + size_t(di + Radius)]) continue;
-        const int64_t i = int64_t(c) + di;
-        const int64_t j = int64_t(r) + dj;
-        if (!(1 < i && i < GridSizeX - 1 && 1 < j && j < GridSizeZ - 1)) continue;
-        const TerrainGridClass* cell = terrain->Cell(int32_t(i), int32_t(j));
-        if (cell && cell->IntersectSegment(q, below, polygon, hit, above)) return true;
+        if (!SameBits(below, above)) MarkBand(from, TPoint2D{above.x, above.z}, c, r, margin, band);
+        std::sort(band.ranks.begin(), band.ranks.begin() + std::ptrdiff_t(band.count));
+        const TableType& offsets = Rings().offsets;
+        for (size_t k = 0; k < band.count; ++k) {
+            const TTablePair& o = offsets[size_t(band.ranks[k])];
+            if (search(o.first, o.second)) return true;
+        }
+    } else {
+        for (int32_t k = 1; k <= CellSpiralOffsetCount && size_t(k) < CellSpiralOffsets.size(); ++k)
+            if (search(CellSpiralOffsets[size_t(k)].first, CellSpiralOffsets[size_t(k)].second)) return true;
     }
     polygon = nullptr;
     return false;

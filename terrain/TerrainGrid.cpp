@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/helpers/ZvVector.h"
 #include "platform/ZvAssert.h"
@@ -89,16 +90,31 @@ PolygonClass* TerrainGridClass::BaseTriangleByPosition(double x, double z) const
 
 bool TerrainGridClass::IntersectSegment(const ZvPointType& p0, const ZvPointType& p1, PolygonClass*& triangle,
                                         ZvPointType& hit, const ZvPointType& p2) const {
-    for (PolygonClass* t = ActiveTriangles(); t; t = t->next) {
+    triangle = nullptr;
+    PolygonClass* const first = ActiveTriangles();
+    if (!first) return false;
+    // A second segment equal to the first would only repeat its answer.
+    const bool twice = std::memcmp(&p1, &p2, sizeof p1) != 0;
+    // Most probes pass most cells by: one test of the whole cell's box first.
+    ZvPointType lo = first->corners[0]->position, hi = lo;
+    for (PolygonClass* t = first; t; t = t->next)
+        for (const VertexType* v : t->corners) {
+            lo = {std::min(lo.x, v->position.x), std::min(lo.y, v->position.y), std::min(lo.z, v->position.z),
+                  1};
+            hi = {std::max(hi.x, v->position.x), std::max(hi.y, v->position.y), std::max(hi.z, v->position.z),
+                  1};
+        }
+    if (!SegmentMayMeetBox(p0, p1, lo, hi) && !(twice && SegmentMayMeetBox(p0, p2, lo, hi))) return false;
+    for (PolygonClass* t = first; t; t = t->next) {
         const ZvPointType& a = t->corners[0]->position;
         const ZvPointType& b = t->corners[1]->position;
         const ZvPointType& c = t->corners[2]->position;
-        if (SegmentTriangleIntersection(p0, p1, a, b, c, hit) ||
-            SegmentTriangleIntersection(p0, p2, a, b, c, hit)) {
+        if ((SegmentMayMeetTriangle(p0, p1, a, b, c) && SegmentTriangleIntersection(p0, p1, a, b, c, hit)) ||
+            (twice && SegmentMayMeetTriangle(p0, p2, a, b, c) &&
+             SegmentTriangleIntersection(p0, p2, a, b, c, hit))) {
             triangle = t;
             return true;
         }
     }
-    triangle = nullptr;
     return false;
 }

@@ -30,7 +30,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.dirname(HERE))
-from scene_writer import (HEADER, bmp, clamp, fmt, lines, noise,  # noqa: E402,F401
+from scene_writer import (HEADER, asphalt, bmp, clamp, fmt, lines, noise,  # noqa: E402,F401
                           road_record, scene_models, section_record, signalled_crossing, small_car, terrain_head,
                           terrain_rows, texture, turning_point, write_zip)
 from scene_writer import generator as shared_generator, traffic_profile as shared_profile  # noqa: E402
@@ -55,15 +55,6 @@ def grass():
         blade = 18 * math.sin(x * 0.9 + y * 0.35) * noise(x // 3, y // 3, 2)
         return (clamp(70 + 30 * n + blade * 0.3), clamp(120 + 45 * n + blade), clamp(45 + 20 * n))
     return bmp(128, 128, pixel)
-
-
-def asphalt():
-    def pixel(x, y):
-        n = noise(x, y, 3)
-        grit = 25 if noise(x, y, 4) > 0.93 else 0
-        v = 78 + 22 * n + grit
-        return (clamp(v), clamp(v), clamp(v + 4))
-    return bmp(64, 64, pixel)
 
 
 def road_line():

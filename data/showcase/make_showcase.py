@@ -473,6 +473,8 @@ def sections():
 VALLEY, NORTH, HILL_ROAD, DIAGONAL, ON_RAMP, OFF_RAMP = 1, 2, 3, 4, 5, 6  # road numbers
 TOWN, COUNTRY = 1, 2  # traffic profiles
 CROSSING = (900.0, 700.0)  # the signalled crossing of the Valley Road and the North Road
+# The North Road begins at the town's south edge, so that its cars reach the crossing within a minute.
+NORTH_START = 400.0
 RAMPS_AT = 560.0  # where the Valley Road widens to four lanes and the ramps meet it
 HILL_TUNNEL = (460.0, 890.0)  # where the Hill Road's tunnel begins and ends
 
@@ -525,11 +527,11 @@ def roads():
                        [section_at(0, TWO), bridge(255, 190), section_at(RAMPS_AT, FOUR), transition(1100),
                         section_at(1160, TWO)], (300, TOWN, 50), (300, TOWN, 50),
                        obstruction('Road works', 690, 750, 40, 30, left_lanes=(1,)))
-    # North Road: south to north through the crossing and past the junction of the Hill Road; a turning
-    # place at the car park.
-    out += road_record('North Road', [tp(1, 900, 40), tp(2, 900, 1500)],
-                       [(0, ROAD), (1460, ROAD)], [section_at(0, TWO)], (250, TOWN, 40), (250, TOWN, 40),
-                       one_road_intersection(250, 20))
+    # North Road: from the town's south edge north through the crossing and past the junction of the Hill
+    # Road; a turning place at its south end.
+    out += road_record('North Road', [tp(1, 900, NORTH_START), tp(2, 900, 1500)],
+                       [(0, ROAD), (1500 - NORTH_START, ROAD)], [section_at(0, TWO)], (250, TOWN, 40), (250, TOWN, 40),
+                       one_road_intersection(100, 20))
     # Hill Road: from a T junction on the North Road up the hill, a climbing lane, a deep cutting with
     # berms and a tunnel under the summit, down to the east.
     out += road_record('Hill Road',
@@ -564,7 +566,7 @@ def crossings():
               ('North Road', (3, 4), {'greenTime': 15, 'yellowTime': 3, 'redTime': 2}))
     surface = ['roadwayTexture = @ASPHALT@', 'roadwayTextureSize = 8', 'sidewalkTexture = @PAVING@',
                'sidewalkTextureScale = 4']
-    return ['  intersection.size = 1'] + signalled_crossing(1, ((VALLEY, x - 10), (NORTH, z - 40)), CROSSING, ROAD,
+    return ['  intersection.size = 1'] + signalled_crossing(1, ((VALLEY, x - 10), (NORTH, z - NORTH_START)), CROSSING, ROAD,
                                                             (7.0, 3.5), phases, extra=surface)
 
 
@@ -763,7 +765,8 @@ def model_instances():
 
 # Street lamps along the Valley Road through the town, none in the crossing.
 LAMPS = [(d, side) for d in range(600, 1120, 40) for side in (0, 1) if abs(d - (CROSSING[0] - 10)) > 50]
-POLES = list(range(760, 1430, 60))
+# Power poles along the North Road from z = 800 to 1400.
+POLES = [z - NORTH_START for z in range(800, 1470, 60)]
 
 
 def road_models():
@@ -873,7 +876,7 @@ def trees_3d():
 LIMIT, STOP, LAKE_BOARD, TUNNEL_SIGN, HILL_BOARD = 1, 2, 3, 4, 5  # sign pictures
 SIGNS = [(VALLEY, 600, 0, LIMIT), (VALLEY, 1180, 3, LIMIT), (HILL_ROAD, 70, 0, STOP), (DIAGONAL, 322, 0, STOP),
          (DIAGONAL, 444, 3, STOP), (HILL_ROAD, 380, 0, TUNNEL_SIGN), (VALLEY, 1040, 0, LAKE_BOARD),
-         (NORTH, 1080, 0, HILL_BOARD)]
+         (NORTH, 1120 - NORTH_START, 0, HILL_BOARD)]
 
 
 def signs():
@@ -888,7 +891,7 @@ def signs():
 
 
 ARROW, LEFT_ARROW, STOP_WORD = 1, 2, 3  # road mark pictures
-MARKS = [(VALLEY, 800, 1, ARROW, 5), (VALLEY, 800, 2, ARROW, 5), (NORTH, 590, 1, LEFT_ARROW, 5),
+MARKS = [(VALLEY, 800, 1, ARROW, 5), (VALLEY, 800, 2, ARROW, 5), (NORTH, 630 - NORTH_START, 1, LEFT_ARROW, 5),
          (HILL_ROAD, 66, 1, STOP_WORD, 2.5), (DIAGONAL, 318, 1, STOP_WORD, 2.5)]
 
 
@@ -1116,8 +1119,9 @@ def traffic():
     out += traffic_profile('Country traffic', [(HATCHBACK, 4), (VAN, 2)])
     x, z = CROSSING
     points = [(VALLEY, x - 10 - 150, 1, 30), (VALLEY, x - 10 + 70, 1, 50), (VALLEY, x - 10 + 150, 2, 30),
-              (VALLEY, x - 10 - 70, 2, 50), (NORTH, z - 40 - 130, 1, 30), (NORTH, z - 40 + 70, 1, 40),
-              (NORTH, z - 40 + 130, 2, 30), (NORTH, z - 40 - 70, 2, 40)]
+              (VALLEY, x - 10 - 70, 2, 50), (NORTH, z - NORTH_START - 130, 1, 30),
+              (NORTH, z - NORTH_START + 70, 1, 40), (NORTH, z - NORTH_START + 130, 2, 30),
+              (NORTH, z - NORTH_START - 70, 2, 40)]
     out.append('  waypoint.size = %d' % len(points))
     for place, (road, distance, direction, speed) in enumerate(points, 1):
         out += ['  waypoint[%d] = WaypointClass' % place, '    ID = %d' % (700 + place), '    attachedToWhat = 1',
@@ -1229,7 +1233,7 @@ def scripts():
     tour = [action(0, 69, boolArg=1), action(0, 75, boolArg=1), action(0, 34, boolArg=1),
             action(0, 17, intArg=TOUR_SPEED), action(0, 18, floatArg=0), action(0, 16, intArg=TOUR, floatArg=0),
             action(0.2, 27, intArg=0), action(1, 30, strArg=VIDEO), action(6, 28, intArg=0),
-            action(end, 20, strArg='Crossing'), action(end, 27, intArg=1), action(end + 6, 28, intArg=1)]
+            action(end, 20, strArg='Crossing'), action(end, 27, intArg=1), action(end + 10, 28, intArg=1)]
     # The drive: the Hill Road from the top of its climbing lane through the cutting and the tunnel, then
     # the Valley Road over the bridge, in the rain.
     start, leave = HILL_TUNNEL[0] - 60, HILL_TUNNEL[1] + 50

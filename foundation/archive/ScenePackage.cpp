@@ -45,14 +45,6 @@ void MoveInto(const fs::path& from, const fs::path& to) {
     }
 }
 
-struct Staging {
-    std::string path;
-    ~Staging() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
-
 std::string WithSceneExtension(const std::string& file) {
     const size_t slash = file.find_last_of('/');
     const size_t dot = file.find_last_of('.');
@@ -104,9 +96,15 @@ TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::str
     if (!IsBareFileName(dataFile))
         return Failed(r, TScenePackageStatus::DownloadFailed,
                       "The data file \"" + dataFile + "\" is not a bare file name.");
-    std::string work;
-    if (!GetWorkFolder(work))
+    std::string shared;
+    if (!GetWorkFolder(shared))
         return Failed(r, TScenePackageStatus::DownloadFailed, "There is no private work folder.");
+    // Each opening has a folder of its own: two runs that open one package at once would otherwise
+    // write the same partial file and unpack over each other.
+    std::string work = shared + "/Package-XXXXXX";
+    if (!mkdtemp(work.data()))
+        return Failed(r, TScenePackageStatus::DownloadFailed, "Cannot make a folder for the package in " + shared + ".");
+    TScenePackageFolder folder(work);
     r.PackageFile = work + "/" + dataFile;
     try {
         platform::DownloadFile(dataUrl + AddressOfFileName(dataFile), r.PackageFile, options);
@@ -115,13 +113,12 @@ TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::str
     }
 
     // Unpacked aside first, so that a package failing halfway leaves nothing behind.
-    Staging staging;
     std::string pattern = work + "/.unpack-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return Failed(r, TScenePackageStatus::NothingExtracted,
                       "Cannot make a folder to unpack into in " + work + ".");
-    staging.path = pattern;
-    r.Extracted = UnzipMatching(r.PackageFile, staging.path, "*.*", {}, {}, nullptr, options.Cancel);
+    const TScenePackageFolder staging(pattern);
+    r.Extracted = UnzipMatching(r.PackageFile, staging.Path(), "*.*", {}, {}, nullptr, options.Cancel);
     if (r.Extracted < 0)
         return Failed(r, TScenePackageStatus::NothingExtracted,
                       "Nothing was extracted from \"" + r.PackageFile +
@@ -130,13 +127,13 @@ TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::str
         return Failed(r, TScenePackageStatus::NothingExtracted, "\"" + r.PackageFile + "\" holds no member.");
     try {
         std::string blocked;
-        if (Blocked(staging.path, work, blocked)) {
+        if (Blocked(staging.Path(), work, blocked)) {
             r.Extracted = 0;
             return Failed(r, TScenePackageStatus::NothingExtracted,
                           "Nothing was extracted from \"" + r.PackageFile + "\": \"" + blocked +
                               "\" is in the way.");
         }
-        MoveInto(staging.path, work);
+        MoveInto(staging.Path(), work);
     } catch (const fs::filesystem_error& e) {
         r.Extracted = 0;
         return Failed(r, TScenePackageStatus::NothingExtracted,
@@ -144,5 +141,19 @@ TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::str
     }
     r.Status = TScenePackageStatus::Ready;
     r.SceneFile = WithSceneExtension(r.PackageFile);
+    r.Folder = folder.Release();
     return r;
+}
+
+TScenePackageFolder::~TScenePackageFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+TScenePackageFolder& TScenePackageFolder::operator=(TScenePackageFolder&& other) noexcept {
+    if (this != &other) {
+        TScenePackageFolder gone(std::move(*this));
+        path_ = other.Release();
+    }
+    return *this;
 }

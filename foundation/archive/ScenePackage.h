@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/Download.h"
 
@@ -16,7 +17,10 @@ enum class TScenePackageStatus {
 
 struct TScenePackageResult {
     TScenePackageStatus Status = TScenePackageStatus::DownloadFailed;
-    // The work folder's "<DataFile base>.rd"; it need not exist (the opener says so).
+    // The opening's own folder in the work folder, holding the package and its members; the caller
+    // owns it (TScenePackageFolder) once Ready. Empty otherwise: a failed opening leaves nothing.
+    std::string Folder;
+    // The opening folder's "<DataFile base>.rd"; it need not exist (the opener says so).
     std::string SceneFile;
     // The package as downloaded into the work folder.
     std::string PackageFile;
@@ -26,18 +30,33 @@ struct TScenePackageResult {
     std::string Detail;
 };
 
+// A folder removed with all it holds when its owner goes.
+class TScenePackageFolder {
+public:
+    TScenePackageFolder() = default;
+    explicit TScenePackageFolder(std::string path) : path_(std::move(path)) {}
+    TScenePackageFolder(TScenePackageFolder&& other) noexcept : path_(other.Release()) {}
+    TScenePackageFolder& operator=(TScenePackageFolder&& other) noexcept;
+    ~TScenePackageFolder();
+    const std::string& Path() const { return path_; }
+    // Gives the folder up without removing it.
+    std::string Release() { return std::exchange(path_, {}); }
+
+private:
+    std::string path_;
+};
+
 // A file name with no folder part: not empty, not "." or "..", no '/', '\\' or NUL.
 bool IsBareFileName(const std::string& name);
 
 // The control's activation up to opening the scene: downloads dataUrl followed
-// directly by dataFile (percent-encoded where an address needs it) into the
-// work folder under the name dataFile, then
-// extracts every member of it into the work folder. A dataFile that is not a
-// bare file name is a failed download. Members are unpacked into a private
-// folder of the work folder first and moved into place only when every one of
-// them came out whole, so a failure leaves the work folder as it was (besides
-// a package that downloaded completely). The download's size cap is the
-// setting unless options.MaxBytes is given. Never throws for bad input.
+// directly by dataFile (percent-encoded where an address needs it) into a new
+// folder of this opening's own in the work folder (Result.Folder), under the
+// name dataFile, then extracts every member of it into that folder. A dataFile
+// that is not a bare file name is a failed download. Members are unpacked aside
+// first and moved into place only when every one of them came out whole; a
+// failure removes the opening's folder. The download's size cap is the setting
+// unless options.MaxBytes is given. Never throws for bad input.
 TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::string& dataFile,
                                       const platform::TDownloadOptions& options = {});
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -44,6 +46,53 @@ float VectorAngle2D(const TPoint2D& a, const TPoint2D& b);
 float PlanAngle(const ZvPointType& a, const ZvPointType& b);
 bool SegmentTriangleIntersection(const ZvPointType& p, const ZvPointType& q, const ZvPointType& t1,
                                  const ZvPointType& t2, const ZvPointType& t3, ZvPointType& point);
+inline float Axis(const ZvPointType& p, int k) {
+    return k == 0 ? p.x : k == 1 ? p.y : p.z;
+}
+
+// False only where SegmentTriangleIntersection is sure to miss every triangle whose corners lie in
+// the box from lo to hi: the segment passes outside the box grown by what that test's tolerances
+// accept. Far cheaper than the test itself.
+inline bool SegmentMayMeetBox(const ZvPointType& p, const ZvPointType& q, const ZvPointType& lo,
+                              const ZvPointType& hi) {
+    double extent = 0;
+    float scale = 0;
+    for (int k = 0; k < 3; ++k) {
+        extent += double(Axis(hi, k)) - Axis(lo, k);
+        const float box = std::max(std::fabs(Axis(lo, k)), std::fabs(Axis(hi, k)));
+        const float ends = std::max(std::fabs(Axis(p, k)), std::fabs(Axis(q, k)));
+        scale = std::max(scale, std::max(box, ends));
+    }
+    // The angle test accepts a point outside the triangle only where an edge subtends 179.5 degrees or
+    // more at it, so within 0.0022 of that edge's length; the corner test accepts points 0.01 from a
+    // corner; the hit is worked out and rounded in float. Each allowance here exceeds its bound.
+    const double grow = 0.003 * extent + 0.012 + 1e-6 * double(scale);
+    for (int k = 0; k < 3; ++k)
+        if (std::max(Axis(p, k), Axis(q, k)) < Axis(lo, k) - grow ||
+            std::min(Axis(p, k), Axis(q, k)) > Axis(hi, k) + grow)
+            return false;
+    // Both ends' boxes met it: a slanting segment's part inside one slab may still miss another.
+    double t0 = 0, t1 = 1;
+    for (int k = 0; k < 3; ++k) {
+        const double from = Axis(p, k), run = double(Axis(q, k)) - from;
+        if (run == 0) continue;
+        double u = (Axis(lo, k) - grow - from) / run, v = (Axis(hi, k) + grow - from) / run;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+inline bool SegmentMayMeetTriangle(const ZvPointType& p, const ZvPointType& q, const ZvPointType& t1,
+                                   const ZvPointType& t2, const ZvPointType& t3) {
+    const ZvPointType lo{std::min({t1.x, t2.x, t3.x}), std::min({t1.y, t2.y, t3.y}),
+                         std::min({t1.z, t2.z, t3.z}), 1};
+    const ZvPointType hi{std::max({t1.x, t2.x, t3.x}), std::max({t1.y, t2.y, t3.y}),
+                         std::max({t1.z, t2.z, t3.z}), 1};
+    return SegmentMayMeetBox(p, q, lo, hi);
+}
 
 // Rotations
 TPoint2D RotateVector2D(const TPoint2D& v, double sin, double cos);

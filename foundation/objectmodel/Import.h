@@ -108,9 +108,6 @@ constexpr double ImportMaxAngle = 360;
 inline double ImportDistance(const ImportVariantClass& value) {
     return ImportBounded(value, -ImportMaxDistance, ImportMaxDistance);
 }
-inline double ImportAngle(const ImportVariantClass& value) {
-    return ImportBounded(value, -ImportMaxAngle, ImportMaxAngle);
-}
 
 // Reads a whole scene stream into a tree of scene objects in its constructor.
 class ImportClass {

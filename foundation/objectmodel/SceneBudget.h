@@ -54,11 +54,10 @@ public:
         SceneMemoryBudget* outer_;
     };
 
-    // The message of a charge that does not fit.
-    std::string RefusalText(const std::string& what) const;
-
 private:
     friend class SceneMemoryHold;
+    // The message of a charge that does not fit.
+    std::string RefusalText(const std::string& what) const;
     void Reserve(int64_t more, const std::string& what); // mutex held
     mutable std::recursive_mutex mutex_;
     int64_t limit_ = 0;

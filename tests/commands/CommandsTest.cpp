@@ -160,6 +160,20 @@ TEST_F(CommandTest, TheToolbarsMenuShowsAndHidesThreeBarsWithTheirMarks) {
     EXPECT_FALSE(Item(menu, "Help")->isChecked());
 }
 
+// A mode chosen while the traffic moves paints by timer 1; traffic switched off takes it with it, so that
+// an idle view stops painting (as after a script that ran the traffic and drove).
+TEST_F(CommandTest, TrafficMovementOffStopsTheFramesOfAModeEnteredMeanwhile) {
+    Open();
+    Click(form->ButtonTrafficMovement());
+    ASSERT_TRUE(form->TrafficMovement);
+    Click(form->ModeButton(TActiveFormX::ButtonFly));
+    EXPECT_TRUE(TimerSet(1));
+    Click(form->ButtonTrafficMovement());
+    EXPECT_FALSE(form->TrafficMovement);
+    EXPECT_FALSE(TimerSet(1));
+    EXPECT_FALSE(TimerSet(2));
+}
+
 TEST_F(CommandTest, TrafficMovementOnResetsTheSceneCarsAndStartsThoseNotWaitingForTheUser) {
     Open();
     CarInstanceClass* leader = SceneCar(1);

@@ -170,7 +170,7 @@ TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
             }
         }
         if (c.opens) {
-            EXPECT_EQ(form->FileNames[0], own.Work() + "pack.rd");
+            EXPECT_EQ(own.Opened("pack.rd"), std::vector<std::string>{form->FileNames[0]});
             // The download's progress stood in the second status panel until the scene's first frame put
             // the eye's position there.
             std::string where;
@@ -181,6 +181,8 @@ TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
         }
         EXPECT_FALSE(fs::exists(own.Root() + "/tmp/pack.zip"));
         form.reset();
+        // The package's folder goes with the form.
+        EXPECT_TRUE(own.Opened("pack.zip").empty());
     }
 }
 

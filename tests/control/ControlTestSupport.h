@@ -43,6 +43,16 @@ public:
     }
     const std::string& Root() const { return folder_.Path(); }
     std::string Work() const { return folder_.Path() + "/tmp/KavroWork/"; }
+    // The files named so in the opened packages' own folders of the work folder.
+    std::vector<std::string> Opened(const std::string& name) const {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(Work(), ec))
+            if (entry.path().filename().string().rfind("Package-", 0) == 0 &&
+                std::filesystem::exists(entry.path() / name))
+                found.push_back((entry.path() / name).string());
+        return found;
+    }
 
 private:
     test_support::TempFolder folder_;

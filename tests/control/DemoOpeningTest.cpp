@@ -70,7 +70,7 @@ TEST_F(DemoOpeningTest, OpensFromAFileAddressAndFromALocalServer) {
     Open(local.dataURL, local.dataFile);
     EXPECT_TRUE(messages.empty());
     ExpectDemoScene();
-    EXPECT_EQ(form->FileNames[0], env.Work() + "KavroDemo.rd");
+    EXPECT_EQ(env.Opened("KavroDemo.rd"), std::vector<std::string>{form->FileNames[0]});
     form.reset();
 
     download_test::ServerProcess server(
@@ -120,8 +120,8 @@ TEST_F(DemoOpeningTest, TheHostProgramOpensThePackageGivenToIt) {
     host.setProcessEnvironment(environment);
     host.start(KAVRO_HOST, {QString::fromStdString(DemoFolder + DemoPackage)});
     ASSERT_TRUE(host.waitForStarted(10000));
-    // The package lands in the work folder and is unpacked there.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(env.Work() + "KavroDemo.rd"); }, 60000));
+    // The package lands in a folder of its own in the work folder and is unpacked there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return env.Opened("KavroDemo.rd").size() == 1; }, 60000));
     EXPECT_FALSE(host.waitForFinished(3000)) << host.readAll().toStdString();
     host.kill();
     host.waitForFinished(5000);

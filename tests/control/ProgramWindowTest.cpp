@@ -182,6 +182,11 @@ TEST_F(ProgramWindow, EveryToolBarCommandIsReachableAtTheDefaultSize) {
     for (const char* caption : {"Open", "Drive On Road", "Pause/Continue Driving", "Edit/Run Scripts",
                                 "Edit Traffic Generators", "Reset Traffic Simulation"})
         EXPECT_TRUE(offered.count(caption)) << caption;
+    // The bar area is as tall as its rows: a bar cut off at its bottom would sit under the view.
+    for (QToolBar* bar : form->findChildren<QToolBar*>())
+        if (bar->isVisible())
+            EXPECT_TRUE(bar->parentWidget()->rect().contains(bar->geometry()))
+                << bar->windowTitle().toStdString() << " reaches beyond its bar area";
     for (const auto& [bar, captions] : overflowed) {
         const std::vector<std::string> menu = OverflowCaptions(bar);
         for (const std::string& caption : captions)
@@ -329,7 +334,7 @@ TEST_F(ProgramWindow, APackageWhosePathHasBlanksAndHashesOpens) {
     TActiveFormX& f = Start(package);
     EXPECT_TRUE(messages.empty()) << messages.front();
     ASSERT_NE(CurrentProject, nullptr);
-    EXPECT_EQ(f.FileNames[0], env.Work() + "Ground 50% #2.rd");
+    EXPECT_EQ(env.Opened("Ground 50% #2.rd"), std::vector<std::string>{f.FileNames[0]});
 }
 
 // Closing the Visual Options window releases the button that showed it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -102,11 +103,12 @@ TEST_F(FetchPackageTest, GoodPackageOverHttpIsUnpackedIntoTheWorkFolder) {
     options.OnProgress = [&](int64_t now, int64_t total) { seen.emplace_back(now, total); };
     const auto r = FetchScenePackage(Web().Url(), "demo.zip", options);
     ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
-    EXPECT_EQ(r.SceneFile, work_ + "/demo.rd");
-    EXPECT_EQ(r.PackageFile, work_ + "/demo.zip");
+    EXPECT_EQ(r.Folder.rfind(work_ + "/Package-", 0), 0u) << r.Folder;
+    EXPECT_EQ(r.SceneFile, r.Folder + "/demo.rd");
+    EXPECT_EQ(r.PackageFile, r.Folder + "/demo.zip");
     EXPECT_EQ(r.Extracted, 3);
     EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
-    EXPECT_EQ(ReadFileBytes(work_ + "/Textures/ground.bmp"), kGround);
+    EXPECT_EQ(ReadFileBytes(r.Folder + "/Textures/ground.bmp"), kGround);
     EXPECT_EQ(ReadFileBytes(r.PackageFile), GoodPackage());
     EXPECT_TRUE(r.Detail.empty());
     ASSERT_FALSE(seen.empty());
@@ -120,7 +122,7 @@ TEST_F(FetchPackageTest, AddressIsTheUrlWithTheFileGluedOn) {
     WriteFileBytes(served_ + "/packs-demo.zip", MakeZip({{"demo.rd", "glued"}}));
     const auto r = FetchScenePackage(Web().Url() + "packs-", "demo.zip");
     ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
-    EXPECT_EQ(ReadFileBytes(work_ + "/demo.rd"), "glued");
+    EXPECT_EQ(ReadFileBytes(r.SceneFile), "glued");
 }
 
 TEST_F(FetchPackageTest, LocalPackageAsFileAddress) {
@@ -136,12 +138,58 @@ TEST_F(FetchPackageTest, RedirectToAnotherWebAddressIsFollowed) {
     EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
 }
 
-TEST_F(FetchPackageTest, NewPackageReplacesFilesOfAnEarlierOne) {
+TEST_F(FetchPackageTest, EachOpeningHasAFolderOfItsOwnThatGoesWithIt) {
     WriteFileBytes(work_ + "/demo.rd", "old scene");
-    WriteFileBytes(work_ + "/demo.zip", "old package");
-    const auto r = FetchScenePackage(Web().Url(), "demo.zip");
-    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
-    EXPECT_EQ(ReadFileBytes(work_ + "/demo.rd"), kScene);
+    const auto first = FetchScenePackage(Web().Url(), "demo.zip");
+    const auto second = FetchScenePackage(Web().Url(), "demo.zip");
+    ASSERT_EQ(first.Status, TScenePackageStatus::Ready) << first.Detail;
+    ASSERT_EQ(second.Status, TScenePackageStatus::Ready) << second.Detail;
+    EXPECT_NE(first.Folder, second.Folder);
+    EXPECT_EQ(ReadFileBytes(first.SceneFile), kScene);
+    EXPECT_EQ(ReadFileBytes(second.SceneFile), kScene);
+    EXPECT_EQ(ReadFileBytes(work_ + "/demo.rd"), "old scene");
+    EXPECT_EQ(fs::status(first.Folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    {
+        TScenePackageFolder owner(first.Folder);
+    }
+    EXPECT_FALSE(fs::exists(first.Folder));
+    EXPECT_TRUE(fs::exists(second.SceneFile));
+}
+
+// Runs of one user that open one package at the same moment: each gets the whole scene.
+TEST_F(FetchPackageTest, OnePackageOpenedByManyProcessesAtOnce) {
+    // Large enough that the downloads and unpackings overlap.
+    const std::string big = archive_test::SampleRandom(4 << 20);
+    WriteFileBytes(served_ + "/big.zip", MakeZip({{"big.rd", kScene}, {"Textures/big.bmp", big}}));
+    const std::string address = "file://" + served_ + "/";
+    constexpr int kRuns = 8;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<pid_t> runs;
+        for (int k = 0; k < kRuns; ++k) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                bool whole = false;
+                {
+                    const auto r = FetchScenePackage(address, "big.zip");
+                    const TScenePackageFolder done(r.Folder);
+                    whole = r.Status == TScenePackageStatus::Ready && ReadFileBytes(r.SceneFile) == kScene &&
+                            ReadFileBytes(fs::path(r.SceneFile).replace_filename("Textures/big.bmp")) == big;
+                }
+                ::_exit(whole ? 0 : 1);
+            }
+            runs.push_back(pid);
+        }
+        int failed = 0;
+        for (const pid_t pid : runs) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        }
+        EXPECT_EQ(failed, 0) << "round " << round;
+    }
+    // Every run took its folder with it.
+    EXPECT_TRUE(Listing(work_).empty());
 }
 
 struct ServerFault {
@@ -169,7 +217,7 @@ TEST_F(FetchPackageTest, ServerFaultsFailTheDownloadAndLeaveNothing) {
         EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
         EXPECT_NE(r.Detail.find(f.says), std::string::npos) << r.Detail;
         EXPECT_TRUE(r.SceneFile.empty());
-        // The earlier file is kept whole; nothing half-written takes its place.
+        // An earlier file is left whole; nothing half-written stays.
         EXPECT_EQ(ReadFileBytes(work_ + "/" + f.file), "earlier download");
         EXPECT_EQ(Listing(work_), before);
     }
@@ -284,9 +332,9 @@ TEST_F(FetchPackageTest, LinkAtThePartialNameIsNotFollowed) {
     WriteFileBytes(victim, "keep me");
     ASSERT_EQ(::symlink(victim.c_str(), (work_ + "/demo.zip.part").c_str()), 0);
     const auto r = FetchScenePackage(Web().Url(), "demo.zip");
-    EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+    EXPECT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
     EXPECT_EQ(ReadFileBytes(victim), "keep me");
-    EXPECT_FALSE(fs::exists(work_ + "/demo.zip"));
+    EXPECT_EQ(ReadFileBytes(r.PackageFile), GoodPackage());
 }
 
 struct BadPackage {
@@ -311,28 +359,21 @@ TEST_F(FetchPackageTest, PackagesThatDoNotUnpackWholeLeaveTheWorkFolderAsItWas) 
         EXPECT_LE(r.Extracted, 0);
         EXPECT_TRUE(r.SceneFile.empty());
         EXPECT_FALSE(r.Detail.empty());
-        // The package itself arrived whole and stays; nothing came out of it.
-        EXPECT_EQ(Listing(work_), std::set<std::string>{p.name});
-        fs::remove(work_ + "/" + p.name);
+        // The opening's folder went with the package in it.
+        EXPECT_TRUE(Listing(work_).empty());
     }
     EXPECT_FALSE(fs::exists(root_.Path() + "/escaped.txt"));
     EXPECT_FALSE(fs::exists(tmp_ + "/escaped.txt"));
     ExpectOnlyWorkFolderTouched();
 }
 
-TEST_F(FetchPackageTest, MemberBlockedInTheWorkFolderExtractsNothing) {
-    // A file where the package has a folder, and a folder where it has a file.
-    WriteFileBytes(work_ + "/Textures", "a file");
-    auto r = FetchScenePackage(Web().Url(), "demo.zip");
+TEST_F(FetchPackageTest, MemberInThePackagesWayExtractsNothing) {
+    // A folder of the package's own name would take the package's place.
+    WriteFileBytes(served_ + "/self.zip", MakeZip({{"self.rd", kScene}, {"self.zip/", ""}, {"self.zip/x", "x"}}));
+    const auto r = FetchScenePackage(Web().Url(), "self.zip");
     EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
     EXPECT_NE(r.Detail.find("in the way"), std::string::npos) << r.Detail;
-    EXPECT_FALSE(fs::exists(work_ + "/demo.rd"));
-    fs::remove(work_ + "/Textures");
-
-    fs::create_directories(work_ + "/Textures/ground.bmp");
-    r = FetchScenePackage(Web().Url(), "demo.zip");
-    EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
-    EXPECT_FALSE(fs::exists(work_ + "/demo.rd"));
+    EXPECT_TRUE(Listing(work_).empty());
     ExpectOnlyWorkFolderTouched();
 }
 
@@ -341,15 +382,10 @@ TEST_F(FetchPackageTest, LinksInTheWorkFolderAreNeverWrittenThrough) {
     fs::create_directories(outside);
     WriteFileBytes(root_.Path() + "/victim", "keep me");
     ASSERT_EQ(::symlink(outside.c_str(), (work_ + "/Textures").c_str()), 0);
-    auto r = FetchScenePackage(Web().Url(), "demo.zip");
-    EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
-    EXPECT_TRUE(Listing(outside).empty());
-    fs::remove(work_ + "/Textures");
-
-    // A link where a file goes is replaced, not followed.
     ASSERT_EQ(::symlink((root_.Path() + "/victim").c_str(), (work_ + "/demo.rd").c_str()), 0);
-    r = FetchScenePackage(Web().Url(), "demo.zip");
+    const auto r = FetchScenePackage(Web().Url(), "demo.zip");
     ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_TRUE(Listing(outside).empty());
     EXPECT_FALSE(fs::is_symlink(r.SceneFile));
     EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
     EXPECT_EQ(ReadFileBytes(root_.Path() + "/victim"), "keep me");
@@ -363,8 +399,8 @@ TEST_F(FetchPackageTest, SceneIsThePackageNameWithTheExtensionReplaced) {
         WriteFileBytes(served_ + "/" + package, GoodPackage());
         const auto r = FetchScenePackage("file://" + served_ + "/", package);
         ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
-        EXPECT_EQ(r.SceneFile, work_ + "/" + scene);
-        EXPECT_EQ(r.PackageFile, work_ + "/" + package);
+        EXPECT_EQ(r.SceneFile, r.Folder + "/" + scene);
+        EXPECT_EQ(r.PackageFile, r.Folder + "/" + package);
     }
 }
 
@@ -373,9 +409,9 @@ TEST_F(FetchPackageTest, PackageWithoutTheSceneStillNamesIt) {
     WriteFileBytes(served_ + "/other.zip", MakeZip({{"demo.rdc", "compressed"}}));
     const auto r = FetchScenePackage(Web().Url(), "other.zip");
     ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
-    EXPECT_EQ(r.SceneFile, work_ + "/other.rd");
+    EXPECT_EQ(r.SceneFile, r.Folder + "/other.rd");
     EXPECT_FALSE(fs::exists(r.SceneFile));
-    EXPECT_TRUE(fs::exists(work_ + "/demo.rdc"));
+    EXPECT_TRUE(fs::exists(r.Folder + "/demo.rdc"));
 }
 
 TEST(DownloadProgressText, RunsTheFiguresTogether) {

@@ -39,9 +39,10 @@ IDLE_SHARE = 0.05  # of one core, with nothing animated and no input
 MIN_FPS = 10.0
 
 
-def park_pointer(app):
-    """The pointer goes to the status bar and stays: no input reaches the view from here on."""
-    x, y, w, h = app.status_bar().extents()
+def park_pointer(app, extents=None):
+    """The pointer goes to the status bar and stays: no input reaches the view from here on. extents, when
+    given, are the status bar's, asked before the program got busy."""
+    x, y, w, h = extents or app.status_bar().extents()
     app.move(x + w // 2, y + h // 2)
 
 
@@ -395,8 +396,11 @@ SCRIPT_CLOCK = re.compile(r'\[Script (\d+) Min ([0-9.]+) Sec\]')
 
 def script_clock(app):
     """The script time the window title shows while a script plays, or None."""
-    m = SCRIPT_CLOCK.search(app.window.name)
-    return None if m is None else int(m.group(1)) * 60 + float(m.group(2))
+    for title in app.window_titles():
+        m = SCRIPT_CLOCK.search(title)
+        if m:
+            return int(m.group(1)) * 60 + float(m.group(2))
+    return None
 
 
 def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
@@ -416,15 +420,18 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
         wait_until(lambda: STATE_SELECTED in item.states(), 10, 'the script "%s" selected' % name)
     run = app.a11y.find('push button', 'Run', within=dialog)
     wait_until(lambda: run.enabled, 10, '"Run" enabled for the script')
+    # Asked now: the script's first frames can keep the program from answering for a while.
+    status_bar = app.status_bar().extents()
     app.click(*run.centre())
     clicked = time.monotonic()
-    park_pointer(app)
+    park_pointer(app, status_bar)
 
     def movement_bar():
         app.require_alive('during the script')
         return look_about.showing
     # While a script plays, its own tool bar stands in place of the movement one.
-    wait_until(lambda: not movement_bar() or app.eye_position() != start, 10, 'the script to start')
+    wait_until(lambda: script_clock(app) is not None or not movement_bar() or app.eye_position() != start, 10,
+               'the script to start')
     watched = None
     while watch is not None and watched is None and time.monotonic() < clicked + watch_until:
         shot = app.screenshot()
@@ -439,6 +446,9 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
             if label and int(clock // 5) != int((clocks[-1] or -5) // 5):
                 app.save_shot('%s-%02.0f' % (label, clock))
             clocks.append(clock)
+            # Still playing: the tool bars are asked only once the title says it ended, since while the
+            # program draws, each question to the accessibility bus waits for a frame.
+            return False
         return movement_bar()
     # The script's clock runs by the wall clock however slow the frames: a loaded machine only adds the
     # start and the last frame.
@@ -475,6 +485,8 @@ def play_showcase_script(app, name):
     label = re.sub(r'[^a-z]+', '-', name.lower())
     run = run_script(app, name, length, label=label)
     app.save_shot('%s-end' % label)
+    print('  "%s" ended by itself %.1f s after "Run" (its last action at %g s)' % (name, run['seconds'], length),
+          flush=True)
     # Its clock, which runs by the wall clock, cannot pass its last action sooner than that after "Run".
     expect(run['seconds'] >= length,
            'the script "%s" ended %.1f s after "Run", before its last action at %g s (its clock last seen at %s)'

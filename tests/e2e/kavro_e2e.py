@@ -483,6 +483,17 @@ class Program:
         (image or self.screenshot()).save_png(path)
         return path
 
+    def window_titles(self):
+        """The titles of the program's windows as the X server holds them: unlike the accessibility bus,
+        reading them needs no answer from the program, which answers only between frames."""
+        found = subprocess.run(['xdotool', 'search', '--pid', str(self.process.pid), '--name', '.'],
+                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        titles = []
+        for window in found.split():
+            titles.append(subprocess.run(['xdotool', 'getwindowname', window], env=self.env, stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, text=True).stdout.strip())
+        return titles
+
     # -- real input
 
     def xdotool(self, *args):

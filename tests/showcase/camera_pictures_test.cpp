@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -127,13 +128,15 @@ TEST_F(ShowcaseSuite, EachCameraPositionShowsWhatTheSceneHoldsThere) {
                                  std::to_string(W) + "x" + std::to_string(H) + view;
         runs.push_back(args);
     }
+    // Side by side: each opening of the package has a folder of its own.
+    std::vector<std::future<test_support::InspectResult>> drawn;
+    for (const std::string& args : runs)
+        drawn.push_back(std::async(std::launch::async, [args] { return test_support::RunInspect(args); }));
     for (int32_t i = 1; i <= project->GetCameraPositionCount(); ++i) {
         const CameraPositionType& position = project->cameraPositions[size_t(i)];
         const Camera& camera = Cameras()[size_t(i - 1)];
         SCOPED_TRACE(position.name);
-        // One after the other: side by side, the openings of one package clashed ("It failed to download
-        // rd data.").
-        const test_support::InspectResult r = test_support::RunInspect(runs[size_t(i - 1)]);
+        const test_support::InspectResult r = drawn[size_t(i - 1)].get();
         EXPECT_EQ(position.name, camera.name);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::string out = PicturePath(i);

@@ -97,6 +97,28 @@ TEST_F(GLFontsTest, BitmapGlyphsAreShapesNotBoxes) {
     }
 }
 
+// A bar glyph wider than a byte of its bitmap is one unbroken run of ink along its row: the
+// packing of every column into the row's bytes is right past the first byte.
+TEST_F(GLFontsTest, WideGlyphsKeepEveryColumnOfTheirInk) {
+    TGlyphFont font("Arial", 40, false);
+    for (uint8_t code : {uint8_t('_'), uint8_t('=')}) {
+        SCOPED_TRACE(char(code));
+        const TGlyphBitmap g = font.Bitmap(code);
+        const int rowBytes = (g.Width + 7) / 8;
+        ASSERT_EQ(g.Bits.size(), size_t(rowBytes) * size_t(g.Height));
+        int widest = 0;
+        for (int row = 0; row < g.Height; ++row) {
+            std::vector<int> columns;
+            for (int x = 0; x < g.Width; ++x)
+                if (g.Bits[size_t(row * rowBytes + x / 8)] & (0x80u >> (x % 8))) columns.push_back(x);
+            if (columns.empty()) continue;
+            EXPECT_EQ(columns.back() - columns.front() + 1, int(columns.size())) << "a gap in row " << row;
+            widest = std::max(widest, int(columns.size()));
+        }
+        EXPECT_GT(widest, 16);
+    }
+}
+
 // Glyphs stand on the pen's baseline, the right way up: a descender reaches below it, a cap does not.
 TEST_F(GLFontsTest, BitmapGlyphsSitOnTheBaselineUpright) {
     fonts.Build2DFont("Arial");

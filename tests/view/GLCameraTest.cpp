@@ -225,6 +225,11 @@ TEST_F(CameraTest, FlyingStepsByTimeAndRolls) {
     view->MouseMove(ssLeft, 100, 50);
     view->AnimationTick();
     ExpectPoint(camera->Eye, 0, 0, 9.5);
+    // Shift flies five steps a tick here too.
+    view->MouseMove(ssLeft | ssShift, 100, 50);
+    view->AnimationTick();
+    ExpectPoint(camera->Eye, 0, 0, 7);
+    view->MouseMove(ssLeft, 100, 50);
     view->Roll = 25;
     int paints = 0;
     view->OnPaint = [&](int32_t mode) { paints += mode == 0x1C00; };

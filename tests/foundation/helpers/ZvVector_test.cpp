@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -116,6 +117,69 @@ TEST(ZvVector, SegmentTriangle) {
     EXPECT_FALSE(SegmentTriangleIntersection({0, 1, 0, 1}, {5, 1, 5, 1}, t1, t2, t3, hit));  // parallel
     EXPECT_TRUE(
         SegmentTriangleIntersection({0.005f, 1, 0, 1}, {0.005f, -1, 0, 1}, t1, t2, t3, hit)); // at a corner
+}
+
+// The cheap box test may pass segments that miss, never one that the exact test accepts: segments
+// through points near and just outside triangles of every shape, near and far from the origin.
+TEST(ZvVector, BoxTestNeverRejectsAHit) {
+    struct Shape {
+        ZvPointType a, b, c;
+    };
+    const Shape shapes[] = {
+        {{0, 100, 0, 1}, {10, 100, 0, 1}, {10, 100, 10, 1}},                   // a flat cell's half
+        {{0, 0, 0, 1}, {10, 3, 0, 1}, {0, -2, 10, 1}},                         // sloped
+        {{0, 0, 0, 1}, {10, 0, 0, 1}, {5, 400, 0.5f, 1}},                      // a tall sliver
+        {{0, 0, 0, 1}, {300, 1, 0, 1}, {150, 0.5f, 0.2f, 1}},                  // a long thin one, nearly flat
+        {{0, 0, 0, 1}, {0.02f, 0, 0, 1}, {0, 0.01f, 0.02f, 1}},                // tiny
+        {{90000, 50, 90000, 1}, {90030, 52, 90000, 1}, {90000, 49, 90030, 1}}, // far out
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1), signedUnit(-1, 1);
+    int hits = 0, hitsOutside = 0;
+    for (const Shape& s : shapes) {
+        const double size = VectorDistance(s.a, s.b) + VectorDistance(s.b, s.c);
+        for (int n = 0; n < 20000; ++n) {
+            // A point of the triangle's plane area, pushed off by up to a few thousandths of its size.
+            double u = unit(random), v = unit(random);
+            if (u + v > 1.02) u = 1.02 - u, v = 1.02 - v;
+            const double w = 1 - u - v, off = 0.004 * size * unit(random);
+            const ZvPointType point{float(s.a.x * w + s.b.x * u + s.c.x * v + off * signedUnit(random)),
+                                    float(s.a.y * w + s.b.y * u + s.c.y * v + off * signedUnit(random)),
+                                    float(s.a.z * w + s.b.z * u + s.c.z * v + off * signedUnit(random)), 1};
+            const ZvPointType direction{float(signedUnit(random)), float(signedUnit(random)),
+                                        float(signedUnit(random)), 0};
+            const double length = std::pow(10.0, 4 * unit(random)) / 10, before = length * unit(random);
+            const ZvPointType p{float(point.x - direction.x * before), float(point.y - direction.y * before),
+                                float(point.z - direction.z * before), 1};
+            const ZvPointType q{float(p.x + direction.x * length), float(p.y + direction.y * length),
+                                float(p.z + direction.z * length), 1};
+            ZvPointType hit;
+            if (!SegmentTriangleIntersection(p, q, s.a, s.b, s.c, hit)) continue;
+            ++hits;
+            if (u + v > 1 || off > 0.001 * size) ++hitsOutside;
+            ASSERT_TRUE(SegmentMayMeetTriangle(p, q, s.a, s.b, s.c))
+                << "shape " << (&s - shapes) << " segment " << p.x << ' ' << p.y << ' ' << p.z << " to "
+                << q.x << ' ' << q.y << ' ' << q.z;
+        }
+    }
+    EXPECT_GT(hitsOutside, 100) << "of " << hits;
+
+    // And it does pass by what is plainly away.
+    const ZvPointType t1{0, 100, 0, 1}, t2{10, 100, 0, 1}, t3{10, 100, 10, 1};
+    const struct {
+        ZvPointType p, q;
+        bool may;
+    } cases[] = {
+        {{5, 100.2f, -50, 1}, {5, 100.2f, 950, 1}, false},  // level, 20 cm above
+        {{5, 100.05f, -50, 1}, {5, 100.05f, 950, 1}, true}, // level, within the allowance
+        {{12, 0, 5, 1}, {12, 200, 5, 1}, false},            // vertical, 2 m beside
+        {{-1, 110, -1, 1}, {11, 90, 11, 1}, true},          // through
+        {{-20, 90, 5, 1}, {5, 110, 30, 1}, false},          // slanting past one corner of the box
+        {{5, 110, 5, 1}, {5, 101, 5, 1}, false},            // stops short above
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SegmentMayMeetTriangle(c.p, c.q, t1, t2, t3), c.may)
+            << c.p.x << ' ' << c.p.y << ' ' << c.p.z;
 }
 
 TEST(ZvVector, FloorPowerOfTwo) {
