@@ -282,6 +282,11 @@ class BarkBatch : public LeafBatch {
 protected:
     void SetUp() override {
         LeafBatch::SetUp();
+        if (!view) return;
+        // Lit from one side, so that a normal out of place shows.
+        GLOneLightClass& light = *view->Lights()->GetByIndex(GL_LIGHT1);
+        light.Ambient = GLColourClass(0.5, 0.5, 0.5, 1);
+        light.Diffuse = GLColourClass(0.7, 0.7, 0.7, 1);
         // Four browns in quarters, so that a texture coordinate out of place shows.
         TBitmap b;
         b.SetSize(8, 8);
