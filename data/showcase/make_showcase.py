@@ -17,7 +17,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.dirname(HERE))
-from scene_writer import (HEADER, binary, bmp, box, clamp, colour, fmt, gable, lines, merge, model_text, noise,  # noqa: E402
+from scene_writer import (HEADER, asphalt, binary, bmp, box, clamp, colour, fmt, gable, lines, merge, model_text, noise,  # noqa: E402
                           profile, road_record, scene_models, section_record, signalled_crossing, terrain_head,
                           nested_texture, singles, terrain_rows, texture, traffic_profile, turning_point, wave_file,
                           write_zip)
@@ -91,15 +91,6 @@ def gravel():
     def pixel(x, y):
         n = noise(x, y, 14)
         return (clamp(170 + 40 * n), clamp(155 + 35 * n), clamp(120 + 30 * n))
-    return bmp(64, 64, pixel)
-
-
-def asphalt():
-    def pixel(x, y):
-        n = noise(x, y, 3)
-        grit = 25 if noise(x, y, 4) > 0.93 else 0
-        v = 78 + 22 * n + grit
-        return (clamp(v), clamp(v), clamp(v + 4))
     return bmp(64, 64, pixel)
 
 
