@@ -91,14 +91,16 @@ public:
     // Where two paths that do not cross come nearest, when that is nearer than they may pass: one entry,
     // as a crossing, at the two draw points. False (and nothing added) when they stay apart.
     bool NearestApproach(IntersectionDrivepathClass& other, PiecewiseBezierCurve2DIntersectionArray& out);
-    // A path's draw points in order of plan x, and their plan box: the pair tests of all an
+    // A path's draw points in order along one plan axis, and their plan box: the pair tests of all an
     // intersection's paths then look only at the points that can come near.
     struct NearIndex {
         double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
         // Whether every coordinate is finite; else every pair is tried in list order.
         bool finite = true;
+        // Sorted along z where the points spread more along z than along x.
+        bool alongZ = false;
         std::vector<uint32_t> order;
-        std::vector<float> xs;
+        std::vector<float> keys;
     };
     NearIndex MakeNearIndex();
     // Whether the paths' plan boxes lie too far apart for any two of their points to be near.

@@ -189,11 +189,13 @@ IntersectionDrivepathClass::NearIndex IntersectionDrivepathClass::MakeNearIndex(
     for (size_t j = 1; j < n; ++j)
         index.order[j - 1] = uint32_t(j);
     if (!index.finite) return index;
+    index.alongZ = index.z1 - index.z0 > index.x1 - index.x0;
+    const auto key = [&](uint32_t j) { return index.alongZ ? drawpoints[j].point.z : drawpoints[j].point.x; };
     std::stable_sort(index.order.begin(), index.order.end(),
-                     [&](uint32_t a, uint32_t b) { return drawpoints[a].point.x < drawpoints[b].point.x; });
-    index.xs.reserve(index.order.size());
+                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    index.keys.reserve(index.order.size());
     for (const uint32_t j : index.order)
-        index.xs.push_back(drawpoints[j].point.x);
+        index.keys.push_back(key(j));
     return index;
 }
 
@@ -218,7 +220,7 @@ bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& oth
     if (theirs.order.empty()) return false;
     // Only a pair nearer than kNear counts, and the nearest of those is the nearest of all pairs, the
     // first in list order among equals. A point of this path well outside the other's plan box is
-    // passed over, and the other's points are tried only within kNear (and a margin) of its x.
+    // passed over, and of the other's points only those near it along their sorted axis are tried.
     const bool windowed = mine.finite && theirs.finite;
     double best = -1;
     size_t bi = 0, bj = 0;
@@ -229,12 +231,14 @@ bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& oth
             continue;
         size_t lo = 0, hi = theirs.order.size();
         if (windowed) {
-            lo = size_t(std::lower_bound(theirs.xs.begin(), theirs.xs.end(), double(p.x) - margin,
-                                         [](float x, double v) { return x < v; }) -
-                        theirs.xs.begin());
-            hi = size_t(std::upper_bound(theirs.xs.begin(), theirs.xs.end(), double(p.x) + margin,
-                                         [](double v, float x) { return v < x; }) -
-                        theirs.xs.begin());
+            // Past kNear along one axis a pair is not near, however a float difference rounds.
+            const double at = theirs.alongZ ? p.z : p.x, reach = intersection_relations::kNear + 0.5;
+            lo = size_t(std::lower_bound(theirs.keys.begin(), theirs.keys.end(), at - reach,
+                                         [](float key, double v) { return key < v; }) -
+                        theirs.keys.begin());
+            hi = size_t(std::upper_bound(theirs.keys.begin(), theirs.keys.end(), at + reach,
+                                         [](double v, float key) { return v < key; }) -
+                        theirs.keys.begin());
         }
         for (size_t k = lo; k < hi; ++k) {
             const size_t j = theirs.order[k];

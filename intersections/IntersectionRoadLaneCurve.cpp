@@ -13,11 +13,17 @@ ZV_DEFINE_CLASS(IntersectionRoadLaneCurveClass, RoadLaneCurveClass)
 
 namespace intersection_lane_curve {
 
+// The shoelace sum in the polygon routine's order and rounding, without a list for every call: draping
+// takes four for each lane point.
 float SignedPlanArea(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c) {
-    double area = 0;
-    TPoint3D centroid;
-    PolygonAreaCentroid({{a.x, a.z, 0}, {b.x, b.z, 0}, {c.x, c.z, 0}}, area, centroid);
-    return float(area);
+    const double x[3] = {a.x, b.x, c.x}, y[3] = {a.z, b.z, c.z};
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int k = (i + 1) % 3;
+        sum += x[i] * (y[k] - y[i]) - y[i] * (x[k] - x[i]);
+    }
+    const double area = sum / 2;
+    return std::fabs(area) < 1e-10 ? 0.0f : float(area);
 }
 
 IZvDrivableIntersectionCurve* CurveOf(const IntersectionDrivepathClass* path) {
