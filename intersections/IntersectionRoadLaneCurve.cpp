@@ -57,6 +57,28 @@ PlanBox BoxOf(const TSurfaceTriangle& t) {
     return box;
 }
 
+bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
+    const double x0 = std::min({c0.x, c1.x, c2.x}), x1 = std::max({c0.x, c1.x, c2.x});
+    const double z0 = std::min({c0.y, c1.y, c2.y}), z1 = std::max({c0.y, c1.y, c2.y});
+    if (p.x < x0 || p.x > x1 || p.y < z0 || p.y > z1) return true;
+    // Within the box every corner is nearer than its width and depth together. A point that far
+    // beyond an edge, by a share far above the angle sum's tolerance and rounding, misses it by the
+    // angle sum too; the third corner must stand clear of the edge's line for its side to be sure.
+    const double reach = (x1 - x0) + (z1 - z0);
+    const TPoint2D* c[3] = {&c0, &c1, &c2};
+    for (int i = 0; i < 3; ++i) {
+        const TPoint2D &a = *c[i], &b = *c[(i + 1) % 3], &o = *c[(i + 2) % 3];
+        const double ex = b.x - a.x, ez = b.y - a.y;
+        const double length = std::sqrt(ex * ex + ez * ez);
+        const double point = ex * (p.y - a.y) - ez * (p.x - a.x);
+        const double corner = ex * (o.y - a.y) - ez * (o.x - a.x);
+        if (std::fabs(corner) > 1e-9 * length * reach && std::fabs(point) > 1e-5 * length * reach &&
+            (point > 0) != (corner > 0))
+            return true;
+    }
+    return false;
+}
+
 } // namespace intersection_lane_curve
 
 SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::string& what) {
@@ -249,8 +271,9 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             const ZvPointType& c0 = triangles[t].Points[0];
             const ZvPointType& c1 = triangles[t].Points[1];
             const ZvPointType& c2 = triangles[t].Points[2];
-            if (!PointInTriangle2D(TPoint2D{p.x, p.z}, TPoint2D{c0.x, c0.z}, TPoint2D{c1.x, c1.z},
-                                   TPoint2D{c2.x, c2.z}))
+            const TPoint2D q{p.x, p.z}, d0{c0.x, c0.z}, d1{c1.x, c1.z}, d2{c2.x, c2.z};
+            // The cheap test first: most candidates lie well apart from the point.
+            if (intersection_lane_curve::ClearlyOutside(q, d0, d1, d2) || !PointInTriangle2D(q, d0, d1, d2))
                 return false;
             const float a = SignedPlanArea(c0, c1, c2);
             // A triangle without plan area cannot place a height.

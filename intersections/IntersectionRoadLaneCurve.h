@@ -7,6 +7,12 @@
 #include "foundation/objectmodel/SceneBudget.h"
 #include "intersections/IntersectionDrivepath.h"
 
+namespace intersection_lane_curve {
+// Whether a plan point lies so far outside a triangle that the angle-sum test cannot hold it: it
+// never answers true where that test finds the point inside.
+bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2);
+} // namespace intersection_lane_curve
+
 // An intersection's surface triangles sorted into plan cells by their boxes: a point tries only the
 // triangles whose box can hold it. Built once for all the lane curves draped on one surface, and held
 // in the scene's budget while it lives, since the surface may come from a scene's model.

@@ -591,6 +591,48 @@ TEST(SurfacePlanIndex, TheFirstHolderIsTheFirstOfTheWholeList) {
     EXPECT_GT(bySmall, 100);
 }
 
+// The cheap test never rules out a point the angle-sum test holds: points on and just off the edges and
+// corners of ordinary, long and needle-thin triangles at several scales, and it rules out most points
+// well apart.
+TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int exactHeld = 0, ruledOut = 0, apart = 0;
+    for (const double scale : {0.01, 1.0, 50.0, 3000.0})
+        for (const double thin : {1.0, 1e-3, 1e-7})
+            for (int t = 0; t < 300; ++t) {
+                const auto at = [&](double x, double z) {
+                    return TPoint2D{double(float(x * scale + 1000)), double(float(z * scale - 500))};
+                };
+                const TPoint2D a = at(unit(random), unit(random)), b = at(unit(random), unit(random));
+                const double w = unit(random);
+                // The third corner near the line through a and b when the triangle is thin.
+                const TPoint2D c{
+                    double(float((1 - w) * a.x + w * b.x + thin * scale * (unit(random) - 0.5))),
+                    double(float((1 - w) * a.y + w * b.y + thin * scale * (unit(random) - 0.5)))};
+                const TPoint2D corners[3] = {a, b, c};
+                for (int k = 0; k < 40; ++k) {
+                    const TPoint2D &e0 = corners[k % 3], &e1 = corners[(k + 1) % 3];
+                    const double along = k < 20 ? unit(random) : double(k % 3 == 0);
+                    const double off = (unit(random) - 0.5) * scale * std::pow(10.0, -double(k % 10));
+                    const TPoint2D p{double(float(e0.x + along * (e1.x - e0.x) + off)),
+                                     double(float(e0.y + along * (e1.y - e0.y) - off))};
+                    const bool held = PointInTriangle2D(p, a, b, c);
+                    const bool out = intersection_lane_curve::ClearlyOutside(p, a, b, c);
+                    ASSERT_FALSE(held && out) << scale << " " << thin << " " << p.x << " " << p.y;
+                    exactHeld += held;
+                    ruledOut += out;
+                }
+                const TPoint2D far{a.x + 0.5 * (b.x - a.x) - 0.9 * (c.x - a.x),
+                                   a.y + 0.5 * (b.y - a.y) - 0.9 * (c.y - a.y)};
+                apart +=
+                    !PointInTriangle2D(far, a, b, c) && intersection_lane_curve::ClearlyOutside(far, a, b, c);
+            }
+    EXPECT_GT(exactHeld, 1000);
+    EXPECT_GT(ruledOut, 1000);
+    EXPECT_GT(apart, 2000);
+}
+
 // A surface of triangles that each span the whole plan takes one place per triangle, not one in every
 // cell (134 MB for these), and what the index holds is charged: too small a budget refuses it.
 TEST(SurfacePlanIndex, HugeTrianglesAreHeldInTheBudgetAndRefusedWhenTheyDoNotFit) {
