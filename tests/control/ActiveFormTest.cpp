@@ -320,11 +320,11 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
         const GLPointClass eye = camera.Eye;
         f.LastQuietMessage.clear();
         messages.clear();
-        ProjectClass* const open = CurrentProject;
+        CurrentProject->name = "kept";
         f.OpenScene(c.file);
         EXPECT_EQ(f.LastQuietMessage, c.quiet);
         // Refused before the read: the open scene was never dropped, so it is not read again.
-        if (!c.quiet.empty()) EXPECT_EQ(CurrentProject, open);
+        if (!c.quiet.empty()) EXPECT_EQ(CurrentProject->name, "kept");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.shown), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find(c.file), std::string::npos) << messages[0];
