@@ -287,14 +287,7 @@ std::unique_ptr<TurningPointClass> RoadClass::NewTurningPoint(bool freeForm) {
 // Queries on the stations
 
 bool RoadClass::IsPointOnRoad(const TPoint2D& point) const {
-    for (size_t b = 1; b < footprintBatches.size(); ++b) {
-        const FootprintBatchType& batch = footprintBatches[b];
-        const double dx = point.x - batch.centreX, dz = point.y - batch.centreZ;
-        if (dx * dx + dz * dz >= batch.squaredRadius) continue;
-        for (int32_t i = 1; i <= batch.count; ++i)
-            if (PointInTriangleRecord(point, *batch.triangles[size_t(i)])) return true;
-    }
-    return false;
+    return FootprintHolds(point);
 }
 
 int32_t RoadClass::FindModelCarriageways(int32_t station, double& leftStart, double& leftEnd,

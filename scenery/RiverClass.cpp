@@ -192,9 +192,7 @@ int32_t RiverClass::CutTerrain(IZvProgress* progress, int32_t total, int32_t don
 }
 
 bool RiverClass::ContainsPoint(const TPoint2D& point) const {
-    for (const PathFootprintTriangle& t : footprint)
-        if (PointInTriangleRecord(point, t)) return true;
-    return false;
+    return FootprintHolds(point);
 }
 
 void RiverClass::ClearStoredModel() {

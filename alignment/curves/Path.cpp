@@ -298,6 +298,7 @@ void ComputeBatchBounds(FootprintBatchType& batch) {
             minX = std::min(minX, v->x), maxX = std::max(maxX, v->x);
             minZ = std::min(minZ, v->y), maxZ = std::max(maxZ, v->y);
         }
+    batch.minX = minX, batch.minZ = minZ, batch.maxX = maxX, batch.maxZ = maxZ;
     batch.centreX = (minX + maxX) / 2;
     batch.centreZ = (minZ + maxZ) / 2;
     batch.squaredRadius = (maxX - minX) * (maxX - minX) + (maxZ - minZ) * (maxZ - minZ);
@@ -315,6 +316,21 @@ void PathClass::BuildFootprintBatches() {
         batch.triangles[size_t(++batch.count)] = &t;
     }
     if (footprintBatches.back().count > 0) ComputeBatchBounds(footprintBatches.back());
+}
+
+bool PathClass::FootprintHolds(const TPoint2D& point) const {
+    constexpr double tolerance = TriangleEdgeTolerance;
+    for (size_t b = 1; b < footprintBatches.size(); ++b) {
+        const FootprintBatchType& batch = footprintBatches[b];
+        // The same comparisons as the triangle test's own box, so a point it would take is never ruled out
+        // here (a NaN point included).
+        if (point.x < batch.minX - tolerance || point.x > batch.maxX + tolerance ||
+            point.y < batch.minZ - tolerance || point.y > batch.maxZ + tolerance)
+            continue;
+        for (int32_t i = 1; i <= batch.count; ++i)
+            if (PointInTriangleRecord(point, *batch.triangles[size_t(i)])) return true;
+    }
+    return false;
 }
 
 RoadThingType& PathClass::Thing(const ImportIndexList& indices) {

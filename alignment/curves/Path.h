@@ -22,6 +22,8 @@ struct FootprintBatchType {
     std::array<const PathFootprintTriangle*, Capacity + 1> triangles{}; // places 1..count
     double centreX = 0, centreZ = 0;
     double radius = 0, squaredRadius = 0;
+    // The plan box of the batch's corners; empty until the bounds are computed.
+    double minX = 0, minZ = 0, maxX = -1, maxZ = -1;
 };
 
 struct PathCrossingType {
@@ -101,6 +103,9 @@ public:
     ZvPointType PointAtDistance(double d) const;
     void RemoveTurningPoint(TurningPointClass* point);
     void BuildFootprintBatches();
+    // Some footprint triangle holds the point, edges within TriangleEdgeTolerance included: the answer of
+    // testing every triangle, with the batches' boxes ruling out most of them.
+    bool FootprintHolds(const TPoint2D& point) const;
     // The tangent polygon in a world window whose second axis runs with z (no plan flip).
     void DrawTangentPolygon(TZvPaintBox& canvas);
 

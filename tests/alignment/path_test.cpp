@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "AlignmentFixtures.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "platform/ZvAssert.h"
 
@@ -179,6 +181,49 @@ TEST(Path, FootprintBatchesOfAHundred) {
     EXPECT_NEAR(last.squaredRadius, 250.0 * 250 + 6 * 6, 1e-6);
     FootprintBatchType empty;
     EXPECT_THROW(ComputeBatchBounds(empty), EAssertionFailed);
+}
+
+// The batches' boxes only rule out triangles: the answer is that of testing every triangle, for points
+// on corners and edges, just inside or outside the edge tolerance, and for a footprint of one point.
+TEST(Path, FootprintHoldsAnswersAsEveryTriangleDoes) {
+    FlightPathClass path(nullptr);
+    std::vector<TPoint2D> corners;
+    for (int i = 0; i < 251; ++i)
+        corners.push_back(Far(i, (i % 7) * 0.5));
+    for (int i = 0; i + 2 < 251; ++i)
+        path.footprint.push_back({{&corners[size_t(i)], &corners[size_t(i + 1)], &corners[size_t(i + 2)]}});
+    path.BuildFootprintBatches();
+    auto everyTriangle = [&](const TPoint2D& p) {
+        for (const PathFootprintTriangle& t : path.footprint)
+            if (PointInTriangleRecord(p, t)) return true;
+        return false;
+    };
+    std::vector<TPoint2D> points;
+    for (const TPoint2D& c : corners)
+        for (double dx : {-2e-6, -1e-6, 0.0, 1e-6, 2e-6})
+            for (double dz : {-2e-6, -1e-6, 0.0, 1e-6, 2e-6})
+                points.push_back(TPoint2D{c.x + dx, c.y + dz});
+    for (double x = -2; x <= 252; x += 0.25)
+        for (double z = -1; z <= 4; z += 0.125)
+            points.push_back(Far(x, z));
+    int held = 0;
+    for (const TPoint2D& p : points) {
+        ASSERT_EQ(path.FootprintHolds(p), everyTriangle(p)) << p.x << ", " << p.y;
+        held += everyTriangle(p);
+    }
+    EXPECT_GT(held, 1000);
+    EXPECT_LT(held, int(points.size()) - 1000);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(path.FootprintHolds(TPoint2D{nan, 0}), everyTriangle(TPoint2D{nan, 0}));
+
+    FlightPathClass dot(nullptr);
+    TPoint2D one = Far(5, 5);
+    dot.footprint.push_back({{&one, &one, &one}});
+    dot.BuildFootprintBatches();
+    EXPECT_TRUE(dot.FootprintHolds(one));
+    EXPECT_TRUE(dot.FootprintHolds(TPoint2D{one.x + 0.5e-6, one.y}));
+    EXPECT_FALSE(dot.FootprintHolds(TPoint2D{one.x + 2e-6, one.y}));
+    EXPECT_FALSE(FlightPathClass(nullptr).FootprintHolds(one));
 }
 
 namespace {

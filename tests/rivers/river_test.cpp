@@ -215,6 +215,56 @@ TEST_F(RiverTest, AGenerationWithoutModelsOnlyRebuildsTheFootprint) {
     EXPECT_EQ(River().footprint.size(), size_t(2 * (rows - 2)));
 }
 
+// The batches only rule out triangles: a bent river answers as testing every one of its triangles does, on
+// their corners and edges, just beyond them, and at the faces of the ground its cut left.
+TEST_F(RiverTest, ContainsPointAnswersAsEveryTriangleDoes) {
+    ProjectClass& p = ReadRivers({RiverSpec{{{20, 150}, {250, 150, 120, 40}, {250, 390}}, 20, ""}});
+    p.Generate(_gfModels | _gfGround, &progress);
+    const RiverClass& river = River();
+    ASSERT_GT(river.footprintBatches.size(), 3u) << "the test needs several batches";
+    auto everyTriangle = [&](const TPoint2D& q) {
+        for (const PathFootprintTriangle& t : river.footprint)
+            if (PointInTriangleRecord(q, t)) return true;
+        return false;
+    };
+    std::vector<TPoint2D> points;
+    for (const PathFootprintTriangle& t : river.footprint)
+        for (int k = 0; k < 3; ++k) {
+            const TPoint2D &a = *t.corners[k], &b = *t.corners[(k + 1) % 3];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            if (length == 0) continue;
+            // Across the edge, both ways, about the tolerance.
+            const TPoint2D across{-(b.y - a.y) / length, (b.x - a.x) / length};
+            for (double f : {0.0, 0.25, 0.5})
+                for (double o : {-1e-3, -2e-6, -1e-6, -0.5e-6, 0.0, 0.5e-6, 1e-6, 2e-6, 1e-3})
+                    points.push_back(
+                        TPoint2D{a.x + f * (b.x - a.x) + o * across.x, a.y + f * (b.y - a.y) + o * across.y});
+        }
+    int faces = 0;
+    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
+        for (int32_t j = 1; j <= GridSizeZ - 1; ++j)
+            for (PolygonClass* t = p.terrain->Cell(i, j) ? p.terrain->Cell(i, j)->ActiveTriangles() : nullptr;
+                 t; t = t->next)
+                for (int32_t k = 1; k <= t->FaceCount(); ++k, ++faces) {
+                    const FaceClass& f = *t->faces[size_t(k)];
+                    points.push_back(f.centroid);
+                    for (const TPoint2D* c : f.corners)
+                        points.push_back(*c);
+                }
+    ASSERT_GT(faces, 100);
+    for (double x = 0; x <= 400; x += 1.5)
+        for (double z = 0; z <= 400; z += 1.5)
+            points.push_back(TPoint2D{x, z});
+    int held = 0;
+    for (const TPoint2D& q : points) {
+        const bool expected = everyTriangle(q);
+        ASSERT_EQ(river.ContainsPoint(q), expected) << q.x << ", " << q.y;
+        held += expected;
+    }
+    EXPECT_GT(held, 1000);
+    EXPECT_LT(held, int(points.size()) - 1000);
+}
+
 // Rows along x at the given distances, 10 m wide, the texture square.
 void SetRows(RiverClass& river, const std::vector<double>& distances) {
     river.rows.assign(1, RiverModelType{});

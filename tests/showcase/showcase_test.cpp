@@ -16,6 +16,7 @@
 #include "alignment/curves/FlightPath.h"
 #include "alignment/curves/Path.h"
 #include "alignment/curves/TurningPoint.h"
+#include "foundation/helpers/ZvHelpers.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/TrafficController.h"
@@ -262,6 +263,39 @@ std::vector<GroundOverRoad> FindGroundOverRoads(ProjectClass& project) {
             }
         }
     return found;
+}
+
+// The roads' and rivers' batches only rule out triangles: at every face of the ground they answer as
+// testing each of their triangles does, so the faces they cover are the same.
+TEST_F(ShowcaseSuite, CoveredFacesAreThoseOfEveryTriangle) {
+    auto everyTriangle = [](const PathClass& path, const TPoint2D& point) {
+        for (const PathFootprintTriangle& t : path.footprint)
+            if (PointInTriangleRecord(point, t)) return true;
+        return false;
+    };
+    int faces = 0, onRoads = 0, onRivers = 0;
+    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
+        for (int32_t j = 1; j <= GridSizeZ - 1; ++j) {
+            TerrainGridClass* cell = project->terrain->Cell(i, j);
+            for (PolygonClass* t = cell ? cell->ActiveTriangles() : nullptr; t; t = t->next)
+                for (int32_t k = 1; k <= t->FaceCount(); ++k, ++faces) {
+                    const TPoint2D& c = t->faces[size_t(k)]->centroid;
+                    for (int32_t r = 1; r <= project->GetRoadCount(); ++r) {
+                        const bool on = everyTriangle(*project->GetRoad(r), c);
+                        ASSERT_EQ(project->GetRoad(r)->IsPointOnRoad(c), on)
+                            << r << " at " << c.x << ", " << c.y;
+                        onRoads += on;
+                    }
+                    for (int32_t r = 1; r <= project->rivers->Count(); ++r) {
+                        const bool on = everyTriangle(*project->rivers->Items(r), c);
+                        ASSERT_EQ(project->rivers->Items(r)->ContainsPoint(c), on) << c.x << ", " << c.y;
+                        onRivers += on;
+                    }
+                }
+        }
+    EXPECT_GT(onRoads, 1000);
+    EXPECT_GT(onRivers, 100);
+    EXPECT_GT(faces, onRoads + onRivers);
 }
 
 TEST_F(ShowcaseSuite, NoGroundIsDrawnOverAnyRoad) {
