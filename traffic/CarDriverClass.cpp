@@ -422,11 +422,9 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCars
             if (!segment.Curve || segment.Curve == curve) continue;
             for (auto* c = static_cast<CarDriverClass*>(segment.Curve->FirstDriver()); c;
                  c = c->NextCarOn(segment.Curve)) {
-                float there = 0;
-                if (c == this || c->Finished || c->JoinedLane(there) != curve || there < distanceAlongPath ||
-                    c->distanceAlongPath + c->FrontExtent() < c->MergeLine())
-                    continue;
-                consider(c, there - distanceAlongPath);
+                if (c == this || c->Finished || c->JoinedCurve() != curve || !c->PastMergeLine()) continue;
+                const float there = c->PlaceOnJoinedCurve();
+                if (there >= distanceAlongPath) consider(c, there - distanceAlongPath);
             }
         }
         float beside = 0;
@@ -486,12 +484,19 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCars
     return result;
 }
 
-IZvDrivableCurve* CarDriverClass::JoinedLane(float& at) {
-    IZvDrivableCurve* current = currentEntry->Curve;
+IZvDrivableCurve* CarDriverClass::JoinedCurve() const {
+    if (DriverState != _inTransition || !currentEntry) return nullptr;
     DrivingCurveDetailsClass* next = currentEntry->Next;
-    if (DriverState != _inTransition || !next || next->Curve == current) return nullptr;
-    at = next->Curve->CurveDistanceAtRoadDistance(current->RoadDistanceAt(distanceAlongPath));
-    return next->Curve;
+    return next && next->Curve != currentEntry->Curve ? next->Curve : nullptr;
+}
+
+float CarDriverClass::PlaceOnJoinedCurve() {
+    return currentEntry->Next->Curve->CurveDistanceAtRoadDistance(
+        currentEntry->Curve->RoadDistanceAt(distanceAlongPath));
+}
+
+bool CarDriverClass::PastMergeLine() {
+    return distanceAlongPath + FrontExtent() >= MergeLine();
 }
 
 bool CarDriverClass::KeepsBehind(CarDriverClass* other) {
@@ -500,9 +505,9 @@ bool CarDriverClass::KeepsBehind(CarDriverClass* other) {
 }
 
 CarDriverClass* CarDriverClass::FindCarAheadOnJoinedLane(float& distance) {
-    float at = 0;
-    IZvDrivableCurve* joined = JoinedLane(at);
+    IZvDrivableCurve* joined = JoinedCurve();
     if (!joined) return nullptr;
+    const float at = PlaceOnJoinedCurve();
     const float join = currentEntry->Next->StartDistance;
     for (auto* c = static_cast<CarDriverClass*>(joined->FirstDriver()); c; c = c->NextCarOn(joined)) {
         const float there = c->DistanceOnCurve(joined);
@@ -520,34 +525,37 @@ CarDriverClass* CarDriverClass::FindCarAheadOnJoinedLane(float& distance) {
 }
 
 float CarDriverClass::MergeLine() {
-    RoadLaneCurveClass* lane = currentEntry->LaneCurve();
-    IZvDrivableCurve* current = currentEntry->Curve;
-    IZvDrivableCurve* joined = currentEntry->Next->Curve;
-    if (!lane) return currentEntry->StartDistance;
+    DrivingCurveDetailsClass* entry = currentEntry;
+    IZvDrivableCurve* current = entry->Curve;
+    IZvDrivableCurve* joined = entry->Next->Curve;
+    // The line depends only on the stretch: asked every speed decision, worked out once.
+    MergeLineKey key{current, joined, entry->StartDistance, entry->EndDistance};
+    if (key == mergeLineKey_) return mergeLine_;
+    mergeLineKey_ = key;
+    mergeLine_ = entry->StartDistance;
+    RoadLaneCurveClass* lane = entry->LaneCurve();
+    if (!lane) return mergeLine_;
     for (int32_t k = lane->LastPointIndex(); k >= lane->FirstPointIndex(); --k) {
         const float d = lane->PointDistance(k);
-        if (d > currentEntry->EndDistance) continue;
-        if (d <= currentEntry->StartDistance) break;
+        if (d > entry->EndDistance) continue;
+        if (d <= entry->StartDistance) break;
         ZvPointType mine, theirs;
         current->PositionAt(mine, d);
         joined->PositionAt(theirs, joined->CurveDistanceAtRoadDistance(current->RoadDistanceAt(d)));
         const float dx = mine.x - theirs.x, dz = mine.z - theirs.z;
-        if (dx * dx + dz * dz >= kMergeSeparation * kMergeSeparation) return d;
+        if (dx * dx + dz * dz >= kMergeSeparation * kMergeSeparation) {
+            mergeLine_ = d;
+            break;
+        }
     }
-    return currentEntry->StartDistance;
+    return mergeLine_;
 }
 
 void CarDriverClass::GiveWayOnJoinedLane() {
-    float at = 0;
-    IZvDrivableCurve* joined = JoinedLane(at);
+    IZvDrivableCurve* joined = JoinedCurve();
     if (!joined) return;
-    const float front = distanceAlongPath + FrontExtent();
-    const float line = MergeLine();
-    const float toLine = line - front;
-    // Past the line, or unable to stop before it: the car goes on.
-    if (toLine < 0) return;
+    const float at = PlaceOnJoinedCurve();
     const float speed = p_speed;
-    if (toLine > 0.01f ? speed * speed / (2 * toLine) > -Car->GetMaxDeceleration() : speed > 0.5f) return;
     // How long this car needs from here to where it joins, at full acceleration up to its target speed.
     const float toJoin = currentEntry->EndDistance - distanceAlongPath;
     const float a = Car->GetMaxAcceleration(), top = std::max(p_targetSpeed, speed);
@@ -561,7 +569,14 @@ void CarDriverClass::GiveWayOnJoinedLane() {
         if (c == this || c->Finished || c->LinkedCurve(1) == currentEntry->Curve) continue;
         // Let by a car that would reach this one before it has joined, with a second to spare.
         const float room = at - there - c->FrontExtent() - RearExtent();
-        if (room > c->p_speed * (timeToJoin + 1) || c->KeepsBehind(this)) continue;
+        if (room > c->p_speed * (timeToJoin + 1)) continue;
+        const float line = MergeLine();
+        const float toLine = line - distanceAlongPath - FrontExtent();
+        // Past the line, or unable to stop before it: the car goes on.
+        if (toLine < 0 ||
+            (toLine > 0.01f ? speed * speed / (2 * toLine) > -Car->GetMaxDeceleration() : speed > 0.5f))
+            return;
+        if (c->KeepsBehind(this)) continue;
         p_accel = std::min(p_accel,
                            toLine > 0.01f ? DecelerationToStop(speed, 0, toLine) : Car->GetMaxDeceleration());
         Trace("GiveWayOnJoinedLane: to %s, line=%.3g, room=%.3g", c->Name.c_str(), line, room);

@@ -146,8 +146,10 @@ private:
     // two cars never let each other by.
     CarDriverClass* FindVehicleInFront(float& distance, bool letCarsBy);
     bool KeepsBehind(CarDriverClass* other);
-    // The curve this car's transition ends on, when another, with the car's place on it.
-    IZvDrivableCurve* JoinedLane(float& at);
+    // The curve this car's transition ends on, when another; the car's place on it.
+    IZvDrivableCurve* JoinedCurve() const;
+    float PlaceOnJoinedCurve();
+    bool PastMergeLine();
     float FrontExtent() const;
     float RearExtent() const;
     // Leaves both queues and frees the whole chain: the route has ended.
@@ -170,6 +172,13 @@ private:
     float GetRoadDistanceUnlocked();
 
     IZvDrivableCurve* linkedCurve_[2] = {nullptr, nullptr};
+    struct MergeLineKey {
+        IZvDrivableCurve *curve = nullptr, *joined = nullptr;
+        float start = 0, end = 0;
+        bool operator==(const MergeLineKey&) const = default;
+    };
+    MergeLineKey mergeLineKey_;
+    float mergeLine_ = 0;
     mutable std::mutex pointLock_;
     ZvPointType publishedFront_, publishedAim_;
 };
