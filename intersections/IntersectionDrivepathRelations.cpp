@@ -202,7 +202,6 @@ IntersectionDrivepathClass::NearIndex IntersectionDrivepathClass::MakeNearIndex(
 bool IntersectionDrivepathClass::FarApart(const NearIndex& a, const NearIndex& b) {
     // Twice the distance that counts: float rounding of a point's offsets cannot bridge that.
     const double margin = 2.0 * intersection_relations::kNear;
-    if (a.order.empty() || b.order.empty()) return true;
     return a.finite && b.finite &&
            (a.x1 + margin < b.x0 || b.x1 + margin < a.x0 || a.z1 + margin < b.z0 || b.z1 + margin < a.z0);
 }

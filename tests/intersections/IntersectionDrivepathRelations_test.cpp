@@ -292,6 +292,25 @@ TEST_F(RulesTest, NearMissesConflictWithinTwoAndAHalfMetres) {
     }
 }
 
+// Nearness counts in three dimensions: a path that crosses another higher up shares less of it, and
+// none at all from 2.5 m above.
+TEST_F(RulesTest, ACrossingZoneNarrowsWithTheHeightBetweenThePaths) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    struct Case {
+        float height, zone; // the zone's length on the lower path
+    };
+    for (const Case& c : {Case{0, 4}, Case{2, 3}, Case{3, 0}}) {
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        Line(p, Pt(-20, 0), Pt(20, 0));
+        Line(q, Pt(0, -20, c.height), Pt(0, 20, c.height));
+        p.BeginStopPoint();
+        p.MeasureCrossings(q);
+        ASSERT_EQ(p.ConflictCount(), 1) << c.height;
+        const auto z = p.Conflict(1);
+        EXPECT_NEAR(z.ThisEnd - z.ThisStart, c.zone, 0.01) << c.height;
+    }
+}
+
 TEST_F(RulesTest, TwoCrossingsOfOnePathKeepOneRecordWhenTheirZonesOverlap) {
     UseCountry(TrafficControlCountryType::_Japan);
     struct Case {
