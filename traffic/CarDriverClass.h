@@ -77,6 +77,12 @@ public:
     float GapTime(bool useAcceleration, float gap);
     static float DecelerationToStop(float speed, float targetSpeed, float distance);
     CarDriverClass* FindVehicleInFront(float& distance);
+    // A car whose transition ends on another lane's curve follows the cars of that lane that are ahead of
+    // it short of the join, and gives way, at the line where the two lanes come too close to pass, to
+    // those that would reach it before it has joined.
+    CarDriverClass* FindCarAheadOnJoinedLane(float& distance);
+    void GiveWayOnJoinedLane();
+    float MergeLine();
     void CheckForOnRoadCollision();
     void ApplyFuzzyRules(bool useAcceleration, float deltaSpeed, float gap);
 
@@ -136,6 +142,14 @@ private:
         ~RouteLock();
     };
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Without the cars to let by on a joined lane when letCarsBy is false: what another car asks, so that
+    // two cars never let each other by.
+    CarDriverClass* FindVehicleInFront(float& distance, bool letCarsBy);
+    bool KeepsBehind(CarDriverClass* other);
+    // The curve this car's transition ends on, when another; the car's place on it.
+    IZvDrivableCurve* JoinedCurve() const;
+    float PlaceOnJoinedCurve();
+    bool PastMergeLine();
     float FrontExtent() const;
     float RearExtent() const;
     // Leaves both queues and frees the whole chain: the route has ended.
@@ -158,6 +172,13 @@ private:
     float GetRoadDistanceUnlocked();
 
     IZvDrivableCurve* linkedCurve_[2] = {nullptr, nullptr};
+    struct MergeLineKey {
+        IZvDrivableCurve *curve = nullptr, *joined = nullptr;
+        float start = 0, end = 0;
+        bool operator==(const MergeLineKey&) const = default;
+    };
+    MergeLineKey mergeLineKey_;
+    float mergeLine_ = 0;
     mutable std::mutex pointLock_;
     ZvPointType publishedFront_, publishedAim_;
 };
