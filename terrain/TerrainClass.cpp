@@ -217,20 +217,6 @@ void TerrainClass::MirrorBasePlanes(int32_t i, int32_t j) {
         {k.b.plane.x, k.b.plane.y, k.b.plane.z}, {k.a.plane.x, k.a.plane.y, k.a.plane.z}, x1, b.z};
 }
 
-void TerrainClass::CheckLattice() {
-    onLattice_ = false;
-    const double dx = gridDeltaX, dz = gridDeltaZ;
-    for (int32_t i = 1; i <= planeColumns_ + 1; ++i)
-        for (int32_t j = 1; j <= planeRows_ + 1; ++j) {
-            const ZvPointType& p = vertices_[CellPlace(i, j)].position;
-            if (p.x != float((i - 1) * dx) || p.z != float((j - 1) * dz)) return;
-            if (i <= planeColumns_ && j <= planeRows_ && std::isnan(cells_->PlanesAt(i, j).x1)) return;
-        }
-    latticeX_ = dx;
-    latticeZ_ = dz;
-    onLattice_ = basePristine_;
-}
-
 std::unique_lock<std::shared_mutex> TerrainClass::LockAlone() const {
     return editDepth_ > 0 ? std::unique_lock<std::shared_mutex>() : std::unique_lock(gridLock_);
 }
@@ -253,7 +239,7 @@ void TerrainClass::ClearBatches() {
 }
 
 void TerrainClass::FreeCellsAndBlocks() {
-    basePristine_ = onLattice_ = false;
+    basePristine_ = false;
     NoteGroundChanged();
     planes_ = nullptr;
     planeColumns_ = planeRows_ = 0;
@@ -301,7 +287,6 @@ void TerrainClass::BuildGrid() {
                 MirrorBasePlanes(i, j);
             }
         basePristine_ = true;
-        CheckLattice();
     }
     AverageVertexNormals();
     AssignPolygonTextures(TextureMainView, 0);

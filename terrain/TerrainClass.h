@@ -201,7 +201,7 @@ public:
     uint64_t GroundChanges() const { return groundChanges_; }
     // A base list or a corner's plan position changed after the build; queries then check every cell's
     // list and its corners.
-    void NoteBaseListChanged() { basePristine_ = onLattice_ = false; }
+    void NoteBaseListChanged() { basePristine_ = false; }
     // Whether every base triangle still lies in its own cell, as the grid's build left it.
     bool BasePristine() const { return basePristine_; }
     // How far in plan any patch triangle reaches beyond the cell it is registered in; 0 without patches.
@@ -260,38 +260,32 @@ private:
     // The arena's planes and its size; none without cells.
     const PlanePair* planes_ = nullptr;
     int32_t planeColumns_ = 0, planeRows_ = 0;
-    // Pristine, and every grid vertex stands where the build puts a new one, at (i - 1) x latticeX_ and
-    // (j - 1) x latticeZ_ as floats, each cell on a square.
-    bool onLattice_ = false;
-    double latticeX_ = 0, latticeZ_ = 0;
-    void CheckLattice();
 };
 
 inline bool TerrainClass::BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const {
     if (i < 1 || j < 1 || i > planeColumns_ || j > planeRows_) return false;
-    if (!onLattice_) [[unlikely]]
+    if (!basePristine_) [[unlikely]]
         return BaseHeightAtByRule(i, j, x, z, height);
+    const PlanePair& cell = planes_[size_t(i - 1) * size_t(planeRows_) + size_t(j - 1)];
+    const ZvPointType& corner = vertices_[CellPlace(i, j)].position;
     // The containment rule (PolygonClass::PlanSide on both triangles) worked out for corners that stand
-    // on the build's square lattice: the same products, without the terms that are zero there. The
-    // corners' plan positions follow from the indices, so that only the plane and the corner's height
-    // wait for memory and the next queries' loads overlap this one's.
-    const float x0 = float((i - 1) * latticeX_), z0 = float((j - 1) * latticeZ_);
-    const double X0 = x0, Z0 = z0, X1 = float(i * latticeX_), Z1 = float(j * latticeZ_);
+    // on a square: the same products and comparisons, without the terms that are zero there, and "every
+    // edge value beyond the margin" as "the least of them beyond it". Written without branches and short,
+    // so that the loads of the next queries overlap this one's; a point near an edge, or a cell off the
+    // square, goes through the whole rule.
+    const double X0 = corner.x, Z0 = corner.z, X1 = cell.x1, Z1 = cell.z1;
     const double W = X1 - X0, D = Z1 - Z0;
     const double dx0 = x - X0, dx1 = X1 - x, dz0 = z - Z0, dz1 = Z1 - z;
     const double margin = 1e-4 * (D * W);
     const double left = D * dx0, top = W * dz1, right = D * dx1, bottom = W * dz0;
-    // Every edge value beyond the margin puts the point inside the box (W and D are positive on the
-    // lattice); beyond it from the diagonal too, the diagonal picks the triangle as the whole rule
-    // would. Any other point goes through the whole rule.
+    // Every edge value beyond the margin puts the point inside the box, and W and D are then positive
+    // (not a number fails every test); the diagonal then picks the triangle as the whole rule would.
     const double diagonalB = right - top, diagonalA = left - bottom;
     const bool clear = std::min(std::min(left, right), std::min(top, bottom)) > margin &&
                        (diagonalB > margin || (diagonalB < -margin && diagonalA > margin));
     if (!clear) [[unlikely]]
         return BaseHeightAtByRule(i, j, x, z, height);
-    const PlanePair& cell = planes_[size_t(i - 1) * size_t(planeRows_) + size_t(j - 1)];
     const float* plane = diagonalB > margin ? cell.b : cell.a;
-    const ZvPointType corner{x0, vertices_[CellPlace(i, j)].position.y, z0, 1};
     height = PolygonClass::PlaneHeightAt(ZvPointType{plane[0], plane[1], plane[2], 1}, corner, x, z);
     return true;
 }

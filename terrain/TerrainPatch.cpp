@@ -491,8 +491,6 @@ void TerrainClass::DrapeOnPatch(const DelaunayClass& patch) {
                 PolygonClass* hitTriangle = nullptr;
                 ZvPointType hit;
                 if (cell && cell->IntersectSegment(p0, p1, hitTriangle, hit, p2)) {
-                    // Height queries take a vertex off the lattice into account only when told.
-                    if (hit.x != p0.x || hit.z != p0.z) onLattice_ = false;
                     vertex.position = hit;
                     break;
                 }

@@ -79,13 +79,6 @@ TEST_F(HeightTest, TheHeightIsThatOfTheTriangleFoundUnderThePoint) {
          },
          false},
         {"corners off the square", [](TerrainClass&) {}, true},
-        {"a column of corners off the build's lattice, on squares",
-         [](TerrainClass& t) {
-             for (int32_t j = 1; j <= 8; ++j)
-                 t.Vertex(5, j).position.x += 0.5f;
-             t.BuildGrid();
-         },
-         false},
     };
     for (const Case& c : cases) {
         std::string keys = GridKeys(10, 8, 10, 7, Sloped);
