@@ -1,0 +1,18 @@
+// The showcase's traffic (ramps, a lane drop, road works, crossings) from one seed must give the
+// fingerprint recorded before the traffic step was made faster.
+#include <gtest/gtest.h>
+
+#include "tests/demo/TrafficFingerprint.h"
+#include "tests/showcase/ShowcaseSuite.h"
+
+namespace {
+
+using showcase::ShowcaseSuite;
+
+TEST_F(ShowcaseSuite, EveryCarDoesWhatItDidBefore) {
+    const demo_scene::TrafficPrint print = demo_scene::FingerprintTraffic(*project, 7, 600 * 5);
+    EXPECT_GT(print.finished, 0);
+    EXPECT_EQ(print.hash, 0x7d855c53028d69d8u) << print;
+}
+
+} // namespace
