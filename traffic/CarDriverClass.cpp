@@ -8,6 +8,7 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/InterfacedObject.h"
+#include "alignment/lanes/RoadLaneCurve.h"
 #include "alignment/lanes/RoadLanePathfinder.h"
 #include "intersections/DrivingCurveDetails.h"
 #include "models/store/ThreeDeeStudio.h"
@@ -146,7 +147,10 @@ void CarDriverClass::DoPhysics(double dT) {
         return;
     }
     IZvDrivableCurve* curve = currentEntry->Curve;
-    BankAngle = curve->BankAngleAt(distanceAlongPath);
+    // Where the move above left the entry's search.
+    RoadLaneCurveClass* lane = currentEntry->LaneCurve();
+    BankAngle = lane ? lane->BankAngleNear(distanceAlongPath, currentEntry->intervalHint_)
+                     : curve->BankAngleAt(distanceAlongPath);
     const ModelGroupType group = Car->Model ? Car->Model->ModelGroup : ModelGroupType::_GeneralModel;
     const float W = Car->WheelBase;
     ZvPointType probe;
