@@ -184,8 +184,9 @@ void IntersectionDrivepathClass::AppendPathPoints() {
         LaneCurve->AddPoint(drawpoints[i].point, 0, 0, 0);
 }
 
-void IntersectionDrivepathClass::DrapeOnSurface(const TTrianglesArray& triangles) {
-    if (FirstOwnPoint > 0 && LaneCurve) LaneCurve->DrapeOnTriangles(triangles, FirstOwnPoint);
+void IntersectionDrivepathClass::DrapeOnSurface(const TTrianglesArray& triangles,
+                                                const SurfacePlanIndex& index) {
+    if (FirstOwnPoint > 0 && LaneCurve) LaneCurve->DrapeOnTriangles(triangles, index, FirstOwnPoint);
 }
 
 void IntersectionDrivepathClass::ReleaseLaneCurve() {

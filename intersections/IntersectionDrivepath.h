@@ -17,6 +17,7 @@ class IntersectionEntrypointClass;
 class IntersectionExitpointClass;
 class IntersectionRoadLaneCurveClass;
 class RoadLaneCurveClass;
+class SurfacePlanIndex;
 class TZvPaintBox;
 class IntersectionDrivepathClass;
 
@@ -90,6 +91,22 @@ public:
     // Where two paths that do not cross come nearest, when that is nearer than they may pass: one entry,
     // as a crossing, at the two draw points. False (and nothing added) when they stay apart.
     bool NearestApproach(IntersectionDrivepathClass& other, PiecewiseBezierCurve2DIntersectionArray& out);
+    // A path's draw points in order along one plan axis, and their plan box: the pair tests of all an
+    // intersection's paths then look only at the points that can come near.
+    struct NearIndex {
+        double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+        // Whether every coordinate is finite; else every pair is tried in list order.
+        bool finite = true;
+        // Sorted along z where the points spread more along z than along x.
+        bool alongZ = false;
+        std::vector<uint32_t> order;
+        std::vector<float> keys;
+    };
+    NearIndex MakeNearIndex();
+    // Whether the paths' plan boxes lie too far apart for any two of their points to be near.
+    static bool FarApart(const NearIndex& a, const NearIndex& b);
+    bool NearestApproach(IntersectionDrivepathClass& other, const NearIndex& mine, const NearIndex& theirs,
+                         PiecewiseBezierCurve2DIntersectionArray& out);
     void MeasureCrossings(IntersectionDrivepathClass& other,
                           PiecewiseBezierCurve2DIntersectionArray crossings);
     void AddConflict(IntersectionDrivepathClass& other, float pLo, float pHi, float qLo, float qHi);
@@ -109,7 +126,7 @@ public:
     // The lane curve that cars follow
     bool PrepareLaneCurve();
     void AppendPathPoints();
-    void DrapeOnSurface(const TTrianglesArray& triangles);
+    void DrapeOnSurface(const TTrianglesArray& triangles, const SurfacePlanIndex& index);
     void ReleaseLaneCurve();
     void ClearTraffic();
 

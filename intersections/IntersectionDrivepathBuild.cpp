@@ -81,6 +81,11 @@ void IntersectionDriveBaseClass::BuildDrivepaths(IntersectionMakeLogClass* log) 
 
 void IntersectionDriveBaseClass::BuildRelations() {
     const int32_t n = DrivepathCount();
+    std::vector<IntersectionDrivepathClass::NearIndex> near(size_t(n) + 1);
+    for (int32_t i = 1; i <= n; ++i) {
+        IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
+        if (p.weight > 0) near[size_t(i)] = p.MakeNearIndex();
+    }
     for (int32_t i = 1; i <= n; ++i) {
         IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
         p.ClearRelations();
@@ -93,18 +98,22 @@ void IntersectionDriveBaseClass::BuildRelations() {
                 p.MeasureSharedStart(q);
                 continue;
             }
+            const bool sharedEnd = q.Exitpoint == p.Exitpoint;
+            // Paths far apart neither cross nor touch: no give-way and no zone.
+            if (!sharedEnd && IntersectionDrivepathClass::FarApart(near[size_t(i)], near[size_t(j)]))
+                continue;
             // Give-ways and crossing zones both start from the plan crossings: found once per pair.
             PiecewiseBezierCurve2DIntersectionArray crossings;
             int32_t side = 0;
             p.FindIntersections2D(q, crossings, side);
-            const bool sharedEnd = q.Exitpoint == p.Exitpoint;
             const bool cross = !crossings.empty();
             // Paths that pass too near to share the road relate as crossing ones do.
-            const bool touching = !cross && !sharedEnd && p.NearestApproach(q, crossings);
+            const bool touching =
+                !cross && !sharedEnd && p.NearestApproach(q, near[size_t(i)], near[size_t(j)], crossings);
             p.AddGiveWays(q, cross || touching, side != 0, touching);
             if (sharedEnd)
                 p.MeasureSharedEnd(q);
-            else
+            else if (!crossings.empty()) // else there is no zone to measure, nor a nearest point
                 p.MeasureCrossings(q, std::move(crossings));
         }
         p.FinishStopPoint();
@@ -162,8 +171,9 @@ void IntersectionDriveBaseClass::DrapeLaneCurves() {
 }
 
 void IntersectionDriveBaseClass::DrapeLaneCurves(const TTrianglesArray& triangles) {
+    const SurfacePlanIndex index(triangles, "Intersection surface");
     for (int32_t i = 1; i <= DrivepathCount(); ++i)
-        intersectionDrivepaths->Item(i)->DrapeOnSurface(triangles);
+        intersectionDrivepaths->Item(i)->DrapeOnSurface(triangles, index);
 }
 
 void IntersectionDriveBaseClass::UnlinkLanes() {

@@ -172,32 +172,81 @@ void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& ot
     MeasureCrossings(other, std::move(crossings));
 }
 
+IntersectionDrivepathClass::NearIndex IntersectionDrivepathClass::MakeNearIndex() {
+    HasDrawpoints();
+    NearIndex index;
+    const size_t n = drawpoints.size();
+    ZV_ASSERT(n <= UINT32_MAX, "too many draw points");
+    for (size_t j = 1; j < n; ++j) {
+        const ZvPointType& q = drawpoints[j].point;
+        index.x0 = j == 1 ? q.x : std::min(index.x0, double(q.x));
+        index.x1 = j == 1 ? q.x : std::max(index.x1, double(q.x));
+        index.z0 = j == 1 ? q.z : std::min(index.z0, double(q.z));
+        index.z1 = j == 1 ? q.z : std::max(index.z1, double(q.z));
+        index.finite = index.finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+    }
+    index.order.resize(n > 0 ? n - 1 : 0);
+    for (size_t j = 1; j < n; ++j)
+        index.order[j - 1] = uint32_t(j);
+    if (!index.finite) return index;
+    index.alongZ = index.z1 - index.z0 > index.x1 - index.x0;
+    const auto key = [&](uint32_t j) { return index.alongZ ? drawpoints[j].point.z : drawpoints[j].point.x; };
+    std::stable_sort(index.order.begin(), index.order.end(),
+                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    index.keys.reserve(index.order.size());
+    for (const uint32_t j : index.order)
+        index.keys.push_back(key(j));
+    return index;
+}
+
+bool IntersectionDrivepathClass::FarApart(const NearIndex& a, const NearIndex& b) {
+    // Twice the distance that counts: float rounding of a point's offsets cannot bridge that.
+    const double margin = 2.0 * intersection_relations::kNear;
+    if (a.order.empty() || b.order.empty()) return true;
+    return a.finite && b.finite &&
+           (a.x1 + margin < b.x0 || b.x1 + margin < a.x0 || a.z1 + margin < b.z0 || b.z1 + margin < a.z0);
+}
+
 bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& other,
+                                                 PiecewiseBezierCurve2DIntersectionArray& out) {
+    return NearestApproach(other, MakeNearIndex(), other.MakeNearIndex(), out);
+}
+
+bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& other, const NearIndex& mine,
+                                                 const NearIndex& theirs,
                                                  PiecewiseBezierCurve2DIntersectionArray& out) {
     const double near2 = double(intersection_relations::kNear) * intersection_relations::kNear;
     const double margin = 2.0 * intersection_relations::kNear;
-    HasDrawpoints();
-    other.HasDrawpoints();
-    // Only a pair nearer than kNear counts, and the nearest of those is the nearest of all pairs:
-    // pairs at or beyond it are passed over, and so is every point of this path well outside the
-    // other's plan box, which leaves most pairs of a crossing untried.
-    double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
-    for (size_t j = 1; j < other.drawpoints.size(); ++j) {
-        const ZvPointType& q = other.drawpoints[j].point;
-        x0 = j == 1 ? q.x : std::min(x0, double(q.x)), x1 = j == 1 ? q.x : std::max(x1, double(q.x));
-        z0 = j == 1 ? q.z : std::min(z0, double(q.z)), z1 = j == 1 ? q.z : std::max(z1, double(q.z));
-    }
+    if (theirs.order.empty()) return false;
+    // Only a pair nearer than kNear counts, and the nearest of those is the nearest of all pairs, the
+    // first in list order among equals. A point of this path well outside the other's plan box is
+    // passed over, and of the other's points only those near it along their sorted axis are tried.
+    const bool windowed = mine.finite && theirs.finite;
     double best = -1;
     size_t bi = 0, bj = 0;
     for (size_t i = 1; i < drawpoints.size(); ++i) {
         const ZvPointType& p = drawpoints[i].point;
-        if (p.x < x0 - margin || p.x > x1 + margin || p.z < z0 - margin || p.z > z1 + margin) continue;
-        for (size_t j = 1; j < other.drawpoints.size(); ++j) {
+        if (p.x < theirs.x0 - margin || p.x > theirs.x1 + margin || p.z < theirs.z0 - margin ||
+            p.z > theirs.z1 + margin)
+            continue;
+        size_t lo = 0, hi = theirs.order.size();
+        if (windowed) {
+            // Past kNear along one axis a pair is not near, however a float difference rounds.
+            const double at = theirs.alongZ ? p.z : p.x, reach = intersection_relations::kNear + 0.5;
+            lo = size_t(std::lower_bound(theirs.keys.begin(), theirs.keys.end(), at - reach,
+                                         [](float key, double v) { return key < v; }) -
+                        theirs.keys.begin());
+            hi = size_t(std::upper_bound(theirs.keys.begin(), theirs.keys.end(), at + reach,
+                                         [](double v, float key) { return v < key; }) -
+                        theirs.keys.begin());
+        }
+        for (size_t k = lo; k < hi; ++k) {
+            const size_t j = theirs.order[k];
             const ZvPointType& q = other.drawpoints[j].point;
             const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
             const double d2 = dx * dx + dy * dy + dz * dz;
             if (d2 >= near2) continue;
-            if (best < 0 || d2 < best) {
+            if (best < 0 || d2 < best || (d2 == best && i == bi && j < bj)) {
                 best = d2;
                 bi = i;
                 bj = j;

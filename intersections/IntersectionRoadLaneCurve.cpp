@@ -13,11 +13,17 @@ ZV_DEFINE_CLASS(IntersectionRoadLaneCurveClass, RoadLaneCurveClass)
 
 namespace intersection_lane_curve {
 
+// The shoelace sum in the polygon routine's order and rounding, without a list for every call: draping
+// takes four for each lane point.
 float SignedPlanArea(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c) {
-    double area = 0;
-    TPoint3D centroid;
-    PolygonAreaCentroid({{a.x, a.z, 0}, {b.x, b.z, 0}, {c.x, c.z, 0}}, area, centroid);
-    return float(area);
+    const double x[3] = {a.x, b.x, c.x}, y[3] = {a.z, b.z, c.z};
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int k = (i + 1) % 3;
+        sum += x[i] * (y[k] - y[i]) - y[i] * (x[k] - x[i]);
+    }
+    const double area = sum / 2;
+    return std::fabs(area) < 1e-10 ? 0.0f : float(area);
 }
 
 IZvDrivableIntersectionCurve* CurveOf(const IntersectionDrivepathClass* path) {
@@ -29,73 +35,122 @@ float OffsetOf(const IntersectionDrivepathClass* path) {
     return path && path->LaneCurve ? path->LaneCurve->DistanceOffset : 0;
 }
 
-// The surface triangles sorted into plan cells by their boxes, each cell's list in list order: a point
-// tries only the triangles whose box can hold it. A point outside a triangle's box is never inside it,
-// so the first holder found is the first of the whole list.
-class PlanBuckets {
-public:
-    explicit PlanBuckets(const TTrianglesArray& triangles) {
-        bool any = false;
-        for (size_t t = 1; t < triangles.size(); ++t) {
-            const Box b = BoxOf(triangles[t]);
-            if (!b.finite) continue;
-            if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;
-            x0_ = std::min(x0_, b.x0), x1_ = std::max(x1_, b.x1);
-            z0_ = std::min(z0_, b.z0), z1_ = std::max(z1_, b.z1);
-            any = true;
-        }
-        if (!any) return;
-        const double count = double(triangles.size());
-        side_ = std::clamp(int32_t(std::ceil(std::sqrt(count))), 1, kMaxSide);
-        sx_ = x1_ > x0_ ? side_ / (x1_ - x0_) : 0;
-        sz_ = z1_ > z0_ ? side_ / (z1_ - z0_) : 0;
-        cells_.resize(size_t(side_) * size_t(side_));
-        for (size_t t = 1; t < triangles.size(); ++t) {
-            const Box b = BoxOf(triangles[t]);
-            if (!b.finite) continue;
-            const int32_t i0 = Cell(b.x0, x0_, sx_), i1 = Cell(b.x1, x0_, sx_);
-            const int32_t j0 = Cell(b.z0, z0_, sz_), j1 = Cell(b.z1, z0_, sz_);
-            for (int32_t j = j0; j <= j1; ++j)
-                for (int32_t i = i0; i <= i1; ++i)
-                    cells_[size_t(j) * size_t(side_) + size_t(i)].push_back(t);
-        }
-    }
+constexpr int32_t kMaxSide = 64;
+// A triangle whose box spans more cells than this is listed once for every point instead of in each
+// cell, so the index grows with the triangle count only.
+constexpr int64_t kLargeCells = 64;
 
-    // The candidates for a plan point, in list order; none outside every box.
-    const std::vector<size_t>& At(double x, double z) const {
-        if (cells_.empty() || !(x >= x0_ && x <= x1_ && z >= z0_ && z <= z1_)) return none_;
-        return cells_[size_t(Cell(z, z0_, sz_)) * size_t(side_) + size_t(Cell(x, x0_, sx_))];
-    }
+struct PlanBox {
+    double x0, x1, z0, z1;
+    bool finite;
+};
 
-private:
-    static constexpr int32_t kMaxSide = 64;
-    struct Box {
-        double x0, x1, z0, z1;
-        bool finite;
-    };
-    // The box as the point-in-triangle test takes it (its corners as doubles).
-    static Box BoxOf(const TSurfaceTriangle& t) {
-        const ZvPointType &a = t.Points[0], &b = t.Points[1], &c = t.Points[2];
-        Box box{std::min({double(a.x), double(b.x), double(c.x)}),
+// The box as the point-in-triangle test takes it (its corners as doubles).
+PlanBox BoxOf(const TSurfaceTriangle& t) {
+    const ZvPointType &a = t.Points[0], &b = t.Points[1], &c = t.Points[2];
+    PlanBox box{std::min({double(a.x), double(b.x), double(c.x)}),
                 std::max({double(a.x), double(b.x), double(c.x)}),
                 std::min({double(a.z), double(b.z), double(c.z)}),
                 std::max({double(a.z), double(b.z), double(c.z)}), false};
-        box.finite =
-            std::isfinite(box.x0) && std::isfinite(box.x1) && std::isfinite(box.z0) && std::isfinite(box.z1);
-        return box;
-    }
-    // Monotone in v, so a value inside a box falls in one of the box's cells.
-    int32_t Cell(double v, double origin, double scale) const {
-        return std::clamp(int32_t(std::floor((v - origin) * scale)), 0, side_ - 1);
-    }
+    box.finite =
+        std::isfinite(box.x0) && std::isfinite(box.x1) && std::isfinite(box.z0) && std::isfinite(box.z1);
+    return box;
+}
 
-    double x0_ = 0, x1_ = 0, z0_ = 0, z1_ = 0, sx_ = 0, sz_ = 0;
-    int32_t side_ = 0;
-    std::vector<std::vector<size_t>> cells_;
-    std::vector<size_t> none_;
-};
+bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
+    const double x0 = std::min({c0.x, c1.x, c2.x}), x1 = std::max({c0.x, c1.x, c2.x});
+    const double z0 = std::min({c0.y, c1.y, c2.y}), z1 = std::max({c0.y, c1.y, c2.y});
+    if (p.x < x0 || p.x > x1 || p.y < z0 || p.y > z1) return true;
+    // Within the box every corner is nearer than its width and depth together. A point that far
+    // beyond an edge, by a share far above the angle sum's tolerance and rounding, misses it by the
+    // angle sum too; the third corner must stand clear of the edge's line for its side to be sure.
+    const double reach = (x1 - x0) + (z1 - z0);
+    const TPoint2D* c[3] = {&c0, &c1, &c2};
+    for (int i = 0; i < 3; ++i) {
+        const TPoint2D &a = *c[i], &b = *c[(i + 1) % 3], &o = *c[(i + 2) % 3];
+        const double ex = b.x - a.x, ez = b.y - a.y;
+        const double length = std::sqrt(ex * ex + ez * ez);
+        const double point = ex * (p.y - a.y) - ez * (p.x - a.x);
+        const double corner = ex * (o.y - a.y) - ez * (o.x - a.x);
+        if (std::fabs(corner) > 1e-9 * length * reach && std::fabs(point) > 1e-5 * length * reach &&
+            (point > 0) != (corner > 0))
+            return true;
+    }
+    return false;
+}
 
 } // namespace intersection_lane_curve
+
+SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::string& what) {
+    using namespace intersection_lane_curve;
+    ZV_ASSERT(triangles.size() <= UINT32_MAX, "too many surface triangles to index");
+    bool any = false;
+    for (size_t t = 1; t < triangles.size(); ++t) {
+        const PlanBox b = BoxOf(triangles[t]);
+        if (!b.finite) continue;
+        if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;
+        x0_ = std::min(x0_, b.x0), x1_ = std::max(x1_, b.x1);
+        z0_ = std::min(z0_, b.z0), z1_ = std::max(z1_, b.z1);
+        any = true;
+    }
+    if (!any) return;
+    const int32_t side = std::clamp(int32_t(std::ceil(std::sqrt(double(triangles.size())))), 1, kMaxSide);
+    side_ = side;
+    sx_ = x1_ > x0_ ? side / (x1_ - x0_) : 0;
+    sz_ = z1_ > z0_ ? side / (z1_ - z0_) : 0;
+    struct Span {
+        int32_t i0, i1, j0, j1;
+        int64_t Cells() const { return int64_t(i1 - i0 + 1) * (j1 - j0 + 1); }
+    };
+    const auto span = [&](const PlanBox& b) {
+        return Span{Cell(b.x0, x0_, sx_), Cell(b.x1, x0_, sx_), Cell(b.z0, z0_, sz_), Cell(b.z1, z0_, sz_)};
+    };
+    const size_t cells = size_t(side) * size_t(side);
+    int64_t entries = 0, large = 0;
+    for (size_t t = 1; t < triangles.size(); ++t) {
+        const PlanBox b = BoxOf(triangles[t]);
+        if (!b.finite) continue;
+        const int64_t n = span(b).Cells();
+        if (n > kLargeCells)
+            ++large;
+        else
+            entries += n;
+    }
+    memory_.AddProduct(int64_t(cells) + 1 + entries + large, int64_t(sizeof(uint32_t)),
+                       what + ": " + std::to_string(triangles.size() - 1) + " surface triangles");
+    cellStart_.assign(cells + 1, 0);
+    entries_.resize(size_t(entries));
+    large_.reserve(size_t(large));
+    // Counted into the next cell's start, summed, then advanced as each cell fills: every cell ends
+    // where the next begins, and moving the starts up one place gives them back.
+    const auto forEachCell = [&](const Span& s, auto&& f) {
+        for (int32_t j = s.j0; j <= s.j1; ++j)
+            for (int32_t i = s.i0; i <= s.i1; ++i)
+                f(size_t(j) * size_t(side) + size_t(i));
+    };
+    for (size_t t = 1; t < triangles.size(); ++t) {
+        const PlanBox b = BoxOf(triangles[t]);
+        if (!b.finite || span(b).Cells() > kLargeCells) continue;
+        forEachCell(span(b), [&](size_t c) { ++cellStart_[c + 1]; });
+    }
+    for (size_t c = 1; c <= cells; ++c)
+        cellStart_[c] += cellStart_[c - 1];
+    for (size_t t = 1; t < triangles.size(); ++t) {
+        const PlanBox b = BoxOf(triangles[t]);
+        if (!b.finite) continue;
+        if (span(b).Cells() > kLargeCells)
+            large_.push_back(uint32_t(t));
+        else
+            forEachCell(span(b), [&](size_t c) { entries_[cellStart_[c]++] = uint32_t(t); });
+    }
+    for (size_t c = cells; c > 0; --c)
+        cellStart_[c] = cellStart_[c - 1];
+    cellStart_[0] = 0;
+}
+
+int32_t SurfacePlanIndex::Cell(double v, double origin, double scale) const {
+    return std::clamp(int32_t(std::floor((v - origin) * scale)), 0, side_ - 1);
+}
 
 IntersectionRoadLaneCurveClass::IntersectionRoadLaneCurveClass(TObject* owner) : RoadLaneCurveClass(owner) {}
 
@@ -201,23 +256,28 @@ IntersectionDrivePathDirectionType IntersectionRoadLaneCurveClass::Direction() {
 }
 
 void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& triangles, int32_t firstIndex) {
+    DrapeOnTriangles(triangles, SurfacePlanIndex(triangles, "Lane curve surface"), firstIndex);
+}
+
+void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& triangles,
+                                                      const SurfacePlanIndex& index, int32_t firstIndex) {
     using intersection_lane_curve::SignedPlanArea;
-    const intersection_lane_curve::PlanBuckets buckets(triangles);
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
         const ZvPointType& p = point.Position;
         ZV_ASSERT(p.w == 0 || p.w == 1, "lane curve point is not a position");
         // The first triangle in list order that holds the point, as a walk of the whole list finds it.
-        for (const size_t t : buckets.At(p.x, p.z)) {
+        index.ForEachCandidate(p.x, p.z, [&](size_t t) {
             const ZvPointType& c0 = triangles[t].Points[0];
             const ZvPointType& c1 = triangles[t].Points[1];
             const ZvPointType& c2 = triangles[t].Points[2];
-            if (!PointInTriangle2D(TPoint2D{p.x, p.z}, TPoint2D{c0.x, c0.z}, TPoint2D{c1.x, c1.z},
-                                   TPoint2D{c2.x, c2.z}))
-                continue;
+            const TPoint2D q{p.x, p.z}, d0{c0.x, c0.z}, d1{c1.x, c1.z}, d2{c2.x, c2.z};
+            // The cheap test first: most candidates lie well apart from the point.
+            if (intersection_lane_curve::ClearlyOutside(q, d0, d1, d2) || !PointInTriangle2D(q, d0, d1, d2))
+                return false;
             const float a = SignedPlanArea(c0, c1, c2);
             // A triangle without plan area cannot place a height.
-            if (a == 0) break;
+            if (a == 0) return true;
             const float a0 = SignedPlanArea(p, c1, c2);
             const float a1 = SignedPlanArea(c0, p, c2);
             const float a2 = SignedPlanArea(c0, c1, p);
@@ -231,7 +291,7 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             // The square of the sum of squares, not its root: kept as the banking has always been.
             const float plan = w.x * w.x + w.z * w.z;
             SetPointBankAngle(k, std::atan2(-w.y, plan * plan));
-            break;
-        }
+            return true;
+        });
     }
 }

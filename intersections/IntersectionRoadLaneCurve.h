@@ -4,7 +4,55 @@
 #include <string>
 
 #include "alignment/lanes/RoadLaneCurve.h"
+#include "foundation/objectmodel/SceneBudget.h"
 #include "intersections/IntersectionDrivepath.h"
+
+namespace intersection_lane_curve {
+// Whether a plan point lies so far outside a triangle that the angle-sum test cannot hold it: it
+// never answers true where that test finds the point inside.
+bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2);
+} // namespace intersection_lane_curve
+
+// An intersection's surface triangles sorted into plan cells by their boxes: a point tries only the
+// triangles whose box can hold it. Built once for all the lane curves draped on one surface, and held
+// in the scene's budget while it lives, since the surface may come from a scene's model.
+class SurfacePlanIndex {
+public:
+    // what names the surface in the budget's refusal.
+    SurfacePlanIndex(const TTrianglesArray& triangles, const std::string& what);
+
+    // Calls visit(t) for the triangles whose box may hold the plan point, in list order, until it
+    // returns true. A point outside a triangle's box is never inside it, so the first holder found is
+    // the first of the whole list.
+    template <class Visit> void ForEachCandidate(double x, double z, Visit&& visit) const {
+        if (side_ == 0 || !(x >= x0_ && x <= x1_ && z >= z0_ && z <= z1_)) return;
+        const size_t cell = size_t(Cell(z, z0_, sz_)) * size_t(side_) + size_t(Cell(x, x0_, sx_));
+        const uint32_t* a = entries_.data() + cellStart_[cell];
+        const uint32_t* const aEnd = entries_.data() + cellStart_[cell + 1];
+        const uint32_t* b = large_.data();
+        const uint32_t* const bEnd = b + large_.size();
+        while (a != aEnd || b != bEnd) {
+            const uint32_t t = (b == bEnd || (a != aEnd && *a < *b)) ? *a++ : *b++;
+            if (visit(size_t(t))) return;
+        }
+    }
+
+    // What the index holds in the scene's budget.
+    int64_t HeldBytes() const { return memory_.Bytes(); }
+
+private:
+    // Monotone in v, so a value inside a box falls in one of the box's cells.
+    int32_t Cell(double v, double origin, double scale) const;
+
+    double x0_ = 0, x1_ = 0, z0_ = 0, z1_ = 0, sx_ = 0, sz_ = 0;
+    int32_t side_ = 0;
+    // Each cell's triangles are entries_[cellStart_[c], cellStart_[c + 1]).
+    std::vector<uint32_t> cellStart_;
+    std::vector<uint32_t> entries_;
+    // Triangles whose box spans many cells are listed once here instead of in every cell.
+    std::vector<uint32_t> large_;
+    SceneMemoryHold memory_;
+};
 
 // The lane curve of a drive path: the copied approach stretch and then the path's own draw points. Hands
 // out the path's relations as distances on lane curves.
@@ -19,6 +67,8 @@ public:
     IntersectionDrivepathClass* Drivepath() const;
     void SetDistanceOffset(float value) { DistanceOffset = value; }
     void DrapeOnTriangles(const TTrianglesArray& triangles, int32_t firstIndex);
+    void DrapeOnTriangles(const TTrianglesArray& triangles, const SurfacePlanIndex& index,
+                          int32_t firstIndex);
 
     std::string RoadName() override { return ""; }
     int32_t LaneAt(float) override { return 0; }

@@ -24,6 +24,8 @@ namespace {
 constexpr float kIndicatorCancelAngle = 0.0872664626f;
 constexpr int32_t kLogLines = 200;
 constexpr float kLookAhead = 200;
+// Lane centres closer than this in plan put two cars side by side in one place.
+constexpr float kMergeSeparation = 2.5f;
 
 ZvPointType PlanUnit(ZvPointType v) {
     v.y = 0;
@@ -277,10 +279,11 @@ float CarDriverClass::DecelerationToStop(float speed, float targetSpeed, float d
 void CarDriverClass::CheckForOnRoadCollision() {
     Trace("CheckForOnRoadCollision");
     float distance = 0;
-    CarDriverClass* inFront = FindVehicleInFront(distance);
-    if (!inFront) return;
-    const float gap = distance - inFront->RearExtent() - FrontExtent();
-    ApplyFuzzyRules(false, p_speed - inFront->p_speed, gap);
+    if (CarDriverClass* inFront = FindVehicleInFront(distance)) {
+        const float gap = distance - inFront->RearExtent() - FrontExtent();
+        ApplyFuzzyRules(false, p_speed - inFront->p_speed, gap);
+    }
+    GiveWayOnJoinedLane();
 }
 
 void CarDriverClass::ApplyFuzzyRules(bool useAcceleration, float deltaSpeed, float gap) {
@@ -340,6 +343,10 @@ void CarDriverClass::ApplyFuzzyRules(bool useAcceleration, float deltaSpeed, flo
 // The car in front
 
 CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
+    return FindVehicleInFront(distance, true);
+}
+
+CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCarsBy) {
     CarDriverClass* result = nullptr;
     float best = 0;
     auto consider = [&](CarDriverClass* candidate, float at) {
@@ -394,6 +401,25 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
                     consider(c, c->DistanceOnCurve(segment.Curve) - segment.StartDistance - progress);
             }
         }
+        // Cars crossing into this car's lane from the other routes, once past their line, are in front of
+        // it where they will join.
+        for (int32_t r = 1; r <= behind->RouteCount(); ++r) {
+            IZvPathProbability* route = nullptr;
+            behind->GetRoute(r, route);
+            if (!route || route->SegmentCount() < 1) continue;
+            PathDefinitionType segment;
+            route->GetSegment(1, segment);
+            if (!segment.Curve || segment.Curve == curve) continue;
+            for (auto* c = static_cast<CarDriverClass*>(segment.Curve->FirstDriver()); c;
+                 c = c->NextCarOn(segment.Curve)) {
+                if (c == this || c->Finished || c->JoinedCurve() != curve || !c->PastMergeLine()) continue;
+                const float there = c->PlaceOnJoinedCurve();
+                if (there >= distanceAlongPath) consider(c, there - distanceAlongPath);
+            }
+        }
+        float beside = 0;
+        if (letCarsBy)
+            if (CarDriverClass* c = FindCarAheadOnJoinedLane(beside)) consider(c, beside);
         Trace("FindVehicleInFront:_inTransition: result=%s,distanceAhead=%.3g",
               result ? result->Name.c_str() : "nil", best);
     }
@@ -446,6 +472,106 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance) {
           best);
     distance = best;
     return result;
+}
+
+IZvDrivableCurve* CarDriverClass::JoinedCurve() const {
+    if (DriverState != _inTransition || !currentEntry) return nullptr;
+    DrivingCurveDetailsClass* next = currentEntry->Next;
+    return next && next->Curve != currentEntry->Curve ? next->Curve : nullptr;
+}
+
+float CarDriverClass::PlaceOnJoinedCurve() {
+    return currentEntry->Next->Curve->CurveDistanceAtRoadDistance(
+        currentEntry->Curve->RoadDistanceAt(distanceAlongPath));
+}
+
+bool CarDriverClass::PastMergeLine() {
+    return distanceAlongPath + FrontExtent() >= MergeLine();
+}
+
+bool CarDriverClass::KeepsBehind(CarDriverClass* other) {
+    float distance = 0;
+    return FindVehicleInFront(distance, false) == other;
+}
+
+CarDriverClass* CarDriverClass::FindCarAheadOnJoinedLane(float& distance) {
+    IZvDrivableCurve* joined = JoinedCurve();
+    if (!joined) return nullptr;
+    const float at = PlaceOnJoinedCurve();
+    const float join = currentEntry->Next->StartDistance;
+    for (auto* c = static_cast<CarDriverClass*>(joined->FirstDriver()); c; c = c->NextCarOn(joined)) {
+        const float there = c->DistanceOnCurve(joined);
+        // Past the join the walk along the route finds it.
+        if (there >= join) break;
+        // A car that keeps behind this one, here or through a queue on this car's lane, is not followed:
+        // two cars must never wait for each other.
+        if (there < at || c == this || c->Finished || c->LinkedCurve(1) == currentEntry->Curve ||
+            c->KeepsBehind(this))
+            continue;
+        distance = there - at;
+        return c;
+    }
+    return nullptr;
+}
+
+float CarDriverClass::MergeLine() {
+    DrivingCurveDetailsClass* entry = currentEntry;
+    IZvDrivableCurve* current = entry->Curve;
+    IZvDrivableCurve* joined = entry->Next->Curve;
+    // The line depends only on the stretch: asked every speed decision, worked out once.
+    MergeLineKey key{current, joined, entry->StartDistance, entry->EndDistance};
+    if (key == mergeLineKey_) return mergeLine_;
+    mergeLineKey_ = key;
+    mergeLine_ = entry->StartDistance;
+    RoadLaneCurveClass* lane = entry->LaneCurve();
+    if (!lane) return mergeLine_;
+    for (int32_t k = lane->LastPointIndex(); k >= lane->FirstPointIndex(); --k) {
+        const float d = lane->PointDistance(k);
+        if (d > entry->EndDistance) continue;
+        if (d <= entry->StartDistance) break;
+        ZvPointType mine, theirs;
+        current->PositionAt(mine, d);
+        joined->PositionAt(theirs, joined->CurveDistanceAtRoadDistance(current->RoadDistanceAt(d)));
+        const float dx = mine.x - theirs.x, dz = mine.z - theirs.z;
+        if (dx * dx + dz * dz >= kMergeSeparation * kMergeSeparation) {
+            mergeLine_ = d;
+            break;
+        }
+    }
+    return mergeLine_;
+}
+
+void CarDriverClass::GiveWayOnJoinedLane() {
+    IZvDrivableCurve* joined = JoinedCurve();
+    if (!joined) return;
+    const float at = PlaceOnJoinedCurve();
+    const float speed = p_speed;
+    // How long this car needs from here to where it joins, at full acceleration up to its target speed.
+    const float toJoin = currentEntry->EndDistance - distanceAlongPath;
+    const float a = Car->GetMaxAcceleration(), top = std::max(p_targetSpeed, speed);
+    const float rampTime = (top - speed) / a, rampDistance = (speed + top) / 2 * rampTime;
+    const float timeToJoin = rampDistance >= toJoin
+                                 ? (std::sqrt(speed * speed + 2 * a * toJoin) - speed) / a
+                                 : rampTime + (top > 0 ? (toJoin - rampDistance) / top : 0);
+    for (auto* c = static_cast<CarDriverClass*>(joined->FirstDriver()); c; c = c->NextCarOn(joined)) {
+        const float there = c->DistanceOnCurve(joined);
+        if (there >= at) break;
+        if (c == this || c->Finished || c->LinkedCurve(1) == currentEntry->Curve) continue;
+        // Let by a car that would reach this one before it has joined, with a second to spare.
+        const float room = at - there - c->FrontExtent() - RearExtent();
+        if (room > c->p_speed * (timeToJoin + 1)) continue;
+        const float line = MergeLine();
+        const float toLine = line - distanceAlongPath - FrontExtent();
+        // Past the line, or unable to stop before it: the car goes on.
+        if (toLine < 0 ||
+            (toLine > 0.01f ? speed * speed / (2 * toLine) > -Car->GetMaxDeceleration() : speed > 0.5f))
+            return;
+        if (c->KeepsBehind(this)) continue;
+        p_accel = std::min(p_accel,
+                           toLine > 0.01f ? DecelerationToStop(speed, 0, toLine) : Car->GetMaxDeceleration());
+        Trace("GiveWayOnJoinedLane: to %s, line=%.3g, room=%.3g", c->Name.c_str(), line, room);
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------

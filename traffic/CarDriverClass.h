@@ -87,6 +87,12 @@ public:
     float GapTime(bool useAcceleration, float gap);
     static float DecelerationToStop(float speed, float targetSpeed, float distance);
     CarDriverClass* FindVehicleInFront(float& distance);
+    // A car whose transition ends on another lane's curve follows the cars of that lane that are ahead of
+    // it short of the join, and gives way, at the line where the two lanes come too close to pass, to
+    // those that would reach it before it has joined.
+    CarDriverClass* FindCarAheadOnJoinedLane(float& distance);
+    void GiveWayOnJoinedLane();
+    float MergeLine();
     void CheckForOnRoadCollision();
     void ApplyFuzzyRules(bool useAcceleration, float deltaSpeed, float gap);
 
@@ -148,6 +154,14 @@ private:
         ~RouteLock();
     };
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Without the cars to let by on a joined lane when letCarsBy is false: what another car asks, so that
+    // two cars never let each other by.
+    CarDriverClass* FindVehicleInFront(float& distance, bool letCarsBy);
+    bool KeepsBehind(CarDriverClass* other);
+    // The curve this car's transition ends on, when another; the car's place on it.
+    IZvDrivableCurve* JoinedCurve() const;
+    float PlaceOnJoinedCurve();
+    bool PastMergeLine();
     float FrontExtent() const { return frontExtent_; }
     float RearExtent() const { return rearExtent_; }
     // Leaves both queues and frees the whole chain: the route has ended.
@@ -190,6 +204,13 @@ private:
                           CarDriverClass* ahead);
     // Where each look ahead of the speed check found its interval last time (any value is safe).
     int32_t probeHints_[6] = {-1, -1, -1, -1, -1, -1};
+    struct MergeLineKey {
+        IZvDrivableCurve *curve = nullptr, *joined = nullptr;
+        float start = 0, end = 0;
+        bool operator==(const MergeLineKey&) const = default;
+    };
+    MergeLineKey mergeLineKey_;
+    float mergeLine_ = 0;
     mutable std::mutex pointLock_;
     ZvPointType publishedFront_, publishedAim_;
 };

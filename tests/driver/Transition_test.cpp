@@ -26,16 +26,19 @@ IZvDrivableCurve* AsCurve(RoadLaneCurveClass& c) {
 // own curve (entry kind 1) and goes on along lane 2's curve, and whose route of weight 0 leads onto the
 // other merging lane. Backward, the lanes run against the road from its end (300 m), so the same places
 // along the way lie at 300 m less the distance.
+// Where the lanes widened before (the lane going on began as lane 1, so it ends in the lane it began in),
+// the ending lane keeps to its side up to 110 m and only then closes in.
 struct LaneDrop {
-    explicit LaneDrop(bool forward = true)
+    explicit LaneDrop(bool forward = true, bool widenedBefore = false)
         : road(Stations(forward)), ending(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)),
           going(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)), forward(forward) {
         // Station m of the way, 1 to 5, is the road's station m forward and 6 - m backward.
         for (int32_t m = 1; m <= 5; ++m) {
             const int32_t station = forward ? m : 6 - m;
             const float x = float(road.Station(station).distance);
-            if (m <= 4) ending->AddPoint(P(x, 0, m <= 2 ? 0 : m == 3 ? 1.75f : 3.5f), 1, 0, station);
-            going->AddPoint(P(x, 0, 3.5f), m <= 3 ? 2 : 1, 0, station);
+            const float at110 = widenedBefore ? 0.5f : 1.75f;
+            if (m <= 4) ending->AddPoint(P(x, 0, m <= 2 ? 0 : m == 3 ? at110 : 3.5f), 1, 0, station);
+            going->AddPoint(P(x, 0, 3.5f), m == 1 && widenedBefore ? 1 : m <= 3 ? 2 : 1, 0, station);
         }
         ending->SetPathfinderAt(2, &endingPf, true);
         going->SetPathfinderAt(2, &goingPf, true);
@@ -233,6 +236,100 @@ TEST(LaneTransition, CompletingATransitionAtOnceMovesTheCarOntoItsTarget) {
         TestCar me(36);
         CarDriverClass& d = me.Drive(*drop.going);
         EXPECT_THROW(d.CompleteLaneTransition(), EAssertionFailed);
+    }
+}
+
+namespace {
+// Steps both cars in 200 ms steps, each deciding its speed every step, and returns the smallest plan
+// distance between their reference points and the smallest bumper gap once both are on the lane going on.
+struct Meeting {
+    float plan = 1e9f, gap = 1e9f;
+};
+Meeting DriveBoth(LaneDrop& drop, CarDriverClass& a, CarDriverClass& b, int32_t steps) {
+    Meeting m;
+    for (int32_t i = 0; i < steps; ++i) {
+        for (CarDriverClass* d : {&a, &b})
+            if (!d->Finished) d->Move(200);
+        const ZvPointType pa = a.GetFrontPoint(), pb = b.GetFrontPoint();
+        m.plan = std::min(m.plan, std::hypot(pa.x - pb.x, pa.z - pb.z));
+        if (a.currentEntry->Curve == drop.Going() && b.currentEntry->Curve == drop.Going()) {
+            CarDriverClass& ahead = a.distanceAlongPath > b.distanceAlongPath ? a : b;
+            CarDriverClass& behind = &ahead == &a ? b : a;
+            m.gap = std::min(m.gap, ahead.distanceAlongPath - ahead.Car->GetRearExtent() -
+                                        behind.distanceAlongPath - behind.Car->GetFrontExtent());
+        }
+    }
+    return m;
+}
+} // namespace
+
+// Two cars side by side, one on the lane that ends and one on the lane going on, where the lane going on
+// takes itself for the transition's target: neither is queued on the other's lane, yet whichever is
+// behind where they meet waits for the other.
+TEST(LaneTransition, TwoCarsAbreastThroughALaneDropDoNotMeetWhereItEnds) {
+    struct Case {
+        const char* what;
+        float ending, going; // places along the way at the start
+    } cases[] = {
+        {"abreast", 90, 90},
+        {"the ending lane's car a little ahead", 92, 90},
+        {"the ending lane's car a little behind", 89, 91},
+        {"the car going on half a length behind", 95, 92},
+    };
+    for (bool forward : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(forward ? "forward" : "backward");
+            LaneDrop drop(forward, true);
+            TestCar ending(36), going(36);
+            CarDriverClass& e = drop.Put(ending, *drop.ending, c.ending);
+            CarDriverClass& g = drop.Put(going, *drop.going, c.going);
+            e.p_speed = g.p_speed = 10;
+            const Meeting m = DriveBoth(drop, e, g, 40);
+            ASSERT_EQ(e.currentEntry->Curve, drop.Going());
+            EXPECT_GE(m.plan, 1.5f);
+            EXPECT_GE(m.gap, 0);
+        }
+}
+
+// A car on the lane that ends stops at the line where the lanes close in for a car of the other lane
+// that would reach it before it has joined; past that line, or for a car that will not reach it or that
+// already keeps behind it, it goes on. (A car level with it or ahead is followed instead.)
+TEST(LaneTransition, ACarOnTheEndingLaneGivesWayAtTheLineWhereTheLanesCloseIn) {
+    struct Case {
+        const char* what;
+        float at, speed;       // the car on the ending lane: its place along the way and speed
+        float other, itsSpeed; // the car going on, 0 for none
+        bool givesWay;
+    } cases[] = {
+        {"a car beside it, just behind", 105, 10, 104.5f, 10, true},
+        {"a car close behind", 107, 5, 101, 10, true},
+        {"a car standing behind", 107, 5, 101, 0, false},
+        {"a car before the transition, which keeps behind it", 107, 5, 96, 10, false},
+        {"no car", 107, 10, 0, 0, false},
+        {"past the line", 109, 10, 104, 10, false},
+        {"too fast to stop before it", 107, 20, 101, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaneDrop drop(true, true);
+        TestCar ending(36), going(36);
+        CarDriverClass* g = c.other > 0 ? &drop.Put(going, *drop.going, c.other) : nullptr;
+        if (g && c.other > 100) DriveOn(*g, 95, (c.other - 95) * 100);
+        if (g) g->p_speed = c.itsSpeed;
+        CarDriverClass& e = ending.Drive(*drop.ending);
+        DriveOn(e, 95, (c.at - 95) * 100);
+        ASSERT_EQ(e.DriverState.load(), CarDriverClass::_inTransition);
+        const float line = e.MergeLine();
+        EXPECT_NEAR(line, 110, 0.05);
+        e.p_speed = c.speed;
+        e.p_accel = 1;
+        e.GiveWayOnJoinedLane();
+        const float toLine = line - e.distanceAlongPath - ending.car.GetFrontExtent();
+        if (c.givesWay)
+            EXPECT_FLOAT_EQ(e.p_accel, CarDriverClass::DecelerationToStop(c.speed, 0, toLine));
+        else
+            EXPECT_FLOAT_EQ(e.p_accel, 1);
     }
 }
 

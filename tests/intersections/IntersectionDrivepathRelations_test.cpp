@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Import.h"
 #include "foundation/objectmodel/Errors.h"
+#include "foundation/objectmodel/SceneBudget.h"
 #include "platform/Stream.h"
 #include "platform/ZvAssert.h"
 #include "intersections/DrivingCurveDetails.h"
@@ -201,6 +203,51 @@ TEST_F(RulesTest, PathsThatOnlyTouchRelateAsCrossingOnes) {
             EXPECT_EQ(p.GiveWayCount() == 1, r.pYields);
             EXPECT_EQ(q.GiveWayCount() == 1, r.qYields);
         }
+    }
+}
+
+// Found through the draw points' index, the nearest approach is the pair a walk of every pair in list
+// order finds: the nearest, and the first among equals (parallel and reversed paths tie everywhere).
+TEST_F(RulesTest, TheNearestApproachIsTheFirstNearestPairOfAllPairs) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    struct Row {
+        ZvPointType a, b, c, d;
+        float rise; // of an arch from a to b, else a line
+    };
+    const std::vector<Row> rows = {
+        {Pt(-20, 0), Pt(20, 0), Pt(-20, 1.5f), Pt(20, 1.5f), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(20, 1.5f), Pt(-20, 1.5f), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(20, 0), Pt(-20, 0), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(0, 1.5f), Pt(0, 30), 0},
+        {Pt(-10, 0), Pt(10, 0), Pt(-10, 7.5f), Pt(10, 7.5f), 8},
+        {Pt(-10, 0), Pt(10, 0), Pt(3, 2), Pt(-3, 8), 8},
+        {Pt(-20, 0), Pt(20, 0), Pt(0, 3), Pt(0, 30), 0},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        const Row& row = rows[r];
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        if (row.rise != 0)
+            Arch(p, row.a, row.b, row.rise);
+        else
+            Line(p, row.a, row.b);
+        Line(q, row.c, row.d);
+        ASSERT_GT(p.DrawpointCount(), 5);
+        double best = -1;
+        int32_t bi = 0, bj = 0;
+        for (int32_t i = 1; i <= p.DrawpointCount(); ++i)
+            for (int32_t j = 1; j <= q.DrawpointCount(); ++j) {
+                const ZvPointType &a = p.drawpoints[size_t(i)].point, &b = q.drawpoints[size_t(j)].point;
+                const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+                const double d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 < 2.5 * 2.5 && (best < 0 || d2 < best)) best = d2, bi = i, bj = j;
+            }
+        PiecewiseBezierCurve2DIntersectionArray out;
+        ASSERT_EQ(p.NearestApproach(q, out), best >= 0);
+        if (best < 0) continue;
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].distanceOnThis, p.drawpoints[size_t(bi)].planDistance);
+        EXPECT_EQ(out[0].distanceOnOther, q.drawpoints[size_t(bj)].planDistance);
     }
 }
 
@@ -503,6 +550,117 @@ TEST_F(RulesTest, DrapingSetsHeightsAndBanksInsideTheTrianglesOnly) {
             EXPECT_NEAR(std::fabs(d.BankAngle), inside ? c.bank : 0, 1e-5);
         }
     }
+}
+
+// The candidates come in list order, the triangles spanning many cells among them, so the first holder
+// is the one a walk of the whole list finds.
+TEST(SurfacePlanIndex, TheFirstHolderIsTheFirstOfTheWholeList) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> at(0, 100), size(0.5f, 8);
+    TTrianglesArray triangles(1);
+    for (int t = 0; t < 400; ++t) {
+        // Every tenth spans most of the plan.
+        const float s = t % 10 == 0 ? 80 : size(random);
+        const float x = at(random), z = at(random);
+        triangles.push_back({{Pt(x, z), Pt(x + s, z + 0.3f * s), Pt(x + 0.2f * s, z + s)}});
+    }
+    const SurfacePlanIndex index(triangles, "test surface");
+    const auto holds = [&](size_t t, float x, float z) {
+        const auto& c = triangles[t].Points;
+        return PointInTriangle2D(TPoint2D{x, z}, TPoint2D{c[0].x, c[0].z}, TPoint2D{c[1].x, c[1].z},
+                                 TPoint2D{c[2].x, c[2].z});
+    };
+    int byLarge = 0, bySmall = 0;
+    for (int k = 0; k < 5000; ++k) {
+        const float x = 1.2f * at(random) - 10, z = 1.2f * at(random) - 10;
+        size_t walked = 0;
+        for (size_t t = 1; t < triangles.size() && walked == 0; ++t)
+            if (holds(t, x, z)) walked = t;
+        size_t found = 0, last = 0;
+        index.ForEachCandidate(x, z, [&](size_t t) {
+            EXPECT_GT(t, last);
+            last = t;
+            if (!holds(t, x, z)) return false;
+            found = t;
+            return true;
+        });
+        ASSERT_EQ(found, walked) << x << " " << z;
+        (walked % 10 == 1 ? byLarge : bySmall) += walked != 0;
+    }
+    EXPECT_GT(byLarge, 100);
+    EXPECT_GT(bySmall, 100);
+}
+
+// The cheap test never rules out a point the angle-sum test holds: points on and just off the edges and
+// corners of ordinary, long and needle-thin triangles at several scales, and it rules out most points
+// well apart.
+TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int exactHeld = 0, ruledOut = 0, apart = 0;
+    for (const double scale : {0.01, 1.0, 50.0, 3000.0})
+        for (const double thin : {1.0, 1e-3, 1e-7})
+            for (int t = 0; t < 300; ++t) {
+                const auto at = [&](double x, double z) {
+                    return TPoint2D{double(float(x * scale + 1000)), double(float(z * scale - 500))};
+                };
+                const TPoint2D a = at(unit(random), unit(random)), b = at(unit(random), unit(random));
+                const double w = unit(random);
+                // The third corner near the line through a and b when the triangle is thin.
+                const TPoint2D c{
+                    double(float((1 - w) * a.x + w * b.x + thin * scale * (unit(random) - 0.5))),
+                    double(float((1 - w) * a.y + w * b.y + thin * scale * (unit(random) - 0.5)))};
+                const TPoint2D corners[3] = {a, b, c};
+                for (int k = 0; k < 40; ++k) {
+                    const TPoint2D &e0 = corners[k % 3], &e1 = corners[(k + 1) % 3];
+                    const double along = k < 20 ? unit(random) : double(k % 3 == 0);
+                    const double off = (unit(random) - 0.5) * scale * std::pow(10.0, -double(k % 10));
+                    const TPoint2D p{double(float(e0.x + along * (e1.x - e0.x) + off)),
+                                     double(float(e0.y + along * (e1.y - e0.y) - off))};
+                    const bool held = PointInTriangle2D(p, a, b, c);
+                    const bool out = intersection_lane_curve::ClearlyOutside(p, a, b, c);
+                    ASSERT_FALSE(held && out) << scale << " " << thin << " " << p.x << " " << p.y;
+                    exactHeld += held;
+                    ruledOut += out;
+                }
+                const TPoint2D far{a.x + 0.5 * (b.x - a.x) - 0.9 * (c.x - a.x),
+                                   a.y + 0.5 * (b.y - a.y) - 0.9 * (c.y - a.y)};
+                apart +=
+                    !PointInTriangle2D(far, a, b, c) && intersection_lane_curve::ClearlyOutside(far, a, b, c);
+            }
+    EXPECT_GT(exactHeld, 1000);
+    EXPECT_GT(ruledOut, 1000);
+    EXPECT_GT(apart, 2000);
+}
+
+// A surface of triangles that each span the whole plan takes one place per triangle, not one in every
+// cell (134 MB for these), and what the index holds is charged: too small a budget refuses it.
+TEST(SurfacePlanIndex, HugeTrianglesAreHeldInTheBudgetAndRefusedWhenTheyDoNotFit) {
+    TTrianglesArray triangles(1);
+    for (int t = 0; t < 4096; ++t) {
+        const float e = 1e-3f * float(t);
+        triangles.push_back({{Pt(-1000 - e, -1000), Pt(1000 + e, -1000), Pt(0, 1000 + e)}});
+    }
+    {
+        SceneMemoryBudget roomy(0, {int64_t(1) << 30, 0});
+        SceneMemoryBudget::ReadScope scope(roomy);
+        const SurfacePlanIndex index(triangles, "Intersection surface");
+        EXPECT_GT(index.HeldBytes(), 0);
+        EXPECT_LT(index.HeldBytes(), 64 * 1024);
+        EXPECT_EQ(roomy.Used(), index.HeldBytes());
+    }
+    SceneMemoryBudget tight(0, {16 * 1024, 0});
+    SceneMemoryBudget::ReadScope scope(tight);
+    try {
+        const SurfacePlanIndex index(triangles, "Intersection surface");
+        ADD_FAILURE() << "indexed in " << index.HeldBytes() << " bytes";
+    } catch (const ESceneBudgetError& e) {
+        EXPECT_NE(std::string(e.what()).find("Intersection surface: 4096 surface triangles: the scene needs "
+                                             "more memory than its budget"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(tight.Used(), 0);
 }
 
 TEST_F(RulesTest, SignalStatesWrittenOnOneThreadAreReadOnAnother) {

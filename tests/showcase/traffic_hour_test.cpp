@@ -12,9 +12,10 @@ namespace {
 using showcase::ShowcaseSuite;
 
 // Every car a generator made is still on the roads or has been taken off them (the count adds up), the
-// checker after every step finds no two cars of different lanes in one place, none over a red stop line,
-// none off its curve's queue and no number that is not finite, and the crossings, ramps and road works
-// do not lock up: nearly every car gets through.
+// checker after every step finds no two cars in one place (in one lane only a car just started at the
+// lane's start behind a long one), none over a red stop line, none off its curve's queue and no number
+// that is not finite, and the crossings, ramps and road works do not lock up: nearly every car gets
+// through.
 TEST_F(ShowcaseSuite, AnHourOfTrafficLosesNoCarAndKeepsMoving) {
     const test_support::InspectResult r =
         test_support::RunInspect("traffic " + scene + " --seconds 3600 --seed 7 --check");
@@ -30,6 +31,8 @@ TEST_F(ShowcaseSuite, AnHourOfTrafficLosesNoCarAndKeepsMoving) {
     EXPECT_GT(finished, spawned * 9 / 10);
     // The checker saw the cars cross: it followed them through the crossings.
     EXPECT_GT(std::stoll(m[5]), spawned);
+    // Bumpers overlap only where a generator starts a car close behind a long one.
+    EXPECT_EQ(r.out.find("where=lane"), std::string::npos) << r.out;
 }
 
 } // namespace

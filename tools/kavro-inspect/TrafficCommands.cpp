@@ -152,10 +152,18 @@ private:
         }
     }
 
+    // A car a generator has just started, still within its first metres: the generators' spacing lets it
+    // start closer to a long car ahead than that car's length.
+    static bool JustStarted(const CarDriverClass& d) {
+        return !d.previousEntry && d.currentEntry && d.distanceAlongPath - d.currentEntry->StartDistance < 10;
+    }
+
+    // Says where: at a lane's start, behind a car just started there, or in the lane.
     bool Overlap(CarDriverClass* a, CarDriverClass* b, double by) {
         if (!overlapPairs_.insert(PairOf(a, b)).second) return false;
         ++overlaps;
-        std::printf("overlap t=%.1f cars=%s,%s by=%.2f\n", time_, a->Name.c_str(), b->Name.c_str(), by);
+        std::printf("overlap t=%.1f cars=%s,%s by=%.2f where=%s\n", time_, a->Name.c_str(), b->Name.c_str(),
+                    by, JustStarted(*a) || JustStarted(*b) ? "start" : "lane");
         return true;
     }
 
