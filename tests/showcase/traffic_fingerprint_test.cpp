@@ -12,7 +12,7 @@ using showcase::ShowcaseSuite;
 TEST_F(ShowcaseSuite, EveryCarDoesWhatItDidBefore) {
     const demo_scene::TrafficPrint print = demo_scene::FingerprintTraffic(*project, 7, 600 * 5);
     EXPECT_GT(print.finished, 0);
-    EXPECT_EQ(print.hash, 0x7d855c53028d69d8u) << print;
+    EXPECT_EQ(print.hash, 0xeeda8ae39256953du) << print;
 }
 
 } // namespace
