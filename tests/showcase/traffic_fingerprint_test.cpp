@@ -7,9 +7,10 @@
 
 namespace {
 
-using showcase::ShowcaseSuite;
+// A scene of its own: the other tests leave the signals where their traffic stopped.
+class ShowcaseTrafficFingerprint : public showcase::ShowcaseSuite {};
 
-TEST_F(ShowcaseSuite, EveryCarDoesWhatItDidBefore) {
+TEST_F(ShowcaseTrafficFingerprint, EveryCarDoesWhatItDidBefore) {
     const demo_scene::TrafficPrint print = demo_scene::FingerprintTraffic(*project, 7, 600 * 5);
     EXPECT_GT(print.finished, 0);
     EXPECT_EQ(print.hash, 0xeeda8ae39256953du) << print;
