@@ -151,7 +151,8 @@ void TActiveFormX::BuildControls() {
         for (QToolButton* button : bar->findChildren<QToolButton*>()) {
             button->setFocusPolicy(Qt::NoFocus);
             if (button->icon().isNull() && !button->text().isEmpty())
-                button->setFixedWidth(button->sizeHint().width() - 2 * button->fontMetrics().horizontalAdvance(' '));
+                button->setFixedWidth(button->sizeHint().width() -
+                                      2 * button->fontMetrics().horizontalAdvance(' '));
         }
 
     ShowMessage = [this](const std::string& text) {
@@ -241,7 +242,8 @@ void TActiveFormX::ActiveFormShow() {
     // The list an earlier run kept, so that "&Reopen" offers it.
     ReadRecentFiles();
 
-    if (CurrentProject && CurrentProject->terrain) CurrentProject->terrain->PaintMiniPlan(MiniPlan(), 128, view_.get());
+    if (CurrentProject && CurrentProject->terrain)
+        CurrentProject->terrain->PaintMiniPlan(MiniPlan(), 128, view_.get());
     PaintView();
     PaintView();
     UpdateControlStates();
@@ -332,13 +334,16 @@ void TActiveFormX::ActiveFormActivate() {
     if (Activated) return;
     Activated = true;
     QCoreApplication::processEvents();
+    OpenPackage(dataURL_.toStdString(), dataFile_.toStdString());
+}
+
+void TActiveFormX::OpenPackage(const std::string& dataUrl, const std::string& dataFile) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     platform::TDownloadOptions options;
     options.OnProgress = [this](int64_t progress, int64_t progressMax) {
         SetStatusText(2, DownloadProgressText(progress, progressMax));
     };
-    const TScenePackageResult package =
-        FetchScenePackage(dataURL_.toStdString(), dataFile_.toStdString(), options);
+    const TScenePackageResult package = FetchScenePackage(dataUrl, dataFile, options);
     QApplication::restoreOverrideCursor();
     if (package.Status == TScenePackageStatus::DownloadFailed) {
         DebugLog("download: " + package.Detail);
@@ -348,9 +353,16 @@ void TActiveFormX::ActiveFormActivate() {
         DebugLog("unpack: " + package.Detail);
         ShowMessage("The scene package could not be unpacked.\n\n" + package.Detail);
     } else if (package.Status == TScenePackageStatus::Ready) {
-        packageFolder_ = TScenePackageFolder(package.Folder);
+        // The scene open before may live in the last package's folder: that goes only once this one opened.
+        TScenePackageFolder folder(package.Folder);
+        const auto before = packageScene_;
+        packageScene_ = {package.SceneFile, ScenePackageAddress(dataUrl, dataFile)};
         QCoreApplication::processEvents();
         OpenScene(package.SceneFile);
+        if (CurrentProject && FileNames[0] == package.SceneFile)
+            packageFolder_ = std::move(folder);
+        else
+            packageScene_ = before;
     }
 }
 

@@ -84,6 +84,8 @@ public:
     void ActiveFormCreate();
     void ActiveFormShow();
     void ActiveFormActivate();
+    // Fetches and unpacks the package, then opens its scene; a failure is shown and the open scene stays.
+    void OpenPackage(const std::string& dataUrl, const std::string& dataFile);
     void ActiveFormResize();
     void ActiveFormClose();
     void ActiveFormDestroy();
@@ -452,6 +454,9 @@ private:
     QString dataURL_, dataFile_;
     // The opened package's own folder, removed with the form.
     TScenePackageFolder packageFolder_;
+    // The opened package's scene file and the package's address: the recent files name the package,
+    // since the scene's folder does not outlive the form.
+    std::pair<std::string, std::string> packageScene_;
     bool shown_ = false;
     bool closed_ = false;
     bool destroyed_ = false;

@@ -15,6 +15,7 @@
 #include "platform/StringList.h"
 #include "foundation/archive/AsyncFileReadStream.h"
 #include "foundation/archive/Compress.h"
+#include "foundation/archive/ScenePackage.h"
 #include "foundation/archive/ZvStream.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvHelpers.h"
@@ -118,7 +119,7 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
         return;
     }
     if (!restoringScene_) {
-        AddRecentFile(fileName);
+        AddRecentFile(fileName == packageScene_.first ? packageScene_.second : fileName);
         SceneFolder = std::filesystem::path(fileName).parent_path().string() + "/";
     }
     PaintView();
@@ -286,7 +287,14 @@ void TActiveFormX::ButtonOpenClick() {
 
 void TActiveFormX::MenuFileClick(int n) {
     if (n < 1 || n > 4) return;
-    OpenScene(FileNames[size_t(n)]);
+    const std::string entry = FileNames[size_t(n)];
+    if (IsScenePackageAddress(entry)) {
+        std::string dataUrl, dataFile;
+        SplitScenePackageAddress(entry, dataUrl, dataFile);
+        OpenPackage(dataUrl, dataFile);
+    } else {
+        OpenScene(entry);
+    }
     setWindowTitle(QString::fromStdString(SceneCaption()));
 }
 

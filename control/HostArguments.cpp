@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "foundation/archive/ScenePackage.h"
+
 const char* const kHostUsage =
     "Usage: kavroroad [PACKAGE | URL]\n"
     "       kavroroad --data-url U --data-file F\n"
@@ -30,9 +32,10 @@ namespace {
 // file is always the package's file name as it is, which the download encodes again.
 void SplitTarget(const QString& target, HostArguments& parsed) {
     if (target.contains("://")) {
-        const qsizetype slash = target.lastIndexOf('/');
-        parsed.dataURL = target.left(slash + 1);
-        parsed.dataFile = QUrl::fromPercentEncoding(target.mid(slash + 1).toUtf8());
+        std::string url, file;
+        SplitScenePackageAddress(target.toStdString(), url, file);
+        parsed.dataURL = QString::fromStdString(url);
+        parsed.dataFile = QString::fromStdString(file);
         return;
     }
     const QFileInfo info(target);

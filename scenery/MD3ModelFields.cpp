@@ -23,11 +23,13 @@ template <class V> auto& MD3Slot(V& v, int32_t i) {
     return v[static_cast<size_t>(i)];
 }
 
-// A ".size" value is the highest index: n + 1 entries, none for -1.
-template <class V> void MD3SizeArray(V& v, ImportVariantClass& value) {
+// A ".size" value is the highest index: n + 1 entries, none for -1. The model holds what the array
+// grows by while it keeps it.
+template <class V> void MD3SizeArray(V& v, ImportVariantClass& value, SceneMemoryHold& hold) {
     const int64_t n = value.AsInteger();
     if (n < -1 || n + 1 > MaxEntries) throw ERangeError();
-    ImportClass::ChargeMemory((n + 1) * static_cast<int64_t>(sizeof(typename V::value_type)));
+    hold.AddProduct(n + 1 - static_cast<int64_t>(v.size()),
+                    static_cast<int64_t>(sizeof(typename V::value_type)), "MD3 mesh");
     v.resize(static_cast<size_t>(n + 1));
 }
 
@@ -149,7 +151,7 @@ bool TMD3Model::ImportField(const std::string& name, const ImportIndexList& indi
         if (!HeaderField(header, name.substr(7), value))
             return DBObjectClass::ImportField(name, indices, value);
     } else if (name == "tags.size") {
-        MD3SizeArray(tags, value);
+        MD3SizeArray(tags, value, meshMemory);
     } else if (name == "tags.name") {
         MD3SetFixed(MD3Slot(tags, MD3IndexAt(indices, 0)).name, value.AsString());
     } else if (name == "tags.position") {
@@ -159,7 +161,7 @@ bool TMD3Model::ImportField(const std::string& name, const ImportIndexList& indi
         auto& row = MD3Slot(MD3Slot(tags, MD3IndexAt(indices, 0)).rotation, MD3IndexAt(indices, 1));
         MD3Slot(row, MD3IndexAt(indices, 2)) = static_cast<float>(ImportDistance(value));
     } else if (name == "meshes.size") {
-        MD3SizeArray(meshes, value);
+        MD3SizeArray(meshes, value, meshMemory);
     } else if (name.rfind("meshes.", 0) == 0 && IsMeshKey(name.substr(7))) {
         ImportMeshField(name.substr(7), indices, value);
     } else if (name == "end") {
@@ -177,7 +179,7 @@ void TMD3Model::ImportMeshField(const std::string& key, const ImportIndexList& i
     if (key.rfind("meshHeader.", 0) == 0) {
         if (!MeshHeaderField(mesh.meshHeader, key.substr(11), value)) throw ERangeError();
     } else if (key == "triangle.size") {
-        MD3SizeArray(mesh.triangles, value);
+        MD3SizeArray(mesh.triangles, value, meshMemory);
     } else if (key == "triangle") {
         const std::vector<float> f = MD3Singles(value, mesh.triangles.size(), 3);
         for (size_t i = 0; i < f.size(); ++i) {
@@ -186,21 +188,21 @@ void TMD3Model::ImportMeshField(const std::string& key, const ImportIndexList& i
             mesh.triangles[i / 3][i % 3] = static_cast<int32_t>(r);
         }
     } else if (key == "texCoord.size") {
-        MD3SizeArray(mesh.texCoords, value);
+        MD3SizeArray(mesh.texCoords, value, meshMemory);
     } else if (key == "texCoord") {
         const std::vector<float> f = MD3Singles(value, mesh.texCoords.size(), 2);
         for (size_t i = 0; i < mesh.texCoords.size(); ++i)
             mesh.texCoords[i] = {f[2 * i], f[2 * i + 1]};
     } else if (key == "point.size") {
-        MD3SizeArray(mesh.points, value);
+        MD3SizeArray(mesh.points, value, meshMemory);
     } else if (key == "point") {
         SetVectors(mesh.points, value);
     } else if (key == "normal.size") {
-        MD3SizeArray(mesh.normals, value);
+        MD3SizeArray(mesh.normals, value, meshMemory);
     } else if (key == "normal") {
         SetVectors(mesh.normals, value);
     } else if (key == "textureList.size") {
-        MD3SizeArray(mesh.textureList, value);
+        MD3SizeArray(mesh.textureList, value, meshMemory);
         if (mesh.textureList.empty()) mesh.textureList.resize(1);
     } else if (key == "textureList.skinName") {
         MD3Slot(mesh.textureList, MD3IndexAt(indices, 1)).skinName = value.AsString();

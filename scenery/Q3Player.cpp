@@ -72,11 +72,12 @@ int32_t PlayerIndexAt(const ImportIndexList& indices, size_t k) {
     return indices[k];
 }
 
-// A count of a 1-based list from the scene: n places after the empty one.
-int32_t ListCount(ImportVariantClass& value, int64_t bytesEach) {
+// A count of a 1-based list from the scene: n places after the empty one, held in place of the
+// list's last size.
+int32_t ListCount(ImportVariantClass& value, int64_t bytesEach, SceneMemoryHold& hold, const char* what) {
     const int32_t n = value.AsInteger();
     if (n < 0 || n > (1 << 20)) throw ERangeError();
-    ImportClass::ChargeMemory(int64_t(n) * bytesEach);
+    hold.Set(int64_t(n) * bytesEach, what);
     return n;
 }
 
@@ -233,7 +234,8 @@ bool Q3Player::ImportField(const std::string& name, const ImportIndexList& indic
     } else if (name == "p_speed") {
         speed = ImportDistance(value);
     } else if (name == "skinTextureList.size") {
-        const int32_t n = ListCount(value, int64_t(sizeof(void*)));
+        const int32_t n =
+            ListCount(value, int64_t(sizeof(void*)), skinTextureMemory, "character skin textures");
         skinTextures.clear();
         skinTextures.resize(static_cast<size_t>(n) + 1);
     } else if (name == "skinTextureList") {
@@ -242,7 +244,8 @@ bool Q3Player::ImportField(const std::string& name, const ImportIndexList& indic
         skinTextures[static_cast<size_t>(i)] = TakePlayerPart<TextureClass>(value);
         skinTextures[static_cast<size_t>(i)]->SetOwner(this);
     } else if (name == "skinList.size") {
-        const int32_t n = ListCount(value, int64_t(sizeof(std::string)));
+        const int32_t n =
+            ListCount(value, int64_t(sizeof(std::string)), skinNameMemory, "character skin names");
         skinNames.assign(static_cast<size_t>(n) + 1, std::string());
     } else if (name == "skinList") {
         const int32_t i = PlayerIndexAt(indices, 0);

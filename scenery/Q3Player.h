@@ -7,6 +7,7 @@
 
 #include "foundation/objectmodel/DBObject.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "foundation/objectmodel/SceneBudget.h"
 
 class TBitmap;
 class TStream;
@@ -90,6 +91,8 @@ public:
     std::vector<std::unique_ptr<TextureClass>> skinTextures;
     // 1-based.
     std::vector<std::string> skinNames = std::vector<std::string>(1);
+    // What the two lists' sizes from a scene take, while the player keeps them.
+    SceneMemoryHold skinTextureMemory, skinNameMemory;
     std::unique_ptr<TBitmap> thumbnail;
 
     void Export(ExportClass& writer) override;

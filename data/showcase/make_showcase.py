@@ -513,8 +513,8 @@ def roads():
     # it, road works, the signalled crossing, back to two lanes, the crossing of the Diagonal Road, then
     # turning towards the lake.
     out += road_record('Valley Road',
-                       [tp(1, 10, 700), tp(2, 1560, 700, R0=260, Lr=80), tp(3, 1967, 350)],
-                       [(0, ROAD), (190, ROAD, 120), (350, 93.5, 200), (520, ROAD, 120), (2077, ROAD)],
+                       [tp(1, 10, 700), tp(2, 1560, 700, R0=260, Lr=80), tp(3, 1990, 330)],
+                       [(0, ROAD), (190, ROAD, 120), (350, 93.5, 200), (520, ROAD, 120), (2108, ROAD)],
                        [section_at(0, TWO), bridge(255, 190), section_at(RAMPS_AT, FOUR), transition(1100),
                         section_at(1160, TWO)], (300, TOWN, 50), (300, TOWN, 50),
                        obstruction('Road works', 690, 750, 40, 30, left_lanes=(1,)))
@@ -528,8 +528,8 @@ def roads():
     out += road_record('Hill Road',
                        [tp(1, 890, 1200), tp(2, 1150, 1200, R0=150, Lr=30),
                         tp(3, 1300, 1430, 'TurningPointTCClass', R0=200, R1=600, Lr=100),
-                        tp(4, 1750, 1560, R0=400, Lr=60, TPParam=1, Aa=160), tp(5, 1965, 1703)],
-                       [(0, ROAD), (80, ROAD, 80), (460, 118, 200), (880, 118, 200), (1180, ROAD, 120), (1236, ROAD)],
+                        tp(4, 1750, 1560, R0=400, Lr=60, TPParam=1, Aa=160), tp(5, 1990, 1720)],
+                       [(0, ROAD), (80, ROAD, 80), (460, 118, 200), (880, 118, 200), (1200, ROAD, 120), (1266, ROAD)],
                        [section_at(0, TWO), transition(110), section_at(170, CLIMBING), transition(300),
                         section_at(360, CUTTING), tunnel(HILL_TUNNEL[0], HILL_TUNNEL[1] - HILL_TUNNEL[0]),
                         section_at(960, TWO)], None, (150, COUNTRY, 50))

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <string_view>
@@ -81,6 +82,43 @@ TScenePackageResult Failed(TScenePackageResult r, TScenePackageStatus status, co
 
 } // namespace
 
+std::string ScenePackageAddress(const std::string& dataUrl, const std::string& dataFile) {
+    return dataUrl + AddressOfFileName(dataFile);
+}
+
+bool IsScenePackageAddress(const std::string& text) {
+    const size_t colon = text.find("://");
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (size_t i = 1; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+void SplitScenePackageAddress(const std::string& address, std::string& dataUrl, std::string& dataFile) {
+    const size_t slash = address.rfind('/');
+    const size_t cut = slash == std::string::npos ? 0 : slash + 1;
+    dataUrl = address.substr(0, cut);
+    dataFile.clear();
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = cut; i < address.size(); ++i) {
+        if (address[i] == '%' && i + 2 < address.size() && hex(address[i + 1]) >= 0 &&
+            hex(address[i + 2]) >= 0) {
+            dataFile += char(hex(address[i + 1]) * 16 + hex(address[i + 2]));
+            i += 2;
+        } else {
+            dataFile += address[i];
+        }
+    }
+}
+
 bool IsBareFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
@@ -103,7 +141,8 @@ TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::str
     // write the same partial file and unpack over each other.
     std::string work = shared + "/Package-XXXXXX";
     if (!mkdtemp(work.data()))
-        return Failed(r, TScenePackageStatus::DownloadFailed, "Cannot make a folder for the package in " + shared + ".");
+        return Failed(r, TScenePackageStatus::DownloadFailed,
+                      "Cannot make a folder for the package in " + shared + ".");
     TScenePackageFolder folder(work);
     r.PackageFile = work + "/" + dataFile;
     try {

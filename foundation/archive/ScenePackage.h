@@ -46,6 +46,15 @@ private:
     std::string path_;
 };
 
+// The package's address as a user gives it: the data address followed by the data file, percent-encoded
+// where an address needs it.
+std::string ScenePackageAddress(const std::string& dataUrl, const std::string& dataFile);
+// True for "scheme://..." (a local path never is one).
+bool IsScenePackageAddress(const std::string& text);
+// Splits an address at its last "/" into the data address (up to and with the "/") and the data
+// file (percent-decoded): the inverse of ScenePackageAddress for a data address ending in "/".
+void SplitScenePackageAddress(const std::string& address, std::string& dataUrl, std::string& dataFile);
+
 // A file name with no folder part: not empty, not "." or "..", no '/', '\\' or NUL.
 bool IsBareFileName(const std::string& name);
 

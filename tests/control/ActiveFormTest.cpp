@@ -320,8 +320,11 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
         const GLPointClass eye = camera.Eye;
         f.LastQuietMessage.clear();
         messages.clear();
+        CurrentProject->name = "kept";
         f.OpenScene(c.file);
         EXPECT_EQ(f.LastQuietMessage, c.quiet);
+        // Refused before the read: the open scene was never dropped, so it is not read again.
+        if (!c.quiet.empty()) EXPECT_EQ(CurrentProject->name, "kept");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.shown), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find(c.file), std::string::npos) << messages[0];
@@ -348,6 +351,7 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
     fresh.OpenScene(env.Root() + "/scenes/readme.rd");
     EXPECT_EQ(CurrentProject, nullptr);
     EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(fresh.Loading);
     // The form opens the next scene as before.
     fresh.OpenScene(good);
     EXPECT_NE(CurrentProject, nullptr);

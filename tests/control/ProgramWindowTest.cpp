@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 
 #include <filesystem>
@@ -108,7 +109,9 @@ protected:
         form->ShowMessage = [this](const std::string& text) { messages.push_back(text); };
         HostArguments arguments;
         std::string problem;
-        EXPECT_TRUE(ParseHostArguments({"kavroroad", package}, arguments, problem)) << problem;
+        std::vector<std::string> args{"kavroroad"};
+        if (!package.empty()) args.push_back(package);
+        EXPECT_TRUE(ParseHostArguments(args, arguments, problem)) << problem;
         form->setProperty("DataURL", arguments.dataURL);
         form->setProperty("DataFile", arguments.dataFile);
         window->setCentralWidget(form);
@@ -335,6 +338,54 @@ TEST_F(ProgramWindow, APackageWhosePathHasBlanksAndHashesOpens) {
     EXPECT_TRUE(messages.empty()) << messages.front();
     ASSERT_NE(CurrentProject, nullptr);
     EXPECT_EQ(env.Opened("Ground 50% #2.rd"), std::vector<std::string>{f.FileNames[0]});
+}
+
+// A package's scene lives in a folder that goes with the program: the recent files name the package,
+// and File > Reopen in the next run fetches and opens it again.
+TEST_F(ProgramWindow, ReopenOpensAPackageAgainInTheNextRun) {
+    const std::string scene = archive_test::ReadFileBytes(Fixture("ground.rd"));
+    const std::string package = env.Root() + "/my scenes #1/Ground 50% #2.zip";
+    WriteFile(package, StoredZip({{"Ground 50% #2.rd", scene}}));
+    const std::string plain = env.Root() + "/plain.rd";
+    WriteFile(plain, scene);
+    std::string firstScene;
+    {
+        TActiveFormX& f = Start(package);
+        ASSERT_NE(CurrentProject, nullptr);
+        firstScene = f.FileNames[0];
+        f.OpenScene(plain);
+        // A plain scene keeps its file name on the list.
+        EXPECT_EQ(f.FileNames[1], plain);
+        window.reset();
+    }
+    EXPECT_FALSE(fs::exists(firstScene));
+
+    TActiveFormX& f = Start("");
+    messages.clear();
+    emit f.MenuReopen()->aboutToShow();
+    const std::string entry = f.MenuRecent(2)->text().toStdString();
+    EXPECT_EQ(
+        entry,
+        QUrl::fromLocalFile(QString::fromStdString(env.Root())).toString(QUrl::FullyEncoded).toStdString() +
+            "/my%20scenes%20%231/Ground%2050%25%20%232.zip");
+    f.MenuRecent(2)->trigger();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(env.Opened("Ground 50% #2.rd"), std::vector<std::string>{f.FileNames[0]});
+    EXPECT_EQ(f.windowTitle().toStdString(), TActiveFormX::ProductBanner() + " - " + f.FileNames[0]);
+    EXPECT_EQ(f.FileNames[1], entry);
+    EXPECT_EQ(f.FileNames[2], plain);
+    EXPECT_TRUE(f.FileNames[3].empty());
+    // Opened once more, it takes the place of its last opening; a package that is gone is reported and
+    // the open scene stays.
+    f.MenuRecent(1)->trigger();
+    EXPECT_EQ(env.Opened("Ground 50% #2.rd"), std::vector<std::string>{f.FileNames[0]});
+    fs::remove(package);
+    const std::string open = f.FileNames[0];
+    f.MenuRecent(1)->trigger();
+    EXPECT_EQ(messages, std::vector<std::string>{kDownloadFailedText});
+    EXPECT_EQ(f.FileNames[0], open);
+    EXPECT_TRUE(fs::exists(open));
 }
 
 // Closing the Visual Options window releases the button that showed it.

@@ -9,6 +9,7 @@
 #include "foundation/objectmodel/Errors.h"
 #include "platform/EglSurface.h"
 #include "project/ProjectClass.h"
+#include "scenery/Q3Player.h"
 #include "tests/support/ProgramStart.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/TextureUpload.h"
@@ -163,6 +164,44 @@ TEST(MD3Reader, ReloadsHoldOnlyWhatTheModelKeeps) {
             << e.what();
     }
     EXPECT_EQ(tight.Used(), 0);
+}
+
+// A size key read again takes the place of what it sized before, so a character whose keys are read
+// many times does not creep towards refusals; what the sizes hold goes with the model or the player.
+TEST(MD3Reader, SizesFromSceneKeysHoldOnlyWhatIsKept) {
+    StartProgramOffscreen();
+    ProjectClass* const outer = CurrentProject;
+    ProjectClass project(nullptr);
+    CurrentProject = &project;
+    const SceneMemoryBudget& budget = project.memoryBudget;
+    const int64_t before = budget.Used();
+    {
+        Q3Player player(nullptr);
+        TMD3Model& model = *player.lower;
+        const struct {
+            DBObjectClass* object;
+            const char* key;
+            ImportIndexList indices;
+            int32_t size;
+        } keys[] = {
+            {&model, "tags.size", {}, 999},           {&model, "meshes.size", {}, 2},
+            {&model, "meshes.point.size", {1}, 9999}, {&model, "meshes.triangle.size", {2}, 999},
+            {&player, "skinList.size", {}, 1000},     {&player, "skinTextureList.size", {}, 1000},
+        };
+        for (const auto& k : keys) {
+            ImportVariantClass value;
+            value.SetNumber(k.size);
+            const int64_t was = budget.Used();
+            ASSERT_TRUE(k.object->ImportField(k.key, k.indices, value)) << k.key;
+            const int64_t once = budget.Used();
+            EXPECT_GT(once, was) << k.key << " holds what it sizes";
+            for (int i = 0; i < 200; ++i)
+                k.object->ImportField(k.key, k.indices, value);
+            EXPECT_EQ(budget.Used(), once) << k.key;
+        }
+    }
+    EXPECT_EQ(budget.Used(), before) << "the player and its meshes give their bytes back";
+    CurrentProject = outer;
 }
 
 TEST(MD3Animation, AdvancesWholeFramesAndKeepsTheRest) {
