@@ -200,8 +200,8 @@ TEST(Path, FootprintHoldsAnswersAsEveryTriangleDoes) {
     };
     std::vector<TPoint2D> points;
     for (const TPoint2D& c : corners)
-        for (double dx : {-2e-6, -1e-6, 0.0, 1e-6, 2e-6})
-            for (double dz : {-2e-6, -1e-6, 0.0, 1e-6, 2e-6})
+        for (double dx : {-2e-6, -1e-6, -0.5e-6, 0.0, 0.5e-6, 1e-6, 2e-6})
+            for (double dz : {-2e-6, -1e-6, -0.5e-6, 0.0, 0.5e-6, 1e-6, 2e-6})
                 points.push_back(TPoint2D{c.x + dx, c.y + dz});
     for (double x = -2; x <= 252; x += 0.25)
         for (double z = -1; z <= 4; z += 0.125)
