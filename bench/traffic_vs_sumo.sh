@@ -10,11 +10,12 @@
 # process used are printed beside them.
 # sumo, netgenerate and randomTrips.py come with Debian's sumo and sumo-tools packages, installed for
 # this comparison only.
-# Usage: bench/traffic_vs_sumo.sh [BUILD_DIR [SECONDS [CARS_PER_HOUR_PER_GENERATOR]]]
+# Usage: bench/traffic_vs_sumo.sh [BUILD_DIR [SECONDS [CARS_PER_HOUR_PER_GENERATOR [CORE]]]]
 set -eu
 build=${1:-build}
 seconds=${2:-3600}
 rate=${3:-1200}
+core=${4:-0}
 here=$(dirname "$0")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -25,7 +26,7 @@ python3 "$here/../data/demo/make_demo.py" --traffic-grid "$out/TrafficGrid.zip" 
 # CPU seconds (user + system) of a command run by /usr/bin/time -o FILE.
 cpu() { awk '{print $1 + $2}' "$1"; }
 start=$(date +%s%N)
-ours=$(/usr/bin/time -f '%U %S' -o "$out/ours.time" taskset -c 0 "$build/kavro-inspect" traffic \
+ours=$(/usr/bin/time -f '%U %S' -o "$out/ours.time" taskset -c "$core" "$build/kavro-inspect" traffic \
     "$out/TrafficGrid.rd" --seconds "$seconds" --seed 1)
 end=$(date +%s%N)
 updates=$(echo "$ours" | sed -n 's/.*updates=\([0-9]*\).*/\1/p')
@@ -48,7 +49,7 @@ netgenerate --grid --grid.number=6 --grid.length=400 --grid.attach-length=190 --
 period=$(echo "$seconds $spawned" | awk '{ if ($2 > 0) print $1 / $2; else print $1 }')
 python3 "$SUMO_HOME/tools/randomTrips.py" -n "$out/grid.net.xml" -b 0 -e "$seconds" -p "$period" \
     --fringe-factor max --seed 42 -o "$out/trips.xml" >"$out/trips.log" 2>&1
-/usr/bin/time -f '%U %S' -o "$out/sumo.time" taskset -c 0 sumo -n "$out/grid.net.xml" -r "$out/trips.xml" --step-length 0.2 --end "$seconds" \
+/usr/bin/time -f '%U %S' -o "$out/sumo.time" taskset -c "$core" sumo -n "$out/grid.net.xml" -r "$out/trips.xml" --step-length 0.2 --end "$seconds" \
     --duration-log.statistics --no-step-log --no-warnings >"$out/sumo.log" 2>&1
 ups=$(awk '/UPS:/ {print $2}' "$out/sumo.log")
 running=$(awk '/Running:/ {print $2}' "$out/sumo.log")

@@ -68,6 +68,7 @@ void RiverClass::AppendRow(double d, const TPoint2D& centre, double angle, EdgeP
         // A centre outside the ground or over a hole has no polygon to hide; the edge still counts.
         if (PolygonClass* under = TerrainPolygonAt(centre.x, centre.y)) under->hasCoveredFaces = true;
         polygon->hasCoveredFaces = true;
+        if (CurrentProject && CurrentProject->terrain) CurrentProject->terrain->NoteGroundChanged();
         ZvPointArrayType& list =
             j == 0 ? edgePoints0[size_t(currentStretch)] : edgePoints1[size_t(currentStretch)];
         list.push_back(TPoint2D{hit.x, hit.z});

@@ -176,11 +176,29 @@ void GroundListCache::Compile(TZvOpenGL& view, TerrainClass& terrain, int32_t bl
 }
 
 bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
+    checkedLastFrame_ = 0;
     if (visible_.empty()) return true;
     if (context_ != 0 && context_ != view.ContextId()) return false;
+    const State state{terrain.GroundChanges(),
+                      TextureClass::NameChanges(),
+                      DisplaySwitches[_Road],
+                      DisplaySwitches[_StreetMap],
+                      gridDeltaX,
+                      gridDeltaZ};
+    if (!(state == state_)) {
+        state_ = state;
+        ++generation_;
+    }
     digests_.resize(visible_.size());
-    for (size_t k = 0; k < visible_.size(); ++k)
+    for (size_t k = 0; k < visible_.size(); ++k) {
+        const size_t b = size_t(visible_[k]);
+        if (b < blocks_.size() && blocks_[b].compiled && blocks_[b].checked == generation_) {
+            digests_[k] = blocks_[b].digest;
+            continue;
+        }
+        ++checkedLastFrame_;
         if (!Digest(view, terrain, visible_[k], digests_[k])) return false;
+    }
     if (firstList_ == 0) {
         blocks_.assign(size_t(blocksX_) * size_t(blocksZ_), Block{});
         firstList_ = glGenLists(GLsizei(blocks_.size()));
@@ -197,6 +215,7 @@ bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
             b.compiled = true;
             b.digest = digests_[k];
         }
+        b.checked = generation_;
         glCallList(firstList_ + GLuint(visible_[k]));
     }
     return true;

@@ -8,8 +8,9 @@ class TZvOpenGL;
 
 // Display lists of the ground's base triangles, one per block of 5 x 5 cells, so that a frame hands
 // the driver a few hundred calls instead of every triangle again. A list is kept while the digest of
-// everything it drew (corners, normals, faces, textures and their names, switches) stays the same,
-// so no edit of the ground has to remember to invalidate it.
+// everything it drew (corners, normals, faces, textures and their names, switches) stays the same.
+// The digest is taken again only when the terrain's change count, the texture names or the switches
+// moved since the block was last checked, so a frame without edits hashes nothing.
 class GroundListCache {
 public:
     static constexpr int32_t BlockCells = 5;
@@ -29,11 +30,22 @@ public:
     bool Draw(TZvOpenGL& view, TerrainClass& terrain);
     // The lists go with the context of the main view.
     void Release();
+    // Blocks whose digest the last Draw took again.
+    int32_t BlocksCheckedLastFrame() const { return checkedLastFrame_; }
 
 private:
     struct Block {
         uint64_t digest = 0;
         bool compiled = false;
+        // The generation whose state the digest was last taken in.
+        uint64_t checked = 0;
+    };
+    // What a digest depends on beyond the terrain's own fields.
+    struct State {
+        uint64_t groundChanges = 0, textureNames = 0;
+        bool roads = false, streetMap = false;
+        double deltaX = 0, deltaZ = 0;
+        bool operator==(const State&) const = default;
     };
     int32_t BlockIndex(const TerrainClass& terrain, int32_t column, int32_t row) const;
     // False when a triangle of the block needs more than a list holds.
@@ -47,6 +59,9 @@ private:
     // The visible blocks' digests of this frame, kept so that a frame allocates nothing.
     std::vector<uint64_t> digests_;
     uint32_t stamp_ = 1;
+    State state_;
+    uint64_t generation_ = 1;
+    int32_t checkedLastFrame_ = 0;
     uint32_t firstList_ = 0;
     uint64_t context_ = 0;
     int32_t blocksX_ = 0, blocksZ_ = 0;

@@ -69,15 +69,6 @@ struct TerrainClass::CellArena {
     int32_t columns, rows;
     TerrainCellBlock* blocks;
     size_t built = 0;
-    // What a height query needs of each cell's own pair, in the cells' order, 32 bytes each: it reads
-    // this and the first corner instead of the cell's large record and four corners. Small, so that
-    // random queries over the largest grid keep their pages in the address cache.
-    struct alignas(32) PlanePair {
-        float b[3], a[3]; // the planes of triangle B and triangle A
-        // The plan position of the far corner; not a number when the four corners stand on no square
-        // (or one of no area).
-        float x1, z1;
-    };
     std::unique_ptr<PlanePair[]> planes;
 
     CellArena(int32_t columns, int32_t rows)
@@ -126,6 +117,8 @@ TerrainClass::~TerrainClass() {
 
 VertexType& TerrainClass::Vertex(int32_t i, int32_t j) {
     if (i < 1 || i > TerrainGridCapacity || j < 1 || j > TerrainGridCapacity) throw ERangeError();
+    // The caller may write the vertex.
+    NoteGroundChanged();
     if (!vertices_) {
         void* p = std::calloc(size_t(TerrainGridCapacity) * TerrainGridCapacity, sizeof(VertexType));
         if (!p) throw std::bad_alloc();
@@ -179,7 +172,7 @@ bool TerrainClass::InFirstBaseTriangle(const VertexType* v00, double x, double z
     return TerrainGridClass::LeansToFirstBaseTriangle(x, z);
 }
 
-bool TerrainClass::BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const {
+bool TerrainClass::BaseHeightAtByRule(int32_t i, int32_t j, double x, double z, double& height) const {
     if (!cells_ || i < 1 || j < 1 || i > cells_->columns || j > cells_->rows) return false;
     if (!basePristine_) {
         const PolygonClass* t = BasePolygonAt(i, j, x, z);
@@ -187,13 +180,10 @@ bool TerrainClass::BaseHeightAt(int32_t i, int32_t j, double x, double z, double
         height = t->HeightAt(x, z);
         return true;
     }
-    const CellArena::PlanePair& cell = cells_->PlanesAt(i, j);
+    const PlanePair& cell = cells_->PlanesAt(i, j);
     const ZvPointType& corner = vertices_[CellPlace(i, j)].position;
-    // The containment rule (PolygonClass::PlanSide on both triangles) worked out for corners that stand
-    // on a square: the same products and comparisons, without the terms that are zero there, and "every
-    // edge value beyond the margin" as "the least of them beyond it". Written without branches and short,
-    // so that the loads of the next queries overlap this one's; a point near an edge, or a cell off the
-    // square, goes through the whole rule.
+    // As the inline test, with the box and the margins apart: points near an edge, beyond it or on a
+    // cell off the square.
     const double X0 = corner.x, Z0 = corner.z, X1 = cell.x1, Z1 = cell.z1;
     const double W = X1 - X0, D = Z1 - Z0;
     const int32_t square = int32_t(W > 0) & int32_t(D > 0);
@@ -250,6 +240,9 @@ void TerrainClass::ClearBatches() {
 
 void TerrainClass::FreeCellsAndBlocks() {
     basePristine_ = false;
+    NoteGroundChanged();
+    planes_ = nullptr;
+    planeColumns_ = planeRows_ = 0;
     // The batches point at the cells' triangles.
     ClearBatches();
     FreeCullingBlocks();
@@ -282,6 +275,9 @@ void TerrainClass::BuildGrid() {
     };
     if (nx >= 2 && nz >= 2) {
         cells_.reset(new CellArena(nx - 1, nz - 1));
+        planes_ = cells_->planes.get();
+        planeColumns_ = cells_->columns;
+        planeRows_ = cells_->rows;
         for (int32_t i = 1; i <= nx - 1; ++i)
             for (int32_t j = 1; j <= nz - 1; ++j) {
                 auto* k = new (&cells_->At(i, j)) TerrainCellBlock(this, i, j);
@@ -321,6 +317,7 @@ void TerrainClass::AverageVertexNormals() {
 
 void TerrainClass::RecalculateNormals() {
     auto guard = LockAlone();
+    NoteGroundChanged();
     ZeroVertexNormals();
     for (int32_t i = 1; i <= GridSizeX - 1; ++i)
         for (int32_t j = 1; j <= GridSizeZ - 1; ++j)
@@ -358,6 +355,7 @@ void TerrainClass::UpdateCullingBounds() {
 
 void TerrainClass::ResetAllCells() {
     auto guard = LockAlone();
+    NoteGroundChanged();
     for (size_t k = 0; cells_ && k < cells_->built; ++k) {
         TerrainGridClass& cell = cells_->blocks[k].cell;
         cell.dirty = true;
@@ -368,6 +366,7 @@ void TerrainClass::ResetAllCells() {
 }
 
 void TerrainClass::InvalidateAllCells() {
+    NoteGroundChanged();
     for (size_t k = 0; cells_ && k < cells_->built; ++k)
         cells_->blocks[k].cell.dirty = true;
 }
@@ -385,6 +384,7 @@ void TerrainClass::AddPatchPolygon(int32_t kind, PolygonClass* polygon) {
     const int32_t j = index(c.z, gridDeltaZ, GridSizeZ);
     TerrainGridClass* cell = Cell(i, j);
     ZV_ASSERT(cell, "Assertion failure");
+    NoteGroundChanged();
     for (const VertexType* v : polygon->corners) {
         const double x = v->position.x, z = v->position.z;
         const double beyondX = std::max({(i - 1) * gridDeltaX - x, x - i * gridDeltaX, 0.0});

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/helpers/ZvUtils.h"
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -92,8 +93,9 @@ public:
     // The base triangle of cell (i, j) under the plan position, as TerrainGridClass::PolygonAt
     // finds it; nullptr when the cell does not exist.
     PolygonClass* BasePolygonAt(int32_t i, int32_t j, double x, double z) const;
-    // That triangle's height at the plan position; false where there is none.
-    bool BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const;
+    // That triangle's height at the plan position; false where there is none. Inline: height queries
+    // over many points cost what their steps cost.
+    inline bool BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const;
 
     void BuildGrid();
 
@@ -192,6 +194,11 @@ public:
         std::unique_lock<std::shared_mutex> lock_;
     };
     std::shared_lock<std::shared_mutex> LockForStep() const { return std::shared_lock(gridLock_); }
+    // Counts changes to what the ground's block lists draw (heights, normals, base lists, textures, cuts,
+    // overlays), so that a frame re-checks its blocks only after one. The methods here note their own
+    // changes; whoever writes a triangle's or a cell's fields directly notes it too.
+    void NoteGroundChanged() { ++groundChanges_; }
+    uint64_t GroundChanges() const { return groundChanges_; }
     // A base list or a corner's plan position changed after the build; queries then check every cell's
     // list and its corners.
     void NoteBaseListChanged() { basePristine_ = false; }
@@ -204,6 +211,17 @@ private:
     struct FreeDeleter {
         void operator()(void* p) const { std::free(p); }
     };
+    // What a height query needs of each cell's own pair, in the cells' order, 32 bytes each: it reads
+    // this and the first corner instead of the cell's large record and four corners. Small, so that
+    // random queries over the largest grid keep their pages in the address cache.
+    struct alignas(32) PlanePair {
+        float b[3], a[3]; // the planes of triangle B and triangle A
+        // The plan position of the far corner; not a number when the four corners stand on no square
+        // (or one of no area).
+        float x1, z1;
+    };
+    // BaseHeightAt by the whole containment rule, for cells off the square and points near an edge.
+    bool BaseHeightAtByRule(int32_t i, int32_t j, double x, double z, double& height) const;
     // The cells of one grid build, each beside its two base triangles, in column-major order.
     struct CellArena;
     struct ArenaDeleter {
@@ -237,4 +255,37 @@ private:
     // Every cell's base list is still its own pair, with the corners the build gave them.
     bool basePristine_ = false;
     double patchReach_ = 0;
+    // Written on the user-interface thread only, like the fields it stands for.
+    uint64_t groundChanges_ = 1;
+    // The arena's planes and its size; none without cells.
+    const PlanePair* planes_ = nullptr;
+    int32_t planeColumns_ = 0, planeRows_ = 0;
 };
+
+inline bool TerrainClass::BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const {
+    if (i < 1 || j < 1 || i > planeColumns_ || j > planeRows_) return false;
+    if (!basePristine_) [[unlikely]]
+        return BaseHeightAtByRule(i, j, x, z, height);
+    const PlanePair& cell = planes_[size_t(i - 1) * size_t(planeRows_) + size_t(j - 1)];
+    const ZvPointType& corner = vertices_[CellPlace(i, j)].position;
+    // The containment rule (PolygonClass::PlanSide on both triangles) worked out for corners that stand
+    // on a square: the same products and comparisons, without the terms that are zero there, and "every
+    // edge value beyond the margin" as "the least of them beyond it". Written without branches and short,
+    // so that the loads of the next queries overlap this one's; a point near an edge, or a cell off the
+    // square, goes through the whole rule.
+    const double X0 = corner.x, Z0 = corner.z, X1 = cell.x1, Z1 = cell.z1;
+    const double W = X1 - X0, D = Z1 - Z0;
+    const double dx0 = x - X0, dx1 = X1 - x, dz0 = z - Z0, dz1 = Z1 - z;
+    const double margin = 1e-4 * (D * W);
+    const double left = D * dx0, top = W * dz1, right = D * dx1, bottom = W * dz0;
+    // Every edge value beyond the margin puts the point inside the box, and W and D are then positive
+    // (not a number fails every test); the diagonal then picks the triangle as the whole rule would.
+    const double diagonalB = right - top, diagonalA = left - bottom;
+    const bool clear = std::min(std::min(left, right), std::min(top, bottom)) > margin &&
+                       (diagonalB > margin || (diagonalB < -margin && diagonalA > margin));
+    if (!clear) [[unlikely]]
+        return BaseHeightAtByRule(i, j, x, z, height);
+    const float* plane = diagonalB > margin ? cell.b : cell.a;
+    height = PolygonClass::PlaneHeightAt(ZvPointType{plane[0], plane[1], plane[2], 1}, corner, x, z);
+    return true;
+}

@@ -142,14 +142,17 @@ void TerrainGridClass::FreeCellFaces() {
     for (PolygonClass* t = baseTriangles; t; t = t->next)
         t->FreeFaces();
     dirty = true;
+    NoteChanged();
 }
 
 void TerrainGridClass::CutByLine(const TPoint2D& a, const TPoint2D& b) {
+    NoteChanged();
     for (PolygonClass* t = ActiveTriangles(); t; t = t->next)
         t->CutByLine(a, b);
 }
 
 void TerrainGridClass::UpdateCoveredFlags() {
+    NoteChanged();
     for (PolygonClass* t = ActiveTriangles(); t; t = t->next)
         t->UpdateCoveredFlags();
 }
@@ -220,6 +223,7 @@ template <class Visit> void ForEachStoredTriangle(const TerrainClass& terrain, V
 
 void TerrainClass::ApplyStoredFaces() {
     if (storedFaces.size() < 3) return;
+    NoteGroundChanged();
     size_t position = 1;
     ForEachStoredTriangle(*this, [&](PolygonClass& t) { t.ReadStoredFaces(storedFaces, position); });
 }

@@ -231,6 +231,7 @@ void TerrainGridClass::CompileDisplayList(TZvOpenGL& view) {
 }
 
 void TerrainGridClass::SetOverlayTexture(TextureClass* texture) {
+    NoteChanged();
     overlayTexture = texture;
     for (PolygonClass* list : {baseTriangles, patchTriangles})
         for (PolygonClass* t = list; t; t = t->next) {

@@ -23,6 +23,10 @@ TerrainGridClass::~TerrainGridClass() {
     patchTriangles = nullptr;
 }
 
+void TerrainGridClass::NoteChanged() const {
+    if (auto* terrain = dynamic_cast<TerrainClass*>(Owner())) terrain->NoteGroundChanged();
+}
+
 void TerrainGridClass::UpdateBounds() {
     PolygonClass* list = patchTriangles ? patchTriangles : baseTriangles;
     ZvPointType low{2147483648.0f, 2147483648.0f, 2147483648.0f, 0};
@@ -41,6 +45,7 @@ void TerrainGridClass::UpdateBounds() {
 }
 
 void TerrainGridClass::AddPolygon(int32_t kind, PolygonClass* polygon) {
+    NoteChanged();
     if (kind == 0) {
         polygon->next = baseTriangles;
         baseTriangles = polygon;

@@ -37,6 +37,8 @@ public:
     // The patch triangles into the cell's display list (drawn at once while the view renders offscreen).
     void CompileDisplayList(TZvOpenGL& view);
     void SetOverlayTexture(TextureClass* texture);
+    // Tells the owning terrain that what the cell draws changed.
+    void NoteChanged() const;
     // Kind 0 links a base triangle (the cell owns it from then on), kind 1 a patch triangle;
     // any other kind links nothing.
     void AddPolygon(int32_t kind, PolygonClass* polygon);

@@ -204,6 +204,7 @@ void DelaunayClass::RemoveFromTerrain() {
     if (!terrain) return;
     int32_t i1, i2, j1, j2;
     InnerCellRange(i1, i2, j1, j2);
+    terrain->NoteGroundChanged();
     for (int32_t i = i1; i <= i2; ++i)
         for (int32_t j = j1; j <= j2; ++j)
             if (TerrainGridClass* cell = terrain->Cell(i, j)) {
@@ -455,6 +456,7 @@ bool TerrainPatchsClass::ImportField(const std::string& name, const ImportIndexL
 
 void TerrainClass::UnlinkPatchPolygons(const std::function<bool(const PolygonClass*)>& belongs) {
     auto guard = LockAlone();
+    NoteGroundChanged();
     for (int32_t i = 1; i < TerrainGridCapacity; ++i)
         for (int32_t j = 1; j < TerrainGridCapacity; ++j) {
             TerrainGridClass* cell = Cell(i, j);

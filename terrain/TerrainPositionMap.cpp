@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 
 #include "foundation/helpers/DisplaySwitches.h"
@@ -57,7 +58,7 @@ void TerrainClass::PaintMiniPlan(TZvPaintBox& box, int32_t size, TZvTextureUploa
     TCanvas& canvas = box.GetCanvas();
     for (int32_t i = 1; i <= GridSizeX && i <= TerrainGridCapacity; ++i)
         for (int32_t j = 0; j <= GridSizeZ - 1 && j + 1 <= TerrainGridCapacity; ++j) {
-            const double y = Vertex(i, j + 1).position.y;
+            const double y = std::as_const(*this).Vertex(i, j + 1).position.y;
             canvas.Brush.Color = HeightColour(std::isfinite(y) ? RoundHalfEven(y) : 0);
             box.FillRect({50.0 * j, 50.0 * (i - 1), 50.0 * j + 50, 50.0 * i});
         }

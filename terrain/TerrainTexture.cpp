@@ -135,6 +135,7 @@ TextureClass* GroundPlaceholder() {
 // The terrain's side of the rules.
 
 void TerrainClass::AssignPolygonTexture(TZvTextureUploader* view, PolygonClass& triangle) {
+    NoteGroundChanged();
     const std::vector<TerrainTextureRuleType>& rules = textureRules->rules;
     const double slope = FastArcCos(triangle.plane.y) * 180 / M_PI;
     const double highest = triangle.MaxHeight();
@@ -161,6 +162,7 @@ void TerrainClass::AssignPolygonTextures(TZvTextureUploader* view, int32_t which
 
 void TerrainClass::ApplyTextureRows(const std::vector<TextureClass*>& category, TZvTextureUploader* view) {
     if (textureRows.size() <= 1) return;
+    NoteGroundChanged();
     auto give = [&](PolygonClass* t, const std::vector<int32_t>& row, size_t place) {
         if (place >= row.size()) return;
         const int32_t n = row[place];

@@ -70,11 +70,12 @@ def main():
     for h in files:
         groups[os.path.relpath(h, ROOT).startswith('tests' + os.sep)].append(h)
     cores = len(os.sched_getaffinity(0))
-    # A compiler run per header cost a start of the driver each; batches a few per core keep every
-    # core busy to the end.
-    size = max(1, len(files) // (cores * 4))
+    # The driver starts a compiler per header anyway, so small batches cost little, and they keep
+    # every core busy to the end: a batch of a tenth of the headers left one core compiling alone
+    # for minutes. The test headers (gtest on top) take longest: they go first.
+    size = 4
     jobs = [(tests if is_test else core, group[i:i + size])
-            for is_test, group in groups.items() for i in range(0, len(group), size)]
+            for is_test, group in sorted(groups.items(), reverse=True) for i in range(0, len(group), size)]
     failed = []
     with concurrent.futures.ThreadPoolExecutor(cores) as pool:
         for faults in pool.map(lambda job: check(*job), jobs):

@@ -52,6 +52,8 @@ CarDriverClass::CarDriverClass(TObject* carObject, float startDistance, IZvDriva
     ZV_ASSERT(startDistance == 0, "a car driver starts at distance 0");
     ZV_ASSERT(curve, "a car driver needs a lane curve");
     ZV_ASSERT(reinterpret_cast<uintptr_t>(&spinLock) % 4 == 0, "spin lock not aligned");
+    frontExtent_ = Car->GetFrontExtent();
+    rearExtent_ = Car->GetRearExtent();
     log = std::make_unique<StringRingBufferClass>(kLogLines);
     p_targetSpeed = StartSpeed = float(Car->InitialSpeed / 3.6);
     p_speed = StartSpeed;
@@ -71,6 +73,7 @@ CarDriverClass::CarDriverClass(TObject* carObject, float startDistance, IZvDriva
     if (first) first->SetCarBehindOn(curve, this);
     curve->SetFirstDriver(this);
     linkedCurve_[0] = curve;
+    TakeQueueMarks(curve, 0);
 }
 
 CarDriverClass::~CarDriverClass() {
@@ -101,14 +104,6 @@ void CarDriverClass::Trace(const char* format, ...) {
     if (toLog) log->Add(buffer);
 }
 
-float CarDriverClass::FrontExtent() const {
-    return Car->GetFrontExtent();
-}
-
-float CarDriverClass::RearExtent() const {
-    return Car->GetRearExtent();
-}
-
 // ---------------------------------------------------------------------------
 // Time step and physics
 
@@ -133,9 +128,9 @@ void CarDriverClass::Probe(float distance, ZvPointType& point) {
     Advance(&point, nullptr, false, nullptr, distance);
 }
 
-float CarDriverClass::ProbeCurveSpeed(float distance) {
+float CarDriverClass::ProbeCurveSpeed(int32_t i, float distance) {
     float curveSpeed = 0;
-    Advance(nullptr, nullptr, false, &curveSpeed, distance);
+    Advance(nullptr, nullptr, false, &curveSpeed, distance, &probeHints_[i]);
     return curveSpeed;
 }
 
@@ -154,7 +149,10 @@ void CarDriverClass::DoPhysics(double dT) {
         return;
     }
     IZvDrivableCurve* curve = currentEntry->Curve;
-    BankAngle = curve->BankAngleAt(distanceAlongPath);
+    // Where the move above left the entry's search.
+    RoadLaneCurveClass* lane = currentEntry->LaneCurve();
+    BankAngle = lane ? lane->BankAngleNear(distanceAlongPath, currentEntry->intervalHint_)
+                     : curve->BankAngleAt(distanceAlongPath);
     const ModelGroupType group = Car->Model ? Car->Model->ModelGroup : ModelGroupType::_GeneralModel;
     const float W = Car->WheelBase;
     ZvPointType probe;
@@ -223,7 +221,7 @@ void CarDriverClass::SpeedCheck() {
     }
     const float step = p_speed * 0.5f;
     for (int32_t i = 1; i <= 6; ++i) {
-        const float curveSpeed = ProbeCurveSpeed(float(i) * step);
+        const float curveSpeed = ProbeCurveSpeed(i - 1, float(i) * step);
         if (Finished) break;
         if (curveSpeed < p_speed) p_accel = std::min(p_accel, (curveSpeed - p_speed) / (float(i) * 0.5f));
     }
@@ -357,14 +355,6 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCars
             best = at;
         }
     };
-    // The first car at or beyond a distance on a curve, walking its queue from the rearmost car.
-    auto firstAtOrBeyond = [this](IZvDrivableCurve* curve, float from) {
-        auto* c = static_cast<CarDriverClass*>(curve->FirstDriver());
-        while (c && (c == this || c->DistanceOnCurve(curve) < from))
-            c = c->NextCarOn(curve);
-        return c;
-    };
-
     if (DriverState == _inTransition && currentEntry) {
         IZvDrivableCurve* curve = currentEntry->Curve;
         float at = 0;
@@ -440,7 +430,7 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCars
         IZvDrivableCurve* curve = entry->Curve;
         const float from = onCurrent ? distanceAlongPath : entry->StartDistance;
         CarDriverClass* candidate = onCurrent ? carAhead[linkedCurve_[0] == curve ? 0 : 1]
-                                              : firstAtOrBeyond(curve, entry->StartDistance);
+                                              : FirstCarAtOrBeyond(curve, entry->StartDistance);
         if (candidate && candidate->DistanceOnCurve(curve) <= entry->EndDistance) {
             const float at = candidate->DistanceOnCurve(curve) - from + travelled;
             // The look-ahead counts from the car, so the whole distance is held against it.
@@ -465,7 +455,7 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCars
                 PathDefinitionType segment;
                 route->GetSegment(1, segment);
                 if (!segment.Curve) continue;
-                CarDriverClass* c = firstAtOrBeyond(segment.Curve, segment.StartDistance);
+                CarDriverClass* c = FirstCarAtOrBeyond(segment.Curve, segment.StartDistance);
                 if (!c) continue;
                 hit = true;
                 const float at = c->DistanceOnCurve(segment.Curve) - segment.StartDistance + travelled;
@@ -587,6 +577,54 @@ void CarDriverClass::GiveWayOnJoinedLane() {
 // ---------------------------------------------------------------------------
 // Queues
 
+CarDriverClass* CarDriverClass::FirstCarAtOrBeyond(IZvDrivableCurve* curve, float from) {
+    auto* rearmost = static_cast<CarDriverClass*>(curve->FirstDriver());
+    if (!rearmost || (rearmost != this && !(rearmost->DistanceOnCurve(curve) < from))) return rearmost;
+    std::unique_ptr<QueueMarksType>& marks = rearmost->queueMarks_[rearmost->CurveLinkIndex(curve)];
+    if (!marks) marks = std::make_unique<QueueMarksType>();
+    int32_t k = 0;
+    while (k < QueueMarksType::kCount && !(marks->car[k] && marks->from[k] == from))
+        ++k;
+    CarDriverClass* c = rearmost;
+    if (k < QueueMarksType::kCount) {
+        // The queue runs in order of distance: back to the first car at or beyond it, then forward as a
+        // walk from the rearmost car goes.
+        c = marks->car[k];
+        for (CarDriverClass* b;
+             (b = c->carBehind[c->CurveLinkIndex(curve)]) && !(b->DistanceOnCurve(curve) < from);)
+            c = b;
+    } else {
+        k = marks->next;
+        marks->next = (k + 1) % QueueMarksType::kCount;
+        marks->from[k] = from;
+    }
+    CarDriverClass* last = c;
+    while (c && (c == this || c->DistanceOnCurve(curve) < from)) {
+        last = c;
+        c = c->NextCarOn(curve);
+    }
+    marks->car[k] = c ? c : last;
+    return c;
+}
+
+void CarDriverClass::TakeQueueMarks(IZvDrivableCurve* curve, int32_t linkSet) {
+    if (CarDriverClass* ahead = carAhead[linkSet])
+        queueMarks_[linkSet] = std::move(ahead->queueMarks_[ahead->CurveLinkIndex(curve)]);
+}
+
+void CarDriverClass::HandOnQueueMarks(IZvDrivableCurve* curve, int32_t linkSet, CarDriverClass* behind,
+                                      CarDriverClass* ahead) {
+    CarDriverClass* rearmost = behind ? static_cast<CarDriverClass*>(curve->FirstDriver()) : ahead;
+    if (rearmost) {
+        std::unique_ptr<QueueMarksType>& marks = rearmost->queueMarks_[rearmost->CurveLinkIndex(curve)];
+        if (!behind) marks = std::move(queueMarks_[linkSet]);
+        if (marks)
+            for (CarDriverClass*& car : marks->car)
+                if (car == this) car = behind ? behind : ahead;
+    }
+    queueMarks_[linkSet].reset();
+}
+
 int32_t CarDriverClass::CurveLinkIndex(IZvDrivableCurve* curve) const {
     if (curve && curve == linkedCurve_[0]) return 0;
     if (curve && curve == linkedCurve_[1]) return 1;
@@ -628,6 +666,7 @@ void CarDriverClass::LinkIntoCurve(IZvDrivableCurve* curve, int32_t linkSet, flo
     else
         curve->SetFirstDriver(this);
     if (ahead) ahead->SetCarBehindOn(curve, this);
+    if (!behind) TakeQueueMarks(curve, linkSet);
 }
 
 void CarDriverClass::UnlinkFromCurve(IZvDrivableCurve* curve, int32_t linkSet) {
@@ -641,6 +680,7 @@ void CarDriverClass::UnlinkFromCurve(IZvDrivableCurve* curve, int32_t linkSet) {
         curve->SetFirstDriver(ahead);
     }
     if (ahead) ahead->SetCarBehindOn(curve, behind);
+    HandOnQueueMarks(curve, linkSet, behind, ahead);
     carAhead[linkSet] = carBehind[linkSet] = nullptr;
     linkedCurve_[linkSet] = nullptr;
 }

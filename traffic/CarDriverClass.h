@@ -36,35 +36,45 @@ public:
     static constexpr uint8_t _onRoad = 0, _inTransition = 1, _inIntersection = 2, _noSpeedRule = 3,
                              _mustStop = 4;
 
+    // What a walk along a queue reads of every car it passes, in one cache line: the queue links ([0] on
+    // the current curve, [1] on the second curve), the curves, the distance, the extents, the speeds and
+    // the crossing flags.
+    alignas(64) CarDriverClass* carAhead[2] = {nullptr, nullptr};
+
+private:
+    IZvDrivableCurve* linkedCurve_[2] = {nullptr, nullptr};
+    // The car's model is fixed for its whole drive.
+    float frontExtent_ = 0, rearExtent_ = 0;
+
+public:
+    float distanceAlongPath = 0;
+    // Read by the user-interface thread while the step writes it.
+    std::atomic<float> p_speed{0};
+    float p_accel = 0;
+    uint8_t givingWay = 0;
+    // In a crossing and past the point where it could still stop or give way: it goes through.
+    uint8_t committed = 0;
+    CarDriverClass* carBehind[2] = {nullptr, nullptr};
+
     CarDriverRouteChoiceEvent OnChooseRoute;
     alignas(4) std::atomic<int32_t> spinLock{0};
     // Read by the user-interface thread when it frees finished cars.
     std::atomic<uint8_t> Finished{0};
     CarInstanceClass* Car = nullptr;
-    // Read by the user-interface thread while the step writes them.
-    std::atomic<float> p_speed{0};
     float StartSpeed = 0;
     float p_targetSpeed = 0;
-    float p_accel = 0;
     ZvPointType frontPoint, aimPoint, bodyDirection;
     std::atomic<float> BankAngle{0};
-    float distanceAlongPath = 0;
     DrivingCurveDetailsClass* previousEntry = nullptr;
     DrivingCurveDetailsClass* currentEntry = nullptr;
     DrivingCurveDetailsClass* lastEntry = nullptr;
     double speedCheckTimer = 0;
     std::atomic<uint8_t> DriverState{_onRoad};
-    uint8_t givingWay = 0;
-    // In a crossing and past the point where it could still stop or give way: it goes through.
-    uint8_t committed = 0;
     uint8_t indicatorCancelArmed = 0;
     float steeringAngle = 0;
     float steeringExtreme = 0;
     IZvDrivableCurve* secondCurve = nullptr;
     std::unique_ptr<StringRingBufferClass> log;
-    // Queue links: [0] on the current curve, [1] on the second curve.
-    CarDriverClass* carAhead[2] = {nullptr, nullptr};
-    CarDriverClass* carBehind[2] = {nullptr, nullptr};
     std::string Name;
     uint8_t debug = 0;
     uint8_t ShowName = 0;
@@ -109,8 +119,10 @@ public:
     int32_t GetSpeedKmh() const;
 
     // Routes, transitions and intersections
-    // Moves (commit) or looks (else) the distance along the route; fills only the results asked for.
-    void Advance(ZvPointType* point, ZvPointType* direction, bool commit, float* curveSpeed, float distance);
+    // Moves (commit) or looks (else) the distance along the route; fills only the results asked for. A
+    // look may bring its own interval hint, so that it does not move the one the car's own position keeps.
+    void Advance(ZvPointType* point, ZvPointType* direction, bool commit, float* curveSpeed, float distance,
+                 int32_t* hint = nullptr);
     DrivingCurveDetailsClass* ChooseRoute(IZvPathfinder* pathfinder);
     DrivingCurveDetailsClass* AppendRouteEntry(IZvDrivableCurve* curve, uint8_t kind,
                                                IZvPathfinder* nextPathfinder, bool lookUpEnd, float end,
@@ -150,8 +162,8 @@ private:
     IZvDrivableCurve* JoinedCurve() const;
     float PlaceOnJoinedCurve();
     bool PastMergeLine();
-    float FrontExtent() const;
-    float RearExtent() const;
+    float FrontExtent() const { return frontExtent_; }
+    float RearExtent() const { return rearExtent_; }
     // Leaves both queues and frees the whole chain: the route has ended.
     void DropRoute();
     void FreeChainFrom(DrivingCurveDetailsClass* entry);
@@ -166,12 +178,32 @@ private:
     static IZvPathProbability* RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,
                                          PathDefinitionType& segment);
     void Probe(float distance, ZvPointType& point);
-    float ProbeCurveSpeed(float distance);
+    // The i-th look ahead of the speed check, which comes back about the same distance ahead each time.
+    float ProbeCurveSpeed(int32_t i, float distance);
     static void Sample(DrivingCurveDetailsClass* entry, float distance, ZvPointType* point,
-                       ZvPointType* direction, float* curveSpeed);
+                       ZvPointType* direction, float* curveSpeed, int32_t* hint = nullptr);
     float GetRoadDistanceUnlocked();
 
-    IZvDrivableCurve* linkedCurve_[2] = {nullptr, nullptr};
+    // The first car of the curve's queue at or beyond the distance, other than this driver.
+    CarDriverClass* FirstCarAtOrBeyond(IZvDrivableCurve* curve, float from);
+    // A walk up a queue to a distance starts from the car that the last walk to that distance found,
+    // not from the rearmost car: the queue of a long road can hold hundreds of cars behind the crossing
+    // a walk starts at. The rearmost car of a queue holds its marks (for each of its link sets) and hands
+    // them on as cars join and leave, so every mark is a car of that queue.
+    struct QueueMarksType {
+        static constexpr int32_t kCount = 16;
+        float from[kCount] = {};
+        CarDriverClass* car[kCount] = {};
+        int32_t next = 0;
+    };
+    std::unique_ptr<QueueMarksType> queueMarks_[2];
+    // This driver has just become the rearmost car of the curve: the marks come from the car ahead.
+    void TakeQueueMarks(IZvDrivableCurve* curve, int32_t linkSet);
+    // This driver has just left the curve's queue.
+    void HandOnQueueMarks(IZvDrivableCurve* curve, int32_t linkSet, CarDriverClass* behind,
+                          CarDriverClass* ahead);
+    // Where each look ahead of the speed check found its interval last time (any value is safe).
+    int32_t probeHints_[6] = {-1, -1, -1, -1, -1, -1};
     struct MergeLineKey {
         IZvDrivableCurve *curve = nullptr, *joined = nullptr;
         float start = 0, end = 0;

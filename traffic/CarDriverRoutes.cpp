@@ -135,9 +135,9 @@ void CarDriverClass::DropRoute() {
 // The asked-for values of the curve at a distance: one search on our own lane curves, the interface's
 // calls on a plug-in's.
 void CarDriverClass::Sample(DrivingCurveDetailsClass* entry, float distance, ZvPointType* point,
-                            ZvPointType* direction, float* curveSpeed) {
+                            ZvPointType* direction, float* curveSpeed, int32_t* hint) {
     if (RoadLaneCurveClass* lane = entry->LaneCurve()) {
-        lane->SampleAt(distance, point, direction, curveSpeed, &entry->intervalHint_);
+        lane->SampleAt(distance, point, direction, curveSpeed, hint ? hint : &entry->intervalHint_);
         return;
     }
     if (point) entry->Curve->PositionAt(*point, distance);
@@ -146,7 +146,7 @@ void CarDriverClass::Sample(DrivingCurveDetailsClass* entry, float distance, ZvP
 }
 
 void CarDriverClass::Advance(ZvPointType* point, ZvPointType* direction, bool commit, float* curveSpeed,
-                             float distance) {
+                             float distance, int32_t* hint) {
     ZV_ASSERT(currentEntry, "the route chain is empty");
     // Past either end of the chain the point runs on along the end's direction.
     auto beyond = [point, direction, curveSpeed](DrivingCurveDetailsClass* from, float at, float rest) {
@@ -201,7 +201,7 @@ void CarDriverClass::Advance(ZvPointType* point, ZvPointType* direction, bool co
         beyond(entry, reached, rest);
     } else {
         reached = position + rest;
-        Sample(entry, reached, point, direction, curveSpeed);
+        Sample(entry, reached, point, direction, curveSpeed, hint);
     }
     if (!commit) return;
 

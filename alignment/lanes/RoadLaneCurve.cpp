@@ -34,7 +34,8 @@ double SideFriction(double v) {
 }
 } // namespace roadlanecurve
 
-RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner) : InterfacedObjectClass(owner), points_(1), samples_(1) {}
+RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner)
+    : InterfacedObjectClass(owner), points_(1), samples_(1) {}
 
 RoadLaneCurveClass::~RoadLaneCurveClass() = default;
 
@@ -329,7 +330,8 @@ void RoadLaneCurveClass::CheckSearch(double distance) const {
     ZV_ASSERT(last_ >= first_, "distance query on an empty lane curve");
     ZV_ASSERT(first_ >= 0 && last_ < static_cast<int32_t>(samples_.size()),
               "lane curve point index out of range");
-    ZV_ASSERT(distance >= firstDistance_ && distance <= lastDistance_, "distance lies outside the lane curve");
+    ZV_ASSERT(distance >= firstDistance_ && distance <= lastDistance_,
+              "distance lies outside the lane curve");
 }
 
 void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& upper, int32_t* hint) const {
@@ -374,7 +376,8 @@ void RoadLaneCurveClass::FindInterval(double distance, int32_t& lower, int32_t& 
 // the interval holding the distance, or that point. The points within the tolerance are consecutive, so
 // with two or more of them two lie among the four around the interval; that case is left to the
 // bisection, whose path then decides.
-bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const {
+bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32_t& upper,
+                                          int32_t& hint) const {
     const Sample* d = samples_.data();
     // The ends' own checks add the tolerance in single precision, which far along a long curve rounds
     // it away: the proof needs both ends clear of the distance by the tolerance.
@@ -430,9 +433,9 @@ bool RoadLaneCurveClass::FindIntervalNear(double distance, int32_t& lower, int32
     return true;
 }
 
-float RoadLaneCurveClass::InterpolatedValue(double distance, float Sample::*field) const {
+float RoadLaneCurveClass::InterpolatedValue(double distance, float Sample::*field, int32_t* hint) const {
     int32_t lower, upper;
-    FindInterval(distance, lower, upper);
+    FindInterval(distance, lower, upper, hint);
     const Sample* s = samples_.data();
     if (upper == -1) return s[lower].*field;
     ZV_ASSERT(upper == lower + 1, "lane curve interval is not one segment");
@@ -453,6 +456,10 @@ float RoadLaneCurveClass::CurveSpeedAt(float distance) {
 
 float RoadLaneCurveClass::BankAngleAt(float distance) {
     return InterpolatedValue(distance, &Sample::BankAngle);
+}
+
+float RoadLaneCurveClass::BankAngleNear(double distance, int32_t& hint) const {
+    return InterpolatedValue(distance, &Sample::BankAngle, &hint);
 }
 
 float RoadLaneCurveClass::Length() {

@@ -94,6 +94,8 @@ public:
     // moving car asks for them many times a step.
     void SampleAt(double distance, ZvPointType* position, ZvPointType* direction, float* curveSpeed,
                   int32_t* hint = nullptr) const;
+    // BankAngleAt from a search that starts at the hint.
+    float BankAngleNear(double distance, int32_t& hint) const;
 
     // IInterface and IZvObject, answered once for both bases
     int32_t QueryInterface(const TGUID& iid, void** obj) override {
@@ -152,7 +154,7 @@ private:
         float BankAngle = 0;
     };
     std::vector<Sample> samples_;
-    float InterpolatedValue(double distance, float Sample::*field) const;
+    float InterpolatedValue(double distance, float Sample::*field, int32_t* hint = nullptr) const;
     // No distance falls and none is NaN: only then can a search start anywhere and still find the
     // bisection's answer.
     bool ordered_ = true;

@@ -18,6 +18,7 @@
 #include "platform/MessagePump.h"
 #include "tests/support/ProgramStart.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/TerrainTexture.h"
 #include "tests/support/InspectRun.h"
 #include "tests/support/TempFolder.h"
 #include "traffic/RoadObstructionClass.h"
@@ -461,10 +462,13 @@ TEST_F(Render, GroundListsDrawWhatTheTrianglesDrawAndFollowEdits) {
         return view->Surface()->ReadPixels(0, 0, W, H);
     };
     PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
+    // Fields written directly are noted, as the terrain's own methods note theirs.
     auto oneByOne = [&] {
         named.pickId = 7;
+        terrain.NoteGroundChanged();
         const std::vector<uint32_t> p = picture();
         named.pickId = 0;
+        terrain.NoteGroundChanged();
         return p;
     };
     const std::vector<uint32_t> listed = picture();
@@ -479,7 +483,54 @@ TEST_F(Render, GroundListsDrawWhatTheTrianglesDrawAndFollowEdits) {
     PolygonClass* under = terrain.Cell(13, 7)->baseTriangles;
     for (size_t k = 1; k < under->faces.size(); ++k)
         if (under->faces[k]) under->faces[k]->covered = false;
+    terrain.NoteGroundChanged();
     const std::vector<uint32_t> edited = picture();
     EXPECT_NE(edited, listed);
     EXPECT_EQ(edited, oneByOne());
+}
+
+// A frame without edits takes no block's digest again; an edit through the program's own paths (raising
+// selected vertices, painting a texture by the rules) shows in the next frame as the triangles draw it.
+TEST_F(Render, GroundListsFollowTheProgramsEditsAndHashNothingBetween) {
+    Scene({Straight(20, 50, 180, 50)});
+    TerrainClass& terrain = *project->terrain;
+    terrain.Vertex(12, 6).selection = 1;
+    terrain.Vertex(13, 6).selection = 1;
+    auto picture = [&] {
+        DrawProject();
+        return view->Surface()->ReadPixels(0, 0, W, H);
+    };
+    PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
+    auto oneByOne = [&] {
+        named.pickId = 7;
+        terrain.NoteGroundChanged();
+        const std::vector<uint32_t> p = picture();
+        named.pickId = 0;
+        terrain.NoteGroundChanged();
+        return p;
+    };
+    const std::vector<uint32_t> before = picture();
+    EXPECT_GT(terrain.groundLists.BlocksCheckedLastFrame(), 0);
+    EXPECT_EQ(picture(), before);
+    EXPECT_EQ(terrain.groundLists.BlocksCheckedLastFrame(), 0);
+
+    project->RaiseTerrain(true, 8);
+    const std::vector<uint32_t> raised = picture();
+    EXPECT_GT(terrain.groundLists.BlocksCheckedLastFrame(), 0);
+    EXPECT_NE(raised, before);
+    EXPECT_EQ(raised, oneByOne());
+    // The frame after the named one checks its blocks again, the next one none.
+    EXPECT_EQ(picture(), raised);
+    EXPECT_EQ(picture(), raised);
+    EXPECT_EQ(terrain.groundLists.BlocksCheckedLastFrame(), 0);
+
+    // Every triangle that the rules give a texture gets the grey one.
+    terrain.textureRules->rules.resize(2);
+    terrain.textureRules->rules[1] = TerrainTextureRuleType{};
+    terrain.textureRules->rules[1].texture = grey.get();
+    terrain.textureRules->rules[1].height = -1000000;
+    terrain.AssignPolygonTextures(nullptr, 0);
+    const std::vector<uint32_t> painted = picture();
+    EXPECT_NE(painted, raised);
+    EXPECT_EQ(painted, oneByOne());
 }

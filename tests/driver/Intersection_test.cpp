@@ -69,7 +69,8 @@ public:
 // A car driving on a drive path, in the intersection state.
 struct OnPath {
     TestCar car;
-    explicit OnPath(FakePath& path, float at, float speed, float accel = 0) : car(36) {
+    explicit OnPath(FakePath& path, float at, float speed, float accel = 0, float front = 2)
+        : car(36, front) {
         CarDriverClass& d = car.Drive(static_cast<IZvDrivableIntersectionCurve&>(path));
         d.DriverState = CarDriverClass::_inIntersection;
         PlaceAt(d, at);
@@ -495,8 +496,7 @@ TEST(CarDriverIntersections, ALongCarStandingWithItsNoseInTheCrossingClearsItOnR
         turn.signal = 2;
         turn.stopLine = 50;
         turn.Meet(cross, 0, 52.5f, 60, 40, 48);
-        OnPath a(turn, c.at, 0, 1);
-        a.car.model.Maximum.z = c.front;
+        OnPath a(turn, c.at, 0, 1, c.front);
         a.d().CheckIntersection();
         EXPECT_EQ(bool(a.d().givingWay), c.stays);
         EXPECT_EQ(bool(a.d().committed), !c.stays);

@@ -1,5 +1,6 @@
 #include "view/opengl/Texture.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -255,6 +256,14 @@ bool TextureClass::IsUsedInContext(uint64_t contextId) const {
     return e && e->Used;
 }
 
+namespace {
+std::atomic<uint64_t> textureNameChanges{1};
+} // namespace
+
+uint64_t TextureClass::NameChanges() {
+    return textureNameChanges.load(std::memory_order_relaxed);
+}
+
 uint32_t TextureClass::GetGLName(const TZvTextureUploader& view) const {
     const TTextureContextEntry* e = FindEntry(view.ContextId());
     return e ? e->GLName : 0;
@@ -266,6 +275,7 @@ void TextureClass::ReleaseGLTexture(TZvTextureUploader& view) {
     view.DeleteTexture(e->GLName);
     e->Uploaded = false;
     e->GLName = 0;
+    textureNameChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool TextureClass::FindContextEntry(const TZvTextureUploader& view, TTextureContextEntry*& entry) {
@@ -291,6 +301,7 @@ void TextureClass::UploadWithMode(TZvTextureUploader& view, int32_t mode) {
         MakeSizedBitmap(picture, true);
     }
     entry->Uploaded = true;
+    textureNameChanges.fetch_add(1, std::memory_order_relaxed);
     try {
         switch (mode) {
         case umPlain:

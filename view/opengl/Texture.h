@@ -92,6 +92,8 @@ public:
     bool IsUsedAnywhere() const { return contexts_.size() > 1; }
     uint32_t GetGLName(const TZvTextureUploader& view) const;
     void ReleaseGLTexture(TZvTextureUploader& view);
+    // Moves whenever any texture takes or gives up a GL name, so that what keeps names can tell.
+    static uint64_t NameChanges();
     // The view's entry, appended when missing; answers its uploaded flag.
     bool FindContextEntry(const TZvTextureUploader& view, TTextureContextEntry*& entry);
 

@@ -1,0 +1,67 @@
+// The traffic step is made faster without changing what any car does: runs from a table of seeds on the
+// demo and on the traffic benchmark's grid must give the fingerprints recorded before the faster code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/demo/DemoSuite.h"
+#include "tests/demo/TrafficFingerprint.h"
+
+namespace {
+
+struct SeedRun {
+    uint32_t seed;
+    int32_t seconds;
+    uint64_t hash;
+};
+
+void ExpectRuns(ProjectClass& project, std::initializer_list<SeedRun> runs) {
+    for (const SeedRun& run : runs) {
+        const demo_scene::TrafficPrint print =
+            demo_scene::FingerprintTraffic(project, run.seed, run.seconds * 5);
+        EXPECT_GT(print.finished, 0) << "seed " << run.seed;
+        EXPECT_EQ(print.hash, run.hash) << "seed " << run.seed << ": " << print;
+    }
+}
+
+class DemoTrafficFingerprint : public demo_scene::DemoSuite {};
+
+TEST_F(DemoTrafficFingerprint, EveryCarDoesWhatItDidBefore) {
+    ExpectRuns(*project,
+               {{1, 900, 0xbba0c601ad1beecc}, {5, 900, 0x9e6efe0f1de37294}, {9, 900, 0x170aa5177ed2b469}});
+}
+
+// The benchmark's 6 x 6 grid of signalled crossings, two lanes each way, busy: queues at every light.
+class GridTrafficFingerprint : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        StartProgramOffscreen();
+        work = new test_support::TempFolder;
+        const std::string root = std::string(KAVRO_TEST_DATA) + "/../..";
+        const std::string package = work->Path() + "/TrafficGrid.zip";
+        ASSERT_EQ(
+            std::system(("python3 " + root + "/data/demo/make_demo.py --traffic-grid " + package).c_str()),
+            0);
+        project = demo_scene::OpenAndGenerate(demo_scene::UnpackPackage(package, work->Path())).release();
+    }
+    static void TearDownTestSuite() {
+        CurrentProject = nullptr;
+        delete project;
+        project = nullptr;
+        delete work;
+        work = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(project);
+        CurrentProject = project;
+    }
+    inline static test_support::TempFolder* work = nullptr;
+    inline static ProjectClass* project = nullptr;
+};
+
+TEST_F(GridTrafficFingerprint, EveryCarDoesWhatItDidBefore) {
+    ExpectRuns(*project, {{1, 240, 0x4d48deb5079f9220}, {2, 240, 0x240b522a814d31ac}});
+}
+
+} // namespace
