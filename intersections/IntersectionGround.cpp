@@ -215,9 +215,7 @@ void IntersectionBaseClass::GetSurfaceTriangles(TTrianglesArray& triangles) {
         ExportKind = 0;
         for (int32_t o = 1; o <= model->GetObjectCount(); ++o) {
             const NamedObjectClass& object = *model->GetObject(o);
-            for (int32_t j = 1; j <= object.GetTriangleCount(); ++j) {
-                TriangleRecord r;
-                if (!object.GetTriangle(j, r)) continue;
+            object.ForEachTriangle([&](const TriangleRecord& r) {
                 TSurfaceTriangle t;
                 for (size_t k = 0; k < 3; ++k) {
                     // Rotated back by -Rotation: the stored vertex is the true position minus the centre.
@@ -225,7 +223,7 @@ void IntersectionBaseClass::GetSurfaceTriangles(TTrianglesArray& triangles) {
                     t.Points[k] = ZvPointType{float(v.x), float(v.y), float(v.z), 1};
                 }
                 triangles.push_back(t);
-            }
+            });
         }
     }
     for (size_t i = first; i < triangles.size(); ++i)

@@ -1,6 +1,7 @@
 // The road model build: the walk from the road's start to its end in steps of 0.1 m, one
 // station per step, of which only those the road's shape needs are kept.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -247,7 +248,15 @@ void RoadModelBuilder::AdvancePosition() {
 }
 
 ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, double elevation) const {
-    const TPoint2D offset = Rotate2DValue(TPoint2D{0, x}, S.heading);
+    // Bit for bit as Rotate2DValue: the same cos and sin, the same sums.
+    const uint64_t heading = std::bit_cast<uint32_t>(S.heading);
+    if (heading != turnedBy_) {
+        const double angle = S.heading;
+        turnCos_ = std::cos(angle);
+        turnSin_ = std::sin(angle);
+        turnedBy_ = heading;
+    }
+    const TPoint2D offset{0 * turnCos_ - x * turnSin_, 0 * turnSin_ + x * turnCos_};
     return ZvPointType{static_cast<float>(S.centre.x + offset.x), static_cast<float>(elevation + height),
                        static_cast<float>(S.centre.y + offset.y), 0};
 }

@@ -56,4 +56,8 @@ private:
     void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
     void BuildSideSlope(RoadModelType& m, bool left);
+
+    // cos and sin of the heading they were taken of: a station places all its points at one heading.
+    mutable uint64_t turnedBy_ = ~uint64_t(0);
+    mutable double turnCos_ = 0, turnSin_ = 0;
 };

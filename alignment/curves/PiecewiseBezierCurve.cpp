@@ -434,22 +434,71 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
         makeInfo[k].lastDrawpoint = last;
     }
     Check(last == n * per + 1, "draw point count mismatch", __LINE__);
+    // A NaN point makes NaN distances, where only the scan's answer is defined.
+    distancesSorted_ = drawpointsearch::DistancesNeverDecrease(drawpoints);
     drawpointsStale = false;
 }
+
+namespace drawpointsearch {
+
+namespace {
+double At(const TDrawpoints& points, int32_t i, bool plan) {
+    return plan ? points[size_t(i)].planDistance : points[size_t(i)].distance3D;
+}
+} // namespace
+
+int32_t Scan(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+             bool plan, int32_t* piece) {
+    int32_t k = 1;
+    while (k < n && At(points, info[size_t(k)].lastDrawpoint, plan) < distance)
+        ++k;
+    const int32_t count = int32_t(points.size()) - 1;
+    int32_t i = std::max(1, info[size_t(k)].firstDrawpoint);
+    while (i < count - 1 && At(points, i + 1, plan) < distance)
+        ++i;
+    if (piece) *piece = k;
+    return i;
+}
+
+int32_t Bisect(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+               bool plan, int32_t* piece) {
+    // The first place in [lo, hi) not below the distance, else hi: where the scan stops.
+    auto firstNotBelow = [&](int32_t lo, int32_t hi, auto place) {
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (At(points, place(mid), plan) < distance)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const int32_t k = firstNotBelow(1, n, [&](int32_t m) { return info[size_t(m)].lastDrawpoint; });
+    const int32_t count = int32_t(points.size()) - 1;
+    const int32_t start = std::max(1, info[size_t(k)].firstDrawpoint);
+    int32_t i = start;
+    if (start < count - 1) i = firstNotBelow(start + 1, count, [](int32_t m) { return m; }) - 1;
+    if (piece) *piece = k;
+    return i;
+}
+
+bool DistancesNeverDecrease(const TDrawpoints& points) {
+    for (size_t i = 1; i < points.size(); ++i) {
+        const TDrawpoint& p = points[i];
+        if (std::isnan(p.planDistance) || std::isnan(p.distance3D)) return false;
+        if (i > 1 && (p.planDistance < points[i - 1].planDistance || p.distance3D < points[i - 1].distance3D))
+            return false;
+    }
+    return true;
+}
+
+} // namespace drawpointsearch
 
 int32_t PiecewiseBezierCurveClass::FindSegment(double distance, bool plan, int32_t* piece) {
     int32_t n = PieceCount();
     Check(n >= 1, "a piecewise curve with no pieces!?", __LINE__);
-    auto at = [&](int32_t i) { return plan ? drawpoints[i].planDistance : drawpoints[i].distance3D; };
-    int32_t k = 1;
-    while (k < n && at(makeInfo[k].lastDrawpoint) < distance)
-        ++k;
-    int32_t count = DrawpointCount();
-    int32_t i = std::max(1, makeInfo[k].firstDrawpoint);
-    while (i < count - 1 && at(i + 1) < distance)
-        ++i;
-    if (piece) *piece = k;
-    return i;
+    return distancesSorted_ ? drawpointsearch::Bisect(drawpoints, makeInfo, n, distance, plan, piece)
+                            : drawpointsearch::Scan(drawpoints, makeInfo, n, distance, plan, piece);
 }
 
 int32_t PiecewiseBezierCurveClass::DrawpointCount() {
@@ -610,11 +659,34 @@ void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& o
         otherBox = PlanBox{std::min(otherBox.x0, b.x0), std::max(otherBox.x1, b.x1),
                            std::min(otherBox.z0, b.z0), std::max(otherBox.z1, b.z1)};
     }
+    // Consecutive draw points lie close, so a box around a run of the other's segments passes most
+    // of them over at once; the pairs left are tested in the same order. A run with a point that is
+    // no number keeps all its segments.
+    constexpr int32_t kRun = 8;
+    std::vector<PlanBox> runs;
+    runs.reserve(size_t((m - 2) / kRun + 1));
+    for (int32_t first = 2; first <= m; first += kRun) {
+        const int32_t last = std::min(m, first + kRun - 1);
+        PlanBox box = segmentBox(other.drawpoints[first - 1].point, other.drawpoints[first - 1].point);
+        bool number = true;
+        for (int32_t j = first - 1; j <= last; ++j) {
+            const ZvPointType& p = other.drawpoints[j].point;
+            number = number && !std::isnan(p.x) && !std::isnan(p.z);
+            box = PlanBox{std::min(box.x0, p.x), std::max(box.x1, p.x), std::min(box.z0, p.z),
+                          std::max(box.z1, p.z)};
+        }
+        if (!number) box = PlanBox{-INFINITY, INFINITY, -INFINITY, INFINITY};
+        runs.push_back(box);
+    }
     for (int32_t i = 2; i <= n; ++i) {
         const TDrawpoint &a1 = drawpoints[i - 1], &a2 = drawpoints[i];
         const PlanBox aBox = segmentBox(a1.point, a2.point);
         if (aBox.Apart(otherBox)) continue;
         for (int32_t j = 2; j <= m; ++j) {
+            if ((j - 2) % kRun == 0 && aBox.Apart(runs[size_t((j - 2) / kRun)])) {
+                j += kRun - 1;
+                continue;
+            }
             const TDrawpoint &b1 = other.drawpoints[j - 1], &b2 = other.drawpoints[j];
             if (aBox.Apart(segmentBox(b1.point, b2.point))) continue;
             ZvPointType x{0, 0, 0, 1};

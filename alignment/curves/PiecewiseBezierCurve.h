@@ -24,6 +24,18 @@ struct TBezierCurveMakeInfoItem {
 // Per piece, 1-based.
 using TBezierCurveMakeInfo = std::vector<TBezierCurveMakeInfoItem>;
 
+// Start of the draw-point segment holding a plan (or 3D) distance, and its piece (n pieces).
+// Scan takes any distances; Bisect gives the same answers in logarithmic time where
+// DistancesNeverDecrease holds.
+namespace drawpointsearch {
+int32_t Scan(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+             bool plan, int32_t* piece);
+int32_t Bisect(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+               bool plan, int32_t* piece);
+// Both distances of places 1.. never decrease and hold no NaN.
+bool DistancesNeverDecrease(const TDrawpoints& points);
+} // namespace drawpointsearch
+
 using GLPointArray = std::vector<ZvPointType>;
 using ZvPointArray = std::vector<TPoint2D>;
 
@@ -92,7 +104,8 @@ public:
     // Handles sized as a share of the way to the neighbouring vertex. An appended vertex of kind 1 keeps
     // its in-handle's direction (the curve leaves it as it came), kind 2 its out-handle's.
     void SetFirstVertexWithHandleLength(const ZvPointType& inHandle, const ZvPointType& vertex, float length);
-    void AppendVertexWithHandleLength(const ZvPointType& vertex, uint8_t kind, float length, float inFraction);
+    void AppendVertexWithHandleLength(const ZvPointType& vertex, uint8_t kind, float length,
+                                      float inFraction);
     void SetFinalVertexWithHandleLength(const ZvPointType& vertex, const ZvPointType& outHandle, bool smooth,
                                         float inFraction);
     void SetFlavour(uint8_t value);
@@ -138,4 +151,6 @@ private:
     void AddControlpoint(const ZvPointType& p, bool readOnly, bool independent);
     void ReplaceControlpoint(int32_t c, const ZvPointType& p, bool readOnly, bool independent);
     void Clear();
+
+    bool distancesSorted_ = false; // set with the draw points
 };

@@ -115,8 +115,14 @@ public:
     // 1-based, vertex order.
     const WeldedVertexRecord* GetVertex(int32_t i) const;
     int32_t GetTriangleCount() const { return static_cast<int32_t>(triangles_.size()); }
-    // 1-based, list order; false outside 1..count.
+    // 1-based, list order; false outside 1..count. Walks the list from its start: to read
+    // every triangle use ForEachTriangle.
     bool GetTriangle(int32_t j, TriangleRecord& record) const;
+    // Every triangle in list order, in one pass.
+    template <class F> void ForEachTriangle(F&& f) const {
+        for (const auto& entry : triangles_)
+            f(static_cast<const TriangleRecord&>(*entry.second));
+    }
 
     void WriteChunks(T3dsFileStream& stream) override;
 

@@ -48,7 +48,6 @@ std::unique_ptr<FakeDrivepath> StraightLine(double x0, double z0, double x1, dou
     return MakeCurve({{a, a, a}, {b, b, b}});
 }
 
-
 } // namespace
 
 TEST(BezierCurve, ControlPointLayoutAndBuildStates) {
@@ -145,6 +144,83 @@ TEST(BezierCurve, CurvatureAtFirstSegmentOfLaterPiece) {
     double atEnd = std::fabs(curve->CurvatureAt(end - 0.01));
     EXPECT_GT(atEnd, 0.003);
     EXPECT_LT(std::fabs(curve->CurvatureAt(joint + 0.01)), 0.1 * atEnd);
+}
+
+// Draw points of pieces of `per` segments each, with the plan distances given (3D twice them).
+struct SearchCase {
+    const char* name;
+    int32_t per;
+    std::vector<double> distances; // places 1..
+};
+
+void MakeDrawpoints(const SearchCase& c, TDrawpoints& points, TBezierCurveMakeInfo& info, int32_t& n) {
+    points.assign(1, TDrawpoint{});
+    for (double d : c.distances) {
+        TDrawpoint p;
+        p.planDistance = d;
+        p.distance3D = 2 * d;
+        points.push_back(p);
+    }
+    n = int32_t(c.distances.size() - 1) / c.per;
+    info.assign(size_t(n) + 1, TBezierCurveMakeInfoItem{});
+    for (int32_t k = 1; k <= n; ++k)
+        info[size_t(k)] = TBezierCurveMakeInfoItem{k, 1 + (k - 1) * c.per, 1 + k * c.per};
+}
+
+TEST(BezierCurve, SegmentSearchBisectsAsTheScanFinds) {
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    const SearchCase cases[] = {
+        {"one piece", 4, {0, 1, 2, 3, 4}},
+        {"repeated inside pieces", 4, {0, 1, 1, 1, 2, 2, 3, 3, 3}},
+        {"repeated across a joint", 2, {0, 1, 2, 2, 2, 2, 3}},
+        {"zero-length piece first", 2, {0, 0, 0, 5, 6}},
+        {"zero-length piece last", 2, {0, 5, 6, 6, 6}},
+        {"all equal", 3, {7, 7, 7, 7, 7, 7, 7}},
+        {"single segments", 1, {0, 1, 1, 2, 2, 2, 3}},
+    };
+    for (const SearchCase& c : cases) {
+        TDrawpoints points;
+        TBezierCurveMakeInfo info;
+        int32_t n = 0;
+        MakeDrawpoints(c, points, info, n);
+        ASSERT_TRUE(drawpointsearch::DistancesNeverDecrease(points)) << c.name;
+        // Every boundary, just beside it, between, beyond both ends and no number.
+        std::vector<double> queries = {-1, -inf, inf, nan, 1e9};
+        for (double d : c.distances)
+            for (double q : {d, std::nextafter(d, -inf), std::nextafter(d, inf), d + 0.5})
+                queries.push_back(q);
+        for (bool plan : {true, false})
+            for (double q : queries) {
+                const double along = plan ? q : 2 * q;
+                int32_t scanPiece = -1, bisectPiece = -1;
+                const int32_t scan = drawpointsearch::Scan(points, info, n, along, plan, &scanPiece);
+                const int32_t bisect = drawpointsearch::Bisect(points, info, n, along, plan, &bisectPiece);
+                EXPECT_EQ(bisect, scan) << c.name << " at " << along << (plan ? " plan" : " 3D");
+                EXPECT_EQ(bisectPiece, scanPiece) << c.name << " at " << along << (plan ? " plan" : " 3D");
+            }
+    }
+}
+
+TEST(BezierCurve, SegmentSearchScansDistancesThatDecreaseOrAreNoNumber) {
+    const double nan = std::nan("");
+    for (const SearchCase& c :
+         {SearchCase{"decreasing", 2, {0, 2, 1, 3, 4}}, SearchCase{"no number", 2, {0, 1, nan, 3, 4}}}) {
+        TDrawpoints points;
+        TBezierCurveMakeInfo info;
+        int32_t n = 0;
+        MakeDrawpoints(c, points, info, n);
+        EXPECT_FALSE(drawpointsearch::DistancesNeverDecrease(points)) << c.name;
+    }
+    // Only the 3D distance out of order; a NaN in the first place.
+    TDrawpoints points(4, TDrawpoint{});
+    points[1].distance3D = 0, points[2].distance3D = 5, points[3].distance3D = 4;
+    points[2].planDistance = 1, points[3].planDistance = 2;
+    EXPECT_FALSE(drawpointsearch::DistancesNeverDecrease(points));
+    points[3].distance3D = 6;
+    EXPECT_TRUE(drawpointsearch::DistancesNeverDecrease(points));
+    points[1].planDistance = nan;
+    EXPECT_FALSE(drawpointsearch::DistancesNeverDecrease(points));
 }
 
 TEST(BezierCurve, ArcLengthsMatchNumericIntegration) {
@@ -264,6 +340,81 @@ TEST(BezierCurve, CrossingsAreListedOnceWithSide) {
     auto far = StraightLine(0, 10, 100, 10);
     a->FindIntersections2D(*far, crossings, side);
     EXPECT_TRUE(crossings.empty());
+}
+
+// Every segment pair in order, no boxes: what the crossing search must answer.
+void AllPairsCrossings(PiecewiseBezierCurveClass& a, PiecewiseBezierCurveClass& b,
+                       PiecewiseBezierCurve2DIntersectionArray& crossings, int32_t& side) {
+    crossings.clear();
+    side = 0;
+    const int32_t n = a.DrawpointCount(), m = b.DrawpointCount();
+    auto plan = [](const ZvPointType& p, const ZvPointType& q) {
+        return std::hypot(double(p.x) - q.x, double(p.z) - q.z);
+    };
+    for (int32_t i = 2; i <= n; ++i)
+        for (int32_t j = 2; j <= m; ++j) {
+            const TDrawpoint &a1 = a.drawpoints[size_t(i - 1)], &a2 = a.drawpoints[size_t(i)];
+            const TDrawpoint &b1 = b.drawpoints[size_t(j - 1)], &b2 = b.drawpoints[size_t(j)];
+            ZvPointType x{0, 0, 0, 1};
+            if (!SegmentIntersectionXZ(a1.point, a2.point, b1.point, b2.point, x)) continue;
+            const double dA = a1.planDistance + plan(a1.point, x), dB = b1.planDistance + plan(b1.point, x);
+            bool listed = false;
+            for (const auto& c : crossings)
+                listed = listed || (std::fabs(c.distanceOnThis - dA) <= 0.1 &&
+                                    std::fabs(c.distanceOnOther - dB) <= 0.1);
+            if (listed) continue;
+            if (crossings.empty()) {
+                const double dx = double(a2.point.x) - a1.point.x, dz = double(a2.point.z) - a1.point.z;
+                const double ex = double(b2.point.x) - b1.point.x, ez = double(b2.point.z) - b1.point.z;
+                if (dz * ex - dx * ez <= 0) side = 1;
+            }
+            crossings.push_back({a.GetPointAt(dA), b.GetPointAt(dB), dA, dB});
+        }
+}
+
+TEST(BezierCurve, CrossingSearchAnswersAsAllPairs) {
+    // Waves of ten vertices crossing a line, each other and themselves (a loop).
+    auto wave = [](double phase, double amplitude) {
+        std::vector<Vertex> v;
+        for (int k = 0; k < 10; ++k) {
+            const ZvPointType p = P(20 * k, 0, amplitude * std::sin(k + phase));
+            v.push_back({P(20 * k - 8, 0, p.z), p, P(20 * k + 8, 0, p.z)});
+        }
+        return MakeCurve(v);
+    };
+    auto loop = MakeCurve({{P(0, 0, 0), P(0, 0, 0), P(60, 0, 0)},
+                           {P(60, 0, 40), P(30, 0, 40), P(0, 0, 40)},
+                           {P(0, 0, 10), P(40, 0, -20), P(40, 0, -20)}});
+    auto waveA = wave(0, 30), waveB = wave(1.5, 25), line = StraightLine(-10, 3, 200, -3);
+    auto backwards = StraightLine(200, 1, -10, -1);
+    auto stray = wave(0.5, 20);
+    stray->SetControlpoint(8, P(std::nan(""), 0, 0)); // draw points that are no number
+    const std::pair<PiecewiseBezierCurveClass*, PiecewiseBezierCurveClass*> pairs[] = {
+        {waveA.get(), waveB.get()},     {waveB.get(), waveA.get()}, {waveA.get(), line.get()},
+        {line.get(), waveB.get()},      {waveA.get(), waveA.get()}, {loop.get(), loop.get()},
+        {backwards.get(), waveA.get()}, {loop.get(), line.get()},   {stray.get(), waveA.get()},
+        {waveB.get(), stray.get()},
+    };
+    size_t found = 0;
+    for (size_t pair = 0; pair < std::size(pairs); ++pair) {
+        const auto [a, b] = pairs[pair];
+        PiecewiseBezierCurve2DIntersectionArray got, want;
+        int32_t gotSide = -1, wantSide = -1;
+        a->FindIntersections2D(*b, got, gotSide);
+        AllPairsCrossings(*a, *b, want, wantSide);
+        ASSERT_EQ(got.size(), want.size()) << "pair " << pair;
+        EXPECT_EQ(gotSide, wantSide) << "pair " << pair;
+        for (size_t c = 0; c < got.size(); ++c) {
+            // Crossings through the stray curve's points carry no-number distances on both sides.
+            auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+            EXPECT_TRUE(same(got[c].distanceOnThis, want[c].distanceOnThis))
+                << "pair " << pair << " crossing " << c;
+            EXPECT_TRUE(same(got[c].distanceOnOther, want[c].distanceOnOther))
+                << "pair " << pair << " crossing " << c;
+        }
+        found += got.size();
+    }
+    EXPECT_GT(found, 20u) << "the curves cross often enough to show the order";
 }
 
 TEST(BezierCurve, TransformedAndPlanPointArrays) {

@@ -209,6 +209,10 @@ TEST_F(ThreeDSWriterTest, TrianglesSortedAndGroupedByMaterial) {
     ASSERT_TRUE(obj->GetTriangle(3, t));
     EXPECT_EQ(t.Material, equal->Material);
     EXPECT_FALSE(obj->GetTriangle(4, t));
+    // The one-pass walk keeps that order, equal triangles included.
+    std::vector<const TriangleRecord*> walked;
+    obj->ForEachTriangle([&](const TriangleRecord& r) { walked.push_back(&r); });
+    EXPECT_EQ(walked, (std::vector<const TriangleRecord*>{early, late, equal}));
     NamedObjectClass* bare = model.AddObject(false);
     bare->AddTriangle(bare->AddVertex(0, 0, 0, 0, 0), bare->AddVertex(1, 0, 0, 0, 0),
                       bare->AddVertex(0, 1, 0, 0, 0), nullptr);
