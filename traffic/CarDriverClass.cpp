@@ -363,17 +363,23 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCars
         auto* lanePathfinder = ZvQuery<IZvRoadLanePathfinder>(behind);
         ZV_ASSERT(lanePathfinder, "Previous pathfinder is not a roadlanepathfinder, _inTransition");
         const uint8_t kind = lanePathfinder->Kind();
+        // The first stretch of route r out of the entry behind, if it has one on a curve.
+        const auto firstSegment = [behind](int32_t r, IZvPathProbability*& route,
+                                           PathDefinitionType& segment) {
+            behind->GetRoute(r, route);
+            if (!route || route->SegmentCount() < 1) return false;
+            route->GetSegment(1, segment);
+            return segment.Curve != nullptr;
+        };
         const float ownRoad = curve->RoadDistanceAt(distanceAlongPath);
         if (kind == 0 || kind == 4 || kind == 5) {
             IZvDrivableCurve* target = kind == 5 ? nullptr : FindTransitionTarget();
             if (kind == 5)
                 for (int32_t r = 1; r <= behind->RouteCount() && !target; ++r) {
                     IZvPathProbability* route = nullptr;
-                    behind->GetRoute(r, route);
-                    if (!route || route->Weight() != 0 || route->SegmentCount() < 1) continue;
                     PathDefinitionType segment;
-                    route->GetSegment(1, segment);
-                    if (segment.Curve && segment.Curve->EndLane() == curve->EndLane()) target = segment.Curve;
+                    if (!firstSegment(r, route, segment) || route->Weight() != 0) continue;
+                    if (segment.Curve->EndLane() == curve->EndLane()) target = segment.Curve;
                 }
             if (target && linkedCurve_[1] == target && carAhead[1]) {
                 float gap = carAhead[1]->currentEntry ? carAhead[1]->GetRoadDistanceUnlocked() - ownRoad : 0;
@@ -385,11 +391,8 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCars
             const float progress = distanceAlongPath - currentEntry->StartDistance;
             for (int32_t r = 1; r <= behind->RouteCount(); ++r) {
                 IZvPathProbability* route = nullptr;
-                behind->GetRoute(r, route);
-                if (!route || route->SegmentCount() < 1) continue;
                 PathDefinitionType segment;
-                route->GetSegment(1, segment);
-                if (!segment.Curve) continue;
+                if (!firstSegment(r, route, segment)) continue;
                 if (kind == 4 && route->Weight() == 0 && segment.Curve->EndLane() != curve->EndLane())
                     continue;
                 if (kind == 5 && segment.Curve->StartLane() != curve->StartLane()) continue;
@@ -405,11 +408,8 @@ CarDriverClass* CarDriverClass::FindVehicleInFront(float& distance, bool letCars
         // it where they will join.
         for (int32_t r = 1; r <= behind->RouteCount(); ++r) {
             IZvPathProbability* route = nullptr;
-            behind->GetRoute(r, route);
-            if (!route || route->SegmentCount() < 1) continue;
             PathDefinitionType segment;
-            route->GetSegment(1, segment);
-            if (!segment.Curve || segment.Curve == curve) continue;
+            if (!firstSegment(r, route, segment) || segment.Curve == curve) continue;
             for (auto* c = static_cast<CarDriverClass*>(segment.Curve->FirstDriver()); c;
                  c = c->NextCarOn(segment.Curve)) {
                 if (c == this || c->Finished || c->JoinedCurve() != curve || !c->PastMergeLine()) continue;
