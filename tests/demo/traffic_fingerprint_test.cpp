@@ -33,7 +33,8 @@ TEST_F(DemoTrafficFingerprint, EveryCarDoesWhatItDidBefore) {
 }
 
 // The benchmark's 6 x 6 grid of signalled crossings, two lanes each way, busy: queues at every light.
-class GridTrafficFingerprint : public ::testing::Test {
+// Opened and closed as the demo's suite is, from a package of its own.
+class GridTrafficFingerprint : public demo_scene::DemoSuite {
 protected:
     static void SetUpTestSuite() {
         StartProgramOffscreen();
@@ -45,19 +46,10 @@ protected:
             0);
         project = demo_scene::OpenAndGenerate(demo_scene::UnpackPackage(package, work->Path())).release();
     }
-    static void TearDownTestSuite() {
-        CurrentProject = nullptr;
-        delete project;
-        project = nullptr;
-        delete work;
-        work = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(project);
-        CurrentProject = project;
+        DemoSuite::SetUp();
     }
-    inline static test_support::TempFolder* work = nullptr;
-    inline static ProjectClass* project = nullptr;
 };
 
 TEST_F(GridTrafficFingerprint, EveryCarDoesWhatItDidBefore) {
