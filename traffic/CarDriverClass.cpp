@@ -92,7 +92,7 @@ void CarDriverClass::FreeChainFrom(DrivingCurveDetailsClass* entry) {
     }
 }
 
-void CarDriverClass::Trace(const char* format, ...) {
+void CarDriverClass::TraceOut(const char* format, ...) {
     const bool toLog = TrafficTraceEnabled.load(std::memory_order_relaxed);
     if (!debug && !toLog) return;
     char buffer[1024];
@@ -625,20 +625,13 @@ void CarDriverClass::HandOnQueueMarks(IZvDrivableCurve* curve, int32_t linkSet, 
     queueMarks_[linkSet].reset();
 }
 
-int32_t CarDriverClass::CurveLinkIndex(IZvDrivableCurve* curve) const {
-    if (curve && curve == linkedCurve_[0]) return 0;
-    if (curve && curve == linkedCurve_[1]) return 1;
+void CarDriverClass::NotLinkedTo() {
     ZvAssertFail("invalid path", __FILE__, __LINE__);
 }
 
-float CarDriverClass::DistanceOnCurve(IZvDrivableCurve* curve) {
-    if (CurveLinkIndex(curve) == 0) return distanceAlongPath;
+float CarDriverClass::DistanceOnSecondCurve(IZvDrivableCurve* curve) {
     IZvDrivableCurve* current = linkedCurve_[0];
     return curve->CurveDistanceAtRoadDistance(current->RoadDistanceAt(distanceAlongPath));
-}
-
-CarDriverClass* CarDriverClass::NextCarOn(IZvDrivableCurve* curve) const {
-    return carAhead[CurveLinkIndex(curve)];
 }
 
 void CarDriverClass::SetCarAheadOn(IZvDrivableCurve* curve, CarDriverClass* driver) {
