@@ -220,8 +220,12 @@ void CarDriverClass::SpeedCheck() {
         p_accel = std::min(p_accel, d);
     }
     const float step = p_speed * 0.5f;
+    // A car at rest probes the one point it stands on six times over. Within its entry that is one
+    // sample, read once; at the entry's end the look may choose a route, so it is asked each time.
+    const bool sameLook = step == 0 && currentEntry && !(currentEntry->EndDistance - distanceAlongPath < 0);
+    float curveSpeed = 0;
     for (int32_t i = 1; i <= 6; ++i) {
-        const float curveSpeed = ProbeCurveSpeed(i - 1, float(i) * step);
+        if (i == 1 || !sameLook) curveSpeed = ProbeCurveSpeed(i - 1, float(i) * step);
         if (Finished) break;
         if (curveSpeed < p_speed) p_accel = std::min(p_accel, (curveSpeed - p_speed) / (float(i) * 0.5f));
     }
