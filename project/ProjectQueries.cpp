@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
@@ -305,15 +306,19 @@ void ProjectClass::DropInstancesToGround() {
 
 void ProjectClass::RaiseTerrain(bool add, double value) {
     if (!terrain) return;
-    for (int32_t i = 1; i <= GridSizeX - 1; ++i)
-        for (int32_t j = 1; j <= GridSizeZ - 1; ++j) {
-            VertexType& vertex = terrain->Vertex(i, j);
-            if (vertex.selection <= 0) continue;
-            vertex.position.y = float(add ? vertex.position.y + value : value);
-            if (groundPatchs) groundPatchs->UpdateEdgePointHeight(vertex.position);
-        }
-    if (groundPatchs) groundPatchs->RebuildPatches();
-    terrain->RecalculateNormals();
+    {
+        // The traffic step reads heights: it sees the ground before the edit or after it, planes included.
+        TerrainClass::EditScope edit(*terrain);
+        for (int32_t i = 1; i <= GridSizeX - 1; ++i)
+            for (int32_t j = 1; j <= GridSizeZ - 1; ++j) {
+                if (std::as_const(*terrain).Vertex(i, j).selection <= 0) continue;
+                VertexType& vertex = terrain->Vertex(i, j);
+                vertex.position.y = float(add ? vertex.position.y + value : value);
+                if (groundPatchs) groundPatchs->UpdateEdgePointHeight(vertex.position);
+            }
+        if (groundPatchs) groundPatchs->RebuildPatches();
+        terrain->RecalculateNormals();
+    }
     terrain->AssignPolygonTextures(TextureMainView, 0);
     DropInstancesToGround();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
@@ -32,7 +33,7 @@ void ProjectSceneBounds(const ProjectClass& project, ZvPointType& centre, double
     if (project.terrain && GridSizeX > 1 && GridSizeZ > 1)
         for (int32_t i : {1, GridSizeX})
             for (int32_t j : {1, GridSizeZ}) {
-                const ZvPointType& v = project.terrain->Vertex(i, j).position;
+                const ZvPointType& v = std::as_const(*project.terrain).Vertex(i, j).position;
                 take(v.x, v.y, v.z);
             }
     for (int32_t r = 1; r <= project.GetRoadCount(); ++r) {

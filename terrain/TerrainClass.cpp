@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Export.h"
@@ -67,14 +69,24 @@ struct TerrainCellBlock {
 
 struct TerrainClass::CellArena {
     int32_t columns, rows;
+    std::unique_ptr<HeightRecord[], FreeDeleter> heights;
     TerrainCellBlock* blocks;
     size_t built = 0;
-    std::unique_ptr<PlanePair[]> planes;
 
     CellArena(int32_t columns, int32_t rows)
-        : columns(columns), rows(rows), blocks(static_cast<TerrainCellBlock*>(::operator new(
-                                            sizeof(TerrainCellBlock) * size_t(columns) * size_t(rows)))),
-          planes(new PlanePair[size_t(columns) * size_t(rows)]) {}
+        : columns(columns), rows(rows), heights(NewHeightRecords(size_t(columns) * size_t(rows))),
+          blocks(static_cast<TerrainCellBlock*>(
+              ::operator new(sizeof(TerrainCellBlock) * size_t(columns) * size_t(rows)))) {}
+    // Every record stays unusable until its cell's planes are copied.
+    static HeightRecord* NewHeightRecords(size_t count) {
+        auto* records = static_cast<HeightRecord*>(
+            std::aligned_alloc(alignof(HeightRecord), count * sizeof(HeightRecord)));
+        if (!records) throw std::bad_alloc();
+        HeightRecord none{};
+        none.x1 = std::numeric_limits<float>::quiet_NaN();
+        std::uninitialized_fill_n(records, count, none);
+        return records;
+    }
     ~CellArena() {
         while (built > 0) {
             TerrainCellBlock& k = blocks[--built];
@@ -91,8 +103,8 @@ struct TerrainClass::CellArena {
     TerrainCellBlock& At(int32_t i, int32_t j) const {
         return blocks[size_t(i - 1) * size_t(rows) + size_t(j - 1)];
     }
-    PlanePair& PlanesAt(int32_t i, int32_t j) const {
-        return planes[size_t(i - 1) * size_t(rows) + size_t(j - 1)];
+    HeightRecord& HeightsAt(int32_t i, int32_t j) const {
+        return heights[size_t(i - 1) * size_t(rows) + size_t(j - 1)];
     }
 };
 
@@ -116,9 +128,15 @@ TerrainClass::~TerrainClass() {
 }
 
 VertexType& TerrainClass::Vertex(int32_t i, int32_t j) {
-    if (i < 1 || i > TerrainGridCapacity || j < 1 || j > TerrainGridCapacity) throw ERangeError();
+    VertexType& v = GridVertex(i, j);
     // The caller may write the vertex.
     NoteGroundChanged();
+    DropHeightRecords(i, j);
+    return v;
+}
+
+VertexType& TerrainClass::GridVertex(int32_t i, int32_t j) {
+    if (i < 1 || i > TerrainGridCapacity || j < 1 || j > TerrainGridCapacity) throw ERangeError();
     if (!vertices_) {
         void* p = std::calloc(size_t(TerrainGridCapacity) * TerrainGridCapacity, sizeof(VertexType));
         if (!p) throw std::bad_alloc();
@@ -172,21 +190,16 @@ bool TerrainClass::InFirstBaseTriangle(const VertexType* v00, double x, double z
     return TerrainGridClass::LeansToFirstBaseTriangle(x, z);
 }
 
-bool TerrainClass::BaseHeightAtByRule(int32_t i, int32_t j, double x, double z, double& height) const {
-    if (!cells_ || i < 1 || j < 1 || i > cells_->columns || j > cells_->rows) return false;
-    if (!basePristine_) {
+double TerrainClass::BaseHeightAtByRule(int32_t i, int32_t j, double x, double z) const {
+    if (!cells_ || i < 1 || j < 1 || i > cells_->columns || j > cells_->rows) return 0;
+    const HeightRecord& cell = cells_->HeightsAt(i, j);
+    if (!basePristine_ || std::isnan(cell.x1)) {
         const PolygonClass* t = BasePolygonAt(i, j, x, z);
-        if (!t) return false;
-        height = t->HeightAt(x, z);
-        return true;
+        return t ? t->HeightAt(x, z) : 0;
     }
-    const PlanePair& cell = cells_->PlanesAt(i, j);
-    const ZvPointType& corner = vertices_[CellPlace(i, j)].position;
-    // As the inline test, with the box and the margins apart: points near an edge, beyond it or on a
-    // cell off the square.
-    const double X0 = corner.x, Z0 = corner.z, X1 = cell.x1, Z1 = cell.z1;
+    // As the inline test, with the box and the margins apart: points near an edge or beyond it.
+    const double X0 = cell.x0, Z0 = cell.z0, X1 = cell.x1, Z1 = cell.z1;
     const double W = X1 - X0, D = Z1 - Z0;
-    const int32_t square = int32_t(W > 0) & int32_t(D > 0);
     const double dx0 = x - X0, dx1 = X1 - x, dz0 = z - Z0, dz1 = Z1 - z;
     const int32_t inBox = int32_t(std::min(std::min(dx0, dx1), std::min(dz0, dz1)) >= 0);
     const double margin = 1e-4 * (D * W);
@@ -196,25 +209,37 @@ bool TerrainClass::BaseHeightAtByRule(int32_t i, int32_t j, double x, double z, 
     const int32_t inB = inBox & int32_t(leastB > margin);
     const int32_t outB = (1 - inBox) | int32_t(leastB < -margin);
     const int32_t inA = inBox & int32_t(leastA > margin);
-    const int32_t clear = square & (inB | (outB & inA));
-    const float* plane = inB ? cell.b : cell.a;
-    if (!clear) [[unlikely]]
-        plane = InFirstBaseTriangle(&vertices_[CellPlace(i, j)], x, z) ? cell.b : cell.a;
-    height = PolygonClass::PlaneHeightAt(ZvPointType{plane[0], plane[1], plane[2], 1}, corner, x, z);
-    return true;
+    const int32_t clear = inB | (outB & inA);
+    const bool b = clear ? inB : InFirstBaseTriangle(&vertices_[CellPlace(i, j)], x, z);
+    return cell.HeightAt(size_t(!b), x, z);
 }
 
 void TerrainClass::MirrorBasePlanes(int32_t i, int32_t j) {
     const TerrainCellBlock& k = cells_->At(i, j);
-    const ZvPointType& a = Vertex(i, j).position;
-    const ZvPointType& b = Vertex(i, j + 1).position;
-    const ZvPointType& c = Vertex(i + 1, j).position;
-    const ZvPointType& d = Vertex(i + 1, j + 1).position;
+    const ZvPointType& a = GridVertex(i, j).position;
+    const ZvPointType& b = GridVertex(i, j + 1).position;
+    const ZvPointType& c = GridVertex(i + 1, j).position;
+    const ZvPointType& d = GridVertex(i + 1, j + 1).position;
     const bool square = b.x == a.x && d.x == c.x && c.z == a.z && d.z == b.z && c.x > a.x && b.z > a.z;
     // Not a number fails every comparison of the fast test, which then leaves the point to the whole rule.
     const float x1 = square ? c.x : std::numeric_limits<float>::quiet_NaN();
-    cells_->PlanesAt(i, j) = {
-        {k.b.plane.x, k.b.plane.y, k.b.plane.z}, {k.a.plane.x, k.a.plane.y, k.a.plane.z}, x1, b.z};
+    const auto plane = [](const PolygonClass& t) {
+        return std::array<float, 3>{t.plane.x, t.plane.y, t.plane.z};
+    };
+    cells_->HeightsAt(i, j) = {
+        {plane(k.b), plane(k.a)},
+        {PolygonClass::PlaneOffset(k.b.plane, a), PolygonClass::PlaneOffset(k.a.plane, a)},
+        a.x,
+        a.z,
+        x1,
+        b.z};
+}
+
+void TerrainClass::DropHeightRecords(int32_t i, int32_t j) {
+    if (!cells_) return;
+    for (int32_t ci = std::max(i - 1, 1); ci <= std::min(i, cells_->columns); ++ci)
+        for (int32_t cj = std::max(j - 1, 1); cj <= std::min(j, cells_->rows); ++cj)
+            cells_->HeightsAt(ci, cj).x1 = std::numeric_limits<float>::quiet_NaN();
 }
 
 std::unique_lock<std::shared_mutex> TerrainClass::LockAlone() const {
@@ -241,8 +266,8 @@ void TerrainClass::ClearBatches() {
 void TerrainClass::FreeCellsAndBlocks() {
     basePristine_ = false;
     NoteGroundChanged();
-    planes_ = nullptr;
-    planeColumns_ = planeRows_ = 0;
+    heights_ = nullptr;
+    heightColumns_ = heightRows_ = 0;
     // The batches point at the cells' triangles.
     ClearBatches();
     FreeCullingBlocks();
@@ -258,10 +283,10 @@ void TerrainClass::BuildGrid() {
     const int32_t nx = GridSizeX, nz = GridSizeZ;
     for (int32_t i = 2; i <= nx; ++i)
         for (int32_t j = 2; j <= nz; ++j) {
-            VertexType& v = Vertex(i, j);
+            VertexType& v = GridVertex(i, j);
             if (v.position.z == 0 && v.position.y == 0) {
                 v.position.x = static_cast<float>((i - 1) * gridDeltaX);
-                v.position.y = Vertex(i - 1, j - 1).position.y;
+                v.position.y = GridVertex(i - 1, j - 1).position.y;
                 v.position.z = static_cast<float>((j - 1) * gridDeltaZ);
             }
         }
@@ -275,15 +300,17 @@ void TerrainClass::BuildGrid() {
     };
     if (nx >= 2 && nz >= 2) {
         cells_.reset(new CellArena(nx - 1, nz - 1));
-        planes_ = cells_->planes.get();
-        planeColumns_ = cells_->columns;
-        planeRows_ = cells_->rows;
+        heights_ = cells_->heights.get();
+        heightColumns_ = cells_->columns;
+        heightRows_ = cells_->rows;
         for (int32_t i = 1; i <= nx - 1; ++i)
             for (int32_t j = 1; j <= nz - 1; ++j) {
                 auto* k = new (&cells_->At(i, j)) TerrainCellBlock(this, i, j);
                 ++cells_->built;
-                k->cell.AddPolygon(0, triangle(k->a, Vertex(i, j), Vertex(i + 1, j + 1), Vertex(i + 1, j)));
-                k->cell.AddPolygon(0, triangle(k->b, Vertex(i, j), Vertex(i, j + 1), Vertex(i + 1, j + 1)));
+                k->cell.AddPolygon(
+                    0, triangle(k->a, GridVertex(i, j), GridVertex(i + 1, j + 1), GridVertex(i + 1, j)));
+                k->cell.AddPolygon(
+                    0, triangle(k->b, GridVertex(i, j), GridVertex(i, j + 1), GridVertex(i + 1, j + 1)));
                 MirrorBasePlanes(i, j);
             }
         basePristine_ = true;
@@ -296,7 +323,7 @@ void TerrainClass::BuildGrid() {
 void TerrainClass::ZeroVertexNormals() {
     for (int32_t i = 1; i <= GridSizeX; ++i)
         for (int32_t j = 1; j <= GridSizeZ; ++j) {
-            VertexType& v = Vertex(i, j);
+            VertexType& v = GridVertex(i, j);
             v.normal.x = v.normal.y = v.normal.z = 0;
             v.normalCount = 0;
         }
@@ -306,7 +333,7 @@ void TerrainClass::ZeroVertexNormals() {
 void TerrainClass::AverageVertexNormals() {
     for (int32_t i = 1; i <= GridSizeX; ++i)
         for (int32_t j = 1; j <= GridSizeZ; ++j) {
-            VertexType& v = Vertex(i, j);
+            VertexType& v = GridVertex(i, j);
             if (v.normalCount == 0) continue;
             v.normal.x /= static_cast<float>(v.normalCount);
             v.normal.y /= static_cast<float>(v.normalCount);
@@ -541,7 +568,7 @@ void TerrainClass::Export(ExportClass& writer) {
     for (int32_t i = 1; i <= GridSizeX && GridSizeZ >= 1; ++i) {
         std::string text = "<";
         for (int32_t j = 1; j <= GridSizeZ; ++j) {
-            text += std::to_string(RoundHalfEven(double(Vertex(i, j).position.y) * 10));
+            text += std::to_string(RoundHalfEven(double(std::as_const(*this).Vertex(i, j).position.y) * 10));
             text += j < GridSizeZ ? ", " : ">";
         }
         writer.WriteRawValue("vertexGrid.point[" + std::to_string(i) + "]", text);

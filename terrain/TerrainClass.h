@@ -85,7 +85,8 @@ public:
     std::vector<std::vector<int32_t>> textureRows{1};
 
     // 1 <= i, j <= TerrainGridCapacity; anything else is a range error. The grid's memory is
-    // taken on first use.
+    // taken on first use. The caller may write the vertex: the height records of the cells that meet
+    // there are dropped, and heights come from their triangles until the planes are worked out again.
     VertexType& Vertex(int32_t i, int32_t j);
     const VertexType& Vertex(int32_t i, int32_t j) const;
     // The cell of column i and row j; nullptr where none exists, also outside the capacity.
@@ -93,9 +94,9 @@ public:
     // The base triangle of cell (i, j) under the plan position, as TerrainGridClass::PolygonAt
     // finds it; nullptr when the cell does not exist.
     PolygonClass* BasePolygonAt(int32_t i, int32_t j, double x, double z) const;
-    // That triangle's height at the plan position; false where there is none. Inline: height queries
-    // over many points cost what their steps cost.
-    inline bool BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const;
+    // That triangle's height at the plan position; 0 where there is none. Inline: height queries over
+    // many points cost what their steps cost.
+    [[gnu::always_inline]] inline double BaseHeightAt(int32_t i, int32_t j, double x, double z) const;
 
     void BuildGrid();
 
@@ -211,17 +212,23 @@ private:
     struct FreeDeleter {
         void operator()(void* p) const { std::free(p); }
     };
-    // What a height query needs of each cell's own pair, in the cells' order, 32 bytes each: it reads
-    // this and the first corner instead of the cell's large record and four corners. Small, so that
-    // random queries over the largest grid keep their pages in the address cache.
-    struct alignas(32) PlanePair {
-        float b[3], a[3]; // the planes of triangle B and triangle A
+    // What a height query needs of each cell's own pair, in the cells' order, one cache line each: a
+    // query anywhere on the grid reads this line and nothing else.
+    struct alignas(64) HeightRecord {
+        // Triangle B's plane, then triangle A's, and each one's offset through the first corner.
+        std::array<float, 3> planes[2];
+        double offsets[2];
+        float x0, z0; // the first corner's plan position
         // The plan position of the far corner; not a number when the four corners stand on no square
-        // (or one of no area).
+        // (or one of no area), or when a corner may have been written since the record was made.
         float x1, z1;
+        double HeightAt(size_t k, double x, double z) const {
+            return PolygonClass::PlaneHeightAt(planes[k].data(), offsets[k], x, z);
+        }
     };
-    // BaseHeightAt by the whole containment rule, for cells off the square and points near an edge.
-    bool BaseHeightAtByRule(int32_t i, int32_t j, double x, double z, double& height) const;
+    // BaseHeightAt by the whole containment rule, for points near an edge; cells without a usable
+    // record ask their triangles.
+    double BaseHeightAtByRule(int32_t i, int32_t j, double x, double z) const;
     // The cells of one grid build, each beside its two base triangles, in column-major order.
     struct CellArena;
     struct ArenaDeleter {
@@ -232,8 +239,12 @@ private:
     }
     // Which of a built cell's pair holds the point: true for B, false for A.
     static bool InFirstBaseTriangle(const VertexType* v00, double x, double z);
-    // Copies the planes of cell (i, j)'s own pair where height queries read them.
+    // Copies the planes of cell (i, j)'s own pair and its first corner where height queries read them.
     void MirrorBasePlanes(int32_t i, int32_t j);
+    // The records of the cells around vertex (i, j) stop answering.
+    void DropHeightRecords(int32_t i, int32_t j);
+    // Vertex without dropping records, for the grid's own passes, which make them again afterwards.
+    VertexType& GridVertex(int32_t i, int32_t j);
     void FreeCullingBlocks();
     void FreeCellsAndBlocks();
     void ZeroVertexNormals();
@@ -257,23 +268,24 @@ private:
     double patchReach_ = 0;
     // Written on the user-interface thread only, like the fields it stands for.
     uint64_t groundChanges_ = 1;
-    // The arena's planes and its size; none without cells.
-    const PlanePair* planes_ = nullptr;
-    int32_t planeColumns_ = 0, planeRows_ = 0;
+    // The arena's height records and its size; none without cells.
+    HeightRecord* heights_ = nullptr;
+    int32_t heightColumns_ = 0, heightRows_ = 0;
 };
 
-inline bool TerrainClass::BaseHeightAt(int32_t i, int32_t j, double x, double z, double& height) const {
-    if (i < 1 || j < 1 || i > planeColumns_ || j > planeRows_) return false;
+inline double TerrainClass::BaseHeightAt(int32_t i, int32_t j, double x, double z) const {
+    // 1 <= i <= columns and 1 <= j <= rows, a test each.
+    if (uint32_t(i) - 1 >= uint32_t(heightColumns_) || uint32_t(j) - 1 >= uint32_t(heightRows_)) return 0;
     if (!basePristine_) [[unlikely]]
-        return BaseHeightAtByRule(i, j, x, z, height);
-    const PlanePair& cell = planes_[size_t(i - 1) * size_t(planeRows_) + size_t(j - 1)];
-    const ZvPointType& corner = vertices_[CellPlace(i, j)].position;
+        return BaseHeightAtByRule(i, j, x, z);
+    const HeightRecord& cell = heights_[size_t(i - 1) * size_t(heightRows_) + size_t(j - 1)];
     // The containment rule (PolygonClass::PlanSide on both triangles) worked out for corners that stand
     // on a square: the same products and comparisons, without the terms that are zero there, and "every
     // edge value beyond the margin" as "the least of them beyond it". Written without branches and short,
-    // so that the loads of the next queries overlap this one's; a point near an edge, or a cell off the
-    // square, goes through the whole rule.
-    const double X0 = corner.x, Z0 = corner.z, X1 = cell.x1, Z1 = cell.z1;
+    // so that the loads of the next queries overlap this one's (a branch on the record's values that went
+    // either way would wait for each load in turn); a point near an edge, or a cell off the square or
+    // without a record, goes through the whole rule.
+    const double X0 = cell.x0, Z0 = cell.z0, X1 = cell.x1, Z1 = cell.z1;
     const double W = X1 - X0, D = Z1 - Z0;
     const double dx0 = x - X0, dx1 = X1 - x, dz0 = z - Z0, dz1 = Z1 - z;
     const double margin = 1e-4 * (D * W);
@@ -281,11 +293,11 @@ inline bool TerrainClass::BaseHeightAt(int32_t i, int32_t j, double x, double z,
     // Every edge value beyond the margin puts the point inside the box, and W and D are then positive
     // (not a number fails every test); the diagonal then picks the triangle as the whole rule would.
     const double diagonalB = right - top, diagonalA = left - bottom;
-    const bool clear = std::min(std::min(left, right), std::min(top, bottom)) > margin &&
-                       (diagonalB > margin || (diagonalB < -margin && diagonalA > margin));
+    const bool inB = diagonalB > margin;
+    const auto least = [](double a, double b) { return b < a ? b : a; }; // by value, so without a branch
+    const bool clear = (least(least(left, right), least(top, bottom)) > margin) &
+                       (inB | ((diagonalB < -margin) & (diagonalA > margin)));
     if (!clear) [[unlikely]]
-        return BaseHeightAtByRule(i, j, x, z, height);
-    const float* plane = diagonalB > margin ? cell.b : cell.a;
-    height = PolygonClass::PlaneHeightAt(ZvPointType{plane[0], plane[1], plane[2], 1}, corner, x, z);
-    return true;
+        return BaseHeightAtByRule(i, j, x, z);
+    return cell.HeightAt(size_t(!inB), x, z);
 }

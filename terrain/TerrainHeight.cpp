@@ -26,6 +26,13 @@ namespace terrain_height {
     return GridSizeX >= 2 && GridSizeZ >= 2;
 }
 
+// The height beyond the grid's cells, 0, unless the index does not fit: that raises, as everywhere.
+[[gnu::noinline]] double BeyondTheCells(double x, double z) {
+    CellIndexOf(x, gridDeltaX);
+    CellIndexOf(z, gridDeltaZ);
+    return 0;
+}
+
 bool InsideInnerCells(int64_t i, int64_t j) {
     return 1 < i && i < GridSizeX - 1 && 1 < j && j < GridSizeZ - 1;
 }
@@ -84,13 +91,12 @@ PolygonClass* TerrainPolygonAt(const TerrainClass& terrain, double x, double z) 
 
 double TerrainHeightAt(const TerrainClass& terrain, double x, double z) {
     if (!terrain_height::HasCells()) return 0;
-    // Queries over many points cost what their steps cost: every one here is inline.
-    const int32_t i = terrain_height::CellIndexOf(x, gridDeltaX),
-                  j = terrain_height::CellIndexOf(z, gridDeltaZ);
-    double height;
-    if (i < 1 || i >= GridSizeX || j < 1 || j >= GridSizeZ || !terrain.BaseHeightAt(i, j, x, z, height))
-        return 0;
-    return height;
+    // Queries over many points cost what their steps cost: every one here is inline, and the grid's
+    // cells are one test per axis, -1 < q < size - 1 being 1 <= trunc(q) + 1 < size.
+    const double qx = x / gridDeltaX, qz = z / gridDeltaZ;
+    if (qx > -1 && qx < GridSizeX - 1 && qz > -1 && qz < GridSizeZ - 1) [[likely]]
+        return terrain.BaseHeightAt(int32_t(qx) + 1, int32_t(qz) + 1, x, z);
+    return terrain_height::BeyondTheCells(x, z);
 }
 
 PolygonClass* TerrainPolygonAtSearchingNeighbours(const TerrainClass& terrain, double x, double z) {

@@ -104,6 +104,10 @@ public:
     double HeightAt(double x, double z) const;
     // The same from a plane and one corner, for callers that keep them apart from the triangle.
     static double PlaneHeightAt(const ZvPointType& plane, const ZvPointType& corner, double x, double z);
+    // The plane's offset through the corner, and the height from it and the plane's x, y and z: the
+    // same sums, for callers that keep the offset.
+    static double PlaneOffset(const ZvPointType& plane, const ZvPointType& corner);
+    static double PlaneHeightAt(const float* xyz, double offset, double x, double z);
     double HeightAt(const TPoint2D& p) const { return HeightAt(p.x, p.y); }
     bool ContainsPlanPoint(const TPoint2D& p) const;
     // The same test for the plan positions (x, z) of three corners.
@@ -143,10 +147,18 @@ public:
 };
 
 // Height queries call these once per point; defined here so that they inline.
+inline double PolygonClass::PlaneOffset(const ZvPointType& plane, const ZvPointType& c) {
+    return double(plane.x) * c.x + double(plane.y) * c.y + double(plane.z) * c.z;
+}
+
+inline double PolygonClass::PlaneHeightAt(const float* xyz, double offset, double x, double z) {
+    return (offset - double(xyz[0]) * x - double(xyz[2]) * z) / double(xyz[1]);
+}
+
 inline double PolygonClass::PlaneHeightAt(const ZvPointType& plane, const ZvPointType& c, double x,
                                           double z) {
-    const double d = double(plane.x) * c.x + double(plane.y) * c.y + double(plane.z) * c.z;
-    return (d - double(plane.x) * x - double(plane.z) * z) / double(plane.y);
+    const float xyz[3] = {plane.x, plane.y, plane.z};
+    return PlaneHeightAt(xyz, PlaneOffset(plane, c), x, z);
 }
 
 inline double PolygonClass::HeightAt(double x, double z) const {

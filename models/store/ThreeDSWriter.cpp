@@ -194,14 +194,13 @@ WeldedVertexRecord* NamedObjectClass::AddVertex(double x, double y, double z, do
     vertices_.push_back(std::make_unique<WeldedVertexRecord>(key));
     WeldedVertexRecord* rec = vertices_.back().get();
     vertexOrder_.emplace(rec, rec);
+    vertexPlace_.Forget();
     return rec;
 }
 
 const WeldedVertexRecord* NamedObjectClass::GetVertex(int32_t i) const {
     if (i < 1 || i > GetVertexCount()) return nullptr;
-    auto it = vertexOrder_.begin();
-    std::advance(it, i - 1);
-    return it->second;
+    return vertexPlace_.At(vertexOrder_, i)->second;
 }
 
 TriangleRecord* NamedObjectClass::AddTriangle(WeldedVertexRecord* first, WeldedVertexRecord* second,
@@ -215,14 +214,13 @@ TriangleRecord* NamedObjectClass::AddTriangle(WeldedVertexRecord* first, WeldedV
     triangleStore_.push_back(std::move(t));
     // multimap puts a new key after the equal ones already stored
     triangles_.emplace(rec, rec);
+    trianglePlace_.Forget();
     return rec;
 }
 
 bool NamedObjectClass::GetTriangle(int32_t j, TriangleRecord& record) const {
     if (j < 1 || j > GetTriangleCount()) return false;
-    auto it = triangles_.begin();
-    std::advance(it, j - 1);
-    record = *it->second;
+    record = *trianglePlace_.At(triangles_, j)->second;
     return true;
 }
 

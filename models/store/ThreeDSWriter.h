@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,6 +93,30 @@ struct VertexLess {
 struct TriangleLess {
     bool operator()(const TriangleRecord* a, const TriangleRecord* b) const;
 };
+// Reads a sorted map by 1-based place. Each read walks from the nearest of the start, the end and the
+// place read last, so reading the places in order costs one pass. Whoever inserts calls Forget.
+template <class Map> class MapPlace {
+public:
+    typename Map::const_iterator At(const Map& map, int32_t i) {
+        const int32_t n = static_cast<int32_t>(map.size());
+        const int32_t fromStart = i - 1, fromEnd = n - i,
+                      fromLast = place_ ? (i > place_ ? i - place_ : place_ - i) : n;
+        if (fromStart <= fromLast && fromStart <= fromEnd) {
+            at_ = std::next(map.begin(), fromStart);
+        } else if (fromEnd <= fromLast) {
+            at_ = std::prev(map.end(), fromEnd + 1);
+        } else {
+            at_ = i > place_ ? std::next(at_, i - place_) : std::prev(at_, place_ - i);
+        }
+        place_ = i;
+        return at_;
+    }
+    void Forget() { place_ = 0; }
+
+private:
+    typename Map::const_iterator at_{};
+    int32_t place_ = 0; // none
+};
 } // namespace threedswriter
 
 // One mesh object: welded vertices and triangles in sorted order.
@@ -112,11 +137,11 @@ public:
                                 WeldedVertexRecord* third, MaterialRecord* material);
 
     int32_t GetVertexCount() const { return static_cast<int32_t>(vertexOrder_.size()); }
-    // 1-based, vertex order.
+    // 1-based, vertex order; nullptr outside 1..count. Walks on from the vertex read last, so not for
+    // readers on two threads at once.
     const WeldedVertexRecord* GetVertex(int32_t i) const;
     int32_t GetTriangleCount() const { return static_cast<int32_t>(triangles_.size()); }
-    // 1-based, list order; false outside 1..count. Walks the list from its start: to read
-    // every triangle use ForEachTriangle.
+    // 1-based, list order; false outside 1..count. Walks on from the triangle read last, as GetVertex.
     bool GetTriangle(int32_t j, TriangleRecord& record) const;
     // Every triangle in list order, in one pass.
     template <class F> void ForEachTriangle(F&& f) const {
@@ -129,9 +154,14 @@ public:
 private:
     bool withTextureCoordinates_;
     std::vector<std::unique_ptr<WeldedVertexRecord>> vertices_;
-    std::multimap<const WeldedVertexRecord*, WeldedVertexRecord*, threedswriter::VertexLess> vertexOrder_;
+    using VertexMap =
+        std::multimap<const WeldedVertexRecord*, WeldedVertexRecord*, threedswriter::VertexLess>;
+    using TriangleMap = std::multimap<const TriangleRecord*, TriangleRecord*, threedswriter::TriangleLess>;
+    VertexMap vertexOrder_;
     std::vector<std::unique_ptr<TriangleRecord>> triangleStore_;
-    std::multimap<const TriangleRecord*, TriangleRecord*, threedswriter::TriangleLess> triangles_;
+    TriangleMap triangles_;
+    mutable threedswriter::MapPlace<VertexMap> vertexPlace_;
+    mutable threedswriter::MapPlace<TriangleMap> trianglePlace_;
 };
 
 class _3dsModelClass : public _3dsObjectClass {

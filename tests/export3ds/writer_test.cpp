@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -239,6 +240,51 @@ TEST_F(ThreeDSWriterTest, TrianglesSortedAndGroupedByMaterial) {
     const Chunk& bareMesh = *objects[1]->Find(0x4100);
     EXPECT_EQ(bareMesh.Ids(), (std::vector<uint16_t>{0x4110, 0x4120}));
     EXPECT_TRUE(bareMesh.Find(0x4120)->children.empty()) << "no material, no group";
+}
+
+// Reading by place walks on from the last place read: every read, in any order and after more
+// vertices and triangles came in, answers what the written file numbers that place.
+TEST_F(ThreeDSWriterTest, ReadingByPlaceAnswersTheWrittenOrder) {
+    _3dsModelClass model;
+    MaterialRecord* red = model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, "");
+    MaterialRecord* green = model.AddMaterial(ColourNotSet, 0x00FF00, ColourNotSet, -1, -1, 5, "");
+    NamedObjectClass* obj = model.AddObject(true);
+    std::mt19937 rng(3);
+    std::vector<WeldedVertexRecord*> added;
+    auto add = [&](int count) {
+        // Few distinct x, so that y, z and u decide the order too; triangles may repeat.
+        std::uniform_int_distribution<int> small(0, 3);
+        for (int k = 0; k < count; ++k)
+            added.push_back(obj->AddVertex(small(rng), small(rng), small(rng), small(rng) / 4.0, 0));
+        std::uniform_int_distribution<size_t> pick(0, added.size() - 1);
+        for (int k = 0; k < count; ++k)
+            obj->AddTriangle(added[pick(rng)], added[pick(rng)], added[pick(rng)], k % 3 ? red : green);
+    };
+    for (int round = 0; round < 3; ++round) {
+        add(40);
+        const int vertices = obj->GetVertexCount(), triangles = obj->GetTriangleCount();
+        std::vector<int> places;
+        for (int i = 1; i <= std::max(vertices, triangles); ++i)
+            places.push_back(i);
+        for (int i = std::max(vertices, triangles); i >= 1; --i)
+            places.push_back(i);
+        std::uniform_int_distribution<int> anywhere(1, std::max(vertices, triangles));
+        for (int k = 0; k < 200; ++k)
+            places.push_back(anywhere(rng));
+        // The write numbers the records in the maps' order.
+        Write(model);
+        int wrong = 0;
+        for (int i : places) {
+            const WeldedVertexRecord* v = obj->GetVertex(i);
+            if (i <= vertices) wrong += !v || v->Number != i - 1;
+            TriangleRecord t;
+            if (i <= triangles) wrong += !obj->GetTriangle(i, t) || t.Number != i - 1;
+        }
+        EXPECT_EQ(obj->GetVertex(vertices + 1), nullptr);
+        TriangleRecord none;
+        EXPECT_FALSE(obj->GetTriangle(triangles + 1, none));
+        EXPECT_EQ(wrong, 0) << "round " << round;
+    }
 }
 
 TEST_F(ThreeDSWriterTest, SixteenBitCountsAreNeverTruncated) {

@@ -60,13 +60,19 @@ TEST_F(HeightTest, HeightsMatchAnIndependentBarycentricModel) {
 
 // The plain height is the height of the base triangle that the containment rule finds under the point,
 // to the last bit: on a fresh grid, after a corner's height changed without its planes being worked
-// out again, and on cells whose corners do not stand on a square (a first row read short leaves
-// corners at the origin).
+// out again, after the program raised selected corners, and on cells whose corners do not stand on a
+// square (a first row read short leaves corners at the origin).
 TEST_F(HeightTest, TheHeightIsThatOfTheTriangleFoundUnderThePoint) {
     struct Case {
         const char* name;
         std::function<void(TerrainClass&)> change;
         bool shortFirstRow;
+    };
+    const auto raise = [this](TerrainClass& t, bool add, double value) {
+        for (int i = 3; i <= 6; ++i)
+            for (int j = 2; j <= 5; ++j)
+                t.Vertex(i, j).selection = 1;
+        project->RaiseTerrain(add, value);
     };
     const std::vector<Case> cases = {
         {"fresh", [](TerrainClass&) {}, false},
@@ -76,6 +82,18 @@ TEST_F(HeightTest, TheHeightIsThatOfTheTriangleFoundUnderThePoint) {
          [](TerrainClass& t) {
              t.Vertex(4, 3).position.y += 7;
              t.RecalculateNormals();
+         },
+         false},
+        {"raised, then set",
+         [&](TerrainClass& t) {
+             raise(t, true, 3.25);
+             raise(t, false, -40.5);
+         },
+         false},
+        {"a height changed after a raise",
+         [&](TerrainClass& t) {
+             raise(t, true, 11);
+             t.Vertex(5, 4).position.y = 1;
          },
          false},
         {"corners off the square", [](TerrainClass&) {}, true},
@@ -294,6 +312,9 @@ TEST_F(HeightTest, ModelsThatStayOnTheGroundAskTheTerrain) {
 // a height of the ground as it was at some time.
 TEST_F(HeightTest, TheWorkerReadsHeightsWhileTheGridIsEdited) {
     TerrainClass& t = LoadSloped();
+    for (int i = 2; i < 9; ++i)
+        t.Vertex(i, 4).selection = 1;
+    t.RecalculateNormals();
     std::atomic<bool> done{false};
     std::atomic<int> steps{0}, caught{0}, wild{0};
     std::thread worker([&] {
@@ -315,7 +336,10 @@ TEST_F(HeightTest, TheWorkerReadsHeightsWhileTheGridIsEdited) {
         }
     });
     for (int round = 0; round < 200; ++round) {
-        {
+        // By hand, or as the program raises the selected corners.
+        if (round % 2) {
+            project->RaiseTerrain(false, 100 + (round % 7) * 50);
+        } else {
             TerrainClass::EditScope edit(t);
             for (int i = 2; i < 9; ++i)
                 t.Vertex(i, 4).position.y = float(100 + (round % 7) * 50);
