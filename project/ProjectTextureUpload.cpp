@@ -112,8 +112,9 @@ void ProjectClass::UploadTextures(TZvOpenGL& view, bool full) {
 }
 
 void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {
-    // Chunks and ground cells draw with the sections' and rules' textures, whichever category holds
-    // them, and nothing marks those used: they are uploaded once the visibility pass has found them.
+    // Chunks draw with the sections' textures, whichever category holds them, and nothing marks those
+    // used: they are uploaded once the visibility pass has found them. The ground uploads its own as
+    // it draws.
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
             const RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
@@ -128,9 +129,6 @@ void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {
             for (size_t p = 1; p < chunk.polygons.size(); ++p)
                 EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
         }
-    if (terrain)
-        for (size_t b = 1; b < terrain->batchTextures.size(); ++b)
-            EnsureTextureUploaded(view, terrain->batchTextures[b], umPlain);
 }
 
 void ProjectClass::ShareOffscreenTextures(TZvOpenGL& view) {

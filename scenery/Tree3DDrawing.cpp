@@ -61,6 +61,7 @@ public:
         return p;
     }
     void Clear() { size_ = 0; }
+    float* Data() { return data_.get(); }
     const float* Data() const { return data_.get(); }
     size_t Size() const { return size_; }
 
@@ -156,10 +157,12 @@ struct FoliageBatch {
 // Kept between trees so that a frame grows its arrays once.
 FoliageBatch Foliage;
 
-// Rows of a branch's bark, gathered as interleaved texture coordinates, normals and corners and drawn in
-// one call under the current matrix, as each quad would have been on its own.
+// A tree's bark, gathered as interleaved texture coordinates, normals and corners. The arrays are pointed
+// at once a tree; each branch's rows are drawn as a range under the current matrix, as each quad would
+// have been on its own.
 struct BarkBatch {
     FloatBuffer corners; // s, t, normal, position: 8 floats a corner
+    size_t used = 0;
     float lastNormal[3] = {0, 0, 1};
     float lastTexCoord[2] = {0, 0};
     bool drawn = false;
@@ -177,23 +180,46 @@ struct BarkBatch {
         *out++ = v.z;
         return out;
     }
-    void Flush() {
-        const auto n = GLsizei(corners.Size() / 8);
+    void Point() { glInterleavedArrays(GL_T2F_N3F_V3F, 0, corners.Data()); }
+    // Room for the floats the tree is expected to draw.
+    void Begin(size_t expected) {
+        corners.Clear();
+        used = 0;
+        drawn = false;
+        if (expected > 0) corners.Extend(expected);
+        Point();
+    }
+    // Room for n more floats; the arrays follow the storage if it had to grow.
+    float* Take(size_t n) {
+        if (used + n > corners.Size()) {
+            corners.Extend(used + n - corners.Size());
+            Point();
+        }
+        float* p = corners.Data() + used;
+        used += n;
+        return p;
+    }
+    // Draws the corners from float `from` to the last taken.
+    void Draw(size_t from) {
+        const auto first = GLint(from / 8), n = GLsizei((used - from) / 8);
         if (n == 0) return;
-        glInterleavedArrays(GL_T2F_N3F_V3F, 0, corners.Data());
         if (DisplaySwitches[_WireFrame]) {
             for (GLsizei i = 0; i < n; i += 4)
-                glDrawArrays(GL_LINE_LOOP, i, 4);
+                glDrawArrays(GL_LINE_LOOP, first + i, 4);
         } else {
-            glDrawArrays(GL_QUADS, 0, n);
+            glDrawArrays(GL_QUADS, first, n);
         }
-        const float* last = corners.Data() + corners.Size() - 8;
+        const float* last = corners.Data() + used - 8;
         std::copy(last, last + 2, lastTexCoord);
         std::copy(last + 2, last + 5, lastNormal);
         drawn = true;
-        corners.Clear();
     }
 };
+
+// Floats of bark a branch draws: every row of its rings.
+size_t BarkFloats(const BranchClass& b) {
+    return b.sideCount > 0 && b.ringCount > 0 ? size_t(b.ringCount) * size_t(b.sideCount) * 32 : 0;
+}
 
 BarkBatch Bark;
 
@@ -270,7 +296,10 @@ void TrunkClass::DrawTree(TZvOpenGL& view, bool moveBranches, double dT, bool mo
     SetMaterialColour(TreeWhite);
     Bind(tree->barkTexture, view);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    Bark.drawn = false;
+    size_t expected = BarkFloats(*this);
+    for (int32_t i = 1; i <= branchCount; ++i)
+        expected += BarkFloats(*branches[size_t(i)]);
+    Bark.Begin(expected);
     Draw(view, tdkBark, dT, moveBranches, moveLeaves);
     glPopClientAttrib();
     if (Bark.drawn) {
@@ -351,7 +380,8 @@ void BranchClass::DrawBarkRows(int32_t from, int32_t to) {
     if (from > to || sideCount <= 0) return;
     tree3ddrawing::BarkBatch& bark = tree3ddrawing::Bark;
     const double repeat = tree->barkTextureRepeat;
-    float* out = bark.corners.Extend(size_t(to - from + 1) * size_t(sideCount) * 32);
+    const size_t start = bark.used;
+    float* out = bark.Take(size_t(to - from + 1) * size_t(sideCount) * 32);
     for (int32_t r = from; r <= to; ++r) {
         const auto c = float(repeat * r / ringCount), e = float(repeat * (r + 1) / ringCount);
         const TreeRingType& lower = rings[size_t(r)];
@@ -363,7 +393,7 @@ void BranchClass::DrawBarkRows(int32_t from, int32_t to) {
             out = bark.Put(out, lower, i, 0, c);
         }
     }
-    bark.Flush();
+    bark.Draw(start);
 }
 
 void BranchClass::DrawLeaves(TZvOpenGL& view, bool moveLeaves, double dT, int32_t from, int32_t to) {

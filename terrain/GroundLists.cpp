@@ -8,6 +8,7 @@
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/GLSurface.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/TerrainDrawing.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainPolygon.h"
 #include "view/opengl/Texture.h"
@@ -123,6 +124,8 @@ bool GroundListCache::Digest(TZvOpenGL& view, TerrainClass& terrain, int32_t blo
             h.Add(t);
             if (t->texture != lastTexture || !lastTexture) {
                 lastTexture = t->texture;
+                // Up before the list names it.
+                EnsureTextureUploaded(view, t->texture, umPlain);
                 lastName = t->texture ? t->texture->GetGLName(view) : 0;
             }
             h.Add(t->texture);
@@ -199,6 +202,8 @@ bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
         ++checkedLastFrame_;
         if (!Digest(view, terrain, visible_[k], digests_[k])) return false;
     }
+    // Uploads by the digests above changed only names that those digests already took in.
+    state_.textureNames = TextureClass::NameChanges();
     if (firstList_ == 0) {
         blocks_.assign(size_t(blocksX_) * size_t(blocksZ_), Block{});
         firstList_ = glGenLists(GLsizei(blocks_.size()));

@@ -6,14 +6,14 @@ class TerrainClass;
 class TerrainGridClass;
 class TZvOpenGL;
 
-// Display lists of the ground's base triangles, one per block of 5 x 5 cells, so that a frame hands
+// Display lists of the ground's base triangles, one per block of 10 x 10 cells, so that a frame hands
 // the driver a few hundred calls instead of every triangle again. A list is kept while the digest of
 // everything it drew (corners, normals, faces, textures and their names, switches) stays the same.
 // The digest is taken again only when the terrain's change count, the texture names or the switches
 // moved since the block was last checked, so a frame without edits hashes nothing.
 class GroundListCache {
 public:
-    static constexpr int32_t BlockCells = 5;
+    static constexpr int32_t BlockCells = 10;
 
     GroundListCache() = default;
     // A copy draws its own lists.

@@ -258,8 +258,11 @@ void TerrainClass::FreeCullingBlocks() {
 void TerrainClass::ClearBatches() {
     batchCounts.assign(1, 0);
     batchTextures.assign(1, nullptr);
-    batchPolygons.assign(1, {});
+    // The places keep their storage for the next walk; only the first batchCounts[b] are read.
+    if (batchPolygons.empty()) batchPolygons.emplace_back();
     listBatch.assign(1, 0);
+    visibleCells.clear();
+    batchesFilled = false;
     groundLists.ClearVisible();
 }
 

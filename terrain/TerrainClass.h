@@ -58,14 +58,19 @@ public:
     std::array<double, 2> topRight{};
     DegreesMinutesSecondsType east;
     DegreesMinutesSecondsType north;
-    // The visibility walk's per-texture batches, 1-based: batch b holds batchCounts[b] triangles
-    // from place 1 of batchPolygons[b]. listBatch: display lists of the visible patch cells, 1-based.
+    // Per-texture batches of the visible cells' triangles, 1-based: batch b holds batchCounts[b]
+    // triangles from place 1 of batchPolygons[b]. Filled only for a frame that the ground's lists
+    // cannot draw (FillBatches). listBatch: display lists of the visible patch cells, 1-based.
     std::vector<int32_t> batchCounts{0};
     std::vector<TextureClass*> batchTextures{nullptr};
     std::vector<std::vector<PolygonClass*>> batchPolygons{{}};
     std::vector<int32_t> listBatch{0};
     // Lists of the base triangles by block; the walk marks the blocks it draws.
     GroundListCache groundLists;
+    // The walk's visible cells with base triangles, in the walk's order, and whether the batches
+    // hold them yet.
+    std::vector<TerrainGridClass*> visibleCells;
+    bool batchesFilled = false;
     // Number of values in storedFaces ("polygonGrid.size").
     int32_t storedFaceCount = 0;
     // 1-based.
@@ -151,6 +156,8 @@ public:
     // Empties the batches and the display lists of the last walk.
     void ClearBatches();
     void AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell);
+    // Sorts the visible cells' triangles into the batches, once a walk, and uploads their textures.
+    void FillBatches(TZvOpenGL& view);
     void Draw(TZvOpenGL& view);
     void DrawTransparent(TZvOpenGL& view);
     int32_t BatchCount() const { return static_cast<int32_t>(batchTextures.size()) - 1; }

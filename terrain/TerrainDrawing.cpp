@@ -68,22 +68,35 @@ void TerrainClass::AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell) {
     }
     if (!cell.patchTriangles && cell.hideBase) return;
     if (!cell.patchTriangles) groundLists.MarkVisible(*this, cell);
-    for (PolygonClass* triangle = cell.FirstPolygon(); triangle; triangle = cell.NextPolygon()) {
-        TextureClass* texture = DrawingTexture(*triangle);
-        size_t b = 1;
-        while (b < batchTextures.size() && batchTextures[b] != texture)
-            ++b;
-        if (b == batchTextures.size()) {
-            batchTextures.push_back(texture);
-            batchCounts.push_back(0);
-            batchPolygons.emplace_back(1000);
+    // Sorted into batches only if the frame needs them: the lists draw most frames without.
+    visibleCells.push_back(&cell);
+    batchesFilled = false;
+}
+
+void TerrainClass::FillBatches(TZvOpenGL& view) {
+    if (batchesFilled) return;
+    batchesFilled = true;
+    batchCounts.assign(1, 0);
+    batchTextures.assign(1, nullptr);
+    for (TerrainGridClass* cell : visibleCells)
+        for (PolygonClass* triangle = cell->FirstPolygon(); triangle; triangle = cell->NextPolygon()) {
+            TextureClass* texture = DrawingTexture(*triangle);
+            size_t b = 1;
+            while (b < batchTextures.size() && batchTextures[b] != texture)
+                ++b;
+            if (b == batchTextures.size()) {
+                batchTextures.push_back(texture);
+                batchCounts.push_back(0);
+                if (batchPolygons.size() <= b) batchPolygons.emplace_back(1000);
+            }
+            int32_t& count = batchCounts[b];
+            std::vector<PolygonClass*>& places = batchPolygons[b];
+            ++count;
+            if (size_t(count) >= places.size()) places.resize(std::max<size_t>(1000, 2 * places.size()));
+            places[size_t(count)] = triangle;
         }
-        int32_t& count = batchCounts[b];
-        std::vector<PolygonClass*>& places = batchPolygons[b];
-        ++count;
-        if (size_t(count) >= places.size()) places.resize(places.size() + 1000);
-        places[size_t(count)] = triangle;
-    }
+    for (size_t b = 1; b < batchTextures.size(); ++b)
+        EnsureTextureUploaded(view, batchTextures[b], umPlain);
 }
 
 void TerrainClass::Draw(TZvOpenGL& view) {
@@ -104,6 +117,7 @@ void TerrainClass::Draw(TZvOpenGL& view) {
     if (texturing) glEnable(GL_TEXTURE_2D);
     const bool wire = DisplaySwitches[_WireFrame];
     const bool listed = MayUseGroundLists(view) && groundLists.Draw(view, *this);
+    if (!listed) FillBatches(view);
     for (size_t b = 1; b < batchTextures.size() && !listed; ++b) {
         const std::vector<PolygonClass*>& places = batchPolygons[b];
         if (texturing) {
@@ -139,6 +153,7 @@ void TerrainClass::Draw(TZvOpenGL& view) {
 }
 
 void TerrainClass::DrawTransparent(TZvOpenGL& view) {
+    FillBatches(view);
     std::vector<PolygonClass*> sorted(1, nullptr);
     const ZvPointType eye{view.Camera()->Eye.x, view.Camera()->Eye.y, view.Camera()->Eye.z, 1};
     for (size_t b = 1; b < batchTextures.size(); ++b)

@@ -534,3 +534,41 @@ TEST_F(Render, GroundListsFollowTheProgramsEditsAndHashNothingBetween) {
     EXPECT_NE(painted, raised);
     EXPECT_EQ(painted, oneByOne());
 }
+
+// A frame that the lists draw sorts no triangle into batches, and a texture that nothing has put into
+// the context yet is uploaded before a list names it: the picture is the one drawn triangle by triangle.
+TEST_F(Render, GroundListsUploadANewTextureAndLeaveTheBatchesEmpty) {
+    Scene({Straight(20, 50, 180, 50)});
+    TerrainClass& terrain = *project->terrain;
+    auto picture = [&] {
+        DrawProject();
+        return view->Surface()->ReadPixels(0, 0, W, H);
+    };
+    const std::vector<uint32_t> before = picture();
+    EXPECT_EQ(terrain.BatchCount(), 0);
+
+    const std::unique_ptr<TextureClass> blue = test_support::SolidTexture(0xFF2040E0, 0xFF2040E0);
+    for (int32_t i = 11; i <= 13; ++i)
+        for (PolygonClass* t = terrain.Cell(i, 5)->baseTriangles; t; t = t->next)
+            t->texture = blue.get();
+    terrain.NoteGroundChanged();
+    ASSERT_FALSE(blue->IsUploadedTo(*view));
+    const std::vector<uint32_t> listed = picture();
+    EXPECT_EQ(terrain.BatchCount(), 0);
+    EXPECT_TRUE(blue->IsUploadedTo(*view));
+    EXPECT_NE(listed, before);
+
+    PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
+    named.pickId = 7;
+    terrain.NoteGroundChanged();
+    EXPECT_EQ(picture(), listed);
+    EXPECT_GT(terrain.BatchCount(), 0);
+    named.pickId = 0;
+    terrain.NoteGroundChanged();
+    EXPECT_EQ(picture(), listed);
+    // The texture goes before the scene.
+    for (int32_t i = 11; i <= 13; ++i)
+        for (PolygonClass* t = terrain.Cell(i, 5)->baseTriangles; t; t = t->next)
+            t->texture = green.get();
+    terrain.NoteGroundChanged();
+}
