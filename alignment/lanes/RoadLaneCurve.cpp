@@ -163,6 +163,12 @@ void RoadLaneCurveClass::CopyInto(RoadLaneCurveClass& target) const {
 // ---------------------------------------------------------------------------
 // Building
 
+void RoadLaneCurveClass::Reserve(int32_t count) {
+    const size_t size = size_t(std::max(last_, 0)) + 1 + size_t(std::max(count, 0));
+    points_.reserve(size);
+    samples_.reserve(size);
+}
+
 void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float bankAngle,
                                   int32_t roadModelIndex) {
     if (last_ >= 1 && VectorDistanceSquared(At(last_).Position, point) < 1e-6f) return;
