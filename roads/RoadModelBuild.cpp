@@ -361,12 +361,13 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
 void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
     RoadModelArrayType& models = road.models;
     if ((flags & _rmTunnel) && (models.back().flags & _rmTunnelCovers)) return;
-    std::swap(S.dropped, models.back());
+    // The station becomes the dropped one; the storage of the one before serves the next station.
+    spare_ = std::move(S.dropped);
+    S.dropped = std::move(models.back());
     const RoadModelType& m = S.dropped;
     const bool ownOutline =
         !(flags & (_rmBridge | _rmIntersection)) && !((flags & _rmTunnel) && !(m.flags & _rmTunnelExposed));
     if (ownOutline) road.terrainCrossings.RemoveLastPoints();
-    spare_ = std::move(models.back());
     models.pop_back();
     road_model_build::ClearKeepingStorage(spare_);
 }
