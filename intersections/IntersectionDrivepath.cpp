@@ -180,6 +180,7 @@ void IntersectionDrivepathClass::AppendPathPoints() {
     if (!LaneCurve) return;
     HasDrawpoints();
     FirstOwnPoint = LaneCurve->LastPointIndex() + 1;
+    LaneCurve->Reserve(int32_t(drawpoints.size()) - 1);
     for (size_t i = 1; i < drawpoints.size(); ++i)
         LaneCurve->AddPoint(drawpoints[i].point, 0, 0, 0);
 }

@@ -78,7 +78,11 @@ public:
     void BeginStopPoint();
     void FinishStopPoint();
     void ClearRelations();
-    bool IsNear(IntersectionDrivepathClass& other, float dThis, float dOther);
+    // Where the walks of IsNear along the two paths last were.
+    struct WalkHints {
+        int32_t mine = 0, theirs = 0;
+    };
+    bool IsNear(IntersectionDrivepathClass& other, float dThis, float dOther, WalkHints& hints);
     bool CrossesPath(IntersectionDrivepathClass& other, bool& sideFlag);
     void AddGiveWays(IntersectionDrivepathClass& other);
     void MeasureSharedStart(IntersectionDrivepathClass& other);

@@ -61,9 +61,10 @@ IntersectionDrivepathMergeConflictType IntersectionDrivepathClass::Conflict(int3
     return Conflicts[size_t(i - 1)];
 }
 
-bool IntersectionDrivepathClass::IsNear(IntersectionDrivepathClass& other, float dThis, float dOther) {
-    const ZvPointType p = GetPointAt(dThis);
-    const ZvPointType q = other.GetPointAt(dOther);
+bool IntersectionDrivepathClass::IsNear(IntersectionDrivepathClass& other, float dThis, float dOther,
+                                        WalkHints& hints) {
+    const ZvPointType p = GetPointAt(dThis, hints.mine);
+    const ZvPointType q = other.GetPointAt(dOther, hints.theirs);
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     return dx * dx + dy * dy + dz * dz < intersection_relations::kNear * intersection_relations::kNear;
 }
@@ -149,7 +150,8 @@ void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, 
 void IntersectionDrivepathClass::MeasureSharedStart(IntersectionDrivepathClass& other) {
     const float lengthP = Length(), lengthQ = other.Length();
     float d = 0;
-    while (d < lengthP && d < lengthQ && IsNear(other, d, d))
+    WalkHints hints;
+    while (d < lengthP && d < lengthQ && IsNear(other, d, d, hints))
         d += intersection_relations::kStep;
     Merges.push_back({&other, 0, d, 0, d});
 }
@@ -157,7 +159,8 @@ void IntersectionDrivepathClass::MeasureSharedStart(IntersectionDrivepathClass& 
 void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& other) {
     const float lengthP = Length(), lengthQ = other.Length();
     float dP = lengthP, dQ = lengthQ;
-    while (dP > 0 && dQ > 0 && IsNear(other, dP, dQ)) {
+    WalkHints hints;
+    while (dP > 0 && dQ > 0 && IsNear(other, dP, dQ, hints)) {
         dP -= intersection_relations::kStep;
         dQ -= intersection_relations::kStep;
     }
@@ -279,8 +282,9 @@ void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& ot
         for (const auto& [pForwards, qForwards] : {std::pair{false, false}, std::pair{false, true},
                                                    std::pair{true, true}, std::pair{true, false}}) {
             float d = 0;
+            WalkHints hints;
             while (inside(sP, pForwards, d, lengthP) && inside(sQ, qForwards, d, lengthQ) &&
-                   IsNear(other, at(sP, pForwards, d), at(sQ, qForwards, d)))
+                   IsNear(other, at(sP, pForwards, d), at(sQ, qForwards, d), hints))
                 d += kStep;
             if (pForwards)
                 pHi = std::max(pHi, sP + d);

@@ -246,6 +246,8 @@ void IntersectionEntrypointClass::BuildLaneCurves() {
         for (int32_t i = 1; i <= DrivepathCount(); ++i) {
             IntersectionDrivepathClass* path = Drivepaths[size_t(i)];
             if (!path || path->weight < 1 || !path->LaneCurve) continue;
+            // The path's own points follow these.
+            path->LaneCurve->Reserve(ApproachPointIndex - b + 1 + path->DrawpointCount());
             for (int32_t k = b; k <= ApproachPointIndex; ++k)
                 path->LaneCurve->AppendPointOf(*ApproachCurve, k);
             path->LaneCurve->SetDistanceOffset(d0 - d1);

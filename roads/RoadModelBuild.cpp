@@ -51,6 +51,20 @@ bool Compatible(int32_t a, int32_t b) {
     return a == b || a == 2 || b == 2;
 }
 
+// A new station's values, with the arrays' storage kept for the next station.
+void ClearKeepingStorage(RoadModelType& m) {
+    RoadModelType fresh;
+    for (GLPointArray RoadModelType::*array :
+         {&RoadModelType::points, &RoadModelType::bridgePoints, &RoadModelType::tunnelPoints,
+          &RoadModelType::leftSlope, &RoadModelType::rightSlope}) {
+        (m.*array).clear();
+        (fresh.*array).swap(m.*array);
+    }
+    m.summary.points.clear();
+    fresh.summary.points.swap(m.summary.points);
+    m = std::move(fresh);
+}
+
 } // namespace road_model_build
 
 void RoadClass::ClearModel() {
@@ -247,7 +261,7 @@ void RoadModelBuilder::AdvancePosition() {
     S.centre = road.PlanPointAtDistance(S.distance);
 }
 
-ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, double elevation) const {
+TPoint2D RoadModelBuilder::Turned(const TPoint2D& v) const {
     // Bit for bit as Rotate2DValue: the same cos and sin, the same sums.
     const uint64_t heading = std::bit_cast<uint32_t>(S.heading);
     if (heading != turnedBy_) {
@@ -256,7 +270,11 @@ ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, double 
         turnSin_ = std::sin(angle);
         turnedBy_ = heading;
     }
-    const TPoint2D offset{0 * turnCos_ - x * turnSin_, 0 * turnSin_ + x * turnCos_};
+    return TPoint2D{v.x * turnCos_ - v.y * turnSin_, v.x * turnSin_ + v.y * turnCos_};
+}
+
+ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, double elevation) const {
+    const TPoint2D offset = Turned(TPoint2D{0, x});
     return ZvPointType{static_cast<float>(S.centre.x + offset.x), static_cast<float>(elevation + height),
                        static_cast<float>(S.centre.y + offset.y), 0};
 }
@@ -285,8 +303,8 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     }
     const double elevation = road.verticalCurve->ElevationAt(S.distance);
     size_t m = models.size();
-    models.emplace_back();
-    SectionSummaryType bridge, tunnel;
+    models.push_back(std::move(spare_));
+    SectionSummaryType &bridge = bridge_, &tunnel = tunnel_;
     {
         RoadModelType& M = models[m];
         M.distance = S.distance;
@@ -309,14 +327,16 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
             ProfileSummary(S.section->tunnelPoints, tunnel);
         }
     }
-    const SectionSummaryType summary = models[m].summary;
+    // A copy: a tunnel portal inserted before the station moves it.
+    summary_ = models[m].summary;
+    const SectionSummaryType& summary = summary_;
     const size_t n = summary.points.size() - 1;
     ZV_ASSERT(n >= 1, "a section without a road profile");
     models[m].points.assign(n + 2, ZvPointType{});
-    FindOuterPoint(m, true, summary);
+    FindOuterPoint(m, true, summary, elevation);
     for (size_t i = 1; i <= n; ++i)
         models[m].points[i] = PlaceProfilePoint(summary.points[i].x, summary.points[i].y, elevation);
-    FindOuterPoint(m, false, summary);
+    FindOuterPoint(m, false, summary, elevation);
 
     RoadModelType& M = models[m];
     PlaceProfile(bridge, elevation, M.bridgePoints);
@@ -340,13 +360,16 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
 
 void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
     RoadModelArrayType& models = road.models;
-    const RoadModelType& m = models.back();
-    if ((flags & _rmTunnel) && (m.flags & _rmTunnelCovers)) return;
-    S.dropped = m;
+    if ((flags & _rmTunnel) && (models.back().flags & _rmTunnelCovers)) return;
+    // The station becomes the dropped one; the storage of the one before serves the next station.
+    spare_ = std::move(S.dropped);
+    S.dropped = std::move(models.back());
+    const RoadModelType& m = S.dropped;
     const bool ownOutline =
         !(flags & (_rmBridge | _rmIntersection)) && !((flags & _rmTunnel) && !(m.flags & _rmTunnelExposed));
     if (ownOutline) road.terrainCrossings.RemoveLastPoints();
     models.pop_back();
+    road_model_build::ClearKeepingStorage(spare_);
 }
 
 bool RoadModelBuilder::SameStationShape(const RoadModelType& m, const RoadModelType& q) const {

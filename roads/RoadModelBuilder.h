@@ -16,6 +16,19 @@ void ProfileSummary(const SectionBitArrayType& profile, SectionSummaryType& summ
 void BlendProfiles(const BlendType& left, const BlendType& right, const SectionBitArrayType& from,
                    const SectionBitArrayType& to, SectionSummaryType& out);
 
+// tan of a slope angle in degrees, capped just short of 90. Every station asks it of the same few
+// angles, so the last two answers are kept.
+class SlopeTangents {
+public:
+    double operator()(double degrees);
+
+private:
+    bool held_[2] = {false, false};
+    uint64_t keys_[2] = {0, 0};
+    double values_[2] = {0, 0};
+    int next_ = 0;
+};
+
 class RoadModelBuilder {
 public:
     explicit RoadModelBuilder(RoadClass& road) : road(road) {}
@@ -47,12 +60,14 @@ public:
     void BlendedSections(RoadModelFlagsType flags, SectionClass*& from, SectionClass*& to) const;
 
     // Slopes and terrain crossings of station m (an index: a tunnel portal may be inserted before it).
-    void FindOuterPoint(size_t& m, bool left, const SectionSummaryType& summary);
+    void FindOuterPoint(size_t& m, bool left, const SectionSummaryType& summary, double elevation);
     void BuildSlopes(RoadModelType& m);
 
 private:
     // A profile point placed at the station: the centre plus (0, x) turned by the heading.
     ZvPointType PlaceProfilePoint(double x, double height, double elevation) const;
+    // v turned by the heading, bit for bit as Rotate2DValue.
+    TPoint2D Turned(const TPoint2D& v) const;
     void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
     void BuildSideSlope(RoadModelType& m, bool left);
@@ -60,4 +75,9 @@ private:
     // cos and sin of the heading they were taken of: a station places all its points at one heading.
     mutable uint64_t turnedBy_ = ~uint64_t(0);
     mutable double turnCos_ = 0, turnSin_ = 0;
+    SlopeTangents slopeTan_;
+    // The walk makes a station every 0.1 m and drops most: a dropped station's arrays, and the
+    // profiles of the one being made, keep their storage for the next.
+    RoadModelType spare_;
+    SectionSummaryType summary_, bridge_, tunnel_;
 };

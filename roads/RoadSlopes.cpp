@@ -1,6 +1,7 @@
 // Where a station's outer edges meet the ground: the cut and fill slopes with their berms, the
 // terrain-crossing outlines, and the cover over tunnels.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -21,23 +22,32 @@ TPoint2D Plan(const ZvPointType& p) {
     return TPoint2D{p.x, p.z};
 }
 
-double Tan(double degrees) {
-    return std::tan(std::min(degrees, MaxSlopeAngle) * std::numbers::pi / 180);
-}
-
 } // namespace road_slopes
 
-void RoadModelBuilder::FindOuterPoint(size_t& m, bool left, const SectionSummaryType& summary) {
+double SlopeTangents::operator()(double degrees) {
+    const uint64_t key = std::bit_cast<uint64_t>(degrees);
+    for (int i = 0; i < 2; ++i)
+        if (held_[i] && keys_[i] == key) return values_[i];
+    const int i = next_;
+    next_ = 1 - next_;
+    held_[i] = true;
+    keys_[i] = key;
+    values_[i] = std::tan(std::min(degrees, road_slopes::MaxSlopeAngle) * std::numbers::pi / 180);
+    return values_[i];
+}
+
+void RoadModelBuilder::FindOuterPoint(size_t& m, bool left, const SectionSummaryType& summary,
+                                      double elevation) {
     using namespace road_slopes;
     const size_t n = summary.points.size() - 1;
     const RoadModelFlagsType flags = road.models[m].flags;
     const TPoint2D& outer = summary.points[left ? 1 : n];
-    const ZvPointType e = PlaceProfilePoint(outer.x, outer.y, road.verticalCurve->ElevationAt(S.distance));
+    const ZvPointType e = PlaceProfilePoint(outer.x, outer.y, elevation);
     const size_t place = left ? 0 : n + 1;
 
     TPoint2D far = Plan(e);
     if (!(flags & _rmTunnel)) {
-        TPoint2D v = Rotate2DValue(TPoint2D{0, left ? -1000.0 : 1000.0}, S.heading);
+        TPoint2D v = Turned(TPoint2D{0, left ? -1000.0 : 1000.0});
         const DoubleSectionStateType& d = S.doubleSection;
         if ((flags & _rmTransition) && d.leadIn != 0) {
             const BlendType& blend = left ? road.models[m].leftBlend : road.models[m].rightBlend;
@@ -69,8 +79,8 @@ void RoadModelBuilder::FindOuterPoint(size_t& m, bool left, const SectionSummary
         cut = angle(&SectionClass::leftCuttingAngle, &SectionClass::rightCuttingAngle);
     }
     const ZvPointType q{e.x, e.y, e.z, 1};
-    const ZvPointType down{float(far.x), static_cast<float>(e.y - Tan(fill) * 1000), float(far.y), 1};
-    const ZvPointType up{float(far.x), static_cast<float>(e.y + Tan(cut) * 1000), float(far.y), 1};
+    const ZvPointType down{float(far.x), static_cast<float>(e.y - slopeTan_(fill) * 1000), float(far.y), 1};
+    const ZvPointType up{float(far.x), static_cast<float>(e.y + slopeTan_(cut) * 1000), float(far.y), 1};
     PolygonClass* triangle = nullptr;
     ZvPointType hit;
     if (!ProbeTerrainAround(q, down, up, triangle, hit)) {
@@ -161,7 +171,7 @@ void RoadModelBuilder::BuildSideSlope(RoadModelType& m, bool left) {
     // slope would need more ledges than any real one has, leaves the slope plain.
     const bool ledges = berms && std::isfinite(l) && l > 0 && std::ceil(dist / l) - 1 <= MaxLedges;
     if (!ledges) {
-        outline = left ? GLPointArray{o, p} : GLPointArray{p, o};
+        outline.assign({left ? o : p, left ? p : o});
         return;
     }
     const ZvPointType opposite = m.points[left ? n + 1 : 0];
@@ -188,7 +198,7 @@ void RoadModelBuilder::BuildSideSlope(RoadModelType& m, bool left) {
         }
     const ZvPointType s = VectorNormalise(VectorSubtract(o, p));
     h = horizontal();
-    outline = GLPointArray{left ? o : p};
+    outline.assign({left ? o : p});
     for (acc = l; acc < dist; acc += l) {
         const ZvPointType c = VectorAdd(p, VectorScale(s, static_cast<float>(acc)));
         const float half = static_cast<float>(std::min(width, (dist - acc) / l * width) / 2);

@@ -492,6 +492,21 @@ bool DistancesNeverDecrease(const TDrawpoints& points) {
     return true;
 }
 
+int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+                 bool plan, int32_t& hint) {
+    // Bisect stops at the segment before the first place from 2 on that is not below the distance
+    // (at the last segment when there is none): i is that segment when place i (but for the first) is
+    // below and place i + 1 (but for the last) is not.
+    const int32_t count = int32_t(points.size()) - 1;
+    auto holds = [&](int32_t i) {
+        return i >= 1 && i <= count - 1 && (i == 1 || At(points, i, plan) < distance) &&
+               (i == count - 1 || !(At(points, i + 1, plan) < distance));
+    };
+    for (const int32_t i : {hint, hint + 1, hint - 1})
+        if (holds(i)) return hint = i;
+    return hint = Bisect(points, info, n, distance, plan, nullptr);
+}
+
 } // namespace drawpointsearch
 
 int32_t PiecewiseBezierCurveClass::FindSegment(double distance, bool plan, int32_t* piece) {
@@ -520,11 +535,22 @@ double PiecewiseBezierCurveClass::VertexDistance(int32_t i) {
     return drawpoints[makeInfo[i - 1].lastDrawpoint].planDistance;
 }
 
-ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance) {
-    Refresh();
-    int32_t i = FindSegment(distance, true);
+ZvPointType PiecewiseBezierCurveClass::PointOnSegment(int32_t i, double distance) const {
     const TDrawpoint &a = drawpoints[i], &b = drawpoints[i + 1];
     return InterpolateGLPoint(a.point, b.point, distance - a.planDistance, b.planDistance - a.planDistance);
+}
+
+ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance) {
+    Refresh();
+    return PointOnSegment(FindSegment(distance, true), distance);
+}
+
+ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance, int32_t& hint) {
+    Refresh();
+    if (!distancesSorted_) return GetPointAt(distance);
+    const int32_t n = PieceCount();
+    Check(n >= 1, "a piecewise curve with no pieces!?", __LINE__);
+    return PointOnSegment(drawpointsearch::FromHint(drawpoints, makeInfo, n, distance, true, hint), distance);
 }
 
 ZvPointType PiecewiseBezierCurveClass::GetDirectionAt(double distance) {

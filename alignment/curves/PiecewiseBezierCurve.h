@@ -34,6 +34,10 @@ int32_t Bisect(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int3
                bool plan, int32_t* piece);
 // Both distances of places 1.. never decrease and hold no NaN.
 bool DistancesNeverDecrease(const TDrawpoints& points);
+// Where DistancesNeverDecrease holds: Bisect's answer, tried first at hint and its two neighbours (a walk
+// along the curve asks near its last answer). hint becomes the answer.
+int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+                 bool plan, int32_t& hint);
 } // namespace drawpointsearch
 
 using GLPointArray = std::vector<ZvPointType>;
@@ -76,6 +80,9 @@ public:
     double VertexDistance(int32_t i) override;
     double NearestDistance(const TPoint2D& point) override;
     ZvPointType GetPointAt(double distance) override;
+    // The same point, for a walk along the curve: hint is where the walk's last point lay (any value at
+    // first).
+    ZvPointType GetPointAt(double distance, int32_t& hint);
     ZvPointType GetDirectionAt(double distance) override;
     double CurvatureAt(double distance) override;
     double CurvatureRateAt(double) override { return 0; }
@@ -148,6 +155,8 @@ private:
     int32_t PieceCount();
     // Start of the draw-point segment holding the distance, and its piece.
     int32_t FindSegment(double distance, bool plan, int32_t* piece = nullptr);
+    // The point at a plan distance on the draw-point segment from i.
+    ZvPointType PointOnSegment(int32_t i, double distance) const;
     void AddControlpoint(const ZvPointType& p, bool readOnly, bool independent);
     void ReplaceControlpoint(int32_t c, const ZvPointType& p, bool readOnly, bool independent);
     void Clear();

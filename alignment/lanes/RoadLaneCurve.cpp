@@ -163,6 +163,12 @@ void RoadLaneCurveClass::CopyInto(RoadLaneCurveClass& target) const {
 // ---------------------------------------------------------------------------
 // Building
 
+void RoadLaneCurveClass::Reserve(int32_t count) {
+    const size_t size = size_t(std::max(last_, 0)) + 1 + size_t(std::max(count, 0));
+    points_.reserve(size);
+    samples_.reserve(size);
+}
+
 void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float bankAngle,
                                   int32_t roadModelIndex) {
     if (last_ >= 1 && VectorDistanceSquared(At(last_).Position, point) < 1e-6f) return;
@@ -267,17 +273,19 @@ void RoadLaneCurveClass::DistancesChanged(int32_t from) {
 void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
     RoadLaneCurveDataType& p = At(i);
     const ZvPointType pts[3] = {At(i - 1).Position, p.Position, At(i + 1).Position};
-    TMatrixClass m(3, 3);
-    std::vector<double> b(4);
+    // The circle through the three points, solved on the stack: every point of every curve asks it.
+    double m[4][4] = {}, b[4] = {}, scale[4];
+    int32_t permutation[4], sign;
     for (int32_t k = 0; k < 3; ++k) {
         const double x = pts[k].x, z = pts[k].z;
-        m.SetValue(k + 1, 1, 2 * x);
-        m.SetValue(k + 1, 2, 2 * z);
-        m.SetValue(k + 1, 3, 1);
-        b[size_t(k + 1)] = -(x * x + z * z);
+        m[k + 1][1] = 2 * x;
+        m[k + 1][2] = 2 * z;
+        m[k + 1][3] = 1;
+        b[k + 1] = -(x * x + z * z);
     }
     double curvature = 0;
-    if (m.Solve(b, true)) {
+    if (crout::Decompose(&m[0][0], 3, permutation, scale, sign, true, TMatrixClass::DefaultPivotTolerance)) {
+        crout::Solve(&m[0][0], 3, permutation, b, TMatrixClass::DefaultPivotTolerance);
         const double r2 = b[1] * b[1] + b[2] * b[2] - b[3];
         curvature = r2 > 0 ? 1.0 / std::sqrt(r2) : 0.0;
     }

@@ -52,6 +52,8 @@ public:
     virtual float CurveDistanceAtRoadDistance(float roadDistance) override;
 
     // Building
+    // Room for this many more points, so that adding them allocates once.
+    void Reserve(int32_t count);
     void AddPoint(const ZvPointType& point, int32_t lane, float bankAngle, int32_t roadModelIndex);
     void AppendPointOf(const RoadLaneCurveClass& other, int32_t index);
     void PrependPointFrom(const RoadLaneCurveClass& other, int32_t index);

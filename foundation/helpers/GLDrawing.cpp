@@ -156,16 +156,44 @@ size_t CombinedVertexCount() {
     return gldrawing::combinedVertices.size() - 1;
 }
 
+namespace gldrawing {
+
+struct TessDeleter {
+    void operator()(GLUtesselator* tess) const { gluDeleteTess(tess); }
+};
+using TessPointer = std::unique_ptr<GLUtesselator, TessDeleter>;
+
+TessPointer NewTessellator() {
+    TessPointer tess(gluNewTess());
+    if (!tess) return tess;
+    using Proc = void(GLAPIENTRY*)();
+    gluTessCallback(tess.get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<Proc>(&OnBegin));
+    gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<Proc>(&OnVertex));
+    gluTessCallback(tess.get(), GLU_TESS_END_DATA, reinterpret_cast<Proc>(&OnEnd));
+    gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<Proc>(&OnCombine));
+    gluTessCallback(tess.get(), GLU_TESS_ERROR_DATA, reinterpret_cast<Proc>(&OnError));
+    return tess;
+}
+
+} // namespace gldrawing
+
 void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessellationSink& sink) {
     if (points.size() < 3) return;
-    GLUtesselator* tess = gluNewTess();
+    // A generated model tessellates every polygon it is given: one tessellator per thread serves them
+    // all, and a polygon tessellated from inside another's callbacks gets its own.
+    thread_local gldrawing::TessPointer kept;
+    thread_local bool keptBusy = false;
+    gldrawing::TessPointer own;
+    if (!kept && !keptBusy) kept = gldrawing::NewTessellator();
+    if (keptBusy || !kept) own = gldrawing::NewTessellator();
+    GLUtesselator* tess = own ? own.get() : kept.get();
     if (!tess) return;
-    using Proc = void(GLAPIENTRY*)();
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<Proc>(&gldrawing::OnBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Proc>(&gldrawing::OnVertex));
-    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<Proc>(&gldrawing::OnEnd));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Proc>(&gldrawing::OnCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Proc>(&gldrawing::OnError));
+    struct Busy {
+        bool& flag;
+        bool was;
+        ~Busy() { flag = was; }
+    } busy{keptBusy, keptBusy};
+    if (!own) keptBusy = true;
     // Sized to the outline, so a long outline cannot overrun a fixed buffer.
     std::vector<std::array<double, 3>> records(points.size());
     gldrawing::TessContext context{&sink};
@@ -177,7 +205,6 @@ void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessella
     }
     gluTessEndContour(tess);
     gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
 }
 
 void TessellatePolygon(const std::vector<ZvPointType>& points, TessVertexProc vertexProc) {

@@ -61,35 +61,35 @@ void TMatrixClass::SetValue(int32_t row, int32_t column, double value) {
     decomposed_ = false;
 }
 
-bool TMatrixClass::Decompose(bool strict) {
-    decomposed_ = false;
-    if (rows_ != columns_) return false;
-    const int32_t n = rows_;
-    lu_ = values_;
-    sign_ = 1;
-    std::vector<double> scale(size_t(n) + 1, 0.0);
+namespace crout {
+
+bool Decompose(double* lu, int32_t n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
+               double pivotTolerance) {
+    const size_t stride = size_t(n) + 1;
+    auto at = [&](int32_t r, int32_t c) -> double& { return lu[size_t(r) * stride + size_t(c)]; };
+    sign = 1;
     for (int32_t i = 1; i <= n; ++i) {
         double big = 0;
         for (int32_t j = 1; j <= n; ++j)
-            big = std::max(big, std::fabs(At(lu_, i, j)));
-        if (!(big > PivotTolerance)) return false;
-        scale[size_t(i)] = 1.0 / big;
+            big = std::max(big, std::fabs(at(i, j)));
+        if (!(big > pivotTolerance)) return false;
+        scale[i] = 1.0 / big;
     }
     for (int32_t j = 1; j <= n; ++j) {
         for (int32_t i = 1; i < j; ++i) {
-            double sum = At(lu_, i, j);
+            double sum = at(i, j);
             for (int32_t k = 1; k < i; ++k)
-                sum -= At(lu_, i, k) * At(lu_, k, j);
-            At(lu_, i, j) = sum;
+                sum -= at(i, k) * at(k, j);
+            at(i, j) = sum;
         }
         double big = 0;
         int32_t pivotRow = j;
         for (int32_t i = j; i <= n; ++i) {
-            double sum = At(lu_, i, j);
+            double sum = at(i, j);
             for (int32_t k = 1; k < j; ++k)
-                sum -= At(lu_, i, k) * At(lu_, k, j);
-            At(lu_, i, j) = sum;
-            double figure = scale[size_t(i)] * std::fabs(sum);
+                sum -= at(i, k) * at(k, j);
+            at(i, j) = sum;
+            double figure = scale[i] * std::fabs(sum);
             if (figure >= big) {
                 big = figure;
                 pivotRow = i;
@@ -97,45 +97,61 @@ bool TMatrixClass::Decompose(bool strict) {
         }
         if (pivotRow != j) {
             for (int32_t k = 1; k <= n; ++k)
-                std::swap(At(lu_, pivotRow, k), At(lu_, j, k));
-            sign_ = -sign_;
-            scale[size_t(pivotRow)] = scale[size_t(j)];
+                std::swap(at(pivotRow, k), at(j, k));
+            sign = -sign;
+            scale[pivotRow] = scale[j];
         }
-        permutation_[size_t(j)] = pivotRow;
-        if (!(std::fabs(At(lu_, j, j)) >= PivotTolerance)) {
+        permutation[j] = pivotRow;
+        if (!(std::fabs(at(j, j)) >= pivotTolerance)) {
             if (strict) return false;
-            At(lu_, j, j) = PivotTolerance;
+            at(j, j) = pivotTolerance;
         }
-        double inverse = 1.0 / At(lu_, j, j);
+        double inverse = 1.0 / at(j, j);
         for (int32_t i = j + 1; i <= n; ++i)
-            At(lu_, i, j) *= inverse;
+            at(i, j) *= inverse;
     }
-    decomposed_ = true;
     return true;
+}
+
+void Solve(const double* lu, int32_t n, const int32_t* permutation, double* b, double pivotTolerance) {
+    const size_t stride = size_t(n) + 1;
+    auto at = [&](int32_t r, int32_t c) { return lu[size_t(r) * stride + size_t(c)]; };
+    int32_t first = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        int32_t p = permutation[i];
+        double sum = b[p];
+        b[p] = b[i];
+        if (first)
+            for (int32_t j = first; j < i; ++j)
+                sum -= at(i, j) * b[j];
+        else if (std::fabs(sum) > pivotTolerance)
+            first = i;
+        b[i] = sum;
+    }
+    for (int32_t i = n; i >= 1; --i) {
+        double sum = b[i];
+        for (int32_t j = i + 1; j <= n; ++j)
+            sum -= at(i, j) * b[j];
+        b[i] = sum / at(i, i);
+    }
+}
+
+} // namespace crout
+
+bool TMatrixClass::Decompose(bool strict) {
+    decomposed_ = false;
+    if (rows_ != columns_) return false;
+    lu_ = values_;
+    std::vector<double> scale(size_t(rows_) + 1, 0.0);
+    decomposed_ =
+        crout::Decompose(lu_.data(), rows_, permutation_.data(), scale.data(), sign_, strict, PivotTolerance);
+    return decomposed_;
 }
 
 bool TMatrixClass::Solve(std::vector<double>& b, bool strict) {
     if (int64_t(b.size()) != int64_t(rows_) + 1) return false;
     if (!decomposed_ && !Decompose(strict)) return false;
-    const int32_t n = rows_;
-    int32_t first = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        int32_t p = permutation_[size_t(i)];
-        double sum = b[size_t(p)];
-        b[size_t(p)] = b[size_t(i)];
-        if (first)
-            for (int32_t j = first; j < i; ++j)
-                sum -= At(lu_, i, j) * b[size_t(j)];
-        else if (std::fabs(sum) > PivotTolerance)
-            first = i;
-        b[size_t(i)] = sum;
-    }
-    for (int32_t i = n; i >= 1; --i) {
-        double sum = b[size_t(i)];
-        for (int32_t j = i + 1; j <= n; ++j)
-            sum -= At(lu_, i, j) * b[size_t(j)];
-        b[size_t(i)] = sum / At(lu_, i, i);
-    }
+    crout::Solve(lu_.data(), rows_, permutation_.data(), b.data(), PivotTolerance);
     return true;
 }
 

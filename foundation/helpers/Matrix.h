@@ -30,6 +30,15 @@ private:
     std::vector<double> spare_;
 };
 
+// The LU steps of TMatrixClass on storage of the caller's: a 1-based square of n rows with row
+// stride n + 1, and 1-based permutation, scale and b of n + 1 elements. A small system solves on the
+// stack with them, as a matrix would.
+namespace crout {
+bool Decompose(double* lu, int32_t n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
+               double pivotTolerance);
+void Solve(const double* lu, int32_t n, const int32_t* permutation, double* b, double pivotTolerance);
+} // namespace crout
+
 // Dense 1-based matrix with an LU solve (Crout, implicit row scaling, partial pivoting).
 class TMatrixClass : public ZvMemoryWatchClass {
     ZV_DECLARE_CLASS(TMatrixClass)
@@ -44,7 +53,8 @@ public:
     bool SolveVector(TVectorClass& v, bool strict) { return Solve(v.Values(), strict); }
     bool Decompose(bool strict);
     bool Decomposed() const { return decomposed_; }
-    double PivotTolerance = 1e-50;
+    static constexpr double DefaultPivotTolerance = 1e-50;
+    double PivotTolerance = DefaultPivotTolerance;
     int64_t MemoryUsage() const override;
 
 private:

@@ -198,6 +198,13 @@ TEST(BezierCurve, SegmentSearchBisectsAsTheScanFinds) {
                 const int32_t bisect = drawpointsearch::Bisect(points, info, n, along, plan, &bisectPiece);
                 EXPECT_EQ(bisect, scan) << c.name << " at " << along << (plan ? " plan" : " 3D");
                 EXPECT_EQ(bisectPiece, scanPiece) << c.name << " at " << along << (plan ? " plan" : " 3D");
+                // A walk's hint from anywhere, near or not, gives the same segment.
+                for (int32_t start = -1; start <= int32_t(points.size()) + 1; ++start) {
+                    int32_t hint = start;
+                    EXPECT_EQ(drawpointsearch::FromHint(points, info, n, along, plan, hint), scan)
+                        << c.name << " at " << along << " from " << start << (plan ? " plan" : " 3D");
+                    EXPECT_EQ(hint, scan);
+                }
             }
     }
 }
@@ -299,7 +306,8 @@ TEST(BezierCurve, SmoothRuleAndFlavourChanges) {
     EXPECT_FALSE(curve->Controlpoint(5)->independent);
     curve->VertexDistance(0);
     // Opposite handle follows the out-handle's direction at its own plan length.
-    ExpectNearPoint(curve->Controlpoint(4)->position, P(50 - 10 / std::sqrt(2.0), 0, -10 / std::sqrt(2.0)), 1e-4);
+    ExpectNearPoint(curve->Controlpoint(4)->position, P(50 - 10 / std::sqrt(2.0), 0, -10 / std::sqrt(2.0)),
+                    1e-4);
     // Moving a vertex carries its handles.
     curve->SetVertex(2, P(50, 0, 20));
     ExpectNearPoint(curve->Controlpoint(6)->position, P(60, 0, 30), 1e-4);

@@ -336,6 +336,37 @@ TEST(GLDrawing, SelfIntersectingPolygonCombinesVertices) {
     EXPECT_EQ(CombinedVertexCount(), 0u);
 }
 
+TEST(GLDrawing, APolygonTessellatedInsideAnothersCallbacksLeavesBothWhole) {
+    FreeCombinedVertices();
+    const std::vector<ZvPointType> l{{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 1, 1},
+                                     {1, 0, 1, 1}, {1, 0, 2, 1}, {0, 0, 2, 1}};
+    const std::vector<ZvPointType> bow{{0, 0, 0, 1}, {2, 0, 2, 1}, {2, 0, 0, 1}, {0, 0, 2, 1}};
+    zvvectortest::Recorder lAlone, bowAlone;
+    TessellatePolygonTo(l, lAlone.Sink());
+    TessellatePolygonTo(bow, bowAlone.Sink());
+    // The bow tie again from inside the L's first vertex, then both once more one after the other.
+    zvvectortest::Recorder outer, inner, lAgain, bowAgain;
+    TTessellationSink sink = outer.Sink();
+    const auto record = sink.vertex;
+    sink.vertex = [&](const double* v) {
+        if (outer.vertices.empty()) TessellatePolygonTo(bow, inner.Sink());
+        record(v);
+    };
+    TessellatePolygonTo(l, sink);
+    TessellatePolygonTo(l, lAgain.Sink());
+    TessellatePolygonTo(bow, bowAgain.Sink());
+    for (const zvvectortest::Recorder* r : {&outer, &lAgain}) {
+        EXPECT_EQ(r->primitives, lAlone.primitives);
+        EXPECT_EQ(r->vertices, lAlone.vertices);
+        EXPECT_EQ(r->open, 0);
+    }
+    for (const zvvectortest::Recorder* r : {&inner, &bowAgain}) {
+        EXPECT_EQ(r->primitives, bowAlone.primitives);
+        EXPECT_EQ(r->vertices, bowAlone.vertices);
+    }
+    FreeCombinedVertices();
+}
+
 TEST(GLDrawing, ErrorTexts) {
     EXPECT_EQ(TessellationErrorText(100151), "Error: MISSING_BEGIN_POLYGON");
     EXPECT_EQ(TessellationErrorText(100156), "Error: NEED_COMBINE_CALLBACK");
