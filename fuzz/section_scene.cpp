@@ -11,7 +11,7 @@
 
 namespace {
 
-void Exercise(SectionClass& s, ProjectClass& project) {
+void ExerciseSection(SectionClass& s, ProjectClass& project) {
     s.SetOwner(&project);
     Quietly([&] { s.AfterLoad(); });
     double a, b, c, d;
@@ -36,9 +36,9 @@ void Exercise(SectionClass& s, ProjectClass& project) {
 }
 
 // Odd-length inputs are read into a right-driving project, so both mirrorings are reached.
-class FuzzProject : public ProjectClass {
+class SectionFuzzProject : public ProjectClass {
 public:
-    explicit FuzzProject(bool right) : ProjectClass(nullptr), right_(right) { CurrentProject = this; }
+    explicit SectionFuzzProject(bool right) : ProjectClass(nullptr), right_(right) { CurrentProject = this; }
     bool DrivesOnRight() const override { return right_; }
 
 private:
@@ -48,12 +48,12 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzProject project(size % 2 == 1);
+    SectionFuzzProject project(size % 2 == 1);
     FuzzSceneInput(data, size, [&](DBObjectClass& top) {
-        if (auto* section = ZvAs<SectionClass>(&top)) Exercise(*section, project);
+        if (auto* section = ZvAs<SectionClass>(&top)) ExerciseSection(*section, project);
         if (auto* list = ZvAs<SectionListClass>(&top))
             for (size_t i = 1; i < list->sections.size(); ++i)
-                if (list->sections[i]) Exercise(*list->sections[i], project);
+                if (list->sections[i]) ExerciseSection(*list->sections[i], project);
     });
     return 0;
 }

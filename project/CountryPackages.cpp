@@ -1,5 +1,6 @@
 #include "project/CountryPackages.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +77,18 @@ std::string CountryPackageFileName(TrafficControlCountryType country) {
         return "ChineseResource.bpl";
     }
     throw ERangeError();
+}
+
+std::vector<std::string> MissingProgramResources(const std::string& programFolder) {
+    std::vector<std::string> missing;
+    std::error_code ec;
+    for (auto country : {TrafficControlCountryType::_Japan, TrafficControlCountryType::_NewZealand,
+                         TrafficControlCountryType::_Korea, TrafficControlCountryType::_China}) {
+        const std::string name = CountryPackageFileName(country);
+        if (!std::filesystem::is_regular_file(programFolder + "/" + name, ec)) missing.push_back(name);
+    }
+    if (!std::filesystem::is_directory(programFolder + "/Textures", ec)) missing.push_back("Textures/");
+    return missing;
 }
 
 std::unique_ptr<TBitmap> LoadResourceBitmap(const ResourceModuleClass& module, const std::string& name,

@@ -2,6 +2,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/plugins/PluginInterfaces.h"
 
@@ -50,6 +51,11 @@ public:
 
 // The package file of a country ("JapaneseResource.bpl" ...); a code outside 0 to 3 is a range error.
 std::string CountryPackageFileName(TrafficControlCountryType country);
+
+// What a program folder lacks of the resources scenes are read with: each country's package and the
+// texture folder ("Textures/"). Without them a scene still reads, but differently (no default sections,
+// no built-in textures) or not at all.
+std::vector<std::string> MissingProgramResources(const std::string& programFolder);
 
 // The picture resource of a kind, "BITMAP" or "JPEG"; any other kind is an assertion.
 std::unique_ptr<TBitmap> LoadResourceBitmap(const ResourceModuleClass& module, const std::string& name,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundation/helpers/Angles.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvRandom.h"
 #include "foundation/helpers/ZvVector.h"
@@ -31,8 +32,6 @@ std::function<void()> ProjectClass::BeforeTextureUpload;
 std::function<void()> ProjectClass::HideLoadingTexturesPanel;
 
 namespace {
-
-constexpr double kFrameDegToRad = 3.14159265358979323846 / 180;
 
 // A soft round spot that fades out to its rim; its brightness becomes its alpha when uploaded.
 std::unique_ptr<TextureClass> MakeStarTexture() {
@@ -77,7 +76,8 @@ void ProjectClass::UpdateFrame(bool trafficOn, bool environmentOn, TZvOpenGL& vi
         if (auto* instance = PassInstanceAt<ObjectInstanceClass>(ModelInstances, i)) instance->UpdateSound();
     if (trafficOn) {
         for (size_t i = 1; i < movingObjects.size(); ++i)
-            if (auto* object = PassInstanceAt<MovingObjectInstanceClass>(movingObjects, i); object && object->Moving)
+            if (auto* object = PassInstanceAt<MovingObjectInstanceClass>(movingObjects, i);
+                object && object->Moving)
                 object->MoveInFrame(0, std::chrono::duration<double>(dt));
         for (size_t i = 1; i < movingObjects.size(); ++i)
             if (auto* car = PassInstanceAt<CarInstanceClass>(movingObjects, i); car && car->Moving)
@@ -111,8 +111,7 @@ void ProjectClass::ClearAndSetLights(TZvOpenGL& view) {
         moon->visible = false;
         SunAltitude = 20;
         sun->elevation = 20;
-        const ZvPointType p =
-            SphericalToCartesian({float(150 * kFrameDegToRad), float(20 * kFrameDegToRad), 1.5e11f, 1});
+        const ZvPointType p = SphericalToCartesian({float(150 * DegToRad), float(20 * DegToRad), 1.5e11f, 1});
         sunLight.Position = GLPointClass(p.x, p.y, p.z, 1);
         sunLight.Diffuse = GLColourClass(0.9f, 0.9f, 0.9f, 1);
         sunLight.IsOn = DisplaySwitches[_SunLight];

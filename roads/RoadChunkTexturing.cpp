@@ -1,6 +1,7 @@
 // The look of swept quads and their texture coordinates, continued from span to span.
 #include <cmath>
 
+#include "foundation/helpers/Angles.h"
 #include "foundation/helpers/ZvVector.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadChunkBuilder.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr uint32_t TexturedQuadColour = 0xFFFFFF;
-constexpr double SlopeDegToRad = 3.14159265358979323846 / 180.0;
 
 // A length of 0 would make t infinite; lengths that small count as the usual 10 m.
 double UsableLength(double length) {
@@ -111,7 +111,7 @@ QuadTexCoordsType RoadChunkBuilder::ColumnTextureCoords(int32_t p, int32_t g, bo
     const double L = UsableLength(length);
     const bool inTunnel = (Record(p).flags & _rmTunnel) != 0;
     auto slopeS = [&](double hh, double rr) {
-        return inTunnel ? rr * hh / L : rr * hh / std::sin(state.slopeAngle * SlopeDegToRad) / L;
+        return inTunnel ? rr * hh / L : rr * hh / std::sin(state.slopeAngle * DegToRad) / L;
     };
     QuadTexCoordsType c{};
     if (plain) {

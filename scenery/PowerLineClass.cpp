@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdio>
 
+#include "foundation/helpers/Angles.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvHelpers.h"
@@ -24,8 +25,6 @@ ZV_DEFINE_CLASS(PowerLineClass, ObjectInstanceClass)
 
 namespace powerline {
 
-constexpr double Pi = 3.14159265358979323846;
-constexpr double DegToRad = Pi / 180;
 constexpr double HalfThicknesses[6] = {0.01, 0.02, 0.04, 0.06, 0.08, 0.10};
 
 // File values beyond single range become the largest single rather than an undefined conversion.
@@ -171,7 +170,7 @@ double PowerLineClass::HalfThickness(const PowerLineWireType& wire) {
 ZvPointType PowerLineClass::WirePoint(const ZvPointType& a, const ZvPointType& b, double droop, int32_t j) {
     const double t = double(j) / WireSegments;
     return ZvPointType{Single(a.x + (b.x - a.x) * t),
-                       Single(a.y + (b.y - a.y) * t - droop * std::sin(Pi * t)),
+                       Single(a.y + (b.y - a.y) * t - droop * std::sin(M_PI * t)),
                        Single(a.z + (b.z - a.z) * t), 1};
 }
 
@@ -181,7 +180,7 @@ ZvPointType PowerLineClass::WireEnd(int32_t end, const double (&point)[2], doubl
     ZvPointType local{Single(shift), Single(-point[1]), Single(point[0]), 1};
     RotateGLPointXZ(local, rotate * DegToRad);
     if (auto* roadModel = ZvAs<RoadModelInstanceClass>(const_cast<ObjectInstanceClass*>(&p))) {
-        if (roadModel->placement == 1) RotateGLPointXZ(local, Pi);
+        if (roadModel->placement == 1) RotateGLPointXZ(local, M_PI);
         RotateGLPointXZ(local, -roadModel->rotate * DegToRad);
         RotateGLPointXZ(local, -p.Angle);
     } else {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/helpers/Angles.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvVector.h"
@@ -31,7 +32,6 @@ ZV_DEFINE_ABSTRACT_CLASS(ShorelineListClass, ObjectListClass)
 // Kept out of the namespace below that the file uses whole: other files of a unity build have their own.
 namespace shoreline_angles {
 constexpr double Pi = 3.14159265358979323846;
-constexpr double DegToRad = Pi / 180;
 } // namespace shoreline_angles
 
 namespace shoreline {
@@ -340,7 +340,7 @@ bool ShorelineClass::RenderReflection(TZvOpenGL& view) {
     MultiplyMatrix(reflectionMatrix, r);
     RotationMatrixX(r, -s.y);
     MultiplyMatrix(reflectionMatrix, r);
-    RotationMatrixZ(r, roll * shoreline_angles::DegToRad);
+    RotationMatrixZ(r, roll * DegToRad);
     MultiplyMatrix(reflectionMatrix, r);
 
     if (!reflectionBuffer) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/helpers/Angles.h"
 #include "foundation/helpers/FastTrig.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvRandom.h"
@@ -22,8 +23,6 @@ ZV_DEFINE_CLASS(BranchClass, DBObjectClass)
 ZV_DEFINE_CLASS(TrunkClass, BranchClass)
 
 namespace {
-
-constexpr double DegToRad = M_PI / 180.0;
 
 ZvPointType Point(double x, double y, double z) {
     return ZvPointType{float(x), float(y), float(z), 1};

@@ -10,6 +10,7 @@
 #include "control/ControlRegistration.h"
 #include "control/HostArguments.h"
 #include "foundation/settings/ProgramStartUp.h"
+#include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     }
 
     ProgramStartUp(argc, argv);
+    // Before the scene's package is unpacked: a signal then closes the program as the window does.
+    CloseOnTerminationSignals();
     QMainWindow window;
     void* factory = nullptr;
     DllGetClassObject(&CLSID_ActiveFormX, nullptr, &factory);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/helpers/Angles.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/GLDrawing.h"
 #include "foundation/objectmodel/Errors.h"
@@ -26,8 +27,6 @@ AttachmentPointType DefaultAttachment() {
     a.Droop = 2.0;
     return a;
 }
-
-constexpr double DegToRad = 3.14159265358979323846 / 180.0;
 
 } // namespace modelinstance
 
@@ -65,7 +64,7 @@ void ModelInstanceClass::ApplyTransform() {
 }
 
 double ModelInstanceClass::HeadingInRadians() const {
-    return Angle * modelinstance::DegToRad;
+    return Angle * DegToRad;
 }
 
 void ModelInstanceClass::UpdateBounds() {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/helpers/Angles.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvHelpers.h"
@@ -41,7 +42,6 @@ void SignInstanceClass::SetRoad(IZvRoad* road) {
 namespace signinstance {
 
 constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
-constexpr double DegToRad = 3.14159265358979323846 / 180.0;
 
 void SetWindowsColour(uint32_t colour) {
     const float c[4] = {static_cast<float>(colour & 0xFF) / 255.0f,
@@ -97,7 +97,7 @@ void SignInstanceClass::UpdateBounds() {
         px = x;
         pz = z;
     };
-    if (IsRoadside()) turn(-Rotate * signinstance::DegToRad);
+    if (IsRoadside()) turn(-Rotate * DegToRad);
     pz += shift;
     turn(-Angle);
     Centre.x = static_cast<float>(Position.x + px);

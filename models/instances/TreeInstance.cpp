@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/helpers/Angles.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Export.h"
@@ -18,10 +19,6 @@
 
 ZV_DEFINE_CLASS(TreeInstanceClass, ObjectInstanceClass)
 ZV_DEFINE_CLASS(RoadTreeInstanceClass, TreeInstanceClass)
-
-namespace treeinstance {
-constexpr double DegToRad = 3.14159265358979323846 / 180.0;
-} // namespace treeinstance
 
 TreeInstanceClass::~TreeInstanceClass() {
     // A road tree takes itself out of its own array in its destructor.
@@ -111,7 +108,7 @@ void TreeInstanceClass::Draw(TZvOpenGL* view, bool selected) {
         const double h = Centre.y + Dy + w;
         glBegin(GL_LINES);
         for (int i = 0; i <= 24; ++i) {
-            const double a = i * 15 * treeinstance::DegToRad;
+            const double a = i * 15 * DegToRad;
             glVertex3d(w * std::cos(a), h, w * std::sin(a));
         }
         glEnd();

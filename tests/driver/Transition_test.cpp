@@ -25,13 +25,13 @@ IZvDrivableCurve* AsCurve(RoadLaneCurveClass& c) {
 // the two merging lanes holds a pathfinder at 100 m whose weighted route crosses the transition on its
 // own curve (entry kind 1) and goes on along lane 2's curve, and whose route of weight 0 leads onto the
 // other merging lane. Backward, the lanes run against the road from its end (300 m), so the same places
-// along the way lie at 300 m less the distance.
+// along the way lie at 300 m less the distance. The road may end sooner, past 120 m.
 // Where the lanes widened before (the lane going on began as lane 1, so it ends in the lane it began in),
 // the ending lane keeps to its side up to 110 m and only then closes in.
 struct LaneDrop {
-    explicit LaneDrop(bool forward = true, bool widenedBefore = false)
-        : road(Stations(forward)), ending(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)),
-          going(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)), forward(forward) {
+    explicit LaneDrop(bool forward = true, bool widenedBefore = false, float end = 300)
+        : road(Stations(forward, end)), ending(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)),
+          going(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)), forward(forward), end(end) {
         // Station m of the way, 1 to 5, is the road's station m forward and 6 - m backward.
         for (int32_t m = 1; m <= 5; ++m) {
             const int32_t station = forward ? m : 6 - m;
@@ -49,16 +49,20 @@ struct LaneDrop {
         endingPf.AddRoute(going.get(), 0, 100, CarDriverClass::_inTransition);
         goingPf.AddRoute(ending.get(), 0, 100, CarDriverClass::_inTransition);
     }
-    static std::vector<car_test::StationSpec> Stations(bool forward) {
+    static std::vector<car_test::StationSpec> Stations(bool forward, double end) {
         if (forward)
             return {
-                {0, 3, 2}, {100, 3, 2}, {110, 3, 2, _rmTransition}, {120, 2, 2, _rmTransition}, {300, 2, 2}};
-        return {{0, 2, 2}, {180, 2, 2, _rmTransition}, {190, 3, 2, _rmTransition}, {200, 3, 2}, {300, 3, 2}};
+                {0, 3, 2}, {100, 3, 2}, {110, 3, 2, _rmTransition}, {120, 2, 2, _rmTransition}, {end, 2, 2}};
+        return {{0, 2, 2},
+                {end - 120, 2, 2, _rmTransition},
+                {end - 110, 3, 2, _rmTransition},
+                {end - 100, 3, 2},
+                {end, 3, 2}};
     }
     IZvDrivableCurve* Ending() { return AsCurve(*ending); }
     IZvDrivableCurve* Going() { return AsCurve(*going); }
     // The road distance of a place along the way.
-    float Road(float along) const { return forward ? along : 300 - along; }
+    float Road(float along) const { return forward ? along : end - along; }
     // A car standing on a lane at a place along the way.
     CarDriverClass& Put(TestCar& car, RoadLaneCurveClass& lane, float along) {
         CarDriverClass& d = car.Drive(lane);
@@ -71,6 +75,7 @@ struct LaneDrop {
     std::unique_ptr<RoadLaneCurveClass> ending, going;
     RoadLanePathfinderClass endingPf{road.get(), 0}, goingPf{road.get(), 0};
     bool forward;
+    float end;
 };
 
 // Drives a car at 10 m/s from a distance on its lane for the time given, without speed decisions.
@@ -331,6 +336,51 @@ TEST(LaneTransition, ACarOnTheEndingLaneGivesWayAtTheLineWhereTheLanesCloseIn) {
         else
             EXPECT_FLOAT_EQ(e.p_accel, 1);
     }
+}
+
+namespace {
+// The lane drop 10 m before its road's end, where the lane going on leads into the lane of a second road
+// (200 m, along +x from 130 m), as a road's lane leads into a ramp's.
+struct LinkedRoads {
+    LinkedRoads() {
+        next->AddPoint(P(130, 0, 3.5f), 1, 0, 1);
+        next->AddPoint(P(330, 0, 3.5f), 1, 0, 2);
+        drop.going->SetEndPathfinder(&link);
+        link.AddRoute(next.get(), 1, 0, CarDriverClass::_onRoad);
+    }
+    LaneDrop drop{true, false, 130};
+    car_test::StationRoad second{{{0, 2, 2}, {200, 2, 2}}, "second"};
+    std::unique_ptr<RoadLaneCurveClass> next = RoadLaneCurveClass::CreateOnRoad(second.get(), true);
+    RoadLanePathfinderClass link{drop.road.get(), 3};
+};
+} // namespace
+
+// Past the drop, a car whose lane goes on into the next road has no lane to join: the cars on that road
+// are ahead of it, never ones to give way to, whatever their distances along their own road.
+TEST(LaneTransition, PastTheDropACarGoingOnIntoTheNextRoadGivesWayToNoneOfItsCars) {
+    LinkedRoads roads;
+    TestCar me(36), other(36);
+    CarDriverClass& d = me.Drive(*roads.drop.going);
+    DriveOn(d, 95, 2600);
+    ASSERT_EQ(d.DriverState.load(), CarDriverClass::_onRoad);
+    ASSERT_NEAR(d.distanceAlongPath, 121, 1e-3);
+    // Its speed decision looks ahead, into the next road.
+    d.SpeedCheck();
+    ASSERT_TRUE(d.currentEntry->Next);
+    ASSERT_EQ(d.currentEntry->Next->Curve, AsCurve(*roads.next));
+    // 115 m along the next road: behind the car's own 121 m, were the two roads' distances one.
+    CarDriverClass& o = other.Drive(*roads.next);
+    PlaceAt(o, 115);
+    o.p_speed = 10;
+    d.p_speed = 5;
+    d.p_accel = 1;
+    d.GiveWayOnJoinedLane();
+    EXPECT_FLOAT_EQ(d.p_accel, 1);
+    // Deciding its speed as it drives, it goes on into the next road.
+    d.speedCheckTimer = 0;
+    for (int32_t i = 0; i < 20 && d.currentEntry->Curve != AsCurve(*roads.next); ++i)
+        d.Move(200);
+    EXPECT_EQ(d.currentEntry->Curve, AsCurve(*roads.next));
 }
 
 namespace {

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -12,9 +15,9 @@ struct RunResult {
     int status = -1;
 };
 
-RunResult RunInspect(const std::string& args) {
+RunResult RunInspect(const std::string& args, const std::string& program = KAVRO_INSPECT) {
     RunResult r;
-    std::string cmd = KAVRO_INSPECT;
+    std::string cmd = "'" + program + "'";
     cmd += " ";
     cmd += args;
     cmd += " 2>&1";
@@ -56,4 +59,41 @@ TEST(KavroInspectRead, ReportsErrorsWithStatusOne) {
     EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
     r = RunInspect("");
     EXPECT_EQ(r.status, 2);
+}
+
+// The tool copied out of the build folder, away from the resources placed beside it there.
+TEST(KavroInspectRead, ACopyWithoutTheProgramsResourcesSaysWhatItLacksAndWhere) {
+    namespace fs = std::filesystem;
+    test_support::TempFolder tmp;
+    const fs::path build = fs::path(KAVRO_INSPECT).parent_path();
+    const std::string copy = tmp.Path() + "/a tool";
+    fs::create_directories(copy);
+    for (const char* program : {"kavro-inspect", "kavro-inspect-scene"})
+        fs::copy_file(build / program, fs::path(copy) / program);
+    const std::string expected = "error: the program's resources are missing from " + copy +
+                                 " (the tool's folder): JapaneseResource.bpl, NewZealandResource.bpl, "
+                                 "KoreanResource.bpl, ChineseResource.bpl, Textures/; run the tool from the "
+                                 "build folder, or copy them beside it\n";
+    for (const std::string& command : {"read " + kScenes + "small.rd", "roads " + kScenes + "small.rd",
+                                       "render " + kScenes + "small.rd " + tmp.Path() + "/out.png",
+                                       "traffic " + kScenes + "small.rd --seconds 1"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = RunInspect(command, copy + "/kavro-inspect");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, expected);
+    }
+    // One missing is named alone; with all of them beside it the copy reads as the build's tool does.
+    for (const char* name : {"JapaneseResource.bpl", "NewZealandResource.bpl", "KoreanResource.bpl"})
+        fs::copy_file(build / name, fs::path(copy) / name);
+    fs::copy(build / "Textures", fs::path(copy) / "Textures", fs::copy_options::recursive);
+    RunResult r = RunInspect("read " + kScenes + "small.rd", copy + "/kavro-inspect");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("): ChineseResource.bpl; run"), std::string::npos) << r.out;
+    fs::copy_file(build / "ChineseResource.bpl", fs::path(copy) / "ChineseResource.bpl");
+    r = RunInspect("read " + kScenes + "small.rd", copy + "/kavro-inspect");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, RunInspect("read " + kScenes + "small.rd").out);
+    // The archive commands need none of them.
+    EXPECT_EQ(RunInspect("unzip " + tmp.Path() + "/none.zip " + tmp.Path(), copy + "/kavro-inspect").out,
+              RunInspect("unzip " + tmp.Path() + "/none.zip " + tmp.Path()).out);
 }

@@ -18,7 +18,9 @@
 #include "foundation/objectmodel/Import.h"
 #include "foundation/settings/ProgramStartUp.h"
 #include "platform/DebugLog.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Stream.h"
+#include "project/CountryPackages.h"
 #include "project/ProjectClass.h"
 
 namespace {
@@ -71,11 +73,26 @@ int Read(const std::string& path) {
 // run the program's own control: the tool starts as the program does (application, message pump,
 // settings), on Qt's off-screen platform, where the control draws through EGL. Qt's own remarks would
 // mix with the output that other tools parse, so they go to the debug output.
-void StartOffscreen(int& argc, char** argv) {
+// A copy of the tool away from the program's resources would read scenes otherwise than the program
+// does, or fail on something unrelated: it says what it lacks and where it looked instead.
+bool StartOffscreen(int& argc, char** argv) {
+    const std::string folder = platform::ProgramFolder();
+    const std::vector<std::string> missing = MissingProgramResources(folder);
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& name : missing)
+            names += (names.empty() ? "" : ", ") + name;
+        std::printf(
+            "error: the program's resources are missing from %s (the tool's folder): %s; run the tool "
+            "from the build folder, or copy them beside it\n",
+            folder.c_str(), names.c_str());
+        return false;
+    }
     qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { DebugLog(text.toStdString()); });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ProgramStartUp(argc, argv);
+    return true;
 }
 
 // "WxH" with both in 1..16384.
@@ -109,7 +126,7 @@ int Render(int argc, char** argv, const std::vector<std::string>& args) {
             return Usage();
         }
     }
-    StartOffscreen(argc, argv);
+    if (!StartOffscreen(argc, argv)) return 1;
     return InspectRender(args[1], args[2], options);
 }
 
@@ -138,7 +155,7 @@ int Traffic(int argc, char** argv, const std::vector<std::string>& args) {
         }
     }
     if (!seconds) return Usage();
-    StartOffscreen(argc, argv);
+    if (!StartOffscreen(argc, argv)) return 1;
     return InspectTraffic(args[1], *seconds, seed, check);
 }
 
@@ -148,7 +165,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && (args[0] == "read" || args[0] == "height" || args[0] == "roads" ||
                              args[0] == "onroad" || args[0] == "intersections")) {
-        StartOffscreen(argc, argv);
+        if (!StartOffscreen(argc, argv)) return 1;
         if (args[0] == "read") return Read(args[1]);
         if (args[0] == "height") return InspectHeight(args[1], std::cin);
         if (args[0] == "roads") return InspectRoads(args[1]);
