@@ -21,6 +21,7 @@
 #include "project/ProjectClass.h"
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/PixelBufferClass.h"
+#include "scenery/ReflectionRegion.h"
 #include "view/opengl/GLEntryPoints.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -281,10 +282,7 @@ void ShorelineClass::DrawWater(TZvOpenGL& view, int32_t& pickCounter) {
     glLoadName(0);
 }
 
-void ShorelineClass::DrawSurface(bool withReflection) {
-    // A zero tile would put every vertex at an infinite texture coordinate.
-    if (waveTextureSize == 0) return;
-    const double originX = Centre.x, originZ = Centre.z, size = waveTextureSize;
+std::vector<ZvPointType> ShorelineClass::SurfaceOutline() const {
     std::vector<ZvPointType> outline;
     outline.reserve(drawpoints.size());
     for (const TDrawpoint& dp : drawpoints)
@@ -292,6 +290,14 @@ void ShorelineClass::DrawSurface(bool withReflection) {
     // A closed curve ends where it began; the tessellator wants each corner once.
     if (outline.size() > 1 && outline.front().x == outline.back().x && outline.front().z == outline.back().z)
         outline.pop_back();
+    return outline;
+}
+
+void ShorelineClass::DrawSurface(bool withReflection) {
+    // A zero tile would put every vertex at an infinite texture coordinate.
+    if (waveTextureSize == 0) return;
+    const double originX = Centre.x, originZ = Centre.z, size = waveTextureSize;
+    const std::vector<ZvPointType> outline = SurfaceOutline();
     TTessellationSink sink;
     sink.begin = [](uint32_t primitive) { glBegin(primitive); };
     sink.end = [] { glEnd(); };
@@ -360,6 +366,70 @@ bool ShorelineClass::RenderReflection(TZvOpenGL& view) {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
+    // A reflection no water in view reads is not drawn; otherwise only the part it reads.
+    const ReflectionRegion region = ReadRegion(view);
+    if (!region.Empty()) {
+        DrawMirroredScene(view, region);
+        if (generateMipmap) {
+            glBindTexture(GL_TEXTURE_2D, reflectionTexture);
+            generateMipmap(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    ActiveUnit(GL_TEXTURE0_ARB);
+    glMatrixMode(GL_TEXTURE);
+    LoadReflectionTextureMatrix(view);
+    glMatrixMode(GL_MODELVIEW);
+    return true;
+}
+
+void ShorelineClass::LoadReflectionTextureMatrix(const TZvOpenGL& view) const {
+    // Where the mirrored camera saw a point of the water, on the reflection image.
+    const GLCameraClass& camera = *view.Camera();
+    glLoadIdentity();
+    glTranslated(0.5, 0.5, 0);
+    glScaled(0.5, 0.5, 0);
+    gluPerspective(camera.ViewAngle, double(view.Width()) / std::max(1, view.Height()),
+                   camera.MinViewDistance, camera.MaxViewDistance);
+    glMultMatrixf(&reflectionMatrix[0][0]);
+    glScaled(1, -1, 1);
+}
+
+ReflectionRegion ShorelineClass::ReadRegion(const TZvOpenGL& view) const {
+    const int32_t size = view.ReflectionSize;
+    const ReflectionRegion whole{0, 0, size, size};
+    if (!narrowReflections || reflectionBuffer->actualWidth != size || reflectionBuffer->actualHeight != size)
+        return whole;
+    // The surface is drawn with the view's matrices as they stand now.
+    double projection[16], modelView[16], clip[16], texture[16];
+    GLint viewport[4] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[4 * k + r] * modelView[4 * c + k];
+            clip[4 * c + r] = sum;
+        }
+    GLint unit = GL_TEXTURE0_ARB, mode = GL_MODELVIEW;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    ActiveUnit(GL_TEXTURE0_ARB);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    LoadReflectionTextureMatrix(view);
+    glGetDoublev(GL_TEXTURE_MATRIX, texture);
+    glPopMatrix();
+    glMatrixMode(GLenum(mode));
+    ActiveUnit(GLenum(unit));
+    return SampledReflectionRegion(SurfaceOutline(), heightAboveSeaLevel, clip, texture, viewport[2],
+                                   viewport[3], size);
+}
+
+void ShorelineClass::DrawMirroredScene(TZvOpenGL& view, const ReflectionRegion& region) {
+    const double h = heightAboveSeaLevel;
     double savedProjection[16], savedModelView[16];
     for (int i = 0; i < 16; ++i)
         savedProjection[i] = FrustumProjectionMatrix[size_t(i)],
@@ -371,6 +441,12 @@ bool ShorelineClass::RenderReflection(TZvOpenGL& view) {
     glPushMatrix();
 
     reflectionBuffer->Activate();
+    const bool narrowed = !region.Covers(view.ReflectionSize);
+    if (narrowed) {
+        // The attributes pushed above take the scissor away again.
+        glScissor(region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -385,9 +461,11 @@ bool ShorelineClass::RenderReflection(TZvOpenGL& view) {
     glGetDoublev(GL_MODELVIEW_MATRIX, view.ReflectionMatrix.data());
     view.ReflectionPass = true;
     view.ApplyCamera();
-    double projection[16];
+    double projection[16], culling[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    SetFrustumMatrices(projection, view.ReflectionMatrix.data());
+    // Culled with the part of the mirrored view that is drawn.
+    if (narrowed) NarrowedProjection(projection, region, view.ReflectionSize, culling);
+    SetFrustumMatrices(narrowed ? culling : projection, view.ReflectionMatrix.data());
     if (CurrentProject) CurrentProject->UpdateVisibility(view);
     CurrentRenderPass = 0;
 
@@ -428,24 +506,6 @@ bool ShorelineClass::RenderReflection(TZvOpenGL& view) {
     }
     glEnable(GL_CULL_FACE);
     restore();
-
-    if (generateMipmap) {
-        glBindTexture(GL_TEXTURE_2D, reflectionTexture);
-        generateMipmap(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    // Where the mirrored camera saw a point of the water, on the reflection image.
-    ActiveUnit(GL_TEXTURE0_ARB);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glTranslated(0.5, 0.5, 0);
-    glScaled(0.5, 0.5, 0);
-    gluPerspective(camera.ViewAngle, double(view.Width()) / std::max(1, view.Height()),
-                   camera.MinViewDistance, camera.MaxViewDistance);
-    glMultMatrixf(&reflectionMatrix[0][0]);
-    glScaled(1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    return true;
 }
 
 ShorelineListClass::ShorelineListClass(bool ownsObjects) : ObjectListClass(ownsObjects) {

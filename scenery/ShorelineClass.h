@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "alignment/curves/PiecewiseHermiteCurve.h"
 #include "foundation/objectmodel/ObjectList.h"
@@ -11,6 +12,7 @@
 class TextureClass;
 class TexturePixelBufferClass;
 class TZvOpenGL;
+struct ReflectionRegion;
 
 // A shoreline as plug-ins see it. The order of the operations is part of the interface.
 class IZvShoreline : public IZvDBObject {
@@ -33,6 +35,8 @@ public:
     static constexpr int32_t DefaultWaveTextureSize = 50;
     static constexpr std::array<float, 4> DefaultColour{0.65f, 0.75f, 1.0f, 0.9f};
     static constexpr int32_t ReflectionBufferSize = 1024;
+    // Off, every reflection is drawn whole: tests compare the pictures.
+    static inline bool narrowReflections = true;
 
     float heightAboveSeaLevel = 0;
     bool heightSet = false;
@@ -91,7 +95,14 @@ protected:
     void* GetInterface(const TGUID& iid) override;
 
 private:
+    // The corners of the water's outline, each once, at height 0.
+    std::vector<ZvPointType> SurfaceOutline() const;
     void DrawSurface(bool withReflection);
+    // Onto the current matrix: the water's (x, 0, z) to where the mirrored camera saw it on the image.
+    void LoadReflectionTextureMatrix(const TZvOpenGL& view) const;
+    // The part of the reflection image that the water in the view's frustum reads.
+    ReflectionRegion ReadRegion(const TZvOpenGL& view) const;
+    void DrawMirroredScene(TZvOpenGL& view, const ReflectionRegion& region);
     bool waveKeysRead_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -171,12 +172,12 @@ protected:
                 project->shorelines->Items(i)->FreeGLResources(*view);
         FrameTest::TearDown();
     }
-    // A square bay of 160 m round the origin, its water at height h.
-    ShorelineClass& Bay(float h = 0) {
+    // A square bay of 160 m round the origin (or of twice `half` round (x, z)), its water at height h.
+    ShorelineClass& Bay(float h = 0, float half = 80, float x = 0, float z = 0) {
         auto* s = new ShorelineClass(project.get());
         s->SetDefaultDrawStyle();
-        for (auto [x, z] : {std::pair{-80.0f, -80.0f}, {80.0f, -80.0f}, {80.0f, 80.0f}, {-80.0f, 80.0f}})
-            s->AppendVertex(ZvPointType{x, h, z, 1}, false);
+        for (auto [dx, dz] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}})
+            s->AppendVertex(ZvPointType{x + dx * half, h, z + dz * half, 1}, false);
         s->SetClosed(true);
         s->SetUpdatesSuspended(false);
         project->shorelines->Add(s);
@@ -285,6 +286,8 @@ TEST_F(ShorelineDrawing, TheReflectionMirrorsTheSceneAcrossTheWater) {
     ShorelineClass& s = Bay(1.5f);
     ASSERT_TRUE(view->MakeCurrent(true));
     view->ReflectionSize = ShorelineClass::ReflectionBufferSize;
+    // As in a frame: the camera looks at the water, so the mirrored pass is drawn.
+    view->ApplyCamera();
     s.RenderReflection(*view);
     // A point seen through the mirror: the real camera looking at the point's mirror image.
     glMatrixMode(GL_MODELVIEW);
@@ -348,4 +351,68 @@ TEST_F(ShorelineDrawing, TheReflectionRendersIntoItsFramebufferObject) {
     EXPECT_EQ(s.reflectionBuffer, nullptr);
     EXPECT_EQ(s.reflectionTexture, 0u);
     EXPECT_EQ(s.displayList, 0);
+}
+
+// Only the part of the reflection that the water in view reads is drawn, and the picture is the one a
+// whole reflection gives; water out of the picture draws no reflection at all.
+TEST_F(ShorelineDrawing, TheReflectionDrawsOnlyWhatTheWaterInViewReads) {
+    AddSky(0xFF3366CC);
+    view->PBufferSupport = true;
+    // A pond of 6 m to the left of the point the eye looks at, and a box above it.
+    ShorelineClass& s = Bay(0, 3, -6, 0);
+    Place(BoxModel(-1, -1, -1, 1, 1, 1, 0x0000FF), -6, 3, -4);
+    Paint();
+    ASSERT_NE(s.reflectionTexture, 0u);
+    const int size = s.reflectionBuffer->actualWidth;
+    const uint32_t magenta = 0xFFFF00FFu;
+    auto fill = [&] {
+        ASSERT_TRUE(view->MakeCurrent(true));
+        const std::vector<uint32_t> marked(size_t(size) * size_t(size), magenta);
+        glBindTexture(GL_TEXTURE_2D, s.reflectionTexture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        marked.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    };
+    auto image = [&] {
+        std::vector<uint32_t> texels(size_t(size) * size_t(size));
+        EXPECT_TRUE(view->MakeCurrent(true));
+        glBindTexture(GL_TEXTURE_2D, s.reflectionTexture);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return texels;
+    };
+    auto marked = [&](const std::vector<uint32_t>& texels) {
+        return size_t(std::count(texels.begin(), texels.end(), magenta));
+    };
+    // Pixels of the picture that differ from the one drawn with the whole reflection.
+    auto differFromWhole = [&](const std::vector<uint32_t>& picture) {
+        ShorelineClass::narrowReflections = false;
+        Paint();
+        ShorelineClass::narrowReflections = true;
+        size_t n = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            n += pixels[i] != picture[i];
+        return n;
+    };
+
+    fill();
+    Paint();
+    const std::vector<uint32_t> narrowed = pixels;
+    const size_t left = marked(image());
+    EXPECT_GT(left, size_t(size) * size_t(size) / 2) << "most of the image is not drawn";
+    EXPECT_LT(left, size_t(size) * size_t(size)) << "the part the pond reads is";
+    EXPECT_TRUE(Reddish(AtPoint(-5.2, 0, -0.9))) << "the box mirrored in the pond";
+    EXPECT_EQ(differFromWhole(narrowed), 0u);
+    EXPECT_EQ(marked(image()), 0u);
+
+    // Looking up from inside the pond's bounding sphere: the pond counts as visible, but no part of it
+    // is in the picture.
+    view->Camera()->Eye = GLPointClass(-6, 2, 0, 1);
+    view->Camera()->ViewPoint = GLPointClass(-6, 40, -20, 1);
+    fill();
+    Paint();
+    EXPECT_TRUE(s.visible);
+    EXPECT_EQ(marked(image()), size_t(size) * size_t(size)) << "nothing drawn into the image";
+    const std::vector<uint32_t> skipped = pixels;
+    EXPECT_EQ(differFromWhole(skipped), 0u);
 }

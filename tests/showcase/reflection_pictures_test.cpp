@@ -1,0 +1,85 @@
+// Along the fly-over tour the river and the lake mirror only the part of the scene their water in view
+// reads: the frames are those of whole reflections, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "alignment/curves/FlightPath.h"
+#include "foundation/helpers/DisplaySwitches.h"
+#include "platform/EglSurface.h"
+#include "platform/GLSurface.h"
+#include "project/ViewerSwitches.h"
+#include "scenery/SceneryCurves.h"
+#include "scenery/ShorelineClass.h"
+#include "tests/showcase/ShowcaseSuite.h"
+#include "tests/support/ProgramStart.h"
+#include "view/opengl/ZvOpenGL.h"
+
+namespace {
+
+using showcase::ShowcaseSuite;
+
+TEST_F(ShowcaseSuite, NarrowedReflectionsDrawTheFramesOfWholeOnes) {
+    if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "drawing only: not under the sanitizers";
+#endif
+    FlightPath3DClass* tour = nullptr;
+    for (int32_t i = 1; i <= project->flightPaths3D->Count(); ++i)
+        if (project->flightPaths3D->Items(i)->FriendlyName == "Tour") tour = project->flightPaths3D->Items(i);
+    ASSERT_NE(tour, nullptr);
+    // Smaller than the window: the water then reads the image at coarser mipmap levels.
+    constexpr int W = 640, H = 360;
+    test_support::ManualPump pump;
+    const auto switches = DisplaySwitches;
+    SetViewerStartSwitches();
+    {
+        TZvOpenGL view(HeadlessSurfaceSource(), W, H);
+        view.WMCreate();
+        GLCameraClass& camera = *view.Camera();
+        camera.MinViewDistance = 1;
+        camera.MaxViewDistance = 2550;
+        camera.ViewAngle = 45;
+        ProjectClass::FrameStateType frame;
+        view.OnPaint = [&](int32_t mode) {
+            frame.mode = uint32_t(mode);
+            project->DrawFrame(view, frame);
+        };
+        auto paintAt = [&](double d) {
+            const ZvPointType eye = tour->GetPointAt(d), ahead = tour->GetPointAt(d + 40);
+            camera.Eye = GLPointClass(eye.x, eye.y, eye.z, 1);
+            camera.ViewPoint = GLPointClass(ahead.x, ahead.y, ahead.z, 1);
+            view.Paint();
+            EXPECT_TRUE(view.MakeCurrent(true));
+            return view.Surface()->ReadPixels(0, 0, W, H);
+        };
+        // Over the river, the river out of the picture, the lake ahead, both, over the lake's shore: each
+        // narrowed frame follows one at the previous place, whose reflection is left in the image.
+        const double places[] = {0, 300, 2500, 2750, 2850, 3200};
+        double previous = 100;
+        for (double d : places) {
+            SCOPED_TRACE(d);
+            paintAt(previous);
+            const std::vector<uint32_t> narrowed = paintAt(d);
+            ShorelineClass::narrowReflections = false;
+            const std::vector<uint32_t> whole = paintAt(d);
+            ShorelineClass::narrowReflections = true;
+            ASSERT_EQ(narrowed.size(), whole.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < whole.size(); ++i)
+                differ += narrowed[i] != whole[i];
+            EXPECT_EQ(differ, 0u);
+            previous = d;
+        }
+        // The reflections' buffers live in the view's context.
+        ASSERT_TRUE(view.MakeCurrent(true));
+        for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
+            project->shorelines->Items(i)->FreeGLResources(view);
+    }
+    DisplaySwitches = switches;
+}
+
+} // namespace
