@@ -214,7 +214,7 @@ ProjectClass::~ProjectClass() {
     moon.reset();
     sun.reset();
     sky.reset();
-    ResetTraffic();
+    RemoveTraffic();
     FreeRemovedObjects();
     trafficProfiles.reset();
     intersections.reset();

@@ -643,8 +643,11 @@ public:
     void StepSimulation(double ms);
     void AddMovingObject(MovingObjectInstanceClass* car);
     void RemoveMovingObject(MovingObjectInstanceClass* object);
-    // Frees every car that drives and clears the traffic of every road and intersection.
+    // Frees every car that drives, clears the traffic of every road and intersection, and puts every
+    // signal back to the start of its cycle.
     void ResetTraffic();
+    // ResetTraffic without the signals: what the project's end needs, when the signals' rules may be gone.
+    void RemoveTraffic();
     // Frees the finished cars (the user-interface thread, after a painted frame); answers how many.
     // beforeFree sees each car first (the form ends drive mode when the user drives it); the car is
     // freed even when it throws.

@@ -71,7 +71,7 @@ void ProjectClass::RemoveMovingObject(MovingObjectInstanceClass* object) {
     removedObjectHead = object;
 }
 
-void ProjectClass::ResetTraffic() {
+void ProjectClass::RemoveTraffic() {
     WaitStepIdle();
     std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
     MovingObjectInstanceClass* car = movingObjectHead;
@@ -86,6 +86,15 @@ void ProjectClass::ResetTraffic() {
     for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
         if (auto* x = ZvAs<IntersectionDriveBaseClass>(GetIntersection(i))) x->ClearTraffic();
     movingObjectCount = 0;
+}
+
+void ProjectClass::ResetTraffic() {
+    RemoveTraffic();
+    // Traffic run after a reset starts afresh: every signal at the start of its cycle, as the scene's
+    // opening leaves it, not where the last run stopped.
+    std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        if (auto* x = ZvAs<IntersectionDriveBaseClass>(GetIntersection(i))) x->ResetSignals();
 }
 
 int32_t ProjectClass::FreeRemovedObjects(const std::function<void(MovingObjectInstanceClass&)>& beforeFree) {

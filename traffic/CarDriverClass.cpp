@@ -92,7 +92,7 @@ void CarDriverClass::FreeChainFrom(DrivingCurveDetailsClass* entry) {
     }
 }
 
-void CarDriverClass::Trace(const char* format, ...) {
+void CarDriverClass::TraceOut(const char* format, ...) {
     const bool toLog = TrafficTraceEnabled.load(std::memory_order_relaxed);
     if (!debug && !toLog) return;
     char buffer[1024];
@@ -220,8 +220,12 @@ void CarDriverClass::SpeedCheck() {
         p_accel = std::min(p_accel, d);
     }
     const float step = p_speed * 0.5f;
+    // A car at rest probes the one point it stands on six times over. Within its entry that is one
+    // sample, read once; at the entry's end the look may choose a route, so it is asked each time.
+    const bool sameLook = step == 0 && currentEntry && !(currentEntry->EndDistance - distanceAlongPath < 0);
+    float curveSpeed = 0;
     for (int32_t i = 1; i <= 6; ++i) {
-        const float curveSpeed = ProbeCurveSpeed(i - 1, float(i) * step);
+        if (i == 1 || !sameLook) curveSpeed = ProbeCurveSpeed(i - 1, float(i) * step);
         if (Finished) break;
         if (curveSpeed < p_speed) p_accel = std::min(p_accel, (curveSpeed - p_speed) / (float(i) * 0.5f));
     }
@@ -625,20 +629,13 @@ void CarDriverClass::HandOnQueueMarks(IZvDrivableCurve* curve, int32_t linkSet, 
     queueMarks_[linkSet].reset();
 }
 
-int32_t CarDriverClass::CurveLinkIndex(IZvDrivableCurve* curve) const {
-    if (curve && curve == linkedCurve_[0]) return 0;
-    if (curve && curve == linkedCurve_[1]) return 1;
+void CarDriverClass::NotLinkedTo() {
     ZvAssertFail("invalid path", __FILE__, __LINE__);
 }
 
-float CarDriverClass::DistanceOnCurve(IZvDrivableCurve* curve) {
-    if (CurveLinkIndex(curve) == 0) return distanceAlongPath;
+float CarDriverClass::DistanceOnSecondCurve(IZvDrivableCurve* curve) {
     IZvDrivableCurve* current = linkedCurve_[0];
     return curve->CurveDistanceAtRoadDistance(current->RoadDistanceAt(distanceAlongPath));
-}
-
-CarDriverClass* CarDriverClass::NextCarOn(IZvDrivableCurve* curve) const {
-    return carAhead[CurveLinkIndex(curve)];
 }
 
 void CarDriverClass::SetCarAheadOn(IZvDrivableCurve* curve, CarDriverClass* driver) {

@@ -97,9 +97,16 @@ public:
     void ApplyFuzzyRules(bool useAcceleration, float deltaSpeed, float gap);
 
     // Queues on the lane curves
-    int32_t CurveLinkIndex(IZvDrivableCurve* curve) const;
-    float DistanceOnCurve(IZvDrivableCurve* curve);
-    CarDriverClass* NextCarOn(IZvDrivableCurve* curve) const;
+    // Inline: every walk along a queue asks these of every car it passes.
+    int32_t CurveLinkIndex(IZvDrivableCurve* curve) const {
+        if (curve && curve == linkedCurve_[0]) return 0;
+        if (curve && curve == linkedCurve_[1]) return 1;
+        NotLinkedTo();
+    }
+    float DistanceOnCurve(IZvDrivableCurve* curve) {
+        return CurveLinkIndex(curve) == 0 ? distanceAlongPath : DistanceOnSecondCurve(curve);
+    }
+    CarDriverClass* NextCarOn(IZvDrivableCurve* curve) const { return carAhead[CurveLinkIndex(curve)]; }
     void SetCarAheadOn(IZvDrivableCurve* curve, CarDriverClass* driver);
     void SetCarBehindOn(IZvDrivableCurve* curve, CarDriverClass* driver);
     void LinkIntoCurve(IZvDrivableCurve* curve, int32_t linkSet, float distance);
@@ -153,7 +160,13 @@ private:
         explicit RouteLock(std::atomic<int32_t>& l);
         ~RouteLock();
     };
-    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The check inline: a step passes hundreds of trace points per car, nearly always with tracing off.
+    template <typename... Args> void Trace(const char* format, Args... args) {
+        if (debug || TrafficTraceEnabled.load(std::memory_order_relaxed)) TraceOut(format, args...);
+    }
+    void TraceOut(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    [[noreturn]] static void NotLinkedTo();
+    float DistanceOnSecondCurve(IZvDrivableCurve* curve);
     // Without the cars to let by on a joined lane when letCarsBy is false: what another car asks, so that
     // two cars never let each other by.
     CarDriverClass* FindVehicleInFront(float& distance, bool letCarsBy);
@@ -170,9 +183,10 @@ private:
     void StartIntersectionIndicator();
     // Brakes to stay out of every conflict zone of the curve that a car of the other path is in or, while
     // this car can still give way, that a car which can no longer stop is bound for.
-    void KeepOutOfOccupiedZones(IZvDrivableIntersectionCurve& curve, bool canGiveway);
+    struct CrossingRelations;
+    void KeepOutOfOccupiedZones(const CrossingRelations& table, bool canGiveway);
     // Whether the front reaches into a zone of the curve that starts at or beyond the line.
-    bool NoseInZoneBeyond(IZvDrivableIntersectionCurve& curve, float line, float front);
+    bool NoseInZoneBeyond(const CrossingRelations& table, float line, float front);
     void LinkIntoTransitionTarget(float newPosition);
     // The route of a pathfinder whose first segment lies on the curve; nil when none does.
     static IZvPathProbability* RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,

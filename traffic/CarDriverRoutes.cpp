@@ -1,6 +1,7 @@
 // How a traffic car moves along its route chain, picks routes, changes lanes and behaves at intersections.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "alignment/lanes/RoadLaneCurve.h"
 #include "alignment/lanes/RoadLanePathfinder.h"
@@ -408,6 +409,18 @@ DrivingCurveDetailsClass* CarDriverClass::AccountForPathfinderBehindDisplaced(fl
 // ---------------------------------------------------------------------------
 // Intersections
 
+struct CarDriverClass::CrossingRelations {
+    struct GiveWayType {
+        IZvDrivableIntersectionCurve* other = nullptr;
+        bool related = false;
+        ZvDrivableIntersectionCurveMergeConflictType relation;
+    };
+    // Kept from call to call, so that reading them allocates nothing once they have grown.
+    std::vector<GiveWayType> giveWays;
+    std::vector<ZvDrivableIntersectionCurveMergeConflictType> conflicts, merges;
+    void Read(IZvDrivableIntersectionCurve& curve);
+};
+
 void CarDriverClass::CheckIntersection() {
     auto* curve = currentEntry ? ZvQuery<IZvDrivableIntersectionCurve>(currentEntry->Curve) : nullptr;
     if (!curve) {
@@ -424,6 +437,11 @@ void CarDriverClass::CheckIntersection() {
     } else
         Trace("no car in front");
 
+    // The paths given way to, their relations, the conflicts and the merges: read once for the whole
+    // check, which asks for them several times over.
+    thread_local CrossingRelations table;
+    table.Read(*curve);
+
     const IntersectionDrivePathPriorityType priority = curve->Priority();
     const bool signalled = priority == IntersectionDrivePathPriorityType::_ippSignalled;
     float stoppingPoint = curve->StoppingPoint();
@@ -432,13 +450,10 @@ void CarDriverClass::CheckIntersection() {
         Trace("check moving into intersection");
         bool found = false;
         float nearest = 0;
-        for (int32_t i = 1; i <= curve->GiveWayCount(); ++i) {
-            IZvDrivableIntersectionCurve* other = nullptr;
-            curve->GiveWay(i, other);
-            ZvDrivableIntersectionCurveMergeConflictType relation;
-            if (!other || !curve->RelationWith(other, relation) || relation.Kind != 0 ||
-                other->SignalState() != 0)
-                continue;
+        for (const CrossingRelations::GiveWayType& g : table.giveWays) {
+            IZvDrivableIntersectionCurve* other = g.other;
+            const ZvDrivableIntersectionCurveMergeConflictType& relation = g.relation;
+            if (!other || !g.related || relation.Kind != 0 || other->SignalState() != 0) continue;
             if (!found || relation.ThisStart < nearest) nearest = relation.ThisStart;
             found = true;
         }
@@ -459,7 +474,7 @@ void CarDriverClass::CheckIntersection() {
     // into a red light. Not with its nose in a zone beyond the line, though (a long car that moved up on
     // green to turn): it stands in the crossing then, in the way of the others, and clears it.
     const bool canGiveway = !past && (acc > Car->GetMaxDeceleration() ||
-                                      (p_speed < 0.01f && !NoseInZoneBeyond(*curve, stoppingPoint, front)));
+                                      (p_speed < 0.01f && !NoseInZoneBeyond(table, stoppingPoint, front)));
     Trace("CheckIntersection: distanceAlongPath=%g, stoppingPoint=%g, acc=%.3g, canGiveway=%d",
           distanceAlongPath, stoppingPoint, acc, int(canGiveway));
 
@@ -477,11 +492,10 @@ void CarDriverClass::CheckIntersection() {
         toClear = c->GapTime(true, c->RearExtent() + end - d);
     };
     if (canGiveway && !giving) {
-        for (int32_t i = 1; i <= curve->GiveWayCount() && !giving; ++i) {
-            IZvDrivableIntersectionCurve* other = nullptr;
-            curve->GiveWay(i, other);
-            ZvDrivableIntersectionCurveMergeConflictType r;
-            if (!other || !curve->RelationWith(other, r)) continue;
+        for (size_t i = 0; i < table.giveWays.size() && !giving; ++i) {
+            IZvDrivableIntersectionCurve* other = table.giveWays[i].other;
+            const ZvDrivableIntersectionCurveMergeConflictType& r = table.giveWays[i].relation;
+            if (!other || !table.giveWays[i].related) continue;
             for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c && !giving;
                  c = c->NextCarOn(other)) {
                 if (c == this || c->givingWay) continue;
@@ -521,9 +535,7 @@ void CarDriverClass::CheckIntersection() {
     bool insideMerge = false;
     // The car ahead in the start two paths share stands in the same lane as the one found on this path.
     CarDriverClass* aheadInSharedStart = nullptr;
-    for (int32_t i = 1; i <= curve->MergeCount(); ++i) {
-        ZvDrivableIntersectionCurveMergeConflictType m;
-        curve->Merge(i, m);
+    for (const ZvDrivableIntersectionCurveMergeConflictType& m : table.merges) {
         IZvDrivableIntersectionCurve* other = m.OtherCurve;
         if (!other || m.ThisEnd <= distanceAlongPath) continue;
         if (m.ThisStart != 0) {
@@ -572,13 +584,12 @@ void CarDriverClass::CheckIntersection() {
     if (carInFront) ApplyFuzzyRules(insideMerge, p_speed - carInFront->p_speed, gap);
 
     committed = !canGiveway;
-    KeepOutOfOccupiedZones(*curve, canGiveway);
+    KeepOutOfOccupiedZones(table, canGiveway);
 
-    for (int32_t i = 1; i <= curve->GiveWayCount(); ++i) {
-        IZvDrivableIntersectionCurve* other = nullptr;
-        curve->GiveWay(i, other);
-        ZvDrivableIntersectionCurveMergeConflictType r;
-        if (!other || !curve->RelationWith(other, r) || r.Kind != 0) continue;
+    for (const CrossingRelations::GiveWayType& g : table.giveWays) {
+        IZvDrivableIntersectionCurve* other = g.other;
+        const ZvDrivableIntersectionCurveMergeConflictType& r = g.relation;
+        if (!other || !g.related || r.Kind != 0) continue;
         const float w = r.ThisStart - (front + distanceAlongPath);
         if (w <= 0) continue;
         for (auto* c = static_cast<CarDriverClass*>(other->FirstDriver()); c; c = c->NextCarOn(other)) {
@@ -599,30 +610,40 @@ void CarDriverClass::CheckIntersection() {
     }
 }
 
-bool CarDriverClass::NoseInZoneBeyond(IZvDrivableIntersectionCurve& curve, float line, float front) {
+void CarDriverClass::CrossingRelations::Read(IZvDrivableIntersectionCurve& curve) {
+    giveWays.resize(size_t(std::max(curve.GiveWayCount(), 0)));
+    for (size_t i = 0; i < giveWays.size(); ++i) {
+        GiveWayType& g = giveWays[i];
+        g.other = nullptr;
+        curve.GiveWay(int32_t(i + 1), g.other);
+        g.relation = {};
+        g.related = g.other && curve.RelationWith(g.other, g.relation);
+    }
+    conflicts.resize(size_t(std::max(curve.ConflictCount(), 0)));
+    for (size_t i = 0; i < conflicts.size(); ++i)
+        curve.Conflict(int32_t(i + 1), conflicts[i] = {});
+    merges.resize(size_t(std::max(curve.MergeCount(), 0)));
+    for (size_t i = 0; i < merges.size(); ++i)
+        curve.Merge(int32_t(i + 1), merges[i] = {});
+}
+
+bool CarDriverClass::NoseInZoneBeyond(const CrossingRelations& table, float line, float front) {
     const float nose = distanceAlongPath + front;
-    ZvDrivableIntersectionCurveMergeConflictType r;
-    for (int32_t i = 1; i <= curve.ConflictCount(); ++i) {
-        curve.Conflict(i, r);
+    for (const ZvDrivableIntersectionCurveMergeConflictType& r : table.conflicts)
         if (r.ThisStart >= line && nose > r.ThisStart) return true;
-    }
     // A shared start is the lane the car comes from; a shared end is a zone like a crossing one.
-    for (int32_t i = 1; i <= curve.MergeCount(); ++i) {
-        curve.Merge(i, r);
+    for (const ZvDrivableIntersectionCurveMergeConflictType& r : table.merges)
         if (r.ThisStart != 0 && r.ThisStart >= line && nose > r.ThisStart) return true;
-    }
     return false;
 }
 
-void CarDriverClass::KeepOutOfOccupiedZones(IZvDrivableIntersectionCurve& curve, bool canGiveway) {
+void CarDriverClass::KeepOutOfOccupiedZones(const CrossingRelations& table, bool canGiveway) {
     // Whoever has priority, a car does not drive into a conflict zone that a car of the other path is in,
     // nor, while it can still stop, into one that a car is bound to cross: one that can no longer stop
     // (through on amber, or a turner still in the crossing when its light changed). The give-way rules
     // look only at the paths one gives way to, and such a car is in nobody's list.
     const float front = FrontExtent();
-    for (int32_t i = 1; i <= curve.ConflictCount(); ++i) {
-        ZvDrivableIntersectionCurveMergeConflictType r;
-        curve.Conflict(i, r);
+    for (const ZvDrivableIntersectionCurveMergeConflictType& r : table.conflicts) {
         IZvDrivableIntersectionCurve* other = r.OtherCurve;
         const float w = r.ThisStart - (front + distanceAlongPath);
         if (!other || w < 0) continue;

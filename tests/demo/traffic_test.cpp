@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvRandom.h"
+#include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionDrivepath.h"
+#include "intersections/TrafficController.h"
+#include "intersections/TrafficPhase.h"
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "project/ProjectClass.h"
@@ -98,6 +103,47 @@ TEST_F(DemoTraffic, ACarSeenFromAboveLiesAlongItsRoad) {
     // The car is in the middle of the picture.
     EXPECT_NEAR((x0 + x1) / 2.0, W / 2, 4);
     EXPECT_NEAR((y0 + y1) / 2.0, H / 2, 4);
+}
+
+// The state of every signal: each controller's phase, its part and time left, and every drive path's
+// light.
+std::vector<std::tuple<int32_t, int32_t, double>> Signals(ProjectClass& project) {
+    std::vector<std::tuple<int32_t, int32_t, double>> all;
+    for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i) {
+        auto* x = ZvAs<IntersectionDriveBaseClass>(project.GetIntersection(i));
+        TrafficControllerClass* controller = x ? x->SignalController() : nullptr;
+        if (!controller) continue;
+        TrafficPhaseClass* phase = controller->CurrentPhase();
+        all.emplace_back(controller->CurrentPhaseIndex(), phase ? int32_t(phase->State()) : -1,
+                         controller->StateTimer());
+        for (int32_t k = 1; k <= x->DrivepathCount(); ++k)
+            all.emplace_back(-k, x->intersectionDrivepaths->Item(k)->SignalState.load(), 0);
+    }
+    return all;
+}
+
+class DemoTrafficReset : public demo_scene::DemoSuite {};
+
+// Traffic run after a reset starts afresh: the signals where the scene's opening left them, not
+// mid-cycle where the last run stopped.
+TEST_F(DemoTrafficReset, ResettingTrafficStartsEverySignalAtTheStartOfItsCycle) {
+    const auto opened = Signals(*project);
+    ASSERT_FALSE(opened.empty()) << "the demo has no signals";
+    project->StepSimulation(200);
+    const auto firstStep = Signals(*project);
+    zvrandom::SetRandSeed(3);
+    for (int32_t step = 0; step < 5 * 37; ++step) {
+        project->StepSimulation(200);
+        project->FreeRemovedObjects();
+    }
+    ASSERT_NE(Signals(*project), opened) << "the run left the signals where they began";
+    project->ResetTraffic();
+    project->FreeRemovedObjects();
+    EXPECT_EQ(Signals(*project), opened);
+    project->StepSimulation(200);
+    EXPECT_EQ(Signals(*project), firstStep);
+    project->ResetTraffic();
+    project->FreeRemovedObjects();
 }
 
 } // namespace
