@@ -259,6 +259,9 @@ TEST(Path, SceneFileWithTheOldClassName) {
     EXPECT_EQ(clone->FriendlyName, path->FriendlyName);
     EXPECT_DOUBLE_EQ(clone->Length, path->Length);
     EXPECT_EQ(clone->TurningPoints(2)->Owner(), clone);
+    // The clone's points link to each other, from the first to the last, never into the original.
+    EXPECT_EQ(clone->TurningPoints(1)->previous, nullptr);
+    EXPECT_EQ(clone->TurningPoints(1)->next, clone->TurningPoints(2));
     EXPECT_EQ(clone->TurningPoints(3)->previous, clone->TurningPoints(2));
     EXPECT_EQ(clone->drawpoints.size(), path->drawpoints.size());
 }
