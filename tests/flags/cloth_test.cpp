@@ -294,9 +294,13 @@ TEST_F(ClothTest, TheClothStepsOnlyWhileAnimatedAndNoMoreOftenThanEveryTenMillis
     const std::vector<double> start = Snapshot(cloth);
     EXPECT_FALSE(cloth.AdvanceIfDue(false)) << "the environment stands still";
     EXPECT_EQ(Snapshot(cloth), start);
+    // The step reads the clock once; bracket it so a loaded machine cannot fail this.
+    const double before = ClothFlagClass::Now();
     EXPECT_TRUE(cloth.AdvanceIfDue(true));
+    const double after = ClothFlagClass::Now();
     EXPECT_NE(Snapshot(cloth), start);
-    EXPECT_NEAR(cloth.nextStepTime, ClothFlagClass::Now() + 0.01, 0.005);
+    EXPECT_GE(cloth.nextStepTime, before + 0.01);
+    EXPECT_LE(cloth.nextStepTime, after + 0.01);
     const std::vector<double> once = Snapshot(cloth);
     EXPECT_FALSE(cloth.AdvanceIfDue(true)) << "the next step is 10 ms away";
     EXPECT_EQ(Snapshot(cloth), once);
