@@ -141,6 +141,21 @@ protected:
     void DrawProject() {
         Frame(100, 50, [&] { project->DrawScene(*view, {}); });
     }
+    std::vector<uint32_t> picture() {
+        DrawProject();
+        return view->Surface()->ReadPixels(0, 0, W, H);
+    }
+    // A triangle with a picking name keeps the whole ground off the lists: the picture drawn triangle by
+    // triangle. Fields written directly are noted, as the terrain's own methods note theirs.
+    std::vector<uint32_t> oneByOne() {
+        PolygonClass& named = *project->terrain->Cell(11, 5)->baseTriangles;
+        named.pickId = 7;
+        project->terrain->NoteGroundChanged();
+        const std::vector<uint32_t> p = picture();
+        named.pickId = 0;
+        project->terrain->NoteGroundChanged();
+        return p;
+    }
     // Looking along +x from x0, orthographic, scale metres a pixel, centred on (y, z); whatever lies
     // behind x0 is cut away by the near plane. Returns the pixel at (y, z).
     std::function<Rgb(double, double)> FrameAlongX(double x0, double cy, double cz, double scale) {
@@ -457,20 +472,6 @@ TEST_F(Render, GroundListsDrawWhatTheTrianglesDrawAndFollowEdits) {
             const float a = float(i * 0.7 + j * 1.3);
             terrain.Vertex(i, j).normal = ZvPointType{0.3f * std::sin(a), 1, 0.3f * std::cos(a), 0};
         }
-    auto picture = [&] {
-        DrawProject();
-        return view->Surface()->ReadPixels(0, 0, W, H);
-    };
-    PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
-    // Fields written directly are noted, as the terrain's own methods note theirs.
-    auto oneByOne = [&] {
-        named.pickId = 7;
-        terrain.NoteGroundChanged();
-        const std::vector<uint32_t> p = picture();
-        named.pickId = 0;
-        terrain.NoteGroundChanged();
-        return p;
-    };
     const std::vector<uint32_t> listed = picture();
     EXPECT_EQ(listed, oneByOne());
     EXPECT_EQ(listed, picture()) << "drawn again from the lists";
@@ -496,19 +497,6 @@ TEST_F(Render, GroundListsFollowTheProgramsEditsAndHashNothingBetween) {
     TerrainClass& terrain = *project->terrain;
     terrain.Vertex(12, 6).selection = 1;
     terrain.Vertex(13, 6).selection = 1;
-    auto picture = [&] {
-        DrawProject();
-        return view->Surface()->ReadPixels(0, 0, W, H);
-    };
-    PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
-    auto oneByOne = [&] {
-        named.pickId = 7;
-        terrain.NoteGroundChanged();
-        const std::vector<uint32_t> p = picture();
-        named.pickId = 0;
-        terrain.NoteGroundChanged();
-        return p;
-    };
     const std::vector<uint32_t> before = picture();
     EXPECT_GT(terrain.groundLists.BlocksCheckedLastFrame(), 0);
     EXPECT_EQ(picture(), before);
@@ -540,10 +528,6 @@ TEST_F(Render, GroundListsFollowTheProgramsEditsAndHashNothingBetween) {
 TEST_F(Render, GroundListsUploadANewTextureAndLeaveTheBatchesEmpty) {
     Scene({Straight(20, 50, 180, 50)});
     TerrainClass& terrain = *project->terrain;
-    auto picture = [&] {
-        DrawProject();
-        return view->Surface()->ReadPixels(0, 0, W, H);
-    };
     const std::vector<uint32_t> before = picture();
     EXPECT_EQ(terrain.BatchCount(), 0);
 
