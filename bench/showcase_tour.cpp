@@ -21,6 +21,7 @@
 #include "tests/demo/DemoOpening.h"
 #include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TourView.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace {
@@ -44,9 +45,7 @@ void ShowcaseTour(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
-    FlightPath3DClass* tour = nullptr;
-    for (int32_t i = 1; i <= project->flightPaths3D->Count(); ++i)
-        if (project->flightPaths3D->Items(i)->FriendlyName == "Tour") tour = project->flightPaths3D->Items(i);
+    FlightPath3DClass* tour = tour_view::FindTour(*project);
     if (!tour) {
         state.SkipWithError("the showcase has no tour");
         return;
@@ -62,20 +61,9 @@ void ShowcaseTour(benchmark::State& state) {
     {
         TZvOpenGL view(HeadlessSurfaceSource(), 1280, 720);
         view.WMCreate();
-        GLCameraClass& camera = *view.Camera();
-        camera.MinViewDistance = 1;
-        camera.MaxViewDistance = 2550;
-        camera.ViewAngle = 45;
         ProjectClass::FrameStateType frame;
-        view.OnPaint = [&](int32_t mode) {
-            frame.mode = uint32_t(mode);
-            project->DrawFrame(view, frame);
-        };
-        auto place = [&](double d) {
-            const ZvPointType eye = tour->GetPointAt(d), ahead = tour->GetPointAt(d + 40);
-            camera.Eye = GLPointClass(eye.x, eye.y, eye.z, 1);
-            camera.ViewPoint = GLPointClass(ahead.x, ahead.y, ahead.z, 1);
-        };
+        tour_view::Prepare(view, *project, frame);
+        auto place = [&](double d) { tour_view::LookAlong(view, *tour, d); };
         // Past the last knot: the whole plan length.
         const double length = tour->VertexDistance(0);
         place(0);

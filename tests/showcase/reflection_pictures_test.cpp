@@ -16,6 +16,7 @@
 #include "scenery/ShorelineClass.h"
 #include "tests/showcase/ShowcaseSuite.h"
 #include "tests/support/ProgramStart.h"
+#include "tests/support/TourView.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace {
@@ -27,9 +28,7 @@ TEST_F(ShowcaseSuite, NarrowedReflectionsDrawTheFramesOfWholeOnes) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "drawing only: not under the sanitizers";
 #endif
-    FlightPath3DClass* tour = nullptr;
-    for (int32_t i = 1; i <= project->flightPaths3D->Count(); ++i)
-        if (project->flightPaths3D->Items(i)->FriendlyName == "Tour") tour = project->flightPaths3D->Items(i);
+    FlightPath3DClass* tour = tour_view::FindTour(*project);
     ASSERT_NE(tour, nullptr);
     // Smaller than the window: the water then reads the image at coarser mipmap levels.
     constexpr int W = 640, H = 360;
@@ -39,19 +38,10 @@ TEST_F(ShowcaseSuite, NarrowedReflectionsDrawTheFramesOfWholeOnes) {
     {
         TZvOpenGL view(HeadlessSurfaceSource(), W, H);
         view.WMCreate();
-        GLCameraClass& camera = *view.Camera();
-        camera.MinViewDistance = 1;
-        camera.MaxViewDistance = 2550;
-        camera.ViewAngle = 45;
         ProjectClass::FrameStateType frame;
-        view.OnPaint = [&](int32_t mode) {
-            frame.mode = uint32_t(mode);
-            project->DrawFrame(view, frame);
-        };
+        tour_view::Prepare(view, *project, frame);
         auto paintAt = [&](double d) {
-            const ZvPointType eye = tour->GetPointAt(d), ahead = tour->GetPointAt(d + 40);
-            camera.Eye = GLPointClass(eye.x, eye.y, eye.z, 1);
-            camera.ViewPoint = GLPointClass(ahead.x, ahead.y, ahead.z, 1);
+            tour_view::LookAlong(view, *tour, d);
             view.Paint();
             EXPECT_TRUE(view.MakeCurrent(true));
             return view.Surface()->ReadPixels(0, 0, W, H);
