@@ -51,11 +51,18 @@ bool Compatible(int32_t a, int32_t b) {
     return a == b || a == 2 || b == 2;
 }
 
-// A new station's values, with the arrays' storage kept for the next station: copying an empty array
-// over one empties it and keeps its storage.
+// A new station's values, with the arrays' storage kept for the next station.
 void ClearKeepingStorage(RoadModelType& m) {
-    static const RoadModelType fresh;
-    m = fresh;
+    RoadModelType fresh;
+    for (GLPointArray RoadModelType::*array :
+         {&RoadModelType::points, &RoadModelType::bridgePoints, &RoadModelType::tunnelPoints,
+          &RoadModelType::leftSlope, &RoadModelType::rightSlope}) {
+        (m.*array).clear();
+        (fresh.*array).swap(m.*array);
+    }
+    m.summary.points.clear();
+    fresh.summary.points.swap(m.summary.points);
+    m = std::move(fresh);
 }
 
 } // namespace road_model_build
