@@ -600,8 +600,11 @@ TEST_F(Render, ASecondViewDrawsTheGroundTheFirstViewsListsHold) {
 // The ground's lists go with the ground: at the project's end they are freed in the main view's context.
 TEST_F(Render, TheGroundsListsGoWithTheGround) {
     Scene({});
-    // As the program's view is.
-    TextureMainView = view.get();
+    // The main view, as the program's view is, until the test ends.
+    struct MainView {
+        explicit MainView(TZvOpenGL* v) { TextureMainView = v; }
+        ~MainView() { TextureMainView = nullptr; }
+    } mainView(view.get());
     const auto lists = [&] {
         EXPECT_TRUE(view->MakeCurrent(true));
         int n = 0;
@@ -615,6 +618,5 @@ TEST_F(Render, TheGroundsListsGoWithTheGround) {
     view->MakeCurrent(false);
     CurrentProject = nullptr;
     project.reset();
-    TextureMainView = nullptr;
     EXPECT_EQ(lists(), before);
 }
