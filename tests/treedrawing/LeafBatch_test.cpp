@@ -1,6 +1,7 @@
-// The leaves and blossoms of a tree go to the card in one draw, and the bark in a draw a branch; these
-// tests hold that to the picture the tree gave when every leaf was its own square under its own
-// camera-facing matrix and every bark quad its own primitive.
+// The leaves and blossoms of a tree go to the card in one draw, its bark in a draw for each matrix and
+// a palm's fronds from one array; these tests hold that to the picture the tree gave when every leaf was
+// its own square under its own camera-facing matrix, every bark quad its own primitive and every frond
+// corner given on its own.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
