@@ -556,3 +556,18 @@ TEST_F(Render, GroundListsUploadANewTextureAndLeaveTheBatchesEmpty) {
             t->texture = green.get();
     terrain.NoteGroundChanged();
 }
+
+// A view made again (a new pixel format makes a new context; the old one takes its lists along) draws
+// the ground from lists of its own, as the triangles draw it.
+TEST_F(Render, GroundListsMoveWithTheViewToItsNewContext) {
+    Scene({Straight(20, 50, 180, 50)});
+    TerrainClass& terrain = *project->terrain;
+    picture();
+    ASSERT_EQ(terrain.BatchCount(), 0);
+    view->MakeCurrent(false);
+    view = test_support::MakeFlatLitView(W, H);
+    const std::vector<uint32_t> listed = picture();
+    EXPECT_EQ(terrain.BatchCount(), 0);
+    EXPECT_GT(terrain.groundLists.BlocksCheckedLastFrame(), 0);
+    EXPECT_EQ(listed, oneByOne());
+}
