@@ -182,9 +182,9 @@ bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
     checkedLastFrame_ = 0;
     if (visible_.empty()) return true;
     if (context_ != 0 && context_ != view.ContextId()) {
-        // The main view made a new context (its old one took the lists along); any other view's
+        // The main view made a new context, and its old one took the lists along; another view's
         // context is not the lists'.
-        if (TextureMainView && TextureMainView != &view) return false;
+        if (TextureMainView != &view) return false;
         Release();
     }
     const State state{terrain.GroundChanges(),

@@ -20,6 +20,7 @@
 #include "tests/showcase/ShowcaseSuite.h"
 #include "tests/support/ProgramStart.h"
 #include "tests/support/TourView.h"
+#include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
 namespace {
@@ -108,6 +109,11 @@ TEST_F(ShowcaseSuite, TheMirroredGroundIsDrawnFromTheListsAsTriangleByTriangle) 
     {
         TZvOpenGL view(HeadlessSurfaceSource(), W, H);
         view.WMCreate();
+        // The program's view, whose context the ground's lists follow, until the test ends.
+        struct MainView {
+            explicit MainView(TZvOpenGL* v) { TextureMainView = v; }
+            ~MainView() { TextureMainView = nullptr; }
+        } mainView(&view);
         ProjectClass::FrameStateType frame;
         tour_view::Prepare(view, *project, frame);
         auto paintAt = [&](double d) {
