@@ -181,7 +181,12 @@ void GroundListCache::Compile(TZvOpenGL& view, TerrainClass& terrain, int32_t bl
 bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
     checkedLastFrame_ = 0;
     if (visible_.empty()) return true;
-    if (context_ != 0 && context_ != view.ContextId()) return false;
+    if (context_ != 0 && context_ != view.ContextId()) {
+        // The main view made a new context, and its old one took the lists along; another view's
+        // context is not the lists'.
+        if (TextureMainView != &view) return false;
+        Release();
+    }
     const State state{terrain.GroundChanges(),
                       TextureClass::NameChanges(),
                       DisplaySwitches[_Road],

@@ -35,10 +35,11 @@ void BindGroundTexture(TZvOpenGL& view, TextureClass* texture) {
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName(view) : 0);
 }
 
-// Lists hold what the plain pass draws; picking names, wire frames, other passes and off-screen
-// frames (a context of their own) draw triangle by triangle.
+// Lists hold what the plain pass draws, the water's mirrored pass too (the same context, the mirror in
+// the matrix); picking names, wire frames, other passes and off-screen frames (a context of their own)
+// draw triangle by triangle.
 bool MayUseGroundLists(const TZvOpenGL& view) {
-    if (CurrentRenderPass != 0 || view.Offscreen || view.ReflectionPass || DisplaySwitches[_WireFrame] ||
+    if (CurrentRenderPass != 0 || view.Offscreen || DisplaySwitches[_WireFrame] ||
         DisplaySwitches[_TransparentGround])
         return false;
     GLint mode = GL_RENDER;

@@ -620,3 +620,23 @@ TEST_F(Render, TheGroundsListsGoWithTheGround) {
     project.reset();
     EXPECT_EQ(lists(), before);
 }
+
+// The main view made again (a new pixel format makes a new context; the old one takes its lists along)
+// draws the ground from lists of its own, as the triangles draw it.
+TEST_F(Render, GroundListsMoveWithTheMainViewToItsNewContext) {
+    Scene({Straight(20, 50, 180, 50)});
+    TerrainClass& terrain = *project->terrain;
+    struct MainView {
+        explicit MainView(TZvOpenGL* v) { TextureMainView = v; }
+        ~MainView() { TextureMainView = nullptr; }
+    } mainView(view.get());
+    picture();
+    ASSERT_EQ(terrain.BatchCount(), 0);
+    view->MakeCurrent(false);
+    view = test_support::MakeFlatLitView(W, H);
+    TextureMainView = view.get();
+    const std::vector<uint32_t> listed = picture();
+    EXPECT_EQ(terrain.BatchCount(), 0);
+    EXPECT_GT(terrain.groundLists.BlocksCheckedLastFrame(), 0);
+    EXPECT_EQ(listed, oneByOne());
+}
