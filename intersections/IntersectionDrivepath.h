@@ -21,6 +21,14 @@ class SurfacePlanIndex;
 class TZvPaintBox;
 class IntersectionDrivepathClass;
 
+namespace intersection_relations {
+// Counts the changes of any drive path's relations or lane curve, so that what was read of them earlier
+// (IntersectionRoadLaneCurveClass::HeldRelations) is known to be stale. Code that edits the relation
+// lists other than through the drive path's own functions calls Changed() itself.
+void Changed();
+uint64_t Generation();
+} // namespace intersection_relations
+
 // A zone that two drive paths share, in metres from each path's start.
 struct IntersectionDrivepathMergeConflictType {
     IntersectionDrivepathClass* Other = nullptr;
@@ -87,6 +95,10 @@ public:
     void AddGiveWays(IntersectionDrivepathClass& other);
     void MeasureSharedStart(IntersectionDrivepathClass& other);
     void MeasureSharedEnd(IntersectionDrivepathClass& other);
+    // A shared start or end is the same stretch walked from either path: once other has measured it
+    // with this path, this path takes other's record mirrored (and, for an end, its stop point from it).
+    // False when other holds no such record.
+    bool MirrorSharedZone(IntersectionDrivepathClass& other, bool sharedEnd);
     void MeasureCrossings(IntersectionDrivepathClass& other);
     // The same, from this path's plan crossings with other (FindIntersections2D) found once for both.
     // touching: the paths do not cross but come nearer than a lane's width (NearestApproach), so the

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -168,7 +171,6 @@ void IntersectionBaseClass::GetSurfaceTriangles(TTrianglesArray& triangles) {
         const std::vector<GLPointArray> medians = RotatedDrawpoints(*MedianContours, angle);
         const std::vector<GLPointArray> carriageways = RotatedDrawpoints(*CarriagewayContours, angle);
         const TextureStateType& state = TextureRotateInfo.RoadwayTextureState;
-        auto model = std::make_unique<_3dsModelClass>();
         ExportKind = 2;
         const TPoint2D c = PlanCentre();
         const double cs = std::cos(-angle), sn = std::sin(-angle);
@@ -184,38 +186,38 @@ void IntersectionBaseClass::GetSurfaceTriangles(TTrianglesArray& triangles) {
             }
             return v;
         };
+        // Each band is welded and triangulated as a mesh object of an exported model; only its
+        // triangles are wanted, so no model is built around the objects. The objects live for this
+        // call alone: their records come from one arena that every call on this thread reuses, instead
+        // of fresh heap each time.
+        thread_local std::vector<std::byte> scratch(size_t(1) << 18);
+        std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+        std::deque<NamedObjectClass> bands;
+        std::vector<WeldedVertexRecord> polygon;
         for (size_t i = 1; i < medians.size() && i < carriageways.size(); ++i) {
             const GLPointArray& A = medians[i];
             const GLPointArray& B = carriageways[i];
             if (A.size() < 2 || B.size() < 2) continue;
-            NamedObjectClass* object = model->AddObject(state.Textured);
-            for (int32_t n = 1;; ++n) {
-                char name[32];
-                std::snprintf(name, sizeof name, "%s %d", "Road", n);
-                bool taken = false;
-                for (int32_t o = 1; o <= model->GetObjectCount(); ++o)
-                    taken = taken || model->GetObject(o)->Name == name;
-                if (!taken) {
-                    object->Name = name;
-                    break;
-                }
-            }
+            NamedObjectClass& band = bands.emplace_back(nullptr, state.Textured, &arena);
             const auto pairs = SyncPoints(A, B);
             for (size_t k = 1; k < pairs.size(); ++k) {
                 const auto [a1, b1] = pairs[k - 1];
                 const auto [a2, b2] = pairs[k];
-                std::vector<WeldedVertexRecord> polygon;
+                polygon.clear();
                 for (int32_t a = a1; a <= a2; ++a)
                     polygon.push_back(vertex(A[size_t(a)]));
                 for (int32_t b = b2; b >= b1; --b)
                     polygon.push_back(vertex(B[size_t(b)]));
-                if (polygon.size() >= 3) object->AddPolygon(polygon, nullptr);
+                if (polygon.size() >= 3) band.AddPolygon(polygon, nullptr);
             }
         }
         ExportKind = 0;
-        for (int32_t o = 1; o <= model->GetObjectCount(); ++o) {
-            const NamedObjectClass& object = *model->GetObject(o);
-            object.ForEachTriangle([&](const TriangleRecord& r) {
+        size_t count = triangles.size();
+        for (const NamedObjectClass& band : bands)
+            count += size_t(band.GetTriangleCount());
+        triangles.reserve(count);
+        for (const NamedObjectClass& band : bands) {
+            band.ForEachTriangle([&](const TriangleRecord& r) {
                 TSurfaceTriangle t;
                 for (size_t k = 0; k < 3; ++k) {
                     // Rotated back by -Rotation: the stored vertex is the true position minus the centre.

@@ -285,11 +285,17 @@ std::vector<std::pair<int32_t, int32_t>> IntersectionBaseClass::SyncPoints(const
     if (highA < 1 || highB < 1) return pairs;
     for (int32_t a = 1; a <= highA; ++a) {
         int32_t best = 1;
-        double bestDistance = VectorDistance(A[size_t(a)], B[1]);
+        float bestSquared = VectorDistanceSquared(A[size_t(a)], B[1]);
+        double bestDistance = std::sqrt(bestSquared);
         for (int32_t b = 2; b <= highB; ++b) {
-            const double d = VectorDistance(A[size_t(a)], B[size_t(b)]);
+            // The root only where the square is nearer: two squares may share a root, and then the
+            // earlier point stays, as comparing the distances themselves keeps it.
+            const float squared = VectorDistanceSquared(A[size_t(a)], B[size_t(b)]);
+            if (!(squared < bestSquared)) continue;
+            const double d = std::sqrt(squared);
             if (d < bestDistance) {
                 bestDistance = d;
+                bestSquared = squared;
                 best = b;
             }
         }

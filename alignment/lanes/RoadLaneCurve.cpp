@@ -305,16 +305,13 @@ void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
     }
     solveRadius_ = radius;
     solveBankTerm_ = bank;
-    TVectorClass x(1), stepTolerance(1), residualTolerance(1);
-    stepTolerance.SetValue(1, 0.001);
-    residualTolerance.SetValue(1, 0.001);
-    auto residual = [this](TVectorClass& X, TVectorClass& F) {
-        const double v = X.GetValue(1);
+    double speed = 0;
+    auto residual = [this](double v) {
         const double grip = roadlanecurve::SideFriction(v) + solveBankTerm_;
-        F.SetValue(1, grip > 0 ? v - std::sqrt(grip * 9.80665 * solveRadius_) : v);
+        return grip > 0 ? v - std::sqrt(grip * 9.80665 * solveRadius_) : v;
     };
-    if (SolveNonLinear(50, x, stepTolerance, residualTolerance, residual, nullptr, nullptr))
-        p.CurveSpeed = static_cast<float>(std::min(138.8888889, x.GetValue(1)));
+    if (SolveNonLinear(50, speed, 0.001, 0.001, residual))
+        p.CurveSpeed = static_cast<float>(std::min(138.8888889, speed));
     else
         p.CurveSpeed = LaneCurveNoSpeedLimit;
 }

@@ -15,6 +15,9 @@ using TNonLinearStepProc =
 bool SolveNonLinear(int32_t maxIterations, TVectorClass& X, const TVectorClass& stepTolerance,
                     const TVectorClass& residualTolerance, const TResidualProc& residual,
                     const TNonLinearStepProc& stepCallback, void* param);
+// The same iteration for one unknown x, on the stack; residual gives F at x.
+bool SolveNonLinear(int32_t maxIterations, double& x, double stepTolerance, double residualTolerance,
+                    const std::function<double(double)>& residual);
 void NonLinearJacobian(TVectorClass& X, const TVectorClass& F, TMatrixClass& J,
                        const TResidualProc& residual);
 

@@ -324,9 +324,16 @@ double GuardedArcTan2(double y, double x) {
     return x < 0 ? -r : r;
 }
 
-double Interpolate(double from, double to, double part, double total) {
+namespace zvhelpers {
+// Inlined where a point is interpolated: every draw-point walk asks it three times a point.
+inline double InterpolateValue(double from, double to, double part, double total) {
     if (part == 0 || total == 0) return from;
     return from + part * (to - from) / total;
+}
+} // namespace zvhelpers
+
+double Interpolate(double from, double to, double part, double total) {
+    return zvhelpers::InterpolateValue(from, to, part, total);
 }
 
 TPoint2D InterpolatePoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total) {
@@ -340,9 +347,10 @@ TPoint2D InterpolateSinglePair(const float (&from)[2], const float (&to)[2], dou
 ZvPointType InterpolateGLPoint(const ZvPointType& from, const ZvPointType& to, double part, double total) {
     ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
               "InterpolateGLPoint: w must be 0 or 1");
-    return ZvPointType{float(Interpolate(from.x, to.x, part, total)),
-                       float(Interpolate(from.y, to.y, part, total)),
-                       float(Interpolate(from.z, to.z, part, total)), 1};
+    using zvhelpers::InterpolateValue;
+    return ZvPointType{float(InterpolateValue(from.x, to.x, part, total)),
+                       float(InterpolateValue(from.y, to.y, part, total)),
+                       float(InterpolateValue(from.z, to.z, part, total)), 1};
 }
 
 double InterpolateClamped(double from, double to, double part, double total) {

@@ -182,17 +182,17 @@ void T3dsFileStream::WritePercentage(int32_t value) {
 
 // ---- NamedObjectClass
 
-NamedObjectClass::NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates)
-    : _3dsObjectClass(model), withTextureCoordinates_(withTextureCoordinates),
-      vertexOrder_(VertexLess{withTextureCoordinates}) {}
+NamedObjectClass::NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates,
+                                   std::pmr::memory_resource* upstream)
+    : _3dsObjectClass(model), withTextureCoordinates_(withTextureCoordinates), memory_(upstream),
+      vertexOrder_(VertexLess{withTextureCoordinates}, &memory_), triangles_(TriangleLess{}, &memory_) {}
 
 WeldedVertexRecord* NamedObjectClass::AddVertex(double x, double y, double z, double u, double v) {
     WeldedVertexRecord key;
     key.x = x, key.y = y, key.z = z, key.u = u, key.v = v;
     auto it = vertexOrder_.find(&key);
     if (it != vertexOrder_.end()) return it->second;
-    vertices_.push_back(std::make_unique<WeldedVertexRecord>(key));
-    WeldedVertexRecord* rec = vertices_.back().get();
+    WeldedVertexRecord* rec = &vertices_.emplace_back(key);
     vertexOrder_.emplace(rec, rec);
     vertexPlace_.Forget();
     return rec;
@@ -205,13 +205,11 @@ const WeldedVertexRecord* NamedObjectClass::GetVertex(int32_t i) const {
 
 TriangleRecord* NamedObjectClass::AddTriangle(WeldedVertexRecord* first, WeldedVertexRecord* second,
                                               WeldedVertexRecord* third, MaterialRecord* material) {
-    auto t = std::make_unique<TriangleRecord>();
-    t->Vertex[0] = first;
-    t->Vertex[1] = second;
-    t->Vertex[2] = third;
-    t->Material = material;
-    TriangleRecord* rec = t.get();
-    triangleStore_.push_back(std::move(t));
+    TriangleRecord* rec = &triangleStore_.emplace_back();
+    rec->Vertex[0] = first;
+    rec->Vertex[1] = second;
+    rec->Vertex[2] = third;
+    rec->Material = material;
     // multimap puts a new key after the equal ones already stored
     triangles_.emplace(rec, rec);
     trianglePlace_.Forget();
@@ -227,58 +225,64 @@ bool NamedObjectClass::GetTriangle(int32_t j, TriangleRecord& record) const {
 void NamedObjectClass::AddPolygon(const std::vector<WeldedVertexRecord>& vertices, MaterialRecord* material) {
     // The tessellator hands back single-precision copies of the positions; each is matched to the
     // polygon corner it came from, so welded vertices are found by corner, not by a rounded position.
-    std::vector<ZvPointType> points;
-    std::vector<WeldedVertexRecord*> welded;
-    points.reserve(vertices.size());
-    welded.reserve(vertices.size());
+    std::vector<ZvPointType>& points = polygonPoints_;
+    std::vector<WeldedVertexRecord*>& welded = polygonCorners_;
+    points.clear();
+    welded.clear();
     for (const WeldedVertexRecord& pv : vertices) {
         welded.push_back(AddVertex(pv.x, pv.y, pv.z, pv.u, pv.v));
         points.push_back({static_cast<float>(pv.x), static_cast<float>(pv.y), static_cast<float>(pv.z), 0});
     }
-    uint32_t primitive = 0;
-    bool winding = true;
-    WeldedVertexRecord* slot[3] = {nullptr, nullptr, nullptr};
-    int filled = 0;
-    bool notFound = false;
+    // Captured by one reference, so the sink's callbacks need no allocation of their own.
+    struct Strip {
+        MaterialRecord* material;
+        uint32_t primitive = 0;
+        bool winding = true;
+        WeldedVertexRecord* slot[3] = {nullptr, nullptr, nullptr};
+        int filled = 0;
+        bool notFound = false;
+    } s{material};
     TTessellationSink sink;
-    sink.begin = [&](uint32_t kind) {
-        primitive = kind;
-        winding = true;
-        slot[0] = slot[1] = slot[2] = nullptr;
-        filled = 0;
+    sink.begin = [&s](uint32_t kind) {
+        s.primitive = kind;
+        s.winding = true;
+        s.slot[0] = s.slot[1] = s.slot[2] = nullptr;
+        s.filled = 0;
     };
-    sink.vertex = [&](const double* xyz) {
+    sink.vertex = [this, &s](const double* xyz) {
         WeldedVertexRecord* found = nullptr;
-        for (size_t i = 0; i < points.size() && !found; ++i)
-            if (std::fabs(points[i].x - xyz[0]) <= Tolerance &&
-                std::fabs(points[i].y - xyz[1]) <= Tolerance && std::fabs(points[i].z - xyz[2]) <= Tolerance)
-                found = welded[i];
+        for (size_t i = 0; i < polygonPoints_.size() && !found; ++i) {
+            const ZvPointType& p = polygonPoints_[i];
+            if (std::fabs(p.x - xyz[0]) <= Tolerance && std::fabs(p.y - xyz[1]) <= Tolerance &&
+                std::fabs(p.z - xyz[2]) <= Tolerance)
+                found = polygonCorners_[i];
+        }
         if (!found) {
             // A combined vertex of a self-crossing outline; thrown after the tessellator is done.
-            notFound = true;
+            s.notFound = true;
             return;
         }
-        slot[filled++] = found;
-        if (filled < 3) return;
-        if (winding)
-            AddTriangle(slot[0], slot[1], slot[2], material);
+        s.slot[s.filled++] = found;
+        if (s.filled < 3) return;
+        if (s.winding)
+            AddTriangle(s.slot[0], s.slot[1], s.slot[2], s.material);
         else
-            AddTriangle(slot[2], slot[1], slot[0], material);
-        if (primitive == 0x0005) { // GL_TRIANGLE_STRIP
-            winding = !winding;
-            slot[0] = slot[1];
-            slot[1] = slot[2];
-            filled = 2;
-        } else if (primitive == 0x0006) { // GL_TRIANGLE_FAN
-            slot[1] = slot[2];
-            filled = 2;
+            AddTriangle(s.slot[2], s.slot[1], s.slot[0], s.material);
+        if (s.primitive == 0x0005) { // GL_TRIANGLE_STRIP
+            s.winding = !s.winding;
+            s.slot[0] = s.slot[1];
+            s.slot[1] = s.slot[2];
+            s.filled = 2;
+        } else if (s.primitive == 0x0006) { // GL_TRIANGLE_FAN
+            s.slot[1] = s.slot[2];
+            s.filled = 2;
         } else {
-            filled = 0;
+            s.filled = 0;
         }
     };
     sink.end = [] {};
     TessellatePolygonTo(points, sink);
-    if (notFound) throw std::runtime_error("Not found vertex in callback");
+    if (s.notFound) throw std::runtime_error("Not found vertex in callback");
 }
 
 void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {

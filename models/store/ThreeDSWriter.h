@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
+#include "foundation/objectmodel/ZvPoint.h"
 #include "platform/Stream.h"
 
 // Chunked 3DS output: every chunk is a 16-bit id and a 32-bit length that
@@ -122,7 +125,9 @@ private:
 // One mesh object: welded vertices and triangles in sorted order.
 class NamedObjectClass : public _3dsObjectClass {
 public:
-    NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates);
+    // The object's records come from blocks of upstream (the heap unless given).
+    NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates,
+                     std::pmr::memory_resource* upstream = std::pmr::get_default_resource());
 
     std::string Name; // at most 15 characters
     bool WithTextureCoordinates() const { return withTextureCoordinates_; }
@@ -153,13 +158,20 @@ public:
 
 private:
     bool withTextureCoordinates_;
-    std::vector<std::unique_ptr<WeldedVertexRecord>> vertices_;
+    // Nothing is taken out before the object goes, so every record and map node comes from one
+    // growing buffer instead of an allocation each.
+    std::pmr::monotonic_buffer_resource memory_;
+    std::pmr::deque<WeldedVertexRecord> vertices_{&memory_};
     using VertexMap =
-        std::multimap<const WeldedVertexRecord*, WeldedVertexRecord*, threedswriter::VertexLess>;
-    using TriangleMap = std::multimap<const TriangleRecord*, TriangleRecord*, threedswriter::TriangleLess>;
+        std::pmr::multimap<const WeldedVertexRecord*, WeldedVertexRecord*, threedswriter::VertexLess>;
+    using TriangleMap =
+        std::pmr::multimap<const TriangleRecord*, TriangleRecord*, threedswriter::TriangleLess>;
     VertexMap vertexOrder_;
-    std::vector<std::unique_ptr<TriangleRecord>> triangleStore_;
+    std::pmr::deque<TriangleRecord> triangleStore_{&memory_};
     TriangleMap triangles_;
+    // One polygon's corners, kept for the next polygon.
+    std::vector<ZvPointType> polygonPoints_;
+    std::vector<WeldedVertexRecord*> polygonCorners_;
     mutable threedswriter::MapPlace<VertexMap> vertexPlace_;
     mutable threedswriter::MapPlace<TriangleMap> trianglePlace_;
 };

@@ -324,7 +324,9 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
         f.OpenScene(c.file);
         EXPECT_EQ(f.LastQuietMessage, c.quiet);
         // Refused before the read: the open scene was never dropped, so it is not read again.
-        if (!c.quiet.empty()) EXPECT_EQ(CurrentProject->name, "kept");
+        if (!c.quiet.empty()) {
+            EXPECT_EQ(CurrentProject->name, "kept");
+        }
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.shown), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find(c.file), std::string::npos) << messages[0];

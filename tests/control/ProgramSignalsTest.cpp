@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -55,7 +56,13 @@ protected:
 
     // Signals the program and answers whether it then ended as a close does.
     static bool EndsByItself(QProcess& host, int signal) {
-        ::kill(pid_t(host.processId()), signal);
+        // A program that has ended has no id, and signalling id 0 would reach this test's whole group.
+        const qint64 pid = host.processId();
+        if (pid <= 0) {
+            ADD_FAILURE() << "the program had already ended: " << host.readAll().toStdString();
+            return false;
+        }
+        ::kill(pid_t(pid), signal);
         if (!host.waitForFinished(60000)) {
             host.kill();
             host.waitForFinished();
@@ -68,6 +75,19 @@ protected:
 
     ControlEnvironment env;
 };
+
+// The signals of a running process in one of the kernel's sets ("SigIgn", "SigCgt"), a bit each.
+uint64_t SignalSet(qint64 pid, const std::string& set) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(set + ":", 0) == 0) return std::stoull(line.substr(set.size() + 1), nullptr, 16);
+    ADD_FAILURE() << "no " << set << " for process " << pid;
+    return 0;
+}
+
+bool InSet(uint64_t set, int signal) {
+    return (set >> (signal - 1)) & 1;
+}
 
 } // namespace
 
@@ -94,4 +114,24 @@ TEST_F(ProgramSignals, TheSecondProgramEndedLeavesTheFirstsFolder) {
     EXPECT_TRUE(EndsByItself(first, SIGHUP));
     EXPECT_FALSE(fs::exists(firstFolder));
     EXPECT_TRUE(DemoFolders(env).empty());
+}
+
+// Started under nohup: the hang-up it was started ignoring does not close it, and TERM still does.
+TEST_F(ProgramSignals, AHangUpIgnoredAtTheStartStaysIgnored) {
+    QProcess host;
+    host.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    const std::string folder = StartHost(host);
+    ASSERT_FALSE(folder.empty());
+    // The handlers are in place before the package is unpacked.
+    const qint64 pid = host.processId();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(InSet(SignalSet(pid, "SigIgn"), SIGHUP));
+    EXPECT_FALSE(InSet(SignalSet(pid, "SigCgt"), SIGHUP));
+    EXPECT_TRUE(InSet(SignalSet(pid, "SigCgt"), SIGTERM));
+    ::kill(pid_t(pid), SIGHUP);
+    EXPECT_FALSE(host.waitForFinished(3000)) << "the hang-up closed the program";
+    EXPECT_EQ(host.state(), QProcess::Running);
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "KavroDemo.rd"));
+    EXPECT_TRUE(EndsByItself(host, SIGTERM));
+    EXPECT_FALSE(fs::exists(folder)) << "left behind: " << folder;
 }

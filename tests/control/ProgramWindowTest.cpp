@@ -187,9 +187,10 @@ TEST_F(ProgramWindow, EveryToolBarCommandIsReachableAtTheDefaultSize) {
         EXPECT_TRUE(offered.count(caption)) << caption;
     // The bar area is as tall as its rows: a bar cut off at its bottom would sit under the view.
     for (QToolBar* bar : form->findChildren<QToolBar*>())
-        if (bar->isVisible())
+        if (bar->isVisible()) {
             EXPECT_TRUE(bar->parentWidget()->rect().contains(bar->geometry()))
                 << bar->windowTitle().toStdString() << " reaches beyond its bar area";
+        }
     for (const auto& [bar, captions] : overflowed) {
         const std::vector<std::string> menu = OverflowCaptions(bar);
         for (const std::string& caption : captions)
@@ -214,8 +215,9 @@ TEST_F(ProgramWindow, TheOverflowMenuRunsTheCommandsOfANarrowWindow) {
     EXPECT_FALSE(f.ButtonTrafficMovement()->isChecked());
     // Every bar keeps to the window.
     for (QToolBar* bar : f.findChildren<QToolBar*>()) {
-        if (bar->isVisible())
+        if (bar->isVisible()) {
             EXPECT_LE(bar->geometry().right(), f.width()) << bar->windowTitle().toStdString();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // A 3 x 3 grid of two-lane roads generated as opening a scene generates it: its drive paths, their
-// relations and every lane curve must come out bit for bit as they did before the generation was made
-// faster. The fingerprint below was taken from the slower code.
+// relations, every lane curve and the roadway triangles the curves are laid on must come out bit for bit
+// as they did before the generation was made faster. The fingerprints below were taken from the slower
+// code.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionRoadLaneCurve.h"
+#include "intersections/SurfaceTriangles.h"
 #include "roads/RoadList.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
@@ -57,7 +59,19 @@ private:
     int64_t values_ = 0;
 };
 
-class GridNetworkTest : public IntersectionTest {};
+class GridNetworkTest : public IntersectionTest {
+protected:
+    void Generate3x3() {
+        std::vector<road_test::RoadSpec> roads;
+        for (int k = -1; k <= 1; ++k) {
+            roads.push_back(RoadAlong({0, 250, 250, 200.0 * k}, "east " + std::to_string(k + 2)));
+            roads.push_back(RoadAlong({90, 250, 250, 200.0 * k}, "north " + std::to_string(k + 2)));
+        }
+        Read(road_test::SceneSpec{{road_test::DualCarriageway(2)}, roads});
+        project->GenerateRoadsAndIntersections(nullptr, 7);
+        ASSERT_EQ(project->GetIntersectionCount(), 9);
+    }
+};
 
 int32_t PlaceOf(const IntersectionClass& x, const IntersectionDrivepathClass* path) {
     for (int32_t j = 1; j <= x.DrivepathCount(); ++j)
@@ -74,14 +88,7 @@ void AddZone(Fingerprint& f, const IntersectionClass& x, const IntersectionDrive
 }
 
 TEST_F(GridNetworkTest, DrivePathsRelationsAndLaneCurvesAreAsBefore) {
-    std::vector<road_test::RoadSpec> roads;
-    for (int k = -1; k <= 1; ++k) {
-        roads.push_back(RoadAlong({0, 250, 250, 200.0 * k}, "east " + std::to_string(k + 2)));
-        roads.push_back(RoadAlong({90, 250, 250, 200.0 * k}, "north " + std::to_string(k + 2)));
-    }
-    Read(road_test::SceneSpec{{road_test::DualCarriageway(2)}, roads});
-    project->GenerateRoadsAndIntersections(nullptr, 7);
-    ASSERT_EQ(project->GetIntersectionCount(), 9);
+    ASSERT_NO_FATAL_FAILURE(Generate3x3());
 
     Fingerprint f;
     int32_t paths = 0, laneCurves = 0, relations = 0;
@@ -125,6 +132,40 @@ TEST_F(GridNetworkTest, DrivePathsRelationsAndLaneCurvesAreAsBefore) {
     std::printf("grid fingerprint %016llx over %lld values\n", (unsigned long long)f.Hash(),
                 (long long)f.Values());
     EXPECT_EQ(f.Hash(), 0xf6d736e3bd6a419cull);
+}
+
+// The roadway triangles the lane curves are laid on, in their order, plain and with a turned texture
+// (whose coordinates take part in welding corners).
+TEST_F(GridNetworkTest, SurfaceTrianglesAreAsBefore) {
+    ASSERT_NO_FATAL_FAILURE(Generate3x3());
+    struct Case {
+        float rotation;
+        bool textured;
+        uint64_t hash;
+    };
+    for (const Case& c : {Case{0, false, 0xeb8a0d9c05c1b18dull}, Case{0.6f, true, 0x69adcb362f9c668aull}}) {
+        Fingerprint f;
+        size_t triangles = 0;
+        for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i) {
+            IntersectionClass& x = *project->intersections->Intersection(i);
+            x.TextureRotateInfo.Rotation = c.rotation;
+            TextureStateType& state = x.TextureRotateInfo.RoadwayTextureState;
+            state.Textured = c.textured;
+            state.Scale = 7;
+            state.OriginX = 3;
+            state.OriginZ = -5;
+            TTrianglesArray surface;
+            x.GetSurfaceTriangles(surface);
+            triangles += surface.size() - 1;
+            for (size_t k = 1; k < surface.size(); ++k)
+                for (const ZvPointType& p : surface[k].Points)
+                    f.Add(p);
+        }
+        EXPECT_GT(triangles, 9u * 8);
+        std::printf("surface fingerprint %016llx over %zu triangles\n", (unsigned long long)f.Hash(),
+                    triangles);
+        EXPECT_EQ(f.Hash(), c.hash) << c.rotation;
+    }
 }
 
 } // namespace

@@ -234,6 +234,12 @@ TEST(IntersectionSyncPoints, EachPointOfAPairsWithItsNearestPointOfB) {
         {"equal spacing pairs one to one", line({0, 1, 2}, 0), line({0, 1, 2}, 1), {{1, 1}, {2, 2}, {3, 3}}},
         {"the first of equal distances", line({0, 1}, 0), line({-1, 1}, 0), {{1, 1}, {2, 2}}},
         {"B's last point closes the list", line({0, 1}, 0), line({0, 1, 5, 9}, 1), {{1, 1}, {2, 2}, {2, 4}}},
+        // Squares 2.25000048 and 2.25000024 share the single-precision root 1.50000012: no nearer point.
+        {"the first of two distances with one root",
+         line({0}, 0),
+         {ZvPointType{}, ZvPointType{1.5f, 0, 0.0006f, 1}, ZvPointType{1.5f, 0, 0.0004f, 1},
+          ZvPointType{9, 0, 0, 1}},
+         {{1, 1}, {1, 3}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IntersectionBaseClass::SyncPoints(c.A, c.B), c.pairs) << c.what;

@@ -264,9 +264,15 @@ TEST_F(PackageTest, TheDefaultCarLiesAlongZ) {
     EXPECT_NEAR(instance.GetFrontExtent() + instance.GetRearExtent(), length, 1e-4);
     EXPECT_NEAR(instance.GetFrontExtent(), instance.GetRearExtent(), 1e-4);
     for (const MeshGroupType& g : car.Groups) {
-        if (g.CarLightType == CarLightModels::_BrakeLightModel) EXPECT_LT(g.Maximum[2], car.Minimum.z + 0.1);
-        if (g.CarLightType == CarLightModels::_LeftIndicatorModel) EXPECT_GT(g.Minimum[0], 0);
-        if (g.CarLightType == CarLightModels::_RightIndicatorModel) EXPECT_LT(g.Maximum[0], 0);
+        if (g.CarLightType == CarLightModels::_BrakeLightModel) {
+            EXPECT_LT(g.Maximum[2], car.Minimum.z + 0.1);
+        }
+        if (g.CarLightType == CarLightModels::_LeftIndicatorModel) {
+            EXPECT_GT(g.Minimum[0], 0);
+        }
+        if (g.CarLightType == CarLightModels::_RightIndicatorModel) {
+            EXPECT_LT(g.Maximum[0], 0);
+        }
     }
 }
 

@@ -68,6 +68,40 @@ protected:
     static RiverSpec Straight(double x0, double z0, double x1, double z1, double width = 20) {
         return RiverSpec{{{x0, z0}, {x1, z1}}, width, ""};
     }
+    // Walks the centre line of river 1: wherever the ground there is drawn, it lies at or below the water.
+    // Answers at how many of the points the ground is hidden.
+    int HiddenAlongTheCentreLine(const std::function<double(double, double)>& ground, double step) {
+        int hidden = 0;
+        for (double d = step / 2; d < River().Length - step / 2; d += step) {
+            const TPoint2D c = River().PlanPointAtDistance(d);
+            // The water's height there: the ribbon is flat across from edge to edge.
+            int32_t row = 1;
+            while (row < River().RowCount() && River().rows[size_t(row + 1)].distance <= d)
+                ++row;
+            const RiverModelType& a = River().rows[size_t(row)];
+            const double water = (a.points[0].y + a.points[1].y) / 2;
+            PolygonClass* polygon = TerrainPolygonAt(c.x, c.y);
+            if (!polygon) {
+                ADD_FAILURE() << "no ground at " << d;
+                continue;
+            }
+            EXPECT_GT(ground(c.x, c.y), water + 1)
+                << "the ground must rise above the water for the test to bite";
+            if (!polygon->hasCoveredFaces) {
+                ADD_FAILURE() << "the whole ground triangle is drawn at " << d;
+                continue;
+            }
+            for (int32_t k = 1; k <= polygon->FaceCount(); ++k) {
+                const FaceClass& f = *polygon->faces[size_t(k)];
+                if (!PointInTriangle2D(c, *f.corners[0], *f.corners[1], *f.corners[2])) continue;
+                if (f.covered)
+                    ++hidden;
+                else
+                    EXPECT_LE(polygon->HeightAt(c.x, c.y), water + 1e-3) << d;
+            }
+        }
+        return hidden;
+    }
     TZvProgressRecorder progress;
 };
 
@@ -174,34 +208,23 @@ TEST_F(RiverTest, TheCutLeavesNoGroundAboveTheWaterAlongTheCentreLine) {
     ASSERT_TRUE(River().built);
     EXPECT_TRUE(progress.Calls.end() != std::find(progress.Calls.begin(), progress.Calls.end(),
                                                   "NextSection Cutting Rivers Into Ground"));
-    int hidden = 0;
-    for (double d = 0.5; d < River().Length - 0.5; d += 1) {
-        const TPoint2D c = River().PlanPointAtDistance(d);
-        // The water's height there: the ribbon is flat across from edge to edge.
-        int32_t row = 1;
-        while (row < River().RowCount() && River().rows[size_t(row + 1)].distance <= d)
-            ++row;
-        const RiverModelType& a = River().rows[size_t(row)];
-        const double water = (a.points[0].y + a.points[1].y) / 2;
-        PolygonClass* ground = TerrainPolygonAt(c.x, c.y);
-        ASSERT_TRUE(ground) << d;
-        ASSERT_GT(Ridge(c.x, c.y), water + 1) << "the ground must rise above the water for the test to bite";
-        if (!ground->hasCoveredFaces) {
-            ADD_FAILURE() << "the whole ground triangle is drawn at " << d;
-            continue;
-        }
-        for (int32_t k = 1; k <= ground->FaceCount(); ++k) {
-            const FaceClass& f = *ground->faces[size_t(k)];
-            if (!PointInTriangle2D(c, *f.corners[0], *f.corners[1], *f.corners[2])) continue;
-            if (f.covered)
-                ++hidden;
-            else
-                EXPECT_LE(ground->HeightAt(c.x, c.y), water + 1e-3) << d;
-        }
-    }
-    EXPECT_GT(hidden, 250);
+    EXPECT_GT(HiddenAlongTheCentreLine(Ridge, 1), 250);
     EXPECT_GE(River().ChunkCount(), 1);
     EXPECT_FALSE(p.riversNeedMaking);
+}
+
+// Short enough that each edge stays on one ground triangle: the first row and the end are all each
+// edge keeps, and the ground between them must still be cut.
+TEST_F(RiverTest, AStretchWithTwoPointsAnEdgeIsCutToo) {
+    // A ridge 5 m high along z = 200 falling to 100 m at z = 190 and 210: the edges lie 2 m below it.
+    const auto spike = [](double, double z) { return 100 + 5 * std::max(0.0, 1 - std::fabs(z - 200) / 10); };
+    ProjectClass& p = ReadRivers({Straight(201, 200, 203, 200, 8)}, spike);
+    p.Generate(_gfModels | _gfGround | _gfDisplay, &progress);
+    ASSERT_TRUE(River().built);
+    ASSERT_EQ(River().edgePoints0.size(), 2u);
+    ASSERT_EQ(River().edgePoints0[1].size(), 3u) << "two points on the left edge and the empty first place";
+    ASSERT_EQ(River().edgePoints1[1].size(), 3u) << "two points on the right edge and the empty first place";
+    EXPECT_GT(HiddenAlongTheCentreLine(spike, 0.25), 0);
 }
 
 TEST_F(RiverTest, AGenerationWithoutModelsOnlyRebuildsTheFootprint) {

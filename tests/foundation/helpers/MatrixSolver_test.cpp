@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "foundation/helpers/Matrix.h"
 #include "foundation/helpers/NonLinSolver.h"
@@ -191,6 +195,52 @@ TEST(NonLinSolver, StopAndOscillation) {
     EXPECT_EQ(seen[1], 2);
     EXPECT_EQ(seen[2], 0);
     EXPECT_EQ(seen[3], 1); // (2 + 0) / 2 after iteration 3
+}
+
+// The one-unknown form must take the vector form's steps exactly: the lane curves' speeds depend on it.
+TEST(NonLinSolver, OneUnknownTakesTheStepsOfTheVectorForm) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double start;
+        int32_t iterations;
+        double tolerance;
+        std::function<double(double)> residual;
+    } cases[] = {
+        {"cubic", 2, 50, 1e-13, [](double x) { return x * x * x - 2 * x - 5; }},
+        {"converged at the start", 3, 50, 0.5, [](double x) { return x - 3.1; }},
+        {"from zero", 0, 50, 1e-9, [](double x) { return std::cos(x) - x; }},
+        {"jumps between two points", 1, 20, 1e-9,
+         [](double x) { return std::copysign(std::sqrt(std::fabs(x)), x); }},
+        {"flat: no Jacobian to solve with", 1, 6, 1e-9, [](double) { return 5.0; }},
+        {"out of iterations", 40, 3, 1e-12, [](double x) { return std::exp(x) - 1; }},
+        {"not a number", 1, 4, 1e-9, [nan](double) { return nan; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> askedByVector, askedByScalar;
+        TVectorClass x(1), tol(1);
+        x.SetValue(1, c.start);
+        tol.SetValue(1, c.tolerance);
+        auto residual = [&](TVectorClass& v, TVectorClass& f) {
+            askedByVector.push_back(v.GetValue(1));
+            f.SetValue(1, c.residual(v.GetValue(1)));
+        };
+        const bool vectorConverged = SolveNonLinear(c.iterations, x, tol, tol, residual, nullptr, nullptr);
+        double y = c.start;
+        const bool scalarConverged = SolveNonLinear(c.iterations, y, c.tolerance, c.tolerance, [&](double v) {
+            askedByScalar.push_back(v);
+            return c.residual(v);
+        });
+        EXPECT_EQ(scalarConverged, vectorConverged) << c.what;
+        // Bit for bit, but a NaN's sign means nothing (x * -1 may be compiled as -x).
+        auto same = [](double a, double b) {
+            return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+        };
+        EXPECT_TRUE(same(y, x.GetValue(1))) << c.what << ": " << y << " " << x.GetValue(1);
+        ASSERT_EQ(askedByScalar.size(), askedByVector.size()) << c.what;
+        for (size_t k = 0; k < askedByScalar.size(); ++k)
+            EXPECT_TRUE(same(askedByScalar[k], askedByVector[k])) << c.what << " at call " << k;
+    }
 }
 
 TEST(InvertMatrix4, GoldenAndSingular) {
