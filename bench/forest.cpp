@@ -18,6 +18,7 @@
 #include "project/ViewerSwitches.h"
 #include "scenery/PalmTree3D.h"
 #include "scenery/ParticleSystemClass.h"
+#include "scenery/Tree3DBranch.h"
 #include "scenery/Tree3DClass.h"
 #include "scenery/Tree3DInstance.h"
 #include "tests/support/ProgramStart.h"
@@ -94,6 +95,30 @@ struct Forest {
         while (project->Tree3DInstances.size() > 1)
             delete project->Tree3DInstances.back();
     }
+    // What a frame sends of the trees in view: bark quads, branch parts under a matrix of their own
+    // (rows 0 and 1, then the swung rows), and palm fronds.
+    struct Work {
+        int64_t visible = 0, barkQuads = 0, branchParts = 0, fronds = 0;
+    };
+    Work InView() const {
+        Work w;
+        for (size_t i = 1; i < project->Tree3DInstances.size(); ++i) {
+            const auto* instance = static_cast<Tree3DInstanceclass*>(project->Tree3DInstances[i]);
+            if (!instance->IsVisible || !instance->tree) continue;
+            ++w.visible;
+            const TrunkClass& trunk = *instance->tree->trunk;
+            auto parts = [&](const BranchClass& b) {
+                w.barkQuads += int64_t(b.ringCount) * b.sideCount;
+                w.branchParts += 2;
+            };
+            parts(trunk);
+            for (int32_t k = 1; k <= trunk.branchCount; ++k)
+                parts(*trunk.branches[size_t(k)]);
+            if (const auto* palm = dynamic_cast<const PalmTree3DClass*>(instance->tree.get()))
+                w.fronds += int64_t(palm->FrondLevelCount()) * 6;
+        }
+        return w;
+    }
     int64_t Leaves() const {
         int64_t n = 0;
         for (size_t i = 1; i < project->Tree3DInstances.size(); ++i)
@@ -155,6 +180,11 @@ void ForestFrames(benchmark::State& state) {
         clock.Report(state);
         state.counters["trees"] = double(forest.project->Tree3DInstances.size() - 1);
         state.counters["leaves"] = double(forest.Leaves());
+        const Forest::Work work = forest.InView();
+        state.counters["in_view"] = double(work.visible);
+        state.counters["bark_quads"] = double(work.barkQuads);
+        state.counters["branch_parts"] = double(work.branchParts);
+        state.counters["fronds"] = double(work.fronds);
         TextureMainView = nullptr;
     }
 }

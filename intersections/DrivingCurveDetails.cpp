@@ -46,6 +46,12 @@ RoadLaneCurveClass* DrivingCurveDetailsClass::LaneCurve() {
         if (laneCurve_ && typeid(*laneCurve_) != typeid(RoadLaneCurveClass) &&
             typeid(*laneCurve_) != typeid(IntersectionRoadLaneCurveClass))
             laneCurve_ = nullptr;
+        intersectionLane_ = laneCurve_ && typeid(*laneCurve_) == typeid(IntersectionRoadLaneCurveClass);
     }
     return laneCurve_;
+}
+
+IntersectionRoadLaneCurveClass* DrivingCurveDetailsClass::IntersectionLaneCurve() {
+    RoadLaneCurveClass* lane = LaneCurve();
+    return intersectionLane_ ? static_cast<IntersectionRoadLaneCurveClass*>(lane) : nullptr;
 }

@@ -3,6 +3,7 @@
 
 #include "foundation/plugins/PluginInterfaces.h"
 
+class IntersectionRoadLaneCurveClass;
 class RoadLaneCurveClass;
 
 // One stretch of a car's planned way: a piece of one drivable curve up to the next decision point or the
@@ -26,10 +27,13 @@ public:
     // Curve as our own lane curve, nil for a plug-in's or a derived class's; looked up again only when Curve
     // has changed. For the traffic step only: the lookup writes.
     RoadLaneCurveClass* LaneCurve();
+    // Curve as our own intersection lane curve, nil otherwise; looked up with LaneCurve().
+    IntersectionRoadLaneCurveClass* IntersectionLaneCurve();
 
     // The lookup's memory; public so that the element stays an aggregate.
     IZvDrivableCurve* laneCurveOf_ = nullptr;
     RoadLaneCurveClass* laneCurve_ = nullptr;
     // Where the last search on the lane curve ended: the next one starts there (any value is safe).
     int32_t intervalHint_ = -1;
+    uint8_t intersectionLane_ = 0;
 };

@@ -167,6 +167,7 @@ IntersectionDrivePathPriorityType IntersectionDrivepathClass::EffectivePriority(
 // The lane curve
 
 bool IntersectionDrivepathClass::PrepareLaneCurve() {
+    intersection_relations::Changed();
     if (LaneCurve) {
         LaneCurve->Clear();
         LaneCurve->SetDistanceOffset(0);
@@ -191,6 +192,7 @@ void IntersectionDrivepathClass::DrapeOnSurface(const TTrianglesArray& triangles
 }
 
 void IntersectionDrivepathClass::ReleaseLaneCurve() {
+    intersection_relations::Changed();
     LaneCurve.reset();
     FirstOwnPoint = 0;
 }

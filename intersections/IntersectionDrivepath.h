@@ -21,6 +21,14 @@ class SurfacePlanIndex;
 class TZvPaintBox;
 class IntersectionDrivepathClass;
 
+namespace intersection_relations {
+// Counts the changes of any drive path's relations or lane curve, so that what was read of them earlier
+// (IntersectionRoadLaneCurveClass::HeldRelations) is known to be stale. Code that edits the relation
+// lists other than through the drive path's own functions calls Changed() itself.
+void Changed();
+uint64_t Generation();
+} // namespace intersection_relations
+
 // A zone that two drive paths share, in metres from each path's start.
 struct IntersectionDrivepathMergeConflictType {
     IntersectionDrivepathClass* Other = nullptr;

@@ -1,5 +1,6 @@
 // How the driven paths of one intersection relate: who gives way to whom, and the zones they share.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -39,7 +40,23 @@ void IntersectionDrivepathClass::FinishStopPoint() {
     if (!useUserDefinedStoppingPoint) userDefinedStoppingPoint = StopPoint;
 }
 
+namespace intersection_relations {
+namespace {
+// Starts at 1: a table never read holds generation 0.
+std::atomic<uint64_t> generation{1};
+} // namespace
+
+void Changed() {
+    generation.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t Generation() {
+    return generation.load(std::memory_order_relaxed);
+}
+} // namespace intersection_relations
+
 void IntersectionDrivepathClass::ClearRelations() {
+    intersection_relations::Changed();
     if (weight <= 0) return;
     GiveWays.clear();
     Merges.clear();
@@ -144,7 +161,10 @@ void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, 
             ZV_ASSERT(false, "AddGiveWays: unexpected direction");
         }
     }
-    if (yields) GiveWays.push_back(&other);
+    if (yields) {
+        GiveWays.push_back(&other);
+        intersection_relations::Changed();
+    }
 }
 
 void IntersectionDrivepathClass::MeasureSharedStart(IntersectionDrivepathClass& other) {
@@ -154,6 +174,7 @@ void IntersectionDrivepathClass::MeasureSharedStart(IntersectionDrivepathClass& 
     while (d < lengthP && d < lengthQ && IsNear(other, d, d, hints))
         d += intersection_relations::kStep;
     Merges.push_back({&other, 0, d, 0, d});
+    intersection_relations::Changed();
 }
 
 void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& other) {
@@ -165,6 +186,7 @@ void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& ot
         dQ -= intersection_relations::kStep;
     }
     Merges.push_back({&other, dP, lengthP, dQ, lengthQ});
+    intersection_relations::Changed();
     if (dP < StopPoint) StopPoint = dP;
 }
 
@@ -311,6 +333,7 @@ void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& ot
 
 void IntersectionDrivepathClass::AddConflict(IntersectionDrivepathClass& other, float pLo, float pHi,
                                              float qLo, float qHi) {
+    intersection_relations::Changed();
     if (pLo < StopPoint) StopPoint = pLo;
     for (IntersectionDrivepathMergeConflictType& r : Conflicts) {
         if (r.Other != &other) continue;

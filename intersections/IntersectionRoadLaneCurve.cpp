@@ -7,6 +7,8 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvUtils.h"
 #include "foundation/helpers/ZvVector.h"
+#include "foundation/objectmodel/InterfacedObject.h"
+#include "intersections/IntersectionDriveBase.h"
 #include "platform/ZvAssert.h"
 
 ZV_DEFINE_CLASS(IntersectionRoadLaneCurveClass, RoadLaneCurveClass)
@@ -153,6 +155,31 @@ int32_t SurfacePlanIndex::Cell(double v, double origin, double scale) const {
 }
 
 IntersectionRoadLaneCurveClass::IntersectionRoadLaneCurveClass(TObject* owner) : RoadLaneCurveClass(owner) {}
+
+void CrossingRelationsTable::Read(IZvDrivableIntersectionCurve& curve) {
+    giveWays.resize(size_t(std::max(curve.GiveWayCount(), 0)));
+    for (size_t i = 0; i < giveWays.size(); ++i) {
+        GiveWayType& g = giveWays[i];
+        g.other = nullptr;
+        curve.GiveWay(int32_t(i + 1), g.other);
+        g.relation = {};
+        g.related = g.other && curve.RelationWith(g.other, g.relation);
+    }
+    conflicts.resize(size_t(std::max(curve.ConflictCount(), 0)));
+    for (size_t i = 0; i < conflicts.size(); ++i)
+        curve.Conflict(int32_t(i + 1), conflicts[i] = {});
+    merges.resize(size_t(std::max(curve.MergeCount(), 0)));
+    for (size_t i = 0; i < merges.size(); ++i)
+        curve.Merge(int32_t(i + 1), merges[i] = {});
+    auto* object = ZvAs<InterfacedObjectClass>(curve.GetObject());
+    intersection = object ? object->FindOwner<IntersectionDriveBaseClass>() : nullptr;
+}
+
+void IntersectionRoadLaneCurveClass::ReadHeldRelations() {
+    // The generation first: a change while reading (none can come from the step itself) reads again.
+    heldGeneration_ = intersection_relations::Generation();
+    held_.Read(*this);
+}
 
 void* IntersectionRoadLaneCurveClass::GetInterface(const TGUID& iid) {
     if (iid == IZvDrivableIntersectionCurve::IID) return static_cast<IZvDrivableIntersectionCurve*>(this);

@@ -54,6 +54,23 @@ private:
     SceneMemoryHold memory_;
 };
 
+// What a car's crossing check reads of an intersection curve, read once for the whole check: the curves
+// given way to with the relation to each, the conflicts and the merges, and the intersection the curve
+// belongs to.
+struct CrossingRelationsTable {
+    struct GiveWayType {
+        IZvDrivableIntersectionCurve* other = nullptr;
+        bool related = false;
+        ZvDrivableIntersectionCurveMergeConflictType relation;
+    };
+    std::vector<GiveWayType> giveWays;
+    std::vector<ZvDrivableIntersectionCurveMergeConflictType> conflicts, merges;
+    TObject* intersection = nullptr;
+    // Through the interface, so that a plug-in's curve is read as our own. Once grown, it allocates
+    // nothing.
+    void Read(IZvDrivableIntersectionCurve& curve);
+};
+
 // The lane curve of a drive path: the copied approach stretch and then the path's own draw points. Hands
 // out the path's relations as distances on lane curves.
 class IntersectionRoadLaneCurveClass : public RoadLaneCurveClass, public IZvDrivableIntersectionCurve {
@@ -65,7 +82,16 @@ public:
     float DistanceOffset = 0;
 
     IntersectionDrivepathClass* Drivepath() const;
-    void SetDistanceOffset(float value) { DistanceOffset = value; }
+    void SetDistanceOffset(float value) {
+        DistanceOffset = value;
+        intersection_relations::Changed();
+    }
+    // The relations as CrossingRelationsTable::Read finds them, read again only after a drive path's
+    // relations or lane curve have changed. For the traffic step only: the reading writes.
+    const CrossingRelationsTable& HeldRelations() {
+        if (heldGeneration_ != intersection_relations::Generation()) ReadHeldRelations();
+        return held_;
+    }
     void DrapeOnTriangles(const TTrianglesArray& triangles, int32_t firstIndex);
     void DrapeOnTriangles(const TTrianglesArray& triangles, const SurfacePlanIndex& index,
                           int32_t firstIndex);
@@ -129,4 +155,9 @@ public:
 
 protected:
     void* GetInterface(const TGUID& iid) override;
+
+private:
+    void ReadHeldRelations();
+    CrossingRelationsTable held_;
+    uint64_t heldGeneration_ = 0;
 };

@@ -26,6 +26,14 @@ void ProjectClass::StepSimulation(double ms) {
         std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
         MovingObjectInstanceClass* car = movingObjectHead;
         while (car) {
+            // Only this car leaves the chain during the walk, so the three ahead stay in it.
+            if (MovingObjectInstanceClass* ahead = car->Next) {
+                ahead->PrefetchForStep(1);
+                if (MovingObjectInstanceClass* second = ahead->Next) {
+                    second->PrefetchForStep(0);
+                    if (MovingObjectInstanceClass* third = second->Next) third->PrefetchLinks();
+                }
+            }
             car->MoveInTrafficStep(0, std::chrono::duration<double, std::milli>(ms));
             MovingObjectInstanceClass* next = car->Next;
             if (car->Finished) RemoveMovingObject(car);

@@ -2,9 +2,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/FastTrig.h"
@@ -25,6 +27,8 @@ namespace palmtree {
 
 constexpr int32_t FrondsPerLevel = 6;
 constexpr int32_t FrondSegments = 6;
+// Corners of a level's strip: a left and a right one at each segment end.
+constexpr GLsizei StripCorners = 2 * (FrondSegments + 1);
 
 // Levels of fronds a palm with this density grows: spacing them needs at least two. Its fronds
 // are its leaves, held to the limit of every 3D tree.
@@ -152,6 +156,25 @@ void PalmTree3DClass::DrawFronds(TZvOpenGL& view, bool moveBranches, double dT, 
     const double limit = trunk->frondSwayLimit;
     const bool wire = DisplaySwitches[_WireFrame];
     const ZvPointType& pivot = trunk->rings[2].centre;
+    // Every level's strip gathered once as texture coordinates, normal and corner, then each frond
+    // drawn from it under its own matrix.
+    static std::vector<float> strips;
+    strips.resize(size_t(n) * palmtree::StripCorners * 8);
+    float* out = strips.data();
+    auto put = [&out](float sCoord, float t, const ZvPointType& normal, const ZvPointType& corner) {
+        const float corner8[8] = {sCoord, t, normal.x, normal.y, normal.z, corner.x, corner.y, corner.z};
+        out = std::copy(corner8, corner8 + 8, out);
+    };
+    for (int32_t i = 1; i <= n; ++i) {
+        const FrondType& frond = fronds[size_t(i)];
+        for (size_t j = 0; j <= size_t(palmtree::FrondSegments); ++j) {
+            const auto t = float(double(j) / palmtree::FrondSegments);
+            put(0, t, frond.normals[j], frond.left[j]);
+            put(1, t, frond.normals[j], frond.right[j]);
+        }
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glInterleavedArrays(GL_T2F_N3F_V3F, 0, strips.data());
     for (int32_t i = 1; i <= n; ++i) {
         FrondType& frond = fronds[size_t(i)];
         glPushMatrix();
@@ -174,22 +197,19 @@ void PalmTree3DClass::DrawFronds(TZvOpenGL& view, bool moveBranches, double dT, 
             if (moveLeaves) glRotated(frond.swayAngle, 1, 0, 0);
             glRotated((n - i + 1) * spread, 1, 0, 0);
             if (wire) glDisable(GL_TEXTURE_2D);
-            glBegin(wire ? GL_LINE_LOOP : GL_TRIANGLE_STRIP);
-            for (size_t j = 0; j <= size_t(palmtree::FrondSegments); ++j) {
-                const double t = double(j) / palmtree::FrondSegments;
-                glNormal3f(frond.normals[j].x, frond.normals[j].y, frond.normals[j].z);
-                glTexCoord2d(0, t);
-                glVertex3f(frond.left[j].x, frond.left[j].y, frond.left[j].z);
-                glTexCoord2d(1, t);
-                glVertex3f(frond.right[j].x, frond.right[j].y, frond.right[j].z);
-            }
-            glEnd();
+            glDrawArrays(wire ? GL_LINE_LOOP : GL_TRIANGLE_STRIP, GLint(i - 1) * palmtree::StripCorners,
+                         palmtree::StripCorners);
             if (wire) glEnable(GL_TEXTURE_2D);
             glPopMatrix();
             az += 60 + NextLeafRandom() * 10 - 5;
         }
         glPopMatrix();
     }
+    glPopClientAttrib();
+    // The current normal and texture coordinates as the last corner left them.
+    const float* last = strips.data() + strips.size() - 8;
+    glTexCoord2fv(last);
+    glNormal3fv(last + 2);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);

@@ -157,12 +157,18 @@ struct FoliageBatch {
 // Kept between trees so that a frame grows its arrays once.
 FoliageBatch Foliage;
 
-// A tree's bark, gathered as interleaved texture coordinates, normals and corners. The arrays are pointed
-// at once a tree; each branch's rows are drawn as a range under the current matrix, as each quad would
-// have been on its own.
+// A tree's bark. Each ring's corners are gathered once for each side of the texture seam they take
+// (s = 0 and s = 1), interleaved as texture coordinates, normal and position, and the quads name them
+// by index with the corners in the order a quad of their own would give them. Quads under one matrix go
+// out in one draw: a swinging branch's swung rows when its matrix is popped, the rows under the trunk's
+// or the tree's matrix when that one is.
 struct BarkBatch {
     FloatBuffer corners; // s, t, normal, position: 8 floats a corner
-    size_t used = 0;
+    // Two triangles a quad, split from its first corner as the renderer splits a quad of its own.
+    std::vector<GLuint> quads;
+    // Where the quads of each matrix still open begin; the tree's own is the first.
+    std::vector<size_t> groups;
+    const float* pointed = nullptr;
     float lastNormal[3] = {0, 0, 1};
     float lastTexCoord[2] = {0, 0};
     bool drawn = false;
@@ -180,46 +186,37 @@ struct BarkBatch {
         *out++ = v.z;
         return out;
     }
-    void Point() { glInterleavedArrays(GL_T2F_N3F_V3F, 0, corners.Data()); }
-    // Room for the floats the tree is expected to draw.
-    void Begin(size_t expected) {
+    void Begin() {
         corners.Clear();
-        used = 0;
+        quads.clear();
+        groups.assign(1, 0);
+        pointed = nullptr;
         drawn = false;
-        if (expected > 0) corners.Extend(expected);
-        Point();
     }
-    // Room for n more floats; the arrays follow the storage if it had to grow.
-    float* Take(size_t n) {
-        if (used + n > corners.Size()) {
-            corners.Extend(used + n - corners.Size());
-            Point();
-        }
-        float* p = corners.Data() + used;
-        used += n;
-        return p;
-    }
-    // Draws the corners from float `from` to the last taken.
-    void Draw(size_t from) {
-        const auto first = GLint(from / 8), n = GLsizei((used - from) / 8);
+    void Open() { groups.push_back(quads.size()); }
+    // Draws the quads gathered since the matching Open, under the current matrix.
+    void Close() {
+        const size_t from = groups.back();
+        groups.pop_back();
+        const size_t n = quads.size() - from;
         if (n == 0) return;
-        if (DisplaySwitches[_WireFrame]) {
-            for (GLsizei i = 0; i < n; i += 4)
-                glDrawArrays(GL_LINE_LOOP, first + i, 4);
-        } else {
-            glDrawArrays(GL_QUADS, first, n);
+        if (pointed != corners.Data()) {
+            pointed = corners.Data();
+            glInterleavedArrays(GL_T2F_N3F_V3F, 0, pointed);
         }
-        const float* last = corners.Data() + used - 8;
-        std::copy(last, last + 2, lastTexCoord);
-        std::copy(last + 2, last + 5, lastNormal);
+        const GLuint* first = quads.data() + from;
+        if (DisplaySwitches[_WireFrame]) {
+            for (size_t q = 0; q < n; q += 6) {
+                const GLuint loop[4] = {first[q], first[q + 1], first[q + 2], first[q + 5]};
+                glDrawElements(GL_LINE_LOOP, 4, GL_UNSIGNED_INT, loop);
+            }
+        } else {
+            glDrawElements(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, first);
+        }
+        quads.resize(from);
         drawn = true;
     }
 };
-
-// Floats of bark a branch draws: every row of its rings.
-size_t BarkFloats(const BranchClass& b) {
-    return b.sideCount > 0 && b.ringCount > 0 ? size_t(b.ringCount) * size_t(b.sideCount) * 32 : 0;
-}
 
 BarkBatch Bark;
 
@@ -296,11 +293,9 @@ void TrunkClass::DrawTree(TZvOpenGL& view, bool moveBranches, double dT, bool mo
     SetMaterialColour(TreeWhite);
     Bind(tree->barkTexture, view);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    size_t expected = BarkFloats(*this);
-    for (int32_t i = 1; i <= branchCount; ++i)
-        expected += BarkFloats(*branches[size_t(i)]);
-    Bark.Begin(expected);
+    Bark.Begin();
     Draw(view, tdkBark, dT, moveBranches, moveLeaves);
+    Bark.Close();
     glPopClientAttrib();
     if (Bark.drawn) {
         // The current normal and texture coordinates as the last corner left them.
@@ -364,6 +359,7 @@ void BranchClass::Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranch
         else
             glRotated(swayAngle, 0, 0, 1);
         glTranslated(-c.x, -c.y, -c.z);
+        if (kind == tdkBark) tree3ddrawing::Bark.Open();
     }
     DrawChildren(view, kind, dT, moveBranches, moveLeaves, 2, ringCount);
     if (kind == tdkBark) {
@@ -373,27 +369,49 @@ void BranchClass::Draw(TZvOpenGL& view, int32_t kind, double dT, bool moveBranch
     } else if (kind == tdkBlossoms) {
         DrawBlossoms(view, 2, ringCount);
     }
-    if (swings) glPopMatrix();
+    if (swings) {
+        if (kind == tdkBark) tree3ddrawing::Bark.Close();
+        glPopMatrix();
+    }
 }
 
 void BranchClass::DrawBarkRows(int32_t from, int32_t to) {
     if (from > to || sideCount <= 0) return;
     tree3ddrawing::BarkBatch& bark = tree3ddrawing::Bark;
+    // Outlines of neighbouring parts lie on each other, where the order they go out in decides: in wire
+    // frame each part goes out as it comes.
+    const bool wire = DisplaySwitches[_WireFrame];
+    if (wire) bark.Open();
     const double repeat = tree->barkTextureRepeat;
-    const size_t start = bark.used;
-    float* out = bark.Take(size_t(to - from + 1) * size_t(sideCount) * 32);
-    for (int32_t r = from; r <= to; ++r) {
-        const auto c = float(repeat * r / ringCount), e = float(repeat * (r + 1) / ringCount);
-        const TreeRingType& lower = rings[size_t(r)];
-        const TreeRingType& upper = rings[size_t(r) + 1];
-        for (int32_t i = 0; i < sideCount; ++i) {
-            out = bark.Put(out, upper, i, 0, e);
-            out = bark.Put(out, upper, i + 1, 1, e);
-            out = bark.Put(out, lower, i + 1, 1, c);
-            out = bark.Put(out, lower, i, 0, c);
+    // Ring k of the rows takes corners first + k * perRing on: sides 0.. at s = 0, then sides 1.. at s = 1.
+    const auto perRing = GLuint(2 * sideCount), first = GLuint(bark.corners.Size() / 8);
+    const auto ringsUsed = size_t(to - from + 2);
+    float* out = bark.corners.Extend(ringsUsed * perRing * 8);
+    for (int32_t r = from; r <= to + 1; ++r) {
+        const auto t = float(repeat * r / ringCount);
+        const TreeRingType& ring = rings[size_t(r)];
+        for (int32_t i = 0; i < sideCount; ++i)
+            out = bark.Put(out, ring, i, 0, t);
+        for (int32_t i = 1; i <= sideCount; ++i)
+            out = bark.Put(out, ring, i, 1, t);
+    }
+    const size_t at = bark.quads.size();
+    bark.quads.resize(at + size_t(to - from + 1) * size_t(sideCount) * 6);
+    GLuint* q = bark.quads.data() + at;
+    for (int32_t r = 0; r <= to - from; ++r) {
+        const GLuint lower = first + GLuint(r) * perRing, upper = lower + perRing, s1 = GLuint(sideCount) - 1;
+        for (GLuint i = 0; i < GLuint(sideCount); ++i) {
+            const GLuint a = upper + i, b = upper + s1 + i + 1, c = lower + s1 + i + 1, d = lower + i;
+            const GLuint triangles[6] = {a, b, c, a, c, d};
+            q = std::copy(triangles, triangles + 6, q);
         }
     }
-    bark.Draw(start);
+    // The current normal and texture coordinates are left as the last corner drawn would leave them.
+    const float* last =
+        bark.corners.Data() + (size_t(first) + (ringsUsed - 2) * perRing + size_t(sideCount) - 1) * 8;
+    std::copy(last, last + 2, bark.lastTexCoord);
+    std::copy(last + 2, last + 5, bark.lastNormal);
+    if (wire) bark.Close();
 }
 
 void BranchClass::DrawLeaves(TZvOpenGL& view, bool moveLeaves, double dT, int32_t from, int32_t to) {

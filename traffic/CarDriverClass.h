@@ -14,6 +14,7 @@
 class CarInstanceClass;
 class CarDriverClass;
 class DrivingCurveDetailsClass;
+struct CrossingRelationsTable;
 
 // Lets a plug-in pick the route at a pathfinder; a route index of 0 leaves the choice to the driver.
 using CarDriverRouteChoiceEvent =
@@ -63,6 +64,7 @@ public:
     CarInstanceClass* Car = nullptr;
     float StartSpeed = 0;
     float p_targetSpeed = 0;
+    // The step's own; after every move they are the points it published.
     ZvPointType frontPoint, aimPoint, bodyDirection;
     std::atomic<float> BankAngle{0};
     DrivingCurveDetailsClass* previousEntry = nullptr;
@@ -78,6 +80,13 @@ public:
     std::string Name;
     uint8_t debug = 0;
     uint8_t ShowName = 0;
+
+    // Asks for the driver's lines ahead of its move (see MovingObjectInstanceClass::PrefetchLinks).
+    void PrefetchForStep() const {
+        const char* bytes = reinterpret_cast<const char*>(this);
+        for (size_t at = 0; at < sizeof(CarDriverClass); at += 64)
+            __builtin_prefetch(bytes + at);
+    }
 
     // Following and physics
     void Move(double dT);
@@ -183,10 +192,13 @@ private:
     void StartIntersectionIndicator();
     // Brakes to stay out of every conflict zone of the curve that a car of the other path is in or, while
     // this car can still give way, that a car which can no longer stop is bound for.
-    struct CrossingRelations;
-    void KeepOutOfOccupiedZones(const CrossingRelations& table, bool canGiveway);
+    void KeepOutOfOccupiedZones(const CrossingRelationsTable& table, bool canGiveway);
     // Whether the front reaches into a zone of the curve that starts at or beyond the line.
-    bool NoseInZoneBeyond(const CrossingRelations& table, float line, float front);
+    bool NoseInZoneBeyond(const CrossingRelationsTable& table, float line, float front);
+    // The relations of the entry's curve: held by our own curves, else read into the given table.
+    static const CrossingRelationsTable& RelationsOf(DrivingCurveDetailsClass* entry,
+                                                     IZvDrivableIntersectionCurve& curve,
+                                                     CrossingRelationsTable& read);
     void LinkIntoTransitionTarget(float newPosition);
     // The route of a pathfinder whose first segment lies on the curve; nil when none does.
     static IZvPathProbability* RouteOnto(IZvPathfinder* pathfinder, IZvDrivableCurve* curve,

@@ -11,6 +11,7 @@
 #include "foundation/objectmodel/InterfacedObject.h"
 #include "intersections/DrivingCurveDetails.h"
 #include "intersections/IntersectionDriveBase.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
 #include "intersections/IntersectionTerminal.h"
 #include "platform/ZvAssert.h"
 #include "traffic/CarDriverClass.h"
@@ -30,8 +31,11 @@ IZvRoadLanePathfinder* LanePathfinder(IZvPathfinder* pathfinder) {
     return ZvQuery<IZvRoadLanePathfinder>(pathfinder);
 }
 
-// The intersection that owns an intersection lane curve.
-TObject* OwningIntersection(IZvDrivableCurve* curve) {
+// The intersection that owns the entry's curve; our own intersection lane curves hold it.
+TObject* OwningIntersection(DrivingCurveDetailsClass* entry) {
+    if (IntersectionRoadLaneCurveClass* own = entry->IntersectionLaneCurve())
+        return own->HeldRelations().intersection;
+    IZvDrivableCurve* curve = entry->Curve;
     auto* object = curve ? ZvAs<InterfacedObjectClass>(curve->GetObject()) : nullptr;
     return object ? object->FindOwner<IntersectionDriveBaseClass>() : nullptr;
 }
@@ -348,8 +352,8 @@ void CarDriverClass::CompleteLaneTransition() {
 bool CarDriverClass::SameIntersection(CarDriverClass* other) {
     if (!other || DriverState != _inIntersection || other->DriverState != _inIntersection) return false;
     if (!currentEntry || !other->currentEntry) return false;
-    TObject* mine = OwningIntersection(currentEntry->Curve);
-    return mine && mine == OwningIntersection(other->currentEntry->Curve);
+    TObject* mine = OwningIntersection(currentEntry);
+    return mine && mine == OwningIntersection(other->currentEntry);
 }
 
 DrivingCurveDetailsClass* CarDriverClass::TruncateRouteAfter(DrivingCurveDetailsClass* entry) {
@@ -409,18 +413,6 @@ DrivingCurveDetailsClass* CarDriverClass::AccountForPathfinderBehindDisplaced(fl
 // ---------------------------------------------------------------------------
 // Intersections
 
-struct CarDriverClass::CrossingRelations {
-    struct GiveWayType {
-        IZvDrivableIntersectionCurve* other = nullptr;
-        bool related = false;
-        ZvDrivableIntersectionCurveMergeConflictType relation;
-    };
-    // Kept from call to call, so that reading them allocates nothing once they have grown.
-    std::vector<GiveWayType> giveWays;
-    std::vector<ZvDrivableIntersectionCurveMergeConflictType> conflicts, merges;
-    void Read(IZvDrivableIntersectionCurve& curve);
-};
-
 void CarDriverClass::CheckIntersection() {
     auto* curve = currentEntry ? ZvQuery<IZvDrivableIntersectionCurve>(currentEntry->Curve) : nullptr;
     if (!curve) {
@@ -437,10 +429,11 @@ void CarDriverClass::CheckIntersection() {
     } else
         Trace("no car in front");
 
-    // The paths given way to, their relations, the conflicts and the merges: read once for the whole
-    // check, which asks for them several times over.
-    thread_local CrossingRelations table;
-    table.Read(*curve);
+    // The paths given way to, their relations, the conflicts and the merges: our own curves hold them
+    // from one change of the relations to the next; a plug-in's are read once for the whole check, which
+    // asks for them several times over (into a table kept from call to call, which stops allocating).
+    thread_local CrossingRelationsTable read;
+    const CrossingRelationsTable& table = RelationsOf(currentEntry, *curve, read);
 
     const IntersectionDrivePathPriorityType priority = curve->Priority();
     const bool signalled = priority == IntersectionDrivePathPriorityType::_ippSignalled;
@@ -450,7 +443,7 @@ void CarDriverClass::CheckIntersection() {
         Trace("check moving into intersection");
         bool found = false;
         float nearest = 0;
-        for (const CrossingRelations::GiveWayType& g : table.giveWays) {
+        for (const CrossingRelationsTable::GiveWayType& g : table.giveWays) {
             IZvDrivableIntersectionCurve* other = g.other;
             const ZvDrivableIntersectionCurveMergeConflictType& relation = g.relation;
             if (!other || !g.related || relation.Kind != 0 || other->SignalState() != 0) continue;
@@ -586,7 +579,7 @@ void CarDriverClass::CheckIntersection() {
     committed = !canGiveway;
     KeepOutOfOccupiedZones(table, canGiveway);
 
-    for (const CrossingRelations::GiveWayType& g : table.giveWays) {
+    for (const CrossingRelationsTable::GiveWayType& g : table.giveWays) {
         IZvDrivableIntersectionCurve* other = g.other;
         const ZvDrivableIntersectionCurveMergeConflictType& r = g.relation;
         if (!other || !g.related || r.Kind != 0) continue;
@@ -610,24 +603,15 @@ void CarDriverClass::CheckIntersection() {
     }
 }
 
-void CarDriverClass::CrossingRelations::Read(IZvDrivableIntersectionCurve& curve) {
-    giveWays.resize(size_t(std::max(curve.GiveWayCount(), 0)));
-    for (size_t i = 0; i < giveWays.size(); ++i) {
-        GiveWayType& g = giveWays[i];
-        g.other = nullptr;
-        curve.GiveWay(int32_t(i + 1), g.other);
-        g.relation = {};
-        g.related = g.other && curve.RelationWith(g.other, g.relation);
-    }
-    conflicts.resize(size_t(std::max(curve.ConflictCount(), 0)));
-    for (size_t i = 0; i < conflicts.size(); ++i)
-        curve.Conflict(int32_t(i + 1), conflicts[i] = {});
-    merges.resize(size_t(std::max(curve.MergeCount(), 0)));
-    for (size_t i = 0; i < merges.size(); ++i)
-        curve.Merge(int32_t(i + 1), merges[i] = {});
+const CrossingRelationsTable& CarDriverClass::RelationsOf(DrivingCurveDetailsClass* entry,
+                                                          IZvDrivableIntersectionCurve& curve,
+                                                          CrossingRelationsTable& read) {
+    if (IntersectionRoadLaneCurveClass* own = entry->IntersectionLaneCurve()) return own->HeldRelations();
+    read.Read(curve);
+    return read;
 }
 
-bool CarDriverClass::NoseInZoneBeyond(const CrossingRelations& table, float line, float front) {
+bool CarDriverClass::NoseInZoneBeyond(const CrossingRelationsTable& table, float line, float front) {
     const float nose = distanceAlongPath + front;
     for (const ZvDrivableIntersectionCurveMergeConflictType& r : table.conflicts)
         if (r.ThisStart >= line && nose > r.ThisStart) return true;
@@ -637,7 +621,7 @@ bool CarDriverClass::NoseInZoneBeyond(const CrossingRelations& table, float line
     return false;
 }
 
-void CarDriverClass::KeepOutOfOccupiedZones(const CrossingRelations& table, bool canGiveway) {
+void CarDriverClass::KeepOutOfOccupiedZones(const CrossingRelationsTable& table, bool canGiveway) {
     // Whoever has priority, a car does not drive into a conflict zone that a car of the other path is in,
     // nor, while it can still stop, into one that a car is bound to cross: one that can no longer stop
     // (through on amber, or a turner still in the crossing when its light changed). The give-way rules

@@ -207,6 +207,19 @@ void CarInstanceClass::TakeHeading(const ZvPointType& front, const ZvPointType& 
     Pitch = -std::atan2(dy, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
+void CarInstanceClass::PrefetchForStep(int32_t stage) const {
+    if (stage == 0) {
+        // The lines a traffic move reads, wherever the fields lie.
+        __builtin_prefetch(&Model);
+        __builtin_prefetch(&Position);
+        __builtin_prefetch(&Speed);
+        __builtin_prefetch(&Driver);
+        __builtin_prefetch(&BlinkTimer);
+    } else if (Driver) {
+        Driver->PrefetchForStep();
+    }
+}
+
 void CarInstanceClass::Move(int32_t pass, const MoveTime& dT) {
     AdvanceBlink(dT.Seconds());
     if (!Driver && (HiddenByCondition || !RoadPosition.road)) return;
@@ -228,8 +241,9 @@ void CarInstanceClass::Move(int32_t pass, const MoveTime& dT) {
         Driver->Move(dT.Milliseconds());
         Finished = Driver->Finished != 0;
         Speed = RoundHalfEven(Driver->p_speed * 3.6);
-        ZvPointType front, aim;
-        Driver->GetPoints(front, aim);
+        // The step's own points, which its move has just published: no lock on this side.
+        const ZvPointType& front = Driver->frontPoint;
+        const ZvPointType& aim = Driver->aimPoint;
         Position = front;
         TakeHeading(front, aim);
         Roll = Driver->BankAngle;

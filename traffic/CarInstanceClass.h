@@ -53,6 +53,7 @@ public:
     void* GetDriver() override;
     void CheckAppearCondition(RoadClass* road, double distance, double) override;
     void Move(int32_t pass, const MoveTime& dT) override;
+    void PrefetchForStep(int32_t stage) const override;
     // The road is known only once the project has resolved the curve numbers.
     void AfterLoad() override;
 

@@ -59,6 +59,14 @@ public:
     // Pass 0 advances the object; pass 1 lets a car re-apply its following rule.
     virtual void Move(int32_t pass, const MoveTime& dT) = 0;
 
+    // The traffic step moves thousands of objects lying far apart in memory and would wait on fetching
+    // each: it asks for an object's memory a few objects ahead of the one it moves. Its links first, then
+    // (stage 0) the object's own lines a move reads, then (stage 1) what those lines point to.
+    void PrefetchLinks() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&Next);
+    }
+    virtual void PrefetchForStep(int32_t /*stage*/) const {}
     // The traffic step on the worker thread: milliseconds, at most 200.
     void MoveInTrafficStep(int32_t pass, std::chrono::duration<double, std::milli> dT) {
         Move(pass, MoveTime{dT, MoveTime::Source::TrafficStep});

@@ -541,6 +541,73 @@ TEST_F(RulesTest, LaneCurveHandsOutDistancesWithItsOffsets) {
               static_cast<IZvDrivableIntersectionCurve*>(&c));
 }
 
+// A lane curve holds what the crossing check reads of its relations from one change to the next: after
+// each change of the paths, the held table is what the interface answers then.
+TEST_F(RulesTest, HeldRelationsAreReadAgainAfterEveryChangeOfThePaths) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr), r(nullptr);
+    // P runs east; Q and R cross it from the south, Q giving way to nobody and P to Q.
+    Line(p, Pt(-20, 0), Pt(20, 0));
+    Line(q, Pt(0, -20), Pt(0, 20));
+    Line(r, Pt(5, -20), Pt(5, 20));
+    for (IntersectionDrivepathClass* path : {&p, &q, &r}) {
+        path->weight = 10;
+        path->direction = D::_straightThru;
+        path->PrepareLaneCurve();
+    }
+    const auto same = [](const ZvDrivableIntersectionCurveMergeConflictType& a,
+                         const ZvDrivableIntersectionCurveMergeConflictType& b) {
+        return a.Kind == b.Kind && a.OtherCurve == b.OtherCurve && a.ThisStart == b.ThisStart &&
+               a.ThisEnd == b.ThisEnd && a.OtherStart == b.OtherStart && a.OtherEnd == b.OtherEnd;
+    };
+    const auto expectHeldAsRead = [&](const std::string& after, size_t giveWays, size_t conflicts,
+                                      size_t merges) {
+        SCOPED_TRACE("after " + after);
+        CrossingRelationsTable read;
+        read.Read(*p.LaneCurve);
+        const CrossingRelationsTable& held = p.LaneCurve->HeldRelations();
+        ASSERT_EQ(held.giveWays.size(), giveWays);
+        ASSERT_EQ(held.conflicts.size(), conflicts);
+        ASSERT_EQ(held.merges.size(), merges);
+        ASSERT_EQ(read.giveWays.size(), giveWays);
+        ASSERT_EQ(read.conflicts.size(), conflicts);
+        ASSERT_EQ(read.merges.size(), merges);
+        for (size_t i = 0; i < giveWays; ++i) {
+            EXPECT_EQ(held.giveWays[i].other, read.giveWays[i].other);
+            EXPECT_EQ(held.giveWays[i].related, read.giveWays[i].related);
+            EXPECT_TRUE(same(held.giveWays[i].relation, read.giveWays[i].relation));
+        }
+        for (size_t i = 0; i < conflicts; ++i)
+            EXPECT_TRUE(same(held.conflicts[i], read.conflicts[i]));
+        for (size_t i = 0; i < merges; ++i)
+            EXPECT_TRUE(same(held.merges[i], read.merges[i]));
+    };
+    expectHeldAsRead("nothing", 0, 0, 0);
+    p.AddGiveWays(q);
+    expectHeldAsRead("a give-way", 1, 0, 0);
+    p.AddConflict(q, 1, 3, 4, 6);
+    expectHeldAsRead("its conflict", 1, 1, 0);
+    ASSERT_TRUE(p.LaneCurve->HeldRelations().giveWays[0].related);
+    p.AddConflict(q, 2, 5, 5, 9);
+    expectHeldAsRead("a conflict joining it", 1, 1, 0);
+    p.AddConflict(r, 7, 8, 4, 6);
+    expectHeldAsRead("a second conflict", 1, 2, 0);
+    p.Merges.push_back({&r, 0, 2, 0, 2});
+    intersection_relations::Changed();
+    expectHeldAsRead("a merge", 1, 2, 1);
+    p.LaneCurve->SetDistanceOffset(12);
+    expectHeldAsRead("its own offset", 1, 2, 1);
+    q.LaneCurve->SetDistanceOffset(3);
+    expectHeldAsRead("the other's offset", 1, 2, 1);
+    q.ReleaseLaneCurve();
+    expectHeldAsRead("the other's lane curve released", 1, 2, 1);
+    EXPECT_EQ(p.LaneCurve->HeldRelations().giveWays[0].other, nullptr);
+    q.PrepareLaneCurve();
+    expectHeldAsRead("the other's lane curve made again", 1, 2, 1);
+    p.ClearRelations();
+    expectHeldAsRead("the relations cleared", 0, 0, 0);
+}
+
 TEST_F(RulesTest, DrapingSetsHeightsAndBanksInsideTheTrianglesOnly) {
     UseCountry(TrafficControlCountryType::_Japan);
     struct Case {

@@ -1,6 +1,7 @@
-// The leaves and blossoms of a tree go to the card in one draw, and the bark in a draw a branch; these
-// tests hold that to the picture the tree gave when every leaf was its own square under its own
-// camera-facing matrix and every bark quad its own primitive.
+// The leaves and blossoms of a tree go to the card in one draw, its bark in a draw for each matrix and
+// a palm's fronds from one array; these tests hold that to the picture the tree gave when every leaf was
+// its own square under its own camera-facing matrix, every bark quad its own primitive and every frond
+// corner given on its own.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -379,6 +380,149 @@ TEST_F(BarkBatch, ASwayingForestLooksAsWhenEachBarkQuadWasDrawnOnItsOwn) {
         }
         if (!c.wire) {
             EXPECT_GT(Count(IsBark, -100, 100), 800) << "too little bark in sight to judge";
+        }
+    }
+}
+
+} // namespace
+} // namespace tree_test
+
+namespace tree_test {
+namespace {
+
+// A palm's fronds each drawn corner by corner between begin and end, under the matrices the program
+// sets for them.
+void FrondsOneByOne(PalmTree3DClass& palm, TZvOpenGL& view, bool moveBranches, double dT, bool moveLeaves) {
+    const int32_t n = palm.FrondLevelCount();
+    palm.leafCursor = 1;
+    const double spread = 0.7 * (180 - palm.leafBend / 3) / (n - 1);
+    static constexpr float kWhite[4] = {1, 1, 1, 1};
+    SetMaterialColour(kWhite);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glBindTexture(GL_TEXTURE_2D, palm.drawnLeafTexture->GetGLName(view));
+    glEnable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    const double delta = FastSinDeg(dT * palm.trunk->swayRate * 10 / 50);
+    const bool wire = DisplaySwitches[_WireFrame];
+    const ZvPointType& pivot = palm.trunk->rings[2].centre;
+    for (int32_t i = 1; i <= n; ++i) {
+        FrondType& frond = palm.fronds[size_t(i)];
+        glPushMatrix();
+        if (moveBranches) {
+            glTranslatef(pivot.x, pivot.y, pivot.z);
+            glRotated(palm.trunk->swayAngle, 1, 0, 0);
+            glTranslatef(-pivot.x, -pivot.y, -pivot.z);
+        }
+        glTranslatef(frond.base.x, frond.base.y, frond.base.z);
+        double az = palm.NextLeafRandom() * 360;
+        for (int32_t f = 0; f < 6; ++f) {
+            glPushMatrix();
+            glRotated(az, 0, 1, 0);
+            frond.swayAngle += frond.swayUp ? delta : -delta;
+            if (frond.swayAngle > palm.trunk->frondSwayLimit)
+                frond.swayUp = false;
+            else if (frond.swayAngle < -palm.trunk->frondSwayLimit)
+                frond.swayUp = true;
+            if (moveLeaves) glRotated(frond.swayAngle, 1, 0, 0);
+            glRotated((n - i + 1) * spread, 1, 0, 0);
+            if (wire) glDisable(GL_TEXTURE_2D);
+            glBegin(wire ? GL_LINE_LOOP : GL_TRIANGLE_STRIP);
+            for (size_t j = 0; j <= 6; ++j) {
+                const double t = double(j) / 6;
+                glNormal3f(frond.normals[j].x, frond.normals[j].y, frond.normals[j].z);
+                glTexCoord2d(0, t);
+                glVertex3f(frond.left[j].x, frond.left[j].y, frond.left[j].z);
+                glTexCoord2d(1, t);
+                glVertex3f(frond.right[j].x, frond.right[j].y, frond.right[j].z);
+            }
+            glEnd();
+            if (wire) glEnable(GL_TEXTURE_2D);
+            glPopMatrix();
+            az += 60 + palm.NextLeafRandom() * 10 - 5;
+        }
+        glPopMatrix();
+    }
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+}
+
+// Palms of different seeds, ages and frond shapes, with leaves of four greens in quarters, so that a
+// texture coordinate out of place shows, and lit from one side, so that a normal out of place does.
+class FrondArrays : public BarkBatch {
+protected:
+    std::array<Tree3DClass*, kTrees> Palms(uint32_t seed) {
+        zvrandom::SetRandSeed(seed);
+        std::array<Tree3DClass*, kTrees> palms{};
+        for (int i = 0; i < kTrees; ++i) {
+            auto& palm = Type<PalmTree3DClass>();
+            palm.leafTexture = leafPattern.get();
+            palm.leafBend = 20 + 8 * i;
+            palm.leafLength = 1 + 0.2 * (i % 3);
+            palm.SetSeedAndGenerate(50 + i, palm.DesignedAge * (0.7 + 0.1 * i));
+            palm.ApplyWind(250);
+            palms[size_t(i)] = &palm;
+        }
+        return palms;
+    }
+    void SetUp() override {
+        BarkBatch::SetUp();
+        if (!view) return;
+        TBitmap b;
+        b.SetSize(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                b.SetPixel(x, y,
+                           x < 4 ? (y < 4 ? 0xFF20A020 : 0xFF40C040) : (y < 4 ? 0xFF108010 : 0xFF60E060));
+        leafPattern = TextureClass::CreateFromBitmap(nullptr, b);
+    }
+    void TearDown() override {
+        types.clear();
+        leafPattern.reset();
+        BarkBatch::TearDown();
+    }
+    std::unique_ptr<TextureClass> leafPattern;
+};
+
+TEST_F(FrondArrays, SwayingPalmsLookAsWhenEachFrondWasDrawnCornerByCorner) {
+    struct Case {
+        const char* what;
+        bool moveBranches, moveLeaves, wire;
+    };
+    for (const Case& c :
+         {Case{"swaying", true, true, false}, Case{"still fronds on a swaying trunk", true, false, false},
+          Case{"calm", false, false, false}, Case{"wire frame", true, true, true}}) {
+        SCOPED_TRACE(c.what);
+        types.clear();
+        SetWind(0, 30);
+        DisplaySwitches[_WireFrame] = c.wire;
+        const auto arrays = Palms(9), oneByOne = Palms(9);
+        // Later frames are drawn further into the sway.
+        for (int frame = 0; frame < 3; ++frame) {
+            DrawForest(arrays, [&](Tree3DClass& palm) {
+                palm.Draw(*view, c.moveBranches, 0.1 + frame, c.moveLeaves, true, false);
+                SquareInTheLeftState();
+            });
+            const auto arrayPixels = pixels;
+            DrawForest(oneByOne, [&](Tree3DClass& tree) {
+                auto& palm = static_cast<PalmTree3DClass&>(tree);
+                palm.Tree3DClass::Draw(*view, c.moveBranches, 0.1 + frame, c.moveLeaves, true, false);
+                FrondsOneByOne(palm, *view, c.moveBranches, 0.1 + frame, c.moveLeaves);
+                SquareInTheLeftState();
+            });
+            EXPECT_EQ(pixels, arrayPixels) << "frame " << frame;
+            for (int i = 0; i < kTrees; ++i)
+                for (int32_t k = 1; k <= static_cast<PalmTree3DClass*>(arrays[size_t(i)])->FrondLevelCount();
+                     ++k)
+                    EXPECT_EQ(
+                        static_cast<PalmTree3DClass*>(arrays[size_t(i)])->fronds[size_t(k)].swayAngle,
+                        static_cast<PalmTree3DClass*>(oneByOne[size_t(i)])->fronds[size_t(k)].swayAngle);
+        }
+        if (!c.wire) {
+            EXPECT_GT(Count(IsLeaf, -100, 100), 1000) << "too few fronds in sight to judge";
         }
     }
 }
