@@ -451,8 +451,6 @@ TEST_F(Render, InspectRenderWritesAPictureOfTheRoadOnTheGround) {
     EXPECT_EQ(bad.status, 2);
 }
 
-} // namespace
-
 // The ground's lists draw what the triangles drew one by one (a triangle with a picking name keeps the
 // whole ground on that path), and an edit after a listed frame shows in the next one.
 TEST_F(Render, GroundListsDrawWhatTheTrianglesDrawAndFollowEdits) {
@@ -656,3 +654,5 @@ TEST_F(Render, GroundListsDrawABlockThatShowsOnlyItsFirstColumnOrRow) {
         EXPECT_FALSE(Green(AtRow(columns ? 76 : 84, columns ? 84 : 76))) << "hidden";
     }
 }
+
+} // namespace
