@@ -95,6 +95,10 @@ public:
     void AddGiveWays(IntersectionDrivepathClass& other);
     void MeasureSharedStart(IntersectionDrivepathClass& other);
     void MeasureSharedEnd(IntersectionDrivepathClass& other);
+    // A shared start or end is the same stretch walked from either path: once other has measured it
+    // with this path, this path takes other's record mirrored (and, for an end, its stop point from it).
+    // False when other holds no such record.
+    bool MirrorSharedZone(IntersectionDrivepathClass& other, bool sharedEnd);
     void MeasureCrossings(IntersectionDrivepathClass& other);
     // The same, from this path's plan crossings with other (FindIntersections2D) found once for both.
     // touching: the paths do not cross but come nearer than a lane's width (NearestApproach), so the

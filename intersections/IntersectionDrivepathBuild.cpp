@@ -94,8 +94,9 @@ void IntersectionDriveBaseClass::BuildRelations() {
         for (int32_t j = 1; j <= n; ++j) {
             IntersectionDrivepathClass& q = *intersectionDrivepaths->Item(j);
             if (j == i || q.weight <= 0) continue;
+            // The first of a pair walks a shared stretch; the second mirrors its record.
             if (q.Entrypoint == p.Entrypoint) {
-                p.MeasureSharedStart(q);
+                if (j > i || !p.MirrorSharedZone(q, false)) p.MeasureSharedStart(q);
                 continue;
             }
             const bool sharedEnd = q.Exitpoint == p.Exitpoint;
@@ -111,9 +112,9 @@ void IntersectionDriveBaseClass::BuildRelations() {
             const bool touching =
                 !cross && !sharedEnd && p.NearestApproach(q, near[size_t(i)], near[size_t(j)], crossings);
             p.AddGiveWays(q, cross || touching, side != 0, touching);
-            if (sharedEnd)
-                p.MeasureSharedEnd(q);
-            else if (!crossings.empty()) // else there is no zone to measure, nor a nearest point
+            if (sharedEnd) {
+                if (j > i || !p.MirrorSharedZone(q, true)) p.MeasureSharedEnd(q);
+            } else if (!crossings.empty()) // else there is no zone to measure, nor a nearest point
                 p.MeasureCrossings(q, std::move(crossings));
         }
         p.FinishStopPoint();

@@ -190,6 +190,16 @@ void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& ot
     if (dP < StopPoint) StopPoint = dP;
 }
 
+bool IntersectionDrivepathClass::MirrorSharedZone(IntersectionDrivepathClass& other, bool sharedEnd) {
+    for (const IntersectionDrivepathMergeConflictType& z : other.Merges)
+        if (z.Other == this) {
+            Merges.push_back({&other, z.OtherStart, z.OtherEnd, z.ThisStart, z.ThisEnd});
+            if (sharedEnd && z.OtherStart < StopPoint) StopPoint = z.OtherStart;
+            return true;
+        }
+    return false;
+}
+
 void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& other) {
     PiecewiseBezierCurve2DIntersectionArray crossings;
     int32_t side = 0;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -185,14 +187,18 @@ void IntersectionBaseClass::GetSurfaceTriangles(TTrianglesArray& triangles) {
             return v;
         };
         // Each band is welded and triangulated as a mesh object of an exported model; only its
-        // triangles are wanted, so no model is built around the objects.
+        // triangles are wanted, so no model is built around the objects. The objects live for this
+        // call alone: their records come from one arena that every call on this thread reuses, instead
+        // of fresh heap each time.
+        thread_local std::vector<std::byte> scratch(size_t(1) << 18);
+        std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
         std::deque<NamedObjectClass> bands;
         std::vector<WeldedVertexRecord> polygon;
         for (size_t i = 1; i < medians.size() && i < carriageways.size(); ++i) {
             const GLPointArray& A = medians[i];
             const GLPointArray& B = carriageways[i];
             if (A.size() < 2 || B.size() < 2) continue;
-            NamedObjectClass& band = bands.emplace_back(nullptr, state.Textured);
+            NamedObjectClass& band = bands.emplace_back(nullptr, state.Textured, &arena);
             const auto pairs = SyncPoints(A, B);
             for (size_t k = 1; k < pairs.size(); ++k) {
                 const auto [a1, b1] = pairs[k - 1];

@@ -182,8 +182,9 @@ void T3dsFileStream::WritePercentage(int32_t value) {
 
 // ---- NamedObjectClass
 
-NamedObjectClass::NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates)
-    : _3dsObjectClass(model), withTextureCoordinates_(withTextureCoordinates),
+NamedObjectClass::NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates,
+                                   std::pmr::memory_resource* upstream)
+    : _3dsObjectClass(model), withTextureCoordinates_(withTextureCoordinates), memory_(upstream),
       vertexOrder_(VertexLess{withTextureCoordinates}, &memory_), triangles_(TriangleLess{}, &memory_) {}
 
 WeldedVertexRecord* NamedObjectClass::AddVertex(double x, double y, double z, double u, double v) {

@@ -125,7 +125,9 @@ private:
 // One mesh object: welded vertices and triangles in sorted order.
 class NamedObjectClass : public _3dsObjectClass {
 public:
-    NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates);
+    // The object's records come from blocks of upstream (the heap unless given).
+    NamedObjectClass(_3dsModelClass* model, bool withTextureCoordinates,
+                     std::pmr::memory_resource* upstream = std::pmr::get_default_resource());
 
     std::string Name; // at most 15 characters
     bool WithTextureCoordinates() const { return withTextureCoordinates_; }

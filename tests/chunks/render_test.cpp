@@ -556,3 +556,67 @@ TEST_F(Render, GroundListsUploadANewTextureAndLeaveTheBatchesEmpty) {
             t->texture = green.get();
     terrain.NoteGroundChanged();
 }
+
+// A block of the lists whose other cells are hidden is still drawn for the cells it shows: its last rows
+// and, apart, its last columns.
+TEST_F(Render, GroundListsDrawABlockThatShowsOnlyItsLastRowsOrColumns) {
+    // 8 m cells: rows (columns) 9 and 10 of the first block lie from 64 to 80 m.
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        Scene({});
+        for (int32_t i = 1; i < GridSizeX; ++i)
+            for (int32_t j = 1; j < GridSizeZ; ++j)
+                project->terrain->Cell(i, j)->hideBase = (rows ? j : i) <= 8;
+        project->terrain->NoteGroundChanged();
+        Frame(70, 66, [&] { project->DrawScene(*view, {}); });
+        EXPECT_TRUE(Green(AtRow(70, 70)));
+        EXPECT_TRUE(Green(AtRow(rows ? 60 : 70, rows ? 70 : 60))) << "the next cell along the block's edge";
+        EXPECT_FALSE(Green(AtRow(rows ? 70 : 60, rows ? 60 : 70))) << "hidden";
+    }
+}
+
+// A second view has a context of its own, where the first view's lists are not called: the ground is
+// drawn there as in the first.
+TEST_F(Render, ASecondViewDrawsTheGroundTheFirstViewsListsHold) {
+    Scene({});
+    // Textures in a pattern, so that the picture is more than one colour.
+    const TextureClass* pattern[2] = {green.get(), grey.get()};
+    for (int32_t i = 1; i < GridSizeX; ++i)
+        for (int32_t j = 1; j < GridSizeZ; ++j)
+            project->terrain->Cell(i, j)->baseTriangles->texture =
+                const_cast<TextureClass*>(pattern[(i + j) % 2]);
+    project->terrain->NoteGroundChanged();
+    const std::vector<uint32_t> first = picture();
+    std::unique_ptr<TZvOpenGL> second = test_support::MakeFlatLitView(W, H);
+    std::swap(view, second);
+    const std::vector<uint32_t> other = picture();
+    std::swap(view, second);
+    second->MakeCurrent(false);
+    second.reset();
+    EXPECT_EQ(other, first);
+    EXPECT_EQ(picture(), first) << "the first view's lists draw again";
+}
+
+// The ground's lists go with the ground: at the project's end they are freed in the main view's context.
+TEST_F(Render, TheGroundsListsGoWithTheGround) {
+    Scene({});
+    // The main view, as the program's view is, until the test ends.
+    struct MainView {
+        explicit MainView(TZvOpenGL* v) { TextureMainView = v; }
+        ~MainView() { TextureMainView = nullptr; }
+    } mainView(view.get());
+    const auto lists = [&] {
+        EXPECT_TRUE(view->MakeCurrent(true));
+        int n = 0;
+        for (GLuint name = 1; name <= 10000; ++name)
+            n += glIsList(name) ? 1 : 0;
+        return n;
+    };
+    const int before = lists();
+    DrawProject();
+    EXPECT_GT(lists(), before) << "the ground is drawn from lists";
+    view->MakeCurrent(false);
+    CurrentProject = nullptr;
+    project.reset();
+    EXPECT_EQ(lists(), before);
+}

@@ -251,6 +251,26 @@ TEST_F(TunnelCover, GroundCoversTheTunnelWhereItRisesAboveTheRoof) {
     EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{580, 200}));
 }
 
+// Every station, dropped or kept, places the section's whole tunnel profile across the road at its own
+// height: -6 and 6 m aside at road level, the middle point 6 m up.
+TEST_F(TunnelCover, EveryStationPlacesTheWholeTunnelProfile) {
+    RoadClass& road = Build(TerrainText(101, 101, 10, 10, [](double, double) { return 100; }), 400, 600, 300);
+    ASSERT_GE(road.ModelCount(), 2);
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        ASSERT_EQ(m.tunnelPoints.size(), 5u) << m.distance;
+        const ZvPointType &side = m.tunnelPoints[1], &top = m.tunnelPoints[2], &other = m.tunnelPoints[3];
+        const double x = 300 + m.distance;
+        EXPECT_NEAR(side.x, x, 1e-3) << m.distance;
+        EXPECT_NEAR(other.x, x, 1e-3) << m.distance;
+        EXPECT_NEAR(std::fabs(side.z - 200), 6, 1e-3) << m.distance;
+        EXPECT_NEAR(side.z + other.z, 400, 1e-3) << m.distance;
+        EXPECT_NEAR(top.z, 200, 1e-3) << m.distance;
+        EXPECT_NEAR(top.y - side.y, 6, 1e-3) << m.distance;
+        EXPECT_EQ(side.y, other.y) << m.distance;
+    }
+}
+
 TEST_F(TunnelCover, CoverOfASingleStepKeepsTheStationsInOrder) {
     // 1 m cells; a ridge one vertex wide just reaches 1 m above the roof: covered for a single step.
     RoadClass& road =

@@ -119,15 +119,40 @@ void TreeOneByOne(Tree3DClass& tree, TZvOpenGL& view, bool moveBranches, double 
     glDisable(GL_TEXTURE_2D);
 }
 
+// A picture in quarters, the last one black: clear once uploaded as a leaf or a blossom. Large enough
+// that the smallest level a leaf's texture is drawn from still keeps the quarters apart.
+std::unique_ptr<TextureClass> Quarters(uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft) {
+    TBitmap b;
+    b.SetSize(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            b.SetPixel(x, y, x < 32 ? (y < 32 ? topLeft : bottomLeft) : (y < 32 ? topRight : 0xFF000000));
+    return TextureClass::CreateFromBitmap(nullptr, b);
+}
+
 class LeafBatch : public TreeDrawing {
 protected:
     static constexpr int kTrees = 6;
+    void SetUp() override {
+        TreeDrawing::SetUp();
+        // So that a corner's texture coordinate out of place shows.
+        leafPattern = Quarters(0xFF20C020, 0xFF108010, 0xFF40E060);
+        blossomPattern = Quarters(0xFF30B050, 0xFF20A080, 0xFF60F040);
+    }
+    void TearDown() override {
+        types.clear();
+        leafPattern.reset();
+        blossomPattern.reset();
+        TreeDrawing::TearDown();
+    }
     // Trees of different seeds, ages and blossoms, grown and given the same wind for the same seed.
     std::array<Tree3DClass*, kTrees> Forest(uint32_t seed) {
         zvrandom::SetRandSeed(seed);
         std::array<Tree3DClass*, kTrees> forest{};
         for (int i = 0; i < kTrees; ++i) {
             Tree3DClass& type = Type();
+            type.leafTexture = leafPattern.get();
+            type.blossomTexture = blossomPattern.get();
             type.radius = 0.2 + 0.1 * (i % 3);
             type.blossomSize = i % 2 ? 0.15 : 0;
             type.SetSeedAndGenerate(30 + i, type.DesignedAge * (0.6 + 0.1 * i));
@@ -162,6 +187,7 @@ protected:
         glFinish();
         pixels = view->Surface()->ReadPixels(0, 0, W, H);
     }
+    std::unique_ptr<TextureClass> leafPattern, blossomPattern;
 };
 
 TEST_F(LeafBatch, ASwayingForestLooksAsWhenEachLeafWasDrawnOnItsOwn) {
