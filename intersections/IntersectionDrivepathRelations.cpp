@@ -194,6 +194,7 @@ bool IntersectionDrivepathClass::MirrorSharedZone(IntersectionDrivepathClass& ot
     for (const IntersectionDrivepathMergeConflictType& z : other.Merges)
         if (z.Other == this) {
             Merges.push_back({&other, z.OtherStart, z.OtherEnd, z.ThisStart, z.ThisEnd});
+            intersection_relations::Changed();
             if (sharedEnd && z.OtherStart < StopPoint) StopPoint = z.OtherStart;
             return true;
         }
