@@ -63,6 +63,11 @@ public:
 
     bool NeedsMake = true;
     bool DisplayListStale = true;
+    // The box around every point the surface drew when it was last built; valid only while its list
+    // is, so that a culled intersection is one whose drawing would have been clipped whole.
+    ZvPointType DrawnLow{0, 0, 0, 1};
+    ZvPointType DrawnHigh{0, 0, 0, 1};
+    bool DrawnBoxValid = false;
     bool RebuildRequested = false;
     std::unique_ptr<TextureClass> RoadwayTexture;
     int32_t RoadwayTextureSize = 0;
@@ -156,6 +161,9 @@ public:
     // The surface in 3D: the replacement model, or roadway, kerbs, sidewalks and banking from the
     // contours, compiled into the display list outside shadow passes and offscreen renders.
     virtual void Draw(TZvOpenGL& view, bool selected);
+    // Whether the surface drawn last lies wholly outside the view frustum of the culling planes; false
+    // when it is to be built again or a replacement model stands for it.
+    bool OutsideView() const;
     void DrawRoadway(TZvOpenGL& view);
     void DrawMedianPolygon(const TPoint2D& centre, double angle);
     void DrawSidewalks(TZvOpenGL& view, const std::vector<GLPointArray>& sidewalkTops,
@@ -194,6 +202,8 @@ public:
 
 protected:
     void ReportMakeProgress(int step);
+    void TakeDrawnBox(const std::vector<GLPointArray>& kerbTops,
+                      const std::vector<GLPointArray>& sidewalkTops);
     void FreeDisplayList();
 
 private:

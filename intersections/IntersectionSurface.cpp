@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvVector.h"
+#include "foundation/objectmodel/Visible.h"
 #include "intersections/IntersectionBase.h"
 #include "models/instances/ModelInstance.h"
 #include "platform/ZvAssert.h"
@@ -119,6 +121,7 @@ void IntersectionBaseClass::Draw(TZvOpenGL& view, bool selected) {
         DrawRoadway(view);
         std::vector<GLPointArray> kerbTops, sidewalkTops;
         RaiseKerbs(*CarriagewayContours, *SidewalkContours, kerbTops, sidewalkTops);
+        TakeDrawnBox(kerbTops, sidewalkTops);
         DrawSidewalks(view, sidewalkTops, kerbTops);
         DrawBanking(view);
         SetColour(SidewalkColour);
@@ -162,6 +165,46 @@ void IntersectionBaseClass::Draw(TZvOpenGL& view, bool selected) {
     if (!direct) glCallList(GLuint(DisplayList));
     if (selected) DrawSelectionBox();
     glLoadName(0);
+}
+
+void IntersectionBaseClass::TakeDrawnBox(const std::vector<GLPointArray>& kerbTops,
+                                         const std::vector<GLPointArray>& sidewalkTops) {
+    ZvPointType lo{FLT_MAX, FLT_MAX, FLT_MAX, 1}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX, 1};
+    bool finite = true;
+    auto take = [&](const GLPointArray& points) {
+        for (size_t j = 1; j < points.size(); ++j) {
+            const ZvPointType& p = points[j];
+            finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+            lo = ZvPointType{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z), 1};
+            hi = ZvPointType{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z), 1};
+        }
+    };
+    // The roadway is drawn turned and turned back: its points stand where the contours put them.
+    for (IntersectionContoursClass* list :
+         {CarriagewayContours.get(), MedianContours.get(), SidewalkContours.get(), GroundContours.get()})
+        for (int32_t i = 1; i <= list->GetCount(); ++i)
+            take(ContourDrawpoints(list->Item(i)));
+    for (const auto* raised : {&kerbTops, &sidewalkTops})
+        for (const GLPointArray& points : *raised)
+            take(points);
+    DrawnLow = lo;
+    DrawnHigh = hi;
+    DrawnBoxValid = finite && lo.x <= hi.x;
+}
+
+bool IntersectionBaseClass::OutsideView() const {
+    if (ReplacementModel || DisplayListStale || !DrawnBoxValid) return false;
+    // Room for the turn and turn back of the roadway in single precision.
+    const double margin = 0.01 + 1e-6 * std::max({std::fabs(DrawnLow.x), std::fabs(DrawnHigh.x),
+                                                  std::fabs(DrawnLow.z), std::fabs(DrawnHigh.z)});
+    for (const FrustumPlaneType& p : FrustumPlanes) {
+        // The corner of the box farthest along the plane's inner side.
+        const double x = p.a >= 0 ? DrawnHigh.x : DrawnLow.x, y = p.b >= 0 ? DrawnHigh.y : DrawnLow.y,
+                     z = p.c >= 0 ? DrawnHigh.z : DrawnLow.z;
+        const double reach = std::sqrt(p.a * p.a + p.b * p.b + p.c * p.c) * margin;
+        if (p.a * x + p.b * y + p.c * z + p.d < -reach) return true;
+    }
+    return false;
 }
 
 void IntersectionBaseClass::DrawRoadway(TZvOpenGL& view) {

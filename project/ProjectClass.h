@@ -567,6 +567,8 @@ public:
     void DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvOpenGL& view,
                                    const DBObjectClass* selected, bool environmentOn);
     void DrawIntersections(const DBObjectClass* selected, TZvOpenGL& view);
+    // Off, every intersection is drawn whatever the view: tests compare the pictures.
+    static inline bool cullIntersections = true;
     void DrawSceneryInstances(uint32_t mode, const DBObjectClass* selected, TZvOpenGL& view);
     void DrawSignInstances(const DBObjectClass* selected, TZvOpenGL& view);
     void DrawOcclusionQueue(TZvOpenGL& view, const DBObjectClass* selected);

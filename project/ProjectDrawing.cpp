@@ -302,6 +302,8 @@ void ProjectClass::DrawIntersections(const DBObjectClass* selected, TZvOpenGL& v
         intersection->PickName = 0;
         if (intersection->IsIgnored()) continue;
         intersection->PickName = nextPickName++;
+        // One wholly outside the view would be clipped whole; the selected one keeps its box.
+        if (intersection != selected && cullIntersections && intersection->OutsideView()) continue;
         if (intersection->MakeSucceeded()) intersection->Draw(view, intersection == selected);
     }
 }

@@ -451,8 +451,6 @@ TEST_F(Render, InspectRenderWritesAPictureOfTheRoadOnTheGround) {
     EXPECT_EQ(bad.status, 2);
 }
 
-} // namespace
-
 // The ground's lists draw what the triangles drew one by one (a triangle with a picking name keeps the
 // whole ground on that path), and an edit after a listed frame shows in the next one.
 TEST_F(Render, GroundListsDrawWhatTheTrianglesDrawAndFollowEdits) {
@@ -640,3 +638,21 @@ TEST_F(Render, GroundListsMoveWithTheMainViewToItsNewContext) {
     EXPECT_GT(terrain.groundLists.BlocksCheckedLastFrame(), 0);
     EXPECT_EQ(listed, oneByOne());
 }
+
+// A block of the lists that shows only its first column (or, apart, its first row) is drawn for it.
+TEST_F(Render, GroundListsDrawABlockThatShowsOnlyItsFirstColumnOrRow) {
+    // 8 m cells: column (row) 11, the second block's first, lies from 80 to 88 m.
+    for (const bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "column" : "row");
+        Scene({});
+        for (int32_t i = 1; i < GridSizeX; ++i)
+            for (int32_t j = 1; j < GridSizeZ; ++j)
+                project->terrain->Cell(i, j)->hideBase = (columns ? i : j) != 11;
+        project->terrain->NoteGroundChanged();
+        Frame(84, 84, [&] { project->DrawScene(*view, {}); });
+        EXPECT_TRUE(Green(AtRow(84, 84)));
+        EXPECT_FALSE(Green(AtRow(columns ? 76 : 84, columns ? 84 : 76))) << "hidden";
+    }
+}
+
+} // namespace

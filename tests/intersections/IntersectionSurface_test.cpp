@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -183,6 +184,95 @@ TEST_F(IntersectionRender, TheProjectsFrameDrawsMadeIntersectionsUnderTheirOwnPi
     x.PickName = 0;
     Frame([&] { project->DrawScene(*view, {}); });
     EXPECT_EQ(x.PickName, 0);
+}
+
+// Every pixel the surface draws lies in its drawn box: banking and sidewalks reach beyond the
+// carriageway's corners, and the box must hold them.
+TEST_F(IntersectionRender, TheDrawnBoxHoldsEveryPixelTheSurfaceDraws) {
+    IntersectionClass& x = Crossing();
+    EXPECT_FALSE(x.OutsideView()) << "not drawn yet: nothing is known of it";
+    pixel = 0.5;
+    Frame([&] { x.Draw(*view, false); });
+    ASSERT_TRUE(x.DrawnBoxValid);
+    double loX = 1e9, hiX = -1e9, loZ = 1e9, hiZ = -1e9;
+    for (int row = 0; row < H; ++row)
+        for (int px = 0; px < W; ++px) {
+            const uint32_t p = pixels[size_t(row) * W + size_t(px)];
+            if (Background({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)})) continue;
+            loX = std::min(loX, centreX + (px - W / 2) * pixel);
+            hiX = std::max(hiX, centreX + (px + 1 - W / 2) * pixel);
+            loZ = std::min(loZ, centreZ + (row - H / 2) * pixel);
+            hiZ = std::max(hiZ, centreZ + (row + 1 - H / 2) * pixel);
+        }
+    ASSERT_LT(loX, hiX) << "nothing drawn";
+    // A pixel is drawn when its centre is covered: the drawn extent lies within half a pixel of the box.
+    EXPECT_LE(x.DrawnLow.x, loX + pixel / 2);
+    EXPECT_GE(x.DrawnHigh.x, hiX - pixel / 2);
+    EXPECT_LE(x.DrawnLow.z, loZ + pixel / 2);
+    EXPECT_GE(x.DrawnHigh.z, hiZ - pixel / 2);
+    // And the box is no larger than what is drawn.
+    EXPECT_GE(x.DrawnLow.x, loX - pixel);
+    EXPECT_LE(x.DrawnHigh.x, hiX + pixel);
+}
+
+// The frame skips an intersection whose drawn box lies wholly beyond a side of the view, and draws
+// one that reaches into it: the banking runs down to the ground well below the carriageway's corners.
+TEST_F(IntersectionRender, TheFrameSkipsAnIntersectionOutOfViewButKeepsItsPickName) {
+    IntersectionClass& x = Crossing();
+    Frame([&] { project->DrawScene(*view, {}); });
+    ASSERT_TRUE(x.DrawnBoxValid);
+    ASSERT_LT(x.DrawnLow.y + 2, x.MinCorner.y) << "the banking reaches down to the ground";
+    auto fromAbove = [&](double west) {
+        return [&, west] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0, W * pixel, -H / 2 * pixel, H / 2 * pixel, 1, 2000);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            gluLookAt(west, 500, centreZ, west, 0, centreZ, 0, 0, -1);
+        };
+    };
+    // Looking north from the south, level: the view's top edge stands at `top`.
+    auto fromTheSouth = [&](double top) {
+        return [&, top] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-W / 2 * pixel, W / 2 * pixel, -H * pixel, 0, 1, 2000);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            gluLookAt(centreX, top, centreZ + 500, centreX, top, centreZ, 0, 1, 0);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> camera;
+        bool skipped;
+    } cases[] = {
+        {"a metre east of the box", fromAbove(x.DrawnHigh.x + 1), true},
+        {"half a metre into the box", fromAbove(x.DrawnHigh.x - 0.5), false},
+        {"below the carriageway, above the ground", fromTheSouth(x.MinCorner.y - 1), false},
+        {"below the ground", fromTheSouth(x.DrawnLow.y - 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> culled;
+        for (bool cull : {true, false}) {
+            ProjectClass::cullIntersections = cull;
+            x.PickName = 0;
+            Frame([&] { project->DrawScene(*view, {}); }, c.camera);
+            EXPECT_GT(x.PickName, 0);
+            if (cull) {
+                EXPECT_EQ(x.OutsideView(), c.skipped);
+                culled = pixels;
+            }
+        }
+        ProjectClass::cullIntersections = true;
+        EXPECT_EQ(culled, pixels);
+        const bool anyDrawn = std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) {
+            return !Background({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+        });
+        EXPECT_EQ(anyDrawn, !c.skipped);
+    }
 }
 
 } // namespace

@@ -1,16 +1,22 @@
-// Along the fly-over tour the river and the lake mirror only the part of the scene their water in view
-// reads: the frames are those of whole reflections, pixel for pixel.
+// Along the fly-over tour the frame skips work that cannot reach its pixels: the river and the lake
+// mirror only the part of the scene their water in view reads, the mirrored ground comes from the
+// ground's lists, and intersections out of view are not drawn. The frames are those drawn without
+// the savings, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "alignment/curves/FlightPath.h"
+#include "foundation/objectmodel/Visible.h"
+#include "intersections/IntersectionBase.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
+#include "project/ProjectClass.h"
 #include "project/ViewerSwitches.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/ShorelineClass.h"
@@ -27,12 +33,12 @@ namespace {
 
 using showcase::ShowcaseSuite;
 
-TEST_F(ShowcaseSuite, NarrowedReflectionsDrawTheFramesOfWholeOnes) {
-    if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "drawing only: not under the sanitizers";
-#endif
-    FlightPath3DClass* tour = tour_view::FindTour(*project);
+// Frames along the tour drawn with a saving on and then off, pixel for pixel. Each frame with it on
+// follows one at the previous place, so that what that frame left behind (the water's reflections)
+// is in play. `check` runs at each place after the frame with the saving on.
+void CompareAlongTour(ProjectClass& project, const std::vector<double>& places, bool& saving,
+                      const std::function<void(TZvOpenGL&)>& check = nullptr) {
+    FlightPath3DClass* tour = tour_view::FindTour(project);
     ASSERT_NE(tour, nullptr);
     // Smaller than the window: the water then reads the image at coarser mipmap levels.
     constexpr int W = 640, H = 360;
@@ -43,37 +49,71 @@ TEST_F(ShowcaseSuite, NarrowedReflectionsDrawTheFramesOfWholeOnes) {
         TZvOpenGL view(HeadlessSurfaceSource(), W, H);
         view.WMCreate();
         ProjectClass::FrameStateType frame;
-        tour_view::Prepare(view, *project, frame);
+        tour_view::Prepare(view, project, frame);
         auto paintAt = [&](double d) {
             tour_view::LookAlong(view, *tour, d);
             view.Paint();
             EXPECT_TRUE(view.MakeCurrent(true));
             return view.Surface()->ReadPixels(0, 0, W, H);
         };
-        // Over the river, the river out of the picture, the lake ahead, both, over the lake's shore: each
-        // narrowed frame follows one at the previous place, whose reflection is left in the image.
-        const double places[] = {0, 300, 2500, 2750, 2850, 3200};
         double previous = 100;
         for (double d : places) {
             SCOPED_TRACE(d);
+            // A texture first seen in a frame is uploaded for the next: the place is seen once first.
+            paintAt(d);
             paintAt(previous);
-            const std::vector<uint32_t> narrowed = paintAt(d);
-            ShorelineClass::narrowReflections = false;
+            const std::vector<uint32_t> saved = paintAt(d);
+            if (check) check(view);
+            saving = false;
             const std::vector<uint32_t> whole = paintAt(d);
-            ShorelineClass::narrowReflections = true;
-            ASSERT_EQ(narrowed.size(), whole.size());
+            saving = true;
+            ASSERT_EQ(saved.size(), whole.size());
             size_t differ = 0;
             for (size_t i = 0; i < whole.size(); ++i)
-                differ += narrowed[i] != whole[i];
+                differ += saved[i] != whole[i];
             EXPECT_EQ(differ, 0u);
             previous = d;
         }
         // The reflections' buffers live in the view's context.
         ASSERT_TRUE(view.MakeCurrent(true));
-        for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
-            project->shorelines->Items(i)->FreeGLResources(view);
+        for (int32_t i = 1; i <= project.shorelines->Count(); ++i)
+            project.shorelines->Items(i)->FreeGLResources(view);
     }
     DisplaySwitches = switches;
+}
+
+TEST_F(ShowcaseSuite, NarrowedReflectionsDrawTheFramesOfWholeOnes) {
+    if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "drawing only: not under the sanitizers";
+#endif
+    // Over the river, the river out of the picture, the lake ahead, both, over the lake's shore.
+    CompareAlongTour(*project, {0, 300, 2500, 2750, 2850, 3200}, ShorelineClass::narrowReflections);
+}
+
+TEST_F(ShowcaseSuite, IntersectionsOutOfViewAreSkippedAndTheFramesStayTheSame) {
+    if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "drawing only: not under the sanitizers";
+#endif
+    // Every 200 m: intersections come into the frame at its edges and pass behind the eye.
+    std::vector<double> places;
+    for (double d = 0; d <= 3400; d += 200)
+        places.push_back(d);
+    size_t skipped = 0, drawn = 0;
+    CompareAlongTour(*project, places, ProjectClass::cullIntersections, [&](TZvOpenGL& view) {
+        // The frame's own view, not the mirrored one its water left behind.
+        ASSERT_TRUE(view.MakeCurrent(true));
+        view.ApplyCamera();
+        double projection[16], modelView[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+        SetFrustumMatrices(projection, modelView);
+        for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i)
+            (project->GetIntersection(i)->OutsideView() ? skipped : drawn)++;
+    });
+    EXPECT_GT(skipped, 0u);
+    EXPECT_GT(drawn, 0u);
 }
 
 // The water's mirrored pass draws the ground from the ground's lists, as the triangles drew it one by

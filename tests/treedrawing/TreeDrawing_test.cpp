@@ -143,6 +143,23 @@ TEST_F(TreeDrawing, BlossomsShowWithoutLeavesAndNotWithoutSize) {
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
 }
 
+// Sizes come from scene files: a square of no size or of a negative one, which would show mirrored, is
+// not drawn, while the bark still is.
+TEST_F(TreeDrawing, LeavesAndBlossomsWithoutSizeDrawNothing) {
+    Tree3DClass& type = Type();
+    type.SetSeedAndGenerate(7, type.DesignedAge);
+    ASSERT_GT(type.CountLeaves(), 0);
+    ASSERT_GT(type.CountBlossoms(), 0);
+    for (double size : {0.0, -0.3, std::nan("")}) {
+        SCOPED_TRACE(size);
+        type.leafSize = size;
+        type.blossomSize = size;
+        Draw([&] { type.Draw(*view, true, 0.1, true, true, true); });
+        EXPECT_EQ(Count(IsLeaf, -100, 100), 0);
+        EXPECT_GT(Count(IsBark, -100, 100), 0);
+    }
+}
+
 TEST_F(TreeDrawing, BranchesSwayWithWindAndNotWithout) {
     struct Case {
         double wind, dT;
