@@ -11,6 +11,7 @@
 #include "foundation/helpers/FastTrig.h"
 #include "foundation/helpers/ZvVector.h"
 #include "platform/Bitmap.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/GLCamera.h"
 #include "view/opengl/GLLights.h"
 #include "view/opengl/Texture.h"
@@ -256,7 +257,9 @@ void SunClass::Draw(TZvOpenGL& view) {
 // The moon.
 
 MoonClass::MoonClass(TObject* owner) : AstronomicalClass(owner) {}
-MoonClass::~MoonClass() = default;
+MoonClass::~MoonClass() {
+    DeleteMainViewLists(sphereList, 1, sphereContext);
+}
 
 void MoonClass::UpdatePosition(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                                int32_t zone, double latitude, double longitude) {
@@ -404,7 +407,10 @@ void MoonClass::Draw(TZvOpenGL& view) {
         drawSphere();
     } else {
         if (rebuild || sphereList == 0) {
-            if (sphereList == 0) sphereList = glGenLists(1);
+            if (sphereList == 0) {
+                sphereList = glGenLists(1);
+                sphereContext = view.ContextId();
+            }
             glNewList(sphereList, GL_COMPILE);
             drawSphere();
             glEndList();

@@ -83,6 +83,7 @@ public:
     double rightAscension = 0;
     double declination = 0;
     uint32_t sphereList = 0;
+    uint64_t sphereContext = 0;
     ZvPointType direction;
     double phase = 0;
     double elevation = 0;

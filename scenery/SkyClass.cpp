@@ -17,6 +17,7 @@
 #include "platform/IniSettings.h"
 #include "project/ProjectClass.h"
 #include "terrain/TerrainClass.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -34,7 +35,11 @@ SkyClass::SkyClass(TObject* owner, const std::string& cloudTextureFile) : DBObje
     }
 }
 
-SkyClass::~SkyClass() = default;
+SkyClass::~SkyClass() {
+    uint64_t context = listContext;
+    DeleteMainViewLists(layer1List, 1, listContext);
+    DeleteMainViewLists(layer2List, 1, context);
+}
 
 ProjectClass* SkyClass::Project() const {
     if (auto* project = dynamic_cast<ProjectClass*>(Owner())) return project;
@@ -182,7 +187,10 @@ void SkyClass::BuildCloudLists(int32_t which, TZvOpenGL& view, bool randomize) {
         if (!(which & layer)) continue;
         uint32_t& list = layer == 1 ? layer1List : layer2List;
         if (!view.Offscreen) {
-            if (list == 0) list = glGenLists(1);
+            if (list == 0) {
+                list = glGenLists(1);
+                listContext = view.ContextId();
+            }
             glNewList(list, GL_COMPILE);
         }
         glDisable(GL_LIGHTING);

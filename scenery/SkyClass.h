@@ -40,6 +40,7 @@ public:
     bool smoothSky = true;
     bool compressTexture = false;
     uint32_t layer1List = 0, layer2List = 0;
+    uint64_t listContext = 0;
     int32_t height = 800;
     int32_t heightPlusOrMinus = 20;
     int32_t density = 4;

@@ -11,6 +11,7 @@
 #include "terrain/TerrainDrawing.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainPolygon.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -53,18 +54,7 @@ GroundListCache::~GroundListCache() {
 }
 
 void GroundListCache::Release() {
-    if (firstList_ != 0) {
-        auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView);
-        TGLSurface* current = TGLSurface::Current();
-        // Names of another context are not ours to delete; a context that is gone took them along.
-        if (mainView && mainView->ContextId() == context_ && (!current || current == mainView->Surface())) {
-            const bool made = !current && mainView->MakeCurrent(true);
-            glDeleteLists(firstList_, GLsizei(blocks_.size()));
-            if (made) mainView->MakeCurrent(false);
-        }
-    }
-    firstList_ = 0;
-    context_ = 0;
+    DeleteMainViewLists(firstList_, int32_t(blocks_.size()), context_);
     blocks_.clear();
 }
 

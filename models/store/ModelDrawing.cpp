@@ -79,9 +79,8 @@ ZvPointType CreaseNormal(const ZvPointType& n, const MeshVertexType& vertex, con
 using namespace modeldrawing;
 
 // Texture coordinates of a corner, before dx and dy.
-void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g,
-                                const MeshPolygonType& tri, const MeshVertexArrayType& verts, int k,
-                                double& s, double& t) {
+void ModelCornerTexCoord(const ThreeDeeStudioClass& model, const MeshGroupType& g, const MeshPolygonType& tri,
+                         const MeshVertexArrayType& verts, int k, double& s, double& t) {
     const ZvPointType& p = verts[static_cast<size_t>(tri.VertexIndex[k])].Position;
     if (g.Use3DSTextureCoordinates) {
         const auto& uv = verts[static_cast<size_t>(tri.VertexIndex[k])].TextureCoordinate3DS;
@@ -386,7 +385,11 @@ void ThreeDeeStudioClass::DrawHierarchyNode(DrawState& st, int32_t r, int depth)
             break;
         }
         if (node.DisplayList <= 0) {
-            node.DisplayList = node.DisplayList < 0 ? -node.DisplayList : static_cast<int32_t>(glGenLists(1));
+            if (node.DisplayList == 0) {
+                node.DisplayList = static_cast<int32_t>(glGenLists(1));
+                ListContext = st.view.ContextId();
+            }
+            node.DisplayList = std::abs(node.DisplayList);
             glNewList(static_cast<GLuint>(node.DisplayList), GL_COMPILE_AND_EXECUTE);
             drawOpaque();
             glEndList();
@@ -468,8 +471,11 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
 void ThreeDeeStudioClass::CompileDisplayList(TZvTextureUploader& view) {
     for (size_t n = 1; n < Hierarchy.size(); ++n)
         Hierarchy[n].DisplayList = -std::abs(Hierarchy[n].DisplayList);
-    DisplayList = DisplayList < 0 ? -DisplayList
-                                  : (DisplayList == 0 ? static_cast<int32_t>(glGenLists(1)) : DisplayList);
+    if (DisplayList == 0) {
+        DisplayList = static_cast<int32_t>(glGenLists(1));
+        ListContext = view.ContextId();
+    }
+    DisplayList = std::abs(DisplayList);
     glNewList(static_cast<GLuint>(DisplayList), GL_COMPILE);
     Draw(view, false, LampMask, {}, {0, 0, 0, 0}, false, TransparentPolygons, false, nullptr, nullptr);
     glEndList();

@@ -9,6 +9,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
+#include "view/opengl/ContextLists.h"
 
 ZV_DEFINE_CLASS(ThreeDeeStudioClass, DBObjectClass)
 
@@ -147,7 +148,16 @@ void SetCarLightBits(uint16_t& mask, int32_t command) {
 
 ThreeDeeStudioClass::ThreeDeeStudioClass(TObject* owner) : DBObjectClass(owner) {}
 
-ThreeDeeStudioClass::~ThreeDeeStudioClass() = default;
+ThreeDeeStudioClass::~ThreeDeeStudioClass() {
+    // A name is negative while it waits to be compiled again.
+    for (GroupHierarchyType& node : Hierarchy) {
+        uint32_t name = uint32_t(std::abs(node.DisplayList));
+        uint64_t context = ListContext;
+        DeleteMainViewLists(name, 1, context);
+    }
+    uint32_t name = uint32_t(std::abs(DisplayList));
+    DeleteMainViewLists(name, 1, ListContext);
+}
 
 std::unique_ptr<DBObjectClass> ThreeDeeStudioClass::Clone(TObject* newOwner, bool referencesAsIndices,
                                                           ClassRef classRef) {
@@ -327,9 +337,15 @@ void ThreeDeeStudioClass::RotateInPlane(float ZvPointType::*u, float ZvPointType
     });
 }
 
-void ThreeDeeStudioClass::RotateAboutX(double a) { RotateInPlane(&ZvPointType::y, &ZvPointType::z, a); }
-void ThreeDeeStudioClass::RotateAboutY(double a) { RotateInPlane(&ZvPointType::x, &ZvPointType::z, a); }
-void ThreeDeeStudioClass::RotateAboutZ(double a) { RotateInPlane(&ZvPointType::x, &ZvPointType::y, a); }
+void ThreeDeeStudioClass::RotateAboutX(double a) {
+    RotateInPlane(&ZvPointType::y, &ZvPointType::z, a);
+}
+void ThreeDeeStudioClass::RotateAboutY(double a) {
+    RotateInPlane(&ZvPointType::x, &ZvPointType::z, a);
+}
+void ThreeDeeStudioClass::RotateAboutZ(double a) {
+    RotateInPlane(&ZvPointType::x, &ZvPointType::y, a);
+}
 
 void ThreeDeeStudioClass::MoveGeometry(const ZvPointType& point) {
     ForEachVertex([point](ZvPointType& p) {

@@ -233,6 +233,8 @@ public:
     std::unique_ptr<TBitmap> Bitmap;
     int32_t DisplayList = 0;
     bool NeedsCompile = false;
+    // The context this model made its lists in. A clone shares the names and leaves them to the maker.
+    uint64_t ListContext = 0;
     GroupHierarchyArrayType Hierarchy;
     CommandArrayType Commands;
     KeyCommandType KeyCommands;

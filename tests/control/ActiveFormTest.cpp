@@ -1,3 +1,4 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -438,6 +439,31 @@ TEST_F(ActiveFormTest, ClosingFreesTheScene) {
     EXPECT_EQ(CurrentProject, nullptr);
     ASSERT_NE(f.View(), nullptr);
     EXPECT_TRUE(f.View()->SkipPainting) << "a closed form paints nothing more";
+}
+
+// Whatever a scene compiled into the view's context goes with the scene: opening the same scene again
+// and again leaves as many lists in use as the first time.
+TEST_F(ActiveFormTest, ReopeningASceneLeavesNoListsBehind) {
+    TActiveFormX& f = Show();
+    const std::string file = Copy("ground.rd", "ground.rd");
+    const auto listsInUse = [&] {
+        EXPECT_TRUE(f.View()->MakeCurrent(true));
+        int n = 0;
+        for (GLuint name = 1; name <= 20000; ++name)
+            n += glIsList(name) ? 1 : 0;
+        f.View()->MakeCurrent(false);
+        return n;
+    };
+    std::vector<int> counts;
+    for (int open = 0; open < 4; ++open) {
+        f.OpenScene(file);
+        ASSERT_NE(CurrentProject, nullptr);
+        f.PaintView();
+        counts.push_back(listsInUse());
+    }
+    EXPECT_GT(counts[0], 0) << "the scene is drawn from lists";
+    // The first opening alone builds the cloud layers; from the second on every opening is alike.
+    EXPECT_EQ(std::vector<int>(counts.begin() + 1, counts.end()), std::vector<int>(3, counts[1]));
 }
 
 // The progress panel shows for the read and hides when it ends: all that time the form is loading,
