@@ -36,9 +36,8 @@ SkyClass::SkyClass(TObject* owner, const std::string& cloudTextureFile) : DBObje
 }
 
 SkyClass::~SkyClass() {
-    uint64_t context = listContext;
     DeleteMainViewLists(layer1List, 1, listContext);
-    DeleteMainViewLists(layer2List, 1, context);
+    DeleteMainViewLists(layer2List, 1, listContext);
 }
 
 ProjectClass* SkyClass::Project() const {

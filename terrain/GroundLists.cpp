@@ -55,6 +55,8 @@ GroundListCache::~GroundListCache() {
 
 void GroundListCache::Release() {
     DeleteMainViewLists(firstList_, int32_t(blocks_.size()), context_);
+    firstList_ = 0;
+    context_ = 0;
     blocks_.clear();
 }
 

@@ -150,13 +150,9 @@ ThreeDeeStudioClass::ThreeDeeStudioClass(TObject* owner) : DBObjectClass(owner) 
 
 ThreeDeeStudioClass::~ThreeDeeStudioClass() {
     // A name is negative while it waits to be compiled again.
-    for (GroupHierarchyType& node : Hierarchy) {
-        uint32_t name = uint32_t(std::abs(node.DisplayList));
-        uint64_t context = ListContext;
-        DeleteMainViewLists(name, 1, context);
-    }
-    uint32_t name = uint32_t(std::abs(DisplayList));
-    DeleteMainViewLists(name, 1, ListContext);
+    for (const GroupHierarchyType& node : Hierarchy)
+        DeleteMainViewLists(uint32_t(std::abs(node.DisplayList)), 1, ListContext);
+    DeleteMainViewLists(uint32_t(std::abs(DisplayList)), 1, ListContext);
 }
 
 std::unique_ptr<DBObjectClass> ThreeDeeStudioClass::Clone(TObject* newOwner, bool referencesAsIndices,

@@ -317,18 +317,15 @@ void DeleteDisplayList(TZvOpenGL* view, int32_t& id) {
     if (madeCurrent) view->MakeCurrent(false);
 }
 
-void DeleteMainViewLists(uint32_t& first, int32_t count, uint64_t& context) {
-    if (first != 0) {
-        auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView);
-        TGLSurface* current = TGLSurface::Current();
-        if (mainView && mainView->ContextId() == context && (!current || current == mainView->Surface())) {
-            const bool made = !current && mainView->MakeCurrent(true);
-            glDeleteLists(first, GLsizei(count));
-            if (made) mainView->MakeCurrent(false);
-        }
+void DeleteMainViewLists(uint32_t first, int32_t count, uint64_t context) {
+    if (first == 0) return;
+    auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView);
+    TGLSurface* current = TGLSurface::Current();
+    if (mainView && mainView->ContextId() == context && (!current || current == mainView->Surface())) {
+        const bool made = !current && mainView->MakeCurrent(true);
+        glDeleteLists(first, GLsizei(count));
+        if (made) mainView->MakeCurrent(false);
     }
-    first = 0;
-    context = 0;
 }
 
 ZvPointType MakeZvPoint(float x, float y, float z, float w) {
