@@ -15,6 +15,7 @@
 #include "platform/GLSurface.h"
 #include "roads/RoadClass.h"
 #include "traffic/RoadObstructionClass.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -83,12 +84,7 @@ RoadChunkClass::RoadChunkClass(TObject* owner) : VisibleClass(owner) {}
 
 RoadChunkClass::~RoadChunkClass() {
     if (displayList == 0) return;
-    auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView);
-    // Without a context of the main view the list went with its context.
-    if (TGLSurface::Current() || mainView)
-        DeleteDisplayList(mainView, displayList);
-    else
-        displayList = 0;
+    DeleteMainViewLists(GLuint(std::abs(displayList)), 1, listContext);
 }
 
 void RoadChunkClass::MarkVisible(TZvOpenGL*) {
@@ -126,15 +122,25 @@ void RoadChunkClass::InvalidateDisplayList() {
 bool RoadChunkClass::MayUseDisplayList(const TZvOpenGL& view) const {
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
-    return mode == GL_RENDER && !view.ReflectionPass && !view.Offscreen && CurrentRenderPass == 0 &&
-           !hasMovingTextures;
+    // The water's mirrored pass draws into a buffer of the same context: the list serves it too.
+    return mode == GL_RENDER && !view.Offscreen && CurrentRenderPass == 0 && !hasMovingTextures;
 }
 
 void RoadChunkClass::Draw(TZvOpenGL& view) {
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
     glLoadName(GLuint(pickName));
-    const bool useList = MayUseDisplayList(view);
+    bool useList = MayUseDisplayList(view);
+    if (displayList != 0 && listContext != view.ContextId()) {
+        // The main view made a new context, and its old one took the list along; another view's
+        // context is not the list's.
+        if (TextureMainView && TextureMainView != &view)
+            useList = false;
+        else
+            displayList = 0;
+    }
+    // The mirror turns the quads' winding; the list holds none of it, and turns the polygons' back.
+    if (view.ReflectionPass) glFrontFace(GL_CW);
     if (displayList > 0 && useList) {
         glCallList(GLuint(displayList));
         glLoadName(0);
@@ -146,7 +152,10 @@ void RoadChunkClass::Draw(TZvOpenGL& view) {
     bool compiling = false;
     if (useList) {
         if (displayList < 0) displayList = -displayList;
-        if (displayList == 0) displayList = int32_t(glGenLists(1));
+        if (displayList == 0) {
+            displayList = int32_t(glGenLists(1));
+            listContext = view.ContextId();
+        }
         glNewList(GLuint(displayList), GL_COMPILE);
         compiling = true;
     }
@@ -154,11 +163,10 @@ void RoadChunkClass::Draw(TZvOpenGL& view) {
     const float white[4] = {1, 1, 1, 1};
     SetMaterialColour(white);
     state.colour = White;
-    if (view.ReflectionPass) glFrontFace(GL_CW);
     ReorderQuads();
     DrawQuadList(view, quads, false, state);
     if (mode == GL_RENDER) DrawQuadList(view, decals, true, state);
-    if (view.ReflectionPass) glFrontFace(GL_CCW);
+    glFrontFace(GL_CCW);
     if (!DisplaySwitches[_WireFrame]) DrawPolygons(view, state);
     if (compiling) {
         glEndList();

@@ -18,6 +18,8 @@ public:
 
     // 0 none yet; negative: stale, recompiled into the absolute value at the next ordinary draw.
     int32_t displayList = 0;
+    // The context the list was made in; a list is called only there.
+    uint64_t listContext = 0;
     ZvPointType startPoint;
     ZvPointType endPoint;
     bool visible = false;

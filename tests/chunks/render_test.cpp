@@ -262,6 +262,28 @@ TEST_F(Render, StaleListRecompilesIntoTheSameName) {
     EXPECT_TRUE(Red(AtRow(x, z)));
 }
 
+// A view that makes a new context leaves the chunks' lists behind with the old one: the chunks draw
+// their lists anew in the new context rather than call names it does not hold.
+TEST_F(Render, ListsAreMadeAgainInANewContext) {
+    Scene({StraightAcross()});
+    DrawProject();
+    RoadClass& road = Road();
+    RoadChunkClass& chunk = *road.chunks[2];
+    ASSERT_GT(chunk.displayList, 0);
+    const uint64_t first = view->ContextId();
+    EXPECT_EQ(chunk.listContext, first);
+    double x, z;
+    ASSERT_TRUE(StripAt(road, chunk.firstModel, 1, true, x, z));
+    ASSERT_TRUE(Grey(AtRow(x, z)));
+    view->MakeCurrent(false);
+    view.reset();
+    view = test_support::MakeFlatLitView(W, H);
+    ASSERT_NE(view->ContextId(), first);
+    DrawProject();
+    EXPECT_EQ(chunk.listContext, view->ContextId());
+    EXPECT_TRUE(Grey(AtRow(x, z)));
+}
+
 TEST_F(Render, SelectionDrawsWithoutTheListAndNamesTheChunk) {
     Scene({StraightAcross()});
     DrawProject();

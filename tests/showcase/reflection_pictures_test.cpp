@@ -1,6 +1,6 @@
 // Along the fly-over tour the frame skips work that cannot reach its pixels: the river and the lake
-// mirror only the part of the scene their water in view reads, the mirrored ground comes from the
-// ground's lists, and intersections out of view are not drawn. The frames are those drawn without
+// mirror only the part of the scene their water in view reads, the mirrored ground and roads come
+// from their lists, and intersections out of view are not drawn. The frames are those drawn without
 // the savings, pixel for pixel.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include "platform/GLSurface.h"
 #include "project/ProjectClass.h"
 #include "project/ViewerSwitches.h"
+#include "roads/RoadChunk.h"
+#include "roads/RoadClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/ShorelineClass.h"
 #include "terrain/TerrainClass.h"
@@ -184,6 +186,62 @@ TEST_F(ShowcaseSuite, TheMirroredGroundIsDrawnFromTheListsAsTriangleByTriangle) 
             project->shorelines->Items(i)->FreeGLResources(view);
     }
     ShorelineClass::narrowReflections = true;
+    DisplaySwitches = switches;
+}
+
+// The mirrored pass calls the roads' lists, which the frame's pass compiled, as the chunks drew
+// themselves quad by quad: over the river with its bridge and over the lake.
+TEST_F(ShowcaseSuite, TheMirroredRoadsAreDrawnFromTheirListsAsQuadByQuad) {
+    if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "drawing only: not under the sanitizers";
+#endif
+    FlightPath3DClass* tour = tour_view::FindTour(*project);
+    ASSERT_NE(tour, nullptr);
+    constexpr int W = 640, H = 360;
+    test_support::ManualPump pump;
+    const auto switches = DisplaySwitches;
+    SetViewerStartSwitches();
+    // A chunk with moving textures draws without its list in every pass.
+    std::vector<RoadChunkClass*> chunks;
+    for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
+        for (int32_t c = 1; c <= project->GetRoad(i)->ChunkCount(); ++c)
+            if (!project->GetRoad(i)->chunks[size_t(c)]->hasMovingTextures)
+                chunks.push_back(project->GetRoad(i)->chunks[size_t(c)].get());
+    ASSERT_FALSE(chunks.empty());
+    auto listsOff = [&](bool off) {
+        for (RoadChunkClass* chunk : chunks)
+            chunk->hasMovingTextures = off;
+    };
+    {
+        TZvOpenGL view(HeadlessSurfaceSource(), W, H);
+        view.WMCreate();
+        ProjectClass::FrameStateType frame;
+        tour_view::Prepare(view, *project, frame);
+        auto paintAt = [&](double d) {
+            tour_view::LookAlong(view, *tour, d);
+            view.Paint();
+            EXPECT_TRUE(view.MakeCurrent(true));
+            return view.Surface()->ReadPixels(0, 0, W, H);
+        };
+        for (double d : {0.0, 100.0, 200.0, 2750.0, 2850.0}) {
+            SCOPED_TRACE(d);
+            // The water shows the reflection of the frame before: both pictures follow one at the place.
+            paintAt(d);
+            const std::vector<uint32_t> listed = paintAt(d);
+            listsOff(true);
+            const std::vector<uint32_t> quadByQuad = paintAt(d);
+            listsOff(false);
+            ASSERT_EQ(listed.size(), quadByQuad.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < listed.size(); ++i)
+                differ += listed[i] != quadByQuad[i];
+            EXPECT_EQ(differ, 0u);
+        }
+        ASSERT_TRUE(view.MakeCurrent(true));
+        for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
+            project->shorelines->Items(i)->FreeGLResources(view);
+    }
     DisplaySwitches = switches;
 }
 
