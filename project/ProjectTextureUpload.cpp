@@ -11,6 +11,7 @@
 #include "project/RenderPasses.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
+#include "scenery/RiverClass.h"
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainDrawing.h"
@@ -70,6 +71,12 @@ void ProjectClass::UploadTextures(TZvOpenGL& view, bool full) {
         textureReloadPending = false;
     }
     if (NeedsUpload(streetMapTexture.get(), view)) streetMapTexture->UploadCompressed(view);
+    // Cloud lists bind the cloud pictures for good when they are made, here or in the overlay pass:
+    // in a view the opening did not mark them in, they are marked here so that the categories below
+    // upload them first.
+    if (sky)
+        for (TextureClass* t : {sky->lowerCloudTexture, sky->upperCloudTexture})
+            if (t) t->MarkUsed(view);
     const MagFilterType magOnEntry = view.MagFilter;
     const MinFilterType minOnEntry = view.MinFilter;
     for (int k = 1; k <= TextureCategoryCount; ++k) {
@@ -129,6 +136,14 @@ void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {
             for (size_t p = 1; p < chunk.polygons.size(); ++p)
                 EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
         }
+    // A river's picture is marked only in the view that was the main one when the scene opened; any
+    // other view drawing the water gets it here, as the pass would have uploaded it.
+    const int32_t riverMode = TextureCategory(RiverTextureCategory).UploadMode;
+    for (int32_t i = 1; i <= rivers->Count(); ++i)
+        for (const auto& chunk : rivers->Items(i)->chunks)
+            if (chunk && chunk->visible)
+                for (size_t q = 1; q < chunk->quads.size(); ++q)
+                    EnsureTextureUploaded(view, chunk->quads[q].texture, riverMode);
 }
 
 void ProjectClass::ShareOffscreenTextures(TZvOpenGL& view) {

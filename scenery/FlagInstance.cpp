@@ -11,6 +11,8 @@
 #include "foundation/objectmodel/Import.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "project/RenderPasses.h"
+#include "project/TextureCategories.h"
 #include "scenery/ClothFlagClass.h"
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/SceneryObjects.h"
@@ -37,6 +39,26 @@ WindState CurrentWind() {
     const ParticleSystemClass* weather = CurrentProject ? CurrentProject->weather.get() : nullptr;
     if (!weather) return {};
     return {weather->windOn, weather->windDirection, weather->windSpeed};
+}
+
+// A flag first seen in a view would otherwise wait a frame for the upload pass: it takes its picture
+// there now, as that pass would give it (the flag category's upload, the filters of flat pictures).
+uint32_t FlagTextureName(TextureClass* texture, TZvOpenGL& view) {
+    if (!texture) return 0;
+    texture->MarkUsed(view);
+    if (!texture->IsUploadedTo(view)) {
+        const int32_t mode =
+            CurrentProject ? CurrentProject->TextureCategory(ProjectClass::FlagTextureCategory).UploadMode
+                           : texture_categories::Info(ProjectClass::FlagTextureCategory).uploadMode;
+        const MagFilterType mag = view.MagFilter;
+        const MinFilterType min = view.MinFilter;
+        view.MagFilter = SignMagFilter;
+        view.MinFilter = SignMinFilter;
+        texture->UploadWithMode(view, mode);
+        view.MagFilter = mag;
+        view.MinFilter = min;
+    }
+    return texture->GetGLName(view);
 }
 
 } // namespace flaginstance
@@ -242,9 +264,13 @@ void FlagInstanceClass::DrawFlag(TZvOpenGL* view, bool highlighted, bool animate
         glPopMatrix();
     }
 
-    glEnable(GL_TEXTURE_2D);
-    if (Texture) Texture->MarkUsed(*view);
-    glBindTexture(GL_TEXTURE_2D, Texture ? Texture->GetGLName(*view) : 0);
+    // Name 0 would show whatever was last put there: a flag with no picture is drawn plain.
+    if (const uint32_t name = FlagTextureName(Texture, *view)) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, name);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
     glAlphaFunc(GL_GREATER, 0.5f);
     glEnable(GL_ALPHA_TEST);
     glPushMatrix();

@@ -4,6 +4,7 @@
 
 #include "scenery/ClothFlagClass.h"
 #include "scenery/SceneryObjects.h"
+#include "tests/flags/FlagTestSupport.h"
 #include "tests/frames/FrameTestSupport.h"
 #include "tests/support/FlatLitView.h"
 
@@ -49,4 +50,59 @@ TEST_F(FrameTest, TheSceneryPassDrawsEachShownFlagUnderItsOwnPickName) {
     cloth.nextStepTime = 0;
     Paint();
     EXPECT_NE(cloth.Position(cloth.Particle(10, 10))[1], y);
+}
+
+namespace flag_frames {
+
+FlagInstanceClass& PlaceFlag(ProjectClass& project, TextureClass* texture) {
+    auto* flag = new FlagInstanceClass(&project);
+    flag->Texture = texture;
+    flag->poleHeight = 3;
+    flag->SetFlagHeight(3);
+    flag->rebuild = true;
+    flag->Position = {-1, -1.5f, 0, 1};
+    flag->UpdateBounds();
+    project.FlagInstances.push_back(flag);
+    return *flag;
+}
+
+class FlagFrameTest : public FrameTest {
+protected:
+    int Count(bool (*kind)(Rgb)) const {
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                n += kind(At(x, y));
+        return n;
+    }
+};
+
+} // namespace flag_frames
+
+using namespace flag_frames;
+
+// Nothing had the flag's picture uploaded before the flag came into view: it shows in that very frame.
+TEST_F(FlagFrameTest, AFlagShowsItsPictureInTheFrameItFirstComesIntoView) {
+    auto red = test_support::SolidTexture(0xFFFF0000);
+    ASSERT_FALSE(red->IsUsedIn(*view));
+    PlaceFlag(*project, red.get());
+    Paint();
+    EXPECT_GT(Count(Reddish), 100);
+    EXPECT_TRUE(red->IsUploadedTo(*view));
+}
+
+// A flag left without a texture name (here: its texture taken away after it got its width) is drawn
+// plain, whatever texture name 0 holds from earlier drawing.
+TEST_F(FlagFrameTest, AFlagWithoutATextureNameIsDrawnPlainNotWithNameZero) {
+    ASSERT_TRUE(view->MakeCurrent(true));
+    const uint8_t red[4] = {255, 0, 0, 255};
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    auto picture = flag_test::SizedTexture(2, 1);
+    PlaceFlag(*project, picture.get()).Texture = nullptr;
+    Paint();
+    EXPECT_EQ(Count(Reddish), 0);
+    EXPECT_GT(Count([](Rgb c) { return c.r > 100 && c.g > 100 && c.b > 100; }), 100)
+        << "the flag shows, plain";
 }

@@ -61,8 +61,6 @@ void CompareAlongTour(ProjectClass& project, const std::vector<double>& places, 
         double previous = 100;
         for (double d : places) {
             SCOPED_TRACE(d);
-            // A texture first seen in a frame is uploaded for the next: the place is seen once first.
-            paintAt(d);
             paintAt(previous);
             const std::vector<uint32_t> saved = paintAt(d);
             if (check) check(view);
