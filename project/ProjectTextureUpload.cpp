@@ -2,6 +2,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "intersections/IntersectionBase.h"
 #include "models/instances/ObjectInstance.h"
@@ -11,6 +12,7 @@
 #include "project/RenderPasses.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
+#include "scenery/RiverClass.h"
 #include "scenery/SceneryObjects.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainDrawing.h"
@@ -112,23 +114,29 @@ void ProjectClass::UploadTextures(TZvOpenGL& view, bool full) {
 }
 
 void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {
-    // Chunks draw with the sections' textures, whichever category holds them, and nothing marks those
-    // used: they are uploaded once the visibility pass has found them. The ground uploads its own as
-    // it draws.
+    // Chunks draw with the sections' (or the river's) textures, whichever category holds them, and
+    // nothing marks those used: they are uploaded once the visibility pass has found them. A chunk
+    // whose texture is not up would draw with whatever texture was bound last. The ground uploads its
+    // own as it draws.
+    auto upload = [&](const RoadChunkClass& chunk) {
+        if (!chunk.visible) return;
+        for (const QuadArrayType* list : {&chunk.quads, &chunk.decals})
+            for (size_t q = 1; q < list->size(); ++q) {
+                const QuadType& quad = (*list)[q];
+                EnsureTextureUploaded(view, quad.texture,
+                                      quad.alphaTested || list == &chunk.decals ? umAutoTransparent
+                                                                                : umPlain);
+            }
+        for (size_t p = 1; p < chunk.polygons.size(); ++p)
+            EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
+    };
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
-        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
-            const RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
-            if (!chunk.visible) continue;
-            for (const QuadArrayType* list : {&chunk.quads, &chunk.decals})
-                for (size_t q = 1; q < list->size(); ++q) {
-                    const QuadType& quad = (*list)[q];
-                    EnsureTextureUploaded(view, quad.texture,
-                                          quad.alphaTested || list == &chunk.decals ? umAutoTransparent
-                                                                                    : umPlain);
-                }
-            for (size_t p = 1; p < chunk.polygons.size(); ++p)
-                EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
-        }
+        for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c)
+            upload(*GetRoad(i)->chunks[size_t(c)]);
+    if (DisplaySwitches[_Road] && rivers)
+        for (int32_t i = 1; i <= rivers->Count(); ++i)
+            for (int32_t c = 1; c <= rivers->Items(i)->ChunkCount(); ++c)
+                upload(*rivers->Items(i)->chunks[size_t(c)]);
 }
 
 void ProjectClass::ShareOffscreenTextures(TZvOpenGL& view) {
