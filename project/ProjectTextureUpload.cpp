@@ -120,8 +120,8 @@ void ProjectClass::UploadTextures(TZvOpenGL& view, bool full) {
 
 void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {
     // Chunks draw with the sections' textures, whichever category holds them, and nothing marks those
-    // used: they are uploaded once the visibility pass has found them. The ground uploads its own as
-    // it draws.
+    // used: they are uploaded once the visibility pass has found them. A chunk whose texture is not up
+    // would draw with whatever texture was bound last. The ground uploads its own as it draws.
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
             const RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
@@ -138,6 +138,7 @@ void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {
         }
     // A river's picture is marked only in the view that was the main one when the scene opened; any
     // other view drawing the water gets it here, as the pass would have uploaded it.
+    if (!rivers) return;
     const int32_t riverMode = TextureCategory(RiverTextureCategory).UploadMode;
     for (int32_t i = 1; i <= rivers->Count(); ++i)
         for (const auto& chunk : rivers->Items(i)->chunks)

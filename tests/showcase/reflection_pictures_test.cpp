@@ -20,6 +20,7 @@
 #include "project/ViewerSwitches.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
+#include "scenery/RiverClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/ShorelineClass.h"
 #include "terrain/TerrainClass.h"
@@ -116,8 +117,9 @@ TEST_F(ShowcaseSuite, IntersectionsOutOfViewAreSkippedAndTheFramesStayTheSame) {
     EXPECT_GT(drawn, 0u);
 }
 
-// The water's mirrored pass draws the ground from the ground's lists, as the triangles drew it one by
-// one: the lake ahead and the lake below, each reflection whole.
+// The ground is drawn from its lists as the triangles drew it one by one, in the frame and in the water's
+// mirrored pass: the river at the start (its chunks draw over the ground, whose last texture must not
+// show through them), the lake ahead and the lake below, each reflection whole.
 TEST_F(ShowcaseSuite, TheMirroredGroundIsDrawnFromTheListsAsTriangleByTriangle) {
     if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
 #ifdef __SANITIZE_ADDRESS__
@@ -162,7 +164,7 @@ TEST_F(ShowcaseSuite, TheMirroredGroundIsDrawnFromTheListsAsTriangleByTriangle) 
             EXPECT_TRUE(view.MakeCurrent(true));
             return view.Surface()->ReadPixels(0, 0, W, H);
         };
-        for (double d : {2750.0, 2850.0}) {
+        for (double d : {0.0, 2750.0, 2850.0}) {
             SCOPED_TRACE(d);
             // The water shows the reflection of the frame before: both pictures follow one at the place.
             paintAt(d);
@@ -236,6 +238,40 @@ TEST_F(ShowcaseSuite, TheMirroredRoadsAreDrawnFromTheirListsAsQuadByQuad) {
                 differ += listed[i] != quadByQuad[i];
             EXPECT_EQ(differ, 0u);
         }
+        ASSERT_TRUE(view.MakeCurrent(true));
+        for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
+            project->shorelines->Items(i)->FreeGLResources(view);
+    }
+    DisplaySwitches = switches;
+}
+
+// The river's chunks in view draw with the river's own texture, put into the view's context before
+// them like the roads' textures.
+TEST_F(ShowcaseSuite, TheRiverInViewHasItsTextureUploaded) {
+    if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+    FlightPath3DClass* tour = tour_view::FindTour(*project);
+    ASSERT_NE(tour, nullptr);
+    test_support::ManualPump pump;
+    const auto switches = DisplaySwitches;
+    SetViewerStartSwitches();
+    {
+        TZvOpenGL view(HeadlessSurfaceSource(), 320, 180);
+        view.WMCreate();
+        ProjectClass::FrameStateType frame;
+        tour_view::Prepare(view, *project, frame);
+        tour_view::LookAlong(view, *tour, 0);
+        view.Paint();
+        int32_t visible = 0;
+        for (int32_t i = 1; i <= project->rivers->Count(); ++i)
+            for (int32_t c = 1; c <= project->rivers->Items(i)->ChunkCount(); ++c) {
+                const RoadChunkClass& chunk = *project->rivers->Items(i)->chunks[size_t(c)];
+                if (!chunk.visible) continue;
+                ++visible;
+                for (size_t q = 1; q < chunk.quads.size(); ++q)
+                    if (const TextureClass* texture = chunk.quads[q].texture)
+                        EXPECT_TRUE(texture->IsUploadedTo(view)) << "river " << i << " chunk " << c;
+            }
+        EXPECT_GT(visible, 0);
         ASSERT_TRUE(view.MakeCurrent(true));
         for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
             project->shorelines->Items(i)->FreeGLResources(view);
