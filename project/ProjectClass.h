@@ -569,6 +569,10 @@ public:
     void DrawIntersections(const DBObjectClass* selected, TZvOpenGL& view);
     // Off, every intersection is drawn whatever the view: tests compare the pictures.
     static inline bool cullIntersections = true;
+    // Off, the sky is drawn first and the scene over it: tests compare the pictures.
+    static inline bool skyBehindScene = true;
+    void DrawSkyBehindScene(TZvOpenGL& view, const double* projection, const double* modelView,
+                            const int32_t* viewport);
     void DrawSceneryInstances(uint32_t mode, const DBObjectClass* selected, TZvOpenGL& view);
     void DrawSignInstances(const DBObjectClass* selected, TZvOpenGL& view);
     void DrawOcclusionQueue(TZvOpenGL& view, const DBObjectClass* selected);

@@ -9,6 +9,7 @@
 
 #include "foundation/helpers/Angles.h"
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvRandom.h"
 #include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Visible.h"
@@ -204,7 +205,7 @@ void ProjectClass::DrawStars(TZvOpenGL& view) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
+    DisableDepthTestForSky();
     const double rolls[2] = {view.Roll, view.ExtraRoll};
     for (const StarType& star : stars) {
         // A star behind the eye would project mirrored into the view.
@@ -363,19 +364,55 @@ void ProjectClass::CollectTransparentPolygons(TransparentPolygonArrayType& list,
         appendMoving(*car);
 }
 
+void ProjectClass::DrawSkyBehindScene(TZvOpenGL& view, const double* projection, const double* modelView,
+                                      const int32_t* viewport) {
+    // At the far plane, tested and never written: the sky fills only the pixels the scene left
+    // open, which llvmpipe rejects early instead of shading the whole box first.
+    struct DepthState {
+        GLint func = GL_LESS;
+        GLboolean mask = GL_TRUE;
+        DepthState() {
+            glGetIntegerv(GL_DEPTH_FUNC, &func);
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_FALSE);
+            glDepthRange(1, 1);
+            SkyBehindScene = true;
+        }
+        ~DepthState() {
+            SkyBehindScene = false;
+            glDepthRange(0, 1);
+            glDepthMask(mask);
+            glDepthFunc(GLenum(func));
+        }
+    } behind;
+    // As the frame began: the sun and the stars are placed through these.
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(modelView);
+    DrawSkySunAndMoon(GL_RENDER, view);
+}
+
 void ProjectClass::DrawOpaqueScene(TZvOpenGL& view, const FrameStateType& state) {
     double projection[16], modelView[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     SetFrustumMatrices(projection, modelView);
     UpdateVisibility(view);
     CurrentRenderPass = 0;
-    DrawSkySunAndMoon(state.mode, view);
+    const bool skyLast = skyBehindScene && state.mode == GL_RENDER;
+    if (!skyLast) DrawSkySunAndMoon(state.mode, view);
     DrawTerrainRoadsAndModels(state.mode, state.trafficOn, view, state.selected, state.environmentOn);
     DrawIntersections(state.selected, view);
     DrawSceneryInstances(state.mode, state.selected, view);
     DrawSignInstances(state.selected, view);
     DrawOcclusionQueue(view, state.selected);
+    if (skyLast) DrawSkyBehindScene(view, projection, modelView, viewport);
     if (state.drawFormPaths) state.drawFormPaths();
     glEnable(GL_LIGHTING);
     if (terrain && DisplaySwitches[_TransparentGround]) terrain->DrawTransparent(view);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/FastTrig.h"
 #include "foundation/helpers/ZvVector.h"
 #include "platform/Bitmap.h"
@@ -231,7 +232,7 @@ void SunClass::Draw(TZvOpenGL& view) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
+    DisableDepthTestForSky();
 
     const double h = std::min(width, height) / 12.0;
     glTranslated(wx, wy, 0);
@@ -376,7 +377,7 @@ void MoonClass::Draw(TZvOpenGL& view) {
         glLightfv(GL_LIGHT1, GL_POSITION, position);
     }
 
-    glDisable(GL_DEPTH_TEST);
+    DisableDepthTestForSky();
     glPushMatrix();
     const ZvPointType spherical = CartesianToSpherical(direction);
     glRotated(-azimuth, 0, 1, 0);

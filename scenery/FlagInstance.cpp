@@ -240,7 +240,11 @@ void FlagInstanceClass::DrawFlag(TZvOpenGL* view, bool highlighted, bool animate
     if (view->ReflectionPass) glFrontFace(GL_CW);
 
     if (poleType == 1) {
+        // Unlit, the line takes the current colour: white, as the flag's material, not what was
+        // drawn before it.
         glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glColor3f(1, 1, 1);
         glBegin(GL_LINES);
         glVertex3d(0, poleHeight, 0);
         glVertex3d(0, 0, 0);

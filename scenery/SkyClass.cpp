@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvRandom.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
@@ -309,7 +310,7 @@ void SkyClass::DrawSkyBox(TZvOpenGL& view) {
     }
     glDisable(GL_LIGHTING);
     glEnable(GL_COLOR_MATERIAL);
-    glDisable(GL_DEPTH_TEST);
+    DisableDepthTestForSky();
     glEnable(GL_TEXTURE_2D);
     // The box stands far beyond any fog distance: fogged, it would be one flat colour.
     const GLboolean fogOn = glIsEnabled(GL_FOG);

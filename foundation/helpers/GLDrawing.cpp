@@ -62,6 +62,12 @@ std::array<float, 4> MaterialAmbient(const float (&colour)[4]) {
     return {0.8f * colour[0], 0.8f * colour[1], 0.8f * colour[2], colour[3]};
 }
 
+bool SkyBehindScene = false;
+
+void DisableDepthTestForSky() {
+    if (!SkyBehindScene) glDisable(GL_DEPTH_TEST);
+}
+
 void SetMaterialColour(const float (&colour)[4]) {
     std::array<float, 4> ambient = MaterialAmbient(colour);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);

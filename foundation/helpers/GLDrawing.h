@@ -15,6 +15,11 @@ void EnableGLCap(TGLCap cap);
 void DisableGLCap(TGLCap cap);
 // colour: red, green, blue, alpha in 0..1. Diffuse = the colour, ambient = 0.8 x RGB, alpha kept.
 void SetMaterialColour(const float (&colour)[4]);
+// True while the sky, the sun, the moon and the stars are drawn behind a finished opaque scene: they
+// then keep the depth test (the caller puts them at the far plane) where they would switch it off.
+extern bool SkyBehindScene;
+// Where the sky's layers draw over whatever an empty frame holds.
+void DisableDepthTestForSky();
 void SetMaterialColourOnly(const float (&colour)[4]);
 std::array<float, 4> MaterialAmbient(const float (&colour)[4]);
 // Current colour from a Windows colour value (red in the lowest byte).

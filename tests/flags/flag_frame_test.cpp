@@ -106,3 +106,15 @@ TEST_F(FlagFrameTest, AFlagWithoutATextureNameIsDrawnPlainNotWithNameZero) {
     EXPECT_GT(Count([](Rgb c) { return c.r > 100 && c.g > 100 && c.b > 100; }), 100)
         << "the flag shows, plain";
 }
+
+// A line pole is drawn unlit in white, whatever colour earlier drawing left current.
+TEST_F(FlagFrameTest, ALinePoleIsWhiteWhateverColourWasLeftCurrent) {
+    auto blue = test_support::SolidTexture(0xFF0000FF);
+    FlagInstanceClass& flag = PlaceFlag(*project, blue.get());
+    flag.poleType = 1;
+    ASSERT_TRUE(view->MakeCurrent(true));
+    glColor3f(1, 0, 0);
+    Paint();
+    EXPECT_EQ(Count(Reddish), 0);
+    EXPECT_GT(Count([](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 5) << "the pole shows";
+}

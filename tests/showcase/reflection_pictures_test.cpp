@@ -20,6 +20,7 @@
 #include "project/ViewerSwitches.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
+#include "scenery/AstronomicalClass.h"
 #include "scenery/RiverClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/ShorelineClass.h"
@@ -40,7 +41,8 @@ using showcase::ShowcaseSuite;
 // follows one at the previous place, so that what that frame left behind (the water's reflections)
 // is in play. `check` runs at each place after the frame with the saving on.
 void CompareAlongTour(ProjectClass& project, const std::vector<double>& places, bool& saving,
-                      const std::function<void(TZvOpenGL&)>& check = nullptr) {
+                      const std::function<void(TZvOpenGL&)>& check = nullptr,
+                      const std::function<void()>& setSwitches = nullptr) {
     FlightPath3DClass* tour = tour_view::FindTour(project);
     ASSERT_NE(tour, nullptr);
     // Smaller than the window: the water then reads the image at coarser mipmap levels.
@@ -48,6 +50,7 @@ void CompareAlongTour(ProjectClass& project, const std::vector<double>& places, 
     test_support::ManualPump pump;
     const auto switches = DisplaySwitches;
     SetViewerStartSwitches();
+    if (setSwitches) setSwitches();
     {
         TZvOpenGL view(HeadlessSurfaceSource(), W, H);
         view.WMCreate();
@@ -115,6 +118,50 @@ TEST_F(ShowcaseSuite, IntersectionsOutOfViewAreSkippedAndTheFramesStayTheSame) {
     });
     EXPECT_GT(skipped, 0u);
     EXPECT_GT(drawn, 0u);
+}
+
+// The sky drawn behind the finished opaque scene fills the pixels the sky drawn first left showing: by
+// day, at night with the moon and the stars, in twilight, in fog and under clouds.
+TEST_F(ShowcaseSuite, TheSkyDrawnBehindTheSceneGivesTheFramesOfTheSkyDrawnFirst) {
+    if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "drawing only: not under the sanitizers";
+#endif
+    std::vector<double> everywhere;
+    for (double d = 0; d <= 3400; d += 200)
+        everywhere.push_back(d);
+    const std::vector<double> some{0, 1000, 2200, 2850, 3400};
+    struct Sky {
+        const char* name;
+        bool positioned, night, twilight;
+        double sunAltitude;
+        DisplayType extra;
+    };
+    const Sky skies[] = {
+        {"day", false, false, false, 45, _Sky},
+        {"night with the moon and the stars", true, true, false, -30, _Sky},
+        {"twilight", true, false, true, -2, _Sky},
+        {"fog", false, false, false, 45, _Fog},
+        {"clouds", false, false, false, 45, _Clouds},
+    };
+    const bool positioned = project->positionSunAndMoon, night = project->night, twilight = project->twilight;
+    const double altitude = project->SunAltitude;
+    const bool moonVisible = project->moon->visible;
+    for (const Sky& sky : skies) {
+        SCOPED_TRACE(sky.name);
+        project->positionSunAndMoon = sky.positioned;
+        project->night = sky.night;
+        project->twilight = sky.twilight;
+        project->SunAltitude = sky.sunAltitude;
+        project->moon->visible = sky.night;
+        CompareAlongTour(*project, &sky == &skies[0] ? everywhere : some, ProjectClass::skyBehindScene,
+                         nullptr, [&] { DisplaySwitches[sky.extra] = true; });
+    }
+    project->positionSunAndMoon = positioned;
+    project->night = night;
+    project->twilight = twilight;
+    project->SunAltitude = altitude;
+    project->moon->visible = moonVisible;
 }
 
 // The ground is drawn from its lists as the triangles drew it one by one, in the frame and in the water's
