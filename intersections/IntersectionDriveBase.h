@@ -104,6 +104,36 @@ public:
     void UnlinkLanes();
     void RefreshDirections();
     void BuildRelations();
+    // What the geometry of each pair of weighted drive paths gave, and the draw points it was taken from.
+    struct RelationsMemo {
+        struct Path {
+            const IntersectionDrivepathClass* path = nullptr;
+            uint64_t stamp = 0;
+        };
+        struct Pair {
+            bool known = false;
+            bool sameEntry = false, sharedEnd = false;
+            bool apart = false;
+            bool cross = false, touching = false;
+            int32_t side = 0;
+            // A shared start's walk: its end; a shared end's: where it starts on either path.
+            bool walked = false;
+            float a = 0, b = 0;
+            uint32_t firstZone = 0, zoneCount = 0;
+        };
+        // Place of each list place's path among the weighted ones, -1 for the others.
+        std::vector<int32_t> slotOf;
+        std::vector<Path> paths;
+        // slots x slots, this path's row and the other's column.
+        std::vector<Pair> pairs;
+        std::vector<IntersectionDrivepathClass::Zone> zones;
+        // The pair's record when both paths are the ones it was taken from with the same draw points.
+        const Pair* Find(int32_t i, const IntersectionDrivepathClass& p, int32_t j,
+                         const IntersectionDrivepathClass& q) const;
+    };
+    // Relations again, the geometry of each pair taken from reuse where its draw points are the same;
+    // what the geometry gave goes to record (each may be null).
+    void BuildRelations(const RelationsMemo* reuse, RelationsMemo* record);
     void BuildAllLaneCurves();
     void DrapeLaneCurves();
     void DrapeLaneCurves(const TTrianglesArray& triangles);
@@ -177,6 +207,9 @@ private:
         IntersectionDriveBaseClass& x_;
     };
     PlugInFace plugInFace_{*this};
+
+    // From the relations of the last drive-path build to the lanes' linking, which relates them again.
+    std::unique_ptr<RelationsMemo> relationsMemo_;
 
     bool SetRoadSection(uint8_t side, const RoadClass* road, int32_t modelIndex, double distance);
     IntersectionRoadClass& OlderFilePart(const ImportIndexList& indices);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alignment/curves/PiecewiseBezierCurve.h"
@@ -95,6 +96,11 @@ public:
     void AddGiveWays(IntersectionDrivepathClass& other);
     void MeasureSharedStart(IntersectionDrivepathClass& other);
     void MeasureSharedEnd(IntersectionDrivepathClass& other);
+    // The two halves of each: the walk along both paths (geometry only), then its record.
+    float WalkSharedStart(IntersectionDrivepathClass& other);
+    void RecordSharedStart(IntersectionDrivepathClass& other, float end);
+    std::pair<float, float> WalkSharedEnd(IntersectionDrivepathClass& other);
+    void RecordSharedEnd(IntersectionDrivepathClass& other, std::pair<float, float> start);
     // A shared start or end is the same stretch walked from either path: once other has measured it
     // with this path, this path takes other's record mirrored (and, for an end, its stop point from it).
     // False when other holds no such record.
@@ -125,6 +131,14 @@ public:
                          PiecewiseBezierCurve2DIntersectionArray& out);
     void MeasureCrossings(IntersectionDrivepathClass& other,
                           PiecewiseBezierCurve2DIntersectionArray crossings);
+    // The zone walked out from each crossing (geometry only), one per crossing in their order, which
+    // AddConflict then records.
+    struct Zone {
+        float pLo, pHi, qLo, qHi;
+    };
+    void WalkCrossingZones(IntersectionDrivepathClass& other,
+                           const PiecewiseBezierCurve2DIntersectionArray& crossings,
+                           std::vector<Zone>& zones);
     void AddConflict(IntersectionDrivepathClass& other, float pLo, float pHi, float qLo, float qHi);
     int32_t GiveWayCount() const { return int32_t(GiveWays.size()); }
     IntersectionDrivepathClass* GiveWay(int32_t i) const;

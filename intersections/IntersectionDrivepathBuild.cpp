@@ -1,6 +1,7 @@
 // Turning a made intersection into part of the traffic network: terminals, drive paths and the links to
 // the road lanes.
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "alignment/lanes/RoadLaneCurve.h"
@@ -30,6 +31,7 @@ int32_t IntersectionDriveBaseClass::IndexOfDrivepath(const IntersectionDrivepath
 
 void IntersectionDriveBaseClass::BuildDrivepaths(IntersectionMakeLogClass* log) {
     using namespace intersection_drivepath_build;
+    relationsMemo_.reset();
     UnlinkLanes();
     intersectionDrivepaths->SetCount(0);
     intersectionEntrypoints->SetCount(0);
@@ -76,16 +78,59 @@ void IntersectionDriveBaseClass::BuildDrivepaths(IntersectionMakeLogClass* log) 
                 path.weight = 0;
         }
     }
-    BuildRelations();
+    relationsMemo_ = std::make_unique<RelationsMemo>();
+    BuildRelations(nullptr, relationsMemo_.get());
 }
 
 void IntersectionDriveBaseClass::BuildRelations() {
+    BuildRelations(nullptr, nullptr);
+}
+
+const IntersectionDriveBaseClass::RelationsMemo::Pair*
+IntersectionDriveBaseClass::RelationsMemo::Find(int32_t i, const IntersectionDrivepathClass& p, int32_t j,
+                                                const IntersectionDrivepathClass& q) const {
+    // Stamps are never reused, so a path made again, or another path in its place, finds nothing.
+    const auto slot = [&](int32_t k, const IntersectionDrivepathClass& path) -> int32_t {
+        if (k < 0 || size_t(k) >= slotOf.size() || slotOf[size_t(k)] < 0) return -1;
+        const Path& noted = paths[size_t(slotOf[size_t(k)])];
+        const bool same = noted.path == &path && noted.stamp != 0 && noted.stamp == path.DrawpointsStamp();
+        return same ? slotOf[size_t(k)] : -1;
+    };
+    const int32_t a = slot(i, p), b = slot(j, q);
+    if (a < 0 || b < 0) return nullptr;
+    const Pair& pair = pairs[size_t(a) * paths.size() + size_t(b)];
+    return pair.known ? &pair : nullptr;
+}
+
+void IntersectionDriveBaseClass::BuildRelations(const RelationsMemo* reuse, RelationsMemo* record) {
+    using Pair = RelationsMemo::Pair;
     const int32_t n = DrivepathCount();
-    std::vector<IntersectionDrivepathClass::NearIndex> near(size_t(n) + 1);
+    // The draw points are made before their stamps are read.
     for (int32_t i = 1; i <= n; ++i) {
         IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
-        if (p.weight > 0) near[size_t(i)] = p.MakeNearIndex();
+        if (p.weight > 0) p.HasDrawpoints();
     }
+    if (record) {
+        *record = RelationsMemo{};
+        record->slotOf.assign(size_t(n) + 1, -1);
+        for (int32_t i = 1; i <= n; ++i) {
+            const IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
+            if (p.weight <= 0) continue;
+            record->slotOf[size_t(i)] = int32_t(record->paths.size());
+            record->paths.push_back({&p, p.DrawpointsStamp()});
+        }
+        record->pairs.resize(record->paths.size() * record->paths.size());
+    }
+    // Made when a pair's geometry is first worked out.
+    std::vector<IntersectionDrivepathClass::NearIndex> near(size_t(n) + 1);
+    std::vector<bool> nearMade(size_t(n) + 1, false);
+    const auto nearOf = [&](int32_t i) -> const IntersectionDrivepathClass::NearIndex& {
+        if (!nearMade[size_t(i)]) {
+            near[size_t(i)] = intersectionDrivepaths->Item(i)->MakeNearIndex();
+            nearMade[size_t(i)] = true;
+        }
+        return near[size_t(i)];
+    };
     for (int32_t i = 1; i <= n; ++i) {
         IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
         p.ClearRelations();
@@ -94,28 +139,74 @@ void IntersectionDriveBaseClass::BuildRelations() {
         for (int32_t j = 1; j <= n; ++j) {
             IntersectionDrivepathClass& q = *intersectionDrivepaths->Item(j);
             if (j == i || q.weight <= 0) continue;
+            Pair pair;
+            pair.known = true;
+            pair.sameEntry = q.Entrypoint == p.Entrypoint;
+            pair.sharedEnd = !pair.sameEntry && q.Exitpoint == p.Exitpoint;
+            const Pair* known = reuse ? reuse->Find(i, p, j, q) : nullptr;
+            if (known && (known->sameEntry != pair.sameEntry || known->sharedEnd != pair.sharedEnd))
+                known = nullptr;
             // The first of a pair walks a shared stretch; the second mirrors its record.
-            if (q.Entrypoint == p.Entrypoint) {
-                if (j > i || !p.MirrorSharedZone(q, false)) p.MeasureSharedStart(q);
-                continue;
+            if (pair.sameEntry) {
+                if (j > i || !p.MirrorSharedZone(q, false)) {
+                    pair.walked = true;
+                    pair.a = known && known->walked ? known->a : p.WalkSharedStart(q);
+                    p.RecordSharedStart(q, pair.a);
+                }
+            } else {
+                // Paths far apart neither cross nor touch: no give-way and no zone.
+                pair.apart =
+                    known ? known->apart
+                          : !pair.sharedEnd && IntersectionDrivepathClass::FarApart(nearOf(i), nearOf(j));
+                if (!pair.apart) {
+                    // Give-ways and crossing zones both start from the plan crossings: found once per pair.
+                    PiecewiseBezierCurve2DIntersectionArray crossings;
+                    if (known) {
+                        pair.cross = known->cross;
+                        pair.touching = known->touching;
+                        pair.side = known->side;
+                    } else {
+                        p.FindIntersections2D(q, crossings, pair.side);
+                        pair.cross = !crossings.empty();
+                        // Paths that pass too near to share the road relate as crossing ones do.
+                        pair.touching = !pair.cross && !pair.sharedEnd &&
+                                        p.NearestApproach(q, nearOf(i), nearOf(j), crossings);
+                    }
+                    p.AddGiveWays(q, pair.cross || pair.touching, pair.side != 0, pair.touching);
+                    if (pair.sharedEnd) {
+                        if (j > i || !p.MirrorSharedZone(q, true)) {
+                            pair.walked = true;
+                            if (known && known->walked) {
+                                pair.a = known->a;
+                                pair.b = known->b;
+                            } else {
+                                std::tie(pair.a, pair.b) = p.WalkSharedEnd(q);
+                            }
+                            p.RecordSharedEnd(q, {pair.a, pair.b});
+                        }
+                    } else if (pair.cross || pair.touching) {
+                        // else there is no zone to measure, nor a nearest point
+                        std::vector<IntersectionDrivepathClass::Zone> walked;
+                        if (known)
+                            walked.assign(reuse->zones.begin() + known->firstZone,
+                                          reuse->zones.begin() + known->firstZone + known->zoneCount);
+                        else
+                            p.WalkCrossingZones(q, crossings, walked);
+                        for (const IntersectionDrivepathClass::Zone& z : walked)
+                            p.AddConflict(q, z.pLo, z.pHi, z.qLo, z.qHi);
+                        if (record) {
+                            pair.firstZone = uint32_t(record->zones.size());
+                            pair.zoneCount = uint32_t(walked.size());
+                            record->zones.insert(record->zones.end(), walked.begin(), walked.end());
+                        }
+                    }
+                }
             }
-            const bool sharedEnd = q.Exitpoint == p.Exitpoint;
-            // Paths far apart neither cross nor touch: no give-way and no zone.
-            if (!sharedEnd && IntersectionDrivepathClass::FarApart(near[size_t(i)], near[size_t(j)]))
-                continue;
-            // Give-ways and crossing zones both start from the plan crossings: found once per pair.
-            PiecewiseBezierCurve2DIntersectionArray crossings;
-            int32_t side = 0;
-            p.FindIntersections2D(q, crossings, side);
-            const bool cross = !crossings.empty();
-            // Paths that pass too near to share the road relate as crossing ones do.
-            const bool touching =
-                !cross && !sharedEnd && p.NearestApproach(q, near[size_t(i)], near[size_t(j)], crossings);
-            p.AddGiveWays(q, cross || touching, side != 0, touching);
-            if (sharedEnd) {
-                if (j > i || !p.MirrorSharedZone(q, true)) p.MeasureSharedEnd(q);
-            } else if (!crossings.empty()) // else there is no zone to measure, nor a nearest point
-                p.MeasureCrossings(q, std::move(crossings));
+            if (record) {
+                const size_t m = record->paths.size();
+                record->pairs[size_t(record->slotOf[size_t(i)]) * m + size_t(record->slotOf[size_t(j)])] =
+                    pair;
+            }
         }
         p.FinishStopPoint();
     }
@@ -138,6 +229,8 @@ void IntersectionDriveBaseClass::RefreshDirections() {
 }
 
 void IntersectionDriveBaseClass::LinkLanes() {
+    // Used once: later relations start afresh.
+    const std::unique_ptr<RelationsMemo> memo = std::move(relationsMemo_);
     if (IsIgnored() || !MakeSucceeded()) return;
     for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e) {
         IntersectionEntrypointClass& entry = *intersectionEntrypoints->Item(e);
@@ -153,7 +246,7 @@ void IntersectionDriveBaseClass::LinkLanes() {
         }
     }
     RefreshDirections();
-    BuildRelations();
+    BuildRelations(memo.get(), nullptr);
     BuildAllLaneCurves();
 }
 

@@ -168,24 +168,41 @@ void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, 
 }
 
 void IntersectionDrivepathClass::MeasureSharedStart(IntersectionDrivepathClass& other) {
+    RecordSharedStart(other, WalkSharedStart(other));
+}
+
+float IntersectionDrivepathClass::WalkSharedStart(IntersectionDrivepathClass& other) {
     const float lengthP = Length(), lengthQ = other.Length();
     float d = 0;
     WalkHints hints;
     while (d < lengthP && d < lengthQ && IsNear(other, d, d, hints))
         d += intersection_relations::kStep;
-    Merges.push_back({&other, 0, d, 0, d});
+    return d;
+}
+
+void IntersectionDrivepathClass::RecordSharedStart(IntersectionDrivepathClass& other, float end) {
+    Merges.push_back({&other, 0, end, 0, end});
     intersection_relations::Changed();
 }
 
 void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& other) {
-    const float lengthP = Length(), lengthQ = other.Length();
-    float dP = lengthP, dQ = lengthQ;
+    RecordSharedEnd(other, WalkSharedEnd(other));
+}
+
+std::pair<float, float> IntersectionDrivepathClass::WalkSharedEnd(IntersectionDrivepathClass& other) {
+    float dP = Length(), dQ = other.Length();
     WalkHints hints;
     while (dP > 0 && dQ > 0 && IsNear(other, dP, dQ, hints)) {
         dP -= intersection_relations::kStep;
         dQ -= intersection_relations::kStep;
     }
-    Merges.push_back({&other, dP, lengthP, dQ, lengthQ});
+    return {dP, dQ};
+}
+
+void IntersectionDrivepathClass::RecordSharedEnd(IntersectionDrivepathClass& other,
+                                                 std::pair<float, float> start) {
+    const auto [dP, dQ] = start;
+    Merges.push_back({&other, dP, Length(), dQ, other.Length()});
     intersection_relations::Changed();
     if (dP < StopPoint) StopPoint = dP;
 }
@@ -300,9 +317,18 @@ bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& oth
 
 void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& other,
                                                   PiecewiseBezierCurve2DIntersectionArray crossings) {
-    using intersection_relations::kStep;
     // Paths that never cross can still pass too close to share the space.
     if (crossings.empty()) NearestApproach(other, crossings);
+    std::vector<Zone> zones;
+    WalkCrossingZones(other, crossings, zones);
+    for (const Zone& z : zones)
+        AddConflict(other, z.pLo, z.pHi, z.qLo, z.qHi);
+}
+
+void IntersectionDrivepathClass::WalkCrossingZones(IntersectionDrivepathClass& other,
+                                                   const PiecewiseBezierCurve2DIntersectionArray& crossings,
+                                                   std::vector<Zone>& zones) {
+    using intersection_relations::kStep;
     const float lengthP = Length(), lengthQ = other.Length();
     const auto at = [](float s, bool forwards, float d) { return forwards ? s + d : s - d; };
     const auto inside = [](float s, bool forwards, float d, float length) {
@@ -328,7 +354,7 @@ void IntersectionDrivepathClass::MeasureCrossings(IntersectionDrivepathClass& ot
             else
                 qLo = std::min(qLo, sQ - d);
         }
-        AddConflict(other, pLo, pHi, qLo, qHi);
+        zones.push_back({pLo, pHi, qLo, qHi});
     }
 }
 

@@ -369,10 +369,10 @@ void TerrainClass::BuildCullingTree() {
             for (int32_t l = 1; l <= 5; ++l)
                 for (int32_t g = 1; g <= 5; ++g) {
                     auto* sub = new VisibleClass(this);
-                    block->Children.push_back(sub);
+                    block->AddChild(sub);
                     for (int32_t t = 1; t <= 5; ++t)
                         for (int32_t u = 1; u <= 5; ++u)
-                            sub->Children.push_back(Cell((5 * a + l - 1) * 5 + t, (5 * b + g - 1) * 5 + u));
+                            sub->AddChild(Cell((5 * a + l - 1) * 5 + t, (5 * b + g - 1) * 5 + u));
                 }
         }
     UpdateCullingBounds();

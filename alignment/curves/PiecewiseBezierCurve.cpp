@@ -1,6 +1,7 @@
 #include "alignment/curves/PiecewiseBezierCurve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "foundation/helpers/ZvHelpers.h"
@@ -64,6 +65,11 @@ ZvPointType Toward(const ZvPointType& from, const ZvPointType& to, float fractio
 
 int32_t VertexOf(int32_t c) {
     return 3 * ((c + 2) / 3) - 1;
+}
+
+uint64_t NextDrawpointsStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 } // namespace piecewisebezier
@@ -248,6 +254,7 @@ void PiecewiseBezierCurveClass::SetFlavour(uint8_t value) {
 void PiecewiseBezierCurveClass::Clear() {
     controlPoints->SetCount(0);
     drawpoints.assign(1, TDrawpoint{});
+    drawpointsStamp_ = NextDrawpointsStamp();
     makeInfo.clear();
     buildState = 0;
     planLineWidth = 1;
@@ -418,6 +425,8 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
     Check(per > 0, "no draw points per piece", __LINE__);
     makeInfo.assign(size_t(n) + 1, TBezierCurveMakeInfoItem{});
     drawpoints.assign(size_t(n) * per + 2, TDrawpoint{});
+    // Stamped before they are filled: a build that throws half-way leaves a new stamp too.
+    drawpointsStamp_ = NextDrawpointsStamp();
     drawpoints[1].point = Controlpoint(2)->position;
     int32_t last = 1;
     for (int32_t k = 1; k <= n; ++k) {

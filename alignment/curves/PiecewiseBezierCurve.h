@@ -125,6 +125,9 @@ public:
     // Queries
     int32_t DrawpointCount();
     bool HasDrawpoints();
+    // Changes whenever the draw points are made again, to a number no curve of this process had before;
+    // 0 until they are first made. Answers what the draw points are now, without refreshing them.
+    uint64_t DrawpointsStamp() const { return drawpointsStamp_; }
     bool GetEndTangents(ZvPointType* startPoint, ZvPointType* startDirection, ZvPointType* endPoint,
                         ZvPointType* endDirection);
     void GetDrawpointsAsGLPoints(GLPointArray& array);
@@ -162,4 +165,5 @@ private:
     void Clear();
 
     bool distancesSorted_ = false; // set with the draw points
+    uint64_t drawpointsStamp_ = 0;
 };

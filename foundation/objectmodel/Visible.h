@@ -36,8 +36,9 @@ public:
     uint32_t OcclusionQuery = 0;
     ZvPointType Centre;
     double Radius = 0;
-    // Place 0 stays empty; the node does not own its children through this array.
-    std::vector<VisibleClass*> Children{nullptr};
+    // Place 0 stays empty, made with the first child (most objects have none, and pay no allocation for
+    // it); the node does not own its children through this array.
+    std::vector<VisibleClass*> Children;
     bool IsVisible = false;
     double CameraDistance = 0;
     int32_t NextOcclusionTestFrame = 0;
@@ -48,6 +49,10 @@ public:
     virtual void QueryOcclusion() {}
 
     bool HasChildren() const { return Children.size() > 1; }
+    void AddChild(VisibleClass* child) {
+        if (Children.empty()) Children.push_back(nullptr);
+        Children.push_back(child);
+    }
     // The axis-aligned box between two corners as one batch of quads, outward
     // faces counter-clockwise when cornerA is the lower corner.
     static void DrawBoundingBox(const ZvPointType& cornerA, const ZvPointType& cornerB);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/objectmodel/Visible.h"
 #include "platform/ZvAssert.h"
 
@@ -112,6 +114,24 @@ TEST(Culling, NodeWithOnlyNilChildrenRecursesIntoNothing) {
 
     SphereNode bare;
     EXPECT_THROW(bare.MarkVisible(nullptr), EAssertionFailed) << "a node without children must override MarkVisible";
+}
+
+// Scene objects are many and most have no children: theirs allocate nothing until the first comes, which
+// brings the empty place 0 with it.
+TEST(Culling, TheFirstChildBringsTheEmptyPlace) {
+    SetBoxFrustum();
+    SphereNode parent;
+    SphereLeaf child(0, 0, 0, 1);
+    EXPECT_EQ(parent.Children.capacity(), 0u);
+    EXPECT_FALSE(parent.HasChildren());
+    EXPECT_NO_THROW(parent.UpdateBounds());
+    parent.AddChild(&child);
+    parent.AddChild(nullptr);
+    EXPECT_EQ(parent.Children, (std::vector<VisibleClass*>{nullptr, &child, nullptr}));
+    EXPECT_TRUE(parent.HasChildren());
+    parent.UpdateBounds();
+    parent.CullAndMark(nullptr);
+    EXPECT_TRUE(child.IsVisible);
 }
 
 TEST(Bounds, SphereAroundChildren) {

@@ -134,6 +134,61 @@ TEST_F(GridNetworkTest, DrivePathsRelationsAndLaneCurvesAreAsBefore) {
     EXPECT_EQ(f.Hash(), 0xf6d736e3bd6a419cull);
 }
 
+// Every relation of an intersection's drive paths, by place, with the stop points.
+std::vector<double> Relations(const IntersectionClass& x) {
+    std::vector<double> out;
+    for (int32_t j = 1; j <= x.DrivepathCount(); ++j) {
+        IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(j);
+        out.insert(out.end(), {double(j), p.StopPoint, double(p.GiveWayCount())});
+        for (int32_t k = 1; k <= p.GiveWayCount(); ++k)
+            out.push_back(PlaceOf(x, p.GiveWay(k)));
+        for (const auto* zones : {&p.Merges, &p.Conflicts}) {
+            out.push_back(double(zones->size()));
+            for (const IntersectionDrivepathMergeConflictType& r : *zones)
+                out.insert(out.end(),
+                           {double(PlaceOf(x, r.Other)), r.ThisStart, r.ThisEnd, r.OtherStart, r.OtherEnd});
+        }
+    }
+    return out;
+}
+
+// Linking the lanes relates the paths again, from what the drive-path build worked out where the paths'
+// draw points are still the ones it measured: the same relations as working them all out afresh.
+TEST_F(GridNetworkTest, RelationsOfTheLinkingAreTheOnesWorkedOutAfresh) {
+    ASSERT_NO_FATAL_FAILURE(Generate3x3());
+    for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i) {
+        IntersectionClass& x = *project->intersections->Intersection(i);
+        const std::vector<double> linked = Relations(x);
+        x.BuildRelations();
+        EXPECT_EQ(Relations(x), linked) << i;
+    }
+}
+
+// A drive path made again between the build and the linking is measured again with every other path.
+TEST_F(GridNetworkTest, APathMadeAgainBeforeTheLinkingIsRelatedAfresh) {
+    ASSERT_NO_FATAL_FAILURE(Generate3x3());
+    IntersectionClass& x = *project->intersections->Intersection(5);
+    const std::vector<double> before = Relations(x);
+    x.BuildDrivepaths(nullptr);
+    // A left turn that crosses other paths, moved 2 m sideways.
+    IntersectionDrivepathClass* moved = nullptr;
+    for (int32_t j = 1; j <= x.DrivepathCount() && !moved; ++j) {
+        IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(j);
+        if (p.weight > 0 && p.ConflictCount() > 1) moved = &p;
+    }
+    ASSERT_NE(moved, nullptr);
+    for (int32_t v = 1; v <= moved->VertexCount(); ++v) {
+        ZvPointType point = moved->GetVertex(v);
+        point.x += 2;
+        moved->SetVertex(v, point);
+    }
+    x.LinkLanes();
+    const std::vector<double> linked = Relations(x);
+    EXPECT_NE(linked, before);
+    x.BuildRelations();
+    EXPECT_EQ(Relations(x), linked);
+}
+
 // The roadway triangles the lane curves are laid on, in their order, plain and with a turned texture
 // (whose coordinates take part in welding corners).
 TEST_F(GridNetworkTest, SurfaceTrianglesAreAsBefore) {
