@@ -21,6 +21,7 @@
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
+#include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainHeight.h"
@@ -468,8 +469,7 @@ TEST_F(ActiveFormTest, ReopeningASceneLeavesNoListsBehind) {
         counts.push_back(ListsInUse(f));
     }
     EXPECT_GT(counts[0], 0) << "the scene is drawn from lists";
-    // The first opening alone builds the cloud layers; from the second on every opening is alike.
-    EXPECT_EQ(std::vector<int>(counts.begin() + 1, counts.end()), std::vector<int>(3, counts[1]));
+    EXPECT_EQ(counts, std::vector<int>(4, counts[0]));
 }
 
 // The showcase's terrain patch and road works draw from lists of their own; those go with the scene too.
@@ -494,6 +494,24 @@ TEST_F(ActiveFormTest, ReopeningTheShowcaseLeavesNoListsBehind) {
         counts.push_back(ListsInUse(f));
     }
     EXPECT_EQ(counts, std::vector<int>(3, counts[0]));
+}
+
+// A scene without a sky of its own gets the default one, whose clouds are built whichever scene came
+// before it; the process's first frame would build them anyway, so a scene is opened first.
+TEST_F(ActiveFormTest, ASceneWithoutASkyOfItsOwnGetsItsClouds) {
+    TActiveFormX& f = Show();
+    f.OpenScene(Copy("ground.rd", "ground.rd"));
+    f.PaintView();
+    DisplaySwitches[_Clouds] = true;
+    f.OpenScene(Copy("clouds.rd", "clouds.rd"));
+    ASSERT_NE(CurrentProject, nullptr);
+    f.PaintView();
+    const SkyClass& sky = *CurrentProject->sky;
+    ASSERT_NE(sky.lowerCloudTexture, nullptr) << "the scene's cloud001.bmp";
+    ASSERT_NE(sky.layer1List, 0u);
+    ASSERT_TRUE(f.View()->MakeCurrent(true));
+    EXPECT_TRUE(glIsList(sky.layer1List));
+    f.View()->MakeCurrent(false);
 }
 
 // The progress panel shows for the read and hides when it ends: all that time the form is loading,
