@@ -383,8 +383,12 @@ void ProjectClass::ResolveInstanceLinks() {
 
 void ProjectClass::AfterLoad() {
     DBObjectClass::AfterLoad();
-    // A scene without a sky gets the default one a new scene has.
-    if (!sky) sky = std::make_unique<SkyClass>(this, "cloud001.bmp");
+    // A scene without a sky gets the default one a new scene has. The set-up ran before it was there,
+    // so its clouds are asked for here.
+    if (!sky) {
+        sky = std::make_unique<SkyClass>(this, "cloud001.bmp");
+        skyNeedsUpdate = true;
+    }
     // Traffic needs a profile to draw its cars from.
     if (GetTrafficProfileCount() == 0) AddDefaultTrafficProfile();
     trafficRules = CreateTrafficRules(trafficCountry);

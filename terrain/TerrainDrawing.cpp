@@ -212,7 +212,10 @@ void TerrainGridClass::CompileDisplayList(TZvOpenGL& view) {
     for (PolygonClass* t = patchTriangles; t; t = t->next)
         EnsureTextureUploaded(view, overlay ? overlayTexture : t->texture);
     if (!view.Offscreen) {
-        if (displayList == 0) displayList = int32_t(glGenLists(1));
+        if (displayList == 0) {
+            displayList = int32_t(glGenLists(1));
+            listContext = view.ContextId();
+        }
         glNewList(GLuint(displayList), GL_COMPILE);
     }
     glLoadName(GLuint(patchTriangles->pickId));

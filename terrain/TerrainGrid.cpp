@@ -8,6 +8,7 @@
 #include "platform/ZvAssert.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainPolygon.h"
+#include "view/opengl/ContextLists.h"
 
 ZV_DEFINE_ABSTRACT_CLASS(TerrainGridClass, VisibleClass)
 
@@ -21,6 +22,7 @@ TerrainGridClass::~TerrainGridClass() {
         baseTriangles = rest;
     }
     patchTriangles = nullptr;
+    DeleteMainViewLists(uint32_t(std::abs(displayList)), 1, listContext);
 }
 
 void TerrainGridClass::NoteChanged() const {

@@ -19,6 +19,8 @@ public:
     // Current triangle of a FirstPolygon/NextPolygon walk; nullptr when none runs.
     PolygonClass* cursor = nullptr;
     int32_t displayList = 0;
+    // The context that made the list: it is freed there only.
+    uint64_t listContext = 0;
     TextureClass* overlayTexture = nullptr;
     int32_t column;
     int32_t row;

@@ -12,6 +12,7 @@
 #include "roads/RoadClass.h"
 #include "traffic/CarDriverClass.h"
 #include "traffic/CarInstanceClass.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 
 ZV_DEFINE_CLASS(RoadObstructionClass, ObjectInstanceClass)
@@ -71,7 +72,9 @@ RoadObstructionClass::RoadObstructionClass(TObject* owner)
     : ObjectInstanceClass(owner), laneCurves(std::make_unique<RoadLaneCurveListClass>()) {}
 
 // The road frees its lanes first, so nothing is taken off them here.
-RoadObstructionClass::~RoadObstructionClass() = default;
+RoadObstructionClass::~RoadObstructionClass() {
+    DeleteMainViewLists(uint32_t(std::abs(displayList)), 1, listContext);
+}
 
 void* RoadObstructionClass::GetInterface(const TGUID& iid) {
     if (iid == IZvRoadObstruction::IID) return static_cast<IZvRoadObstruction*>(this);

@@ -87,6 +87,8 @@ public:
     std::vector<CoveredEdgeType> coveredEdges{CoveredEdgeType{}};
     // 0 none yet; negative: stale, recompiled into the same name at the next ordinary draw.
     int32_t displayList = 0;
+    // The context that made the list: it is freed there only.
+    uint64_t listContext = 0;
     int32_t pickName = 0;
 
     // The merge and lead-out curves, owned.

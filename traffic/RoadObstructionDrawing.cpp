@@ -199,7 +199,10 @@ void RoadObstructionClass::Draw(TZvOpenGL& view) {
     bool compiling = false;
     if (useList) {
         if (displayList < 0) displayList = -displayList;
-        if (displayList == 0) displayList = int32_t(glGenLists(1));
+        if (displayList == 0) {
+            displayList = int32_t(glGenLists(1));
+            listContext = view.ContextId();
+        }
         glNewList(GLuint(displayList), GL_COMPILE);
         compiling = true;
     }

@@ -20,9 +20,14 @@
 #include "platform/IniSettings.h"
 #include "platform/Stream.h"
 #include "project/ProjectClass.h"
+#include "roads/RoadClass.h"
+#include "scenery/SkyClass.h"
 #include "terrain/TerrainClass.h"
+#include "terrain/TerrainGrid.h"
 #include "terrain/TerrainHeight.h"
 #include "tests/control/ControlTestSupport.h"
+#include "tests/demo/DemoOpening.h"
+#include "traffic/RoadObstructionClass.h"
 #include "view/controls/ZvProgress.h"
 #include "view/opengl/GLCamera.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -441,29 +446,72 @@ TEST_F(ActiveFormTest, ClosingFreesTheScene) {
     EXPECT_TRUE(f.View()->SkipPainting) << "a closed form paints nothing more";
 }
 
+// The display list names in use in the view's context.
+int ListsInUse(TActiveFormX& f) {
+    EXPECT_TRUE(f.View()->MakeCurrent(true));
+    int n = 0;
+    for (GLuint name = 1; name <= 20000; ++name)
+        n += glIsList(name) ? 1 : 0;
+    f.View()->MakeCurrent(false);
+    return n;
+}
+
 // Whatever a scene compiled into the view's context goes with the scene: opening the same scene again
 // and again leaves as many lists in use as the first time.
 TEST_F(ActiveFormTest, ReopeningASceneLeavesNoListsBehind) {
     TActiveFormX& f = Show();
     const std::string file = Copy("ground.rd", "ground.rd");
-    const auto listsInUse = [&] {
-        EXPECT_TRUE(f.View()->MakeCurrent(true));
-        int n = 0;
-        for (GLuint name = 1; name <= 20000; ++name)
-            n += glIsList(name) ? 1 : 0;
-        f.View()->MakeCurrent(false);
-        return n;
-    };
     std::vector<int> counts;
     for (int open = 0; open < 4; ++open) {
         f.OpenScene(file);
         ASSERT_NE(CurrentProject, nullptr);
         f.PaintView();
-        counts.push_back(listsInUse());
+        counts.push_back(ListsInUse(f));
     }
     EXPECT_GT(counts[0], 0) << "the scene is drawn from lists";
-    // The first opening alone builds the cloud layers; from the second on every opening is alike.
-    EXPECT_EQ(std::vector<int>(counts.begin() + 1, counts.end()), std::vector<int>(3, counts[1]));
+    EXPECT_EQ(counts, std::vector<int>(4, counts[0]));
+}
+
+// The showcase's terrain patch and road works draw from lists of their own; those go with the scene too.
+TEST_F(ActiveFormTest, ReopeningTheShowcaseLeavesNoListsBehind) {
+    TActiveFormX& f = Show();
+    const std::string file = demo_scene::UnpackPackage(
+        std::string(KAVRO_TEST_DATA) + "/../../data/showcase/KavroShowcase.zip", env.Root() + "/scenes");
+    std::vector<int> counts;
+    for (int open = 0; open < 3; ++open) {
+        f.OpenScene(file);
+        ASSERT_NE(CurrentProject, nullptr);
+        // Looking down at the car park's patch, then at the road works on the Valley Road.
+        for (const auto& [eye, at] :
+             {std::pair{GLPointClass(410, 250, 1000, 1), GLPointClass(410, 90, 840, 1)},
+              std::pair{GLPointClass(720, 150, 820, 1), GLPointClass(720, 95, 700, 1)}}) {
+            f.View()->Camera()->Eye = eye;
+            f.View()->Camera()->ViewPoint = at;
+            f.PaintView();
+        }
+        ASSERT_GT(CurrentProject->GetRoad(1)->GetObstruction(1)->displayList, 0);
+        ASSERT_NE(CurrentProject->terrain->Cell(42, 85)->displayList, 0) << "a cell under the patch";
+        counts.push_back(ListsInUse(f));
+    }
+    EXPECT_EQ(counts, std::vector<int>(3, counts[0]));
+}
+
+// A scene without a sky of its own gets the default one, whose clouds are built whichever scene came
+// before it; the process's first frame would build them anyway, so a scene is opened first.
+TEST_F(ActiveFormTest, ASceneWithoutASkyOfItsOwnGetsItsClouds) {
+    TActiveFormX& f = Show();
+    f.OpenScene(Copy("ground.rd", "ground.rd"));
+    f.PaintView();
+    DisplaySwitches[_Clouds] = true;
+    f.OpenScene(Copy("clouds.rd", "clouds.rd"));
+    ASSERT_NE(CurrentProject, nullptr);
+    f.PaintView();
+    const SkyClass& sky = *CurrentProject->sky;
+    ASSERT_NE(sky.lowerCloudTexture, nullptr) << "the scene's cloud001.bmp";
+    ASSERT_NE(sky.layer1List, 0u);
+    ASSERT_TRUE(f.View()->MakeCurrent(true));
+    EXPECT_TRUE(glIsList(sky.layer1List));
+    f.View()->MakeCurrent(false);
 }
 
 // The progress panel shows for the read and hides when it ends: all that time the form is loading,

@@ -476,10 +476,14 @@ TEST_F(IntersectionOverGround, KerbsFaceTheRoadwayAndSidewalkEdgesFaceOutward) {
     };
     struct Case {
         const char* face;
-        double eyeZ, lookZ; // offsets from the meeting point along z; the eye 20 m east, 10.5 m up
+        double eyeX; // offset from the meeting point along x: each arm's two corners have their own kerb
+        double eyeZ, lookZ; // offsets from the meeting point along z; the eye 10.5 m up
     };
-    for (const Case c : {Case{"north kerb", 0, 1}, Case{"south kerb", 0, -1},
-                         Case{"north sidewalk edge", 30, -1}, Case{"south sidewalk edge", -30, 1}}) {
+    for (const Case c :
+         {Case{"north-east kerb", 20, 0, 1}, Case{"south-east kerb", 20, 0, -1},
+          Case{"north-east sidewalk edge", 20, 30, -1}, Case{"south-east sidewalk edge", 20, -30, 1},
+          Case{"north-west kerb", -20, 0, 1}, Case{"south-west kerb", -20, 0, -1},
+          Case{"north-west sidewalk edge", -20, 30, -1}, Case{"south-west sidewalk edge", -20, -30, 1}}) {
         SCOPED_TRACE(c.face);
         auto camera = [&] {
             glMatrixMode(GL_PROJECTION);
@@ -487,7 +491,7 @@ TEST_F(IntersectionOverGround, KerbsFaceTheRoadwayAndSidewalkEdgesFaceOutward) {
             glOrtho(-W / 2 * pixel, W / 2 * pixel, -H / 2 * pixel, H / 2 * pixel, 0.01, 100);
             glMatrixMode(GL_MODELVIEW);
             glLoadIdentity();
-            gluLookAt(kX + 20, 10.6, kZ + c.eyeZ, kX + 20, 10.6, kZ + c.eyeZ + c.lookZ, 0, 1, 0);
+            gluLookAt(kX + c.eyeX, 10.6, kZ + c.eyeZ, kX + c.eyeX, 10.6, kZ + c.eyeZ + c.lookZ, 0, 1, 0);
         };
         auto centre = [&] {
             const uint32_t p = pixels[size_t(H / 2) * W + size_t(W / 2)];
