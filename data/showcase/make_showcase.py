@@ -881,7 +881,7 @@ def signs():
     return out
 
 
-ARROW, LEFT_ARROW, STOP_WORD = 1, 2, 3  # road mark pictures
+ARROW, LEFT_ARROW, STOP_WORD = 2, 3, 4  # road mark pictures: the marking category starts at 2
 MARKS = [(VALLEY, 800, 1, ARROW, 5), (VALLEY, 800, 2, ARROW, 5), (NORTH, 630 - NORTH_START, 1, LEFT_ARROW, 5),
          (HILL_ROAD, 66, 1, STOP_WORD, 2.5), (DIAGONAL, 318, 1, STOP_WORD, 2.5)]
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "scenery/SceneryCurves.h"
 #include "intersections/OneRoadIntersection.h"
 #include "scenery/PalmTree3D.h"
+#include "scenery/MarkClass.h"
 #include "scenery/RiverClass.h"
 #include "terrain/StreetMap.h"
 #include "scenery/SceneryObjects.h"
@@ -267,6 +269,21 @@ std::vector<GroundOverRoad> FindGroundOverRoads(ProjectClass& project) {
 
 // The roads' and rivers' batches only rule out triangles: at every face of the ground they answer as
 // testing each of their triangles does, so the faces they cover are the same.
+// A road mark numbers its picture within the marking category, whose pictures from the scene start at the
+// category's first index: a number below it names the program's reserved place, and the mark draws black.
+TEST_F(ShowcaseSuite, EveryRoadMarkShowsOneOfTheScenesOwnPictures) {
+    const TextureListType& marking = project->TextureCategory(ProjectClass::MarkingTextureCategory);
+    std::set<std::string> pictures;
+    for (size_t i = 1; i < project->roadMarks.size(); ++i) {
+        const auto* mark = ZvAs<MarkClass>(project->roadMarks[i]);
+        ASSERT_NE(mark, nullptr) << "road mark " << i;
+        EXPECT_GE(mark->TextureIndex, marking.FirstIndex) << "road mark " << i;
+        ASSERT_NE(mark->Texture, nullptr) << "road mark " << i;
+        pictures.insert(std::filesystem::path(mark->Texture->fileName).filename().string());
+    }
+    EXPECT_EQ(pictures, (std::set<std::string>{"ShowcaseArrow.bmp", "ShowcaseLeftArrow.bmp", "ShowcaseStopWord.bmp"}));
+}
+
 TEST_F(ShowcaseSuite, CoveredFacesAreThoseOfEveryTriangle) {
     auto everyTriangle = [](const PathClass& path, const TPoint2D& point) {
         for (const PathFootprintTriangle& t : path.footprint)
