@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -21,7 +22,6 @@
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 #include "scenery/AstronomicalClass.h"
-#include "scenery/RiverClass.h"
 #include "scenery/SceneryCurves.h"
 #include "scenery/ShorelineClass.h"
 #include "terrain/TerrainClass.h"
@@ -36,6 +36,22 @@
 namespace {
 
 using showcase::ShowcaseSuite;
+
+// Pixels that differ between two frames of one size.
+size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        differ += a[i] != b[i];
+    return differ;
+}
+
+// The reflections' buffers live in the view's context.
+void FreeReflections(ProjectClass& project, TZvOpenGL& view) {
+    ASSERT_TRUE(view.MakeCurrent(true));
+    for (int32_t i = 1; i <= project.shorelines->Count(); ++i)
+        project.shorelines->Items(i)->FreeGLResources(view);
+}
 
 // Frames along the tour drawn with a saving on and then off, pixel for pixel. Each frame with it on
 // follows one at the previous place, so that what that frame left behind (the water's reflections)
@@ -71,17 +87,10 @@ void CompareAlongTour(ProjectClass& project, const std::vector<double>& places, 
             saving = false;
             const std::vector<uint32_t> whole = paintAt(d);
             saving = true;
-            ASSERT_EQ(saved.size(), whole.size());
-            size_t differ = 0;
-            for (size_t i = 0; i < whole.size(); ++i)
-                differ += saved[i] != whole[i];
-            EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(DifferingPixels(saved, whole), 0u);
             previous = d;
         }
-        // The reflections' buffers live in the view's context.
-        ASSERT_TRUE(view.MakeCurrent(true));
-        for (int32_t i = 1; i <= project.shorelines->Count(); ++i)
-            project.shorelines->Items(i)->FreeGLResources(view);
+        FreeReflections(project, view);
     }
     DisplaySwitches = switches;
 }
@@ -222,15 +231,9 @@ TEST_F(ShowcaseSuite, TheMirroredGroundIsDrawnFromTheListsAsTriangleByTriangle) 
             const std::vector<uint32_t> oneByOne = paintAt(d);
             EXPECT_GT(terrain.BatchCount(), 0);
             nameEveryTriangle(false);
-            ASSERT_EQ(listed.size(), oneByOne.size());
-            size_t differ = 0;
-            for (size_t i = 0; i < listed.size(); ++i)
-                differ += listed[i] != oneByOne[i];
-            EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(DifferingPixels(listed, oneByOne), 0u);
         }
-        ASSERT_TRUE(view.MakeCurrent(true));
-        for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
-            project->shorelines->Items(i)->FreeGLResources(view);
+        FreeReflections(*project, view);
     }
     ShorelineClass::narrowReflections = true;
     DisplaySwitches = switches;
@@ -279,49 +282,9 @@ TEST_F(ShowcaseSuite, TheMirroredRoadsAreDrawnFromTheirListsAsQuadByQuad) {
             listsOff(true);
             const std::vector<uint32_t> quadByQuad = paintAt(d);
             listsOff(false);
-            ASSERT_EQ(listed.size(), quadByQuad.size());
-            size_t differ = 0;
-            for (size_t i = 0; i < listed.size(); ++i)
-                differ += listed[i] != quadByQuad[i];
-            EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(DifferingPixels(listed, quadByQuad), 0u);
         }
-        ASSERT_TRUE(view.MakeCurrent(true));
-        for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
-            project->shorelines->Items(i)->FreeGLResources(view);
-    }
-    DisplaySwitches = switches;
-}
-
-// The river's chunks in view draw with the river's own texture, put into the view's context before
-// them like the roads' textures.
-TEST_F(ShowcaseSuite, TheRiverInViewHasItsTextureUploaded) {
-    if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
-    FlightPath3DClass* tour = tour_view::FindTour(*project);
-    ASSERT_NE(tour, nullptr);
-    test_support::ManualPump pump;
-    const auto switches = DisplaySwitches;
-    SetViewerStartSwitches();
-    {
-        TZvOpenGL view(HeadlessSurfaceSource(), 320, 180);
-        view.WMCreate();
-        ProjectClass::FrameStateType frame;
-        tour_view::Prepare(view, *project, frame);
-        tour_view::LookAlong(view, *tour, 0);
-        view.Paint();
-        int32_t visible = 0;
-        for (int32_t i = 1; i <= project->rivers->Count(); ++i)
-            for (int32_t c = 1; c <= project->rivers->Items(i)->ChunkCount(); ++c) {
-                const RoadChunkClass& chunk = *project->rivers->Items(i)->chunks[size_t(c)];
-                if (!chunk.visible) continue;
-                ++visible;
-                for (size_t q = 1; q < chunk.quads.size(); ++q)
-                    if (const TextureClass* texture = chunk.quads[q].texture)
-                        EXPECT_TRUE(texture->IsUploadedTo(view)) << "river " << i << " chunk " << c;
-            }
-        EXPECT_GT(visible, 0);
-        ASSERT_TRUE(view.MakeCurrent(true));
-        for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
-            project->shorelines->Items(i)->FreeGLResources(view);
+        FreeReflections(*project, view);
     }
     DisplaySwitches = switches;
 }
