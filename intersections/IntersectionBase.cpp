@@ -9,10 +9,10 @@
 #include "foundation/objectmodel/ImportedObject.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "models/instances/ModelInstance.h"
-#include "platform/GLSurface.h"
 #include "platform/ZvAssert.h"
 // Marking an intersection for a new make marks its project changed.
 #include "project/ProjectClass.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -54,13 +54,7 @@ IntersectionBaseClass::~IntersectionBaseClass() {
 }
 
 void IntersectionBaseClass::FreeDisplayList() {
-    if (DisplayList == 0) return;
-    auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView);
-    // Without a context of the main view the list went with its context.
-    if (TGLSurface::Current() || mainView) {
-        int32_t list = std::abs(DisplayList);
-        DeleteDisplayList(mainView, list);
-    }
+    DeleteMainViewLists(uint32_t(std::abs(DisplayList)), 1, ListContext);
     DisplayList = 0;
 }
 

@@ -74,6 +74,8 @@ public:
     int32_t PickName = 0;
     // Each intersection compiles its own list: a clone starts without one.
     int32_t DisplayList = 0;
+    // The context the list was made in; it is called and freed only there.
+    uint64_t ListContext = 0;
     bool Loaded = false;
     ZvPointType MinCorner{0, 0, 0, 1};
     ZvPointType MaxCorner{0, 0, 0, 1};

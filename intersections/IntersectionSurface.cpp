@@ -16,6 +16,7 @@
 #include "intersections/IntersectionBase.h"
 #include "models/instances/ModelInstance.h"
 #include "platform/ZvAssert.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -105,8 +106,10 @@ void IntersectionBaseClass::Draw(TZvOpenGL& view, bool selected) {
         return;
     }
     glLoadName(GLuint(PickName));
-    const bool direct = DirectDrawing(view);
-    if (DisplayListStale || CurrentRenderPass != 0 || DisplayList == 0) {
+    const bool direct =
+        DirectDrawing(view) || !ListsServeView(ListContext, view, [this] { DisplayList = 0; });
+    // Drawn at once, the surface is drawn in full whatever the list holds.
+    if (direct || DisplayListStale || DisplayList == 0) {
         for (IntersectionContoursClass* list :
              {CarriagewayContours.get(), MedianContours.get(), SidewalkContours.get(), GroundContours.get()})
             for (int32_t i = 1; i <= list->GetCount(); ++i)
@@ -115,7 +118,7 @@ void IntersectionBaseClass::Draw(TZvOpenGL& view, bool selected) {
             if (IntersectionContourClass* c = GroundContours->Item(i)) SetHeightsFromTerrain(*c);
         if (!direct) {
             if (DisplayList < 0) DisplayList = -DisplayList;
-            if (DisplayList == 0) DisplayList = int32_t(glGenLists(1));
+            if (DisplayList == 0) DisplayList = int32_t(MakeContextLists(1, ListContext, view));
             glNewList(GLuint(DisplayList), GL_COMPILE);
         }
         DrawRoadway(view);

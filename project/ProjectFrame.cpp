@@ -279,15 +279,7 @@ void ProjectClass::DrawCloudsAndWeather(TZvOpenGL& view) {
         if (sky && !view.Offscreen) sky->BuildCloudLists(3, view, false);
     }
     if (sky && DisplaySwitches[_Clouds]) {
-        const double eyeHeight = view.Camera()->Eye.AsZvPoint().y;
-        if (!view.Offscreen) {
-            sky->CallCloudLists(eyeHeight);
-        } else {
-            const bool upperFirst = eyeHeight <= sky->height2;
-            if (sky->twoCloudLayers && upperFirst) sky->BuildCloudLists(2, view, false);
-            sky->BuildCloudLists(1, view, false);
-            if (sky->twoCloudLayers && !upperFirst) sky->BuildCloudLists(2, view, false);
-        }
+        sky->DrawClouds(view, view.Camera()->Eye.AsZvPoint().y);
     }
     if (DisplaySwitches[_Weather] && weather && !cameraInTunnel) weather->Draw();
 }

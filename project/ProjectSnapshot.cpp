@@ -13,8 +13,6 @@
 #include "platform/EglSurface.h"
 #include "platform/GLSurface.h"
 #include "project/ProjectClass.h"
-#include "models/instances/ObjectInstance.h"
-#include "models/store/ThreeDeeStudio.h"
 #include "roads/RoadChunk.h"
 #include "scenery/ShorelineClass.h"
 #include "roads/RoadClass.h"
@@ -56,27 +54,6 @@ void ProjectSceneBounds(const ProjectClass& project, ZvPointType& centre, double
 }
 
 namespace {
-
-// The names of one context mean nothing in the next.
-void ForgetDisplayLists(ProjectClass& project) {
-    for (int32_t r = 1; r <= project.GetRoadCount(); ++r)
-        for (int32_t c = 1; c <= project.GetRoad(r)->ChunkCount(); ++c)
-            project.GetRoad(r)->chunks[size_t(c)]->displayList = 0;
-    if (project.terrain)
-        for (int32_t i = 1; i < GridSizeX; ++i)
-            for (int32_t j = 1; j < GridSizeZ; ++j)
-                if (TerrainGridClass* cell = project.terrain->Cell(i, j)) cell->displayList = 0;
-    std::vector<ThreeDeeStudioClass*> models = project.Models();
-    for (const DBObjectArray* instances : {&project.ModelInstances, &project.RoadModelInstances})
-        for (size_t i = 1; i < instances->size(); ++i)
-            if (auto* instance = ZvAs<ObjectInstanceClass>((*instances)[i])) models.push_back(instance->Model);
-    for (ThreeDeeStudioClass* model : models) {
-        if (!model) continue;
-        model->DisplayList = 0;
-        for (GroupHierarchyType& node : model->Hierarchy)
-            node.DisplayList = 0;
-    }
-}
 
 // The water's render targets live in the view's context: they go while it is current.
 void FreeContextResources(ProjectClass& project, TZvOpenGL& view) {
@@ -133,9 +110,7 @@ void RenderProjectSnapshot(ProjectClass& project, const ProjectSnapshotOptions& 
                 picture.SetPixel(x, y, 0xFF000000u | pixels[size_t(y) * size_t(w) + size_t(x)]);
     } catch (...) {
         FreeContextResources(project, view);
-        ForgetDisplayLists(project);
         throw;
     }
     FreeContextResources(project, view);
-    ForgetDisplayLists(project);
 }

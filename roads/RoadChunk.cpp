@@ -130,15 +130,8 @@ void RoadChunkClass::Draw(TZvOpenGL& view) {
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
     glLoadName(GLuint(pickName));
-    bool useList = MayUseDisplayList(view);
-    if (displayList != 0 && listContext != view.ContextId()) {
-        // The main view made a new context, and its old one took the list along; another view's
-        // context is not the list's.
-        if (TextureMainView && TextureMainView != &view)
-            useList = false;
-        else
-            displayList = 0;
-    }
+    const bool useList =
+        MayUseDisplayList(view) && ListsServeView(listContext, view, [this] { displayList = 0; });
     // The mirror turns the quads' winding; the list holds none of it, and turns the polygons' back.
     if (view.ReflectionPass) glFrontFace(GL_CW);
     if (displayList > 0 && useList) {
@@ -152,10 +145,7 @@ void RoadChunkClass::Draw(TZvOpenGL& view) {
     bool compiling = false;
     if (useList) {
         if (displayList < 0) displayList = -displayList;
-        if (displayList == 0) {
-            displayList = int32_t(glGenLists(1));
-            listContext = view.ContextId();
-        }
+        if (displayList == 0) displayList = int32_t(MakeContextLists(1, listContext, view));
         glNewList(GLuint(displayList), GL_COMPILE);
         compiling = true;
     }

@@ -404,14 +404,11 @@ void MoonClass::Draw(TZvOpenGL& view) {
         glDisable(GL_TEXTURE_2D);
         gluDeleteQuadric(quadric);
     };
-    if (view.Offscreen) {
+    if (view.Offscreen || !ListsServeView(sphereContext, view, [this] { sphereList = 0; })) {
         drawSphere();
     } else {
         if (rebuild || sphereList == 0) {
-            if (sphereList == 0) {
-                sphereList = glGenLists(1);
-                sphereContext = view.ContextId();
-            }
+            if (sphereList == 0) sphereList = MakeContextLists(1, sphereContext, view);
             glNewList(sphereList, GL_COMPILE);
             drawSphere();
             glEndList();

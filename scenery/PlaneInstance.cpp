@@ -147,7 +147,7 @@ void PlaneInstanceClass::Draw(TZvOpenGL* view, bool selected) {
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
     TransparentPolygons.resize(1);
-    if (CommandRunning || mode == GL_SELECT) {
+    if (CommandRunning || mode == GL_SELECT || !Model->ListsServe(*view)) {
         std::lock_guard<std::recursive_mutex> guard(Animation.Lock);
         const ZvPointType none{};
         Model->Draw(*view, false, 0, {}, none, false, TransparentPolygons, false,

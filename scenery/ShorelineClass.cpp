@@ -22,6 +22,7 @@
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/PixelBufferClass.h"
 #include "scenery/ReflectionRegion.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/GLEntryPoints.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -178,7 +179,8 @@ void ShorelineClass::AnimateWaves(double dT) {
 void ShorelineClass::FreeGLResources(TZvOpenGL& view) {
     // The texture belongs to the buffer, which deletes it with itself.
     reflectionTexture = 0;
-    DeleteDisplayList(&view, displayList);
+    // The list is another view's when this one did not make it.
+    if (listContext == view.ContextId()) DeleteDisplayList(&view, displayList);
     if (!reflectionBuffer) return;
     const bool madeCurrent = !TGLSurface::Current() && view.MakeCurrent(true);
     reflectionBuffer.reset();
@@ -261,7 +263,7 @@ void ShorelineClass::DrawWater(TZvOpenGL& view, int32_t& pickCounter) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslated(0, heightAboveSeaLevel, 0);
-    DrawSurface(withReflection);
+    DrawSurface(view, withReflection);
     glPopMatrix();
     if (withReflection) {
         glMatrixMode(GL_TEXTURE);
@@ -293,7 +295,7 @@ std::vector<ZvPointType> ShorelineClass::SurfaceOutline() const {
     return outline;
 }
 
-void ShorelineClass::DrawSurface(bool withReflection) {
+void ShorelineClass::DrawSurface(TZvOpenGL& view, bool withReflection) {
     // A zero tile would put every vertex at an infinite texture coordinate.
     if (waveTextureSize == 0) return;
     const double originX = Centre.x, originZ = Centre.z, size = waveTextureSize;
@@ -315,7 +317,11 @@ void ShorelineClass::DrawSurface(bool withReflection) {
                                    float((p[2] - originZ) / size));
         glVertex3d(p[0], 0, p[2]);
     };
-    if (displayList == 0) displayList = -int32_t(glGenLists(1));
+    if (!ListsServeView(listContext, view, [this] { displayList = 0; })) {
+        TessellatePolygonTo(outline, sink);
+        return;
+    }
+    if (displayList == 0) displayList = -int32_t(MakeContextLists(1, listContext, view));
     if (displayList < 0) {
         glNewList(GLuint(-displayList), GL_COMPILE);
         TessellatePolygonTo(outline, sink);

@@ -48,6 +48,8 @@ public:
     double waveOffset = 0;
     // Negative: allocated, not compiled yet.
     int32_t displayList = 0;
+    // The context the list was made in; it is called only there.
+    uint64_t listContext = 0;
     bool visible = false;
     int32_t passValue = 0;
     TextureClass* waveTexture = nullptr;
@@ -97,7 +99,7 @@ protected:
 private:
     // The corners of the water's outline, each once, at height 0.
     std::vector<ZvPointType> SurfaceOutline() const;
-    void DrawSurface(bool withReflection);
+    void DrawSurface(TZvOpenGL& view, bool withReflection);
     // Onto the current matrix: the water's (x, 0, z) to where the mirrored camera saw it on the image.
     void LoadReflectionTextureMatrix(const TZvOpenGL& view) const;
     // The part of the reflection image that the water in the view's frustum reads.

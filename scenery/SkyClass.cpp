@@ -179,6 +179,19 @@ void SkyClass::BuildLayer(int32_t layer, TZvOpenGL& view, bool randomize) {
 }
 
 void SkyClass::BuildCloudLists(int32_t which, TZvOpenGL& view, bool randomize) {
+    if (view.Offscreen) {
+        DrawLayers(which, view, randomize, false);
+        return;
+    }
+    // Lists forgotten with their context are both made again; the main view's stay its own.
+    if (ListsServeView(listContext, view, [&] {
+            layer1List = layer2List = 0;
+            which = 3;
+        }))
+        DrawLayers(which, view, randomize, true);
+}
+
+void SkyClass::DrawLayers(int32_t which, TZvOpenGL& view, bool randomize, bool compile) {
     const ProjectClass* project = Project();
     const double elevation = project ? project->SunAltitude : 45;
     const bool night = project && project->night;
@@ -186,11 +199,8 @@ void SkyClass::BuildCloudLists(int32_t which, TZvOpenGL& view, bool randomize) {
     for (int32_t layer = 1; layer <= 2; ++layer) {
         if (!(which & layer)) continue;
         uint32_t& list = layer == 1 ? layer1List : layer2List;
-        if (!view.Offscreen) {
-            if (list == 0) {
-                list = glGenLists(1);
-                listContext = view.ContextId();
-            }
+        if (compile) {
+            if (list == 0) list = MakeContextLists(1, listContext, view);
             glNewList(list, GL_COMPILE);
         }
         glDisable(GL_LIGHTING);
@@ -207,17 +217,29 @@ void SkyClass::BuildCloudLists(int32_t which, TZvOpenGL& view, bool randomize) {
         glEnable(GL_CULL_FACE);
         glEnable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
-        if (!view.Offscreen) glEndList();
+        if (compile) glEndList();
     }
     changed = false;
     view.LogGLErrors();
 }
 
-void SkyClass::CallCloudLists(double eyeHeight) {
-    const bool upper = twoCloudLayers && layer2List != 0;
-    if (upper && eyeHeight <= height2) glCallList(layer2List);
-    if (layer1List != 0) glCallList(layer1List);
-    if (upper && eyeHeight > height2) glCallList(layer2List);
+void SkyClass::DrawClouds(TZvOpenGL& view, double eyeHeight) {
+    bool gone = false;
+    if (!view.Offscreen && ListsServeView(listContext, view, [&] {
+            layer1List = layer2List = 0;
+            gone = true;
+        })) {
+        if (gone) BuildCloudLists(3, view, false);
+        const bool upper = twoCloudLayers && layer2List != 0;
+        if (upper && eyeHeight <= height2) glCallList(layer2List);
+        if (layer1List != 0) glCallList(layer1List);
+        if (upper && eyeHeight > height2) glCallList(layer2List);
+        return;
+    }
+    const bool upperFirst = eyeHeight <= height2;
+    if (twoCloudLayers && upperFirst) DrawLayers(2, view, false, false);
+    DrawLayers(1, view, false, false);
+    if (twoCloudLayers && !upperFirst) DrawLayers(2, view, false, false);
 }
 
 std::string SkyClass::EffectiveTextureName() {

@@ -89,8 +89,9 @@ public:
     std::vector<CloudQuadType> LayerQuads(int32_t layer, bool randomize);
     // Which: 1 lower, 2 upper, 3 both. Compiles display lists, or draws at once off-screen.
     void BuildCloudLists(int32_t which, TZvOpenGL& view, bool randomize);
-    // Calls the layers' lists in the order the eye's height asks for.
-    void CallCloudLists(double eyeHeight);
+    // The layers in the order the eye's height asks for: from their lists where the view may call
+    // them, else drawn at once.
+    void DrawClouds(TZvOpenGL& view, double eyeHeight);
 
     // The set name used for the box's files: textureName when it is a bare name, else the default.
     std::string EffectiveTextureName();
@@ -103,6 +104,8 @@ public:
 private:
     ProjectClass* Project() const;
     void BuildLayer(int32_t layer, TZvOpenGL& view, bool randomize);
+    // The layers of `which`, each into its list when compiling, else drawn at once.
+    void DrawLayers(int32_t which, TZvOpenGL& view, bool randomize, bool compile);
     // The last name that was refused, so that each is logged once and not on every frame.
     std::optional<std::string> refusedName_;
 };

@@ -173,12 +173,7 @@ void GroundListCache::Compile(TZvOpenGL& view, TerrainClass& terrain, int32_t bl
 bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
     checkedLastFrame_ = 0;
     if (visible_.empty()) return true;
-    if (context_ != 0 && context_ != view.ContextId()) {
-        // The main view made a new context, and its old one took the lists along; another view's
-        // context is not the lists'.
-        if (TextureMainView != &view) return false;
-        Release();
-    }
+    if (!ListsServeView(context_, view, [this] { Release(); })) return false;
     const State state{terrain.GroundChanges(),
                       TextureClass::NameChanges(),
                       DisplaySwitches[_Road],
@@ -203,12 +198,11 @@ bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
     state_.textureNames = TextureClass::NameChanges();
     if (firstList_ == 0) {
         blocks_.assign(size_t(blocksX_) * size_t(blocksZ_), Block{});
-        firstList_ = glGenLists(GLsizei(blocks_.size()));
+        firstList_ = MakeContextLists(int32_t(blocks_.size()), context_, view);
         if (firstList_ == 0) {
             blocks_.clear();
             return false;
         }
-        context_ = view.ContextId();
     }
     for (size_t k = 0; k < visible_.size(); ++k) {
         Block& b = blocks_[size_t(visible_[k])];

@@ -13,6 +13,7 @@
 #include "project/ProjectClass.h" // the visible cells batch on the project's terrain
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainPatch.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -63,8 +64,9 @@ void TerrainClass::CollectVisibleCells(TZvOpenGL* view) {
 
 void TerrainClass::AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell) {
     if (cell.patchTriangles && CurrentRenderPass == 0 && !DisplaySwitches[_TransparentGround]) {
-        if (view && (cell.dirty || cell.displayList == 0)) cell.CompileDisplayList(*view);
-        listBatch.push_back(cell.displayList);
+        if (view && (cell.dirty || cell.displayList == 0 || cell.listContext != view->ContextId()))
+            cell.CompileDisplayList(*view);
+        if (!view || cell.listContext == view->ContextId()) listBatch.push_back(cell.displayList);
         return;
     }
     if (!cell.patchTriangles && cell.hideBase) return;
@@ -211,11 +213,10 @@ void TerrainGridClass::CompileDisplayList(TZvOpenGL& view) {
     // A list keeps the texture names it was compiled with: the textures must be up before it.
     for (PolygonClass* t = patchTriangles; t; t = t->next)
         EnsureTextureUploaded(view, overlay ? overlayTexture : t->texture);
-    if (!view.Offscreen) {
-        if (displayList == 0) {
-            displayList = int32_t(glGenLists(1));
-            listContext = view.ContextId();
-        }
+    // Where the list is not the view's to call, the cell draws at once.
+    const bool compile = !view.Offscreen && ListsServeView(listContext, view, [this] { displayList = 0; });
+    if (compile) {
+        if (displayList == 0) displayList = int32_t(MakeContextLists(1, listContext, view));
         glNewList(GLuint(displayList), GL_COMPILE);
     }
     glLoadName(GLuint(patchTriangles->pickId));
@@ -242,7 +243,7 @@ void TerrainGridClass::CompileDisplayList(TZvOpenGL& view) {
     glDisable(GL_TEXTURE_2D);
     glPopMatrix();
     glLoadName(0);
-    if (!view.Offscreen) {
+    if (compile) {
         glEndList();
         dirty = false;
     }

@@ -446,7 +446,7 @@ bool CarInstanceClass::NeedsFullDrawing() const {
 }
 
 void CarInstanceClass::DrawModel(TZvOpenGL& view, ThreeDeeStudioClass& model, uint16_t lamps, bool full) {
-    if (full) {
+    if (full || !model.ListsServe(view)) {
         std::lock_guard<std::recursive_mutex> guard(Animation.Lock);
         const ZvPointType none{};
         model.Draw(view, false, lamps, {}, none, false, TransparentPolygons, false,

@@ -13,6 +13,7 @@
 #include "platform/Bitmap.h"
 #include "roads/RoadClass.h"
 #include "traffic/RoadObstructionClass.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -185,8 +186,9 @@ void RoadObstructionClass::Draw(TZvOpenGL& view) {
     if (displayType == ObstructionDisplayType::_DisplayNothing || coveredEdges.size() < 3) return;
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
-    const bool useList =
-        mode == GL_RENDER && !view.ReflectionPass && !view.Offscreen && CurrentRenderPass == 0;
+    const bool useList = mode == GL_RENDER && !view.ReflectionPass && !view.Offscreen &&
+                         CurrentRenderPass == 0 &&
+                         ListsServeView(listContext, view, [this] { displayList = 0; });
     glLoadName(GLuint(pickName));
     if (useList && displayList > 0) {
         glCallList(GLuint(displayList));
@@ -199,10 +201,7 @@ void RoadObstructionClass::Draw(TZvOpenGL& view) {
     bool compiling = false;
     if (useList) {
         if (displayList < 0) displayList = -displayList;
-        if (displayList == 0) {
-            displayList = int32_t(glGenLists(1));
-            listContext = view.ContextId();
-        }
+        if (displayList == 0) displayList = int32_t(MakeContextLists(1, listContext, view));
         glNewList(GLuint(displayList), GL_COMPILE);
         compiling = true;
     }

@@ -226,7 +226,7 @@ void ModelInstanceClass::Draw(TZvOpenGL* view, bool selected) {
             if (selected) outline = [this] { DrawSelectionBox(); };
             Model->Draw(*view, false, 0, outline, reference, false, TransparentPolygons, false,
                         &Animation.Hierarchy, nullptr);
-        } else if (view->Offscreen) {
+        } else if (view->Offscreen || !Model->ListsServe(*view)) {
             Model->Draw(*view, false, 0, {}, none, false, TransparentPolygons, false, nullptr, nullptr);
         } else if (CurrentRenderPass != 0) {
             Model->Draw(*view, false, 0, {}, none, false, TransparentPolygons, false, &Animation.Hierarchy,

@@ -14,6 +14,7 @@
 #include "models/store/ThreeDeeStudio.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
+#include "view/opengl/ContextLists.h"
 #include "view/opengl/Texture.h"
 #include "view/opengl/TextureUpload.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -385,10 +386,8 @@ void ThreeDeeStudioClass::DrawHierarchyNode(DrawState& st, int32_t r, int depth)
             break;
         }
         if (node.DisplayList <= 0) {
-            if (node.DisplayList == 0) {
-                node.DisplayList = static_cast<int32_t>(glGenLists(1));
-                ListContext = st.view.ContextId();
-            }
+            if (node.DisplayList == 0)
+                node.DisplayList = static_cast<int32_t>(MakeContextLists(1, ListContext, st.view));
             node.DisplayList = std::abs(node.DisplayList);
             glNewList(static_cast<GLuint>(node.DisplayList), GL_COMPILE_AND_EXECUTE);
             drawOpaque();
@@ -421,7 +420,7 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
                  hierarchy,
                  &callback,
                  reference,
-                 nodeLists,
+                 nodeLists && ListsServe(view),
                  DisplaySwitches[_WireFrame],
                  vendor && std::strncmp(vendor, "ATI ", 4) == 0,
                  CurrentProject ? CurrentProject->DayFlag : true};
@@ -468,13 +467,19 @@ void ThreeDeeStudioClass::Draw(TZvTextureUploader& view, bool uploadTextures, ui
     if (listOpened) glEndList();
 }
 
+bool ThreeDeeStudioClass::ListsServe(const TZvTextureUploader& view) {
+    return ListsServeView(ListContext, view, [this] {
+        DisplayList = 0;
+        for (GroupHierarchyType& node : Hierarchy)
+            node.DisplayList = 0;
+    });
+}
+
 void ThreeDeeStudioClass::CompileDisplayList(TZvTextureUploader& view) {
+    if (!ListsServe(view)) return;
     for (size_t n = 1; n < Hierarchy.size(); ++n)
         Hierarchy[n].DisplayList = -std::abs(Hierarchy[n].DisplayList);
-    if (DisplayList == 0) {
-        DisplayList = static_cast<int32_t>(glGenLists(1));
-        ListContext = view.ContextId();
-    }
+    if (DisplayList == 0) DisplayList = static_cast<int32_t>(MakeContextLists(1, ListContext, view));
     DisplayList = std::abs(DisplayList);
     glNewList(static_cast<GLuint>(DisplayList), GL_COMPILE);
     Draw(view, false, LampMask, {}, {0, 0, 0, 0}, false, TransparentPolygons, false, nullptr, nullptr);

@@ -296,7 +296,11 @@ public:
               const std::function<void()>& callback, const ZvPointType& reference, bool flat,
               TransparentPolygonArrayType& transparent, bool nodeLists, GroupHierarchyArrayType* hierarchy,
               const MeshGroupType* singleGroup);
+    // Nothing is compiled where the lists are not the view's to call (ListsServe).
     void CompileDisplayList(TZvTextureUploader& view);
+    // Whether the model's lists may be called, or compiled, in the view's context now; lists whose
+    // context is gone are forgotten first. Where not, the model is drawn at once.
+    bool ListsServe(const TZvTextureUploader& view);
     void LoadTextures(TZvTextureUploader& view);
     void DrawAt(TZvTextureUploader& view, bool uploadTextures, const ZvPointType& point);
     void DrawGroup(TZvTextureUploader& view, int32_t group);

@@ -141,6 +141,64 @@ TEST_F(IntersectionRender, FromAboveTheRoadwayIsGreyAndTheSidewalksWhite) {
     EXPECT_EQ(pixels, first);
 }
 
+// The intersection's list is the main view's: another view draws the surface without it, and an
+// intersection that goes while another context is current leaves that context's lists alone.
+class IntersectionInTwoViews : public IntersectionRender {
+protected:
+    void SetUp() override {
+        IntersectionRender::SetUp();
+        if (!view) return;
+        TextureMainView = view.get();
+        other = test_support::MakeFlatLitView(W, H);
+    }
+    void TearDown() override {
+        if (other) other->MakeCurrent(false);
+        other.reset();
+        TextureMainView = nullptr;
+        IntersectionRender::TearDown();
+    }
+    std::unique_ptr<TZvOpenGL> other;
+};
+
+TEST_F(IntersectionInTwoViews, AnotherViewDrawsTheSurfaceWithoutTheMainViewsList) {
+    IntersectionClass& x = Crossing();
+    Frame([&] { x.Draw(*view, false); });
+    const int32_t name = x.DisplayList;
+    ASSERT_GT(name, 0);
+    const std::vector<uint32_t> main = pixels;
+    std::swap(view, other);
+    Frame([&] { x.Draw(*view, false); });
+    std::swap(view, other);
+    EXPECT_EQ(pixels, main) << "the other view's context holds no such list";
+    EXPECT_TRUE(Grey(At(2.5, 2.5))) << Text(At(2.5, 2.5));
+    EXPECT_EQ(x.DisplayList, name);
+    EXPECT_EQ(x.ListContext, view->ContextId());
+    // The main view still calls its own.
+    Frame([&] { x.Draw(*view, false); });
+    EXPECT_EQ(pixels, main);
+    EXPECT_EQ(x.DisplayList, name);
+}
+
+TEST_F(IntersectionInTwoViews, FreedWhileAnotherContextIsCurrentItLeavesThatContextsListsAlone) {
+    IntersectionClass& x = Crossing();
+    Frame([&] { x.Draw(*view, false); });
+    const GLuint name = GLuint(x.DisplayList);
+    ASSERT_GT(name, 0u);
+    view->MakeCurrent(false);
+    // The other context holds lists under the same names, the intersection's among them.
+    ASSERT_TRUE(other->MakeCurrent(true));
+    const GLsizei count = GLsizei(name) + 3;
+    const GLuint first = glGenLists(count);
+    ASSERT_NE(first, 0u);
+    ASSERT_LE(first, name);
+    project->intersections->DeleteIntersectionsOfRoad(&Road(1));
+    ASSERT_EQ(project->intersections->GetCount(), 0);
+    for (GLuint n = first; n < first + GLuint(count); ++n)
+        EXPECT_TRUE(glIsList(n)) << "list " << n << " of the other context";
+    glDeleteLists(first, count);
+    other->MakeCurrent(false);
+}
+
 TEST_F(IntersectionRender, InAShadowPassTheSurfaceIsDrawnDirectlyAndNoListIsMade) {
     IntersectionClass& x = Crossing();
     CurrentRenderPass = 1;

@@ -14,7 +14,6 @@
 #include "platform/EglSurface.h"
 #include "platform/GLExtensions.h"
 #include "platform/IniSettings.h"
-#include "view/opengl/ContextLists.h"
 #include "view/opengl/GLEntryPoints.h"
 #include "view/opengl/Texture.h"
 
@@ -315,17 +314,6 @@ void DeleteDisplayList(TZvOpenGL* view, int32_t& id) {
     glDeleteLists(GLuint(std::abs(int64_t(id))), 1);
     id = 0;
     if (madeCurrent) view->MakeCurrent(false);
-}
-
-void DeleteMainViewLists(uint32_t first, int32_t count, uint64_t context) {
-    if (first == 0) return;
-    auto* mainView = dynamic_cast<TZvOpenGL*>(TextureMainView);
-    TGLSurface* current = TGLSurface::Current();
-    if (mainView && mainView->ContextId() == context && (!current || current == mainView->Surface())) {
-        const bool made = !current && mainView->MakeCurrent(true);
-        glDeleteLists(first, GLsizei(count));
-        if (made) mainView->MakeCurrent(false);
-    }
 }
 
 ZvPointType MakeZvPoint(float x, float y, float z, float w) {
