@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/helpers/DisplaySwitches.h"
@@ -206,6 +207,26 @@ TEST_F(IntersectionRender, InAShadowPassTheSurfaceIsDrawnDirectlyAndNoListIsMade
     EXPECT_EQ(x.DisplayList, 0);
     EXPECT_TRUE(x.DisplayListStale);
     EXPECT_TRUE(Grey(At(0, 0))) << Text(At(0, 0));
+}
+
+// Drawn at once while its list is up to date, the surface is drawn in full all the same.
+TEST_F(IntersectionRender, DrawnAtOnceBesideAnUpToDateListTheSurfaceIsDrawn) {
+    IntersectionClass& x = Crossing();
+    Frame([&] { x.Draw(*view, false); });
+    ASSERT_GT(x.DisplayList, 0);
+    ASSERT_FALSE(x.DisplayListStale);
+    const std::vector<uint32_t> listed = pixels;
+    for (const auto& [what, offscreen, pass] :
+         {std::tuple{"off-screen", true, 0}, std::tuple{"a shadow pass", false, 1}}) {
+        SCOPED_TRACE(what);
+        view->Offscreen = offscreen;
+        CurrentRenderPass = pass;
+        Frame([&] { x.Draw(*view, false); });
+        view->Offscreen = false;
+        CurrentRenderPass = 0;
+        EXPECT_TRUE(Grey(At(2.5, 2.5))) << Text(At(2.5, 2.5));
+        EXPECT_EQ(pixels, listed);
+    }
 }
 
 TEST_F(IntersectionRender, WireframeDrawsOutlinesOnly) {
