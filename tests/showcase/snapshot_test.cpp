@@ -18,6 +18,8 @@
 #include "scenery/AstronomicalClass.h"
 #include "scenery/SkyClass.h"
 #include "scenery/ShorelineClass.h"
+#include "terrain/TerrainClass.h"
+#include "terrain/TerrainGrid.h"
 #include "tests/showcase/ShowcaseSuite.h"
 #include "tests/support/TourView.h"
 #include "traffic/RoadObstructionClass.h"
@@ -53,7 +55,8 @@ struct Look {
     bool night;
 };
 
-// The crossing, the road works, the clouds and, at night, the moon, each in view in one of the looks.
+// The crossing, the road works, the car park's patch of ground, the clouds and, at night, the moon, each
+// in view in one of the looks.
 class Snapshots : public ShowcaseSuite {
 protected:
     void SetUp() override {
@@ -74,6 +77,7 @@ protected:
         looks = {
             {"the crossing", project->cameraPositions[1].eye, project->cameraPositions[1].viewPoint, false},
             {"the road works", {725, 112, 725, 1}, {725, 100, 695, 1}, false},
+            {"the car park's ground", {410, 250, 1000, 1}, {410, 90, 840, 1}, false},
             {"the clouds", {720, 150, 820, 1}, {720, 500, 520, 1}, false},
             {"the night sky", {720, 150, 820, 1}, {720, float(150 + 1000 * std::tan(up)), -180, 1}, true},
         };
@@ -123,6 +127,7 @@ TEST_F(Snapshots, ASecondSnapshotDrawsWhatTheFirstDrew) {
     EXPECT_NE(project->sky->layer1List, 0u) << "the clouds were drawn from their lists";
     EXPECT_NE(project->moon->sphereList, 0u) << "and the moon from its";
     EXPECT_NE(project->GetRoad(1)->GetObstruction(1)->displayList, 0);
+    EXPECT_NE(project->terrain->Cell(42, 85)->displayList, 0) << "a cell under the patch";
 }
 
 // Beside the program's view, whose lists the snapshot's context does not hold: the snapshot draws what
