@@ -61,6 +61,7 @@ class Snapshots : public ShowcaseSuite {
 protected:
     void SetUp() override {
         ShowcaseSuite::SetUp();
+        switches = DisplaySwitches;
         if (!TEglSurface::Available()) GTEST_SKIP() << "no EGL surfaceless display";
 #ifdef __SANITIZE_ADDRESS__
         GTEST_SKIP() << "drawing only: not under the sanitizers";
@@ -68,7 +69,6 @@ protected:
         ASSERT_GT(project->intersections->GetCount(), 0);
         ASSERT_NE(project->GetRoad(1)->GetObstruction(1), nullptr);
         ASSERT_NE(project->sky, nullptr);
-        switches = DisplaySwitches;
         SetViewerStartSwitches();
         DisplaySwitches[_Clouds] = true;
         DisplaySwitches[_Moon] = true;
