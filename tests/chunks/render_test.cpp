@@ -735,6 +735,45 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
     EXPECT_EQ(allBlocks, 9);
 }
 
+// A chunk's textures are checked once while nothing they depend on changes; a texture that gives up its
+// name, a section that takes a new texture, and a new context are each seen in the next frame.
+TEST_F(Render, ChunkTexturesAreCheckedAgainOnlyAfterAChange) {
+    Scene({StraightAcross()});
+    const std::vector<uint32_t> first = picture();
+    // The ground's own uploads in the first frame count as a change.
+    EXPECT_EQ(picture(), first);
+    EXPECT_EQ(picture(), first);
+    EXPECT_EQ(project->drawnTexturesChecked, 0) << "nothing changed";
+
+    grey->ReleaseGLTexture(*view);
+    ASSERT_FALSE(grey->IsUploadedTo(*view));
+    picture();
+    EXPECT_GT(project->drawnTexturesChecked, 0);
+    EXPECT_TRUE(grey->IsUploadedTo(*view)) << "released";
+
+    const std::unique_ptr<TextureClass> blue = test_support::SolidTexture(0xFF2040E0);
+    SectionClass& section = *project->Sections(1);
+    for (SectionDetailType* d : {&section.leftDetails, &section.rightDetails})
+        d->itemTextures[2] = d->itemTextures[4] = blue.get();
+    project->roadsRebuildPending = true;
+    const std::vector<uint32_t> blueLines = picture();
+    EXPECT_TRUE(blue->IsUploadedTo(*view)) << "a section's new texture";
+    EXPECT_NE(blueLines, first);
+    EXPECT_EQ(picture(), blueLines);
+    EXPECT_EQ(project->drawnTexturesChecked, 0);
+
+    view->MakeCurrent(false);
+    view = test_support::MakeFlatLitView(W, H);
+    EXPECT_EQ(picture(), blueLines) << "a new context";
+    EXPECT_TRUE(blue->IsUploadedTo(*view));
+    EXPECT_TRUE(white->IsUploadedTo(*view));
+    // The section's textures go before the scene.
+    for (SectionDetailType* d : {&section.leftDetails, &section.rightDetails})
+        d->itemTextures[2] = d->itemTextures[4] = grey.get();
+    project->roadsRebuildPending = true;
+    picture();
+}
+
 // A block of the lists that shows only its first column (or, apart, its first row) is drawn for it.
 TEST_F(Render, GroundListsDrawABlockThatShowsOnlyItsFirstColumnOrRow) {
     // 8 m cells: column (row) 11, the second block's first, lies from 80 to 88 m.
