@@ -123,6 +123,8 @@ public:
         bool alongZ = false;
         std::vector<uint32_t> order;
         std::vector<float> keys;
+        // For the plan crossings.
+        PlanRuns runs;
     };
     NearIndex MakeNearIndex();
     // Whether the paths' plan boxes lie too far apart for any two of their points to be near.

@@ -166,7 +166,7 @@ void IntersectionDriveBaseClass::BuildRelations(const RelationsMemo* reuse, Rela
                         pair.touching = known->touching;
                         pair.side = known->side;
                     } else {
-                        p.FindIntersections2D(q, crossings, pair.side);
+                        p.FindIntersections2D(q, nearOf(i).runs, nearOf(j).runs, crossings, pair.side);
                         pair.cross = !crossings.empty();
                         // Paths that pass too near to share the road relate as crossing ones do.
                         pair.touching = !pair.cross && !pair.sharedEnd &&

@@ -241,7 +241,10 @@ IntersectionDrivepathClass::NearIndex IntersectionDrivepathClass::MakeNearIndex(
     index.order.resize(n > 0 ? n - 1 : 0);
     for (size_t j = 1; j < n; ++j)
         index.order[j - 1] = uint32_t(j);
-    if (!index.finite) return index;
+    if (!index.finite) {
+        index.runs = MakePlanRuns();
+        return index;
+    }
     index.alongZ = index.z1 - index.z0 > index.x1 - index.x0;
     const auto key = [&](uint32_t j) { return index.alongZ ? drawpoints[j].point.z : drawpoints[j].point.x; };
     std::stable_sort(index.order.begin(), index.order.end(),
@@ -249,6 +252,7 @@ IntersectionDrivepathClass::NearIndex IntersectionDrivepathClass::MakeNearIndex(
     index.keys.reserve(index.order.size());
     for (const uint32_t j : index.order)
         index.keys.push_back(key(j));
+    index.runs = MakePlanRuns();
     return index;
 }
 

@@ -59,26 +59,28 @@ PlanBox BoxOf(const TSurfaceTriangle& t) {
     return box;
 }
 
-bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
-    const double x0 = std::min({c0.x, c1.x, c2.x}), x1 = std::max({c0.x, c1.x, c2.x});
-    const double z0 = std::min({c0.y, c1.y, c2.y}), z1 = std::max({c0.y, c1.y, c2.y});
-    if (p.x < x0 || p.x > x1 || p.y < z0 || p.y > z1) return true;
+OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
+    x0_ = std::min({c0.x, c1.x, c2.x}), x1_ = std::max({c0.x, c1.x, c2.x});
+    z0_ = std::min({c0.y, c1.y, c2.y}), z1_ = std::max({c0.y, c1.y, c2.y});
     // Within the box every corner is nearer than its width and depth together. A point that far
     // beyond an edge, by a share far above the angle sum's tolerance and rounding, misses it by the
     // angle sum too; the third corner must stand clear of the edge's line for its side to be sure.
-    const double reach = (x1 - x0) + (z1 - z0);
+    const double reach = (x1_ - x0_) + (z1_ - z0_);
     const TPoint2D* c[3] = {&c0, &c1, &c2};
     for (int i = 0; i < 3; ++i) {
         const TPoint2D &a = *c[i], &b = *c[(i + 1) % 3], &o = *c[(i + 2) % 3];
         const double ex = b.x - a.x, ez = b.y - a.y;
         const double length = std::sqrt(ex * ex + ez * ez);
-        const double point = ex * (p.y - a.y) - ez * (p.x - a.x);
         const double corner = ex * (o.y - a.y) - ez * (o.x - a.x);
-        if (std::fabs(corner) > 1e-9 * length * reach && std::fabs(point) > 1e-5 * length * reach &&
-            (point > 0) != (corner > 0))
-            return true;
+        if (!(std::fabs(corner) > 1e-9 * length * reach)) continue;
+        // Beyond the edge is where the point's side differs from the corner's: turning by the sign is
+        // exact, so the point counts only past the same margin on the far side.
+        edges_[edgeCount_++] = Edge{a.x, a.y, ex, ez, 1e-5 * length * reach, corner > 0 ? -1.0 : 1.0};
     }
-    return false;
+}
+
+bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
+    return OutsideTest(c0, c1, c2).ClearlyOutside(p);
 }
 
 } // namespace intersection_lane_curve
@@ -86,10 +88,20 @@ bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, c
 SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::string& what) {
     using namespace intersection_lane_curve;
     ZV_ASSERT(triangles.size() <= UINT32_MAX, "too many surface triangles to index");
+    const std::string label = what + ": " + std::to_string(triangles.size() - 1) + " surface triangles";
+    // Each box once: the passes below read them instead of the corners. A triangle with a corner that
+    // is no finite number gets a box that holds nothing and is left out.
+    memory_.AddProduct(int64_t(triangles.size()), int64_t(sizeof(Box) + sizeof(OutsideTest)), label);
+    boxes_.assign(triangles.size(), Box{INFINITY, -INFINITY, INFINITY, -INFINITY});
+    outside_.resize(triangles.size());
+    const auto indexed = [](const Box& b) { return b.x0 <= b.x1; };
     bool any = false;
     for (size_t t = 1; t < triangles.size(); ++t) {
         const PlanBox b = BoxOf(triangles[t]);
         if (!b.finite) continue;
+        boxes_[t] = Box{float(b.x0), float(b.x1), float(b.z0), float(b.z1)};
+        const auto& c = triangles[t].Points;
+        outside_[t] = OutsideTest({c[0].x, c[0].z}, {c[1].x, c[1].z}, {c[2].x, c[2].z});
         if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;
         x0_ = std::min(x0_, b.x0), x1_ = std::max(x1_, b.x1);
         z0_ = std::min(z0_, b.z0), z1_ = std::max(z1_, b.z1);
@@ -104,22 +116,20 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
         int32_t i0, i1, j0, j1;
         int64_t Cells() const { return int64_t(i1 - i0 + 1) * (j1 - j0 + 1); }
     };
-    const auto span = [&](const PlanBox& b) {
+    const auto span = [&](const Box& b) {
         return Span{Cell(b.x0, x0_, sx_), Cell(b.x1, x0_, sx_), Cell(b.z0, z0_, sz_), Cell(b.z1, z0_, sz_)};
     };
     const size_t cells = size_t(side) * size_t(side);
     int64_t entries = 0, large = 0;
     for (size_t t = 1; t < triangles.size(); ++t) {
-        const PlanBox b = BoxOf(triangles[t]);
-        if (!b.finite) continue;
-        const int64_t n = span(b).Cells();
+        if (!indexed(boxes_[t])) continue;
+        const int64_t n = span(boxes_[t]).Cells();
         if (n > kLargeCells)
             ++large;
         else
             entries += n;
     }
-    memory_.AddProduct(int64_t(cells) + 1 + entries + large, int64_t(sizeof(uint32_t)),
-                       what + ": " + std::to_string(triangles.size() - 1) + " surface triangles");
+    memory_.AddProduct(int64_t(cells) + 1 + entries + large, int64_t(sizeof(uint32_t)), label);
     cellStart_.assign(cells + 1, 0);
     entries_.resize(size_t(entries));
     large_.reserve(size_t(large));
@@ -131,19 +141,19 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
                 f(size_t(j) * size_t(side) + size_t(i));
     };
     for (size_t t = 1; t < triangles.size(); ++t) {
-        const PlanBox b = BoxOf(triangles[t]);
-        if (!b.finite || span(b).Cells() > kLargeCells) continue;
-        forEachCell(span(b), [&](size_t c) { ++cellStart_[c + 1]; });
+        if (!indexed(boxes_[t])) continue;
+        const Span s = span(boxes_[t]);
+        if (s.Cells() <= kLargeCells) forEachCell(s, [&](size_t c) { ++cellStart_[c + 1]; });
     }
     for (size_t c = 1; c <= cells; ++c)
         cellStart_[c] += cellStart_[c - 1];
     for (size_t t = 1; t < triangles.size(); ++t) {
-        const PlanBox b = BoxOf(triangles[t]);
-        if (!b.finite) continue;
-        if (span(b).Cells() > kLargeCells)
+        if (!indexed(boxes_[t])) continue;
+        const Span s = span(boxes_[t]);
+        if (s.Cells() > kLargeCells)
             large_.push_back(uint32_t(t));
         else
-            forEachCell(span(b), [&](size_t c) { entries_[cellStart_[c]++] = uint32_t(t); });
+            forEachCell(s, [&](size_t c) { entries_[cellStart_[c]++] = uint32_t(t); });
     }
     for (size_t c = cells; c > 0; --c)
         cellStart_[c] = cellStart_[c - 1];
@@ -300,8 +310,7 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             const ZvPointType& c2 = triangles[t].Points[2];
             const TPoint2D q{p.x, p.z}, d0{c0.x, c0.z}, d1{c1.x, c1.z}, d2{c2.x, c2.z};
             // The cheap test first: most candidates lie well apart from the point.
-            if (intersection_lane_curve::ClearlyOutside(q, d0, d1, d2) || !PointInTriangle2D(q, d0, d1, d2))
-                return false;
+            if (index.ClearlyOutside(t, q) || !PointInTriangle2D(q, d0, d1, d2)) return false;
             const float a = SignedPlanArea(c0, c1, c2);
             // A triangle without plan area cannot place a height.
             if (a == 0) return true;

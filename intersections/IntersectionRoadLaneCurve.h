@@ -9,7 +9,32 @@
 
 namespace intersection_lane_curve {
 // Whether a plan point lies so far outside a triangle that the angle-sum test cannot hold it: it
-// never answers true where that test finds the point inside.
+// never answers true where that test finds the point inside. What it needs of the triangle is worked
+// out once, for every point tried against it.
+class OutsideTest {
+public:
+    OutsideTest() = default;
+    OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2);
+    bool ClearlyOutside(const TPoint2D& p) const {
+        if (p.x < x0_ || p.x > x1_ || p.y < z0_ || p.y > z1_) return true;
+        for (int32_t i = 0; i < edgeCount_; ++i) {
+            const Edge& e = edges_[i];
+            // The point's side of the edge, turned so that the far side from the third corner counts up.
+            const double point = e.sign * (e.ex * (p.y - e.az) - e.ez * (p.x - e.ax));
+            if (point > e.limit) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Edge {
+        double ax, az, ex, ez, limit, sign;
+    };
+    double x0_ = 0, x1_ = 0, z0_ = 0, z1_ = 0;
+    Edge edges_[3] = {};
+    int32_t edgeCount_ = 0;
+};
+
 bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2);
 } // namespace intersection_lane_curve
 
@@ -21,9 +46,9 @@ public:
     // what names the surface in the budget's refusal.
     SurfacePlanIndex(const TTrianglesArray& triangles, const std::string& what);
 
-    // Calls visit(t) for the triangles whose box may hold the plan point, in list order, until it
-    // returns true. A point outside a triangle's box is never inside it, so the first holder found is
-    // the first of the whole list.
+    // Calls visit(t) for the triangles whose box holds the plan point, in list order, until it returns
+    // true. A point outside a triangle's box is never inside it, so the first holder found is the first
+    // of the whole list.
     template <class Visit> void ForEachCandidate(double x, double z, Visit&& visit) const {
         if (side_ == 0 || !(x >= x0_ && x <= x1_ && z >= z0_ && z <= z1_)) return;
         const size_t cell = size_t(Cell(z, z0_, sz_)) * size_t(side_) + size_t(Cell(x, x0_, sx_));
@@ -33,9 +58,16 @@ public:
         const uint32_t* const bEnd = b + large_.size();
         while (a != aEnd || b != bEnd) {
             const uint32_t t = (b == bEnd || (a != aEnd && *a < *b)) ? *a++ : *b++;
+            // A cell is wider than most of its triangles: their boxes, read from one packed list, pass
+            // most of them over before their corners are read.
+            const Box& box = boxes_[t];
+            if (x < box.x0 || x > box.x1 || z < box.z0 || z > box.z1) continue;
             if (visit(size_t(t))) return;
         }
     }
+
+    // The cheap test of triangle t, one the index holds.
+    bool ClearlyOutside(size_t t, const TPoint2D& p) const { return outside_[t].ClearlyOutside(p); }
 
     // What the index holds in the scene's budget.
     int64_t HeldBytes() const { return memory_.Bytes(); }
@@ -44,6 +76,11 @@ private:
     // Monotone in v, so a value inside a box falls in one of the box's cells.
     int32_t Cell(double v, double origin, double scale) const;
 
+    // Corners are floats, so their least and greatest are exact as floats.
+    struct Box {
+        float x0, x1, z0, z1;
+    };
+
     double x0_ = 0, x1_ = 0, z0_ = 0, z1_ = 0, sx_ = 0, sz_ = 0;
     int32_t side_ = 0;
     // Each cell's triangles are entries_[cellStart_[c], cellStart_[c + 1]).
@@ -51,6 +88,9 @@ private:
     std::vector<uint32_t> entries_;
     // Triangles whose box spans many cells are listed once here instead of in every cell.
     std::vector<uint32_t> large_;
+    // By triangle number, for the indexed triangles only.
+    std::vector<Box> boxes_;
+    std::vector<intersection_lane_curve::OutsideTest> outside_;
     SceneMemoryHold memory_;
 };
 

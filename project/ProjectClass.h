@@ -551,6 +551,11 @@ public:
     void UploadTextures(TZvOpenGL& view, bool full);
     // The textures of the visible road chunks and ground cells, which no category pass marks used.
     void UploadDrawnTextures(TZvOpenGL& view);
+    // A chunk found with its textures up is not checked again until a texture takes or gives up a
+    // name or another context draws: the context and name count of the last check, and their number.
+    uint64_t drawnTexturesContext = 0, drawnTexturesNames = 0, drawnTexturesGeneration = 1;
+    // Chunks whose textures the last frame checked.
+    int32_t drawnTexturesChecked = 0;
     void ShareOffscreenTextures(TZvOpenGL& view);
     void ClearAndSetLights(TZvOpenGL& view);
     // Stamps a new frame, builds pending road chunks, and culls every list against the frustum.

@@ -122,29 +122,54 @@ void ProjectClass::UploadDrawnTextures(TZvOpenGL& view) {
     // Chunks draw with the sections' textures, whichever category holds them, and nothing marks those
     // used: they are uploaded once the visibility pass has found them. A chunk whose texture is not up
     // would draw with whatever texture was bound last. The ground uploads its own as it draws.
+    // A chunk's textures are fixed when it is built; one that had them all up stays so until some
+    // texture gives up its name (every release counts) or the view draws in another context.
+    if (drawnTexturesContext != view.ContextId() || drawnTexturesNames != TextureClass::NameChanges()) {
+        drawnTexturesContext = view.ContextId();
+        ++drawnTexturesGeneration;
+    }
+    drawnTexturesChecked = 0;
+    auto allUp = [&](RoadChunkClass& chunk, const auto& check) {
+        if (chunk.texturesUpIn == drawnTexturesGeneration) return;
+        ++drawnTexturesChecked;
+        bool up = true;
+        check([&](TextureClass* texture, int32_t mode) {
+            EnsureTextureUploaded(view, texture, mode);
+            up = up && (!texture || texture->IsUploadedTo(view));
+        });
+        // A failed upload is tried again next frame.
+        if (up) chunk.texturesUpIn = drawnTexturesGeneration;
+    };
     for (int32_t i = 1; i <= GetRoadCount(); ++i)
         for (int32_t c = 1; c <= GetRoad(i)->ChunkCount(); ++c) {
-            const RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
+            RoadChunkClass& chunk = *GetRoad(i)->chunks[size_t(c)];
             if (!chunk.visible) continue;
-            for (const QuadArrayType* list : {&chunk.quads, &chunk.decals})
-                for (size_t q = 1; q < list->size(); ++q) {
-                    const QuadType& quad = (*list)[q];
-                    EnsureTextureUploaded(view, quad.texture,
-                                          quad.alphaTested || list == &chunk.decals ? umAutoTransparent
-                                                                                    : umPlain);
-                }
-            for (size_t p = 1; p < chunk.polygons.size(); ++p)
-                EnsureTextureUploaded(view, chunk.polygons[p].texture, umPlain);
+            allUp(chunk, [&](const auto& ensure) {
+                for (const QuadArrayType* list : {&chunk.quads, &chunk.decals})
+                    for (size_t q = 1; q < list->size(); ++q) {
+                        const QuadType& quad = (*list)[q];
+                        ensure(quad.texture,
+                               quad.alphaTested || list == &chunk.decals ? umAutoTransparent : umPlain);
+                    }
+                for (size_t p = 1; p < chunk.polygons.size(); ++p)
+                    ensure(chunk.polygons[p].texture, umPlain);
+            });
         }
     // A river's picture is marked only in the view that was the main one when the scene opened; any
     // other view drawing the water gets it here, as the pass would have uploaded it.
-    if (!rivers) return;
-    const int32_t riverMode = TextureCategory(RiverTextureCategory).UploadMode;
-    for (int32_t i = 1; i <= rivers->Count(); ++i)
-        for (const auto& chunk : rivers->Items(i)->chunks)
-            if (chunk && chunk->visible)
-                for (size_t q = 1; q < chunk->quads.size(); ++q)
-                    EnsureTextureUploaded(view, chunk->quads[q].texture, riverMode);
+    if (rivers) {
+        const int32_t riverMode = TextureCategory(RiverTextureCategory).UploadMode;
+        for (int32_t i = 1; i <= rivers->Count(); ++i)
+            for (const auto& chunk : rivers->Items(i)->chunks)
+                if (chunk && chunk->visible)
+                    allUp(*chunk, [&](const auto& ensure) {
+                        for (size_t q = 1; q < chunk->quads.size(); ++q)
+                            ensure(chunk->quads[q].texture, riverMode);
+                    });
+    }
+    // The uploads above moved the name count only for textures now up, or for failures whose chunks
+    // stay unmarked.
+    drawnTexturesNames = TextureClass::NameChanges();
 }
 
 void ProjectClass::ShareOffscreenTextures(TZvOpenGL& view) {

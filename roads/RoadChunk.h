@@ -31,6 +31,8 @@ public:
     RoadClass* road = nullptr; // nullptr for river chunks
     int32_t firstModel = 0;
     int32_t lastModel = 0;
+    // The generation of the project's texture check in which every texture of the chunk was up.
+    uint64_t texturesUpIn = 0;
 
     void MarkVisible(TZvOpenGL* view) override;
     void Draw(TZvOpenGL& view);

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/helpers/DisplaySwitches.h"
@@ -74,7 +75,7 @@ int32_t GroundListCache::BlockIndex(const TerrainClass&, int32_t column, int32_t
     return bx * blocksZ_ + bz;
 }
 
-void GroundListCache::MarkVisible(const TerrainClass& terrain, const TerrainGridClass& cell) {
+void GroundListCache::FitGrid() {
     const int32_t bx = (GridSizeX + BlockCells - 1) / BlockCells,
                   bz = (GridSizeZ + BlockCells - 1) / BlockCells;
     if (bx != blocksX_ || bz != blocksZ_) {
@@ -83,7 +84,83 @@ void GroundListCache::MarkVisible(const TerrainClass& terrain, const TerrainGrid
         blocksX_ = bx;
         blocksZ_ = bz;
         visibleStamp_.assign(size_t(bx) * size_t(bz), 0);
+        spheres_.clear();
     }
+}
+
+void GroundListCache::UpdateBlockSpheres(const TerrainClass& terrain) {
+    if (spheres_.size() == visibleStamp_.size() && spheresGround_ == terrain.GroundChanges() &&
+        spheresCulling_ == terrain.CullingChanges())
+        return;
+    spheresGround_ = terrain.GroundChanges();
+    spheresCulling_ = terrain.CullingChanges();
+    // Only the cells the hierarchy holds: the walk never finds any other.
+    std::vector<std::pair<int32_t, const TerrainGridClass*>> cells;
+    auto walk = [&](auto& self, const VisibleClass* node) -> void {
+        if (node->HasChildren()) {
+            for (size_t i = 1; i < node->Children.size(); ++i)
+                if (node->Children[i]) self(self, node->Children[i]);
+            return;
+        }
+        const auto* cell = dynamic_cast<const TerrainGridClass*>(node);
+        // A cell without triangles has a negative radius: every plane culls it.
+        if (!cell || !(cell->Radius >= 0)) return;
+        const int32_t b = BlockIndex(terrain, cell->column, cell->row);
+        if (b >= 0) cells.emplace_back(b, cell);
+    };
+    for (size_t i = 1; i < terrain.cullingBlocks.size(); ++i)
+        if (terrain.cullingBlocks[i]) walk(walk, terrain.cullingBlocks[i]);
+    struct Box {
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    };
+    std::vector<Box> boxes(visibleStamp_.size());
+    for (const auto& [b, cell] : cells) {
+        Box& box = boxes[size_t(b)];
+        const double c[3] = {cell->Centre.x, cell->Centre.y, cell->Centre.z};
+        for (int k = 0; k < 3; ++k) {
+            box.lo[k] = std::min(box.lo[k], c[k] - cell->Radius);
+            box.hi[k] = std::max(box.hi[k], c[k] + cell->Radius);
+        }
+    }
+    spheres_.assign(visibleStamp_.size(), Sphere{});
+    std::vector<double> centres(3 * boxes.size());
+    for (size_t b = 0; b < boxes.size(); ++b)
+        for (int k = 0; k < 3; ++k)
+            centres[3 * b + size_t(k)] = boxes[b].lo[k] + (boxes[b].hi[k] - boxes[b].lo[k]) / 2;
+    for (const auto& [b, cell] : cells) {
+        const double* c = &centres[3 * size_t(b)];
+        const double dx = cell->Centre.x - c[0], dy = cell->Centre.y - c[1], dz = cell->Centre.z - c[2];
+        Sphere& s = spheres_[size_t(b)];
+        s.radius = std::max(s.radius, std::sqrt(dx * dx + dy * dy + dz * dz) + cell->Radius);
+    }
+    for (size_t b = 0; b < spheres_.size(); ++b) {
+        Sphere& s = spheres_[b];
+        if (s.radius < 0) continue;
+        const double* c = &centres[3 * b];
+        // The float centre moves by rounding: the radius takes that in, and a hair more, so that no
+        // cell's sphere reaches outside its block's.
+        const ZvPointType centre{float(c[0]), float(c[1]), float(c[2]), 1};
+        const double moved =
+            std::sqrt((centre.x - c[0]) * (centre.x - c[0]) + (centre.y - c[1]) * (centre.y - c[1]) +
+                      (centre.z - c[2]) * (centre.z - c[2]));
+        s.centre = centre;
+        s.radius = (s.radius + moved) * (1 + 1e-9) + 1e-6;
+    }
+}
+
+void GroundListCache::MarkBlocksInView(const TerrainClass& terrain, const FrustumType& planes) {
+    FitGrid();
+    UpdateBlockSpheres(terrain);
+    for (size_t b = 0; b < spheres_.size(); ++b)
+        if (spheres_[b].radius >= 0 && FrustumSide(planes, spheres_[b].centre, spheres_[b].radius) >= 0 &&
+            visibleStamp_[b] != stamp_) {
+            visibleStamp_[b] = stamp_;
+            visible_.push_back(int32_t(b));
+        }
+}
+
+void GroundListCache::MarkVisible(const TerrainClass& terrain, const TerrainGridClass& cell) {
+    FitGrid();
     const int32_t b = BlockIndex(terrain, cell.column, cell.row);
     if (b < 0 || visibleStamp_[size_t(b)] == stamp_) return;
     visibleStamp_[size_t(b)] = stamp_;

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/objectmodel/Visible.h"
+
 class TerrainClass;
 class TerrainGridClass;
 class TZvOpenGL;
@@ -24,12 +26,16 @@ public:
     void ClearVisible();
     // The cell's block is drawn this frame.
     void MarkVisible(const TerrainClass& terrain, const TerrainGridClass& cell);
+    // Marks the blocks whose sphere, round the culling spheres of their cells, the planes do not cull.
+    void MarkBlocksInView(const TerrainClass& terrain, const FrustumType& planes);
     // Draws the visible blocks through their lists (texturing on, material set). False, having drawn
     // nothing, where lists cannot draw what the triangles show (street maps, highlights, picking
     // names, another context): the caller then draws triangle by triangle.
     bool Draw(TZvOpenGL& view, TerrainClass& terrain);
     // The lists go with the context of the main view.
     void Release();
+    // Blocks the last walk or cull marked for drawing.
+    int32_t VisibleBlockCount() const { return static_cast<int32_t>(visible_.size()); }
     // Blocks whose digest the last Draw took again.
     int32_t BlocksCheckedLastFrame() const { return checkedLastFrame_; }
 
@@ -48,6 +54,9 @@ private:
         bool operator==(const State&) const = default;
     };
     int32_t BlockIndex(const TerrainClass& terrain, int32_t column, int32_t row) const;
+    // Sizes the blocks to the grid; a new grid's count must fit.
+    void FitGrid();
+    void UpdateBlockSpheres(const TerrainClass& terrain);
     // False when a triangle of the block needs more than a list holds.
     bool Digest(TZvOpenGL& view, TerrainClass& terrain, int32_t block, uint64_t& digest) const;
     void Compile(TZvOpenGL& view, TerrainClass& terrain, int32_t block) const;
@@ -65,4 +74,12 @@ private:
     uint32_t firstList_ = 0;
     uint64_t context_ = 0;
     int32_t blocksX_ = 0, blocksZ_ = 0;
+    // Each block's sphere (a negative radius: no cell of the culling hierarchy), and the ground and
+    // hierarchy it was taken from.
+    struct Sphere {
+        ZvPointType centre;
+        double radius = -1;
+    };
+    std::vector<Sphere> spheres_;
+    uint64_t spheresGround_ = 0, spheresCulling_ = 0;
 };

@@ -253,6 +253,7 @@ void TerrainClass::FreeCullingBlocks() {
         delete cullingBlocks[b];
     }
     cullingBlocks.assign(1, nullptr);
+    ++cullingChanges_;
 }
 
 void TerrainClass::ClearBatches() {
@@ -263,6 +264,7 @@ void TerrainClass::ClearBatches() {
     listBatch.assign(1, 0);
     visibleCells.clear();
     batchesFilled = false;
+    cellsWalked_ = true;
     groundLists.ClearVisible();
 }
 
@@ -381,6 +383,7 @@ void TerrainClass::BuildCullingTree() {
 void TerrainClass::UpdateCullingBounds() {
     for (size_t b = 1; b < cullingBlocks.size(); ++b)
         cullingBlocks[b]->UpdateBounds();
+    ++cullingChanges_;
 }
 
 void TerrainClass::ResetAllCells() {

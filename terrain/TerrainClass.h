@@ -158,6 +158,8 @@ public:
     void AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell);
     // Sorts the visible cells' triangles into the batches, once a walk, and uploads their textures.
     void FillBatches(TZvOpenGL& view);
+    // The cells the last walk found with base triangles to draw; none when the lists drew the frame.
+    int32_t VisibleCellCount() const { return static_cast<int32_t>(visibleCells.size()); }
     void Draw(TZvOpenGL& view);
     void DrawTransparent(TZvOpenGL& view);
     int32_t BatchCount() const { return static_cast<int32_t>(batchTextures.size()) - 1; }
@@ -207,6 +209,8 @@ public:
     // changes; whoever writes a triangle's or a cell's fields directly notes it too.
     void NoteGroundChanged() { ++groundChanges_; }
     uint64_t GroundChanges() const { return groundChanges_; }
+    // Moves whenever the culling hierarchy is made, freed or given new bounds.
+    uint64_t CullingChanges() const { return cullingChanges_; }
     // A base list or a corner's plan position changed after the build; queries then check every cell's
     // list and its corners.
     void NoteBaseListChanged() { basePristine_ = false; }
@@ -275,6 +279,18 @@ private:
     double patchReach_ = 0;
     // Written on the user-interface thread only, like the fields it stands for.
     uint64_t groundChanges_ = 1;
+    uint64_t cullingChanges_ = 1;
+    // A frame the ground's lists may draw culls their blocks and walks only the patch cells; the walk
+    // of every cell waits until something asks for batches, against the planes it would have seen.
+    bool cellsWalked_ = true;
+    FrustumType walkPlanes_{};
+    // The culling hierarchy's path (top block first) to each patch cell, in the walk's order, and
+    // the ground and hierarchy they were taken from.
+    std::vector<VisibleClass*> patchPathNodes_;
+    std::vector<std::pair<uint32_t, uint32_t>> patchPaths_;
+    uint64_t patchPathsGround_ = 0, patchPathsCulling_ = 0;
+    void MarkVisiblePatchCells(TZvOpenGL* view);
+    void WalkAllCells(TZvOpenGL* view);
     // The arena's height records and its size; none without cells.
     HeightRecord* heights_ = nullptr;
     int32_t heightColumns_ = 0, heightRows_ = 0;

@@ -58,8 +58,59 @@ void EnsureTextureUploaded(TZvOpenGL& view, TextureClass* texture, int32_t mode)
 
 void TerrainClass::CollectVisibleCells(TZvOpenGL* view) {
     ClearBatches();
+    if (view && MayUseGroundLists(*view)) {
+        // The lists draw whole blocks: a block whose sphere round its cells' spheres is in view holds
+        // every cell the walk would find, and one out of view holds none.
+        groundLists.MarkBlocksInView(*this, FrustumPlanes);
+        MarkVisiblePatchCells(view);
+        walkPlanes_ = FrustumPlanes;
+        cellsWalked_ = false;
+        return;
+    }
     for (size_t i = 1; i < cullingBlocks.size(); ++i)
         if (cullingBlocks[i]) cullingBlocks[i]->CullAndMark(view);
+}
+
+void TerrainClass::WalkAllCells(TZvOpenGL* view) {
+    cellsWalked_ = true;
+    // The patch cells found already are stamped with this frame and not taken twice.
+    for (size_t i = 1; i < cullingBlocks.size(); ++i)
+        if (cullingBlocks[i]) cullingBlocks[i]->CullAndMark(view, walkPlanes_);
+}
+
+void TerrainClass::MarkVisiblePatchCells(TZvOpenGL* view) {
+    if (patchPathsGround_ != GroundChanges() || patchPathsCulling_ != CullingChanges()) {
+        patchPathsGround_ = GroundChanges();
+        patchPathsCulling_ = CullingChanges();
+        patchPathNodes_.clear();
+        patchPaths_.clear();
+        std::vector<VisibleClass*> path;
+        auto walk = [&](auto& self, VisibleClass* node) -> void {
+            path.push_back(node);
+            if (node->HasChildren()) {
+                for (size_t i = 1; i < node->Children.size(); ++i)
+                    if (node->Children[i]) self(self, node->Children[i]);
+            } else if (auto* cell = dynamic_cast<TerrainGridClass*>(node); cell && cell->patchTriangles) {
+                patchPaths_.emplace_back(uint32_t(patchPathNodes_.size()), uint32_t(path.size()));
+                patchPathNodes_.insert(patchPathNodes_.end(), path.begin(), path.end());
+            }
+            path.pop_back();
+        };
+        for (size_t i = 1; i < cullingBlocks.size(); ++i)
+            if (cullingBlocks[i]) walk(walk, cullingBlocks[i]);
+    }
+    // The walk's rule along each path: out at the first node wholly outside, in at the first wholly
+    // inside or at the cell itself.
+    for (const auto& [first, count] : patchPaths_)
+        for (uint32_t k = 0; k < count; ++k) {
+            VisibleClass& node = *patchPathNodes_[first + k];
+            const int32_t side = FrustumSide(FrustumPlanes, node.Centre, node.Radius);
+            if (side < 0) break;
+            if (side > 0 || k + 1 == count) {
+                patchPathNodes_[first + count - 1]->MarkVisible(view);
+                break;
+            }
+        }
 }
 
 void TerrainClass::AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell) {
@@ -77,6 +128,7 @@ void TerrainClass::AddVisibleCell(TZvOpenGL* view, TerrainGridClass& cell) {
 }
 
 void TerrainClass::FillBatches(TZvOpenGL& view) {
+    if (!cellsWalked_) WalkAllCells(&view);
     if (batchesFilled) return;
     batchesFilled = true;
     batchCounts.assign(1, 0);

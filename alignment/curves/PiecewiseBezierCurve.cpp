@@ -671,74 +671,104 @@ void PiecewiseBezierCurveClass::AppendDrawpointsToPointArray(ZvPointArray& array
     }
 }
 
+PiecewiseBezierCurveClass::PlanRuns PiecewiseBezierCurveClass::MakePlanRuns() {
+    using Box = PlanRuns::Box;
+    constexpr int32_t kRun = PlanRuns::kRun;
+    const auto pointBox = [](const ZvPointType& p) { return Box{p.x, p.x, p.z, p.z}; };
+    PlanRuns made;
+    const int32_t count = DrawpointCount();
+    if (count < 2) return made;
+    made.whole = pointBox(drawpoints[1].point);
+    for (int32_t j = 2; j <= count; ++j) {
+        const Box b = pointBox(drawpoints[j].point);
+        made.whole = Box{std::min(made.whole.x0, b.x0), std::max(made.whole.x1, b.x1),
+                         std::min(made.whole.z0, b.z0), std::max(made.whole.z1, b.z1)};
+    }
+    // Consecutive draw points lie close, so a box around a run of segments passes most of them over at
+    // once. A run with a point that is no number keeps all its segments.
+    made.runs.reserve(size_t((count - 2) / kRun + 1));
+    for (int32_t first = 2; first <= count; first += kRun) {
+        const int32_t last = std::min(count, first + kRun - 1);
+        Box box = pointBox(drawpoints[first - 1].point);
+        bool number = true;
+        for (int32_t j = first - 1; j <= last; ++j) {
+            const ZvPointType& p = drawpoints[j].point;
+            number = number && !std::isnan(p.x) && !std::isnan(p.z);
+            box = Box{std::min(box.x0, p.x), std::max(box.x1, p.x), std::min(box.z0, p.z),
+                      std::max(box.z1, p.z)};
+        }
+        if (!number) box = Box{-INFINITY, INFINITY, -INFINITY, INFINITY};
+        made.runs.push_back(box);
+    }
+    return made;
+}
+
 void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& other,
                                                     PiecewiseBezierCurve2DIntersectionArray& crossings,
                                                     int32_t& side) {
+    const PlanRuns mine = MakePlanRuns();
+    FindIntersections2D(other, mine, &other == this ? mine : other.MakePlanRuns(), crossings, side);
+}
+
+void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& other, const PlanRuns& mine,
+                                                    const PlanRuns& theirs,
+                                                    PiecewiseBezierCurve2DIntersectionArray& crossings,
+                                                    int32_t& side) {
+    using Box = PlanRuns::Box;
+    constexpr int32_t kRun = PlanRuns::kRun;
     crossings.clear();
     side = 0;
-    int32_t n = DrawpointCount();
-    int32_t m = other.DrawpointCount();
-    // Drive paths are compared pair by pair, and most pairs, or most of their segments, lie apart:
-    // boxes pass those over with the same comparisons the segment test starts with.
-    struct PlanBox {
-        float x0, x1, z0, z1;
-        bool Apart(const PlanBox& o) const { return x1 < o.x0 || o.x1 < x0 || z1 < o.z0 || o.z1 < z0; }
-    };
-    auto segmentBox = [](const ZvPointType& p, const ZvPointType& q) {
-        return PlanBox{std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.z, q.z), std::max(p.z, q.z)};
-    };
+    const int32_t n = DrawpointCount();
+    const int32_t m = other.DrawpointCount();
     if (n < 2 || m < 2) return;
-    PlanBox otherBox = segmentBox(other.drawpoints[1].point, other.drawpoints[1].point);
-    for (int32_t j = 2; j <= m; ++j) {
-        const PlanBox b = segmentBox(other.drawpoints[j].point, other.drawpoints[j].point);
-        otherBox = PlanBox{std::min(otherBox.x0, b.x0), std::max(otherBox.x1, b.x1),
-                           std::min(otherBox.z0, b.z0), std::max(otherBox.z1, b.z1)};
-    }
-    // Consecutive draw points lie close, so a box around a run of the other's segments passes most
-    // of them over at once; the pairs left are tested in the same order. A run with a point that is
-    // no number keeps all its segments.
-    constexpr int32_t kRun = 8;
-    std::vector<PlanBox> runs;
-    runs.reserve(size_t((m - 2) / kRun + 1));
-    for (int32_t first = 2; first <= m; first += kRun) {
-        const int32_t last = std::min(m, first + kRun - 1);
-        PlanBox box = segmentBox(other.drawpoints[first - 1].point, other.drawpoints[first - 1].point);
-        bool number = true;
-        for (int32_t j = first - 1; j <= last; ++j) {
-            const ZvPointType& p = other.drawpoints[j].point;
-            number = number && !std::isnan(p.x) && !std::isnan(p.z);
-            box = PlanBox{std::min(box.x0, p.x), std::max(box.x1, p.x), std::min(box.z0, p.z),
-                          std::max(box.z1, p.z)};
-        }
-        if (!number) box = PlanBox{-INFINITY, INFINITY, -INFINITY, INFINITY};
-        runs.push_back(box);
-    }
-    for (int32_t i = 2; i <= n; ++i) {
-        const TDrawpoint &a1 = drawpoints[i - 1], &a2 = drawpoints[i];
-        const PlanBox aBox = segmentBox(a1.point, a2.point);
-        if (aBox.Apart(otherBox)) continue;
-        for (int32_t j = 2; j <= m; ++j) {
-            if ((j - 2) % kRun == 0 && aBox.Apart(runs[size_t((j - 2) / kRun)])) {
-                j += kRun - 1;
-                continue;
+    ZV_ASSERT(mine.runs.size() == size_t((n - 2) / kRun + 1) &&
+                  theirs.runs.size() == size_t((m - 2) / kRun + 1),
+              "plan runs made of other draw points");
+    // Drive paths are compared pair by pair, and most pairs, or most of their segments, lie apart:
+    // boxes pass those over with the same comparisons the segment test starts with. A run of this
+    // curve's segments is paired only with the other's runs its box meets, and the pairs left are
+    // tested in the same order.
+    auto segmentBox = [](const ZvPointType& p, const ZvPointType& q) {
+        return Box{std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.z, q.z), std::max(p.z, q.z)};
+    };
+    const Box& otherBox = theirs.whole;
+    const std::vector<Box>& runs = theirs.runs;
+    std::vector<int32_t> meeting;
+    meeting.reserve(runs.size());
+    for (int32_t first = 2; first <= n; first += kRun) {
+        // A segment's box lies within its run's, so a run apart from a box has every segment apart too.
+        const Box& own = mine.runs[size_t((first - 2) / kRun)];
+        if (own.Apart(otherBox)) continue;
+        meeting.clear();
+        for (size_t r = 0; r < runs.size(); ++r)
+            if (!own.Apart(runs[r])) meeting.push_back(int32_t(r));
+        if (meeting.empty()) continue;
+        for (int32_t i = first; i <= std::min(n, first + kRun - 1); ++i) {
+            const TDrawpoint &a1 = drawpoints[i - 1], &a2 = drawpoints[i];
+            const Box aBox = segmentBox(a1.point, a2.point);
+            if (aBox.Apart(otherBox)) continue;
+            for (const int32_t r : meeting) {
+                if (aBox.Apart(runs[size_t(r)])) continue;
+                for (int32_t j = 2 + r * kRun; j <= std::min(m, 1 + (r + 1) * kRun); ++j) {
+                    const TDrawpoint &b1 = other.drawpoints[j - 1], &b2 = other.drawpoints[j];
+                    if (aBox.Apart(segmentBox(b1.point, b2.point))) continue;
+                    ZvPointType x{0, 0, 0, 1};
+                    if (!SegmentIntersectionXZ(a1.point, a2.point, b1.point, b2.point, x)) continue;
+                    double dThis = a1.planDistance + PlanDistance(a1.point, x);
+                    double dOther = b1.planDistance + PlanDistance(b1.point, x);
+                    bool listed = std::any_of(crossings.begin(), crossings.end(), [&](const auto& c) {
+                        return std::fabs(c.distanceOnThis - dThis) <= 0.1 &&
+                               std::fabs(c.distanceOnOther - dOther) <= 0.1;
+                    });
+                    if (listed) continue;
+                    if (crossings.empty()) {
+                        double dx = double(a2.point.x) - a1.point.x, dz = double(a2.point.z) - a1.point.z;
+                        double ex = double(b2.point.x) - b1.point.x, ez = double(b2.point.z) - b1.point.z;
+                        if (dz * ex - dx * ez <= 0) side = 1;
+                    }
+                    crossings.push_back({GetPointAt(dThis), other.GetPointAt(dOther), dThis, dOther});
+                }
             }
-            const TDrawpoint &b1 = other.drawpoints[j - 1], &b2 = other.drawpoints[j];
-            if (aBox.Apart(segmentBox(b1.point, b2.point))) continue;
-            ZvPointType x{0, 0, 0, 1};
-            if (!SegmentIntersectionXZ(a1.point, a2.point, b1.point, b2.point, x)) continue;
-            double dThis = a1.planDistance + PlanDistance(a1.point, x);
-            double dOther = b1.planDistance + PlanDistance(b1.point, x);
-            bool listed = std::any_of(crossings.begin(), crossings.end(), [&](const auto& c) {
-                return std::fabs(c.distanceOnThis - dThis) <= 0.1 &&
-                       std::fabs(c.distanceOnOther - dOther) <= 0.1;
-            });
-            if (listed) continue;
-            if (crossings.empty()) {
-                double dx = double(a2.point.x) - a1.point.x, dz = double(a2.point.z) - a1.point.z;
-                double ex = double(b2.point.x) - b1.point.x, ez = double(b2.point.z) - b1.point.z;
-                if (dz * ex - dx * ez <= 0) side = 1;
-            }
-            crossings.push_back({GetPointAt(dThis), other.GetPointAt(dOther), dThis, dOther});
         }
     }
 }

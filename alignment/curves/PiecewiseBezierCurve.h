@@ -136,6 +136,21 @@ public:
     void AppendDrawpointsToPointArray(ZvPointArray& array, bool flip);
     void FindIntersections2D(PiecewiseBezierCurveClass& other,
                              PiecewiseBezierCurve2DIntersectionArray& crossings, int32_t& side);
+    // The plan boxes of the draw points, whole and by runs of consecutive segments: made once for a
+    // curve compared with many, while its draw points stay as they are.
+    struct PlanRuns {
+        struct Box {
+            float x0, x1, z0, z1;
+            bool Apart(const Box& o) const { return x1 < o.x0 || o.x1 < x0 || z1 < o.z0 || o.z1 < z0; }
+        };
+        static constexpr int32_t kRun = 8;
+        Box whole{};
+        std::vector<Box> runs;
+    };
+    PlanRuns MakePlanRuns();
+    // The same crossings, from the runs of both curves' present draw points.
+    void FindIntersections2D(PiecewiseBezierCurveClass& other, const PlanRuns& mine, const PlanRuns& theirs,
+                             PiecewiseBezierCurve2DIntersectionArray& crossings, int32_t& side);
 
     // Evaluation of piece k at t.
     ZvPointType PiecePoint(int32_t k, double t) const;

@@ -21,7 +21,8 @@ void SetFrustumMatrices(const double projection[16], const double modelView[16])
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             double s = 0;
-            for (int k = 0; k < 4; ++k) s += projection[k * 4 + r] * modelView[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                s += projection[k * 4 + r] * modelView[c * 4 + k];
             clip[r][c] = s;
         }
     auto plane = [&](int row, double sign) {
@@ -99,19 +100,29 @@ void VisibleClass::UpdateBounds() {
     Radius = maxDistance + maxRadius;
 }
 
-void VisibleClass::CullAndMark(TZvOpenGL* view) {
+int32_t FrustumSide(const FrustumType& planes, const ZvPointType& centre, double radius) {
     int inside = 0;
-    for (const auto& p : FrustumPlanes) {
-        double d = PlaneValue(p, Centre);
-        if (d <= -Radius) return;
-        if (d > Radius) ++inside;
+    for (const auto& p : planes) {
+        double d = PlaneValue(p, centre);
+        if (d <= -radius) return -1;
+        if (d > radius) ++inside;
     }
-    if (inside == 6 || !HasChildren()) {
+    return inside == 6 ? 1 : 0;
+}
+
+void VisibleClass::CullAndMark(TZvOpenGL* view) {
+    CullAndMark(view, FrustumPlanes);
+}
+
+void VisibleClass::CullAndMark(TZvOpenGL* view, const FrustumType& planes) {
+    const int32_t side = FrustumSide(planes, Centre, Radius);
+    if (side < 0) return;
+    if (side > 0 || !HasChildren()) {
         MarkVisible(view);
         return;
     }
     for (size_t i = 1; i < Children.size(); ++i)
-        if (Children[i]) Children[i]->CullAndMark(view);
+        if (Children[i]) Children[i]->CullAndMark(view, planes);
 }
 
 void VisibleClass::ApplyOcclusionPixelCount(uint32_t pixels) {

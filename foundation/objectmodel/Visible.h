@@ -21,6 +21,10 @@ extern std::array<double, 16> FrustumModelViewMatrix;
 
 void SetFrustumMatrices(const double projection[16], const double modelView[16]);
 double FrustumPointDistance(const ZvPointType& point);
+using FrustumType = std::array<FrustumPlaneType, 6>;
+// Where a bounding sphere lies against the planes: -1 wholly outside one of them, 1 wholly inside
+// all six, 0 across.
+int32_t FrustumSide(const FrustumType& planes, const ZvPointType& centre, double radius);
 
 // Colour and depth writes off before occlusion tests, and on again.
 void DisableColourDepthWrites();
@@ -63,6 +67,8 @@ public:
     // use); fewer than 10 clear IsVisible. Drivers without the NV query use the ARB one.
     void QueryOcclusionNV(const ZvPointType& cornerA, const ZvPointType& cornerB);
     void CullAndMark(TZvOpenGL* view);
+    // The same against planes kept from an earlier moment of the frame.
+    void CullAndMark(TZvOpenGL* view, const FrustumType& planes);
     // Turns an occlusion query's pixel count into the visibility flag: fewer than 10 hide the object.
     void ApplyOcclusionPixelCount(uint32_t pixels);
 };

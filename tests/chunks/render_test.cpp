@@ -86,10 +86,10 @@ protected:
         }
         ChunkTest::TearDown();
     }
-    // Flat ground 200 m x 200 m at height 0 (26 vertices a side: the culling tree reaches only whole
-    // blocks of 25 cells) under a road from x 20 to 180 at z 50, 0.5 m above it.
-    ProjectClass& Scene(std::vector<RoadSpec> roads, const SectionSpec& section = WideLines()) {
-        const std::string ground = FlatGround();
+    // Ground 200 m x 200 m, flat at height 0 unless given (26 vertices a side: the culling tree reaches only
+    // whole blocks of 25 cells) under a road from x 20 to 180 at z 50, 0.5 m above it.
+    ProjectClass& Scene(std::vector<RoadSpec> roads, const SectionSpec& section = WideLines(),
+                        const std::string& ground = FlatGround()) {
         for (RoadSpec& r : roads)
             r.startHeight = 0.5;
         ProjectClass& p = Generate(SceneSpec({section}, roads, ground));
@@ -659,6 +659,119 @@ TEST_F(Render, GroundListsMoveWithTheMainViewToItsNewContext) {
     EXPECT_EQ(terrain.BatchCount(), 0);
     EXPECT_GT(terrain.groundLists.BlocksCheckedLastFrame(), 0);
     EXPECT_EQ(listed, oneByOne());
+}
+
+// The lists' blocks are culled whole, by a sphere round their cells' spheres, and the cells are walked only
+// for a frame that sorts triangles: from eyes on and beside hilly ground, looking across it, along it and
+// out of it (blocks behind the eye, beside the view and cut by the near plane), the picture is the one
+// drawn triangle by triangle.
+TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
+    Scene({Straight(20, 50, 180, 50)}, WideLines(), TerrainText(26, 26, 8, 8, [](double x, double z) {
+              return 6 * std::sin(x / 23) + 4 * std::cos(z / 17);
+          }));
+    TerrainClass& terrain = *project->terrain;
+    const TextureClass* pattern[3] = {green.get(), white.get(), grey.get()};
+    for (int32_t i = 1; i < GridSizeX; ++i)
+        for (int32_t j = 1; j < GridSizeZ; ++j) {
+            int32_t k = 0;
+            for (PolygonClass* t = terrain.Cell(i, j)->baseTriangles; t; t = t->next, ++k)
+                t->texture = const_cast<TextureClass*>(pattern[(i + 2 * j + k) % 3]);
+        }
+    terrain.NoteGroundChanged();
+    struct Look {
+        double eye[3], at[3], angle;
+        bool allBlocks;
+    };
+    const Look looks[] = {
+        {{100, 150, 300}, {100, 0, 100}, 40, true}, // the whole ground from beyond its edge
+        {{10, 12, 10}, {200, 0, 200}, 30, false},   // from a corner along the diagonal
+        {{190, 8, 100}, {0, 4, 130}, 20, false},    // low, across, narrow
+        {{100, 4, 100}, {100, 3, 0}, 60, false},    // from the middle, the near plane through blocks
+        {{-50, 30, 60}, {40, 0, 60}, 25, false},    // from outside, seeing one side
+        {{100, 80, 100}, {100, 0, 99}, 50, false},  // straight down on the middle
+    };
+    int32_t allBlocks = 0;
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.eye[0]);
+        auto draw = [&] {
+            EXPECT_TRUE(view->MakeCurrent(true));
+            glViewport(0, 0, W, H);
+            glClearColor(0, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            gluPerspective(l.angle, double(W) / H, 1, 2000);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            gluLookAt(l.eye[0], l.eye[1], l.eye[2], l.at[0], l.at[1], l.at[2], 0, 1, 0);
+            view->ApplyLights();
+            project->DrawScene(*view, {});
+            glFinish();
+            return view->Surface()->ReadPixels(0, 0, W, H);
+        };
+        const std::vector<uint32_t> listed = draw();
+        EXPECT_EQ(terrain.VisibleCellCount(), 0) << "no cell walked";
+        EXPECT_EQ(terrain.BatchCount(), 0);
+        const int32_t blocks = terrain.groundLists.VisibleBlockCount();
+        if (l.allBlocks)
+            allBlocks = blocks;
+        else
+            EXPECT_LT(blocks, allBlocks) << "blocks out of view are left out";
+        PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
+        named.pickId = 7;
+        terrain.NoteGroundChanged();
+        const std::vector<uint32_t> walked = draw();
+        EXPECT_GT(terrain.VisibleCellCount(), 0);
+        named.pickId = 0;
+        terrain.NoteGroundChanged();
+        int32_t ground = 0;
+        for (uint32_t p : listed)
+            ground += (p & 0xFFFFFF) != 0x0000FF ? 1 : 0;
+        EXPECT_GT(ground, W * H / 10) << "ground in view";
+        EXPECT_EQ(listed, walked);
+    }
+    EXPECT_EQ(allBlocks, 9);
+}
+
+// A chunk's textures are checked once while nothing they depend on changes; a texture that gives up its
+// name, a section that takes a new texture, and a new context are each seen in the next frame.
+TEST_F(Render, ChunkTexturesAreCheckedAgainOnlyAfterAChange) {
+    Scene({StraightAcross()});
+    const std::vector<uint32_t> first = picture();
+    // The ground's own uploads in the first frame count as a change.
+    EXPECT_EQ(picture(), first);
+    EXPECT_EQ(picture(), first);
+    EXPECT_EQ(project->drawnTexturesChecked, 0) << "nothing changed";
+
+    grey->ReleaseGLTexture(*view);
+    ASSERT_FALSE(grey->IsUploadedTo(*view));
+    picture();
+    EXPECT_GT(project->drawnTexturesChecked, 0);
+    EXPECT_TRUE(grey->IsUploadedTo(*view)) << "released";
+
+    const std::unique_ptr<TextureClass> blue = test_support::SolidTexture(0xFF2040E0);
+    SectionClass& section = *project->Sections(1);
+    for (SectionDetailType* d : {&section.leftDetails, &section.rightDetails})
+        d->itemTextures[2] = d->itemTextures[4] = blue.get();
+    project->roadsRebuildPending = true;
+    const std::vector<uint32_t> blueLines = picture();
+    EXPECT_TRUE(blue->IsUploadedTo(*view)) << "a section's new texture";
+    EXPECT_NE(blueLines, first);
+    EXPECT_EQ(picture(), blueLines);
+    EXPECT_EQ(project->drawnTexturesChecked, 0);
+
+    view->MakeCurrent(false);
+    view = test_support::MakeFlatLitView(W, H);
+    EXPECT_EQ(picture(), blueLines) << "a new context";
+    EXPECT_TRUE(blue->IsUploadedTo(*view));
+    EXPECT_TRUE(white->IsUploadedTo(*view));
+    // The section's textures go before the scene.
+    for (SectionDetailType* d : {&section.leftDetails, &section.rightDetails})
+        d->itemTextures[2] = d->itemTextures[4] = grey.get();
+    project->roadsRebuildPending = true;
+    picture();
 }
 
 // A block of the lists that shows only its first column (or, apart, its first row) is drawn for it.

@@ -397,11 +397,19 @@ TEST(BezierCurve, CrossingSearchAnswersAsAllPairs) {
     auto backwards = StraightLine(200, 1, -10, -1);
     auto stray = wave(0.5, 20);
     stray->SetControlpoint(8, P(std::nan(""), 0, 0)); // draw points that are no number
+    // Segments are boxed in runs of eight: one segment alone, one run exactly, and a run and one more.
+    auto chord = StraightLine(30, -40, 50, 40), eight = StraightLine(90, -40, 70, 40);
+    auto nine = StraightLine(150, 40, 130, -40);
+    chord->drawpointsPerPiece = 1, eight->drawpointsPerPiece = 8, nine->drawpointsPerPiece = 9;
+    ASSERT_EQ(chord->DrawpointCount(), 2);
+    ASSERT_EQ(nine->DrawpointCount(), 10);
     const std::pair<PiecewiseBezierCurveClass*, PiecewiseBezierCurveClass*> pairs[] = {
         {waveA.get(), waveB.get()},     {waveB.get(), waveA.get()}, {waveA.get(), line.get()},
         {line.get(), waveB.get()},      {waveA.get(), waveA.get()}, {loop.get(), loop.get()},
         {backwards.get(), waveA.get()}, {loop.get(), line.get()},   {stray.get(), waveA.get()},
-        {waveB.get(), stray.get()},
+        {waveB.get(), stray.get()},     {chord.get(), waveA.get()}, {waveB.get(), chord.get()},
+        {eight.get(), waveA.get()},     {waveB.get(), eight.get()}, {nine.get(), waveA.get()},
+        {waveB.get(), nine.get()},
     };
     size_t found = 0;
     for (size_t pair = 0; pair < std::size(pairs); ++pair) {

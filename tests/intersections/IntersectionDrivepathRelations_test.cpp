@@ -719,8 +719,9 @@ TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
     EXPECT_GT(apart, 2000);
 }
 
-// A surface of triangles that each span the whole plan takes one place per triangle, not one in every
-// cell (134 MB for these), and what the index holds is charged: too small a budget refuses it.
+// A surface of triangles that each span the whole plan takes one place and one set of cheap tests per
+// triangle, not a place in every cell (134 MB for these), and what the index holds is charged: too
+// small a budget refuses it.
 TEST(SurfacePlanIndex, HugeTrianglesAreHeldInTheBudgetAndRefusedWhenTheyDoNotFit) {
     TTrianglesArray triangles(1);
     for (int t = 0; t < 4096; ++t) {
@@ -732,7 +733,7 @@ TEST(SurfacePlanIndex, HugeTrianglesAreHeldInTheBudgetAndRefusedWhenTheyDoNotFit
         SceneMemoryBudget::ReadScope scope(roomy);
         const SurfacePlanIndex index(triangles, "Intersection surface");
         EXPECT_GT(index.HeldBytes(), 0);
-        EXPECT_LT(index.HeldBytes(), 64 * 1024);
+        EXPECT_LT(index.HeldBytes(), 1024 * 1024);
         EXPECT_EQ(roomy.Used(), index.HeldBytes());
     }
     SceneMemoryBudget tight(0, {16 * 1024, 0});
