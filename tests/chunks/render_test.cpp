@@ -86,6 +86,16 @@ protected:
         }
         ChunkTest::TearDown();
     }
+    // Three textures over the ground's triangles in a pattern that grouping by texture must not disturb.
+    void PaintPattern(TerrainClass& terrain) const {
+        const TextureClass* pattern[3] = {green.get(), white.get(), grey.get()};
+        for (int32_t i = 1; i < GridSizeX; ++i)
+            for (int32_t j = 1; j < GridSizeZ; ++j) {
+                int32_t k = 0;
+                for (PolygonClass* t = terrain.Cell(i, j)->baseTriangles; t; t = t->next, ++k)
+                    t->texture = const_cast<TextureClass*>(pattern[(i + 2 * j + k) % 3]);
+            }
+    }
     // Ground 200 m x 200 m, flat at height 0 unless given (26 vertices a side: the culling tree reaches only
     // whole blocks of 25 cells) under a road from x 20 to 180 at z 50, 0.5 m above it.
     ProjectClass& Scene(std::vector<RoadSpec> roads, const SectionSpec& section = WideLines(),
@@ -478,15 +488,8 @@ TEST_F(Render, InspectRenderWritesAPictureOfTheRoadOnTheGround) {
 TEST_F(Render, GroundListsDrawWhatTheTrianglesDrawAndFollowEdits) {
     Scene({Straight(20, 50, 180, 50)});
     TerrainClass& terrain = *project->terrain;
-    // Three textures in a pattern that the lists' grouping by texture must not disturb, and normals
-    // that light each vertex differently.
-    const TextureClass* pattern[3] = {green.get(), white.get(), grey.get()};
-    for (int32_t i = 1; i < GridSizeX; ++i)
-        for (int32_t j = 1; j < GridSizeZ; ++j) {
-            int32_t k = 0;
-            for (PolygonClass* t = terrain.Cell(i, j)->baseTriangles; t; t = t->next, ++k)
-                t->texture = const_cast<TextureClass*>(pattern[(i + 2 * j + k) % 3]);
-        }
+    PaintPattern(terrain);
+    // Normals that light each vertex differently.
     for (int32_t i = 1; i <= GridSizeX; ++i)
         for (int32_t j = 1; j <= GridSizeZ; ++j) {
             const float a = float(i * 0.7 + j * 1.3);
@@ -670,13 +673,7 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
               return 6 * std::sin(x / 23) + 4 * std::cos(z / 17);
           }));
     TerrainClass& terrain = *project->terrain;
-    const TextureClass* pattern[3] = {green.get(), white.get(), grey.get()};
-    for (int32_t i = 1; i < GridSizeX; ++i)
-        for (int32_t j = 1; j < GridSizeZ; ++j) {
-            int32_t k = 0;
-            for (PolygonClass* t = terrain.Cell(i, j)->baseTriangles; t; t = t->next, ++k)
-                t->texture = const_cast<TextureClass*>(pattern[(i + 2 * j + k) % 3]);
-        }
+    PaintPattern(terrain);
     terrain.NoteGroundChanged();
     struct Look {
         double eye[3], at[3], angle;
@@ -695,20 +692,10 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
         SCOPED_TRACE(l.eye[0]);
         auto draw = [&] {
             EXPECT_TRUE(view->MakeCurrent(true));
-            glViewport(0, 0, W, H);
-            glClearColor(0, 0, 1, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_DEPTH_TEST);
-            glEnable(GL_CULL_FACE);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            gluPerspective(l.angle, double(W) / H, 1, 2000);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            gluLookAt(l.eye[0], l.eye[1], l.eye[2], l.at[0], l.at[1], l.at[2], 0, 1, 0);
-            view->ApplyLights();
-            project->DrawScene(*view, {});
-            glFinish();
+            test_support::DrawFrame(
+                *view, W, H, [&] { gluPerspective(l.angle, double(W) / H, 1, 2000); },
+                [&] { gluLookAt(l.eye[0], l.eye[1], l.eye[2], l.at[0], l.at[1], l.at[2], 0, 1, 0); },
+                [&] { project->DrawScene(*view, {}); });
             return view->Surface()->ReadPixels(0, 0, W, H);
         };
         const std::vector<uint32_t> listed = draw();

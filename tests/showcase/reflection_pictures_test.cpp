@@ -53,6 +53,14 @@ void FreeReflections(ProjectClass& project, TZvOpenGL& view) {
         project.shorelines->Items(i)->FreeGLResources(view);
 }
 
+// The whole tour, a place every 200 m.
+std::vector<double> EveryTwoHundredMetres() {
+    std::vector<double> places;
+    for (double d = 0; d <= 3400; d += 200)
+        places.push_back(d);
+    return places;
+}
+
 // Frames along the tour drawn with a saving on and then off, pixel for pixel. Each frame with it on
 // follows one at the previous place, so that what that frame left behind (the water's reflections)
 // is in play. `check` runs at each place after the frame with the saving on.
@@ -110,9 +118,7 @@ TEST_F(ShowcaseSuite, IntersectionsOutOfViewAreSkippedAndTheFramesStayTheSame) {
     GTEST_SKIP() << "drawing only: not under the sanitizers";
 #endif
     // Every 200 m: intersections come into the frame at its edges and pass behind the eye.
-    std::vector<double> places;
-    for (double d = 0; d <= 3400; d += 200)
-        places.push_back(d);
+    const std::vector<double> places = EveryTwoHundredMetres();
     size_t skipped = 0, drawn = 0;
     CompareAlongTour(*project, places, ProjectClass::cullIntersections, [&](TZvOpenGL& view) {
         // The frame's own view, not the mirrored one its water left behind.
@@ -136,9 +142,7 @@ TEST_F(ShowcaseSuite, TheSkyDrawnBehindTheSceneGivesTheFramesOfTheSkyDrawnFirst)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "drawing only: not under the sanitizers";
 #endif
-    std::vector<double> everywhere;
-    for (double d = 0; d <= 3400; d += 200)
-        everywhere.push_back(d);
+    const std::vector<double> everywhere = EveryTwoHundredMetres();
     const std::vector<double> some{0, 1000, 2200, 2850, 3400};
     struct Sky {
         const char* name;

@@ -23,11 +23,10 @@ inline std::unique_ptr<TZvOpenGL> MakeFlatLitView(int width, int height) {
     return view;
 }
 
-// One frame on a blue background with depth test and back-face culling, seen orthographically at scale
-// metres a pixel between nearPlane and 2,000 m: look places the camera, then the lights are set and draw
-// draws. The view must be current.
-inline void DrawOrthographic(TZvOpenGL& view, int width, int height, double scale, double nearPlane,
-                             const std::function<void()>& look, const std::function<void()>& draw) {
+// One frame on a blue background with depth test and back-face culling: project sets the projection,
+// look places the camera, then the lights are set and draw draws. The view must be current.
+inline void DrawFrame(TZvOpenGL& view, int width, int height, const std::function<void()>& project,
+                      const std::function<void()>& look, const std::function<void()>& draw) {
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -35,13 +34,25 @@ inline void DrawOrthographic(TZvOpenGL& view, int width, int height, double scal
     glEnable(GL_CULL_FACE);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-width / 2 * scale, width / 2 * scale, -height / 2 * scale, height / 2 * scale, nearPlane, 2000);
+    project();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     look();
     view.ApplyLights();
     draw();
     glFinish();
+}
+
+// Seen orthographically at scale metres a pixel between nearPlane and 2,000 m.
+inline void DrawOrthographic(TZvOpenGL& view, int width, int height, double scale, double nearPlane,
+                             const std::function<void()>& look, const std::function<void()>& draw) {
+    DrawFrame(
+        view, width, height,
+        [&] {
+            glOrtho(-width / 2 * scale, width / 2 * scale, -height / 2 * scale, height / 2 * scale, nearPlane,
+                    2000);
+        },
+        look, draw);
 }
 
 // An 8 x 8 texture of one colour (0xAARRGGBB), or of two when its right half differs.
