@@ -205,7 +205,6 @@ struct RoadConstructionStatusType {
     float stagedStart = 0;
     SectionClass* stagedNextSection = nullptr;
     float stagedEnd = 0;
-    RoadModelType dropped;
     float mergeInitialShape = 0;
     float mergeFinalShape = 0;
     DoubleSectionStateType doubleSection;

@@ -51,20 +51,6 @@ bool Compatible(int32_t a, int32_t b) {
     return a == b || a == 2 || b == 2;
 }
 
-// A new station's values, with the arrays' storage kept for the next station.
-void ClearKeepingStorage(RoadModelType& m) {
-    RoadModelType fresh;
-    for (GLPointArray RoadModelType::*array :
-         {&RoadModelType::points, &RoadModelType::bridgePoints, &RoadModelType::tunnelPoints,
-          &RoadModelType::leftSlope, &RoadModelType::rightSlope}) {
-        (m.*array).clear();
-        (fresh.*array).swap(m.*array);
-    }
-    m.summary.points.clear();
-    fresh.summary.points.swap(m.summary.points);
-    m = std::move(fresh);
-}
-
 } // namespace road_model_build
 
 void RoadClass::ClearModel() {
@@ -111,6 +97,7 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
     road.BuildChanges(changes);
     ZV_ASSERT(changes.Count() >= 1, "a road needs at least one change along it");
     S = RoadConstructionStatusType{};
+    *dropped_ = RoadModelType{};
     S.section = changes.entries[1].section;
     changes.current = 2;
     if (changes.Count() == 1) changes.active = false;
@@ -303,7 +290,16 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     }
     const double elevation = road.verticalCurve->ElevationAt(S.distance);
     size_t m = models.size();
-    models.push_back(std::move(spare_));
+    // A station starts afresh, in the arrays a dropped station leaves behind.
+    RoadModelType& fresh = models.emplace_back();
+    for (GLPointArray RoadModelType::*array :
+         {&RoadModelType::points, &RoadModelType::bridgePoints, &RoadModelType::tunnelPoints,
+          &RoadModelType::leftSlope, &RoadModelType::rightSlope}) {
+        (spare_->*array).clear();
+        (fresh.*array).swap(spare_->*array);
+    }
+    spare_->summary.points.clear();
+    fresh.summary.points.swap(spare_->summary.points);
     SectionSummaryType &bridge = bridge_, &tunnel = tunnel_;
     {
         RoadModelType& M = models[m];
@@ -361,15 +357,14 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
 void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
     RoadModelArrayType& models = road.models;
     if ((flags & _rmTunnel) && (models.back().flags & _rmTunnelCovers)) return;
-    // The station becomes the dropped one; the storage of the one before serves the next station.
-    spare_ = std::move(S.dropped);
-    S.dropped = std::move(models.back());
-    const RoadModelType& m = S.dropped;
+    // The station becomes the dropped one; the one dropped before lends its storage to the next station.
+    std::swap(dropped_, spare_);
+    *dropped_ = std::move(models.back());
+    const RoadModelType& m = *dropped_;
     const bool ownOutline =
         !(flags & (_rmBridge | _rmIntersection)) && !((flags & _rmTunnel) && !(m.flags & _rmTunnelExposed));
     if (ownOutline) road.terrainCrossings.RemoveLastPoints();
     models.pop_back();
-    road_model_build::ClearKeepingStorage(spare_);
 }
 
 bool RoadModelBuilder::SameStationShape(const RoadModelType& m, const RoadModelType& q) const {

@@ -32,6 +32,8 @@ private:
 class RoadModelBuilder {
 public:
     explicit RoadModelBuilder(RoadClass& road) : road(road) {}
+    // It points into itself.
+    RoadModelBuilder(const RoadModelBuilder&) = delete;
     void Run(IZvProgress* progress, int32_t roadIndex, int32_t roadCount);
 
     RoadClass& road;
@@ -76,8 +78,12 @@ private:
     mutable uint64_t turnedBy_ = ~uint64_t(0);
     mutable double turnCos_ = 0, turnSin_ = 0;
     SlopeTangents slopeTan_;
-    // The walk makes a station every 0.1 m and drops most: a dropped station's arrays, and the
-    // profiles of the one being made, keep their storage for the next.
-    RoadModelType spare_;
+    // The walk makes a station every 0.1 m and drops most. The last station dropped is held whole (a
+    // tunnel portal is made of it); the one dropped before it lends its arrays' storage to the next
+    // station. The two trade places by pointer: a move of the whole record costs more than the rest
+    // of a drop. The profiles of the station being made keep their storage too.
+    RoadModelType stations_[2];
+    RoadModelType* dropped_ = &stations_[0];
+    RoadModelType* spare_ = &stations_[1];
     SectionSummaryType summary_, bridge_, tunnel_;
 };

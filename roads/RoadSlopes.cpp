@@ -126,8 +126,8 @@ void RoadModelBuilder::TunnelCover(size_t& m, bool left, const ZvPointType& hit,
             // The portal is the last covered station, dropped by the spacing. A tunnel that was covered
             // for a single step has none after the station where it entered the ground; a dropped station
             // from before that station would break the order of the stations.
-            if (S.dropped.section && m >= 2 && S.dropped.distance >= models[m - 1].distance) {
-                RoadModelType portal = S.dropped;
+            if (dropped_->section && m >= 2 && dropped_->distance >= models[m - 1].distance) {
+                RoadModelType portal = *dropped_;
                 portal.flags |= _rmTunnelExposed | _rmTunnelUncovers;
                 models.insert(models.begin() + std::ptrdiff_t(m), std::move(portal));
                 ++m;

@@ -191,6 +191,27 @@ TEST_F(RoadBuild, ModelIsRebuiltFromScratch) {
     EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{kEast + 100, kNorth + 2}));
 }
 
+// Every station starts afresh: a dropped station lends the next one its arrays' storage, none of its
+// values, so the plain stations after a transition blend no sections.
+TEST_F(RoadBuild, StationsAfterATransitionBlendNoSections) {
+    const SectionSpec narrow{"a", {{-5, 0, 2}, {0, 0, 2}, {5, 0}}, 2, 2, 2.5, ""};
+    const SectionSpec wide{"b", {{-5, 0, 2}, {0, 0, 3}, {7.5, 0}}, 2, 3, 2.5, ""};
+    RoadClass& road = TransitionRoad(narrow, wide);
+    int32_t blended = 0, plain = 0;
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        if (m.flags & (_rmTransition | _rmDoubleSection)) {
+            ++blended;
+            continue;
+        }
+        ++plain;
+        EXPECT_EQ(m.fromSection, nullptr) << i << " at " << m.distance;
+        EXPECT_EQ(m.toSection, nullptr) << i << " at " << m.distance;
+    }
+    EXPECT_GT(blended, 2);
+    EXPECT_GT(plain, 2);
+}
+
 // The percents a build reports.
 class PercentLog : public IZvProgress {
 public:
