@@ -286,22 +286,56 @@ std::vector<std::pair<int32_t, int32_t>> IntersectionBaseClass::SyncPoints(const
     std::vector<std::pair<int32_t, int32_t>> pairs{{1, 1}};
     const int32_t highA = int32_t(A.size()) - 1, highB = int32_t(B.size()) - 1;
     if (highA < 1 || highB < 1) return pairs;
+    // Each point of A takes the first point of B at the least distance, the distances compared as
+    // single-precision roots: two squares may share a root, and then the earlier point stays.
+    auto root = [](float squared) { return std::sqrt(squared); };
+    auto finite = [](const GLPointArray& points) {
+        for (size_t i = 1; i < points.size(); ++i)
+            if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+                return false;
+        return true;
+    };
+    std::vector<int32_t> byX;
+    if (highB >= 16 && finite(A) && finite(B)) {
+        byX.resize(size_t(highB));
+        for (int32_t b = 1; b <= highB; ++b)
+            byX[size_t(b - 1)] = b;
+        std::sort(byX.begin(), byX.end(),
+                  [&](int32_t p, int32_t q) { return B[size_t(p)].x < B[size_t(q)].x; });
+    }
+    int32_t previous = 1;
     for (int32_t a = 1; a <= highA; ++a) {
+        const ZvPointType& point = A[size_t(a)];
         int32_t best = 1;
-        float bestSquared = VectorDistanceSquared(A[size_t(a)], B[1]);
-        double bestDistance = std::sqrt(bestSquared);
-        for (int32_t b = 2; b <= highB; ++b) {
-            // The root only where the square is nearer: two squares may share a root, and then the
-            // earlier point stays, as comparing the distances themselves keeps it.
-            const float squared = VectorDistanceSquared(A[size_t(a)], B[size_t(b)]);
-            if (!(squared < bestSquared)) continue;
-            const double d = std::sqrt(squared);
-            if (d < bestDistance) {
-                bestDistance = d;
-                bestSquared = squared;
+        float bestRoot = root(VectorDistanceSquared(point, B[1]));
+        auto offer = [&](int32_t b) {
+            const float r = root(VectorDistanceSquared(point, B[size_t(b)]));
+            if (r < bestRoot || (r == bestRoot && b < best)) {
+                bestRoot = r;
                 best = b;
             }
+        };
+        if (byX.empty()) {
+            for (int32_t b = 2; b <= highB; ++b)
+                offer(b);
+        } else {
+            // Outwards from the point's x in both directions. Across x alone a point is no nearer than
+            // its whole distance, rounding included, so a side ends at the first point that is farther
+            // across x alone than the nearest so far. The last point's partner is tried first, as the
+            // likely nearest, which only makes the sides end sooner.
+            offer(previous);
+            const auto middle = std::lower_bound(byX.begin(), byX.end(), point.x,
+                                                 [&](int32_t b, float x) { return B[size_t(b)].x < x; });
+            auto farAcross = [&](int32_t b) {
+                const float dx = point.x - B[size_t(b)].x;
+                return root(dx * dx) > bestRoot;
+            };
+            for (auto i = middle; i != byX.end() && !farAcross(*i); ++i)
+                offer(*i);
+            for (auto i = middle; i != byX.begin() && !farAcross(*(i - 1)); --i)
+                offer(*(i - 1));
         }
+        previous = best;
         if (a != 1 || best != 1) pairs.emplace_back(a, best);
     }
     if (pairs.back() != std::pair{highA, highB}) pairs.emplace_back(highA, highB);

@@ -245,6 +245,75 @@ TEST(IntersectionSyncPoints, EachPointOfAPairsWithItsNearestPointOfB) {
         EXPECT_EQ(IntersectionBaseClass::SyncPoints(c.A, c.B), c.pairs) << c.what;
 }
 
+// Long contours take a search outwards along x: the same pairs as trying every point of B, the first
+// of equal distances included, against curves side by side, points on a coarse grid (many equal
+// distances), repeated points, and a point that is not a number.
+TEST(IntersectionSyncPoints, LongContoursPairAsTryingEveryPoint) {
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    auto everyPoint = [](const GLPointArray& A, const GLPointArray& B) {
+        Pairs pairs{{1, 1}};
+        const int32_t highA = int32_t(A.size()) - 1, highB = int32_t(B.size()) - 1;
+        for (int32_t a = 1; a <= highA; ++a) {
+            int32_t best = 1;
+            float bestRoot = std::sqrt(VectorDistanceSquared(A[size_t(a)], B[1]));
+            for (int32_t b = 2; b <= highB; ++b) {
+                const float r = std::sqrt(VectorDistanceSquared(A[size_t(a)], B[size_t(b)]));
+                if (r < bestRoot) {
+                    bestRoot = r;
+                    best = b;
+                }
+            }
+            if (a != 1 || best != 1) pairs.emplace_back(a, best);
+        }
+        if (pairs.back() != std::pair{highA, highB}) pairs.emplace_back(highA, highB);
+        return pairs;
+    };
+    auto arc = [](int n, double radius, double turn, double height) {
+        GLPointArray points{ZvPointType{}};
+        for (int k = 0; k < n; ++k) {
+            const double t = n > 1 ? turn * k / (n - 1) : 0;
+            points.push_back(
+                ZvPointType{float(radius * std::cos(t)), float(height), float(radius * std::sin(t)), 1});
+        }
+        return points;
+    };
+    auto grid = [](int n, int seed, float step) {
+        GLPointArray points{ZvPointType{}};
+        for (int k = 0; k < n; ++k)
+            points.push_back(
+                ZvPointType{step * float((k * 7 + seed) % 11), 0, step * float((k * 5 + seed) % 13), 1});
+        return points;
+    };
+    struct Case {
+        const char* what;
+        GLPointArray A, B;
+    };
+    GLPointArray repeated = arc(40, 10, 2, 0);
+    repeated.insert(repeated.end(), repeated.begin() + 1, repeated.end());
+    GLPointArray notANumber = arc(30, 12, 1.5, 0);
+    notANumber[7].z = std::nanf("");
+    // The earlier of two points at one distance lies straight along x, the later one across it.
+    GLPointArray alongX{ZvPointType{}, ZvPointType{50, 0, 50, 1}, ZvPointType{2, 0, 0, 1},
+                        ZvPointType{0, 0, 2, 1}};
+    for (int k = 0; k < 14; ++k)
+        alongX.push_back(ZvPointType{float(100 + k), 0, 100, 1});
+    const std::vector<Case> cases = {
+        {"the first of equal distances, straight along x",
+         GLPointArray{ZvPointType{}, ZvPointType{0, 0, 0, 1}}, alongX},
+        {"a quarter turn beside a wider one", arc(60, 8, 1.6, 0.2), arc(90, 15, 1.6, 0)},
+        {"opposite directions", arc(50, 15, 1.6, 0), arc(70, 8, -1.6, 0.1)},
+        {"one point against many", arc(1, 3, 0, 0), arc(40, 9, 3, 0)},
+        {"points on a grid", grid(50, 1, 0.5f), grid(70, 4, 0.5f)},
+        {"the same grid", grid(30, 2, 1), grid(30, 2, 1)},
+        {"repeated points", arc(25, 12, 2, 0), repeated},
+        {"a point that is not a number", arc(20, 6, 1.5, 0), notANumber},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GE(c.B.size(), 17u) << c.what;
+        EXPECT_EQ(IntersectionBaseClass::SyncPoints(c.A, c.B), everyPoint(c.A, c.B)) << c.what;
+    }
+}
+
 // Contours of straight pieces from vertex to vertex.
 std::unique_ptr<IntersectionContoursClass> Contours(const std::vector<std::vector<ZvPointType>>& lines,
                                                     float start, float end) {
