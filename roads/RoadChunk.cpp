@@ -119,19 +119,15 @@ void RoadChunkClass::InvalidateDisplayList() {
     displayList = -std::abs(displayList);
 }
 
-bool RoadChunkClass::MayUseDisplayList(const TZvOpenGL& view) const {
-    GLint mode = GL_RENDER;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
+bool RoadChunkClass::MayUseDisplayList(const TZvOpenGL& view, int32_t mode) const {
     // The water's mirrored pass draws into a buffer of the same context: the list serves it too.
     return mode == GL_RENDER && !view.Offscreen && CurrentRenderPass == 0 && !hasMovingTextures;
 }
 
-void RoadChunkClass::Draw(TZvOpenGL& view) {
-    GLint mode = GL_RENDER;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
+void RoadChunkClass::Draw(TZvOpenGL& view, int32_t mode) {
     glLoadName(GLuint(pickName));
     const bool useList =
-        MayUseDisplayList(view) && ListsServeView(listContext, view, [this] { displayList = 0; });
+        MayUseDisplayList(view, mode) && ListsServeView(listContext, view, [this] { displayList = 0; });
     // The mirror turns the quads' winding; the list holds none of it, and turns the polygons' back.
     if (view.ReflectionPass) glFrontFace(GL_CW);
     if (displayList > 0 && useList) {

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -294,24 +295,39 @@ TEST_F(Render, ListsAreMadeAgainInANewContext) {
     EXPECT_TRUE(Grey(AtRow(x, z)));
 }
 
+// Picking through the frame: the chunk answers with its name, and a stale list is not made again from
+// what selection draws.
 TEST_F(Render, SelectionDrawsWithoutTheListAndNamesTheChunk) {
     Scene({StraightAcross()});
     DrawProject();
     RoadChunkClass& chunk = *Road().chunks[2];
-    const int32_t name = chunk.displayList;
-    std::vector<GLuint> buffer(256);
+    const int32_t list = chunk.displayList;
+    ASSERT_GT(list, 0);
+    chunk.InvalidateDisplayList();
+    std::vector<GLuint> buffer(4096);
+    GLint hits = 0;
     Frame(100, 50, [&] {
         glSelectBuffer(GLsizei(buffer.size()), buffer.data());
         glRenderMode(GL_SELECT);
         glInitNames();
         glPushName(0);
-        chunk.pickName = 77;
-        chunk.Draw(*view);
-        const GLint hits = glRenderMode(GL_RENDER);
-        ASSERT_GT(hits, 0);
-        EXPECT_EQ(buffer[3], 77u);
+        ProjectClass::FrameStateType state;
+        state.mode = GL_SELECT;
+        project->DrawScene(*view, state);
+        hits = glRenderMode(GL_RENDER);
     });
-    EXPECT_EQ(chunk.displayList, name);
+    ASSERT_GT(hits, 0);
+    ASSERT_GT(chunk.pickName, 0);
+    std::vector<GLuint> names;
+    for (size_t at = 0, h = 0; h < size_t(hits) && at + 3 <= buffer.size(); ++h) {
+        const GLuint count = buffer[at];
+        names.insert(names.end(), buffer.begin() + long(at) + 3, buffer.begin() + long(at + 3 + count));
+        at += 3 + count;
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), GLuint(chunk.pickName)), names.end());
+    EXPECT_EQ(chunk.displayList, -list) << "still stale, for the next ordinary frame";
+    DrawProject();
+    EXPECT_EQ(chunk.displayList, list);
 }
 
 TEST_F(Render, ObstructedLaneIsLeftOutAndItsEdgesHandedOverOnce) {
