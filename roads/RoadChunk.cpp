@@ -202,6 +202,11 @@ void RoadChunkClass::DrawQuadList(TZvOpenGL& view, QuadArrayType& list, bool dec
     GLfloat alphaRef = 0;
     if (decalPass) {
         if (CurrentRenderPass != 0 && CurrentRenderPass != 6) return;
+        if (list.size() <= 1) {
+            // What the pass leaves, without its queries or the depth and alpha state turned and back.
+            glDisable(GL_ALPHA_TEST);
+            return;
+        }
         blendWasOn = glIsEnabled(GL_BLEND);
         glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
         glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
@@ -372,6 +377,13 @@ void RoadChunkClass::DrawSplitQuad(const QuadType& quad, RoadObstructionClass& o
 }
 
 void RoadChunkClass::DrawPolygons(TZvOpenGL& view, DrawState& state) {
+    if (polygons.size() <= 1) {
+        // The state the polygons leave, without turning it to theirs and back: most chunks have none, and
+        // each change of the lighting model makes the renderer validate its state again at the next draw.
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+        glEnable(GL_CULL_FACE);
+        return;
+    }
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     glDisable(GL_CULL_FACE);
     for (size_t k = 1; k < polygons.size(); ++k) {
