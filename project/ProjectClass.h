@@ -241,7 +241,8 @@ public:
     // The render passes' parts for rivers and backdrops.
     void CullRivers(TZvOpenGL& view);
     void CullBackdrops(TZvOpenGL& view);
-    void DrawRivers(TZvOpenGL& view);
+    // renderMode: the context's render mode, asked by the caller.
+    void DrawRivers(TZvOpenGL& view, int32_t renderMode);
     void DrawBackdrops(TZvOpenGL& view);
     void AnimateBackdrops(bool environmentOn, double milliseconds);
     // Adds the picture files of category k's folders (0: the tree types) that it does not hold yet, and

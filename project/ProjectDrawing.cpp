@@ -182,7 +182,12 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
             patch->DrawPoints(view, SelectedPatchPoint);
         }
     }
-    if (DisplaySwitches[_Road]) DrawRivers(view);
+    // Asked once for all the river and road chunks of the pass.
+    GLint renderMode = GL_RENDER;
+    if (DisplaySwitches[_Road]) {
+        glGetIntegerv(GL_RENDER_MODE, &renderMode);
+        DrawRivers(view, renderMode);
+    }
     if (environmentOn && characterInstances)
         for (int32_t i = 1; i <= characterInstances->Count(); ++i) {
             auto* c = ZvAs<ObjectInstanceClass>(characterInstances->GetItem(i));
@@ -199,7 +204,7 @@ void ProjectClass::DrawTerrainRoadsAndModels(uint32_t mode, bool trafficOn, TZvO
                 chunk.pickName = 0;
                 if (!chunk.visible) continue;
                 chunk.pickName = nextPickName++;
-                chunk.Draw(view);
+                chunk.Draw(view, renderMode);
             }
             for (int32_t k = 1; k <= road.GetObstructionCount(); ++k) {
                 RoadObstructionClass& obstruction = *road.GetObstruction(k);

@@ -120,7 +120,7 @@ void ProjectClass::CullBackdrops(TZvOpenGL& view) {
         }
 }
 
-void ProjectClass::DrawRivers(TZvOpenGL& view) {
+void ProjectClass::DrawRivers(TZvOpenGL& view, int32_t renderMode) {
     // Water lies flat and would look dull in the sun's ordinary light.
     const bool brighten = CurrentRenderPass == 0 || CurrentRenderPass == 4 || CurrentRenderPass == 5;
     GLfloat diffuse[4] = {0, 0, 0, 1};
@@ -132,7 +132,7 @@ void ProjectClass::DrawRivers(TZvOpenGL& view) {
     for (int32_t i = 1; i <= rivers->Count(); ++i)
         for (int32_t c = 1; c <= rivers->Items(i)->ChunkCount(); ++c) {
             RoadChunkClass& chunk = *rivers->Items(i)->chunks[size_t(c)];
-            if (chunk.visible) chunk.Draw(view);
+            if (chunk.visible) chunk.Draw(view, renderMode);
         }
     if (brighten) glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
 }

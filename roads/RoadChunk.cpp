@@ -119,19 +119,15 @@ void RoadChunkClass::InvalidateDisplayList() {
     displayList = -std::abs(displayList);
 }
 
-bool RoadChunkClass::MayUseDisplayList(const TZvOpenGL& view) const {
-    GLint mode = GL_RENDER;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
+bool RoadChunkClass::MayUseDisplayList(const TZvOpenGL& view, int32_t mode) const {
     // The water's mirrored pass draws into a buffer of the same context: the list serves it too.
     return mode == GL_RENDER && !view.Offscreen && CurrentRenderPass == 0 && !hasMovingTextures;
 }
 
-void RoadChunkClass::Draw(TZvOpenGL& view) {
-    GLint mode = GL_RENDER;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
+void RoadChunkClass::Draw(TZvOpenGL& view, int32_t mode) {
     glLoadName(GLuint(pickName));
     const bool useList =
-        MayUseDisplayList(view) && ListsServeView(listContext, view, [this] { displayList = 0; });
+        MayUseDisplayList(view, mode) && ListsServeView(listContext, view, [this] { displayList = 0; });
     // The mirror turns the quads' winding; the list holds none of it, and turns the polygons' back.
     if (view.ReflectionPass) glFrontFace(GL_CW);
     if (displayList > 0 && useList) {
@@ -206,6 +202,11 @@ void RoadChunkClass::DrawQuadList(TZvOpenGL& view, QuadArrayType& list, bool dec
     GLfloat alphaRef = 0;
     if (decalPass) {
         if (CurrentRenderPass != 0 && CurrentRenderPass != 6) return;
+        if (list.size() <= 1) {
+            // What the pass leaves, without its queries or the depth and alpha state turned and back.
+            glDisable(GL_ALPHA_TEST);
+            return;
+        }
         blendWasOn = glIsEnabled(GL_BLEND);
         glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
         glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
@@ -376,6 +377,13 @@ void RoadChunkClass::DrawSplitQuad(const QuadType& quad, RoadObstructionClass& o
 }
 
 void RoadChunkClass::DrawPolygons(TZvOpenGL& view, DrawState& state) {
+    if (polygons.size() <= 1) {
+        // The state the polygons leave, without turning it to theirs and back: most chunks have none, and
+        // each change of the lighting model makes the renderer validate its state again at the next draw.
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+        glEnable(GL_CULL_FACE);
+        return;
+    }
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     glDisable(GL_CULL_FACE);
     for (size_t k = 1; k < polygons.size(); ++k) {

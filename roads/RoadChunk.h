@@ -35,13 +35,15 @@ public:
     uint64_t texturesUpIn = 0;
 
     void MarkVisible(TZvOpenGL* view) override;
-    void Draw(TZvOpenGL& view);
+    // mode: the context's render mode, which the caller asks once for all the chunks it draws (a query
+    // may cost the renderer a flush).
+    void Draw(TZvOpenGL& view, int32_t mode);
     void DrawAlphaTestedQuads(TZvOpenGL& view);
     void InvalidateDisplayList();
     void ScrollTextures(bool enabled, double seconds);
 
     // Whether the chunk may use its display list now (render mode, reflection, offscreen, pass).
-    bool MayUseDisplayList(const TZvOpenGL& view) const;
+    bool MayUseDisplayList(const TZvOpenGL& view, int32_t mode) const;
     // The obstruction of the chunk's road that overrides the quad, or nullptr.
     RoadObstructionClass* OverridingObstruction(const QuadType& quad) const;
     // Brings quads that continue each other next to each other.

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -294,24 +295,92 @@ TEST_F(Render, ListsAreMadeAgainInANewContext) {
     EXPECT_TRUE(Grey(AtRow(x, z)));
 }
 
+// Picking through the frame: the chunk answers with its name, and a stale list is not made again from
+// what selection draws.
 TEST_F(Render, SelectionDrawsWithoutTheListAndNamesTheChunk) {
     Scene({StraightAcross()});
     DrawProject();
     RoadChunkClass& chunk = *Road().chunks[2];
-    const int32_t name = chunk.displayList;
-    std::vector<GLuint> buffer(256);
+    const int32_t list = chunk.displayList;
+    ASSERT_GT(list, 0);
+    chunk.InvalidateDisplayList();
+    std::vector<GLuint> buffer(4096);
+    GLint hits = 0;
     Frame(100, 50, [&] {
         glSelectBuffer(GLsizei(buffer.size()), buffer.data());
         glRenderMode(GL_SELECT);
         glInitNames();
         glPushName(0);
-        chunk.pickName = 77;
-        chunk.Draw(*view);
-        const GLint hits = glRenderMode(GL_RENDER);
-        ASSERT_GT(hits, 0);
-        EXPECT_EQ(buffer[3], 77u);
+        ProjectClass::FrameStateType state;
+        state.mode = GL_SELECT;
+        project->DrawScene(*view, state);
+        hits = glRenderMode(GL_RENDER);
     });
-    EXPECT_EQ(chunk.displayList, name);
+    ASSERT_GT(hits, 0);
+    ASSERT_GT(chunk.pickName, 0);
+    std::vector<GLuint> names;
+    for (size_t at = 0, h = 0; h < size_t(hits) && at + 3 <= buffer.size(); ++h) {
+        const GLuint count = buffer[at];
+        names.insert(names.end(), buffer.begin() + long(at) + 3, buffer.begin() + long(at + 3 + count));
+        at += 3 + count;
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), GLuint(chunk.pickName)), names.end());
+    EXPECT_EQ(chunk.displayList, -list) << "still stale, for the next ordinary frame";
+    DrawProject();
+    EXPECT_EQ(chunk.displayList, list);
+}
+
+// What follows a chunk is drawn one-sided, culled and (but in selection) without alpha test, with the
+// depth function and blending it found, whether or not the chunk has polygons or decals of its own, and
+// whatever the drawing before it left.
+TEST_F(Render, AChunkLeavesTheStateWhatFollowsIsDrawnIn) {
+    Scene({StraightAcross()});
+    DrawProject();
+    RoadChunkClass& chunk = *Road().chunks[2];
+    const TessellateArrayType own = chunk.polygons;
+    ASSERT_GT(own.size(), 1u);
+    QuadArrayType decal(1);
+    decal.push_back(chunk.quads[1]);
+    decal[1].texture = redAndClear.get();
+    // None of the chunk's own quads turns the alpha test on and off.
+    const QuadArrayType quads = chunk.quads;
+    for (size_t i = 1; i < chunk.quads.size(); ++i)
+        chunk.quads[i].alphaTested = false;
+    for (int mode : {GL_RENDER, GL_SELECT})
+        for (bool withPolygons : {false, true})
+            for (bool withDecal : {false, true}) {
+                SCOPED_TRACE(testing::Message() << mode << withPolygons << withDecal);
+                if (!withPolygons) chunk.polygons.resize(1);
+                chunk.decals = withDecal ? decal : QuadArrayType(1);
+                chunk.InvalidateDisplayList();
+                GLint twoSide = 1, depthFunc = 0;
+                GLboolean culling = GL_FALSE, alphaTest = GL_TRUE, blend = GL_FALSE;
+                Frame(100, 50, [&] {
+                    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+                    glDisable(GL_CULL_FACE);
+                    glEnable(GL_ALPHA_TEST);
+                    glDepthFunc(GL_LEQUAL);
+                    glEnable(GL_BLEND);
+                    chunk.Draw(*view, mode);
+                    glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSide);
+                    culling = glIsEnabled(GL_CULL_FACE);
+                    alphaTest = glIsEnabled(GL_ALPHA_TEST);
+                    blend = glIsEnabled(GL_BLEND);
+                    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+                    glDisable(GL_BLEND);
+                    glDepthFunc(GL_LESS);
+                });
+                EXPECT_EQ(twoSide, 0);
+                EXPECT_EQ(culling, GL_TRUE);
+                // Only the decals' pass, which selection leaves out, turns the alpha test off.
+                EXPECT_EQ(alphaTest, mode == GL_RENDER ? GL_FALSE : GL_TRUE);
+                EXPECT_EQ(blend, GL_TRUE);
+                EXPECT_EQ(depthFunc, GL_LEQUAL);
+                chunk.polygons = own;
+            }
+    chunk.decals.resize(1);
+    chunk.quads = quads;
+    chunk.InvalidateDisplayList();
 }
 
 TEST_F(Render, ObstructedLaneIsLeftOutAndItsEdgesHandedOverOnce) {
