@@ -388,7 +388,7 @@ def _play_script(app):
     run = run_script(app, None, scenes.SCRIPT_END, watch=watch, watch_until=scenes.SCRIPT_END - 1)
     app.save_shot('script-message' if run['watched'] else 'script-no-message', run['watched'])
     app.save_shot('script-end')
-    return {'start': run['start'], 'end': run['end'], 'message': run['watched']}
+    return {'start': run['start'], 'end': run['end'], 'message': run['watched'], 'watching': run['watching']}
 
 
 SCRIPT_CLOCK = re.compile(r'\[Script (\d+) Min ([0-9.]+) Sec\]')
@@ -406,9 +406,10 @@ def script_clock(app):
 def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
     """Runs a script of the scene from the script list (the one named, or the first) and waits for it to
     end by itself: its own tool bar gives way to the movement one again. Meanwhile watch(shot) sees
-    screenshots until it accepts one or watch_until seconds passed; with a label a screenshot is kept
-    every 5 s of the script's clock. Gives the eye before and after, the shot watch accepted, the latest
-    script time the title showed while it played, and the seconds from "Run" to its end."""
+    screenshots until it accepts one or watch_until seconds passed since the script was seen to start; with
+    a label a screenshot is kept every 5 s of the script's clock. Gives the eye before and after, the shot
+    watch accepted, the latest script time the title showed while it played, the seconds from "Run" to its
+    end, and how the watching went."""
     start = app.eye_position()
     # Asked directly from here on: a walk of the tree takes seconds while frames run.
     look_about = app.button('Look About')
@@ -432,9 +433,15 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
     # While a script plays, its own tool bar stands in place of the movement one.
     wait_until(lambda: script_clock(app) is not None or not movement_bar() or app.eye_position() != start, 10,
                'the script to start')
+    # Counted from the start seen, not the click: on a loaded machine the script may start seconds after
+    # the click, and its clock only then begins.
     watched = None
-    while watch is not None and watched is None and time.monotonic() < clicked + watch_until:
+    started = time.monotonic()
+    watch_end = started + watch_until
+    shots = 0
+    while watch is not None and watched is None and time.monotonic() < watch_end:
         shot = app.screenshot()
+        shots += 1
         if watch(shot):
             watched = shot
         time.sleep(0.2)
@@ -455,7 +462,8 @@ def run_script(app, name, length, watch=None, watch_until=0.0, label=None):
     wait_until(ended, length + 30, 'the script to end by itself (the movement tool bar back)',
                interval=0.2 if label is None else 0.5)
     return {'start': start, 'end': app.eye_position(), 'watched': watched, 'clock': clocks[-1],
-            'seconds': time.monotonic() - clicked}
+            'seconds': time.monotonic() - clicked,
+            'watching': '%d screenshots from %.1f s after "Run"' % (shots, started - clicked)}
 
 
 @check('script')
@@ -471,8 +479,9 @@ def a_script_plays_to_its_end_and_moves_the_camera(app):
 
 @check('script')
 def the_script_shows_its_corner_message(app):
-    expect(play_script(app)['message'] is not None,
-           'the script\'s corner message never showed in the view\'s top left corner')
+    run = play_script(app)
+    expect(run['message'] is not None,
+           'the script\'s corner message never showed in the view\'s top left corner (%s)' % run['watching'])
 
 
 # ---------------------------------------------------------------------------------------------------
