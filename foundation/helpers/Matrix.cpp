@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/ZvAssert.h"
 
@@ -63,8 +64,13 @@ void TMatrixClass::SetValue(int32_t row, int32_t column, double value) {
 
 namespace crout {
 
-bool Decompose(double* lu, int32_t n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
-               double pivotTolerance) {
+namespace {
+
+// One body for any size: the curve fits solve three by three for every lane point, and with the size
+// known when compiled the loops unroll. The arithmetic is the same source, so the same bits.
+template <class Size>
+bool DecomposeSized(double* lu, Size n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
+                    double pivotTolerance) {
     const size_t stride = size_t(n) + 1;
     auto at = [&](int32_t r, int32_t c) -> double& { return lu[size_t(r) * stride + size_t(c)]; };
     sign = 1;
@@ -113,7 +119,8 @@ bool Decompose(double* lu, int32_t n, int32_t* permutation, double* scale, int32
     return true;
 }
 
-void Solve(const double* lu, int32_t n, const int32_t* permutation, double* b, double pivotTolerance) {
+template <class Size>
+void SolveSized(const double* lu, Size n, const int32_t* permutation, double* b, double pivotTolerance) {
     const size_t stride = size_t(n) + 1;
     auto at = [&](int32_t r, int32_t c) { return lu[size_t(r) * stride + size_t(c)]; };
     int32_t first = 0;
@@ -134,6 +141,30 @@ void Solve(const double* lu, int32_t n, const int32_t* permutation, double* b, d
             sum -= at(i, j) * b[j];
         b[i] = sum / at(i, i);
     }
+}
+
+using Three = std::integral_constant<int32_t, 3>;
+
+} // namespace
+
+bool DecomposeAnySize(double* lu, int32_t n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
+                      double pivotTolerance) {
+    return DecomposeSized(lu, n, permutation, scale, sign, strict, pivotTolerance);
+}
+
+void SolveAnySize(const double* lu, int32_t n, const int32_t* permutation, double* b, double pivotTolerance) {
+    SolveSized(lu, n, permutation, b, pivotTolerance);
+}
+
+bool Decompose(double* lu, int32_t n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
+               double pivotTolerance) {
+    if (n == 3) return DecomposeSized(lu, Three{}, permutation, scale, sign, strict, pivotTolerance);
+    return DecomposeSized(lu, n, permutation, scale, sign, strict, pivotTolerance);
+}
+
+void Solve(const double* lu, int32_t n, const int32_t* permutation, double* b, double pivotTolerance) {
+    if (n == 3) return SolveSized(lu, Three{}, permutation, b, pivotTolerance);
+    SolveSized(lu, n, permutation, b, pivotTolerance);
 }
 
 } // namespace crout

@@ -37,6 +37,11 @@ namespace crout {
 bool Decompose(double* lu, int32_t n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
                double pivotTolerance);
 void Solve(const double* lu, int32_t n, const int32_t* permutation, double* b, double pivotTolerance);
+// The same steps with the size taken as it comes, which Decompose and Solve leave for sizes other than
+// three: a three-by-three system through these gives the very bits it gives through those.
+bool DecomposeAnySize(double* lu, int32_t n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
+                      double pivotTolerance);
+void SolveAnySize(const double* lu, int32_t n, const int32_t* permutation, double* b, double pivotTolerance);
 } // namespace crout
 
 // Dense 1-based matrix with an LU solve (Crout, implicit row scaling, partial pivoting).

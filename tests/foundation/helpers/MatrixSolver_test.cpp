@@ -55,6 +55,61 @@ TEST(Matrix, OneByOneAndSizeChecks) {
     EXPECT_EQ(m.GetValue(5, 5), 0);
 }
 
+// Three by three takes an unrolled copy of the steps: over systems that swap rows, meet a zero or tiny
+// pivot (strict and not) or are singular, it must give every bit the general steps give.
+TEST(Matrix, ThreeByThreeGivesTheBitsOfTheGeneralSteps) {
+    const double tolerance = TMatrixClass::DefaultPivotTolerance;
+    // The circle fits' shape first: rows (2x, 2z, 1) at scene coordinates.
+    auto fit = [](double x1, double z1, double x2, double z2, double x3, double z3) {
+        return std::vector<double>{2 * x1, 2 * z1, 1, 2 * x2, 2 * z2, 1, 2 * x3, 2 * z3, 1};
+    };
+    const std::vector<std::vector<double>> systems = {
+        fit(1000.25, 2000.5, 1003.75, 2001.125, 1007.5, 2003.0625),
+        fit(-5e5, 3e5 + 0.1, -5e5 + 0.2, 3e5 + 0.15, -5e5 + 0.4, 3e5 + 0.3),
+        fit(10, 20, 11, 21, 12, 22), // three points on a line: singular
+        {1, 2, 3, 4, 5, 6, 7, 8, 10},
+        {1e-30, 1, 0, 1, 1e-30, 0, 0, 0, 1},
+        {0, 0, 1, 0, 1, 0, 1, 0, 0},
+        {1, 1, 1, 1, 1, 1 + 1e-15, 1, 2, 3},
+        {0, 1, 2, 0, 3, 4, 0, 5, 7}, // a zero column: the substituted pivot when not strict
+        {0, 0, 0, 1, 2, 3, 4, 5, 6}, // a zero row
+        {-3, 7.5, 0.125, 2e8, -1e-8, 4, 0.3, 0.7, -0.9},
+    };
+    int solved = 0;
+    for (size_t c = 0; c < systems.size(); ++c)
+        for (bool strict : {true, false}) {
+            double lu[2][16] = {}, scale[2][4] = {}, b[2][4] = {};
+            int32_t permutation[2][4] = {}, sign[2] = {};
+            bool ok[2];
+            for (int way = 0; way < 2; ++way) {
+                for (int r = 0; r < 3; ++r)
+                    for (int k = 0; k < 3; ++k)
+                        lu[way][(r + 1) * 4 + k + 1] = systems[c][size_t(r * 3 + k)];
+                b[way][1] = 1.5, b[way][2] = -2.25, b[way][3] = 1e3;
+                ok[way] = way == 0 ? crout::Decompose(lu[0], 3, permutation[0], scale[0], sign[0], strict,
+                                                      tolerance)
+                                   : crout::DecomposeAnySize(lu[1], 3, permutation[1], scale[1], sign[1],
+                                                             strict, tolerance);
+                if (!ok[way]) continue;
+                if (way == 0)
+                    crout::Solve(lu[0], 3, permutation[0], b[0], tolerance);
+                else
+                    crout::SolveAnySize(lu[1], 3, permutation[1], b[1], tolerance);
+            }
+            SCOPED_TRACE(testing::Message() << "system " << c << (strict ? " strict" : ""));
+            ASSERT_EQ(ok[0], ok[1]);
+            EXPECT_EQ(sign[0], sign[1]);
+            EXPECT_EQ(std::memcmp(lu[0], lu[1], sizeof lu[0]), 0);
+            EXPECT_EQ(std::memcmp(scale[0], scale[1], sizeof scale[0]), 0);
+            EXPECT_EQ(std::memcmp(permutation[0], permutation[1], sizeof permutation[0]), 0);
+            EXPECT_EQ(std::memcmp(b[0], b[1], sizeof b[0]), 0);
+            solved += ok[0];
+        }
+    // Some of each: solved, and refused.
+    EXPECT_GT(solved, 6);
+    EXPECT_LT(solved, int(systems.size()) * 2);
+}
+
 TEST(Matrix, ZeroRowAndZeroPivot) {
     auto zeroRow = MakeMatrix(2, {1, 2, 0, 0});
     EXPECT_FALSE(zeroRow->Decompose(true));
