@@ -83,6 +83,29 @@ bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, c
     return OutsideTest(c0, c1, c2).ClearlyOutside(p);
 }
 
+bool ClearlyInside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
+    // The angle-sum test's own box first, compared as it compares.
+    if (p.x < std::min({c0.x, c1.x, c2.x}) || p.x > std::max({c0.x, c1.x, c2.x}) ||
+        p.y < std::min({c0.y, c1.y, c2.y}) || p.y > std::max({c0.y, c1.y, c2.y}))
+        return false;
+    // The corners as seen from the point, subtracted as that test subtracts them. Where each turn from
+    // one to the next goes the same way by less than half a turn, the three angles between them add up
+    // to a full turn exactly. Each angle's sine (cross over lengths) kept above 1e-3 keeps its cosine
+    // that far from -1 and 1, where acos is steep: the test's rounding then moves its sum by some 1e-12
+    // radians, against its tolerance of 1e-7 degrees. A corner on the point has no length: left to it.
+    const TPoint2D d[3] = {{c0.x - p.x, c0.y - p.y}, {c1.x - p.x, c1.y - p.y}, {c2.x - p.x, c2.y - p.y}};
+    constexpr double sine2 = 1e-6;
+    int positive = 0, negative = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TPoint2D &a = d[i], &b = d[(i + 1) % 3];
+        const double cross = a.x * b.y - a.y * b.x;
+        const double lengths2 = (a.x * a.x + a.y * a.y) * (b.x * b.x + b.y * b.y);
+        if (!(cross * cross > sine2 * lengths2)) return false;
+        (cross > 0 ? positive : negative) += 1;
+    }
+    return positive == 3 || negative == 3;
+}
+
 } // namespace intersection_lane_curve
 
 SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::string& what) {
@@ -298,6 +321,7 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
 
 void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& triangles,
                                                       const SurfacePlanIndex& index, int32_t firstIndex) {
+    using intersection_lane_curve::ClearlyInside;
     using intersection_lane_curve::SignedPlanArea;
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
@@ -310,7 +334,8 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             const ZvPointType& c2 = triangles[t].Points[2];
             const TPoint2D q{p.x, p.z}, d0{c0.x, c0.z}, d1{c1.x, c1.z}, d2{c2.x, c2.z};
             // The cheap test first: most candidates lie well apart from the point.
-            if (index.ClearlyOutside(t, q) || !PointInTriangle2D(q, d0, d1, d2)) return false;
+            if (index.ClearlyOutside(t, q)) return false;
+            if (!ClearlyInside(q, d0, d1, d2) && !PointInTriangle2D(q, d0, d1, d2)) return false;
             const float a = SignedPlanArea(c0, c1, c2);
             // A triangle without plan area cannot place a height.
             if (a == 0) return true;

@@ -36,6 +36,11 @@ private:
 };
 
 bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2);
+
+// Whether a plan point lies so far inside a triangle that the angle-sum test surely holds it: it never
+// answers true where that test finds the point outside. Near an edge, a corner or in a sliver it
+// answers false and leaves the point to that test.
+bool ClearlyInside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2);
 } // namespace intersection_lane_curve
 
 // An intersection's surface triangles sorted into plan cells by their boxes: a point tries only the

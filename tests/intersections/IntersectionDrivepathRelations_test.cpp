@@ -719,6 +719,67 @@ TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
     EXPECT_GT(apart, 2000);
 }
 
+// The cheap inside test never holds a point the angle-sum test rules out: points inside, on and just off
+// the edges, at and beside the corners of ordinary, long, needle-thin and flat triangles at several
+// scales and places, and it holds most points well inside.
+TEST(SurfacePlanIndex, TheCheapInsideTestNeverHoldsAPointTheExactTestRulesOut) {
+    using intersection_lane_curve::ClearlyInside;
+    std::mt19937 random(12);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int exactOut = 0, held = 0, inside = 0, wellInside = 0;
+    for (const double origin : {0.0, 1000.0, 250000.0})
+        for (const double scale : {0.01, 1.0, 50.0, 3000.0})
+            for (const double thin : {1.0, 1e-3, 1e-7, 0.0})
+                for (int t = 0; t < 200; ++t) {
+                    const auto at = [&](double x, double z) {
+                        return TPoint2D{double(float(x * scale + origin)), double(float(z * scale - origin / 2))};
+                    };
+                    const TPoint2D a = at(unit(random), unit(random)), b = at(unit(random), unit(random));
+                    const double w = unit(random);
+                    const TPoint2D c{
+                        double(float((1 - w) * a.x + w * b.x + thin * scale * (unit(random) - 0.5))),
+                        double(float((1 - w) * a.y + w * b.y + thin * scale * (unit(random) - 0.5)))};
+                    const TPoint2D corners[3] = {a, b, c};
+                    for (int k = 0; k < 60; ++k) {
+                        TPoint2D p;
+                        if (k < 20) {
+                            // Anywhere inside, by barycentric weights.
+                            double u = unit(random), v = unit(random);
+                            if (u + v > 1) u = 1 - u, v = 1 - v;
+                            p = {double(float(a.x + u * (b.x - a.x) + v * (c.x - a.x))),
+                                 double(float(a.y + u * (b.y - a.y) + v * (c.y - a.y)))};
+                        } else if (k < 45) {
+                            // On or just off an edge, either side.
+                            const TPoint2D &e0 = corners[k % 3], &e1 = corners[(k + 1) % 3];
+                            const double along = unit(random);
+                            const double off = (unit(random) - 0.5) * scale * std::pow(10.0, -double(k % 12));
+                            p = {double(float(e0.x + along * (e1.x - e0.x) + off)),
+                                 double(float(e0.y + along * (e1.y - e0.y) - off))};
+                        } else {
+                            // At or beside a corner, toward the inside.
+                            const TPoint2D& e = corners[k % 3];
+                            const TPoint2D m{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3};
+                            const double toward = k < 48 ? 0 : std::pow(10.0, -double(k % 9));
+                            p = {double(float(e.x + toward * (m.x - e.x))), double(float(e.y + toward * (m.y - e.y)))};
+                        }
+                        const bool exact = PointInTriangle2D(p, a, b, c);
+                        const bool cheap = ClearlyInside(p, a, b, c);
+                        ASSERT_FALSE(cheap && !exact)
+                            << origin << " " << scale << " " << thin << " " << k << " " << p.x << " " << p.y;
+                        exactOut += !exact;
+                        held += cheap;
+                        inside += exact;
+                        wellInside += k < 20 && thin == 1.0 && cheap;
+                    }
+                }
+    EXPECT_GT(exactOut, 10000);
+    EXPECT_GT(inside, 10000);
+    EXPECT_GT(held, 10000);
+    // Points anywhere inside ordinary triangles (some of them slivers, or flattened by float rounding far
+    // from the origin): most held without the angle sum.
+    EXPECT_GT(wellInside, 3 * 4 * 200 * 20 * 8 / 10);
+}
+
 // A surface of triangles that each span the whole plan takes one place and one set of cheap tests per
 // triangle, not a place in every cell (134 MB for these), and what the index holds is charged: too
 // small a budget refuses it.
