@@ -248,24 +248,6 @@ void RoadModelBuilder::AdvancePosition() {
     S.centre = road.PlanPointAtDistance(S.distance);
 }
 
-TPoint2D RoadModelBuilder::Turned(const TPoint2D& v) const {
-    // Bit for bit as Rotate2DValue: the same cos and sin, the same sums.
-    const uint64_t heading = std::bit_cast<uint32_t>(S.heading);
-    if (heading != turnedBy_) {
-        const double angle = S.heading;
-        turnCos_ = std::cos(angle);
-        turnSin_ = std::sin(angle);
-        turnedBy_ = heading;
-    }
-    return TPoint2D{v.x * turnCos_ - v.y * turnSin_, v.x * turnSin_ + v.y * turnCos_};
-}
-
-ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, double elevation) const {
-    const TPoint2D offset = Turned(TPoint2D{0, x});
-    return ZvPointType{static_cast<float>(S.centre.x + offset.x), static_cast<float>(elevation + height),
-                       static_cast<float>(S.centre.y + offset.y), 0};
-}
-
 void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double elevation,
                                     GLPointArray& points) const {
     const size_t n = summary.points.size() - 1;

@@ -1,5 +1,7 @@
 #pragma once
 // One model build of a road: the walk along it and the steps that make each station.
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -87,3 +89,23 @@ private:
     RoadModelType* spare_ = &stations_[1];
     SectionSummaryType summary_, bridge_, tunnel_;
 };
+
+// Inline: every station places dozens of points, millions for a large network.
+inline TPoint2D RoadModelBuilder::Turned(const TPoint2D& v) const {
+    // Bit for bit as Rotate2DValue: the same cos and sin, the same sums.
+    const uint64_t heading = std::bit_cast<uint32_t>(S.heading);
+    if (heading != turnedBy_) {
+        const double angle = S.heading;
+        turnCos_ = std::cos(angle);
+        turnSin_ = std::sin(angle);
+        turnedBy_ = heading;
+    }
+    return TPoint2D{v.x * turnCos_ - v.y * turnSin_, v.x * turnSin_ + v.y * turnCos_};
+}
+
+inline ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, double elevation) const {
+    const TPoint2D offset = Turned(TPoint2D{0, x});
+    return ZvPointType{static_cast<float>(S.centre.x + offset.x), static_cast<float>(elevation + height),
+                       static_cast<float>(S.centre.y + offset.y), 0};
+}
+
