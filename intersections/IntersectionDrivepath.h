@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,35 @@ namespace intersection_relations {
 // lists other than through the drive path's own functions calls Changed() itself.
 void Changed();
 uint64_t Generation();
+
+// Where keys (ordered so that holds is true of a first run of them and false of the rest) stop holding:
+// std::partition_point's answer, found by galloping out from `from` and bisecting the bracket, so that
+// an answer near the last one costs a few tests.
+template <class Holds> size_t PartitionFrom(const std::vector<float>& keys, size_t from, Holds holds) {
+    const size_t n = keys.size();
+    from = std::min(from, n);
+    size_t lo = 0, hi = 0;
+    if (from < n && holds(keys[from])) {
+        size_t step = 1;
+        lo = from + 1;
+        while (lo + step <= n && holds(keys[lo + step - 1])) {
+            lo += step;
+            step *= 2;
+        }
+        hi = std::min(lo + step - 1, n);
+    } else {
+        size_t step = 1;
+        hi = from;
+        while (hi >= step && !holds(keys[hi - step])) {
+            hi -= step;
+            step *= 2;
+        }
+        lo = hi >= step ? hi - step + 1 : 0;
+    }
+    return size_t(
+        std::partition_point(keys.begin() + std::ptrdiff_t(lo), keys.begin() + std::ptrdiff_t(hi), holds) -
+        keys.begin());
+}
 } // namespace intersection_relations
 
 // A zone that two drive paths share, in metres from each path's start.

@@ -1,5 +1,6 @@
 // How the driven paths of one intersection relate: who gives way to whom, and the zones they share.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -42,6 +43,11 @@ void IntersectionDrivepathClass::FinishStopPoint() {
 
 namespace intersection_relations {
 namespace {
+bool Near(const ZvPointType& p, const ZvPointType& q) {
+    const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+    return dx * dx + dy * dy + dz * dz < kNear * kNear;
+}
+
 // Starts at 1: a table never read holds generation 0.
 std::atomic<uint64_t> generation{1};
 } // namespace
@@ -80,10 +86,8 @@ IntersectionDrivepathMergeConflictType IntersectionDrivepathClass::Conflict(int3
 
 bool IntersectionDrivepathClass::IsNear(IntersectionDrivepathClass& other, float dThis, float dOther,
                                         WalkHints& hints) {
-    const ZvPointType p = GetPointAt(dThis, hints.mine);
-    const ZvPointType q = other.GetPointAt(dOther, hints.theirs);
-    const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-    return dx * dx + dy * dy + dz * dz < intersection_relations::kNear * intersection_relations::kNear;
+    return intersection_relations::Near(GetPointAt(dThis, hints.mine),
+                                        other.GetPointAt(dOther, hints.theirs));
 }
 
 bool IntersectionDrivepathClass::CrossesPath(IntersectionDrivepathClass& other, bool& sideFlag) {
@@ -279,7 +283,7 @@ bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& oth
     // passed over, and of the other's points only those near it along their sorted axis are tried.
     const bool windowed = mine.finite && theirs.finite;
     double best = -1;
-    size_t bi = 0, bj = 0;
+    size_t bi = 0, bj = 0, windowLo = 0, windowHi = 0;
     for (size_t i = 1; i < drawpoints.size(); ++i) {
         const ZvPointType& p = drawpoints[i].point;
         if (p.x < theirs.x0 - margin || p.x > theirs.x1 + margin || p.z < theirs.z0 - margin ||
@@ -289,12 +293,14 @@ bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& oth
         if (windowed) {
             // Past kNear along one axis a pair is not near, however a float difference rounds.
             const double at = theirs.alongZ ? p.z : p.x, reach = intersection_relations::kNear + 0.5;
-            lo = size_t(std::lower_bound(theirs.keys.begin(), theirs.keys.end(), at - reach,
-                                         [](float key, double v) { return key < v; }) -
-                        theirs.keys.begin());
-            hi = size_t(std::upper_bound(theirs.keys.begin(), theirs.keys.end(), at + reach,
-                                         [](double v, float key) { return v < key; }) -
-                        theirs.keys.begin());
+            // The window's ends are the lower and upper bounds of the sorted keys, looked for from
+            // where the last point's were: along a path they move by a key or two.
+            lo = intersection_relations::PartitionFrom(theirs.keys, windowLo,
+                                                       [v = at - reach](float key) { return key < v; });
+            hi = intersection_relations::PartitionFrom(theirs.keys, windowHi,
+                                                       [v = at + reach](float key) { return !(v < key); });
+            windowLo = lo;
+            windowHi = hi;
         }
         for (size_t k = lo; k < hi; ++k) {
             const size_t j = theirs.order[k];
@@ -338,16 +344,38 @@ void IntersectionDrivepathClass::WalkCrossingZones(IntersectionDrivepathClass& o
     const auto inside = [](float s, bool forwards, float d, float length) {
         return forwards ? s + d < length : s - d > 0;
     };
+    // Each pairing walks one way on each path by the same steps as another pairing does, so the first
+    // points of the four ways out are worked out once and shared (the k-th is the one k steps out);
+    // points further out, on long shared stretches, are worked out again as before.
+    constexpr size_t kKept = 32;
+    struct Way {
+        std::array<ZvPointType, kKept> points;
+        size_t count = 0;
+        int32_t hint = 0;
+    };
+    Way ways[2][2]; // [on Q][forwards]
     for (const PiecewiseBezierCurve2DIntersection& c : crossings) {
         const float sP = float(c.distanceOnThis), sQ = float(c.distanceOnOther);
         float pLo = sP, pHi = sP, qLo = sQ, qHi = sQ;
+        for (auto& onPath : ways)
+            for (Way& way : onPath)
+                way.count = 0;
+        const auto pointAt = [&](bool onQ, bool forwards, size_t k, float d) {
+            Way& way = ways[onQ][forwards];
+            if (k < way.count) return way.points[k];
+            IntersectionDrivepathClass& path = onQ ? other : *this;
+            const ZvPointType point = path.GetPointAt(at(onQ ? sQ : sP, forwards, d), way.hint);
+            if (k == way.count && k < kKept) way.points[way.count++] = point;
+            return point;
+        };
         // Walk out from the crossing in each of the four pairings of directions on the two paths.
         for (const auto& [pForwards, qForwards] : {std::pair{false, false}, std::pair{false, true},
                                                    std::pair{true, true}, std::pair{true, false}}) {
             float d = 0;
-            WalkHints hints;
-            while (inside(sP, pForwards, d, lengthP) && inside(sQ, qForwards, d, lengthQ) &&
-                   IsNear(other, at(sP, pForwards, d), at(sQ, qForwards, d), hints))
+            for (size_t k = 0; inside(sP, pForwards, d, lengthP) && inside(sQ, qForwards, d, lengthQ) &&
+                               intersection_relations::Near(pointAt(false, pForwards, k, d),
+                                                            pointAt(true, qForwards, k, d));
+                 ++k)
                 d += kStep;
             if (pForwards)
                 pHi = std::max(pHi, sP + d);

@@ -1,7 +1,9 @@
 // Give-way rules, shared zones, lane-curve answers and the driving chain, on small hand-made paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -222,15 +224,25 @@ TEST_F(RulesTest, TheNearestApproachIsTheFirstNearestPairOfAllPairs) {
         {Pt(-10, 0), Pt(10, 0), Pt(-10, 7.5f), Pt(10, 7.5f), 8},
         {Pt(-10, 0), Pt(10, 0), Pt(3, 2), Pt(-3, 8), 8},
         {Pt(-20, 0), Pt(20, 0), Pt(0, 3), Pt(0, 30), 0},
+        // Paths that run out along the other and back, or leave its box and come back further on: the
+        // window over the other's points moves both ways and jumps.
+        {Pt(-5, 1), Pt(-5, -1), Pt(-20, 0), Pt(20, 0), 0},
+        {Pt(-15, 1), Pt(15, -1), Pt(-20, 0), Pt(20, 0), 0},
+        {Pt(-5, 0), Pt(5, 0), Pt(-20, 1), Pt(20, 1), 0},
     };
+    // The last three are loops, their handles reaching far along x, forth and then back.
     for (size_t r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE(r);
         const Row& row = rows[r];
         IntersectionDrivepathClass p(nullptr), q(nullptr);
-        if (row.rise != 0)
+        if (r + 3 >= rows.size()) {
+            p.SetFirstVertex(row.a, row.a, Pt(row.a.x + 40, row.a.z + 4));
+            p.SetFinalVertex(Pt(row.b.x - 40, row.b.z - 4), row.b, row.b, false);
+        } else if (row.rise != 0) {
             Arch(p, row.a, row.b, row.rise);
-        else
+        } else {
             Line(p, row.a, row.b);
+        }
         Line(q, row.c, row.d);
         ASSERT_GT(p.DrawpointCount(), 5);
         double best = -1;
@@ -251,8 +263,120 @@ TEST_F(RulesTest, TheNearestApproachIsTheFirstNearestPairOfAllPairs) {
     }
 }
 
+// The window's ends are found from where the last ones were: the same as a search of all the keys,
+// from any place and in either direction, with runs of equal keys.
+TEST(PartitionFrom, IsThePartitionPointOfAllTheKeysFromAnyPlace) {
+    const std::vector<std::vector<float>> tables = {
+        {},
+        {1},
+        {1, 1, 1, 1},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+        {-3, -3, 0, 0, 0, 2.5f, 2.5f, 7, 7, 7, 7, 9},
+    };
+    for (const std::vector<float>& keys : tables)
+        for (const float v : {-10.f, -3.f, -2.f, 0.f, 1.f, 2.5f, 3.f, 7.f, 8.f, 9.f, 16.f, 20.f}) {
+            const auto below = [v](float key) { return key < v; };
+            const auto notAbove = [v](float key) { return !(v < key); };
+            const size_t lower = size_t(std::partition_point(keys.begin(), keys.end(), below) - keys.begin());
+            const size_t upper =
+                size_t(std::partition_point(keys.begin(), keys.end(), notAbove) - keys.begin());
+            for (size_t from = 0; from <= keys.size() + 2; ++from) {
+                SCOPED_TRACE(testing::Message() << keys.size() << " keys, " << v << " from " << from);
+                EXPECT_EQ(intersection_relations::PartitionFrom(keys, from, below), lower);
+                EXPECT_EQ(intersection_relations::PartitionFrom(keys, from, notAbove), upper);
+            }
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Zones and the stopping point
+
+// The zones walked out from crossings, bit for bit as four separate walks of IsNear make them, one for
+// each pairing of directions: on crossing, touching, overlapping, parallel and stacked paths, from
+// crossings found and from ones at the paths' ends, outside them, twice at one place and not a number.
+TEST_F(RulesTest, CrossingZonesAreTheFourWalksOfIsNear) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    const auto reference = [](IntersectionDrivepathClass& p, IntersectionDrivepathClass& q,
+                              const PiecewiseBezierCurve2DIntersectionArray& crossings) {
+        std::vector<IntersectionDrivepathClass::Zone> zones;
+        const float lengthP = p.Length(), lengthQ = q.Length();
+        const auto at = [](float s, bool forwards, float d) { return forwards ? s + d : s - d; };
+        const auto inside = [](float s, bool forwards, float d, float length) {
+            return forwards ? s + d < length : s - d > 0;
+        };
+        for (const PiecewiseBezierCurve2DIntersection& c : crossings) {
+            const float sP = float(c.distanceOnThis), sQ = float(c.distanceOnOther);
+            float pLo = sP, pHi = sP, qLo = sQ, qHi = sQ;
+            for (const auto& [pF, qF] : {std::pair{false, false}, std::pair{false, true},
+                                         std::pair{true, true}, std::pair{true, false}}) {
+                float d = 0;
+                IntersectionDrivepathClass::WalkHints hints;
+                while (inside(sP, pF, d, lengthP) && inside(sQ, qF, d, lengthQ) &&
+                       p.IsNear(q, at(sP, pF, d), at(sQ, qF, d), hints))
+                    d += 0.5f;
+                pHi = pF ? std::max(pHi, sP + d) : pHi;
+                pLo = pF ? pLo : std::min(pLo, sP - d);
+                qHi = qF ? std::max(qHi, sQ + d) : qHi;
+                qLo = qF ? qLo : std::min(qLo, sQ - d);
+            }
+            zones.push_back({pLo, pHi, qLo, qHi});
+        }
+        return zones;
+    };
+    struct Row {
+        ZvPointType a, b, c, d;
+        float rise; // of an arch from c to d, else a line
+    };
+    const float c30 = std::cos(0.5236f), s30 = std::sin(0.5236f);
+    const std::vector<Row> rows = {
+        {Pt(-20, 0), Pt(20, 0), Pt(0, -20), Pt(0, 20), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(-0.5f * c30, -0.5f * s30), Pt(20 * c30, 20 * s30), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(0, 2), Pt(0, 30), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(-20, 1.5f), Pt(20, 1.5f), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(20, 0), Pt(-20, 0), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(-20, 0), Pt(20, 0), 0},
+        {Pt(-20, 0), Pt(20, 0), Pt(0, -20, 2), Pt(0, 20, 2), 0},
+        {Pt(-30, 0), Pt(30, 0), Pt(-10, -5), Pt(10, -5), 20},
+        {Pt(-30, 0), Pt(30, 0), Pt(-1, -5), Pt(1, -5), 20},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        const Row& row = rows[r];
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        Line(p, row.a, row.b);
+        if (row.rise != 0)
+            Arch(q, row.c, row.d, row.rise);
+        else
+            Line(q, row.c, row.d);
+        PiecewiseBezierCurve2DIntersectionArray crossings;
+        int32_t side = 0;
+        p.FindIntersections2D(q, crossings, side);
+        if (crossings.empty()) p.NearestApproach(q, crossings);
+        const double lengthP = p.Length(), lengthQ = q.Length();
+        for (const auto& [sP, sQ] : std::vector<std::pair<double, double>>{{0, 0},
+                                                                           {lengthP, lengthQ},
+                                                                           {lengthP / 2, 0},
+                                                                           {0, lengthQ / 2},
+                                                                           {lengthP / 2, lengthQ / 2},
+                                                                           {lengthP / 2, lengthQ / 2},
+                                                                           {-1, 5},
+                                                                           {lengthP + 1, lengthQ + 1},
+                                                                           {nan, 3},
+                                                                           {3, nan}})
+            crossings.push_back({p.GetPointAt(sP), q.GetPointAt(sQ), sP, sQ});
+        const auto expected = reference(p, q, crossings);
+        std::vector<IntersectionDrivepathClass::Zone> zones;
+        p.WalkCrossingZones(q, crossings, zones);
+        ASSERT_EQ(zones.size(), expected.size());
+        for (size_t k = 0; k < zones.size(); ++k)
+            EXPECT_EQ(std::memcmp(&zones[k], &expected[k], sizeof zones[k]), 0)
+                << "crossing " << k << " at " << crossings[k].distanceOnThis << ", "
+                << crossings[k].distanceOnOther << ": " << zones[k].pLo << ".." << zones[k].pHi << " "
+                << zones[k].qLo << ".." << zones[k].qHi << " against " << expected[k].pLo << ".."
+                << expected[k].pHi << " " << expected[k].qLo << ".." << expected[k].qHi;
+    }
+}
 
 TEST_F(RulesTest, SharedStartIsWalkedInHalfMetres) {
     UseCountry(TrafficControlCountryType::_Japan);
