@@ -307,7 +307,8 @@ bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& oth
             const ZvPointType& q = other.drawpoints[j].point;
             const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
             const double d2 = dx * dx + dy * dy + dz * dz;
-            if (d2 >= near2) continue;
+            // Written so that a distance that is not a number is not near.
+            if (!(d2 < near2)) continue;
             if (best < 0 || d2 < best || (d2 == best && i == bi && j < bj)) {
                 best = d2;
                 bi = i;

@@ -230,6 +230,17 @@ TEST_F(RulesTest, TheNearestApproachIsTheFirstNearestPairOfAllPairs) {
         {Pt(-15, 1), Pt(15, -1), Pt(-20, 0), Pt(20, 0), 0},
         {Pt(-5, 0), Pt(5, 0), Pt(-20, 1), Pt(20, 1), 0},
     };
+    // A path whose points are not numbers is near nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Row& row : {Row{Pt(-20, 0), Pt(20, 0), Pt(nan, 0), Pt(nan, 1), 0},
+                           Row{Pt(-20, 0), Pt(20, 0), Pt(0, nan), Pt(1, nan), 0}}) {
+        IntersectionDrivepathClass p(nullptr), q(nullptr);
+        Line(p, row.a, row.b);
+        Line(q, row.c, row.d);
+        PiecewiseBezierCurve2DIntersectionArray out;
+        EXPECT_FALSE(p.NearestApproach(q, out));
+        EXPECT_TRUE(out.empty());
+    }
     // The last three are loops, their handles reaching far along x, forth and then back.
     for (size_t r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE(r);
