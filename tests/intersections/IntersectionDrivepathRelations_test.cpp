@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -812,6 +813,20 @@ TEST(SurfacePlanIndex, TheFirstHolderIsTheFirstOfTheWholeList) {
     EXPECT_GT(bySmall, 100);
 }
 
+// A random triangle in float plan coordinates near the origin given, its third corner near the line
+// through the other two when thin is small (on it at 0).
+static std::array<TPoint2D, 3> RandomTriangle(std::mt19937& random, double origin, double scale, double thin) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto at = [&](double x, double z) {
+        return TPoint2D{double(float(x * scale + origin)), double(float(z * scale - origin / 2))};
+    };
+    const TPoint2D a = at(unit(random), unit(random)), b = at(unit(random), unit(random));
+    const double w = unit(random);
+    const TPoint2D c{double(float((1 - w) * a.x + w * b.x + thin * scale * (unit(random) - 0.5))),
+                     double(float((1 - w) * a.y + w * b.y + thin * scale * (unit(random) - 0.5)))};
+    return {a, b, c};
+}
+
 // The cheap test never rules out a point the angle-sum test holds: points on and just off the edges and
 // corners of ordinary, long and needle-thin triangles at several scales, and it rules out most points
 // well apart.
@@ -822,15 +837,7 @@ TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
     for (const double scale : {0.01, 1.0, 50.0, 3000.0})
         for (const double thin : {1.0, 1e-3, 1e-7})
             for (int t = 0; t < 300; ++t) {
-                const auto at = [&](double x, double z) {
-                    return TPoint2D{double(float(x * scale + 1000)), double(float(z * scale - 500))};
-                };
-                const TPoint2D a = at(unit(random), unit(random)), b = at(unit(random), unit(random));
-                const double w = unit(random);
-                // The third corner near the line through a and b when the triangle is thin.
-                const TPoint2D c{
-                    double(float((1 - w) * a.x + w * b.x + thin * scale * (unit(random) - 0.5))),
-                    double(float((1 - w) * a.y + w * b.y + thin * scale * (unit(random) - 0.5)))};
+                const auto [a, b, c] = RandomTriangle(random, 1000, scale, thin);
                 const TPoint2D corners[3] = {a, b, c};
                 for (int k = 0; k < 40; ++k) {
                     const TPoint2D &e0 = corners[k % 3], &e1 = corners[(k + 1) % 3];
@@ -866,14 +873,7 @@ TEST(SurfacePlanIndex, TheCheapInsideTestNeverHoldsAPointTheExactTestRulesOut) {
         for (const double scale : {0.01, 1.0, 50.0, 3000.0})
             for (const double thin : {1.0, 1e-3, 1e-7, 0.0})
                 for (int t = 0; t < 200; ++t) {
-                    const auto at = [&](double x, double z) {
-                        return TPoint2D{double(float(x * scale + origin)), double(float(z * scale - origin / 2))};
-                    };
-                    const TPoint2D a = at(unit(random), unit(random)), b = at(unit(random), unit(random));
-                    const double w = unit(random);
-                    const TPoint2D c{
-                        double(float((1 - w) * a.x + w * b.x + thin * scale * (unit(random) - 0.5))),
-                        double(float((1 - w) * a.y + w * b.y + thin * scale * (unit(random) - 0.5)))};
+                    const auto [a, b, c] = RandomTriangle(random, origin, scale, thin);
                     const TPoint2D corners[3] = {a, b, c};
                     for (int k = 0; k < 60; ++k) {
                         TPoint2D p;
