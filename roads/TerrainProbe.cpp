@@ -81,6 +81,23 @@ void MarkBand(const TPoint2D& a, const TPoint2D& b, int32_t c, int32_t r, double
     }
 }
 
+// What one probe found of each square of cells around (c, r).
+class SquareVerdicts {
+public:
+    enum : int8_t { Unknown, Clear, MayMeet };
+    SquareVerdicts(int32_t c, int32_t r) : i0_(Square(c - Radius)), j0_(Square(r - Radius)) {}
+    // Cell (i, j) lies within Radius of (c, r).
+    int8_t& At(int32_t i, int32_t j) { return verdicts_[size_t(Square(i) - i0_) * Span + size_t(Square(j) - j0_)]; }
+
+private:
+    static constexpr size_t Span = Side / TerrainClass::CornerBoxCells + 2;
+    static_assert(TerrainClass::CornerBoxCells == 4);
+    // Rounded down also below the grid's first cell.
+    static int32_t Square(int32_t i) { return (i - 1) >> 2; }
+    int32_t i0_, j0_;
+    std::array<int8_t, Span * Span> verdicts_{};
+};
+
 bool SameBits(const ZvPointType& a, const ZvPointType& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -100,12 +117,14 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
         // Far beyond any grid: no cell to search.
         return false;
     }
-    auto search = [&](int32_t di, int32_t dj) {
+    // passBy, when given, may answer for a cell that it cannot be met.
+    auto search = [&](int32_t di, int32_t dj, auto&& passBy) {
         const int64_t i = int64_t(c) + di;
         const int64_t j = int64_t(r) + dj;
         if (!(1 < i && i < GridSizeX - 1 && 1 < j && j < GridSizeZ - 1)) return false;
         const TerrainGridClass* cell = terrain->Cell(int32_t(i), int32_t(j));
-        return cell && cell->IntersectSegment(q, below, polygon, hit, above);
+        if (!cell || passBy(*cell, int32_t(i), int32_t(j))) return false;
+        return cell->IntersectSegment(q, below, polygon, hit, above);
     };
     // Only the cells whose triangles can meet either segment are searched, still in ring order, so the
     // first hit is the one the whole neighbourhood would give. A triangle reaches beyond its cell by
@@ -116,17 +135,39 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
         CellSpiralOffsetCount == Side * Side) {
         Band band;
         const TPoint2D from{q.x, q.z};
+        const bool twice = !SameBits(below, above);
         MarkBand(from, TPoint2D{below.x, below.z}, c, r, margin, band);
-        if (!SameBits(below, above)) MarkBand(from, TPoint2D{above.x, above.z}, c, r, margin, band);
+        if (twice) MarkBand(from, TPoint2D{above.x, above.z}, c, r, margin, band);
         std::sort(band.ranks.begin(), band.ranks.begin() + std::ptrdiff_t(band.count));
+        // A cell on its own two triangles lies within its square's box: where both segments pass that box
+        // by, the box test answers for every cell of the square at once. So does a level square for level
+        // segments: each triangle's normal is then upright to the last bit, and the exact test takes a
+        // segment square to it for parallel.
+        const bool level = q.y == below.y && q.y == above.y &&
+                           std::isfinite(q.x + q.z + below.x + below.z + above.x + above.z);
+        SquareVerdicts squares(c, r);
+        auto passBy = [&](const TerrainGridClass& cell, int32_t i, int32_t j) {
+            if (cell.patchTriangles || cell.hideBase) return false;
+            int8_t& verdict = squares.At(i, j);
+            if (verdict == SquareVerdicts::Unknown) {
+                ZvPointType lo, hi;
+                const bool clear = terrain->CornerBox(i, j, lo, hi) &&
+                                   ((level && lo.y == hi.y) || (!SegmentMayMeetBox(q, below, lo, hi) &&
+                                                                !(twice && SegmentMayMeetBox(q, above, lo, hi))));
+                verdict = clear ? SquareVerdicts::Clear : SquareVerdicts::MayMeet;
+            }
+            return verdict == SquareVerdicts::Clear;
+        };
         const TableType& offsets = Rings().offsets;
         for (size_t k = 0; k < band.count; ++k) {
             const TTablePair& o = offsets[size_t(band.ranks[k])];
-            if (search(o.first, o.second)) return true;
+            if (search(o.first, o.second, passBy)) return true;
         }
     } else {
+        auto none = [](const TerrainGridClass&, int32_t, int32_t) { return false; };
         for (int32_t k = 1; k <= CellSpiralOffsetCount && size_t(k) < CellSpiralOffsets.size(); ++k)
-            if (search(CellSpiralOffsets[size_t(k)].first, CellSpiralOffsets[size_t(k)].second)) return true;
+            if (search(CellSpiralOffsets[size_t(k)].first, CellSpiralOffsets[size_t(k)].second, none))
+                return true;
     }
     polygon = nullptr;
     return false;

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "foundation/helpers/ZvVector.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Import.h"
@@ -72,11 +73,24 @@ struct TerrainClass::CellArena {
     std::unique_ptr<HeightRecord[], FreeDeleter> heights;
     TerrainCellBlock* blocks;
     size_t built = 0;
+    // A square's box; not a number in lo.y while it is unusable.
+    struct Box {
+        ZvPointType lo, hi;
+    };
+    int32_t boxRows;
+    std::vector<Box> boxes;
 
     CellArena(int32_t columns, int32_t rows)
         : columns(columns), rows(rows), heights(NewHeightRecords(size_t(columns) * size_t(rows))),
           blocks(static_cast<TerrainCellBlock*>(
-              ::operator new(sizeof(TerrainCellBlock) * size_t(columns) * size_t(rows)))) {}
+              ::operator new(sizeof(TerrainCellBlock) * size_t(columns) * size_t(rows)))),
+          boxRows((rows + CornerBoxCells - 1) / CornerBoxCells),
+          boxes(size_t((columns + CornerBoxCells - 1) / CornerBoxCells) * size_t(boxRows), Unusable()) {}
+    static Box Unusable() {
+        Box b{};
+        b.lo.y = std::numeric_limits<float>::quiet_NaN();
+        return b;
+    }
     // Every record stays unusable until its cell's planes are copied.
     static HeightRecord* NewHeightRecords(size_t count) {
         auto* records = static_cast<HeightRecord*>(
@@ -105,6 +119,9 @@ struct TerrainClass::CellArena {
     }
     HeightRecord& HeightsAt(int32_t i, int32_t j) const {
         return heights[size_t(i - 1) * size_t(rows) + size_t(j - 1)];
+    }
+    Box& BoxOf(int32_t i, int32_t j) {
+        return boxes[size_t((i - 1) / CornerBoxCells) * size_t(boxRows) + size_t((j - 1) / CornerBoxCells)];
     }
 };
 
@@ -238,8 +255,34 @@ void TerrainClass::MirrorBasePlanes(int32_t i, int32_t j) {
 void TerrainClass::DropHeightRecords(int32_t i, int32_t j) {
     if (!cells_) return;
     for (int32_t ci = std::max(i - 1, 1); ci <= std::min(i, cells_->columns); ++ci)
-        for (int32_t cj = std::max(j - 1, 1); cj <= std::min(j, cells_->rows); ++cj)
+        for (int32_t cj = std::max(j - 1, 1); cj <= std::min(j, cells_->rows); ++cj) {
             cells_->HeightsAt(ci, cj).x1 = std::numeric_limits<float>::quiet_NaN();
+            cells_->BoxOf(ci, cj) = CellArena::Unusable();
+        }
+}
+
+void TerrainClass::MakeCornerBoxes() {
+    if (!cells_) return;
+    for (int32_t i0 = 1; i0 <= cells_->columns; i0 += CornerBoxCells)
+        for (int32_t j0 = 1; j0 <= cells_->rows; j0 += CornerBoxCells) {
+            const int32_t i1 = std::min(i0 + CornerBoxCells, cells_->columns + 1);
+            const int32_t j1 = std::min(j0 + CornerBoxCells, cells_->rows + 1);
+            ZvPointType lo = GridVertex(i0, j0).position, hi = lo;
+            for (int32_t i = i0; i <= i1; ++i)
+                for (int32_t j = j0; j <= j1; ++j)
+                    ExtendBounds(lo, hi, GridVertex(i, j).position);
+            const bool numbers = std::isfinite(lo.x + lo.y + lo.z + hi.x + hi.y + hi.z);
+            cells_->BoxOf(i0, j0) = numbers ? CellArena::Box{lo, hi} : CellArena::Unusable();
+        }
+}
+
+bool TerrainClass::CornerBox(int32_t i, int32_t j, ZvPointType& lo, ZvPointType& hi) const {
+    if (!cells_ || i < 1 || j < 1 || i > cells_->columns || j > cells_->rows) return false;
+    const CellArena::Box& b = cells_->BoxOf(i, j);
+    if (std::isnan(b.lo.y)) return false;
+    lo = b.lo;
+    hi = b.hi;
+    return true;
 }
 
 std::unique_lock<std::shared_mutex> TerrainClass::LockAlone() const {
@@ -318,6 +361,7 @@ void TerrainClass::BuildGrid() {
                     0, triangle(k->b, GridVertex(i, j), GridVertex(i, j + 1), GridVertex(i + 1, j + 1)));
                 MirrorBasePlanes(i, j);
             }
+        MakeCornerBoxes();
         basePristine_ = true;
     }
     AverageVertexNormals();
@@ -358,6 +402,7 @@ void TerrainClass::RecalculateNormals() {
                     t->ComputePlaneAndNormals();
                 MirrorBasePlanes(i, j);
             }
+    MakeCornerBoxes();
     AverageVertexNormals();
 }
 

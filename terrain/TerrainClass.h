@@ -218,6 +218,11 @@ public:
     bool BasePristine() const { return basePristine_; }
     // How far in plan any patch triangle reaches beyond the cell it is registered in; 0 without patches.
     double PatchReach() const { return patchReach_; }
+    // Cells go in squares of this many a side for CornerBox.
+    static constexpr int32_t CornerBoxCells = 4;
+    // The box of every grid corner of the square of cells that holds cell (i, j), as the last whole pass
+    // over the grid left them; false when there is none or a corner in it may have been written since.
+    bool CornerBox(int32_t i, int32_t j, ZvPointType& lo, ZvPointType& hi) const;
 
 private:
     struct FreeDeleter {
@@ -252,8 +257,10 @@ private:
     static bool InFirstBaseTriangle(const VertexType* v00, double x, double z);
     // Copies the planes of cell (i, j)'s own pair and its first corner where height queries read them.
     void MirrorBasePlanes(int32_t i, int32_t j);
-    // The records of the cells around vertex (i, j) stop answering.
+    // The records of the cells around vertex (i, j) stop answering, and so do their squares' boxes.
     void DropHeightRecords(int32_t i, int32_t j);
+    // Every square's box, from the corners as they stand.
+    void MakeCornerBoxes();
     // Vertex without dropping records, for the grid's own passes, which make them again afterwards.
     VertexType& GridVertex(int32_t i, int32_t j);
     void FreeCullingBlocks();

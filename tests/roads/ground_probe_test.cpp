@@ -10,7 +10,9 @@
 #include <string>
 
 #include "RoadTestSupport.h"
+#include "roads/TerrainProbe.h"
 #include "terrain/TerrainPatch.h"
+#include "terrain/TerrainPolygon.h"
 
 using namespace road_test;
 using terrain_test::P;
@@ -104,6 +106,47 @@ TEST_F(GroundProbe, StationsAndPointsMatchTheRecordedTable) {
         ASSERT_EQ(a, b) << road << ", line " << line;
     }
     EXPECT_FALSE(std::getline(got, b)) << "extra line: " << b;
+}
+
+// A level probe over level ground meets nothing there, and whole squares of cells are passed by on that
+// account; what stands in such a square must still be met: a corner written after the ground was built,
+// and a patch over it.
+TEST_F(GroundProbe, LevelProbesMeetWhatStandsOnLevelGround) {
+    struct Probe {
+        const char* what;
+        bool patches;
+        bool raiseCorner;
+        float height;     // of the level probe
+        bool meets;
+        double fromX, toX; // where along x the hit lies
+    };
+    const Probe probes[] = {
+        {"level ground alone, in its plane", false, false, 100, false, 0, 0},
+        {"level ground alone, above it", false, false, 101, false, 0, 0},
+        {"a corner raised after the build", false, true, 101, true, 290, 300},
+        {"a patch over level ground", true, false, 100, true, 300, 360},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const std::string ground = TerrainText(101, 101, 10, 10, [](double, double) { return 100; }) +
+                                   (p.patches ? Patches() : std::string());
+        ProjectClass& project =
+            Read(SceneSpec{{DualCarriageway()}, {Straight(200, 200, 600, 200)}, ground});
+        if (project.groundPatchs) project.groundPatchs->RebuildPatches();
+        ASSERT_TRUE(project.terrain->BasePristine());
+        // The corner at (300, 500), as an editor writes it.
+        if (p.raiseCorner) project.terrain->Vertex(31, 51).position.y = 105;
+        const ZvPointType q{250, p.height, 500, 1}, far{450, p.height, 500, 1};
+        PolygonClass* polygon = nullptr;
+        ZvPointType hit{};
+        const bool met = ProbeTerrainAround(q, far, far, polygon, hit);
+        ASSERT_EQ(met, p.meets);
+        if (!met) continue;
+        ASSERT_NE(polygon, nullptr);
+        EXPECT_GE(hit.x, p.fromX);
+        EXPECT_LE(hit.x, p.toX);
+        EXPECT_NEAR(hit.y, p.height, 1e-3);
+    }
 }
 
 } // namespace
