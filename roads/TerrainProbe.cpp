@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -19,6 +21,7 @@ namespace terrain_probe {
 constexpr int32_t Radius = 20;
 constexpr int32_t Side = 2 * Radius + 1;
 constexpr size_t Cells = size_t(Side) * Side;
+constexpr int32_t NearRings = 3;
 
 inline size_t Place(int32_t di, int32_t dj) {
     return size_t(dj + Radius) * Side + size_t(di + Radius);
@@ -40,19 +43,30 @@ const RingOrder& Rings() {
     return order;
 }
 
-// The cells to search, each once, by their place in the ring order.
+// The cells to search, each once, as bits by their place in the ring order.
 struct Band {
-    std::array<bool, Cells> marked{};
-    std::array<int16_t, Cells> ranks;
-    size_t count = 0;
+    std::array<uint64_t, (Cells + 1 + 63) / 64> bits{};
+    void Mark(int16_t rank) { bits[size_t(rank) >> 6] |= uint64_t(1) << (rank & 63); }
+    // Visits the marked places from place `from` on, in order, until a visit answers true.
+    template <class Visit>
+    bool Walk(size_t from, Visit&& visit) const {
+        for (size_t w = from >> 6; w < bits.size(); ++w) {
+            uint64_t word = bits[w];
+            if (w == from >> 6) word &= ~uint64_t(0) << (from & 63);
+            for (; word; word &= word - 1)
+                if (visit(w * 64 + size_t(std::countr_zero(word)))) return true;
+        }
+        return false;
+    }
 };
 
-// Marks the cells of the neighbourhood of (c, r) whose square, grown by margin on every side, meets
-// the plan segment from a to b.
-void MarkBand(const TPoint2D& a, const TPoint2D& b, int32_t c, int32_t r, double margin, Band& band) {
+// Marks the cells within `rings` rings of (c, r) whose square, grown by margin on every side, meets the
+// plan segment from a to b.
+void MarkBand(const TPoint2D& a, const TPoint2D& b, int32_t c, int32_t r, double margin, int32_t rings,
+              Band& band) {
     const std::array<int16_t, Cells>& rank = Rings().rank;
     const double dx = gridDeltaX, dz = gridDeltaZ;
-    for (int32_t di = -Radius; di <= Radius; ++di) {
+    for (int32_t di = -rings; di <= rings; ++di) {
         const double column = double(c) + di;
         const double xlo = (column - 1) * dx - margin, xhi = column * dx + margin;
         double t0 = 0, t1 = 1;
@@ -70,14 +84,10 @@ void MarkBand(const TPoint2D& a, const TPoint2D& b, int32_t c, int32_t r, double
         const double z0 = a.y + (b.y - a.y) * t0, z1 = a.y + (b.y - a.y) * t1;
         const double zlo = std::min(z0, z1) - margin, zhi = std::max(z0, z1) + margin;
         // Cell row k spans ((k - 1) dz, k dz).
-        const double first = std::max(std::floor(zlo / dz), double(r) - Radius);
-        const double last = std::min(std::floor(zhi / dz) + 1, double(r) + Radius);
-        for (double k = first; k <= last; ++k) {
-            const size_t place = Place(di, int32_t(int64_t(k) - r));
-            if (band.marked[place]) continue;
-            band.marked[place] = true;
-            if (rank[place] > 0) band.ranks[band.count++] = rank[place];
-        }
+        const double first = std::max(std::floor(zlo / dz), double(r) - rings);
+        const double last = std::min(std::floor(zhi / dz) + 1, double(r) + rings);
+        for (double k = first; k <= last; ++k)
+            band.Mark(rank[Place(di, int32_t(int64_t(k) - r))]);
     }
 }
 
@@ -133,12 +143,12 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
     const double margin = terrain->PatchReach() + std::max(gridDeltaX, gridDeltaZ) + 0.01;
     if (terrain->BasePristine() && margin < Radius * std::min(gridDeltaX, gridDeltaZ) &&
         CellSpiralOffsetCount == Side * Side) {
-        Band band;
         const TPoint2D from{q.x, q.z};
         const bool twice = !SameBits(below, above);
-        MarkBand(from, TPoint2D{below.x, below.z}, c, r, margin, band);
-        if (twice) MarkBand(from, TPoint2D{above.x, above.z}, c, r, margin, band);
-        std::sort(band.ranks.begin(), band.ranks.begin() + std::ptrdiff_t(band.count));
+        auto mark = [&](int32_t rings, Band& band) {
+            MarkBand(from, TPoint2D{below.x, below.z}, c, r, margin, rings, band);
+            if (twice) MarkBand(from, TPoint2D{above.x, above.z}, c, r, margin, rings, band);
+        };
         // A cell on its own two triangles lies within its square's box: where both segments pass that box
         // by, the box test answers for every cell of the square at once. So does a level square for level
         // segments: each triangle's normal is then upright to the last bit, and the exact test takes a
@@ -159,10 +169,15 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
             return verdict == SquareVerdicts::Clear;
         };
         const TableType& offsets = Rings().offsets;
-        for (size_t k = 0; k < band.count; ++k) {
-            const TTablePair& o = offsets[size_t(band.ranks[k])];
-            if (search(o.first, o.second, passBy)) return true;
-        }
+        auto visit = [&](size_t rank) { return search(offsets[rank].first, offsets[rank].second, passBy); };
+        // Most slopes meet the ground within a few cells: the nearest rings first, then the rest of the
+        // band, whose places in the ring order all come after theirs.
+        Band near;
+        mark(NearRings, near);
+        if (near.Walk(0, visit)) return true;
+        Band band;
+        mark(Radius, band);
+        if (band.Walk(size_t(2 * NearRings + 1) * (2 * NearRings + 1) + 1, visit)) return true;
     } else {
         auto none = [](const TerrainGridClass&, int32_t, int32_t) { return false; };
         for (int32_t k = 1; k <= CellSpiralOffsetCount && size_t(k) < CellSpiralOffsets.size(); ++k)

@@ -110,21 +110,24 @@ TEST_F(GroundProbe, StationsAndPointsMatchTheRecordedTable) {
 
 // A level probe over level ground meets nothing there, and whole squares of cells are passed by on that
 // account; what stands in such a square must still be met: a corner written after the ground was built,
-// and a patch over it.
+// and a patch over it. The probes start in cell (26, 51); the nearest rings are searched apart from the
+// rest, so one bump stands in the first cell of the ring that follows them, (30, 55).
 TEST_F(GroundProbe, LevelProbesMeetWhatStandsOnLevelGround) {
     struct Probe {
         const char* what;
         bool patches;
-        bool raiseCorner;
-        float height;     // of the level probe
+        int corner; // the grid corner raised to 105: 0 none, 1 (31, 51), 2 (31, 56)
+        float height;      // of the level probe
+        double toX, toZ;   // where it goes, from (255, 505)
         bool meets;
-        double fromX, toX; // where along x the hit lies
+        double fromX, upToX; // where along x the hit lies
     };
     const Probe probes[] = {
-        {"level ground alone, in its plane", false, false, 100, false, 0, 0},
-        {"level ground alone, above it", false, false, 101, false, 0, 0},
-        {"a corner raised after the build", false, true, 101, true, 290, 300},
-        {"a patch over level ground", true, false, 100, true, 300, 360},
+        {"level ground alone, in its plane", false, 0, 100, 455, 505, false, 0, 0},
+        {"level ground alone, above it", false, 0, 101, 455, 505, false, 0, 0},
+        {"a corner raised after the build", false, 1, 101, 455, 505, true, 290, 300},
+        {"a corner raised where the nearest rings end", false, 2, 101, 355, 605, true, 291, 293},
+        {"a patch over level ground", true, 0, 100, 455, 505, true, 300, 360},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.what);
@@ -134,9 +137,10 @@ TEST_F(GroundProbe, LevelProbesMeetWhatStandsOnLevelGround) {
             Read(SceneSpec{{DualCarriageway()}, {Straight(200, 200, 600, 200)}, ground});
         if (project.groundPatchs) project.groundPatchs->RebuildPatches();
         ASSERT_TRUE(project.terrain->BasePristine());
-        // The corner at (300, 500), as an editor writes it.
-        if (p.raiseCorner) project.terrain->Vertex(31, 51).position.y = 105;
-        const ZvPointType q{250, p.height, 500, 1}, far{450, p.height, 500, 1};
+        // As an editor writes a corner.
+        if (p.corner == 1) project.terrain->Vertex(31, 51).position.y = 105;
+        if (p.corner == 2) project.terrain->Vertex(31, 56).position.y = 105;
+        const ZvPointType q{255, p.height, 505, 1}, far{float(p.toX), p.height, float(p.toZ), 1};
         PolygonClass* polygon = nullptr;
         ZvPointType hit{};
         const bool met = ProbeTerrainAround(q, far, far, polygon, hit);
@@ -144,7 +148,7 @@ TEST_F(GroundProbe, LevelProbesMeetWhatStandsOnLevelGround) {
         if (!met) continue;
         ASSERT_NE(polygon, nullptr);
         EXPECT_GE(hit.x, p.fromX);
-        EXPECT_LE(hit.x, p.toX);
+        EXPECT_LE(hit.x, p.upToX);
         EXPECT_NEAR(hit.y, p.height, 1e-3);
     }
 }
