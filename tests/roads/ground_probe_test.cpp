@@ -151,6 +151,12 @@ TEST_F(GroundProbe, LevelProbesMeetWhatStandsOnLevelGround) {
         EXPECT_LE(hit.x, p.upToX);
         EXPECT_NEAR(hit.y, p.height, 1e-3);
     }
+    // From far beyond the ground there is nothing to meet.
+    const ZvPointType away{1e12f, 100, 1e12f, 1}, down{1e12f, -900, 1e12f, 1};
+    PolygonClass* polygon = nullptr;
+    ZvPointType hit{};
+    EXPECT_FALSE(ProbeTerrainAround(away, down, down, polygon, hit));
+    EXPECT_EQ(polygon, nullptr);
 }
 
 } // namespace
