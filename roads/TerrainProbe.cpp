@@ -170,11 +170,13 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
         };
         const TableType& offsets = Rings().offsets;
         auto visit = [&](size_t rank) { return search(offsets[rank].first, offsets[rank].second, passBy); };
-        // Most slopes meet the ground within a few cells: the nearest rings first, then the rest of the
-        // band, whose places in the ring order all come after theirs.
+        // Most slopes meet the ground within a few cells: the probe's own cell first (it lies in every
+        // band, first in the ring order), then the nearest rings, then the rest of the band, whose places
+        // in the ring order all come after theirs.
+        if (visit(1)) return true;
         Band near;
         mark(NearRings, near);
-        if (near.Walk(0, visit)) return true;
+        if (near.Walk(2, visit)) return true;
         Band band;
         mark(Radius, band);
         if (band.Walk(size_t(2 * NearRings + 1) * (2 * NearRings + 1) + 1, visit)) return true;
