@@ -282,58 +282,81 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     }
     spare_->summary.points.clear();
     fresh.summary.points.swap(spare_->summary.points);
-    SectionSummaryType &bridge = bridge_, &tunnel = tunnel_;
+    const SectionSummaryType *bridge = &bridge_, *tunnel = &tunnel_;
+    // The station's own summary may move with it (a tunnel portal inserted before it): the walk reads
+    // a copy, or the section's facts when the station is unblended.
+    const SectionSummaryType* summary = &summary_;
     {
         RoadModelType& M = models[m];
         M.distance = S.distance;
         M.section = S.section;
         M.flags = flags;
-        M.roofHeight = elevation + S.section->TunnelHeight();
         if (flags & (_rmTransition | _rmDoubleSection)) {
+            M.roofHeight = elevation + FactsOf(*S.section).tunnelHeight;
             TransitionBlendPair(flags, M.leftBlend, M.rightBlend);
             BlendedSections(flags, M.fromSection, M.toSection);
             ZV_ASSERT(M.fromSection && M.toSection, "a transition between sections that are missing");
             const SectionClass &from = *M.fromSection, &to = *M.toSection;
             BlendProfiles(M.leftBlend, M.rightBlend, from.points, to.points, M.summary);
-            BlendProfiles(M.leftBlend, M.rightBlend, from.bridgePoints, to.bridgePoints, bridge);
-            BlendProfiles(M.leftBlend, M.rightBlend, from.tunnelPoints, to.tunnelPoints, tunnel);
+            BlendProfiles(M.leftBlend, M.rightBlend, from.bridgePoints, to.bridgePoints, bridge_);
+            BlendProfiles(M.leftBlend, M.rightBlend, from.tunnelPoints, to.tunnelPoints, tunnel_);
             if ((flags & _rmTransition) && to.PointCount() > from.PointCount()) M.section = M.toSection;
+            summary_ = M.summary;
         } else {
+            const SectionFacts& facts = FactsOf(*S.section);
+            M.roofHeight = elevation + facts.tunnelHeight;
             M.leftBlend = M.rightBlend = NeutralBlend;
-            ProfileSummary(S.section->points, M.summary);
-            ProfileSummary(S.section->bridgePoints, bridge);
-            ProfileSummary(S.section->tunnelPoints, tunnel);
+            M.summary = facts.road;
+            summary = &facts.road;
+            bridge = &facts.bridge;
+            tunnel = &facts.tunnel;
         }
     }
-    // A copy: a tunnel portal inserted before the station moves it.
-    summary_ = models[m].summary;
-    const SectionSummaryType& summary = summary_;
-    const size_t n = summary.points.size() - 1;
+    const size_t n = summary->points.size() - 1;
     ZV_ASSERT(n >= 1, "a section without a road profile");
     models[m].points.assign(n + 2, ZvPointType{});
-    FindOuterPoint(m, true, summary, elevation);
+    FindOuterPoint(m, true, *summary, elevation);
     for (size_t i = 1; i <= n; ++i)
-        models[m].points[i] = PlaceProfilePoint(summary.points[i].x, summary.points[i].y, elevation);
-    FindOuterPoint(m, false, summary, elevation);
+        models[m].points[i] = PlaceProfilePoint(summary->points[i].x, summary->points[i].y, elevation);
+    FindOuterPoint(m, false, *summary, elevation);
 
     RoadModelType& M = models[m];
-    PlaceProfile(bridge, elevation, M.bridgePoints);
-    PlaceProfile(tunnel, elevation, M.tunnelPoints);
-    M.carriageways[1].pointIndex = summary.firstCarriageway;
-    M.carriageways[2].pointIndex = summary.lastCarriageway;
+    PlaceProfile(*bridge, elevation, M.bridgePoints);
+    PlaceProfile(*tunnel, elevation, M.tunnelPoints);
+    M.carriageways[1].pointIndex = summary->firstCarriageway;
+    M.carriageways[2].pointIndex = summary->lastCarriageway;
 
-    M.leftLaneCount = S.section->LeftLaneCount();
-    M.rightLaneCount = S.section->RightLaneCount();
+    // Last: the facts asked of here may take the place of those the station's points came from.
+    const SectionFacts& own = FactsOf(*S.section);
+    M.leftLaneCount = own.leftLanes;
+    M.rightLaneCount = own.rightLanes;
     if ((flags & _rmTransition) && S.nextSection) {
-        const int32_t left = S.nextSection->LeftLaneCount(), right = S.nextSection->RightLaneCount();
+        const SectionFacts& next = FactsOf(*S.nextSection);
+        const int32_t left = next.leftLanes, right = next.rightLanes;
         if (M.leftLaneCount != left) M.leftLaneCount = BlendValues(M.leftBlend, false, M.leftLaneCount, left);
         if (M.rightLaneCount != right)
             M.rightLaneCount = BlendValues(M.rightBlend, false, M.rightLaneCount, right);
     } else if ((flags & _rmDoubleSection) && S.doubleSection.sectionA) {
-        M.leftLaneCount = S.doubleSection.sectionA->LeftLaneCount();
-        M.rightLaneCount = S.doubleSection.sectionA->RightLaneCount();
+        const SectionFacts& a = FactsOf(*S.doubleSection.sectionA);
+        M.leftLaneCount = a.leftLanes;
+        M.rightLaneCount = a.rightLanes;
     }
     if (!(flags & (_rmTunnel | _rmIntersection))) BuildSlopes(M);
+}
+
+const SectionFacts& RoadModelBuilder::FactsOf(const SectionClass& section) {
+    for (const SectionFacts& facts : facts_)
+        if (facts.section == &section) return facts;
+    SectionFacts& facts = facts_[nextFacts_];
+    nextFacts_ = (nextFacts_ + 1) % int32_t(std::size(facts_));
+    facts.section = &section;
+    ProfileSummary(section.points, facts.road);
+    ProfileSummary(section.bridgePoints, facts.bridge);
+    ProfileSummary(section.tunnelPoints, facts.tunnel);
+    facts.tunnelHeight = section.TunnelHeight();
+    facts.leftLanes = section.LeftLaneCount();
+    facts.rightLanes = section.RightLaneCount();
+    return facts;
 }
 
 void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {

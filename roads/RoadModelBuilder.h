@@ -31,6 +31,15 @@ private:
     int next_ = 0;
 };
 
+// What every unblended station of one section takes of it: the walk asks it of the same section
+// thousands of times, and nothing changes a section while a road is walked.
+struct SectionFacts {
+    const SectionClass* section = nullptr;
+    SectionSummaryType road, bridge, tunnel;
+    double tunnelHeight = 0;
+    int32_t leftLanes = 0, rightLanes = 0;
+};
+
 class RoadModelBuilder {
 public:
     explicit RoadModelBuilder(RoadClass& road) : road(road) {}
@@ -73,6 +82,8 @@ private:
     // v turned by the heading, bit for bit as Rotate2DValue.
     TPoint2D Turned(const TPoint2D& v) const;
     void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
+    // The facts of a section, from the few sections last asked of.
+    const SectionFacts& FactsOf(const SectionClass& section);
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
     void BuildSideSlope(RoadModelType& m, bool left);
 
@@ -88,6 +99,9 @@ private:
     RoadModelType* dropped_ = &stations_[0];
     RoadModelType* spare_ = &stations_[1];
     SectionSummaryType summary_, bridge_, tunnel_;
+    // A station asks of up to three sections (its own, the next, a double section's).
+    SectionFacts facts_[4];
+    int32_t nextFacts_ = 0;
 };
 
 // Inline: every station places dozens of points, millions for a large network.
