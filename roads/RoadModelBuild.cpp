@@ -270,7 +270,7 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
         road.modelMemory.Set(heldStations * widestStation, road_model_build::Quoted(road) + ": " +
                                                                std::to_string(heldStations) + " stations");
     }
-    const double elevation = road.verticalCurve->ElevationAt(S.distance);
+    const double elevation = Elevation(S.distance);
     size_t m = models.size();
     // A station starts afresh, in the arrays a dropped station leaves behind.
     RoadModelType& fresh = models.emplace_back();
@@ -342,6 +342,11 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
         M.rightLaneCount = a.rightLanes;
     }
     if (!(flags & (_rmTunnel | _rmIntersection))) BuildSlopes(M);
+}
+
+double RoadModelBuilder::Elevation(double distance) {
+    if (!heights_) heights_.emplace(*road.verticalCurve);
+    return heights_->ElevationAt(distance);
 }
 
 const SectionFacts& RoadModelBuilder::FactsOf(const SectionClass& section) {

@@ -3,8 +3,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "alignment/curves/VerticalCurve.h"
 #include "roads/RoadClass.h"
 
 class IZvProgress;
@@ -82,6 +84,8 @@ private:
     // v turned by the heading, bit for bit as Rotate2DValue.
     TPoint2D Turned(const TPoint2D& v) const;
     void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
+    // The road's height at the station: its vertical curve stays as it is through the walk.
+    double Elevation(double distance);
     // The facts of a section, from the few sections last asked of.
     const SectionFacts& FactsOf(const SectionClass& section);
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
@@ -102,6 +106,8 @@ private:
     // A station asks of up to three sections (its own, the next, a double section's).
     SectionFacts facts_[4];
     int32_t nextFacts_ = 0;
+    // Read at the first station.
+    std::optional<VerticalCurveReader> heights_;
 };
 
 // Inline: every station places dozens of points, millions for a large network.
