@@ -66,6 +66,10 @@ public:
     void UpdateHeading();
     void AdvancePosition();
     void EmitStation(RoadModelFlagsType flags);
+    // Whether the plain station of this step is dropped whatever its shape, and the work of such a
+    // station that outlives it: its budget charge and the ground it finds beside it.
+    bool CertainlyDropped() const;
+    void PassStation(RoadModelFlagsType flags);
     void DropLastStation(RoadModelFlagsType flags);
     bool SameStationShape(const RoadModelType& m, const RoadModelType& q) const;
 
@@ -84,6 +88,17 @@ private:
     // v turned by the heading, bit for bit as Rotate2DValue.
     TPoint2D Turned(const TPoint2D& v) const;
     void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
+    // The scene budget's charge for a station about to be made.
+    void ChargeStation();
+    // A station's distance, section, flags, roof, blends and profile summary; bridge and tunnel are
+    // set to its bridge and tunnel profiles. Returns its profile as the walk reads it.
+    const SectionSummaryType* BeginStation(RoadModelType& M, RoadModelFlagsType flags, double elevation,
+                                           const SectionSummaryType*& bridge, const SectionSummaryType*& tunnel);
+    // Where the slope from a station's outer edge on one side meets the ground: e the edge point;
+    // false when no ground lies there.
+    bool ProbeOuterPoint(RoadModelFlagsType flags, const BlendType& blend, bool left,
+                         const SectionSummaryType& summary, double elevation, ZvPointType& e,
+                         PolygonClass*& triangle, ZvPointType& hit);
     // The road's height at the station: its vertical curve stays as it is through the walk.
     double Elevation(double distance);
     // The facts of a section, from the few sections last asked of.
@@ -106,6 +121,8 @@ private:
     // A station asks of up to three sections (its own, the next, a double section's).
     SectionFacts facts_[4];
     int32_t nextFacts_ = 0;
+    // The station passed, for its blends and profile.
+    RoadModelType passing_;
     // Read at the first station.
     std::optional<VerticalCurveReader> heights_;
 };
