@@ -249,7 +249,7 @@ void RoadModelBuilder::UpdateHeading() {
 
 void RoadModelBuilder::AdvancePosition() {
     P = S.centre;
-    S.centre = road.PlanPointAtDistance(S.distance);
+    S.centre = road.PlanPointAtDistance(S.distance, walk_);
 }
 
 void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double elevation,

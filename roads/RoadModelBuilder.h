@@ -123,6 +123,8 @@ private:
     int32_t nextFacts_ = 0;
     // The station passed, for its blends and profile.
     RoadModelType passing_;
+    // Where the walk has got to along the road's alignment.
+    PathPlanWalk walk_;
     // Read at the first station.
     std::optional<VerticalCurveReader> heights_;
 };
