@@ -173,8 +173,9 @@ void RoadModelBuilder::BuildSideSlope(RoadModelType& m, bool left) {
     const double height = cut ? section.bermHeightCutting : section.bermHeightBanking;
     const double width = cut ? section.bermWidthCutting : section.bermWidthBanking;
     const bool berms = cut ? section.useBermCutting : section.useBermBanking;
-    const double l = height / std::sin(angle * std::numbers::pi / 180);
-    const double dist = VectorDistance(p, o);
+    // Worked out only for a section with berms: most stations have none.
+    const double l = berms ? height / std::sin(angle * std::numbers::pi / 180) : 0;
+    const double dist = berms ? VectorDistance(p, o) : 0;
     // A berm height or slope angle that gives no positive ledge spacing, or a spacing so small that the
     // slope would need more ledges than any real one has, leaves the slope plain.
     const bool ledges = berms && std::isfinite(l) && l > 0 && std::ceil(dist / l) - 1 <= MaxLedges;
