@@ -141,6 +141,15 @@ public:
     // touching: the paths do not cross but come nearer than a lane's width (NearestApproach), so the
     // cars on them share a zone all the same.
     void AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool sideFlag, bool touching = false);
+    // What the give-way rule reads of a path: the same for every pair it is in.
+    struct GiveWayFacts {
+        IntersectionDrivePathPriorityType priority{};
+        int32_t lanes = 0;
+    };
+    GiveWayFacts GiveWayFactsOf() const;
+    // The same, with the facts of both paths read once for all their pairs.
+    void AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool sideFlag, bool touching,
+                     const GiveWayFacts& mine, const GiveWayFacts& theirs);
     // Where two paths that do not cross come nearest, when that is nearer than they may pass: one entry,
     // as a crossing, at the two draw points. False (and nothing added) when they stay apart.
     bool NearestApproach(IntersectionDrivepathClass& other, PiecewiseBezierCurve2DIntersectionArray& out);

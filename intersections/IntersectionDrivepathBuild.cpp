@@ -1,5 +1,6 @@
 // Turning a made intersection into part of the traffic network: terminals, drive paths and the links to
 // the road lanes.
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -131,6 +132,13 @@ void IntersectionDriveBaseClass::BuildRelations(const RelationsMemo* reuse, Rela
         }
         return near[size_t(i)];
     };
+    // Read when a path first gives way or is given way to.
+    std::vector<std::optional<IntersectionDrivepathClass::GiveWayFacts>> giveWay(size_t(n) + 1);
+    const auto giveWayOf = [&](int32_t i) -> const IntersectionDrivepathClass::GiveWayFacts& {
+        std::optional<IntersectionDrivepathClass::GiveWayFacts>& facts = giveWay[size_t(i)];
+        if (!facts) facts = intersectionDrivepaths->Item(i)->GiveWayFactsOf();
+        return *facts;
+    };
     for (int32_t i = 1; i <= n; ++i) {
         IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
         p.ClearRelations();
@@ -172,7 +180,8 @@ void IntersectionDriveBaseClass::BuildRelations(const RelationsMemo* reuse, Rela
                         pair.touching = !pair.cross && !pair.sharedEnd &&
                                         p.NearestApproach(q, nearOf(i), nearOf(j), crossings);
                     }
-                    p.AddGiveWays(q, pair.cross || pair.touching, pair.side != 0, pair.touching);
+                    p.AddGiveWays(q, pair.cross || pair.touching, pair.side != 0, pair.touching, giveWayOf(i),
+                                  giveWayOf(j));
                     if (pair.sharedEnd) {
                         if (j > i || !p.MirrorSharedZone(q, true)) {
                             pair.walked = true;

@@ -109,12 +109,23 @@ void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other) 
     AddGiveWays(other, cross || touching, side, touching);
 }
 
+IntersectionDrivepathClass::GiveWayFacts IntersectionDrivepathClass::GiveWayFactsOf() const {
+    return {EffectivePriority(), Entrypoint ? Entrypoint->LaneCount() : 0};
+}
+
 void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool side,
                                              bool touching) {
     if (other.weight <= 0) return;
-    const auto prP = EffectivePriority(), prQ = other.EffectivePriority();
-    const int32_t lanesP = Entrypoint ? Entrypoint->LaneCount() : 0;
-    const int32_t lanesQ = other.Entrypoint ? other.Entrypoint->LaneCount() : 0;
+    const GiveWayFacts mine = GiveWayFactsOf(), theirs = other.GiveWayFactsOf();
+    AddGiveWays(other, cross, side, touching, mine, theirs);
+}
+
+void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool side,
+                                             bool touching, const GiveWayFacts& mine,
+                                             const GiveWayFacts& theirs) {
+    if (other.weight <= 0) return;
+    const auto prP = mine.priority, prQ = theirs.priority;
+    const int32_t lanesP = mine.lanes, lanesQ = theirs.lanes;
     bool yields = false;
     if (prP < prQ)
         yields = cross;

@@ -24,13 +24,13 @@ std::string Quoted(const RoadClass& road) {
 }
 
 // Steps of 0.1 m between kept stations, by what the road does at the newest station.
-int32_t Spacing(const RoadConstructionStatusType& s, const RoadModelType& last, double radius) {
+int32_t Spacing(const RoadConstructionStatusType& s, RoadModelFlagsType last, double radius) {
     int32_t n = 100;
     if (s.flags & _rmTransition) n = std::min(n, s.mergeInitialShape > 0 || s.mergeFinalShape > 0 ? 10 : 40);
     if ((s.flags & _rmDoubleSection) && s.doubleSection.leadIn != 0) n = std::min(n, 10);
     if (s.flags & _rmTunnel) n = std::min(n, (s.flags & _rmInCurve) ? 40 : 100);
     if (s.flags & _rmInCurve) {
-        if (last.flags & _rmTunnelExposed)
+        if (last & _rmTunnelExposed)
             n = std::min(n, 10);
         else if (radius == 0)
             n = std::min(n, 20);
@@ -146,18 +146,22 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             S.flags |= _rmRunStart;
         }
 
+        // A station certain to be dropped is passed: only what outlives it is worked out.
+        bool passed = false;
         if (S.changes & TransitionStartKinds)
             EmitStation((S.flags | _rmRunEnd) & ~_rmTransition);
         else if (S.changes & DoubleSectionStartKinds)
             EmitStation((S.flags | _rmRunEnd) & ~_rmDoubleSection);
         else if (S.changes & SectionChangeKinds)
             EmitStation(S.flags | _rmRunEnd);
+        else if ((passed = CertainlyDropped()))
+            PassStation(S.flags);
         else
             EmitStation(S.flags);
         r += 1;
 
         const int32_t n = road.ModelCount();
-        if (n >= 1 && r % Spacing(S, models[size_t(n)], R) != 1) {
+        if (!passed && n >= 1 && r % Spacing(S, models[size_t(n)].flags, R) != 1) {
             const RoadModelType& last = models[size_t(n)];
             if ((S.flags & (_rmIntersection | _rmBridge)) ||
                 ((S.flags & _rmTunnel) && !(last.flags & _rmTunnelExposed)))
@@ -245,7 +249,7 @@ void RoadModelBuilder::UpdateHeading() {
 
 void RoadModelBuilder::AdvancePosition() {
     P = S.centre;
-    S.centre = road.PlanPointAtDistance(S.distance);
+    S.centre = road.PlanPointAtDistance(S.distance, walk_);
 }
 
 void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double elevation,
@@ -256,8 +260,7 @@ void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double el
         points[i] = PlaceProfilePoint(summary.points[i].x, summary.points[i].y, elevation);
 }
 
-void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
-    if (!S.section) return;
+void RoadModelBuilder::ChargeStation() {
     RoadModelArrayType& models = road.models;
     // The walk's stations are paid for as they are kept (at the widest profile seen so far); their
     // lanes once the walk is done, by BuildLaneRecords.
@@ -270,7 +273,75 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
         road.modelMemory.Set(heldStations * widestStation, road_model_build::Quoted(road) + ": " +
                                                                std::to_string(heldStations) + " stations");
     }
-    const double elevation = road.verticalCurve->ElevationAt(S.distance);
+}
+
+const SectionSummaryType* RoadModelBuilder::BeginStation(RoadModelType& M, RoadModelFlagsType flags,
+                                                         double elevation, const SectionSummaryType*& bridge,
+                                                         const SectionSummaryType*& tunnel) {
+    // The station's own summary may move with it (a tunnel portal inserted before it): the walk reads
+    // a copy, or the section's facts when the station is unblended.
+    const SectionSummaryType* summary = &summary_;
+    bridge = &bridge_;
+    tunnel = &tunnel_;
+    M.distance = S.distance;
+    M.section = S.section;
+    M.flags = flags;
+    if (flags & (_rmTransition | _rmDoubleSection)) {
+        M.roofHeight = elevation + FactsOf(*S.section).tunnelHeight;
+        TransitionBlendPair(flags, M.leftBlend, M.rightBlend);
+        BlendedSections(flags, M.fromSection, M.toSection);
+        ZV_ASSERT(M.fromSection && M.toSection, "a transition between sections that are missing");
+        const SectionClass &from = *M.fromSection, &to = *M.toSection;
+        BlendProfiles(M.leftBlend, M.rightBlend, from.points, to.points, M.summary);
+        BlendProfiles(M.leftBlend, M.rightBlend, from.bridgePoints, to.bridgePoints, bridge_);
+        BlendProfiles(M.leftBlend, M.rightBlend, from.tunnelPoints, to.tunnelPoints, tunnel_);
+        if ((flags & _rmTransition) && to.PointCount() > from.PointCount()) M.section = M.toSection;
+        summary_ = M.summary;
+    } else {
+        const SectionFacts& facts = FactsOf(*S.section);
+        M.roofHeight = elevation + facts.tunnelHeight;
+        M.leftBlend = M.rightBlend = NeutralBlend;
+        M.summary = facts.road;
+        summary = &facts.road;
+        bridge = &facts.bridge;
+        tunnel = &facts.tunnel;
+    }
+    ZV_ASSERT(summary->points.size() - 1 >= 1, "a section without a road profile");
+    return summary;
+}
+
+bool RoadModelBuilder::CertainlyDropped() const {
+    // A station in an intersection is dropped unless the spacing keeps it; it adds no terrain crossing
+    // and grows no slope, and nothing is made of it once dropped. (A tunnel portal is made of a dropped
+    // station only when a station at the same distance covers the tunnel after it: never after the
+    // plain station of a step.) Bridges grow slopes.
+    const RoadModelFlagsType f = S.flags;
+    if (!S.section || !(f & _rmIntersection) || (f & _rmBridge) || ((f & _rmTunnel) && (f & _rmTunnelCovers)))
+        return false;
+    return (r + 1) % road_model_build::Spacing(S, f, R) != 1;
+}
+
+void RoadModelBuilder::PassStation(RoadModelFlagsType flags) {
+    ChargeStation();
+    const double elevation = Elevation(S.distance);
+    const SectionSummaryType *bridge, *tunnel;
+    const SectionSummaryType* summary = BeginStation(passing_, flags, elevation, bridge, tunnel);
+    for (const bool left : {true, false}) {
+        ZvPointType e, hit;
+        PolygonClass* triangle = nullptr;
+        if (!ProbeOuterPoint(flags, left ? passing_.leftBlend : passing_.rightBlend, left, *summary,
+                             elevation, e, triangle, hit))
+            continue;
+        ZV_ASSERT(!S.covered, "an intersection inside a covered tunnel");
+        (left ? S.leftPolygon : S.rightPolygon) = triangle;
+    }
+}
+
+void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
+    if (!S.section) return;
+    RoadModelArrayType& models = road.models;
+    ChargeStation();
+    const double elevation = Elevation(S.distance);
     size_t m = models.size();
     // A station starts afresh, in the arrays a dropped station leaves behind.
     RoadModelType& fresh = models.emplace_back();
@@ -282,58 +353,57 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     }
     spare_->summary.points.clear();
     fresh.summary.points.swap(spare_->summary.points);
-    SectionSummaryType &bridge = bridge_, &tunnel = tunnel_;
-    {
-        RoadModelType& M = models[m];
-        M.distance = S.distance;
-        M.section = S.section;
-        M.flags = flags;
-        M.roofHeight = elevation + S.section->TunnelHeight();
-        if (flags & (_rmTransition | _rmDoubleSection)) {
-            TransitionBlendPair(flags, M.leftBlend, M.rightBlend);
-            BlendedSections(flags, M.fromSection, M.toSection);
-            ZV_ASSERT(M.fromSection && M.toSection, "a transition between sections that are missing");
-            const SectionClass &from = *M.fromSection, &to = *M.toSection;
-            BlendProfiles(M.leftBlend, M.rightBlend, from.points, to.points, M.summary);
-            BlendProfiles(M.leftBlend, M.rightBlend, from.bridgePoints, to.bridgePoints, bridge);
-            BlendProfiles(M.leftBlend, M.rightBlend, from.tunnelPoints, to.tunnelPoints, tunnel);
-            if ((flags & _rmTransition) && to.PointCount() > from.PointCount()) M.section = M.toSection;
-        } else {
-            M.leftBlend = M.rightBlend = NeutralBlend;
-            ProfileSummary(S.section->points, M.summary);
-            ProfileSummary(S.section->bridgePoints, bridge);
-            ProfileSummary(S.section->tunnelPoints, tunnel);
-        }
-    }
-    // A copy: a tunnel portal inserted before the station moves it.
-    summary_ = models[m].summary;
-    const SectionSummaryType& summary = summary_;
-    const size_t n = summary.points.size() - 1;
-    ZV_ASSERT(n >= 1, "a section without a road profile");
+    const SectionSummaryType *bridge, *tunnel;
+    const SectionSummaryType* summary = BeginStation(models[m], flags, elevation, bridge, tunnel);
+    const size_t n = summary->points.size() - 1;
     models[m].points.assign(n + 2, ZvPointType{});
-    FindOuterPoint(m, true, summary, elevation);
+    FindOuterPoint(m, true, *summary, elevation);
     for (size_t i = 1; i <= n; ++i)
-        models[m].points[i] = PlaceProfilePoint(summary.points[i].x, summary.points[i].y, elevation);
-    FindOuterPoint(m, false, summary, elevation);
+        models[m].points[i] = PlaceProfilePoint(summary->points[i].x, summary->points[i].y, elevation);
+    FindOuterPoint(m, false, *summary, elevation);
 
     RoadModelType& M = models[m];
-    PlaceProfile(bridge, elevation, M.bridgePoints);
-    PlaceProfile(tunnel, elevation, M.tunnelPoints);
-    M.carriageways[1].pointIndex = summary.firstCarriageway;
-    M.carriageways[2].pointIndex = summary.lastCarriageway;
+    PlaceProfile(*bridge, elevation, M.bridgePoints);
+    PlaceProfile(*tunnel, elevation, M.tunnelPoints);
+    M.carriageways[1].pointIndex = summary->firstCarriageway;
+    M.carriageways[2].pointIndex = summary->lastCarriageway;
 
-    M.leftLaneCount = S.section->LeftLaneCount();
-    M.rightLaneCount = S.section->RightLaneCount();
+    // Last: the facts asked of here may take the place of those the station's points came from.
+    const SectionFacts& own = FactsOf(*S.section);
+    M.leftLaneCount = own.leftLanes;
+    M.rightLaneCount = own.rightLanes;
     if ((flags & _rmTransition) && S.nextSection) {
-        const int32_t left = S.nextSection->LeftLaneCount(), right = S.nextSection->RightLaneCount();
+        const SectionFacts& next = FactsOf(*S.nextSection);
+        const int32_t left = next.leftLanes, right = next.rightLanes;
         if (M.leftLaneCount != left) M.leftLaneCount = BlendValues(M.leftBlend, false, M.leftLaneCount, left);
         if (M.rightLaneCount != right)
             M.rightLaneCount = BlendValues(M.rightBlend, false, M.rightLaneCount, right);
     } else if ((flags & _rmDoubleSection) && S.doubleSection.sectionA) {
-        M.leftLaneCount = S.doubleSection.sectionA->LeftLaneCount();
-        M.rightLaneCount = S.doubleSection.sectionA->RightLaneCount();
+        const SectionFacts& a = FactsOf(*S.doubleSection.sectionA);
+        M.leftLaneCount = a.leftLanes;
+        M.rightLaneCount = a.rightLanes;
     }
     if (!(flags & (_rmTunnel | _rmIntersection))) BuildSlopes(M);
+}
+
+double RoadModelBuilder::Elevation(double distance) {
+    if (!heights_) heights_.emplace(*road.verticalCurve);
+    return heights_->ElevationAt(distance);
+}
+
+const SectionFacts& RoadModelBuilder::FactsOf(const SectionClass& section) {
+    for (const SectionFacts& facts : facts_)
+        if (facts.section == &section) return facts;
+    SectionFacts& facts = facts_[nextFacts_];
+    nextFacts_ = (nextFacts_ + 1) % int32_t(std::size(facts_));
+    facts.section = &section;
+    ProfileSummary(section.points, facts.road);
+    ProfileSummary(section.bridgePoints, facts.bridge);
+    ProfileSummary(section.tunnelPoints, facts.tunnel);
+    facts.tunnelHeight = section.TunnelHeight();
+    facts.leftLanes = section.LeftLaneCount();
+    facts.rightLanes = section.RightLaneCount();
+    return facts;
 }
 
 void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {

@@ -3,8 +3,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "alignment/curves/VerticalCurve.h"
 #include "roads/RoadClass.h"
 
 class IZvProgress;
@@ -31,6 +33,15 @@ private:
     int next_ = 0;
 };
 
+// What every unblended station of one section takes of it: the walk asks it of the same section
+// thousands of times, and nothing changes a section while a road is walked.
+struct SectionFacts {
+    const SectionClass* section = nullptr;
+    SectionSummaryType road, bridge, tunnel;
+    double tunnelHeight = 0;
+    int32_t leftLanes = 0, rightLanes = 0;
+};
+
 class RoadModelBuilder {
 public:
     explicit RoadModelBuilder(RoadClass& road) : road(road) {}
@@ -55,6 +66,10 @@ public:
     void UpdateHeading();
     void AdvancePosition();
     void EmitStation(RoadModelFlagsType flags);
+    // Whether the plain station of this step is dropped whatever its shape, and the work of such a
+    // station that outlives it: its budget charge and the ground it finds beside it.
+    bool CertainlyDropped() const;
+    void PassStation(RoadModelFlagsType flags);
     void DropLastStation(RoadModelFlagsType flags);
     bool SameStationShape(const RoadModelType& m, const RoadModelType& q) const;
 
@@ -73,6 +88,21 @@ private:
     // v turned by the heading, bit for bit as Rotate2DValue.
     TPoint2D Turned(const TPoint2D& v) const;
     void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
+    // The scene budget's charge for a station about to be made.
+    void ChargeStation();
+    // A station's distance, section, flags, roof, blends and profile summary; bridge and tunnel are
+    // set to its bridge and tunnel profiles. Returns its profile as the walk reads it.
+    const SectionSummaryType* BeginStation(RoadModelType& M, RoadModelFlagsType flags, double elevation,
+                                           const SectionSummaryType*& bridge, const SectionSummaryType*& tunnel);
+    // Where the slope from a station's outer edge on one side meets the ground: e the edge point;
+    // false when no ground lies there.
+    bool ProbeOuterPoint(RoadModelFlagsType flags, const BlendType& blend, bool left,
+                         const SectionSummaryType& summary, double elevation, ZvPointType& e,
+                         PolygonClass*& triangle, ZvPointType& hit);
+    // The road's height at the station: its vertical curve stays as it is through the walk.
+    double Elevation(double distance);
+    // The facts of a section, from the few sections last asked of.
+    const SectionFacts& FactsOf(const SectionClass& section);
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
     void BuildSideSlope(RoadModelType& m, bool left);
 
@@ -88,6 +118,15 @@ private:
     RoadModelType* dropped_ = &stations_[0];
     RoadModelType* spare_ = &stations_[1];
     SectionSummaryType summary_, bridge_, tunnel_;
+    // A station asks of up to three sections (its own, the next, a double section's).
+    SectionFacts facts_[4];
+    int32_t nextFacts_ = 0;
+    // The station passed, for its blends and profile.
+    RoadModelType passing_;
+    // Where the walk has got to along the road's alignment.
+    PathPlanWalk walk_;
+    // Read at the first station.
+    std::optional<VerticalCurveReader> heights_;
 };
 
 // Inline: every station places dozens of points, millions for a large network.

@@ -36,21 +36,19 @@ double SlopeTangents::operator()(double degrees) {
     return values_[i];
 }
 
-void RoadModelBuilder::FindOuterPoint(size_t& m, bool left, const SectionSummaryType& summary,
-                                      double elevation) {
+bool RoadModelBuilder::ProbeOuterPoint(RoadModelFlagsType flags, const BlendType& blend, bool left,
+                                       const SectionSummaryType& summary, double elevation, ZvPointType& e,
+                                       PolygonClass*& triangle, ZvPointType& hit) {
     using namespace road_slopes;
     const size_t n = summary.points.size() - 1;
-    const RoadModelFlagsType flags = road.models[m].flags;
     const TPoint2D& outer = summary.points[left ? 1 : n];
-    const ZvPointType e = PlaceProfilePoint(outer.x, outer.y, elevation);
-    const size_t place = left ? 0 : n + 1;
+    e = PlaceProfilePoint(outer.x, outer.y, elevation);
 
     TPoint2D far = Plan(e);
     if (!(flags & _rmTunnel)) {
         TPoint2D v = Turned(TPoint2D{0, left ? -1000.0 : 1000.0});
         const DoubleSectionStateType& d = S.doubleSection;
         if ((flags & _rmTransition) && d.leadIn != 0) {
-            const BlendType& blend = left ? road.models[m].leftBlend : road.models[m].rightBlend;
             const double sine = left ? d.leftSine : d.rightSine, cosine = left ? d.leftCosine : d.rightCosine;
             const bool leadsIn = d.leadIn > 0;
             const double s =
@@ -70,7 +68,6 @@ void RoadModelBuilder::FindOuterPoint(size_t& m, bool left, const SectionSummary
     } else {
         const SectionClass* from = S.section;
         const SectionClass* to = (flags & _rmTransition) && S.nextSection ? S.nextSection : S.section;
-        const BlendType& blend = left ? road.models[m].leftBlend : road.models[m].rightBlend;
         auto angle = [&](double SectionClass::*leftAngle, double SectionClass::*rightAngle) {
             const double a = from->*(left ? leftAngle : rightAngle), b = to->*(left ? leftAngle : rightAngle);
             return (flags & _rmTransition) ? BlendValues(blend, false, a, b) : a;
@@ -81,9 +78,20 @@ void RoadModelBuilder::FindOuterPoint(size_t& m, bool left, const SectionSummary
     const ZvPointType q{e.x, e.y, e.z, 1};
     const ZvPointType down{float(far.x), static_cast<float>(e.y - slopeTan_(fill) * 1000), float(far.y), 1};
     const ZvPointType up{float(far.x), static_cast<float>(e.y + slopeTan_(cut) * 1000), float(far.y), 1};
+    triangle = nullptr;
+    return ProbeTerrainAround(q, down, up, triangle, hit);
+}
+
+void RoadModelBuilder::FindOuterPoint(size_t& m, bool left, const SectionSummaryType& summary,
+                                      double elevation) {
+    using namespace road_slopes;
+    const size_t n = summary.points.size() - 1;
+    const RoadModelFlagsType flags = road.models[m].flags;
+    const size_t place = left ? 0 : n + 1;
+    ZvPointType e, hit;
     PolygonClass* triangle = nullptr;
-    ZvPointType hit;
-    if (!ProbeTerrainAround(q, down, up, triangle, hit)) {
+    if (!ProbeOuterPoint(flags, left ? road.models[m].leftBlend : road.models[m].rightBlend, left, summary,
+                         elevation, e, triangle, hit)) {
         road.models[m].points[place] = e;
         return;
     }
@@ -165,8 +173,9 @@ void RoadModelBuilder::BuildSideSlope(RoadModelType& m, bool left) {
     const double height = cut ? section.bermHeightCutting : section.bermHeightBanking;
     const double width = cut ? section.bermWidthCutting : section.bermWidthBanking;
     const bool berms = cut ? section.useBermCutting : section.useBermBanking;
-    const double l = height / std::sin(angle * std::numbers::pi / 180);
-    const double dist = VectorDistance(p, o);
+    // Worked out only for a section with berms: most stations have none.
+    const double l = berms ? height / std::sin(angle * std::numbers::pi / 180) : 0;
+    const double dist = berms ? VectorDistance(p, o) : 0;
     // A berm height or slope angle that gives no positive ledge spacing, or a spacing so small that the
     // slope would need more ledges than any real one has, leaves the slope plain.
     const bool ledges = berms && std::isfinite(l) && l > 0 && std::ceil(dist / l) - 1 <= MaxLedges;

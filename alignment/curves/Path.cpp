@@ -89,20 +89,44 @@ TurningPointClass* PathClass::HoldingPoint(double d) const {
     return nullptr;
 }
 
-void PathClass::GetPlanPosition(double& x, double& z, double d) const {
+TPoint2D PathClass::PlanPosition(double d, PathPlanWalk* walk) const {
     TPoint2D r;
     if (d <= 0) {
         TPoint2D first = TurningPoints(1)->position;
         TPoint2D dir = VectorNormalise2D(VectorSubtract2D(TurningPoints(2)->position, first));
-        r = VectorAdd2D(first, VectorScale2D(dir, d));
-    } else if (TurningPointClass* p = HoldingPoint(d)) {
-        p->GetPositionAt(r.x, r.y, d);
-    } else {
-        int32_t n = TurningPointCount();
-        TurningPointClass* last = TurningPoints(n);
-        TPoint2D dir = VectorNormalise2D(VectorSubtract2D(last->position, TurningPoints(n - 1)->position));
-        r = VectorAdd2D(last->position, VectorScale2D(dir, d - last->DistanceOfPoint()));
+        return VectorAdd2D(first, VectorScale2D(dir, d));
     }
+    TurningPointClass* holding = nullptr;
+    if (!walk) {
+        holding = HoldingPoint(d);
+    } else {
+        // The points before the last one found end at or before the last distance asked: at a distance
+        // no smaller they hold it no more. Going back, the search starts again from the first.
+        if (!(d >= walk->last)) walk->from = 1;
+        walk->last = d;
+        const int32_t n = TurningPointCount();
+        int32_t i = walk->from;
+        while (i <= n && !(TurningPoints(i)->EndDistance() > d))
+            ++i;
+        walk->from = i;
+        if (i <= n) holding = TurningPoints(i);
+    }
+    if (holding) {
+        holding->GetPositionAt(r.x, r.y, d);
+        return r;
+    }
+    if (walk && walk->tailKnown)
+        return VectorAdd2D(walk->tailStart, VectorScale2D(walk->tailDirection, d - walk->tailDistance));
+    int32_t n = TurningPointCount();
+    TurningPointClass* last = TurningPoints(n);
+    TPoint2D dir = VectorNormalise2D(VectorSubtract2D(last->position, TurningPoints(n - 1)->position));
+    const double distance = last->DistanceOfPoint();
+    if (walk) *walk = PathPlanWalk{walk->from, walk->last, true, last->position, dir, distance};
+    return VectorAdd2D(last->position, VectorScale2D(dir, d - distance));
+}
+
+void PathClass::GetPlanPosition(double& x, double& z, double d) const {
+    const TPoint2D r = PlanPosition(d, nullptr);
     x = r.x;
     z = r.y;
 }
@@ -111,6 +135,10 @@ TPoint2D PathClass::PlanPointAtDistance(double d) const {
     TPoint2D p;
     GetPlanPosition(p.x, p.y, d);
     return p;
+}
+
+TPoint2D PathClass::PlanPointAtDistance(double d, PathPlanWalk& walk) const {
+    return PlanPosition(d, &walk);
 }
 
 ZvPointType PathClass::PointAtDistance(double d) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,17 @@ using RoadThingArrayType = std::vector<RoadThingType>;
 // Removes the last crossing when an earlier one is the same crossing seen from the other path.
 void DropRepeatedCrossing(PathCrossingArray& crossings);
 
+// Where a walk along a path that stays as it is has got to, for plan positions asked at distances that
+// mostly grow (a road's model walk): the point holding the distance is looked for from the last one
+// found, and the straight past the last point is worked out once.
+struct PathPlanWalk {
+    int32_t from = 1;
+    double last = -std::numeric_limits<double>::infinity();
+    bool tailKnown = false;
+    TPoint2D tailStart, tailDirection;
+    double tailDistance = 0;
+};
+
 // The alignment base of roads, rivers and flight paths: turning points, a
 // vertical curve and the draw points with their stationing.
 class PathClass : public CurveBasicsClass {
@@ -100,6 +112,8 @@ public:
     TurningPointClass* HoldingPoint(double d) const;
     void GetPlanPosition(double& x, double& z, double d) const;
     TPoint2D PlanPointAtDistance(double d) const;
+    // The same, along a walk.
+    TPoint2D PlanPointAtDistance(double d, PathPlanWalk& walk) const;
     ZvPointType PointAtDistance(double d) const;
     void RemoveTurningPoint(TurningPointClass* point);
     void BuildFootprintBatches();
@@ -139,6 +153,7 @@ public:
                                          ClassRef classRef) override;
 
 private:
+    TPoint2D PlanPosition(double d, PathPlanWalk* walk) const;
     RoadThingType& Thing(const ImportIndexList& indices);
     void LinkTurningPoints();
     double DrawpointDistanceTo(int32_t i, const TPoint2D& point) const;

@@ -386,26 +386,32 @@ void PiecewiseBezierCurveClass::UpdateBounds() {
     boundsStale = false;
 }
 
-ZvPointType PiecewiseBezierCurveClass::PiecePoint(int32_t k, double t) const {
-    ZvPointType p[4];
+void PiecewiseBezierCurveClass::PieceControls(int32_t k, ZvPointType (&p)[4]) const {
     for (int i = 0; i < 4; ++i)
         p[i] = Controlpoint(3 * k - 1 + i)->position;
+}
+
+ZvPointType PiecewiseBezierCurveClass::PiecePoint(const ZvPointType (&p)[4], double t) {
     double s = 1 - t;
     return Combine(p, {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t});
 }
 
+ZvPointType PiecewiseBezierCurveClass::PiecePoint(int32_t k, double t) const {
+    ZvPointType p[4];
+    PieceControls(k, p);
+    return PiecePoint(p, t);
+}
+
 ZvPointType PiecewiseBezierCurveClass::PieceDerivative(int32_t k, double t) const {
     ZvPointType p[4];
-    for (int i = 0; i < 4; ++i)
-        p[i] = Controlpoint(3 * k - 1 + i)->position;
+    PieceControls(k, p);
     double s = 1 - t;
     return Combine(p, {-3 * s * s, 3 * s * (1 - 3 * t), 3 * t * (2 - 3 * t), 3 * t * t});
 }
 
 ZvPointType PiecewiseBezierCurveClass::PieceSecondDerivative(int32_t k, double t) const {
     ZvPointType p[4];
-    for (int i = 0; i < 4; ++i)
-        p[i] = Controlpoint(3 * k - 1 + i)->position;
+    PieceControls(k, p);
     return Combine(p, {6 - 6 * t, 18 * t - 12, 6 - 18 * t, 6 * t});
 }
 
@@ -429,13 +435,16 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
     drawpointsStamp_ = NextDrawpointsStamp();
     drawpoints[1].point = Controlpoint(2)->position;
     int32_t last = 1;
+    // A piece's control points are looked up once for all its draw points.
+    ZvPointType controls[4];
     for (int32_t k = 1; k <= n; ++k) {
         makeInfo[k] = TBezierCurveMakeInfoItem{k, last, last};
         for (int32_t h = 1; h <= per; ++h) {
             TDrawpoint& previous = drawpoints[last];
             TDrawpoint& next = drawpoints[last + 1];
             next.t = float(h) / float(per);
-            next.point = PiecePoint(k, next.t);
+            if (h == 1) PieceControls(k, controls);
+            next.point = PiecePoint(controls, next.t);
             next.distance3D = previous.distance3D + Distance3D(previous.point, next.point);
             next.planDistance = previous.planDistance + PlanDistance(previous.point, next.point);
             ++last;

@@ -154,6 +154,9 @@ public:
 
     // Evaluation of piece k at t.
     ZvPointType PiecePoint(int32_t k, double t) const;
+    // The four control points of piece k, and a piece of those control points at t.
+    void PieceControls(int32_t k, ZvPointType (&p)[4]) const;
+    static ZvPointType PiecePoint(const ZvPointType (&p)[4], double t);
     ZvPointType PieceDerivative(int32_t k, double t) const;
     ZvPointType PieceSecondDerivative(int32_t k, double t) const;
     ZvPointType PieceCurvatureVector(int32_t k, double t) const;

@@ -1,6 +1,7 @@
 #include "alignment/curves/VerticalCurve.h"
 
 #include <cmath>
+#include <utility>
 
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Errors.h"
@@ -127,20 +128,66 @@ void VerticalCurveClass::InitTwoPoints(double length, double startHeight, double
     }
 }
 
-double VerticalCurveClass::ElevationAt(double d) const {
-    int32_t n = PointCount();
+namespace vertical_curve {
+
+// The height at d from the corners of points 1..n, however they are come by: the last rule that
+// holds gives it.
+template <class Corners> double Elevation(const Corners& c, int32_t n, double d) {
     double result = 0;
     for (int32_t i = 2; i <= n - 1; ++i) {
-        VCTurningPointClass* v = Points(i);
-        if (v->CurveStart().x < d && d < v->CurveEnd().x) result = v->HeightAt(d);
+        const auto [start, end] = c.Span(i);
+        if (start.x < d && d < end.x) result = c.Vip(i)->HeightAt(d);
     }
     for (int32_t i = 1; i <= n - 1; ++i) {
-        TPoint2D e = Points(i)->CurveEnd(), s = Points(i + 1)->CurveStart();
+        TPoint2D e = c.End(i), s = c.Start(i + 1);
         if (e.x <= d && d <= s.x) result = VerticalCurveGradeBetween(e, s, d);
     }
-    if (d < 0) result = VerticalCurveGradeBetween(Points(1)->point, Points(2)->point, d);
-    if (d > Points(n)->point.x) result = VerticalCurveGradeBetween(Points(n - 1)->point, Points(n)->point, d);
+    if (d < 0) result = VerticalCurveGradeBetween(c.Point(1), c.Point(2), d);
+    if (d > c.Point(n).x) result = VerticalCurveGradeBetween(c.Point(n - 1), c.Point(n), d);
     return result;
+}
+
+struct FromCurve {
+    const VerticalCurveClass& curve;
+    const VCTurningPointClass* Vip(int32_t i) const { return curve.Points(i); }
+    std::pair<TPoint2D, TPoint2D> Span(int32_t i) const {
+        const VCTurningPointClass* v = curve.Points(i);
+        return {v->CurveStart(), v->CurveEnd()};
+    }
+    TPoint2D Start(int32_t i) const { return curve.Points(i)->CurveStart(); }
+    TPoint2D End(int32_t i) const { return curve.Points(i)->CurveEnd(); }
+    TPoint2D Point(int32_t i) const { return curve.Points(i)->point; }
+};
+
+struct FromCorners {
+    const VerticalCurveReader::Corner* corners;
+    const VCTurningPointClass* Vip(int32_t i) const { return corners[i].vip; }
+    std::pair<TPoint2D, TPoint2D> Span(int32_t i) const { return {corners[i].start, corners[i].end}; }
+    TPoint2D Start(int32_t i) const { return corners[i].start; }
+    TPoint2D End(int32_t i) const { return corners[i].end; }
+    TPoint2D Point(int32_t i) const { return corners[i].point; }
+};
+
+} // namespace vertical_curve
+
+double VerticalCurveClass::ElevationAt(double d) const {
+    return vertical_curve::Elevation(vertical_curve::FromCurve{*this}, PointCount(), d);
+}
+
+VerticalCurveReader::VerticalCurveReader(const VerticalCurveClass& curve) : curve_(curve) {
+    const int32_t n = curve.PointCount();
+    // Fewer than two points: the curve's own answer, whatever it makes of them.
+    if (n < 2 || n > Capacity) return;
+    for (int32_t i = 1; i <= n; ++i) {
+        const VCTurningPointClass* v = curve.Points(i);
+        corners_[size_t(i)] = Corner{v->point, v->CurveStart(), v->CurveEnd(), v};
+    }
+    count_ = n;
+}
+
+double VerticalCurveReader::ElevationAt(double d) const {
+    if (count_ == 0) return curve_.ElevationAt(d);
+    return vertical_curve::Elevation(vertical_curve::FromCorners{corners_.data()}, count_, d);
 }
 
 bool VerticalCurveClass::ImportField(const std::string& key, const ImportIndexList& indices,

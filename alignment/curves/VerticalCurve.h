@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -66,4 +67,25 @@ public:
     void Export(ExportClass& writer) override;
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
+};
+
+// The heights of a curve that stays as it is while many are asked of it (a road's model walk): the
+// corners of its points are read once. A curve of more points than it holds is asked itself.
+class VerticalCurveReader {
+public:
+    explicit VerticalCurveReader(const VerticalCurveClass& curve);
+    // As the curve's own ElevationAt.
+    double ElevationAt(double d) const;
+
+    struct Corner {
+        TPoint2D point, start, end;
+        const VCTurningPointClass* vip = nullptr;
+    };
+    static constexpr int32_t Capacity = 16;
+
+private:
+    const VerticalCurveClass& curve_;
+    // 0 when the curve is asked itself.
+    int32_t count_ = 0;
+    std::array<Corner, Capacity + 1> corners_{};
 };

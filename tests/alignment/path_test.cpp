@@ -342,3 +342,34 @@ TEST(Path, DeclaredPlacesLeftEmptyAreReportedNotFollowed) {
     EXPECT_THROW(path->RecalculateAlignment(), EAssertionFailed);
     EXPECT_THROW(path->PlanPointAtDistance(5), EAssertionFailed);
 }
+
+// A road's model walk asks its plan positions along a walk: each is the path's own, bit for bit, on
+// the straights, the curves and past either end, and when the walk goes back.
+TEST(Path, WalkGivesThePathsOwnPlanPositions) {
+    const std::vector<std::vector<TPoint2D>> shapes = {
+        {Far(0, 0), Far(100, 0)},
+        {Far(0, 0), Far(400, 0), Far(400, 400), Far(800, 300), Far(1200, 600)},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.size());
+        auto path = MakePath(Points(shape));
+        PathPlanWalk walk;
+        std::vector<double> at;
+        for (double d = -1; d <= path->Length + 5; d += 0.1)
+            at.push_back(d);
+        // Back to the start and on again, back a step, and a distance that is no number.
+        for (const double d : {path->Length / 2, 3.0, 2.9, path->Length + 50, 10.0})
+            at.push_back(d);
+        for (const double d : at) {
+            const TPoint2D a = path->PlanPointAtDistance(d, walk), b = path->PlanPointAtDistance(d);
+            ASSERT_EQ(a.x, b.x) << d;
+            ASSERT_EQ(a.y, b.y) << d;
+        }
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const TPoint2D a = path->PlanPointAtDistance(nan, walk), b = path->PlanPointAtDistance(nan);
+        EXPECT_EQ(std::isnan(a.x), std::isnan(b.x));
+        const TPoint2D c = path->PlanPointAtDistance(20, walk), e = path->PlanPointAtDistance(20);
+        EXPECT_EQ(c.x, e.x);
+        EXPECT_EQ(c.y, e.y);
+    }
+}

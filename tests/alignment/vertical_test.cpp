@@ -124,3 +124,43 @@ TEST(VerticalCurve, PointOfAnotherClassIsAnInvalidCast) {
                       "end VerticalCurveClass\n"),
         EInvalidCast);
 }
+
+// A model walk reads a curve's heights through a reader: every height is the curve's own, bit for
+// bit, at the curves' ends and where two curves overlap too, and beyond what the reader holds.
+TEST(VerticalCurve, ReaderGivesTheCurvesOwnHeights) {
+    std::vector<Vip> many;
+    for (int i = 0; i <= VerticalCurveReader::Capacity; ++i)
+        many.push_back(i == 0 || i == VerticalCurveReader::Capacity
+                           ? Vip{i * 100.0, 0}
+                           : Vip{i * 100.0, (i % 2) * 8.0, 0.08, -0.08, 30, 30});
+    const struct {
+        const char* what;
+        std::vector<Vip> vips;
+    } cases[] = {
+        {"two points", {{0, 100}, {2000, 140}}},
+        {"crest", {{0, 100}, {500, 110, 0.02, -0.02, 100, 100}, {1000, 100}}},
+        {"sag then crest",
+         {{0, 350}, {1200, 470, 0.1, -0.25, 300, 300}, {2500, 145, -0.25, 0.3, 350, 350}, {4000, 595}}},
+        {"overlapping curves",
+         {{0, 0}, {100, 10, 0.1, -0.1, 80, 80}, {200, 0, -0.1, 0.1, 80, 80}, {300, 10}}},
+        {"more points than the reader holds", many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto curve = Profile(c.vips);
+        const VerticalCurveReader reader(*curve);
+        std::vector<double> at = {-50, 0, c.vips.back().x, c.vips.back().x + 75};
+        for (int32_t i = 1; i <= curve->PointCount(); ++i) {
+            const VCTurningPointClass* v = curve->Points(i);
+            for (double d : {v->point.x, v->CurveStart().x, v->CurveEnd().x})
+                at.insert(at.end(), {d, std::nextafter(d, -1e9), std::nextafter(d, 1e9)});
+        }
+        for (double d = -10; d < c.vips.back().x + 10; d += 0.1)
+            at.push_back(d);
+        for (double d : at)
+            ASSERT_EQ(reader.ElevationAt(d), curve->ElevationAt(d)) << "d = " << d;
+    }
+    // Too few points: the curve's own answer, here its error.
+    auto one = Profile({{0, 5}});
+    EXPECT_THROW(VerticalCurveReader(*one).ElevationAt(-1), EListError);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "RoadTestSupport.h"
 #include "platform/ZvAssert.h"
@@ -151,6 +152,62 @@ TEST_F(RoadProfiles, TransitionOfNoLengthTakesTheFromProfile) {
 // A transition whose end lies where it starts, or less than a centimetre further: the road keeps the
 // from-profile up to that place and the next section's from there, whether the sections have as many
 // points or not and whether lanes are dropped or added; nothing is shifted and the road is built.
+// A transition blends the bridge and tunnel outlines as it blends the road's: the stations inside
+// it widen from one section's outline to the other's, those outside keep their section's.
+TEST_F(RoadProfiles, TransitionBlendsBridgeAndTunnelOutlines) {
+    for (const char* outline : {"bridgePoints", "tunnelPoints"}) {
+        SCOPED_TRACE(outline);
+        auto with = [&](const char* name, double half) {
+            SectionSpec s = DualCarriageway(2, 2.5, name);
+            std::ostringstream keys;
+            keys << "    " << outline << ".size = 3\n    " << outline << ".point[1][1] = " << -half
+                 << "\n    " << outline << ".point[2][2] = 6\n    " << outline << ".point[3][1] = " << half
+                 << "\n";
+            s.extra = keys.str();
+            return s;
+        };
+        RoadClass& road = Transition(with("narrow", 6), with("wide", 9));
+        int32_t inside = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            const GLPointArray& points =
+                std::string(outline) == "bridgePoints" ? m.bridgePoints : m.tunnelPoints;
+            ASSERT_EQ(points.size(), 5u) << m.distance;
+            const double width = std::hypot(points[3].x - points[1].x, points[3].z - points[1].z);
+            if (m.distance < 100 - 1e-6) {
+                EXPECT_NEAR(width, 12, 1e-3) << m.distance;
+            } else if (m.distance > 200 + 1e-6) {
+                EXPECT_NEAR(width, 18, 1e-3) << m.distance;
+            } else if (m.distance > 140 && m.distance < 160) {
+                ++inside;
+                EXPECT_GT(width, 13) << m.distance;
+                EXPECT_LT(width, 17) << m.distance;
+            }
+        }
+        EXPECT_GT(inside, 0);
+    }
+}
+
+// So do the lane counts: from two lanes each way to three.
+TEST_F(RoadProfiles, TransitionBlendsLaneCounts) {
+    RoadClass& road = Transition(DualCarriageway(2, 2.5, "two"), DualCarriageway(3, 2.5, "three"));
+    int32_t inside = 0;
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        if (m.distance < 100 - 1e-6) {
+            EXPECT_EQ(m.leftLaneCount, 2) << m.distance;
+            EXPECT_EQ(m.rightLaneCount, 2) << m.distance;
+        } else if (m.distance > 140 && m.distance < 160) {
+            ++inside;
+            for (const double lanes : {m.leftLaneCount, m.rightLaneCount}) {
+                EXPECT_GT(lanes, 2.2) << m.distance;
+                EXPECT_LT(lanes, 2.8) << m.distance;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0);
+}
+
 TEST_F(RoadProfiles, TransitionWithoutLengthIsAPlainChange) {
     const SectionSpec narrow{
         "one lane", {{-8, 0.2}, {-6, 0.2}, {-6, 0, 1}, {0, 0, 1}, {6, 0}, {8, 0}}, 1, 1, 6, ""};

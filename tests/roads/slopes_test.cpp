@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RoadTestSupport.h"
+#include "roads/RoadModelBuilder.h"
 
 using namespace road_test;
 
@@ -303,3 +304,51 @@ TEST_F(TunnelCover, TunnelEndingUnderCoverLeavesIntoACutting) {
 }
 
 } // namespace
+
+// A station of an intersection that the spacing drops anyway is passed rather than made: it leaves
+// behind what a made and dropped one does, the ground found beside it and its budget charge, and
+// no station or terrain crossing.
+TEST_F(RoadSlopes, PassedStationLeavesWhatADroppedOneDoes) {
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+    RoadClass& road = Build(Ground([](double x, double) { return 98 + 0.01 * (x - 200); }), section);
+    const size_t stations = road.models.size();
+    // Points of every outline on both sides.
+    const auto counts = [&] {
+        std::vector<size_t> n;
+        for (const auto* side : {&road.terrainCrossings.left, &road.terrainCrossings.right})
+            for (const PlanOutlineType& outline : *side)
+                n.push_back(outline.size());
+        return n;
+    };
+    const std::vector<size_t> crossings = counts();
+    const auto unchanged = [&] {
+        EXPECT_EQ(road.models.size(), stations);
+        EXPECT_EQ(counts(), crossings);
+    };
+    const auto at = [&](RoadModelBuilder& b, double d) {
+        b.S.section = project->Sections(1);
+        b.S.flags = _rmIntersection;
+        b.S.distance = d;
+        b.P = road.PlanPointAtDistance(d - 0.1);
+        b.S.centre = road.PlanPointAtDistance(d);
+        b.UpdateHeading();
+    };
+    for (const double d : {150.0, 377.7}) {
+        SCOPED_TRACE(d);
+        RoadModelBuilder made(road), passed(road);
+        at(made, d);
+        made.EmitStation(made.S.flags);
+        made.DropLastStation(made.S.flags);
+        unchanged();
+        at(passed, d);
+        passed.PassStation(passed.S.flags);
+        unchanged();
+        EXPECT_NE(made.S.leftPolygon, nullptr);
+        EXPECT_NE(made.S.rightPolygon, nullptr);
+        EXPECT_EQ(passed.S.leftPolygon, made.S.leftPolygon);
+        EXPECT_EQ(passed.S.rightPolygon, made.S.rightPolygon);
+        EXPECT_EQ(passed.heldStations, made.heldStations);
+        EXPECT_EQ(passed.widestStation, made.widestStation);
+    }
+}
