@@ -677,6 +677,43 @@ TEST_F(RulesTest, LaneCurveHandsOutDistancesWithItsOffsets) {
               static_cast<IZvDrivableIntersectionCurve*>(&c));
 }
 
+// A curve's relation with another is its first conflict with it, else its first merge with it, read
+// from that place in its list: first, middle or last. A curve no path owns relates to none.
+TEST_F(RulesTest, ARelationIsTheFirstConflictOrElseMergeWithThatCurve) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr), r(nullptr), s(nullptr), t(nullptr), u(nullptr);
+    for (IntersectionDrivepathClass* path : {&p, &q, &r, &s, &t, &u})
+        path->PrepareLaneCurve();
+    p.Conflicts = {{&q, 1, 2, 3, 4}, {&r, 5, 6, 7, 8}};
+    p.Merges = {{&s, 9, 10, 11, 12}, {&r, 13, 14, 15, 16}, {&t, 17, 18, 19, 20}};
+    struct Row {
+        IntersectionDrivepathClass* other;
+        int32_t kind; // -1: no relation
+        float thisStart, otherEnd;
+    };
+    for (const Row& row : {Row{&q, 0, 1, 4}, Row{&r, 0, 5, 8}, Row{&s, 1, 9, 12}, Row{&t, 1, 17, 20},
+                           Row{&u, -1, 0, 0}}) {
+        IZvDrivableIntersectionCurve* curve = row.other->LaneCurve.get();
+        SCOPED_TRACE(row.thisStart);
+        ZvDrivableIntersectionCurveMergeConflictType z;
+        z.OtherCurve = p.LaneCurve.get();
+        ASSERT_EQ(p.LaneCurve->RelationWith(curve, z), row.kind >= 0);
+        if (row.kind < 0) {
+            EXPECT_EQ(z.OtherCurve, nullptr);
+            continue;
+        }
+        EXPECT_EQ(z.Kind, row.kind);
+        EXPECT_EQ(z.OtherCurve, curve);
+        EXPECT_FLOAT_EQ(z.ThisStart, row.thisStart);
+        EXPECT_FLOAT_EQ(z.OtherEnd, row.otherEnd);
+    }
+    IntersectionRoadLaneCurveClass loose(nullptr);
+    ZvDrivableIntersectionCurveMergeConflictType z;
+    z.OtherCurve = q.LaneCurve.get();
+    EXPECT_FALSE(loose.RelationWith(q.LaneCurve.get(), z));
+    EXPECT_EQ(z.OtherCurve, nullptr);
+}
+
 // A lane curve holds what the crossing check reads of its relations from one change to the next: after
 // each change of the paths, the held table is what the interface answers then.
 TEST_F(RulesTest, HeldRelationsAreReadAgainAfterEveryChangeOfThePaths) {
