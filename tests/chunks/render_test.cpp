@@ -797,7 +797,7 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
 // lists as the walked cells draw them.
 TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
     TerrainClass* terrain = nullptr;
-    const auto draw = [&](const double (&eye)[3], const double (&at)[3]) {
+    const auto draw = [&](const double(&eye)[3], const double(&at)[3]) {
         EXPECT_TRUE(view->MakeCurrent(true));
         test_support::DrawFrame(
             *view, W, H, [&] { gluPerspective(20, double(W) / H, 1, 2000); },
@@ -805,7 +805,7 @@ TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
             [&] { project->DrawScene(*view, {}); });
         return view->Surface()->ReadPixels(0, 0, W, H);
     };
-    const auto expectListedAsWalked = [&](const double (&eye)[3], const double (&at)[3]) {
+    const auto expectListedAsWalked = [&](const double(&eye)[3], const double(&at)[3]) {
         const std::vector<uint32_t> listed = draw(eye, at);
         EXPECT_EQ(terrain->VisibleCellCount(), 0) << "no cell walked";
         PolygonClass& named = *terrain->Cell(2, 20)->baseTriangles;
@@ -822,9 +822,8 @@ TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
     };
 
     // The first block's cells climb from 0 to 320 m along x.
-    Scene({}, WideLines(), TerrainText(26, 26, 8, 8, [](double x, double z) {
-              return x <= 80 && z <= 80 ? 4 * x : 0.0;
-          }));
+    Scene({}, WideLines(),
+          TerrainText(26, 26, 8, 8, [](double x, double z) { return x <= 80 && z <= 80 ? 4 * x : 0.0; }));
     terrain = project->terrain.get();
     expectListedAsWalked({76, 340, -40}, {76, 300, 40});
 

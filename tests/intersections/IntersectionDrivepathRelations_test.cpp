@@ -691,8 +691,8 @@ TEST_F(RulesTest, ARelationIsTheFirstConflictOrElseMergeWithThatCurve) {
         int32_t kind; // -1: no relation
         float thisStart, otherEnd;
     };
-    for (const Row& row : {Row{&q, 0, 1, 4}, Row{&r, 0, 5, 8}, Row{&s, 1, 9, 12}, Row{&t, 1, 17, 20},
-                           Row{&u, -1, 0, 0}}) {
+    for (const Row& row :
+         {Row{&q, 0, 1, 4}, Row{&r, 0, 5, 8}, Row{&s, 1, 9, 12}, Row{&t, 1, 17, 20}, Row{&u, -1, 0, 0}}) {
         IZvDrivableIntersectionCurve* curve = row.other->LaneCurve.get();
         SCOPED_TRACE(row.thisStart);
         ZvDrivableIntersectionCurveMergeConflictType z;
@@ -874,7 +874,8 @@ TEST(SurfacePlanIndex, APointIsOfferedEveryTriangleWhoseBoxHoldsIt) {
     for (size_t k = 0; k < std::size(spans); ++k) {
         const Span& s = spans[k];
         const float x0 = ox + float(s.i) + 0.25f, z0 = oz + float(s.j) + 0.25f;
-        const float x1 = s.w ? ox + float(s.i + s.w) - 0.25f : x0, z1 = s.h ? oz + float(s.j + s.h) - 0.25f : z0;
+        const float x1 = s.w ? ox + float(s.i + s.w) - 0.25f : x0,
+                    z1 = s.h ? oz + float(s.j + s.h) - 0.25f : z0;
         placed.push_back(100 + 373 * k);
         triangles[placed.back()] = {{Pt(x0, z0), Pt(x1, z1), Pt(x1, s.h ? z0 : z1)}};
         // In each cell its box spans, or once for a box over more than 64 cells.
@@ -905,7 +906,8 @@ TEST(SurfacePlanIndex, APointIsOfferedEveryTriangleWhoseBoxHoldsIt) {
         ASSERT_EQ(offered, expected) << x << " " << z;
     }
     EXPECT_GE(index.HeldBytes(),
-              int64_t(triangles.size()) * int64_t(4 * sizeof(float) + sizeof(intersection_lane_curve::OutsideTest)) +
+              int64_t(triangles.size()) *
+                      int64_t(4 * sizeof(float) + sizeof(intersection_lane_curve::OutsideTest)) +
                   listed * int64_t(sizeof(uint32_t)));
 }
 
