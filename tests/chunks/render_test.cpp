@@ -383,6 +383,36 @@ TEST_F(Render, AChunkLeavesTheStateWhatFollowsIsDrawnIn) {
     chunk.InvalidateDisplayList();
 }
 
+// A chunk with a single decal draws it, over the lane it lies on.
+TEST_F(Render, AChunkDrawsItsOnlyDecal) {
+    Scene({StraightAcross()});
+    DrawProject();
+    RoadChunkClass& chunk = *Road().chunks[2];
+    size_t k = 1;
+    while (k + 1 < chunk.quads.size() && chunk.quads[k].texture != grey.get())
+        ++k;
+    QuadArrayType decal(1);
+    decal.push_back(chunk.quads[k]);
+    decal[1].texture = green.get();
+    const QuadType& q = decal[1];
+    const double cx = (q.corner1.x + q.corner2.x + q.corner3.x + q.corner4.x) / 4,
+                 cz = (q.corner1.z + q.corner2.z + q.corner3.z + q.corner4.z) / 4;
+    for (bool withDecal : {false, true}) {
+        chunk.decals = withDecal ? decal : QuadArrayType(1);
+        chunk.InvalidateDisplayList();
+        Frame(cx, cz, [&] { chunk.Draw(*view, GL_RENDER); });
+        int32_t greenPixels = 0;
+        for (uint32_t p : view->Surface()->ReadPixels(0, 0, W, H))
+            greenPixels += Green(Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+        if (withDecal)
+            EXPECT_GT(greenPixels, 100);
+        else
+            EXPECT_EQ(greenPixels, 0);
+    }
+    chunk.decals.resize(1);
+    chunk.InvalidateDisplayList();
+}
+
 TEST_F(Render, ObstructedLaneIsLeftOutAndItsEdgesHandedOverOnce) {
     Scene({StraightAcross()});
     RoadClass& road = Road();
