@@ -383,6 +383,36 @@ TEST_F(Render, AChunkLeavesTheStateWhatFollowsIsDrawnIn) {
     chunk.InvalidateDisplayList();
 }
 
+// A chunk with a single decal draws it, over the lane it lies on.
+TEST_F(Render, AChunkDrawsItsOnlyDecal) {
+    Scene({StraightAcross()});
+    DrawProject();
+    RoadChunkClass& chunk = *Road().chunks[2];
+    size_t k = 1;
+    while (k + 1 < chunk.quads.size() && chunk.quads[k].texture != grey.get())
+        ++k;
+    QuadArrayType decal(1);
+    decal.push_back(chunk.quads[k]);
+    decal[1].texture = green.get();
+    const QuadType& q = decal[1];
+    const double cx = (q.corner1.x + q.corner2.x + q.corner3.x + q.corner4.x) / 4,
+                 cz = (q.corner1.z + q.corner2.z + q.corner3.z + q.corner4.z) / 4;
+    for (bool withDecal : {false, true}) {
+        chunk.decals = withDecal ? decal : QuadArrayType(1);
+        chunk.InvalidateDisplayList();
+        Frame(cx, cz, [&] { chunk.Draw(*view, GL_RENDER); });
+        int32_t greenPixels = 0;
+        for (uint32_t p : view->Surface()->ReadPixels(0, 0, W, H))
+            greenPixels += Green(Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+        if (withDecal)
+            EXPECT_GT(greenPixels, 100);
+        else
+            EXPECT_EQ(greenPixels, 0);
+    }
+    chunk.decals.resize(1);
+    chunk.InvalidateDisplayList();
+}
+
 TEST_F(Render, ObstructedLaneIsLeftOutAndItsEdgesHandedOverOnce) {
     Scene({StraightAcross()});
     RoadClass& road = Road();
@@ -789,6 +819,54 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
         EXPECT_EQ(listed, walked);
     }
     EXPECT_EQ(allBlocks, 9);
+}
+
+// A block's sphere holds its cells' spheres however far up they reach: the top of a ramp that climbs
+// 320 m across one block, and a spike raised on the corner of a block after a first frame (its culling
+// bounds taken again, as a patch edit takes them), each seen from above and beside, are drawn from the
+// lists as the walked cells draw them.
+TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
+    TerrainClass* terrain = nullptr;
+    const auto draw = [&](const double(&eye)[3], const double(&at)[3]) {
+        EXPECT_TRUE(view->MakeCurrent(true));
+        test_support::DrawFrame(
+            *view, W, H, [&] { gluPerspective(20, double(W) / H, 1, 2000); },
+            [&] { gluLookAt(eye[0], eye[1], eye[2], at[0], at[1], at[2], 0, 1, 0); },
+            [&] { project->DrawScene(*view, {}); });
+        return view->Surface()->ReadPixels(0, 0, W, H);
+    };
+    const auto expectListedAsWalked = [&](const double(&eye)[3], const double(&at)[3]) {
+        const std::vector<uint32_t> listed = draw(eye, at);
+        EXPECT_EQ(terrain->VisibleCellCount(), 0) << "no cell walked";
+        PolygonClass& named = *terrain->Cell(2, 20)->baseTriangles;
+        named.pickId = 7;
+        terrain->NoteGroundChanged();
+        const std::vector<uint32_t> walked = draw(eye, at);
+        named.pickId = 0;
+        terrain->NoteGroundChanged();
+        int32_t ground = 0;
+        for (uint32_t p : walked)
+            ground += (p & 0xFFFFFF) != 0x0000FF ? 1 : 0;
+        EXPECT_GT(ground, 500) << "the high ground in view";
+        EXPECT_EQ(listed, walked);
+    };
+
+    // The first block's cells climb from 0 to 320 m along x.
+    Scene({}, WideLines(),
+          TerrainText(26, 26, 8, 8, [](double x, double z) { return x <= 80 && z <= 80 ? 4 * x : 0.0; }));
+    terrain = project->terrain.get();
+    expectListedAsWalked({76, 340, -40}, {76, 300, 40});
+
+    // Flat ground, and then a spike of 300 m at (80, 80), where four blocks meet: of the fifth block only
+    // its corner cell rises.
+    Scene({});
+    terrain = project->terrain.get();
+    const double eye[3] = {140, 160, 140}, at[3] = {80, 150, 80};
+    draw(eye, at);
+    terrain->Vertex(11, 11).selection = 1;
+    project->RaiseTerrain(true, 300);
+    terrain->UpdateCullingBounds();
+    expectListedAsWalked(eye, at);
 }
 
 // A chunk's textures are checked once while nothing they depend on changes; a texture that gives up its

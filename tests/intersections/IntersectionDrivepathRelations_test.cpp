@@ -677,6 +677,43 @@ TEST_F(RulesTest, LaneCurveHandsOutDistancesWithItsOffsets) {
               static_cast<IZvDrivableIntersectionCurve*>(&c));
 }
 
+// A curve's relation with another is its first conflict with it, else its first merge with it, read
+// from that place in its list: first, middle or last. A curve no path owns relates to none.
+TEST_F(RulesTest, ARelationIsTheFirstConflictOrElseMergeWithThatCurve) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr), q(nullptr), r(nullptr), s(nullptr), t(nullptr), u(nullptr);
+    for (IntersectionDrivepathClass* path : {&p, &q, &r, &s, &t, &u})
+        path->PrepareLaneCurve();
+    p.Conflicts = {{&q, 1, 2, 3, 4}, {&r, 5, 6, 7, 8}};
+    p.Merges = {{&s, 9, 10, 11, 12}, {&r, 13, 14, 15, 16}, {&t, 17, 18, 19, 20}};
+    struct Row {
+        IntersectionDrivepathClass* other;
+        int32_t kind; // -1: no relation
+        float thisStart, otherEnd;
+    };
+    for (const Row& row :
+         {Row{&q, 0, 1, 4}, Row{&r, 0, 5, 8}, Row{&s, 1, 9, 12}, Row{&t, 1, 17, 20}, Row{&u, -1, 0, 0}}) {
+        IZvDrivableIntersectionCurve* curve = row.other->LaneCurve.get();
+        SCOPED_TRACE(row.thisStart);
+        ZvDrivableIntersectionCurveMergeConflictType z;
+        z.OtherCurve = p.LaneCurve.get();
+        ASSERT_EQ(p.LaneCurve->RelationWith(curve, z), row.kind >= 0);
+        if (row.kind < 0) {
+            EXPECT_EQ(z.OtherCurve, nullptr);
+            continue;
+        }
+        EXPECT_EQ(z.Kind, row.kind);
+        EXPECT_EQ(z.OtherCurve, curve);
+        EXPECT_FLOAT_EQ(z.ThisStart, row.thisStart);
+        EXPECT_FLOAT_EQ(z.OtherEnd, row.otherEnd);
+    }
+    IntersectionRoadLaneCurveClass loose(nullptr);
+    ZvDrivableIntersectionCurveMergeConflictType z;
+    z.OtherCurve = q.LaneCurve.get();
+    EXPECT_FALSE(loose.RelationWith(q.LaneCurve.get(), z));
+    EXPECT_EQ(z.OtherCurve, nullptr);
+}
+
 // A lane curve holds what the crossing check reads of its relations from one change to the next: after
 // each change of the paths, the held table is what the interface answers then.
 TEST_F(RulesTest, HeldRelationsAreReadAgainAfterEveryChangeOfThePaths) {
@@ -811,6 +848,67 @@ TEST(SurfacePlanIndex, TheFirstHolderIsTheFirstOfTheWholeList) {
     }
     EXPECT_GT(byLarge, 100);
     EXPECT_GT(bySmall, 100);
+}
+
+// Whatever number of cells a triangle's box spans (one, exactly as many as a cell list takes, one more,
+// a whole row or column, none across: a wall or a kerb face seen from above) and wherever the surface
+// lies (here all at negative coordinates), a point is offered every triangle whose box holds it, in list
+// order; and what the index holds for that is charged.
+TEST(SurfacePlanIndex, APointIsOfferedEveryTriangleWhoseBoxHoldsIt) {
+    constexpr float ox = -200, oz = -120;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // 4096 places make the grid 64 cells a side over the first triangle's 64 m: a cell is a metre. The
+    // triangles that are no numbers are left out.
+    TTrianglesArray triangles(4096, TSurfaceTriangle{{Pt(nan, 0), Pt(0, 0), Pt(0, 0)}});
+    triangles[0] = {};
+    triangles[1] = {{Pt(ox, oz), Pt(ox + 64, oz), Pt(ox, oz + 64)}};
+    // The first column and row of cells a box spans, and how many; 0: none across.
+    struct Span {
+        int32_t i, j, w, h;
+    };
+    const Span spans[] = {{3, 5, 1, 1},   {10, 10, 8, 8}, {20, 2, 4, 16}, {2, 40, 16, 4},
+                          {40, 0, 1, 64}, {0, 60, 64, 1}, {30, 30, 7, 9}, {50, 20, 5, 13},
+                          {63, 63, 1, 1}, {12, 3, 0, 6},  {5, 50, 6, 0}};
+    std::vector<size_t> placed = {1};
+    int64_t listed = 64 * 64 + 1 + 1; // the cells' starts, and the first triangle once
+    for (size_t k = 0; k < std::size(spans); ++k) {
+        const Span& s = spans[k];
+        const float x0 = ox + float(s.i) + 0.25f, z0 = oz + float(s.j) + 0.25f;
+        const float x1 = s.w ? ox + float(s.i + s.w) - 0.25f : x0,
+                    z1 = s.h ? oz + float(s.j + s.h) - 0.25f : z0;
+        placed.push_back(100 + 373 * k);
+        triangles[placed.back()] = {{Pt(x0, z0), Pt(x1, z1), Pt(x1, s.h ? z0 : z1)}};
+        // In each cell its box spans, or once for a box over more than 64 cells.
+        const int64_t cells = int64_t(std::max(s.w, 1)) * std::max(s.h, 1);
+        listed += cells <= 64 ? cells : 1;
+    }
+    const SurfacePlanIndex index(triangles, "test surface");
+    const auto boxHolds = [&](size_t t, double x, double z) {
+        const auto& c = triangles[t].Points;
+        return x >= std::min({c[0].x, c[1].x, c[2].x}) && x <= std::max({c[0].x, c[1].x, c[2].x}) &&
+               z >= std::min({c[0].z, c[1].z, c[2].z}) && z <= std::max({c[0].z, c[1].z, c[2].z});
+    };
+    std::vector<std::pair<double, double>> probes;
+    for (int a = 0; a <= 256; ++a)
+        for (int b = 0; b <= 256; ++b)
+            probes.emplace_back(ox + 0.25 * a, oz + 0.25 * b);
+    for (size_t t : placed)
+        for (const ZvPointType& c : triangles[t].Points)
+            probes.emplace_back(c.x, c.z);
+    for (const auto& [x, z] : probes) {
+        std::vector<size_t> expected, offered;
+        for (size_t t : placed)
+            if (boxHolds(t, x, z)) expected.push_back(t);
+        index.ForEachCandidate(x, z, [&](size_t t) {
+            offered.push_back(t);
+            return false;
+        });
+        ASSERT_EQ(offered, expected) << x << " " << z;
+    }
+    EXPECT_GE(index.HeldBytes(),
+              int64_t(triangles.size()) *
+                      int64_t(4 * sizeof(float) + sizeof(intersection_lane_curve::OutsideTest)) +
+                  listed * int64_t(sizeof(uint32_t)));
 }
 
 // A random triangle in float plan coordinates near the origin given, its third corner near the line

@@ -234,6 +234,8 @@ TEST(IntersectionSyncPoints, EachPointOfAPairsWithItsNearestPointOfB) {
         {"equal spacing pairs one to one", line({0, 1, 2}, 0), line({0, 1, 2}, 1), {{1, 1}, {2, 2}, {3, 3}}},
         {"the first of equal distances", line({0, 1}, 0), line({-1, 1}, 0), {{1, 1}, {2, 2}}},
         {"B's last point closes the list", line({0, 1}, 0), line({0, 1, 5, 9}, 1), {{1, 1}, {2, 2}, {2, 4}}},
+        {"no point of B", line({0, 1}, 0), line({}, 1), {{1, 1}}},
+        {"no point of A", line({}, 0), line({0, 1}, 1), {{1, 1}}},
         // Squares 2.25000048 and 2.25000024 share the single-precision root 1.50000012: no nearer point.
         {"the first of two distances with one root",
          line({0}, 0),
