@@ -318,6 +318,8 @@ void ProjectClass::RaiseTerrain(bool add, double value) {
             }
         if (groundPatchs) groundPatchs->RebuildPatches();
         terrain->RecalculateNormals();
+        // Raised ground must not be culled by the spheres of its old heights.
+        terrain->UpdateCullingBounds();
     }
     terrain->AssignPolygonTextures(TextureMainView, 0);
     DropInstancesToGround();

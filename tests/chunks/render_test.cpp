@@ -822,9 +822,9 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
 }
 
 // A block's sphere holds its cells' spheres however far up they reach: the top of a ramp that climbs
-// 320 m across one block, and a spike raised on the corner of a block after a first frame (its culling
-// bounds taken again, as a patch edit takes them), each seen from above and beside, are drawn from the
-// lists as the walked cells draw them.
+// 320 m across one block, and a spike raised on the corner of a block after a first frame (by the editor's
+// raise, which takes the culling bounds again), each seen from above and beside, are drawn from the lists
+// as the walked cells draw them.
 TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
     TerrainClass* terrain = nullptr;
     const auto draw = [&](const double(&eye)[3], const double(&at)[3]) {
@@ -865,7 +865,6 @@ TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
     draw(eye, at);
     terrain->Vertex(11, 11).selection = 1;
     project->RaiseTerrain(true, 300);
-    terrain->UpdateCullingBounds();
     expectListedAsWalked(eye, at);
 }
 
