@@ -48,8 +48,7 @@ struct Band {
     std::array<uint64_t, (Cells + 1 + 63) / 64> bits{};
     void Mark(int16_t rank) { bits[size_t(rank) >> 6] |= uint64_t(1) << (rank & 63); }
     // Visits the marked places from place `from` on, in order, until a visit answers true.
-    template <class Visit>
-    bool Walk(size_t from, Visit&& visit) const {
+    template <class Visit> bool Walk(size_t from, Visit&& visit) const {
         for (size_t w = from >> 6; w < bits.size(); ++w) {
             uint64_t word = bits[w];
             if (w == from >> 6) word &= ~uint64_t(0) << (from & 63);
@@ -97,7 +96,9 @@ public:
     enum : int8_t { Unknown, Clear, MayMeet };
     SquareVerdicts(int32_t c, int32_t r) : i0_(Square(c - Radius)), j0_(Square(r - Radius)) {}
     // Cell (i, j) lies within Radius of (c, r).
-    int8_t& At(int32_t i, int32_t j) { return verdicts_[size_t(Square(i) - i0_) * Span + size_t(Square(j) - j0_)]; }
+    int8_t& At(int32_t i, int32_t j) {
+        return verdicts_[size_t(Square(i) - i0_) * Span + size_t(Square(j) - j0_)];
+    }
 
 private:
     static constexpr size_t Span = Side / TerrainClass::CornerBoxCells + 2;
@@ -161,9 +162,10 @@ bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const Zv
             int8_t& verdict = squares.At(i, j);
             if (verdict == SquareVerdicts::Unknown) {
                 ZvPointType lo, hi;
-                const bool clear = terrain->CornerBox(i, j, lo, hi) &&
-                                   ((level && lo.y == hi.y) || (!SegmentMayMeetBox(q, below, lo, hi) &&
-                                                                !(twice && SegmentMayMeetBox(q, above, lo, hi))));
+                const bool clear =
+                    terrain->CornerBox(i, j, lo, hi) &&
+                    ((level && lo.y == hi.y) || (!SegmentMayMeetBox(q, below, lo, hi) &&
+                                                 !(twice && SegmentMayMeetBox(q, above, lo, hi))));
                 verdict = clear ? SquareVerdicts::Clear : SquareVerdicts::MayMeet;
             }
             return verdict == SquareVerdicts::Clear;

@@ -116,9 +116,9 @@ TEST_F(GroundProbe, LevelProbesMeetWhatStandsOnLevelGround) {
     struct Probe {
         const char* what;
         bool patches;
-        int corner; // the grid corner raised to 105: 0 none, 1 (31, 51), 2 (31, 56)
-        float height;      // of the level probe
-        double toX, toZ;   // where it goes, from (255, 505)
+        int corner;      // the grid corner raised to 105: 0 none, 1 (31, 51), 2 (31, 56)
+        float height;    // of the level probe
+        double toX, toZ; // where it goes, from (255, 505)
         bool meets;
         double fromX, upToX; // where along x the hit lies
     };
@@ -133,8 +133,7 @@ TEST_F(GroundProbe, LevelProbesMeetWhatStandsOnLevelGround) {
         SCOPED_TRACE(p.what);
         const std::string ground = TerrainText(101, 101, 10, 10, [](double, double) { return 100; }) +
                                    (p.patches ? Patches() : std::string());
-        ProjectClass& project =
-            Read(SceneSpec{{DualCarriageway()}, {Straight(200, 200, 600, 200)}, ground});
+        ProjectClass& project = Read(SceneSpec{{DualCarriageway()}, {Straight(200, 200, 600, 200)}, ground});
         if (project.groundPatchs) project.groundPatchs->RebuildPatches();
         ASSERT_TRUE(project.terrain->BasePristine());
         // As an editor writes a corner.
