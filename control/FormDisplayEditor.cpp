@@ -108,7 +108,11 @@ TFormDisplayEditor::TFormDisplayEditor(QWidget* owner)
         if (ok) faceName = font.family().toStdString();
         return ok;
     };
-    DatePicker->setDate(QDate::currentDate());
+    {
+        // Setting the picker in code is no change of the scene's time: only the user's changes write it.
+        const QSignalBlocker block(DatePicker);
+        DatePicker->setDate(QDate::currentDate());
+    }
 }
 
 TFormDisplayEditor::~TFormDisplayEditor() {

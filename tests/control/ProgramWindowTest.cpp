@@ -43,6 +43,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string ShippedDemoPackage = std::string(KAVRO_TEST_DATA) + "/../../data/demo/KavroDemo.zip";
+const std::string ShippedShowcasePackage =
+    std::string(KAVRO_TEST_DATA) + "/../../data/showcase/KavroShowcase.zip";
 
 // Runs check on the modal window that action opens, then closes that window; false when none opened.
 bool WithModal(const std::function<void()>& action, const std::function<void(QWidget*)>& check) {
@@ -403,6 +405,22 @@ TEST_F(ProgramWindow, ClosingVisualOptionsReleasesItsButton) {
     // And the button shows it again.
     QTest::mouseClick(f.ButtonDisplayTool(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(options));
+    options->close();
+}
+
+// Opening Visual Options for the first time leaves the scene's date and time, and so its daylight, as
+// they were: the showcase's morning stays morning.
+TEST_F(ProgramWindow, OpeningVisualOptionsLeavesTheScenesTime) {
+    TActiveFormX& f = Start(ShippedShowcasePackage);
+    ASSERT_NE(CurrentProject, nullptr);
+    const double dateTime = CurrentProject->dateTime;
+    const bool bySun = CurrentProject->positionSunAndMoon, current = CurrentProject->useCurrentTime;
+    QTest::mouseClick(f.ButtonDisplayTool(), Qt::LeftButton);
+    TFormDisplayEditor* options = f.DisplayEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+    EXPECT_EQ(CurrentProject->dateTime, dateTime);
+    EXPECT_EQ(CurrentProject->positionSunAndMoon, bySun);
+    EXPECT_EQ(CurrentProject->useCurrentTime, current);
     options->close();
 }
 
