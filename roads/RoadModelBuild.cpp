@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "foundation/helpers/FastTrig.h"
@@ -15,6 +16,8 @@
 // The intersections that a road passes through are the project's.
 #include "project/ProjectClass.h"
 #include "roads/RoadModelBuilder.h"
+#include "roads/TerrainProbe.h"
+#include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgressState.h"
 
 namespace road_model_build {
@@ -156,7 +159,7 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             EmitStation(S.flags | _rmRunEnd);
         else if ((passed = CertainlyDropped()))
             PassStation(S.flags);
-        else
+        else if (!(passed = PlainStationDropped()))
             EmitStation(S.flags);
         r += 1;
 
@@ -321,20 +324,75 @@ bool RoadModelBuilder::CertainlyDropped() const {
     return (r + 1) % road_model_build::Spacing(S, f, R) != 1;
 }
 
-void RoadModelBuilder::PassStation(RoadModelFlagsType flags) {
+void RoadModelBuilder::ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]) {
     ChargeStation();
-    const double elevation = Elevation(S.distance);
-    const SectionSummaryType *bridge, *tunnel;
-    const SectionSummaryType* summary = BeginStation(passing_, flags, elevation, bridge, tunnel);
-    for (const bool left : {true, false}) {
-        ZvPointType e, hit;
-        PolygonClass* triangle = nullptr;
-        if (!ProbeOuterPoint(flags, left ? passing_.leftBlend : passing_.rightBlend, left, *summary,
-                             elevation, e, triangle, hit))
-            continue;
-        ZV_ASSERT(!S.covered, "an intersection inside a covered tunnel");
-        (left ? S.leftPolygon : S.rightPolygon) = triangle;
+    sides[0] = sides[1] = OuterProbe{};
+    // An unblended station's profile is its section's: read in place, not copied into a station.
+    const SectionSummaryType* summary;
+    const BlendType *leftBlend = &NeutralBlend, *rightBlend = &NeutralBlend;
+    std::optional<double> elevation;
+    if (flags & (_rmTransition | _rmDoubleSection)) {
+        elevation = Elevation(S.distance);
+        const SectionSummaryType *bridge, *tunnel;
+        summary = BeginStation(passing_, flags, *elevation, bridge, tunnel);
+        leftBlend = &passing_.leftBlend;
+        rightBlend = &passing_.rightBlend;
+    } else {
+        summary = &FactsOf(*S.section).road;
+        ZV_ASSERT(summary->points.size() - 1 >= 1, "a section without a road profile");
     }
+    // Without ground every probe misses, and an edge point that meets nothing is level with itself.
+    if (!TerrainToProbe()) return;
+    if (!elevation) elevation = Elevation(S.distance);
+    for (const bool left : {true, false}) {
+        OuterProbe& p = sides[left ? 0 : 1];
+        p.met = ProbeOuterPoint(flags, left ? *leftBlend : *rightBlend, left, *summary, *elevation, p.edge,
+                                p.triangle, p.hit);
+    }
+}
+
+void RoadModelBuilder::PassStation(RoadModelFlagsType flags) {
+    OuterProbe sides[2];
+    ProbeStation(flags, sides);
+    for (const bool left : {true, false}) {
+        if (!sides[left ? 0 : 1].met) continue;
+        ZV_ASSERT(!S.covered, "an intersection inside a covered tunnel");
+        (left ? S.leftPolygon : S.rightPolygon) = sides[left ? 0 : 1].triangle;
+    }
+}
+
+bool RoadModelBuilder::PlainStationDropped() {
+    using namespace road_model_build;
+    // Where the spacing does not keep the plain station of this step, where its outer points meet the
+    // ground decides, and its probes tell that without the station; not so where berms move the points
+    // after the probe, or where the station ends a covered tunnel. Its drop takes the last point off
+    // both crossing outlines, as every drop does; a dropped plain station is never a tunnel's portal.
+    const RoadModelFlagsType f = S.flags;
+    if (!S.section || S.covered || road.ModelCount() < 1 ||
+        (f & (_rmIntersection | _rmBridge | _rmTunnel | _rmTransition | _rmDoubleSection)) ||
+        S.section->useBermCutting || S.section->useBermBanking || (r + 1) % Spacing(S, f, R) == 1)
+        return false;
+    OuterProbe sides[2];
+    ProbeStation(f, sides);
+    const auto slopeClass = [](const OuterProbe& p) {
+        return SlopeClass((p.met ? p.hit : p.edge).y, p.edge.y);
+    };
+    PolygonClass* const left = sides[0].met ? sides[0].triangle : S.leftPolygon;
+    PolygonClass* const right = sides[1].met ? sides[1].triangle : S.rightPolygon;
+    if (!SameStationShape(left, right, slopeClass(sides[0]), slopeClass(sides[1]), road.models.back()))
+        return false;
+    for (const bool l : {true, false}) {
+        const OuterProbe& p = sides[l ? 0 : 1];
+        if (!p.met) continue;
+        ZV_ASSERT(TerrainPolygonAtPoint(S.centre), "the road's centre lies over no terrain");
+        (l ? S.leftPolygon : S.rightPolygon) = p.triangle;
+        if (l)
+            road.terrainCrossings.AppendLeft({p.hit.x, p.hit.z});
+        else
+            road.terrainCrossings.AppendRight({p.hit.x, p.hit.z});
+    }
+    road.terrainCrossings.RemoveLastPoints();
+    return true;
 }
 
 void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
@@ -420,13 +478,18 @@ void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
 }
 
 bool RoadModelBuilder::SameStationShape(const RoadModelType& m, const RoadModelType& q) const {
+    using road_model_build::SlopeClass;
+    const size_t n = m.points.size() - 2;
+    return SameStationShape(S.leftPolygon, S.rightPolygon, SlopeClass(m.points[0].y, m.points[1].y),
+                            SlopeClass(m.points[n + 1].y, m.points[n].y), q);
+}
+
+bool RoadModelBuilder::SameStationShape(const PolygonClass* left, const PolygonClass* right,
+                                        int32_t leftClass, int32_t rightClass, const RoadModelType& q) const {
     using namespace road_model_build;
-    if (S.keptLeftPolygon != S.leftPolygon || S.keptRightPolygon != S.rightPolygon) return false;
+    if (S.keptLeftPolygon != left || S.keptRightPolygon != right) return false;
     // Each station's own outer points: a section change may give the two different point counts.
-    auto leftClass = [](const RoadModelType& s) { return SlopeClass(s.points[0].y, s.points[1].y); };
-    auto rightClass = [](const RoadModelType& s) {
-        const size_t n = s.points.size() - 2;
-        return SlopeClass(s.points[n + 1].y, s.points[n].y);
-    };
-    return Compatible(leftClass(m), leftClass(q)) && Compatible(rightClass(m), rightClass(q));
+    const size_t n = q.points.size() - 2;
+    return Compatible(leftClass, SlopeClass(q.points[0].y, q.points[1].y)) &&
+           Compatible(rightClass, SlopeClass(q.points[n + 1].y, q.points[n].y));
 }

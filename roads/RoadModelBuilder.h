@@ -70,8 +70,14 @@ public:
     // station that outlives it: its budget charge and the ground it finds beside it.
     bool CertainlyDropped() const;
     void PassStation(RoadModelFlagsType flags);
+    // Whether the plain station of this step would be made only to be dropped; if so, what outlives it
+    // is done instead.
+    bool PlainStationDropped();
     void DropLastStation(RoadModelFlagsType flags);
     bool SameStationShape(const RoadModelType& m, const RoadModelType& q) const;
+    // The same for a station that meets the ground in these polygons with these slope classes.
+    bool SameStationShape(const PolygonClass* left, const PolygonClass* right, int32_t leftClass,
+                          int32_t rightClass, const RoadModelType& q) const;
 
     // Transitions and double sections (blends of the station being emitted).
     void TransitionBlendPair(RoadModelFlagsType flags, BlendType& left, BlendType& right) const;
@@ -93,7 +99,15 @@ private:
     // A station's distance, section, flags, roof, blends and profile summary; bridge and tunnel are
     // set to its bridge and tunnel profiles. Returns its profile as the walk reads it.
     const SectionSummaryType* BeginStation(RoadModelType& M, RoadModelFlagsType flags, double elevation,
-                                           const SectionSummaryType*& bridge, const SectionSummaryType*& tunnel);
+                                           const SectionSummaryType*& bridge,
+                                           const SectionSummaryType*& tunnel);
+    // Both outer points of the station of this step, probed as its make probes them, and its charge.
+    struct OuterProbe {
+        ZvPointType edge, hit;
+        PolygonClass* triangle = nullptr;
+        bool met = false;
+    };
+    void ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]);
     // Where the slope from a station's outer edge on one side meets the ground: e the edge point;
     // false when no ground lies there.
     bool ProbeOuterPoint(RoadModelFlagsType flags, const BlendType& blend, bool left,
@@ -147,4 +161,3 @@ inline ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, 
     return ZvPointType{static_cast<float>(S.centre.x + offset.x), static_cast<float>(elevation + height),
                        static_cast<float>(S.centre.y + offset.y), 0};
 }
-
