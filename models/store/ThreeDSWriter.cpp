@@ -196,8 +196,13 @@ bool NamedObjectClass::ApartBeyondTolerance(const std::vector<WeldedVertexRecord
     for (double WeldedVertexRecord::*c :
          {&WeldedVertexRecord::x, &WeldedVertexRecord::y, &WeldedVertexRecord::z, &WeldedVertexRecord::u,
           &WeldedVertexRecord::v}) {
-        for (size_t i = 0; i < vertices.size(); ++i)
+        bool same = true;
+        for (size_t i = 0; i < vertices.size(); ++i) {
             values[i] = vertices[i].*c;
+            same = same && values[i] == values[0];
+        }
+        // One value (as untextured corners' u and v are) needs no sorting.
+        if (same && std::isfinite(values.empty() ? 0 : values[0])) continue;
         std::sort(values.begin(), values.end());
         for (size_t i = 0; i < values.size(); ++i) {
             if (!std::isfinite(values[i])) return false;

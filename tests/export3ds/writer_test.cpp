@@ -430,17 +430,20 @@ TEST_F(ThreeDSWriterTest, ApartBeyondToleranceLooksAtEveryComponent) {
                  inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
-        double a, b; // put in x, then in each other component
+        double a, b, c; // put in x, then in each other component
         bool apart;
     };
-    const Case cases[] = {{"far apart", 0, 1, true},
-                          {"equal", 3.5, 3.5, true},
-                          {"zero and minus zero", 0, -0.0, true},
-                          {"twice the tolerance", 0, 2e-6, true},
-                          {"at the tolerance", 0, 1e-6, false},
-                          {"within it", 100, 100 + 3e-7, false},
-                          {"not a number", 0, nan, false},
-                          {"infinite", 0, inf, false}};
+    const Case cases[] = {{"far apart", 0, 1, 50, true},
+                          {"equal", 3.5, 3.5, 50, true},
+                          {"zero and minus zero", 0, -0.0, 50, true},
+                          {"twice the tolerance", 0, 2e-6, 50, true},
+                          {"at the tolerance", 0, 1e-6, 50, false},
+                          {"within it", 100, 100 + 3e-7, 50, false},
+                          {"not a number", 0, nan, 50, false},
+                          {"infinite", 0, inf, 50, false},
+                          {"one value", 2, 2, 2, true},
+                          {"one infinite value", inf, inf, inf, false},
+                          {"no number at all", nan, nan, nan, false}};
     for (const Case& c : cases)
         for (double WeldedVertexRecord::*component :
              {&WeldedVertexRecord::x, &WeldedVertexRecord::y, &WeldedVertexRecord::z, &WeldedVertexRecord::u,
@@ -448,7 +451,7 @@ TEST_F(ThreeDSWriterTest, ApartBeyondToleranceLooksAtEveryComponent) {
             std::vector<WeldedVertexRecord> vertices(3);
             vertices[0].*component = c.a;
             vertices[1].*component = c.b;
-            vertices[2].*component = 50; // far from both
+            vertices[2].*component = c.c;
             EXPECT_EQ(NamedObjectClass::ApartBeyondTolerance(vertices), c.apart) << c.what;
         }
 }
