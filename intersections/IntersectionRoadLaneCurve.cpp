@@ -144,9 +144,13 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     };
     const size_t cells = size_t(side) * size_t(side);
     int64_t entries = 0, large = 0;
+    // Each box's cells once, for the three passes below.
+    memory_.AddProduct(int64_t(triangles.size()), int64_t(sizeof(Span)), label);
+    std::vector<Span> spans(triangles.size());
     for (size_t t = 1; t < triangles.size(); ++t) {
         if (!indexed(boxes_[t])) continue;
-        const int64_t n = span(boxes_[t]).Cells();
+        spans[t] = span(boxes_[t]);
+        const int64_t n = spans[t].Cells();
         if (n > kLargeCells)
             ++large;
         else
@@ -165,14 +169,14 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     };
     for (size_t t = 1; t < triangles.size(); ++t) {
         if (!indexed(boxes_[t])) continue;
-        const Span s = span(boxes_[t]);
+        const Span& s = spans[t];
         if (s.Cells() <= kLargeCells) forEachCell(s, [&](size_t c) { ++cellStart_[c + 1]; });
     }
     for (size_t c = 1; c <= cells; ++c)
         cellStart_[c] += cellStart_[c - 1];
     for (size_t t = 1; t < triangles.size(); ++t) {
         if (!indexed(boxes_[t])) continue;
-        const Span s = span(boxes_[t]);
+        const Span& s = spans[t];
         if (s.Cells() > kLargeCells)
             large_.push_back(uint32_t(t));
         else
@@ -181,10 +185,6 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     for (size_t c = cells; c > 0; --c)
         cellStart_[c] = cellStart_[c - 1];
     cellStart_[0] = 0;
-}
-
-int32_t SurfacePlanIndex::Cell(double v, double origin, double scale) const {
-    return std::clamp(int32_t(std::floor((v - origin) * scale)), 0, side_ - 1);
 }
 
 IntersectionRoadLaneCurveClass::IntersectionRoadLaneCurveClass(TObject* owner) : RoadLaneCurveClass(owner) {}
