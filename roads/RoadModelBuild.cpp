@@ -109,6 +109,10 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
     S.centre = road.PlanPointAtDistance(-0.1);
     UpdateHeading();
     AdvancePosition();
+    // From here on the place of a step is worked out when a station needs it.
+    step_ = 0;
+    steps_[3] = StepPlace{-1, -0.1, P, Pa, true, true};
+    steps_[0] = StepPlace{0, S.distance, S.centre, 0, true, false};
     models.assign(1, RoadModelType{});
     r = 0;
     road.MaxWidth = 0;
@@ -130,7 +134,7 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             }
             break;
         }
-        UpdateHeading();
+        placed_ = false;
 
         auto closing = [&](ChangeKindType kind, RoadModelFlagsType add, RoadModelFlagsType remove) {
             if (!(S.changes & ChangeBit(kind))) return false;
@@ -196,7 +200,9 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             road.MaxWidth = std::max(road.MaxWidth, double(VectorDistance(points.front(), points.back())));
         }
         if (road.ApplyChanges(S, changes, road.terrainCrossings)) r = 0;
-        AdvancePosition();
+        ++step_;
+        StepAt(step_) = StepPlace{step_, S.distance};
+        placed_ = false;
 
         if (progress && roadCount > 0 && length > 0) {
             const double share = (double(roadIndex - 1) / roadCount + S.distance / length / roadCount) * 100;
@@ -208,8 +214,15 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
         }
     }
 
+    // The end takes the heading of the last step walked, at the road's end.
+    if (step_ > 0) {
+        const float before = AngleOf(step_ - 2), a = AngleOf(step_ - 1);
+        S.heading = HeadingOf(before, a);
+        S.centre = CentreOf(step_);
+    }
     S.distance = length;
     AdvancePosition();
+    placed_ = true;
     EmitStation(S.flags);
     if (S.flags & _rmTunnel) {
         S.flags &= ~_rmTunnel;
@@ -234,20 +247,63 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
     road.BuildLanes();
 }
 
-void RoadModelBuilder::UpdateHeading() {
-    const TPoint2D& c = S.centre;
+float RoadModelBuilder::StepAngle(const TPoint2D& p, const TPoint2D& c, double distance) const {
     TPoint2D d;
-    if (std::fabs(P.x - c.x) < 1e-5 && std::fabs(P.y - c.y) < 1e-5)
-        d = VectorNormalise2D(VectorSubtract2D(P, road.PlanPointAtDistance(S.distance + 0.1)));
+    if (std::fabs(p.x - c.x) < 1e-5 && std::fabs(p.y - c.y) < 1e-5)
+        d = VectorNormalise2D(VectorSubtract2D(p, road.PlanPointAtDistance(distance + 0.1)));
     else
-        d = VectorNormalise2D(VectorSubtract2D(P, c));
+        d = VectorNormalise2D(VectorSubtract2D(p, c));
     float a = static_cast<float>(FastArcCos(d.x));
     if (d.y < 0) a = -a;
-    if ((Pa < 1e-5f && a > -1e-5f) || (a < 1e-5f && Pa > -1e-5f))
-        S.heading = static_cast<float>(a + std::numbers::pi);
-    else
-        S.heading = static_cast<float>((double(Pa) + a) / 2 + std::numbers::pi);
+    return a;
+}
+
+float RoadModelBuilder::HeadingOf(float before, float a) {
+    if ((before < 1e-5f && a > -1e-5f) || (a < 1e-5f && before > -1e-5f))
+        return static_cast<float>(a + std::numbers::pi);
+    return static_cast<float>((double(before) + a) / 2 + std::numbers::pi);
+}
+
+void RoadModelBuilder::UpdateHeading() {
+    const float a = StepAngle(P, S.centre, S.distance);
+    S.heading = HeadingOf(Pa, a);
     Pa = a;
+    placed_ = true;
+}
+
+RoadModelBuilder::StepPlace& RoadModelBuilder::StepAt(int64_t step) {
+    StepPlace& place = steps_[size_t(step & 3)];
+    return place;
+}
+
+const TPoint2D& RoadModelBuilder::CentreOf(int64_t step) {
+    StepPlace& place = StepAt(step);
+    ZV_ASSERT(place.step == step, "a step's centre asked of after the walk left it");
+    if (!place.centreKnown) {
+        place.centre = road.PlanPointAtDistance(place.distance, walk_);
+        place.centreKnown = true;
+    }
+    return place.centre;
+}
+
+float RoadModelBuilder::AngleOf(int64_t step) {
+    StepPlace& place = StepAt(step);
+    ZV_ASSERT(place.step == step, "a step's direction asked of after the walk left it");
+    if (!place.angleKnown) {
+        // Along the road, so that the walk need not go back.
+        const TPoint2D& before = CentreOf(step - 1);
+        place.angle = StepAngle(before, CentreOf(step), place.distance);
+        place.angleKnown = true;
+    }
+    return place.angle;
+}
+
+void RoadModelBuilder::Place() {
+    if (placed_) return;
+    const float before = AngleOf(step_ - 1), a = AngleOf(step_);
+    S.centre = CentreOf(step_);
+    S.heading = HeadingOf(before, a);
+    placed_ = true;
 }
 
 void RoadModelBuilder::AdvancePosition() {
@@ -343,6 +399,7 @@ void RoadModelBuilder::ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides
     }
     // Without ground every probe misses, and an edge point that meets nothing is level with itself.
     if (!TerrainToProbe()) return;
+    Place();
     if (!elevation) elevation = Elevation(S.distance);
     for (const bool left : {true, false}) {
         OuterProbe& p = sides[left ? 0 : 1];
@@ -397,6 +454,7 @@ bool RoadModelBuilder::PlainStationDropped() {
 
 void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     if (!S.section) return;
+    Place();
     RoadModelArrayType& models = road.models;
     ChargeStation();
     const double elevation = Elevation(S.distance);

@@ -65,6 +65,10 @@ public:
 
     void UpdateHeading();
     void AdvancePosition();
+    // Makes S.centre and S.heading those of the step the walk has reached: worked out only for the
+    // steps that make or probe a station, each step's centre and direction at most once. (P and Pa
+    // serve the eager UpdateHeading alone.)
+    void Place();
     void EmitStation(RoadModelFlagsType flags);
     // Whether the plain station of this step is dropped whatever its shape, and the work of such a
     // station that outlives it: its budget charge and the ground it finds beside it.
@@ -119,6 +123,27 @@ private:
     const SectionFacts& FactsOf(const SectionClass& section);
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
     void BuildSideSlope(RoadModelType& m, bool left);
+
+    // The direction angle of the step from centre p to centre c; where the two coincide, toward the
+    // centre 0.1 m past distance.
+    float StepAngle(const TPoint2D& p, const TPoint2D& c, double distance) const;
+    // The heading at a step whose direction angle is a, after a step at angle before.
+    static float HeadingOf(float before, float a);
+    // The walk's last steps, by step number modulo 4: a heading needs the centres of its step and the
+    // two before.
+    struct StepPlace {
+        int64_t step = -4;
+        double distance = 0;
+        TPoint2D centre{};
+        float angle = 0;
+        bool centreKnown = false, angleKnown = false;
+    };
+    StepPlace steps_[4];
+    int64_t step_ = 0;
+    bool placed_ = true;
+    StepPlace& StepAt(int64_t step);
+    const TPoint2D& CentreOf(int64_t step);
+    float AngleOf(int64_t step);
 
     // cos and sin of the heading they were taken of: a station places all its points at one heading.
     mutable uint64_t turnedBy_ = ~uint64_t(0);
