@@ -323,6 +323,10 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
                                                       const SurfacePlanIndex& index, int32_t firstIndex) {
     using intersection_lane_curve::ClearlyInside;
     using intersection_lane_curve::SignedPlanArea;
+    // Points in a row mostly lie on one triangle: its plan area and normal are kept for the next.
+    size_t held = 0;
+    float heldArea = 0;
+    ZvPointType heldNormal{};
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
         const ZvPointType& p = point.Position;
@@ -336,7 +340,12 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             // The cheap test first: most candidates lie well apart from the point.
             if (index.ClearlyOutside(t, q)) return false;
             if (!ClearlyInside(q, d0, d1, d2) && !PointInTriangle2D(q, d0, d1, d2)) return false;
-            const float a = SignedPlanArea(c0, c1, c2);
+            if (held != t) {
+                held = t;
+                heldArea = SignedPlanArea(c0, c1, c2);
+                if (heldArea != 0) heldNormal = TriangleNormal(c0, c1, c2);
+            }
+            const float a = heldArea;
             // A triangle without plan area cannot place a height.
             if (a == 0) return true;
             const float a0 = SignedPlanArea(p, c1, c2);
@@ -347,8 +356,7 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             RoadLaneCurveClass::DirectionAt(tangent, point.Distance);
             tangent.y = 0;
             tangent = VectorNormalise(tangent);
-            const ZvPointType m = TriangleNormal(c0, c1, c2);
-            const ZvPointType w = VectorCross(tangent, m);
+            const ZvPointType w = VectorCross(tangent, heldNormal);
             // The square of the sum of squares, not its root: kept as the banking has always been.
             const float plan = w.x * w.x + w.z * w.z;
             SetPointBankAngle(k, std::atan2(-w.y, plan * plan));
