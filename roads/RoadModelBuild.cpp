@@ -547,7 +547,8 @@ bool RoadModelBuilder::SameStationShape(const PolygonClass* left, const PolygonC
     using namespace road_model_build;
     if (S.keptLeftPolygon != left || S.keptRightPolygon != right) return false;
     // Each station's own outer points: a section change may give the two different point counts.
+    // A level side goes with any; the other station's side is looked at only when it matters.
     const size_t n = q.points.size() - 2;
-    return Compatible(leftClass, SlopeClass(q.points[0].y, q.points[1].y)) &&
-           Compatible(rightClass, SlopeClass(q.points[n + 1].y, q.points[n].y));
+    return (leftClass == 2 || Compatible(leftClass, SlopeClass(q.points[0].y, q.points[1].y))) &&
+           (rightClass == 2 || Compatible(rightClass, SlopeClass(q.points[n + 1].y, q.points[n].y)));
 }
