@@ -244,6 +244,12 @@ ZvPointType EdgePointAt(const IntersectionRoadClass& part, uint8_t side, int lev
 
 std::optional<IntersectionPointType> SegmentCrossing(const TIntersectionPointsForOneCurve& A, size_t a,
                                                      const TIntersectionPointsForOneCurve& B, size_t b) {
+    // The crossing test's own first check, on the floats themselves: the tracer tries every pair of
+    // segments, and most pairs lie apart.
+    const ZvPointType &a1 = A[a - 1].Point, &a2 = A[a].Point, &b1 = B[b - 1].Point, &b2 = B[b].Point;
+    if (std::max(a1.x, a2.x) < std::min(b1.x, b2.x) || std::max(b1.x, b2.x) < std::min(a1.x, a2.x) ||
+        std::max(a1.z, a2.z) < std::min(b1.z, b2.z) || std::max(b1.z, b2.z) < std::min(a1.z, a2.z))
+        return std::nullopt;
     ZvPointType c;
     if (!SegmentIntersectionXZ(A[a - 1].Point, A[a].Point, B[b - 1].Point, B[b].Point, c))
         return std::nullopt;

@@ -193,21 +193,27 @@ void IntersectionBaseClass::GetSurfaceTriangles(TTrianglesArray& triangles) {
         thread_local std::vector<std::byte> scratch(size_t(1) << 18);
         std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
         std::deque<NamedObjectClass> bands;
-        std::vector<WeldedVertexRecord> polygon;
+        std::vector<WeldedVertexRecord> polygon, corners;
         for (size_t i = 1; i < medians.size() && i < carriageways.size(); ++i) {
             const GLPointArray& A = medians[i];
             const GLPointArray& B = carriageways[i];
             if (A.size() < 2 || B.size() < 2) continue;
             NamedObjectClass& band = bands.emplace_back(nullptr, state.Textured, &arena);
+            // Every corner the band's polygons can take, each worked out once: A's, then B's.
+            corners.clear();
+            for (const GLPointArray* side : {&A, &B})
+                for (const ZvPointType& p : *side)
+                    corners.push_back(vertex(p));
+            if (NamedObjectClass::ApartBeyondTolerance(corners)) band.WeldExactly();
             const auto pairs = SyncPoints(A, B);
             for (size_t k = 1; k < pairs.size(); ++k) {
                 const auto [a1, b1] = pairs[k - 1];
                 const auto [a2, b2] = pairs[k];
                 polygon.clear();
                 for (int32_t a = a1; a <= a2; ++a)
-                    polygon.push_back(vertex(A[size_t(a)]));
+                    polygon.push_back(corners[size_t(a)]);
                 for (int32_t b = b2; b >= b1; --b)
-                    polygon.push_back(vertex(B[size_t(b)]));
+                    polygon.push_back(corners[A.size() + size_t(b)]);
                 if (polygon.size() >= 3) band.AddPolygon(polygon, nullptr);
             }
         }

@@ -144,9 +144,13 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     };
     const size_t cells = size_t(side) * size_t(side);
     int64_t entries = 0, large = 0;
+    // Each box's cells once, for the three passes below.
+    memory_.AddProduct(int64_t(triangles.size()), int64_t(sizeof(Span)), label);
+    std::vector<Span> spans(triangles.size());
     for (size_t t = 1; t < triangles.size(); ++t) {
         if (!indexed(boxes_[t])) continue;
-        const int64_t n = span(boxes_[t]).Cells();
+        spans[t] = span(boxes_[t]);
+        const int64_t n = spans[t].Cells();
         if (n > kLargeCells)
             ++large;
         else
@@ -165,14 +169,14 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     };
     for (size_t t = 1; t < triangles.size(); ++t) {
         if (!indexed(boxes_[t])) continue;
-        const Span s = span(boxes_[t]);
+        const Span& s = spans[t];
         if (s.Cells() <= kLargeCells) forEachCell(s, [&](size_t c) { ++cellStart_[c + 1]; });
     }
     for (size_t c = 1; c <= cells; ++c)
         cellStart_[c] += cellStart_[c - 1];
     for (size_t t = 1; t < triangles.size(); ++t) {
         if (!indexed(boxes_[t])) continue;
-        const Span s = span(boxes_[t]);
+        const Span& s = spans[t];
         if (s.Cells() > kLargeCells)
             large_.push_back(uint32_t(t));
         else
@@ -181,10 +185,6 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     for (size_t c = cells; c > 0; --c)
         cellStart_[c] = cellStart_[c - 1];
     cellStart_[0] = 0;
-}
-
-int32_t SurfacePlanIndex::Cell(double v, double origin, double scale) const {
-    return std::clamp(int32_t(std::floor((v - origin) * scale)), 0, side_ - 1);
 }
 
 IntersectionRoadLaneCurveClass::IntersectionRoadLaneCurveClass(TObject* owner) : RoadLaneCurveClass(owner) {}
@@ -323,6 +323,10 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
                                                       const SurfacePlanIndex& index, int32_t firstIndex) {
     using intersection_lane_curve::ClearlyInside;
     using intersection_lane_curve::SignedPlanArea;
+    // Points in a row mostly lie on one triangle: its plan area and normal are kept for the next.
+    size_t held = 0;
+    float heldArea = 0;
+    ZvPointType heldNormal{};
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
         const ZvPointType& p = point.Position;
@@ -336,7 +340,12 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             // The cheap test first: most candidates lie well apart from the point.
             if (index.ClearlyOutside(t, q)) return false;
             if (!ClearlyInside(q, d0, d1, d2) && !PointInTriangle2D(q, d0, d1, d2)) return false;
-            const float a = SignedPlanArea(c0, c1, c2);
+            if (held != t) {
+                held = t;
+                heldArea = SignedPlanArea(c0, c1, c2);
+                if (heldArea != 0) heldNormal = TriangleNormal(c0, c1, c2);
+            }
+            const float a = heldArea;
             // A triangle without plan area cannot place a height.
             if (a == 0) return true;
             const float a0 = SignedPlanArea(p, c1, c2);
@@ -347,8 +356,7 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             RoadLaneCurveClass::DirectionAt(tangent, point.Distance);
             tangent.y = 0;
             tangent = VectorNormalise(tangent);
-            const ZvPointType m = TriangleNormal(c0, c1, c2);
-            const ZvPointType w = VectorCross(tangent, m);
+            const ZvPointType w = VectorCross(tangent, heldNormal);
             // The square of the sum of squares, not its root: kept as the banking has always been.
             const float plan = w.x * w.x + w.z * w.z;
             SetPointBankAngle(k, std::atan2(-w.y, plan * plan));

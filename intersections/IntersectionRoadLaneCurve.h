@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,7 +81,9 @@ public:
 
 private:
     // Monotone in v, so a value inside a box falls in one of the box's cells.
-    int32_t Cell(double v, double origin, double scale) const;
+    int32_t Cell(double v, double origin, double scale) const {
+        return std::clamp(int32_t(std::floor((v - origin) * scale)), 0, side_ - 1);
+    }
 
     // Corners are floats, so their least and greatest are exact as floats.
     struct Box {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "foundation/helpers/FastTrig.h"
@@ -15,6 +16,8 @@
 // The intersections that a road passes through are the project's.
 #include "project/ProjectClass.h"
 #include "roads/RoadModelBuilder.h"
+#include "roads/TerrainProbe.h"
+#include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgressState.h"
 
 namespace road_model_build {
@@ -106,6 +109,10 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
     S.centre = road.PlanPointAtDistance(-0.1);
     UpdateHeading();
     AdvancePosition();
+    // From here on the place of a step is worked out when a station needs it.
+    step_ = 0;
+    steps_[3] = StepPlace{-1, -0.1, P, Pa, true, true};
+    steps_[0] = StepPlace{0, S.distance, S.centre, 0, true, false};
     models.assign(1, RoadModelType{});
     r = 0;
     road.MaxWidth = 0;
@@ -127,7 +134,7 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             }
             break;
         }
-        UpdateHeading();
+        placed_ = false;
 
         auto closing = [&](ChangeKindType kind, RoadModelFlagsType add, RoadModelFlagsType remove) {
             if (!(S.changes & ChangeBit(kind))) return false;
@@ -156,7 +163,7 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             EmitStation(S.flags | _rmRunEnd);
         else if ((passed = CertainlyDropped()))
             PassStation(S.flags);
-        else
+        else if (!(passed = PlainStationDropped()))
             EmitStation(S.flags);
         r += 1;
 
@@ -193,7 +200,9 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             road.MaxWidth = std::max(road.MaxWidth, double(VectorDistance(points.front(), points.back())));
         }
         if (road.ApplyChanges(S, changes, road.terrainCrossings)) r = 0;
-        AdvancePosition();
+        ++step_;
+        StepAt(step_) = StepPlace{step_, S.distance};
+        placed_ = false;
 
         if (progress && roadCount > 0 && length > 0) {
             const double share = (double(roadIndex - 1) / roadCount + S.distance / length / roadCount) * 100;
@@ -205,8 +214,15 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
         }
     }
 
+    // The end takes the heading of the last step walked, at the road's end.
+    if (step_ > 0) {
+        const float before = AngleOf(step_ - 2), a = AngleOf(step_ - 1);
+        S.heading = HeadingOf(before, a);
+        S.centre = CentreOf(step_);
+    }
     S.distance = length;
     AdvancePosition();
+    placed_ = true;
     EmitStation(S.flags);
     if (S.flags & _rmTunnel) {
         S.flags &= ~_rmTunnel;
@@ -231,20 +247,63 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
     road.BuildLanes();
 }
 
-void RoadModelBuilder::UpdateHeading() {
-    const TPoint2D& c = S.centre;
+float RoadModelBuilder::StepAngle(const TPoint2D& p, const TPoint2D& c, double distance) const {
     TPoint2D d;
-    if (std::fabs(P.x - c.x) < 1e-5 && std::fabs(P.y - c.y) < 1e-5)
-        d = VectorNormalise2D(VectorSubtract2D(P, road.PlanPointAtDistance(S.distance + 0.1)));
+    if (std::fabs(p.x - c.x) < 1e-5 && std::fabs(p.y - c.y) < 1e-5)
+        d = VectorNormalise2D(VectorSubtract2D(p, road.PlanPointAtDistance(distance + 0.1)));
     else
-        d = VectorNormalise2D(VectorSubtract2D(P, c));
+        d = VectorNormalise2D(VectorSubtract2D(p, c));
     float a = static_cast<float>(FastArcCos(d.x));
     if (d.y < 0) a = -a;
-    if ((Pa < 1e-5f && a > -1e-5f) || (a < 1e-5f && Pa > -1e-5f))
-        S.heading = static_cast<float>(a + std::numbers::pi);
-    else
-        S.heading = static_cast<float>((double(Pa) + a) / 2 + std::numbers::pi);
+    return a;
+}
+
+float RoadModelBuilder::HeadingOf(float before, float a) {
+    if ((before < 1e-5f && a > -1e-5f) || (a < 1e-5f && before > -1e-5f))
+        return static_cast<float>(a + std::numbers::pi);
+    return static_cast<float>((double(before) + a) / 2 + std::numbers::pi);
+}
+
+void RoadModelBuilder::UpdateHeading() {
+    const float a = StepAngle(P, S.centre, S.distance);
+    S.heading = HeadingOf(Pa, a);
     Pa = a;
+    placed_ = true;
+}
+
+RoadModelBuilder::StepPlace& RoadModelBuilder::StepAt(int64_t step) {
+    StepPlace& place = steps_[size_t(step & 3)];
+    return place;
+}
+
+const TPoint2D& RoadModelBuilder::CentreOf(int64_t step) {
+    StepPlace& place = StepAt(step);
+    ZV_ASSERT(place.step == step, "a step's centre asked of after the walk left it");
+    if (!place.centreKnown) {
+        place.centre = road.PlanPointAtDistance(place.distance, walk_);
+        place.centreKnown = true;
+    }
+    return place.centre;
+}
+
+float RoadModelBuilder::AngleOf(int64_t step) {
+    StepPlace& place = StepAt(step);
+    ZV_ASSERT(place.step == step, "a step's direction asked of after the walk left it");
+    if (!place.angleKnown) {
+        // Along the road, so that the walk need not go back.
+        const TPoint2D& before = CentreOf(step - 1);
+        place.angle = StepAngle(before, CentreOf(step), place.distance);
+        place.angleKnown = true;
+    }
+    return place.angle;
+}
+
+void RoadModelBuilder::Place() {
+    if (placed_) return;
+    const float before = AngleOf(step_ - 1), a = AngleOf(step_);
+    S.centre = CentreOf(step_);
+    S.heading = HeadingOf(before, a);
+    placed_ = true;
 }
 
 void RoadModelBuilder::AdvancePosition() {
@@ -321,24 +380,81 @@ bool RoadModelBuilder::CertainlyDropped() const {
     return (r + 1) % road_model_build::Spacing(S, f, R) != 1;
 }
 
-void RoadModelBuilder::PassStation(RoadModelFlagsType flags) {
+void RoadModelBuilder::ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]) {
     ChargeStation();
-    const double elevation = Elevation(S.distance);
-    const SectionSummaryType *bridge, *tunnel;
-    const SectionSummaryType* summary = BeginStation(passing_, flags, elevation, bridge, tunnel);
-    for (const bool left : {true, false}) {
-        ZvPointType e, hit;
-        PolygonClass* triangle = nullptr;
-        if (!ProbeOuterPoint(flags, left ? passing_.leftBlend : passing_.rightBlend, left, *summary,
-                             elevation, e, triangle, hit))
-            continue;
-        ZV_ASSERT(!S.covered, "an intersection inside a covered tunnel");
-        (left ? S.leftPolygon : S.rightPolygon) = triangle;
+    sides[0] = sides[1] = OuterProbe{};
+    // An unblended station's profile is its section's: read in place, not copied into a station.
+    const SectionSummaryType* summary;
+    const BlendType *leftBlend = &NeutralBlend, *rightBlend = &NeutralBlend;
+    std::optional<double> elevation;
+    if (flags & (_rmTransition | _rmDoubleSection)) {
+        elevation = Elevation(S.distance);
+        const SectionSummaryType *bridge, *tunnel;
+        summary = BeginStation(passing_, flags, *elevation, bridge, tunnel);
+        leftBlend = &passing_.leftBlend;
+        rightBlend = &passing_.rightBlend;
+    } else {
+        summary = &FactsOf(*S.section).road;
+        ZV_ASSERT(summary->points.size() - 1 >= 1, "a section without a road profile");
     }
+    // Without ground every probe misses, and an edge point that meets nothing is level with itself.
+    if (!TerrainToProbe()) return;
+    Place();
+    if (!elevation) elevation = Elevation(S.distance);
+    for (const bool left : {true, false}) {
+        OuterProbe& p = sides[left ? 0 : 1];
+        p.met = ProbeOuterPoint(flags, left ? *leftBlend : *rightBlend, left, *summary, *elevation, p.edge,
+                                p.triangle, p.hit);
+    }
+}
+
+void RoadModelBuilder::PassStation(RoadModelFlagsType flags) {
+    OuterProbe sides[2];
+    ProbeStation(flags, sides);
+    for (const bool left : {true, false}) {
+        if (!sides[left ? 0 : 1].met) continue;
+        ZV_ASSERT(!S.covered, "an intersection inside a covered tunnel");
+        (left ? S.leftPolygon : S.rightPolygon) = sides[left ? 0 : 1].triangle;
+    }
+}
+
+bool RoadModelBuilder::PlainStationDropped() {
+    using namespace road_model_build;
+    // Where the spacing does not keep the plain station of this step, where its outer points meet the
+    // ground decides, and its probes tell that without the station; not so where berms move the points
+    // after the probe, or where the station ends a covered tunnel. Its drop takes the last point off
+    // both crossing outlines, as every drop does; a dropped plain station is never a tunnel's portal.
+    const RoadModelFlagsType f = S.flags;
+    if (!S.section || S.covered || road.ModelCount() < 1 ||
+        (f & (_rmIntersection | _rmBridge | _rmTunnel | _rmTransition | _rmDoubleSection)) ||
+        S.section->useBermCutting || S.section->useBermBanking || (r + 1) % Spacing(S, f, R) == 1)
+        return false;
+    OuterProbe sides[2];
+    ProbeStation(f, sides);
+    const auto slopeClass = [](const OuterProbe& p) {
+        return SlopeClass((p.met ? p.hit : p.edge).y, p.edge.y);
+    };
+    PolygonClass* const left = sides[0].met ? sides[0].triangle : S.leftPolygon;
+    PolygonClass* const right = sides[1].met ? sides[1].triangle : S.rightPolygon;
+    if (!SameStationShape(left, right, slopeClass(sides[0]), slopeClass(sides[1]), road.models.back()))
+        return false;
+    for (const bool l : {true, false}) {
+        const OuterProbe& p = sides[l ? 0 : 1];
+        if (!p.met) continue;
+        ZV_ASSERT(TerrainPolygonAtPoint(S.centre), "the road's centre lies over no terrain");
+        (l ? S.leftPolygon : S.rightPolygon) = p.triangle;
+        if (l)
+            road.terrainCrossings.AppendLeft({p.hit.x, p.hit.z});
+        else
+            road.terrainCrossings.AppendRight({p.hit.x, p.hit.z});
+    }
+    road.terrainCrossings.RemoveLastPoints();
+    return true;
 }
 
 void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     if (!S.section) return;
+    Place();
     RoadModelArrayType& models = road.models;
     ChargeStation();
     const double elevation = Elevation(S.distance);
@@ -420,13 +536,19 @@ void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
 }
 
 bool RoadModelBuilder::SameStationShape(const RoadModelType& m, const RoadModelType& q) const {
+    using road_model_build::SlopeClass;
+    const size_t n = m.points.size() - 2;
+    return SameStationShape(S.leftPolygon, S.rightPolygon, SlopeClass(m.points[0].y, m.points[1].y),
+                            SlopeClass(m.points[n + 1].y, m.points[n].y), q);
+}
+
+bool RoadModelBuilder::SameStationShape(const PolygonClass* left, const PolygonClass* right,
+                                        int32_t leftClass, int32_t rightClass, const RoadModelType& q) const {
     using namespace road_model_build;
-    if (S.keptLeftPolygon != S.leftPolygon || S.keptRightPolygon != S.rightPolygon) return false;
+    if (S.keptLeftPolygon != left || S.keptRightPolygon != right) return false;
     // Each station's own outer points: a section change may give the two different point counts.
-    auto leftClass = [](const RoadModelType& s) { return SlopeClass(s.points[0].y, s.points[1].y); };
-    auto rightClass = [](const RoadModelType& s) {
-        const size_t n = s.points.size() - 2;
-        return SlopeClass(s.points[n + 1].y, s.points[n].y);
-    };
-    return Compatible(leftClass(m), leftClass(q)) && Compatible(rightClass(m), rightClass(q));
+    // A level side goes with any; the other station's side is looked at only when it matters.
+    const size_t n = q.points.size() - 2;
+    return (leftClass == 2 || Compatible(leftClass, SlopeClass(q.points[0].y, q.points[1].y))) &&
+           (rightClass == 2 || Compatible(rightClass, SlopeClass(q.points[n + 1].y, q.points[n].y)));
 }

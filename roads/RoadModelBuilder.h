@@ -65,13 +65,23 @@ public:
 
     void UpdateHeading();
     void AdvancePosition();
+    // Makes S.centre and S.heading those of the step the walk has reached: worked out only for the
+    // steps that make or probe a station, each step's centre and direction at most once. (P and Pa
+    // serve the eager UpdateHeading alone.)
+    void Place();
     void EmitStation(RoadModelFlagsType flags);
     // Whether the plain station of this step is dropped whatever its shape, and the work of such a
     // station that outlives it: its budget charge and the ground it finds beside it.
     bool CertainlyDropped() const;
     void PassStation(RoadModelFlagsType flags);
+    // Whether the plain station of this step would be made only to be dropped; if so, what outlives it
+    // is done instead.
+    bool PlainStationDropped();
     void DropLastStation(RoadModelFlagsType flags);
     bool SameStationShape(const RoadModelType& m, const RoadModelType& q) const;
+    // The same for a station that meets the ground in these polygons with these slope classes.
+    bool SameStationShape(const PolygonClass* left, const PolygonClass* right, int32_t leftClass,
+                          int32_t rightClass, const RoadModelType& q) const;
 
     // Transitions and double sections (blends of the station being emitted).
     void TransitionBlendPair(RoadModelFlagsType flags, BlendType& left, BlendType& right) const;
@@ -93,7 +103,15 @@ private:
     // A station's distance, section, flags, roof, blends and profile summary; bridge and tunnel are
     // set to its bridge and tunnel profiles. Returns its profile as the walk reads it.
     const SectionSummaryType* BeginStation(RoadModelType& M, RoadModelFlagsType flags, double elevation,
-                                           const SectionSummaryType*& bridge, const SectionSummaryType*& tunnel);
+                                           const SectionSummaryType*& bridge,
+                                           const SectionSummaryType*& tunnel);
+    // Both outer points of the station of this step, probed as its make probes them, and its charge.
+    struct OuterProbe {
+        ZvPointType edge, hit;
+        PolygonClass* triangle = nullptr;
+        bool met = false;
+    };
+    void ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]);
     // Where the slope from a station's outer edge on one side meets the ground: e the edge point;
     // false when no ground lies there.
     bool ProbeOuterPoint(RoadModelFlagsType flags, const BlendType& blend, bool left,
@@ -105,6 +123,27 @@ private:
     const SectionFacts& FactsOf(const SectionClass& section);
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
     void BuildSideSlope(RoadModelType& m, bool left);
+
+    // The direction angle of the step from centre p to centre c; where the two coincide, toward the
+    // centre 0.1 m past distance.
+    float StepAngle(const TPoint2D& p, const TPoint2D& c, double distance) const;
+    // The heading at a step whose direction angle is a, after a step at angle before.
+    static float HeadingOf(float before, float a);
+    // The walk's last steps, by step number modulo 4: a heading needs the centres of its step and the
+    // two before.
+    struct StepPlace {
+        int64_t step = -4;
+        double distance = 0;
+        TPoint2D centre{};
+        float angle = 0;
+        bool centreKnown = false, angleKnown = false;
+    };
+    StepPlace steps_[4];
+    int64_t step_ = 0;
+    bool placed_ = true;
+    StepPlace& StepAt(int64_t step);
+    const TPoint2D& CentreOf(int64_t step);
+    float AngleOf(int64_t step);
 
     // cos and sin of the heading they were taken of: a station places all its points at one heading.
     mutable uint64_t turnedBy_ = ~uint64_t(0);
@@ -147,4 +186,3 @@ inline ZvPointType RoadModelBuilder::PlaceProfilePoint(double x, double height, 
     return ZvPointType{static_cast<float>(S.centre.x + offset.x), static_cast<float>(elevation + height),
                        static_cast<float>(S.centre.y + offset.y), 0};
 }
-

@@ -115,12 +115,16 @@ bool SameBits(const ZvPointType& a, const ZvPointType& b) {
 
 } // namespace terrain_probe
 
+bool TerrainToProbe() {
+    return CurrentProject && CurrentProject->terrain && GridSizeX >= 2 && GridSizeZ >= 2;
+}
+
 bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const ZvPointType& above,
                         PolygonClass*& polygon, ZvPointType& hit) {
     using namespace terrain_probe;
     polygon = nullptr;
-    const TerrainClass* terrain = CurrentProject ? CurrentProject->terrain.get() : nullptr;
-    if (!terrain || GridSizeX < 2 || GridSizeZ < 2) return false;
+    if (!TerrainToProbe()) return false;
+    const TerrainClass* terrain = CurrentProject->terrain.get();
     int32_t c, r;
     try {
         TerrainCellIndex(q.x, q.z, c, r);

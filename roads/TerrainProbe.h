@@ -10,6 +10,9 @@ class PolygonClass;
 bool ProbeTerrainAround(const ZvPointType& q, const ZvPointType& below, const ZvPointType& above,
                         PolygonClass*& polygon, ZvPointType& hit);
 
+// Whether there is ground for ProbeTerrainAround to meet at all.
+bool TerrainToProbe();
+
 // Appends the points where the straight line from a to b enters another terrain triangle, as seen
 // from above, in order from a toward b.
 void TraceTerrainBetween(const ZvPointType& a, const ZvPointType& b, std::vector<ZvPointType>& points);

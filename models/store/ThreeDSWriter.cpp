@@ -1,6 +1,8 @@
 // 3DS files: chunk writer, material table, welded vertices and triangles.
 #include "models/store/ThreeDSWriter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "foundation/helpers/GLDrawing.h"
 #include "foundation/helpers/ZvUtils.h"
 #include "foundation/objectmodel/Errors.h"
+#include "platform/ZvAssert.h"
 
 namespace threedswriter {
 
@@ -187,9 +190,88 @@ NamedObjectClass::NamedObjectClass(_3dsModelClass* model, bool withTextureCoordi
     : _3dsObjectClass(model), withTextureCoordinates_(withTextureCoordinates), memory_(upstream),
       vertexOrder_(VertexLess{withTextureCoordinates}, &memory_), triangles_(TriangleLess{}, &memory_) {}
 
+bool NamedObjectClass::ApartBeyondTolerance(const std::vector<WeldedVertexRecord>& vertices) {
+    using threedswriter::Tolerance;
+    std::vector<double> values(vertices.size());
+    for (double WeldedVertexRecord::*c :
+         {&WeldedVertexRecord::x, &WeldedVertexRecord::y, &WeldedVertexRecord::z, &WeldedVertexRecord::u,
+          &WeldedVertexRecord::v}) {
+        bool same = true;
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            values[i] = vertices[i].*c;
+            same = same && values[i] == values[0];
+        }
+        // One value (as untextured corners' u and v are) needs no sorting.
+        if (same && std::isfinite(values.empty() ? 0 : values[0])) continue;
+        std::sort(values.begin(), values.end());
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (!std::isfinite(values[i])) return false;
+            // Sorted, the nearest of any two unequal values are neighbours.
+            if (i > 0 && values[i] != values[i - 1] && !(std::fabs(values[i] - values[i - 1]) > Tolerance))
+                return false;
+        }
+    }
+    return true;
+}
+
+void NamedObjectClass::WeldExactly() {
+    ZV_ASSERT(vertices_.empty() && triangleStore_.empty(), "exact welding asked of an object in use");
+    exact_ = true;
+}
+
+size_t NamedObjectClass::ExactKeyHash::operator()(const ExactKey& k) const {
+    uint64_t h = 14695981039346656037ull;
+    for (uint64_t b : k.bits)
+        h = (h ^ b ^ (b >> 29)) * 1099511628211ull;
+    return size_t(h ^ (h >> 32));
+}
+
+const std::vector<const TriangleRecord*>& NamedObjectClass::ExactTriangleOrder() const {
+    if (exactOrdered_) return exactOrder_;
+    exactOrder_.clear();
+    for (const TriangleRecord& t : triangleStore_)
+        exactOrder_.push_back(&t);
+    // The triangle map's order where its comparison is exact; equal ones stay in the order added, as a
+    // multimap keeps them.
+    const auto less = [](const TriangleRecord* a, const TriangleRecord* b) {
+        for (int k = 0; k < 3; ++k) {
+            const WeldedVertexRecord &p = *a->Vertex[k], &q = *b->Vertex[k];
+            for (double WeldedVertexRecord::*c :
+                 {&WeldedVertexRecord::x, &WeldedVertexRecord::y, &WeldedVertexRecord::z,
+                  &WeldedVertexRecord::u, &WeldedVertexRecord::v})
+                if (p.*c != q.*c) return p.*c < q.*c;
+        }
+        return false;
+    };
+    std::stable_sort(exactOrder_.begin(), exactOrder_.end(), less);
+    exactOrdered_ = true;
+    return exactOrder_;
+}
+
+void NamedObjectClass::Settle() const {
+    if (!exact_) return;
+    // Added in the order they were made, as the maps would have taken them.
+    for (const WeldedVertexRecord& v : vertices_)
+        vertexOrder_.emplace(&v, const_cast<WeldedVertexRecord*>(&v));
+    for (const TriangleRecord& t : triangleStore_)
+        triangles_.emplace(&t, const_cast<TriangleRecord*>(&t));
+    exact_ = false;
+    vertexPlace_.Forget();
+    trianglePlace_.Forget();
+}
+
 WeldedVertexRecord* NamedObjectClass::AddVertex(double x, double y, double z, double u, double v) {
     WeldedVertexRecord key;
     key.x = x, key.y = y, key.z = z, key.u = u, key.v = v;
+    if (exact_) {
+        ExactKey k{};
+        const double c[5] = {x, y, z, withTextureCoordinates_ ? u : 0, withTextureCoordinates_ ? v : 0};
+        for (int i = 0; i < 5; ++i)
+            k.bits[i] = std::bit_cast<uint64_t>(c[i] + 0.0);
+        const auto [it, added] = exactVertices_.try_emplace(k, nullptr);
+        if (added) it->second = &vertices_.emplace_back(key);
+        return it->second;
+    }
     auto it = vertexOrder_.find(&key);
     if (it != vertexOrder_.end()) return it->second;
     WeldedVertexRecord* rec = &vertices_.emplace_back(key);
@@ -199,6 +281,7 @@ WeldedVertexRecord* NamedObjectClass::AddVertex(double x, double y, double z, do
 }
 
 const WeldedVertexRecord* NamedObjectClass::GetVertex(int32_t i) const {
+    Settle();
     if (i < 1 || i > GetVertexCount()) return nullptr;
     return vertexPlace_.At(vertexOrder_, i)->second;
 }
@@ -210,6 +293,10 @@ TriangleRecord* NamedObjectClass::AddTriangle(WeldedVertexRecord* first, WeldedV
     rec->Vertex[1] = second;
     rec->Vertex[2] = third;
     rec->Material = material;
+    if (exact_) {
+        exactOrdered_ = false;
+        return rec;
+    }
     // multimap puts a new key after the equal ones already stored
     triangles_.emplace(rec, rec);
     trianglePlace_.Forget();
@@ -217,6 +304,7 @@ TriangleRecord* NamedObjectClass::AddTriangle(WeldedVertexRecord* first, WeldedV
 }
 
 bool NamedObjectClass::GetTriangle(int32_t j, TriangleRecord& record) const {
+    Settle();
     if (j < 1 || j > GetTriangleCount()) return false;
     record = *trianglePlace_.At(triangles_, j)->second;
     return true;
@@ -286,6 +374,7 @@ void NamedObjectClass::AddPolygon(const std::vector<WeldedVertexRecord>& vertice
 }
 
 void NamedObjectClass::WriteChunks(T3dsFileStream& stream) {
+    Settle();
     int32_t n = 0;
     for (auto& [key, v] : vertexOrder_)
         v->Number = n++;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/objectmodel/ZvPoint.h"
@@ -141,15 +142,33 @@ public:
     TriangleRecord* AddTriangle(WeldedVertexRecord* first, WeldedVertexRecord* second,
                                 WeldedVertexRecord* third, MaterialRecord* material);
 
-    int32_t GetVertexCount() const { return static_cast<int32_t>(vertexOrder_.size()); }
+    // Whether, component by component, any two of these vertices' coordinates are equal or farther apart
+    // than the welding tolerance, and all are numbers. Welding then meets only exact equals, and the
+    // orders of vertices and triangles are plain sorts.
+    static bool ApartBeyondTolerance(const std::vector<WeldedVertexRecord>& vertices);
+    // For an object whose vertices all come from a set that passed ApartBeyondTolerance; before any is
+    // added. Vertices are then matched by value and the triangles sorted once when read: the same
+    // vertices in the same order as through the sorted maps, without the maps.
+    void WeldExactly();
+
+    int32_t GetVertexCount() const {
+        return static_cast<int32_t>(exact_ ? vertices_.size() : vertexOrder_.size());
+    }
     // 1-based, vertex order; nullptr outside 1..count. Walks on from the vertex read last, so not for
     // readers on two threads at once.
     const WeldedVertexRecord* GetVertex(int32_t i) const;
-    int32_t GetTriangleCount() const { return static_cast<int32_t>(triangles_.size()); }
+    int32_t GetTriangleCount() const {
+        return static_cast<int32_t>(exact_ ? triangleStore_.size() : triangles_.size());
+    }
     // 1-based, list order; false outside 1..count. Walks on from the triangle read last, as GetVertex.
     bool GetTriangle(int32_t j, TriangleRecord& record) const;
     // Every triangle in list order, in one pass.
     template <class F> void ForEachTriangle(F&& f) const {
+        if (exact_) {
+            for (const TriangleRecord* t : ExactTriangleOrder())
+                f(*t);
+            return;
+        }
         for (const auto& entry : triangles_)
             f(static_cast<const TriangleRecord&>(*entry.second));
     }
@@ -166,9 +185,24 @@ private:
         std::pmr::multimap<const WeldedVertexRecord*, WeldedVertexRecord*, threedswriter::VertexLess>;
     using TriangleMap =
         std::pmr::multimap<const TriangleRecord*, TriangleRecord*, threedswriter::TriangleLess>;
-    VertexMap vertexOrder_;
+    // An exact object fills the maps only when they are first read by place (Settle).
+    mutable VertexMap vertexOrder_;
     std::pmr::deque<TriangleRecord> triangleStore_{&memory_};
-    TriangleMap triangles_;
+    mutable TriangleMap triangles_;
+    mutable bool exact_ = false;
+    // The welding key of an exact object: the compared components' bits, with -0 as 0.
+    struct ExactKey {
+        uint64_t bits[5];
+        bool operator==(const ExactKey&) const = default;
+    };
+    struct ExactKeyHash {
+        size_t operator()(const ExactKey& k) const;
+    };
+    std::pmr::unordered_map<ExactKey, WeldedVertexRecord*, ExactKeyHash> exactVertices_{&memory_};
+    mutable std::vector<const TriangleRecord*> exactOrder_;
+    mutable bool exactOrdered_ = false;
+    const std::vector<const TriangleRecord*>& ExactTriangleOrder() const;
+    void Settle() const;
     // One polygon's corners, kept for the next polygon.
     std::vector<ZvPointType> polygonPoints_;
     std::vector<WeldedVertexRecord*> polygonCorners_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -420,4 +421,111 @@ TEST_F(ThreeDSWriterTest, PolygonsSplitIntoTrianglesThatTurnLikeThemAndCoverThem
             }
             EXPECT_NEAR(sum, area, 1e-9) << c.what << (reversed ? " reversed" : "");
         }
+}
+
+// Whether a set of vertices welds only exact equals: each component's values equal or more than the
+// tolerance apart, and all numbers.
+TEST_F(ThreeDSWriterTest, ApartBeyondToleranceLooksAtEveryComponent) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double a, b, c; // put in x, then in each other component
+        bool apart;
+    };
+    const Case cases[] = {{"far apart", 0, 1, 50, true},
+                          {"equal", 3.5, 3.5, 50, true},
+                          {"zero and minus zero", 0, -0.0, 50, true},
+                          {"twice the tolerance", 0, 2e-6, 50, true},
+                          {"at the tolerance", 0, 1e-6, 50, false},
+                          {"within it", 100, 100 + 3e-7, 50, false},
+                          {"not a number", 0, nan, 50, false},
+                          {"infinite", 0, inf, 50, false},
+                          {"one value", 2, 2, 2, true},
+                          {"one infinite value", inf, inf, inf, false},
+                          {"no number at all", nan, nan, nan, false}};
+    for (const Case& c : cases)
+        for (double WeldedVertexRecord::*component :
+             {&WeldedVertexRecord::x, &WeldedVertexRecord::y, &WeldedVertexRecord::z, &WeldedVertexRecord::u,
+              &WeldedVertexRecord::v}) {
+            std::vector<WeldedVertexRecord> vertices(3);
+            vertices[0].*component = c.a;
+            vertices[1].*component = c.b;
+            vertices[2].*component = c.c;
+            EXPECT_EQ(NamedObjectClass::ApartBeyondTolerance(vertices), c.apart) << c.what;
+        }
+}
+
+// An object that welds exactly ends as one built through the sorted maps: the same vertices, and the
+// triangles in the same order (equal ones in the order added), read in one pass or by place.
+TEST_F(ThreeDSWriterTest, ExactWeldingEndsAsTheMapsDo) {
+    for (const bool textured : {false, true}) {
+        SCOPED_TRACE(textured);
+        _3dsModelClass model;
+        MaterialRecord* red = model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, -1, -1, 5, "");
+        MaterialRecord* green = model.AddMaterial(ColourNotSet, 0x00FF00, ColourNotSet, -1, -1, 5, "");
+        NamedObjectClass* maps = model.AddObject(textured);
+        NamedObjectClass* exact = model.AddObject(textured);
+        // Few values, so that vertices and whole triangles repeat; minus zero among them.
+        const double values[] = {-0.5, -0.0, 0, 0.25, 1};
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> pick(0, 4);
+        // Six corners: among 300 triangles many are equal.
+        std::vector<WeldedVertexRecord> pool(6);
+        for (WeldedVertexRecord& p : pool)
+            for (double WeldedVertexRecord::*c : {&WeldedVertexRecord::x, &WeldedVertexRecord::y,
+                                                  &WeldedVertexRecord::z, &WeldedVertexRecord::u})
+                p.*c = values[pick(random)];
+        // One corner twice, once at minus zero; one place with two texture coordinates.
+        pool[0].x = 0;
+        pool[1] = pool[0];
+        pool[1].x = -0.0;
+        pool[3] = pool[2];
+        pool[3].u = pool[2].u + 2;
+        ASSERT_TRUE(NamedObjectClass::ApartBeyondTolerance(pool));
+        exact->WeldExactly();
+        const auto order = [](const NamedObjectClass& o) {
+            std::vector<std::vector<double>> out;
+            o.ForEachTriangle([&](const TriangleRecord& r) {
+                std::vector<double> row{double(r.Material == nullptr ? 0 : r.Material->Diffuse)};
+                for (const WeldedVertexRecord* v : r.Vertex)
+                    row.insert(row.end(), {v->x, v->y, v->z, v->u, v->v});
+                out.push_back(row);
+            });
+            return out;
+        };
+        std::uniform_int_distribution<size_t> corner(0, pool.size() - 1);
+        for (int t = 0; t < 300; ++t) {
+            WeldedVertexRecord* v[2][3];
+            for (int k = 0; k < 3; ++k) {
+                const WeldedVertexRecord& p = pool[corner(random)];
+                v[0][k] = maps->AddVertex(p.x, p.y, p.z, p.u, p.v);
+                v[1][k] = exact->AddVertex(p.x, p.y, p.z, p.u, p.v);
+            }
+            MaterialRecord* m = t % 3 ? red : green;
+            maps->AddTriangle(v[0][0], v[0][1], v[0][2], m);
+            exact->AddTriangle(v[1][0], v[1][1], v[1][2], m);
+            // Read halfway too: what is added after a reading is sorted in.
+            if (t == 150) EXPECT_EQ(order(*exact), order(*maps));
+        }
+        // And a polygon through the tessellator.
+        std::vector<WeldedVertexRecord> square(4);
+        for (int k = 0; k < 4; ++k)
+            square[size_t(k)].x = k == 1 || k == 2, square[size_t(k)].z = k >= 2, square[size_t(k)].u = 0.25;
+        maps->AddPolygon(square, red);
+        exact->AddPolygon(square, red);
+        EXPECT_EQ(exact->GetVertexCount(), maps->GetVertexCount());
+        ASSERT_EQ(exact->GetTriangleCount(), maps->GetTriangleCount());
+        EXPECT_EQ(order(*exact), order(*maps));
+        // Read by place, as the file writer reads it.
+        TriangleRecord a, b;
+        for (int32_t j = 1; j <= maps->GetTriangleCount(); ++j) {
+            ASSERT_TRUE(maps->GetTriangle(j, a));
+            ASSERT_TRUE(exact->GetTriangle(j, b));
+            EXPECT_EQ(b.Material, a.Material) << j;
+            EXPECT_EQ(b.Vertex[0]->x, a.Vertex[0]->x) << j;
+        }
+        for (int32_t i = 1; i <= maps->GetVertexCount(); ++i)
+            EXPECT_EQ(exact->GetVertex(i)->z, maps->GetVertex(i)->z) << i;
+    }
 }

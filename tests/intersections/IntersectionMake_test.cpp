@@ -256,5 +256,32 @@ TEST(IntersectionCrossings, DistancesRunFromEachSegmentsStartAtItsOwnHeight) {
     EXPECT_FALSE(FirstCrossing(A, points({{15, 0, 1, 0}})));
 }
 
+// Segments whose plan boxes only touch still cross where one ends on the other; a hair apart they do not.
+TEST(IntersectionCrossings, SegmentsEndingOnAnotherCrossIt) {
+    auto segment = [](float x0, float z0, float x1, float z1) {
+        TIntersectionPointsForOneCurve out(1);
+        out.push_back(IntersectionPointType{false, ZvPointType{x0, 0, z0, 1}, 0, 0, 0, 0});
+        out.push_back(IntersectionPointType{false, ZvPointType{x1, 0, z1, 1}, 0, 0, 10, 0});
+        return out;
+    };
+    struct Case {
+        const char* what;
+        TIntersectionPointsForOneCurve a, b;
+        bool cross;
+    };
+    const Case cases[] = {
+        {"ends on it across x", segment(0, 0, 10, 0), segment(10, -5, 10, 5), true},
+        {"starts on it across x", segment(10, 0, 20, 0), segment(10, -5, 10, 5), true},
+        {"ends on it across z", segment(0, 0, 0, 10), segment(-5, 10, 5, 10), true},
+        {"starts on it across z", segment(0, 10, 0, 20), segment(-5, 10, 5, 10), true},
+        {"a hair short across x", segment(0, 0, 9.999f, 0), segment(10, -5, 10, 5), false},
+        {"a hair short across z", segment(0, 0, 0, 9.999f), segment(-5, 10, 5, 10), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bool(SegmentCrossing(c.a, 2, c.b, 2)), c.cross) << c.what;
+        EXPECT_EQ(bool(SegmentCrossing(c.b, 2, c.a, 2)), c.cross) << c.what;
+    }
+}
+
 } // namespace
 } // namespace isect_test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -238,3 +239,65 @@ TEST_F(RoadBuild, ProgressCoversTheRoadsShareOfAllRoads) {
 }
 
 } // namespace
+
+namespace {
+
+// FNV-1a over the exact bits of every station's distance, flags and points.
+uint64_t StationsHash(const RoadClass& road) {
+    uint64_t h = 14695981039346656037ull;
+    const auto add = [&](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            h ^= static_cast<const unsigned char*>(data)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        add(&m.distance, sizeof m.distance);
+        add(&m.flags, sizeof m.flags);
+        for (const ZvPointType& p : m.points) {
+            const float xyz[3] = {p.x, p.y, p.z};
+            add(xyz, sizeof xyz);
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+// Every station of roads whose headings round differently from step to step (a slanting straight, a
+// bend), over no ground and over rolling ground, bit for bit as the walk made them when it worked out
+// every step's place; the last station takes the heading of the last step walked.
+TEST_F(RoadBuild, StationsOfSlantingAndBendingRoadsAreAsRecorded) {
+    // Over the ground's 2 km square.
+    RoadSpec bend;
+    bend.points = {{200, 300}, {800, 300, 150, 60}, {1100, 800}};
+    const RoadSpec slanting = Straight(200, 300, 500, 470.3);
+    // Its curve ends some 4 m before the road does.
+    RoadSpec shortEnd = bend;
+    shortEnd.points.back() = {861.7, 402.9};
+    struct Case {
+        const char* what;
+        RoadSpec road;
+        bool ground;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"slanting straight", slanting, false, 0x2309f0caacbbbfffull},
+        {"bend", bend, false, 0x59a22a07b6cd5903ull},
+        {"slanting straight over ground", slanting, true, 0x8ca0351fe35e8920ull},
+        {"bend over ground", bend, true, 0x46ff60c91c9b24fcull},
+        {"bend ending just after its curve", shortEnd, false, 0xc86037aeaf9c7ac2ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ground =
+            c.ground
+                ? TerrainText(201, 201, 10, 10,
+                              [](double x, double z) { return 98 + 3 * std::sin(x / 41) * std::cos(z / 37); })
+                : "";
+        Generate(SceneSpec{{DualCarriageway()}, {c.road}, ground});
+        const uint64_t hash = StationsHash(Road());
+        EXPECT_EQ(hash, c.hash);
+    }
+}

@@ -352,3 +352,117 @@ TEST_F(RoadSlopes, PassedStationLeavesWhatADroppedOneDoes) {
         EXPECT_EQ(passed.widestStation, made.widestStation);
     }
 }
+
+// A plain station that the spacing would drop if its shape holds is judged from its probes alone: it
+// must be dropped exactly when a made one is, and leave what a made and dropped one leaves: the
+// stations, every terrain crossing (a drop takes the last point off both outlines, also one the station
+// did not add), the ground found beside it and the budget charge.
+TEST_F(RoadSlopes, PlainStationJudgedFromItsProbesEndsAsAMadeOne) {
+    struct Case {
+        const char* what;
+        std::string ground;
+        std::string extra;
+        double z, kept, at; // the road's line, the kept station's distance, the judged one's
+        bool dropped;
+    };
+    const std::string slopes = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+    const Case cases[] = {
+        {"sloped ground met on both sides", Ground([](double, double z) { return 100 + 0.1 * (z - 500); }),
+         slopes, 500, 101, 102, true},
+        {"the ground ends beside the road", Ground([](double, double) { return 98; }), slopes, 997, 101, 109,
+         true},
+        {"no ground", "", slopes, 500, 101, 109, true},
+        // Both met in the same triangles as beside the kept station.
+        {"fill turning into cut", Ground([](double x, double) { return 100 + (x - 301) / 2; }), slopes, 500,
+         100.8, 101.2, false},
+        // The berms carry the outer point 10 m out, onto ground high beside the kept station and low beside
+        // the judged one; near the road the ground is the same plateau, one triangle for both.
+        {"berms that carry the outer point down",
+         TerrainText(51, 301, 20, 2,
+                     [](double x, double z) { return z >= 490 ? 103.1 : (x <= 300 ? 103.1 : 90); }),
+         slopes + "    useBermCutting = 1\n    bermHeightCutting = 1\n    bermWidthCutting = 5\n", 500, 102,
+         118, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionSpec section = DualCarriageway();
+        section.extra = c.extra;
+        RoadClass& road = Build(c.ground, section, Straight(200, c.z, 800, c.z));
+        const RoadModelArrayType stations = road.models;
+        const TerrainCrossingsType crossings = road.terrainCrossings;
+        struct After {
+            bool dropped;
+            RoadModelArrayType models;
+            std::vector<PlanOutlineType> left, right;
+            PolygonClass *leftPolygon, *rightPolygon;
+            int64_t held, widest;
+        };
+        const auto judge = [&](bool fromProbes) {
+            road.models = stations;
+            road.terrainCrossings = crossings;
+            RoadModelBuilder b(road);
+            const auto at = [&](double d) {
+                b.S.section = project->Sections(1);
+                b.S.flags = 0;
+                b.S.distance = d;
+                b.P = road.PlanPointAtDistance(d - 0.1);
+                b.S.centre = road.PlanPointAtDistance(d);
+                b.UpdateHeading();
+            };
+            at(c.kept);
+            b.EmitStation(0);
+            b.S.keptLeftPolygon = b.S.leftPolygon;
+            b.S.keptRightPolygon = b.S.rightPolygon;
+            b.r = 1;
+            // As a section's first station, made after the kept one, leaves them.
+            b.S.leftPolygon = b.S.rightPolygon = nullptr;
+            at(c.at);
+            // The walk's own steps for a station the spacing does not keep.
+            bool dropped = fromProbes && b.PlainStationDropped();
+            if (!dropped) {
+                b.EmitStation(0);
+                const size_t n = road.models.size() - 1;
+                dropped = b.SameStationShape(road.models[n], road.models[n - 1]);
+                if (dropped) b.DropLastStation(0);
+            }
+            return After{dropped,
+                         road.models,
+                         road.terrainCrossings.left,
+                         road.terrainCrossings.right,
+                         b.S.leftPolygon,
+                         b.S.rightPolygon,
+                         b.heldStations,
+                         b.widestStation};
+        };
+        const After made = judge(false), probed = judge(true);
+        const auto flat = [](const auto& points) {
+            std::vector<double> v;
+            for (const auto& p : points)
+                if constexpr (requires { p.z; })
+                    v.insert(v.end(), {p.x, p.y, p.z});
+                else
+                    v.insert(v.end(), {p.x, p.y});
+            return v;
+        };
+        const auto outlines = [&](const std::vector<PlanOutlineType>& side) {
+            std::vector<std::vector<double>> v;
+            for (const PlanOutlineType& o : side)
+                v.push_back(flat(o));
+            return v;
+        };
+        EXPECT_EQ(made.dropped, c.dropped);
+        EXPECT_EQ(probed.dropped, made.dropped);
+        ASSERT_EQ(probed.models.size(), made.models.size());
+        for (size_t i = 1; i < made.models.size(); ++i) {
+            EXPECT_EQ(probed.models[i].distance, made.models[i].distance);
+            EXPECT_EQ(flat(probed.models[i].points), flat(made.models[i].points)) << i;
+            EXPECT_EQ(flat(probed.models[i].leftSlope), flat(made.models[i].leftSlope)) << i;
+        }
+        EXPECT_EQ(outlines(probed.left), outlines(made.left));
+        EXPECT_EQ(outlines(probed.right), outlines(made.right));
+        EXPECT_EQ(probed.leftPolygon, made.leftPolygon);
+        EXPECT_EQ(probed.rightPolygon, made.rightPolygon);
+        EXPECT_EQ(probed.held, made.held);
+        EXPECT_EQ(probed.widest, made.widest);
+    }
+}
