@@ -357,6 +357,7 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     const SectionSummaryType* summary = BeginStation(models[m], flags, elevation, bridge, tunnel);
     const size_t n = summary->points.size() - 1;
     models[m].points.assign(n + 2, ZvPointType{});
+    outlineMark_ = road.terrainCrossings.Marked();
     FindOuterPoint(m, true, *summary, elevation);
     for (size_t i = 1; i <= n; ++i)
         models[m].points[i] = PlaceProfilePoint(summary->points[i].x, summary->points[i].y, elevation);
@@ -412,10 +413,9 @@ void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
     // The station becomes the dropped one; the one dropped before lends its storage to the next station.
     std::swap(dropped_, spare_);
     *dropped_ = std::move(models.back());
-    const RoadModelType& m = *dropped_;
-    const bool ownOutline =
-        !(flags & (_rmBridge | _rmIntersection)) && !((flags & _rmTunnel) && !(m.flags & _rmTunnelExposed));
-    if (ownOutline) road.terrainCrossings.RemoveLastPoints();
+    // Its points in the outlines go with it. It has none on a bridge, in an intersection or under cover,
+    // nor on a side where it met no ground: taking a point there would take a kept station's.
+    road.terrainCrossings.RemoveLastPoints(outlineMark_);
     models.pop_back();
 }
 

@@ -54,6 +54,45 @@ TEST_F(RoadSlopes, FillOverFlatGroundMeetsItAtTheSlopeAngle) {
     EXPECT_EQ(road.MaxWidth, 14);
 }
 
+// Every kept station off a bridge that meets the ground leaves a point on each side in the outlines; a
+// dropped station takes back only what it added: nothing on a bridge, nothing where it met no ground.
+TEST_F(RoadSlopes, OutlinesHoldAPointOfEachKeptStationThatMetTheGround) {
+    struct Case {
+        const char* what;
+        double end;
+        std::vector<ThingSpec> things;
+        bool offTheGround;
+    };
+    const Case cases[] = {
+        {"a bridge over the ground", 800, {ThingSpec{}, ThingSpec{0, 200, 100, 0, ""}}, false},
+        {"running on past the ground's edge", 1300, {ThingSpec{}}, true},
+    };
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadSpec spec = Straight(200, 500, c.end, 500);
+        spec.things = c.things;
+        RoadClass& road = Build(Ground([](double, double) { return 98; }), section, spec);
+        size_t met = 0, missed = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            if (m.flags & _rmBridge) continue;
+            const bool found = m.points[0].z != m.points[1].z;
+            met += found;
+            missed += !found;
+        }
+        ASSERT_GT(met, 50u);
+        EXPECT_EQ(missed > 0, c.offTheGround);
+        for (const auto* side : {&road.terrainCrossings.left, &road.terrainCrossings.right}) {
+            size_t points = 0;
+            for (const PlanOutlineType& outline : *side)
+                points += outline.size() - 1;
+            EXPECT_EQ(points, met);
+        }
+    }
+}
+
 TEST_F(RoadSlopes, SlopedGroundIsCutOnOneSideAndFilledOnTheOther) {
     // The ground rises by 0.1 m per metre toward +z, through the road's height at its centre line.
     SectionSpec section = DualCarriageway();
