@@ -145,29 +145,39 @@ TEST_F(RoadSlopes, ChangingGroundTriangleKeepsAStation) {
 
 TEST_F(RoadSlopes, StationKeptWhereFillTurnsToCut) {
     // The ground rises along the road through its height at x = 505: fill before, a level stretch of
-    // half a metre, cut after. 50 m cells keep the triangles' own stations away from x = 505.
-    const std::string ground =
-        TerrainText(21, 21, 50, 50, [](double x, double) { return 100 + 0.04 * (x - 505); });
-    SectionSpec section = DualCarriageway();
-    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
-    RoadClass& road = Build(ground, section, Straight(200, 525, 800, 525));
-    std::vector<double> near;
-    int32_t first = 0;
-    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
-        const double d = road.models[size_t(i)].distance;
-        if (d > 300.05 && d < 309.95) {
-            near.push_back(d);
-            if (!first) first = i;
+    // half a metre, cut after. 50 m cells keep the triangles' own stations away from x = 505 to 510.
+    // Fill and cut are taken against the profile's outermost points: verges raised 0.1 m above the
+    // carriageway turn at x = 507.5.
+    struct Case {
+        const char* what;
+        double verge, turn;
+    };
+    for (const Case& c : {Case{"level verges", 0, 305.3}, Case{"raised verges", 0.1, 307.8}}) {
+        SCOPED_TRACE(c.what);
+        const std::string ground =
+            TerrainText(21, 21, 50, 50, [](double x, double) { return 100 + 0.04 * (x - 505); });
+        SectionSpec section{"verges", {{-7, c.verge}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, c.verge}}, 2, 2, 2.5,
+                            ""};
+        section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+        RoadClass& road = Build(ground, section, Straight(200, 525, 800, 525));
+        std::vector<double> near;
+        int32_t first = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const double d = road.models[size_t(i)].distance;
+            if (d > 300.05 && d < 309.95) {
+                near.push_back(d);
+                if (!first) first = i;
+            }
         }
+        // Level steps join the fill before them; the first cut step cannot.
+        ASSERT_EQ(near.size(), 1u);
+        EXPECT_NEAR(near[0], c.turn, 1e-6);
+        const RoadModelType& cut = road.models[size_t(first)];
+        const RoadModelType& fill = road.models[size_t(first - 1)];
+        EXPECT_GT(cut.points[0].y, cut.points[1].y + 0.01);
+        EXPECT_GT(cut.points[6].y, cut.points[5].y + 0.01);
+        EXPECT_LT(fill.points[0].y + 0.01, fill.points[1].y);
     }
-    // Level steps join the fill before them; the first cut step cannot.
-    ASSERT_EQ(near.size(), 1u);
-    EXPECT_NEAR(near[0], 305.3, 1e-6);
-    const RoadModelType& cut = road.models[size_t(first)];
-    const RoadModelType& fill = road.models[size_t(first - 1)];
-    EXPECT_GT(cut.points[0].y, cut.points[1].y + 0.01);
-    EXPECT_GT(cut.points[4].y, cut.points[3].y + 0.01);
-    EXPECT_LT(fill.points[0].y + 0.01, fill.points[1].y);
 }
 
 TEST_F(RoadSlopes, CutSlopeWithBerms) {
