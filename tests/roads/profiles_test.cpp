@@ -75,6 +75,8 @@ TEST_F(RoadProfiles, BlendShapeAndSpacing) {
         {"", 124, -5.96, 4}, // linear in t
         // End slopes 1: u = t, and a quarter of the way the blend has gone 15.625 % of it.
         {"    thing.mergeInitialShape[i] = 50\n    thing.mergeFinalShape[i] = 50\n", 125, -5.625, 1},
+        // Either end shaped makes the spacing as fine.
+        {"    thing.mergeInitialShape[i] = 50\n", 125, -5.4716, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -350,6 +352,15 @@ TEST_F(RoadProfiles, DoubleSectionStationsReferToTheRoadsCopies) {
         EXPECT_EQ(m->rightLaneCount, 3) << m->distance;
     }
     EXPECT_GT(doubled, 5);
+    // A station every metre along the lead-in, every ten after it.
+    const std::vector<const RoadModelType*> lead = Inside(road, 255, 295), after = Inside(road, 305, 395);
+    for (const auto* stations : {&lead, &after}) {
+        ASSERT_GT(stations->size(), 2u);
+        for (size_t i = 1; i < stations->size(); ++i)
+            EXPECT_NEAR((*stations)[i]->distance - (*stations)[i - 1]->distance, stations == &lead ? 1 : 10,
+                        1e-6)
+                << (*stations)[i]->distance;
+    }
     for (const RoadModelType* m : Inside(road, 300, 400)) {
         EXPECT_EQ(m->leftLaneCount, 2) << m->distance;
         EXPECT_EQ(m->rightLaneCount, 2) << m->distance;
