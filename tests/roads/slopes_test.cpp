@@ -250,14 +250,20 @@ TEST_F(RoadSlopes, BermsThatCannotBeLaidLeaveThePlainSlope) {
 // A tunnel from x = 400 to 600 under a ridge along z whose top at x = 500 rises 20 m above the road.
 class TunnelCover : public RoadSlopes {
 protected:
-    RoadClass& Build(const std::string& ground, double from, double to, double x0, std::string keys = "") {
-        SectionSpec section = DualCarriageway();
-        section.extra = keys + "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
-                               "    tunnelPoints.point[2][1] = 0\n    tunnelPoints.point[2][2] = 6\n"
-                               "    tunnelPoints.point[3][1] = 6\n";
+    // The road's things after the tunnel's may change to a second section, with wider lanes.
+    RoadClass& Build(const std::string& ground, double from, double to, double x0, std::string keys = "",
+                     const std::vector<ThingSpec>& more = {}) {
+        auto tunnelled = [&](SectionSpec section) {
+            section.extra = keys + "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
+                                   "    tunnelPoints.point[2][1] = 0\n    tunnelPoints.point[2][2] = 6\n"
+                                   "    tunnelPoints.point[3][1] = 6\n";
+            return section;
+        };
         RoadSpec road = Straight(x0, 200, x0 + 300, 200);
         road.things.push_back(ThingSpec{1, from - x0, to - from, 0, ""});
-        Generate(SceneSpec{{section}, {road}, ground});
+        road.things.insert(road.things.end(), more.begin(), more.end());
+        Generate(SceneSpec{
+            {tunnelled(DualCarriageway()), tunnelled(DualCarriageway(2, 3, "wider"))}, {road}, ground});
         return Road();
     }
     static std::vector<double> With(const RoadClass& road, RoadModelFlagsType flags) {
@@ -269,36 +275,46 @@ protected:
 };
 
 TEST_F(TunnelCover, GroundCoversTheTunnelWhereItRisesAboveTheRoof) {
-    // The roof lies 6 m up: covered where the ground is at least 7 m above the road, from x = 435 to 565.
-    RoadClass& road = Build(
-        TerrainText(101, 101, 10, 10,
-                    [](double x, double) { return 100 + std::max(0.0, 20 - 0.2 * std::fabs(x - 500)); }),
-        400, 600, 300);
-    const std::vector<double> covers = With(road, _rmTunnelCovers | _rmTunnelExposed);
-    ASSERT_EQ(covers.size(), 1u);
-    EXPECT_NEAR(covers[0], 135, 0.15);
-    const std::vector<double> uncovers = With(road, _rmTunnelUncovers | _rmTunnelExposed);
-    ASSERT_EQ(uncovers.size(), 1u);
-    EXPECT_NEAR(uncovers[0], 265, 0.15);
-    int covered = 0;
-    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
-        const RoadModelType& m = road.models[size_t(i)];
-        if (m.distance > covers[0] + 1e-6 && m.distance < uncovers[0] - 1e-6) {
-            EXPECT_FALSE(m.flags & _rmTunnelExposed) << m.distance;
-            EXPECT_TRUE(m.flags & _rmTunnel);
-            ++covered;
+    // The roof lies 6 m up: covered where the ground is at least 7 m above the road, from x = 435 to 565;
+    // in the second case through a transition to wider lanes from x = 420 to 450, whose stations' roofs
+    // stand as high. Under cover the stations keep the straight's 10 m spacing, the transition's 4 m.
+    struct Case {
+        bool transition;
+        int fewest, most;
+    };
+    for (const Case c : {Case{false, 12, 14}, Case{true, 15, 17}}) {
+        const bool transition = c.transition;
+        SCOPED_TRACE(transition);
+        const std::vector<ThingSpec> more = {ThingSpec{2, 120, 0, 0, ""}, ThingSpec{2, 150, 0, 2, ""}};
+        RoadClass& road = Build(
+            TerrainText(101, 101, 10, 10,
+                        [](double x, double) { return 100 + std::max(0.0, 20 - 0.2 * std::fabs(x - 500)); }),
+            400, 600, 300, "", transition ? more : std::vector<ThingSpec>{});
+        const std::vector<double> covers = With(road, _rmTunnelCovers | _rmTunnelExposed);
+        ASSERT_EQ(covers.size(), 1u);
+        EXPECT_NEAR(covers[0], 135, 0.15);
+        const std::vector<double> uncovers = With(road, _rmTunnelUncovers | _rmTunnelExposed);
+        ASSERT_EQ(uncovers.size(), 1u);
+        EXPECT_NEAR(uncovers[0], 265, 0.15);
+        int covered = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            if (m.distance > covers[0] + 1e-6 && m.distance < uncovers[0] - 1e-6) {
+                EXPECT_FALSE(m.flags & _rmTunnelExposed) << m.distance;
+                EXPECT_TRUE(m.flags & _rmTunnel);
+                ++covered;
+            }
+            if (i > 1) {
+                EXPECT_GE(m.distance, road.models[size_t(i - 1)].distance);
+            }
         }
-        if (i > 1) {
-            EXPECT_GE(m.distance, road.models[size_t(i - 1)].distance);
-        }
+        EXPECT_GE(covered, c.fewest);
+        EXPECT_LE(covered, c.most);
+        // The covered stretch is no part of the footprint; the exposed ends are.
+        EXPECT_FALSE(road.IsPointOnRoad(TPoint2D{500, 200}));
+        EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{420, 200}));
+        EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{580, 200}));
     }
-    // Under cover the stations keep the straight's 10 m spacing.
-    EXPECT_GE(covered, 12);
-    EXPECT_LE(covered, 14);
-    // The covered stretch is no part of the footprint; the exposed ends are.
-    EXPECT_FALSE(road.IsPointOnRoad(TPoint2D{500, 200}));
-    EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{420, 200}));
-    EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{580, 200}));
 }
 
 // Every station, dropped or kept, places the section's whole tunnel profile across the road at its own
@@ -400,4 +416,32 @@ TEST_F(RoadSlopes, PassedStationLeavesWhatADroppedOneDoes) {
         EXPECT_EQ(passed.heldStations, made.heldStations);
         EXPECT_EQ(passed.widestStation, made.widestStation);
     }
+}
+
+// A tunnel whose roof stands clear of level ground is exposed all along; through a curve it keeps a
+// station every metre, whatever the curve's radius.
+TEST_F(RoadSlopes, ExposedTunnelInACurveKeepsAStationEveryMetre) {
+    RoadSpec spec;
+    spec.points = {{200, 200}, {800, 200, 300, 0, "TurningPointCClass"}, {800, 800}};
+    spec.things.push_back(ThingSpec{1, 100, 800, 0, ""});
+    SectionSpec section = DualCarriageway();
+    section.extra =
+        "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n    tunnelPoints.point[2][1] = 0\n"
+        "    tunnelPoints.point[2][2] = 6\n    tunnelPoints.point[3][1] = 6\n";
+    RoadClass& road = Build(Ground([](double, double) { return 100; }), section, spec);
+    TurningPointClass* arc = road.TurningPoints(2);
+    const double a = arc->StartDistance() + 20, b = arc->EndDistance() - 20;
+    double previous = -1;
+    int32_t gaps = 0;
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        if (m.distance < a || m.distance > b) continue;
+        EXPECT_TRUE(m.flags & _rmTunnelExposed) << m.distance;
+        if (previous >= 0) {
+            EXPECT_LE(m.distance - previous, 1 + 1e-6) << m.distance;
+            ++gaps;
+        }
+        previous = m.distance;
+    }
+    EXPECT_GT(gaps, 100);
 }
