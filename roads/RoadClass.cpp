@@ -62,9 +62,15 @@ void TerrainCrossingsType::AppendPair(const TPoint2D& leftPoint, const TPoint2D&
     AppendRight(rightPoint);
 }
 
-void TerrainCrossingsType::RemoveLastPoints() {
-    for (PlanOutlineType* outline : {&left[size_t(current)], &right[size_t(current)]})
-        if (outline->size() > 1) outline->pop_back();
+TerrainCrossingsType::Mark TerrainCrossingsType::Marked() const {
+    return Mark{current, left[size_t(current)].size(), right[size_t(current)].size()};
+}
+
+void TerrainCrossingsType::RemoveLastPoints(const Mark& since) {
+    // An outline started since the mark holds nothing from before it.
+    const bool same = current == since.outline;
+    if (left[size_t(current)].size() > (same ? since.left : 1)) left[size_t(current)].pop_back();
+    if (right[size_t(current)].size() > (same ? since.right : 1)) right[size_t(current)].pop_back();
 }
 
 // ---------------------------------------------------------------------------

@@ -124,7 +124,14 @@ struct TerrainCrossingsType {
     void AppendLeft(const TPoint2D& point);
     void AppendRight(const TPoint2D& point);
     void AppendPair(const TPoint2D& leftPoint, const TPoint2D& rightPoint);
-    void RemoveLastPoints();
+    // The outline being extended and the sizes of its two sides.
+    struct Mark {
+        int32_t outline = 0;
+        size_t left = 0, right = 0;
+    };
+    Mark Marked() const;
+    // The last point of each side that has gained one since the mark.
+    void RemoveLastPoints(const Mark& since);
 };
 
 enum ChangeKindType : uint8_t {

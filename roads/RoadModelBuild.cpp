@@ -422,8 +422,8 @@ bool RoadModelBuilder::PlainStationDropped() {
     using namespace road_model_build;
     // Where the spacing does not keep the plain station of this step, where its outer points meet the
     // ground decides, and its probes tell that without the station; not so where berms move the points
-    // after the probe, or where the station ends a covered tunnel. Its drop takes the last point off
-    // both crossing outlines, as every drop does; a dropped plain station is never a tunnel's portal.
+    // after the probe, or where the station ends a covered tunnel. Its drop takes back the crossing
+    // points it added, as every drop does; a dropped plain station is never a tunnel's portal.
     const RoadModelFlagsType f = S.flags;
     if (!S.section || S.covered || road.ModelCount() < 1 ||
         (f & (_rmIntersection | _rmBridge | _rmTunnel | _rmTransition | _rmDoubleSection)) ||
@@ -431,6 +431,7 @@ bool RoadModelBuilder::PlainStationDropped() {
         return false;
     OuterProbe sides[2];
     ProbeStation(f, sides);
+    const TerrainCrossingsType::Mark mark = road.terrainCrossings.Marked();
     const auto slopeClass = [](const OuterProbe& p) {
         return SlopeClass((p.met ? p.hit : p.edge).y, p.edge.y);
     };
@@ -448,7 +449,7 @@ bool RoadModelBuilder::PlainStationDropped() {
         else
             road.terrainCrossings.AppendRight({p.hit.x, p.hit.z});
     }
-    road.terrainCrossings.RemoveLastPoints();
+    road.terrainCrossings.RemoveLastPoints(mark);
     return true;
 }
 
@@ -473,6 +474,7 @@ void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     const SectionSummaryType* summary = BeginStation(models[m], flags, elevation, bridge, tunnel);
     const size_t n = summary->points.size() - 1;
     models[m].points.assign(n + 2, ZvPointType{});
+    outlineMark_ = road.terrainCrossings.Marked();
     FindOuterPoint(m, true, *summary, elevation);
     for (size_t i = 1; i <= n; ++i)
         models[m].points[i] = PlaceProfilePoint(summary->points[i].x, summary->points[i].y, elevation);
@@ -528,10 +530,9 @@ void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
     // The station becomes the dropped one; the one dropped before lends its storage to the next station.
     std::swap(dropped_, spare_);
     *dropped_ = std::move(models.back());
-    const RoadModelType& m = *dropped_;
-    const bool ownOutline =
-        !(flags & (_rmBridge | _rmIntersection)) && !((flags & _rmTunnel) && !(m.flags & _rmTunnelExposed));
-    if (ownOutline) road.terrainCrossings.RemoveLastPoints();
+    // Its points in the outlines go with it. It has none on a bridge, in an intersection or under cover,
+    // nor on a side where it met no ground: taking a point there would take a kept station's.
+    road.terrainCrossings.RemoveLastPoints(outlineMark_);
     models.pop_back();
 }
 

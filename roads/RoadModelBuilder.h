@@ -157,6 +157,8 @@ private:
     RoadModelType* dropped_ = &stations_[0];
     RoadModelType* spare_ = &stations_[1];
     SectionSummaryType summary_, bridge_, tunnel_;
+    // The outlines as the last station made began to add to them.
+    TerrainCrossingsType::Mark outlineMark_;
     // A station asks of up to three sections (its own, the next, a double section's).
     SectionFacts facts_[4];
     int32_t nextFacts_ = 0;

@@ -78,13 +78,17 @@ TEST_F(RoadBuild, ProfilePointsLieAcrossTheDirectionOfTravel) {
 TEST_F(RoadBuild, ArcSpacingFollowsTheRadius) {
     struct Case {
         double radius, gap;
+        bool tunnel;
     };
-    for (const Case c : {Case{200, 4}, Case{80, 2}, Case{1000, 10}}) {
-        SCOPED_TRACE(c.radius);
+    // In a tunnel a curve of any radius keeps a station every 4 m.
+    for (const Case c :
+         {Case{200, 4, false}, Case{80, 2, false}, Case{1000, 10, false}, Case{1000, 4, true}}) {
+        SCOPED_TRACE(testing::Message() << c.radius << (c.tunnel ? " in a tunnel" : ""));
         RoadSpec spec;
         spec.points = {{kEast, kNorth},
                        {kEast + 2000, kNorth, c.radius, 0, "TurningPointCClass"},
                        {kEast + 2000, kNorth + 2000}};
+        if (c.tunnel) spec.things.push_back(ThingSpec{1, 500, 3000, 0, ""});
         RoadClass& road = Build(spec);
         TurningPointClass* arc = road.TurningPoints(2);
         // Well inside the arc, away from the 10 m margins where the straights' spacing meets it.
@@ -145,6 +149,17 @@ TEST_F(RoadBuild, BridgeStationsAtBothEnds) {
     EXPECT_TRUE(at150[1]->flags & _rmBridgeEnd);
     for (double gap : Gaps(road, 100, 150))
         EXPECT_NEAR(gap, 10, 1e-6);
+}
+
+// A bridge from the road's very start: its first station is on the bridge, with none off it before.
+TEST_F(RoadBuild, RoadStartingOnABridge) {
+    RoadSpec spec = Straight(kEast, kNorth, kEast + 400, kNorth);
+    spec.things.push_back(ThingSpec{0, 0, 50, 0, ""});
+    RoadClass& road = Build(spec);
+    ASSERT_GE(road.ModelCount(), 2);
+    EXPECT_EQ(road.models[1].distance, 0);
+    EXPECT_TRUE(road.models[1].flags & _rmBridge);
+    EXPECT_GT(road.models[2].distance, 0);
 }
 
 TEST_F(RoadBuild, RoadEndingInATunnel) {

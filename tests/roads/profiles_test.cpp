@@ -75,6 +75,8 @@ TEST_F(RoadProfiles, BlendShapeAndSpacing) {
         {"", 124, -5.96, 4}, // linear in t
         // End slopes 1: u = t, and a quarter of the way the blend has gone 15.625 % of it.
         {"    thing.mergeInitialShape[i] = 50\n    thing.mergeFinalShape[i] = 50\n", 125, -5.625, 1},
+        // Either end shaped makes the spacing as fine.
+        {"    thing.mergeInitialShape[i] = 50\n", 125, -5.4716, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -188,24 +190,29 @@ TEST_F(RoadProfiles, TransitionBlendsBridgeAndTunnelOutlines) {
     }
 }
 
-// So do the lane counts: from two lanes each way to three.
+// So do the lane counts, from two lanes each way to three: in step with the distance along the
+// transition, whatever the shape of the profiles' blend.
 TEST_F(RoadProfiles, TransitionBlendsLaneCounts) {
-    RoadClass& road = Transition(DualCarriageway(2, 2.5, "two"), DualCarriageway(3, 2.5, "three"));
-    int32_t inside = 0;
-    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
-        const RoadModelType& m = road.models[size_t(i)];
-        if (m.distance < 100 - 1e-6) {
-            EXPECT_EQ(m.leftLaneCount, 2) << m.distance;
-            EXPECT_EQ(m.rightLaneCount, 2) << m.distance;
-        } else if (m.distance > 140 && m.distance < 160) {
-            ++inside;
-            for (const double lanes : {m.leftLaneCount, m.rightLaneCount}) {
-                EXPECT_GT(lanes, 2.2) << m.distance;
-                EXPECT_LT(lanes, 2.8) << m.distance;
+    for (const char* shape :
+         {"", "    thing.mergeInitialShape[i] = 50\n    thing.mergeFinalShape[i] = 50\n"}) {
+        SCOPED_TRACE(shape);
+        RoadClass& road = Transition(DualCarriageway(2, 2.5, "two"), DualCarriageway(3, 2.5, "three"), shape);
+        int32_t inside = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            double lanes = 2 + (m.distance - 100) / 100;
+            if (m.distance < 100 + 1e-6) {
+                lanes = 2;
+            } else if (m.distance > 200 - 1e-6) {
+                lanes = 3;
+            } else {
+                ++inside;
             }
+            EXPECT_NEAR(m.leftLaneCount, lanes, 1e-6) << m.distance;
+            EXPECT_NEAR(m.rightLaneCount, lanes, 1e-6) << m.distance;
         }
+        EXPECT_GT(inside, 10);
     }
-    EXPECT_GT(inside, 0);
 }
 
 TEST_F(RoadProfiles, TransitionWithoutLengthIsAPlainChange) {
@@ -317,8 +324,9 @@ TEST_F(RoadProfiles, DoubleSectionCopiesFanOutOnlyWhereTheExtraIsWider) {
 }
 
 // A double section beside the main one from 250 m to 300 m, then a plain transition from 400 m to 500 m.
+// The extra section has a lane more on the right.
 SceneSpec DoubleThenTransition() {
-    const SectionSpec extra{"extra", {{-5, 0, 2}, {0, 0, 2}, {5, 0}, {8.5, 0}}, 2, 2, 2.5, ""};
+    const SectionSpec extra{"extra", {{-5, 0, 2}, {0, 0, 3}, {7.5, 0}, {8.5, 0}}, 2, 3, 2.5, ""};
     RoadSpec road = Straight(kEast, kNorth, kEast + 600, kNorth);
     road.things = {
         ThingSpec{},
@@ -339,9 +347,24 @@ TEST_F(RoadProfiles, DoubleSectionStationsReferToTheRoadsCopies) {
         if (!(m->flags & _rmDoubleSection)) continue;
         ++doubled;
         EXPECT_TRUE(derived(m->fromSection) && derived(m->toSection)) << m->distance;
-        EXPECT_EQ(m->rightLaneCount, 2);
+        // The extra section's lanes throughout, the road's own again after it.
+        EXPECT_EQ(m->leftLaneCount, 2) << m->distance;
+        EXPECT_EQ(m->rightLaneCount, 3) << m->distance;
     }
     EXPECT_GT(doubled, 5);
+    // A station every metre along the lead-in, every ten after it.
+    const std::vector<const RoadModelType*> lead = Inside(road, 255, 295), after = Inside(road, 305, 395);
+    for (const auto* stations : {&lead, &after}) {
+        ASSERT_GT(stations->size(), 2u);
+        for (size_t i = 1; i < stations->size(); ++i)
+            EXPECT_NEAR((*stations)[i]->distance - (*stations)[i - 1]->distance, stations == &lead ? 1 : 10,
+                        1e-6)
+                << (*stations)[i]->distance;
+    }
+    for (const RoadModelType* m : Inside(road, 300, 400)) {
+        EXPECT_EQ(m->leftLaneCount, 2) << m->distance;
+        EXPECT_EQ(m->rightLaneCount, 2) << m->distance;
+    }
     // Rebuilding frees the old copies and makes new ones; the stations refer to the new.
     road.BuildModel(nullptr, 1, 1);
     ASSERT_EQ(road.derivedSections.size(), 2u);

@@ -54,6 +54,45 @@ TEST_F(RoadSlopes, FillOverFlatGroundMeetsItAtTheSlopeAngle) {
     EXPECT_EQ(road.MaxWidth, 14);
 }
 
+// Every kept station off a bridge that meets the ground leaves a point on each side in the outlines; a
+// dropped station takes back only what it added: nothing on a bridge, nothing where it met no ground.
+TEST_F(RoadSlopes, OutlinesHoldAPointOfEachKeptStationThatMetTheGround) {
+    struct Case {
+        const char* what;
+        double end;
+        std::vector<ThingSpec> things;
+        bool offTheGround;
+    };
+    const Case cases[] = {
+        {"a bridge over the ground", 800, {ThingSpec{}, ThingSpec{0, 200, 100, 0, ""}}, false},
+        {"running on past the ground's edge", 1300, {ThingSpec{}}, true},
+    };
+    SectionSpec section = DualCarriageway();
+    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadSpec spec = Straight(200, 500, c.end, 500);
+        spec.things = c.things;
+        RoadClass& road = Build(Ground([](double, double) { return 98; }), section, spec);
+        size_t met = 0, missed = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            if (m.flags & _rmBridge) continue;
+            const bool found = m.points[0].z != m.points[1].z;
+            met += found;
+            missed += !found;
+        }
+        ASSERT_GT(met, 50u);
+        EXPECT_EQ(missed > 0, c.offTheGround);
+        for (const auto* side : {&road.terrainCrossings.left, &road.terrainCrossings.right}) {
+            size_t points = 0;
+            for (const PlanOutlineType& outline : *side)
+                points += outline.size() - 1;
+            EXPECT_EQ(points, met);
+        }
+    }
+}
+
 TEST_F(RoadSlopes, SlopedGroundIsCutOnOneSideAndFilledOnTheOther) {
     // The ground rises by 0.1 m per metre toward +z, through the road's height at its centre line.
     SectionSpec section = DualCarriageway();
@@ -106,29 +145,39 @@ TEST_F(RoadSlopes, ChangingGroundTriangleKeepsAStation) {
 
 TEST_F(RoadSlopes, StationKeptWhereFillTurnsToCut) {
     // The ground rises along the road through its height at x = 505: fill before, a level stretch of
-    // half a metre, cut after. 50 m cells keep the triangles' own stations away from x = 505.
-    const std::string ground =
-        TerrainText(21, 21, 50, 50, [](double x, double) { return 100 + 0.04 * (x - 505); });
-    SectionSpec section = DualCarriageway();
-    section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
-    RoadClass& road = Build(ground, section, Straight(200, 525, 800, 525));
-    std::vector<double> near;
-    int32_t first = 0;
-    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
-        const double d = road.models[size_t(i)].distance;
-        if (d > 300.05 && d < 309.95) {
-            near.push_back(d);
-            if (!first) first = i;
+    // half a metre, cut after. 50 m cells keep the triangles' own stations away from x = 505 to 510.
+    // Fill and cut are taken against the profile's outermost points: verges raised 0.1 m above the
+    // carriageway turn at x = 507.5.
+    struct Case {
+        const char* what;
+        double verge, turn;
+    };
+    for (const Case& c : {Case{"level verges", 0, 305.3}, Case{"raised verges", 0.1, 307.8}}) {
+        SCOPED_TRACE(c.what);
+        const std::string ground =
+            TerrainText(21, 21, 50, 50, [](double x, double) { return 100 + 0.04 * (x - 505); });
+        SectionSpec section{"verges", {{-7, c.verge}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, c.verge}}, 2, 2, 2.5,
+                            ""};
+        section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+        RoadClass& road = Build(ground, section, Straight(200, 525, 800, 525));
+        std::vector<double> near;
+        int32_t first = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const double d = road.models[size_t(i)].distance;
+            if (d > 300.05 && d < 309.95) {
+                near.push_back(d);
+                if (!first) first = i;
+            }
         }
+        // Level steps join the fill before them; the first cut step cannot.
+        ASSERT_EQ(near.size(), 1u);
+        EXPECT_NEAR(near[0], c.turn, 1e-6);
+        const RoadModelType& cut = road.models[size_t(first)];
+        const RoadModelType& fill = road.models[size_t(first - 1)];
+        EXPECT_GT(cut.points[0].y, cut.points[1].y + 0.01);
+        EXPECT_GT(cut.points[6].y, cut.points[5].y + 0.01);
+        EXPECT_LT(fill.points[0].y + 0.01, fill.points[1].y);
     }
-    // Level steps join the fill before them; the first cut step cannot.
-    ASSERT_EQ(near.size(), 1u);
-    EXPECT_NEAR(near[0], 305.3, 1e-6);
-    const RoadModelType& cut = road.models[size_t(first)];
-    const RoadModelType& fill = road.models[size_t(first - 1)];
-    EXPECT_GT(cut.points[0].y, cut.points[1].y + 0.01);
-    EXPECT_GT(cut.points[4].y, cut.points[3].y + 0.01);
-    EXPECT_LT(fill.points[0].y + 0.01, fill.points[1].y);
 }
 
 TEST_F(RoadSlopes, CutSlopeWithBerms) {
@@ -201,14 +250,20 @@ TEST_F(RoadSlopes, BermsThatCannotBeLaidLeaveThePlainSlope) {
 // A tunnel from x = 400 to 600 under a ridge along z whose top at x = 500 rises 20 m above the road.
 class TunnelCover : public RoadSlopes {
 protected:
-    RoadClass& Build(const std::string& ground, double from, double to, double x0, std::string keys = "") {
-        SectionSpec section = DualCarriageway();
-        section.extra = keys + "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
-                               "    tunnelPoints.point[2][1] = 0\n    tunnelPoints.point[2][2] = 6\n"
-                               "    tunnelPoints.point[3][1] = 6\n";
+    // The road's things after the tunnel's may change to a second section, with wider lanes.
+    RoadClass& Build(const std::string& ground, double from, double to, double x0, std::string keys = "",
+                     const std::vector<ThingSpec>& more = {}) {
+        auto tunnelled = [&](SectionSpec section) {
+            section.extra = keys + "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n"
+                                   "    tunnelPoints.point[2][1] = 0\n    tunnelPoints.point[2][2] = 6\n"
+                                   "    tunnelPoints.point[3][1] = 6\n";
+            return section;
+        };
         RoadSpec road = Straight(x0, 200, x0 + 300, 200);
         road.things.push_back(ThingSpec{1, from - x0, to - from, 0, ""});
-        Generate(SceneSpec{{section}, {road}, ground});
+        road.things.insert(road.things.end(), more.begin(), more.end());
+        Generate(SceneSpec{
+            {tunnelled(DualCarriageway()), tunnelled(DualCarriageway(2, 3, "wider"))}, {road}, ground});
         return Road();
     }
     static std::vector<double> With(const RoadClass& road, RoadModelFlagsType flags) {
@@ -220,36 +275,46 @@ protected:
 };
 
 TEST_F(TunnelCover, GroundCoversTheTunnelWhereItRisesAboveTheRoof) {
-    // The roof lies 6 m up: covered where the ground is at least 7 m above the road, from x = 435 to 565.
-    RoadClass& road = Build(
-        TerrainText(101, 101, 10, 10,
-                    [](double x, double) { return 100 + std::max(0.0, 20 - 0.2 * std::fabs(x - 500)); }),
-        400, 600, 300);
-    const std::vector<double> covers = With(road, _rmTunnelCovers | _rmTunnelExposed);
-    ASSERT_EQ(covers.size(), 1u);
-    EXPECT_NEAR(covers[0], 135, 0.15);
-    const std::vector<double> uncovers = With(road, _rmTunnelUncovers | _rmTunnelExposed);
-    ASSERT_EQ(uncovers.size(), 1u);
-    EXPECT_NEAR(uncovers[0], 265, 0.15);
-    int covered = 0;
-    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
-        const RoadModelType& m = road.models[size_t(i)];
-        if (m.distance > covers[0] + 1e-6 && m.distance < uncovers[0] - 1e-6) {
-            EXPECT_FALSE(m.flags & _rmTunnelExposed) << m.distance;
-            EXPECT_TRUE(m.flags & _rmTunnel);
-            ++covered;
+    // The roof lies 6 m up: covered where the ground is at least 7 m above the road, from x = 435 to 565;
+    // in the second case through a transition to wider lanes from x = 420 to 450, whose stations' roofs
+    // stand as high. Under cover the stations keep the straight's 10 m spacing, the transition's 4 m.
+    struct Case {
+        bool transition;
+        int fewest, most;
+    };
+    for (const Case c : {Case{false, 12, 14}, Case{true, 15, 17}}) {
+        const bool transition = c.transition;
+        SCOPED_TRACE(transition);
+        const std::vector<ThingSpec> more = {ThingSpec{2, 120, 0, 0, ""}, ThingSpec{2, 150, 0, 2, ""}};
+        RoadClass& road = Build(
+            TerrainText(101, 101, 10, 10,
+                        [](double x, double) { return 100 + std::max(0.0, 20 - 0.2 * std::fabs(x - 500)); }),
+            400, 600, 300, "", transition ? more : std::vector<ThingSpec>{});
+        const std::vector<double> covers = With(road, _rmTunnelCovers | _rmTunnelExposed);
+        ASSERT_EQ(covers.size(), 1u);
+        EXPECT_NEAR(covers[0], 135, 0.15);
+        const std::vector<double> uncovers = With(road, _rmTunnelUncovers | _rmTunnelExposed);
+        ASSERT_EQ(uncovers.size(), 1u);
+        EXPECT_NEAR(uncovers[0], 265, 0.15);
+        int covered = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            if (m.distance > covers[0] + 1e-6 && m.distance < uncovers[0] - 1e-6) {
+                EXPECT_FALSE(m.flags & _rmTunnelExposed) << m.distance;
+                EXPECT_TRUE(m.flags & _rmTunnel);
+                ++covered;
+            }
+            if (i > 1) {
+                EXPECT_GE(m.distance, road.models[size_t(i - 1)].distance);
+            }
         }
-        if (i > 1) {
-            EXPECT_GE(m.distance, road.models[size_t(i - 1)].distance);
-        }
+        EXPECT_GE(covered, c.fewest);
+        EXPECT_LE(covered, c.most);
+        // The covered stretch is no part of the footprint; the exposed ends are.
+        EXPECT_FALSE(road.IsPointOnRoad(TPoint2D{500, 200}));
+        EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{420, 200}));
+        EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{580, 200}));
     }
-    // Under cover the stations keep the straight's 10 m spacing.
-    EXPECT_GE(covered, 12);
-    EXPECT_LE(covered, 14);
-    // The covered stretch is no part of the footprint; the exposed ends are.
-    EXPECT_FALSE(road.IsPointOnRoad(TPoint2D{500, 200}));
-    EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{420, 200}));
-    EXPECT_TRUE(road.IsPointOnRoad(TPoint2D{580, 200}));
 }
 
 // Every station, dropped or kept, places the section's whole tunnel profile across the road at its own
@@ -355,8 +420,8 @@ TEST_F(RoadSlopes, PassedStationLeavesWhatADroppedOneDoes) {
 
 // A plain station that the spacing would drop if its shape holds is judged from its probes alone: it
 // must be dropped exactly when a made one is, and leave what a made and dropped one leaves: the
-// stations, every terrain crossing (a drop takes the last point off both outlines, also one the station
-// did not add), the ground found beside it and the budget charge.
+// stations, every terrain crossing (a drop takes back only the points the station added), the ground
+// found beside it and the budget charge.
 TEST_F(RoadSlopes, PlainStationJudgedFromItsProbesEndsAsAMadeOne) {
     struct Case {
         const char* what;
@@ -465,4 +530,32 @@ TEST_F(RoadSlopes, PlainStationJudgedFromItsProbesEndsAsAMadeOne) {
         EXPECT_EQ(probed.held, made.held);
         EXPECT_EQ(probed.widest, made.widest);
     }
+}
+
+// A tunnel whose roof stands clear of level ground is exposed all along; through a curve it keeps a
+// station every metre, whatever the curve's radius.
+TEST_F(RoadSlopes, ExposedTunnelInACurveKeepsAStationEveryMetre) {
+    RoadSpec spec;
+    spec.points = {{200, 200}, {800, 200, 300, 0, "TurningPointCClass"}, {800, 800}};
+    spec.things.push_back(ThingSpec{1, 100, 800, 0, ""});
+    SectionSpec section = DualCarriageway();
+    section.extra =
+        "    tunnelPoints.size = 3\n    tunnelPoints.point[1][1] = -6\n    tunnelPoints.point[2][1] = 0\n"
+        "    tunnelPoints.point[2][2] = 6\n    tunnelPoints.point[3][1] = 6\n";
+    RoadClass& road = Build(Ground([](double, double) { return 100; }), section, spec);
+    TurningPointClass* arc = road.TurningPoints(2);
+    const double a = arc->StartDistance() + 20, b = arc->EndDistance() - 20;
+    double previous = -1;
+    int32_t gaps = 0;
+    for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+        const RoadModelType& m = road.models[size_t(i)];
+        if (m.distance < a || m.distance > b) continue;
+        EXPECT_TRUE(m.flags & _rmTunnelExposed) << m.distance;
+        if (previous >= 0) {
+            EXPECT_LE(m.distance - previous, 1 + 1e-6) << m.distance;
+            ++gaps;
+        }
+        previous = m.distance;
+    }
+    EXPECT_GT(gaps, 100);
 }

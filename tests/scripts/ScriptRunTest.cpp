@@ -547,7 +547,10 @@ TEST_F(ScriptRun, MessagesAndTheVideoPanelAreSeenOverTheView) {
         SCOPED_TRACE(s.what);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(
             s.widget->windowHandle() ? s.widget->windowHandle() : s.widget->window()->windowHandle()));
-        // What the X server shows inside the widget's rectangle, a little in from its edges.
+        // What the X server shows inside the widget's rectangle, a little in from its edges. The test
+        // programs that ctest runs at once share one display with no window manager: a window that another
+        // one maps later stands over the form, so after a look that misses the form is raised (its own
+        // windows keep their order). A loaded machine may be slow to paint; the wait ends once they show.
         int seen = 0, pixels = 0;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -559,9 +562,11 @@ TEST_F(ScriptRun, MessagesAndTheVideoPanelAreSeenOverTheView) {
                 for (int y = 0; y < shot.height(); ++y)
                     for (int x = 0; x < shot.width(); ++x, ++pixels)
                         seen += shot.pixelColor(x, y) == s.colour;
-                return pixels > 0 && seen > pixels * 9 / 10;
+                if (pixels > 0 && seen > pixels * 9 / 10) return true;
+                form->window()->raise();
+                return false;
             },
-            5000))
+            30000))
             << seen << " of " << pixels << " pixels show it";
     }
     panel->hide();
