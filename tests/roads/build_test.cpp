@@ -60,18 +60,30 @@ TEST_F(RoadBuild, StraightRoadKeepsEveryHundredthStep) {
 }
 
 TEST_F(RoadBuild, ProfilePointsLieAcrossTheDirectionOfTravel) {
-    // Heading north-east at a realistic place: the left edge (x = -5) lies to the left of travel.
-    RoadClass& road = Build(Straight(kEast, kNorth, kEast + 300, kNorth + 400));
-    const RoadModelType& m = road.models[3];
-    const TPoint2D c = road.PlanPointAtDistance(m.distance);
-    const double ux = 0.6, uz = 0.8; // direction of travel
-    for (int i = 1; i <= 3; ++i) {
-        const double x = m.summary.points[size_t(i)].x;
-        const double along = (m.points[size_t(i)].x - c.x) * ux + (m.points[size_t(i)].z - c.y) * uz;
-        const double across = (m.points[size_t(i)].x - c.x) * -uz + (m.points[size_t(i)].z - c.y) * ux;
-        EXPECT_NEAR(along, 0, 0.02) << i;
-        EXPECT_NEAR(across, x, 0.02) << i;
-        EXPECT_EQ(m.points[size_t(i)].y, 100.0f);
+    // Heading north-east at a realistic place: the left edge (x = -5) lies to the left of travel at
+    // every station, also where a bridge ends, a tunnel starts and the section changes at one place (the
+    // walk stays there for a step).
+    RoadSpec atOnePlace = Straight(kEast, kNorth, kEast + 300, kNorth + 400);
+    atOnePlace.things.push_back(ThingSpec{0, 100, 50, 0, ""});
+    atOnePlace.things.push_back(ThingSpec{1, 150, 50, 0, ""});
+    atOnePlace.things.push_back(ThingSpec{2, 150, 0, 1, ""});
+    for (const RoadSpec& spec : {Straight(kEast, kNorth, kEast + 300, kNorth + 400), atOnePlace}) {
+        SCOPED_TRACE(spec.things.size());
+        RoadClass& road = Build(spec);
+        for (int32_t k = 1; k <= road.ModelCount(); ++k) {
+            const RoadModelType& m = road.models[size_t(k)];
+            const TPoint2D c = road.PlanPointAtDistance(m.distance);
+            const double ux = 0.6, uz = 0.8; // direction of travel
+            for (int i = 1; i <= 3; ++i) {
+                const double x = m.summary.points[size_t(i)].x;
+                const double along = (m.points[size_t(i)].x - c.x) * ux + (m.points[size_t(i)].z - c.y) * uz;
+                const double across =
+                    (m.points[size_t(i)].x - c.x) * -uz + (m.points[size_t(i)].z - c.y) * ux;
+                EXPECT_NEAR(along, 0, 0.02) << m.distance << " point " << i;
+                EXPECT_NEAR(across, x, 0.02) << m.distance << " point " << i;
+                EXPECT_EQ(m.points[size_t(i)].y, 100.0f);
+            }
+        }
     }
 }
 
