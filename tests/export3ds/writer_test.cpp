@@ -506,7 +506,9 @@ TEST_F(ThreeDSWriterTest, ExactWeldingEndsAsTheMapsDo) {
             maps->AddTriangle(v[0][0], v[0][1], v[0][2], m);
             exact->AddTriangle(v[1][0], v[1][1], v[1][2], m);
             // Read halfway too: what is added after a reading is sorted in.
-            if (t == 150) EXPECT_EQ(order(*exact), order(*maps));
+            if (t == 150) {
+                EXPECT_EQ(order(*exact), order(*maps));
+            }
         }
         // And a polygon through the tessellator.
         std::vector<WeldedVertexRecord> square(4);
