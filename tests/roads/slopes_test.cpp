@@ -148,17 +148,23 @@ TEST_F(RoadSlopes, StationKeptWhereFillTurnsToCut) {
     // half a metre, cut after. 50 m cells keep the triangles' own stations away from x = 505 to 510.
     // Fill and cut are taken against the profile's outermost points: verges raised 0.1 m above the
     // carriageway turn at x = 507.5.
+    // Berms too high to be reached here keep the points where they are, but the station is then made
+    // and compared, not judged from its probes.
     struct Case {
         const char* what;
         double verge, turn;
+        bool berms;
     };
-    for (const Case& c : {Case{"level verges", 0, 305.3}, Case{"raised verges", 0.1, 307.8}}) {
+    for (const Case& c : {Case{"level verges", 0, 305.3, false}, Case{"raised verges", 0.1, 307.8, false},
+                          Case{"raised verges, stations made", 0.1, 307.8, true}}) {
         SCOPED_TRACE(c.what);
         const std::string ground =
             TerrainText(21, 21, 50, 50, [](double x, double) { return 100 + 0.04 * (x - 505); });
         SectionSpec section{"verges", {{-7, c.verge}, {-5, 0, 2}, {0, 0, 2}, {5, 0}, {7, c.verge}}, 2, 2, 2.5,
                             ""};
         section.extra = "    bankingAngle = 45\n    cuttingAngle = 45\n";
+        if (c.berms)
+            section.extra += "    useBermCutting = 1\n    bermHeightCutting = 50\n    bermWidthCutting = 2\n";
         RoadClass& road = Build(ground, section, Straight(200, 525, 800, 525));
         std::vector<double> near;
         int32_t first = 0;
