@@ -87,6 +87,38 @@ TEST_F(RoadBuild, ProfilePointsLieAcrossTheDirectionOfTravel) {
     }
 }
 
+// Where travel turns through due east, the angle of the step behind it jumps from +pi to -pi within one
+// step: a station kept on that step still lies across the direction of travel. The arc is shifted a
+// step at a time, so that a kept station falls on the jump in one of the roads.
+TEST_F(RoadBuild, ProfilesLieAcrossTravelWhereItTurnsThroughDueEast) {
+    int32_t checked = 0;
+    for (int shift = 0; shift < 40; ++shift) {
+        SCOPED_TRACE(shift);
+        RoadSpec spec;
+        spec.points = {{kEast - 0.1 * shift, kNorth},
+                       {kEast + 400, kNorth + 400, 200, 0, "TurningPointCClass"},
+                       {kEast + 800, kNorth}};
+        RoadClass& road = Build(spec);
+        for (int32_t k = 1; k <= road.ModelCount(); ++k) {
+            const RoadModelType& m = road.models[size_t(k)];
+            const TPoint2D c = road.PlanPointAtDistance(m.distance);
+            const TPoint2D ahead = road.PlanPointAtDistance(m.distance + 0.05),
+                           behind = road.PlanPointAtDistance(m.distance - 0.05);
+            const double dx = ahead.x - behind.x, dz = ahead.y - behind.y, l = std::hypot(dx, dz);
+            if (!(l > 0) || std::fabs(dz / l) > 0.05) continue; // only where travel is near due east
+            ++checked;
+            const double ux = dx / l, uz = dz / l;
+            for (int i = 1; i <= 3; ++i) {
+                const double x = m.summary.points[size_t(i)].x;
+                const double across =
+                    (m.points[size_t(i)].x - c.x) * -uz + (m.points[size_t(i)].z - c.y) * ux;
+                EXPECT_NEAR(across, x, 0.05) << m.distance << " point " << i;
+            }
+        }
+    }
+    EXPECT_GT(checked, 40);
+}
+
 TEST_F(RoadBuild, ArcSpacingFollowsTheRadius) {
     struct Case {
         double radius, gap;
