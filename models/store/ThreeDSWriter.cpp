@@ -231,19 +231,9 @@ const std::vector<const TriangleRecord*>& NamedObjectClass::ExactTriangleOrder()
     exactOrder_.clear();
     for (const TriangleRecord& t : triangleStore_)
         exactOrder_.push_back(&t);
-    // The triangle map's order where its comparison is exact; equal ones stay in the order added, as a
-    // multimap keeps them.
-    const auto less = [](const TriangleRecord* a, const TriangleRecord* b) {
-        for (int k = 0; k < 3; ++k) {
-            const WeldedVertexRecord &p = *a->Vertex[k], &q = *b->Vertex[k];
-            for (double WeldedVertexRecord::*c :
-                 {&WeldedVertexRecord::x, &WeldedVertexRecord::y, &WeldedVertexRecord::z,
-                  &WeldedVertexRecord::u, &WeldedVertexRecord::v})
-                if (p.*c != q.*c) return p.*c < q.*c;
-        }
-        return false;
-    };
-    std::stable_sort(exactOrder_.begin(), exactOrder_.end(), less);
+    // The triangle map's own order: apart beyond the tolerance, its comparison is exact. Equal ones stay
+    // in the order added, as a multimap keeps them.
+    std::stable_sort(exactOrder_.begin(), exactOrder_.end(), threedswriter::TriangleLess{});
     exactOrdered_ = true;
     return exactOrder_;
 }
