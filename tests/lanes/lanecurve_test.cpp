@@ -365,6 +365,27 @@ TEST(LaneCurve, MergeAndCrossings) {
     EXPECT_FALSE(curve.CrossesLineBefore(P(25, 0, -5), P(25, 0, 5), 3, false, hit));
 }
 
+// What a car reads of the curve follows every merge, at the merged point and past it: the last point,
+// as a road's lanes merge, then one inside and the first.
+TEST(LaneCurve, CarsReadTheMergedPoints) {
+    RoadLaneCurveClass curve(nullptr);
+    for (int i = 0; i < 12; ++i)
+        curve.AddPoint(P(float(5 * i), 0, 0), 1, 0, 0);
+    curve.MergePoint(12, P(55, 0, 6), 2);
+    curve.MergePoint(6, P(25, 2, 4), 2);
+    curve.MergePoint(1, P(0, 0, -2), 2);
+    for (int32_t k = curve.FirstPointIndex(); k <= curve.LastPointIndex(); ++k) {
+        SCOPED_TRACE(k);
+        ZvPointType at{};
+        curve.PositionAt(at, curve.PointDistance(k));
+        const ZvPointType p = curve.GetPointData(k).Position;
+        EXPECT_EQ(at.x, p.x);
+        EXPECT_EQ(at.y, p.y);
+        EXPECT_EQ(at.z, p.z);
+    }
+    EXPECT_EQ(curve.Length(), curve.PointDistance(curve.LastPointIndex()));
+}
+
 TEST(LaneCurve, ListOwnsItsCurvesAndRefusesOtherClasses) {
     RoadLaneCurveListClass list;
     auto* curve = new RoadLaneCurveClass(nullptr);
