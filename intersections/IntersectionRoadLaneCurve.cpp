@@ -350,7 +350,7 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             const float a2 = SignedPlanArea(c0, c1, p);
             SetPointHeight(k, a0 / a * c0.y + a1 / a * c1.y + a2 / a * c2.y);
             ZvPointType tangent;
-            RoadLaneCurveClass::DirectionAt(tangent, point.Distance);
+            DirectionAtPoint(k, tangent);
             tangent.y = 0;
             tangent = VectorNormalise(tangent);
             const ZvPointType w = VectorCross(tangent, index.Normal(t));

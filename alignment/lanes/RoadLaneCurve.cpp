@@ -495,6 +495,24 @@ void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
     SampleAt(distance, nullptr, &direction, nullptr);
 }
 
+void RoadLaneCurveClass::DirectionAtPoint(int32_t index, ZvPointType& direction) {
+    using roadlanecurve::PointTolerance;
+    const double distance = At(index).Distance;
+    // Clear of the search's ends by its own tests, on distances in order, with both neighbours (and so
+    // every other point) outside the tolerance: the bisection can stop only at the point itself, and
+    // then the direction is the chord through it.
+    if (ordered_ && index > first_ && index < last_) {
+        const Sample* s = samples_.data();
+        const auto apart = [&](int32_t i) { return !(std::fabs(distance - s[i].Distance) < PointTolerance); };
+        if (!(distance < firstDistance_ + PointTolerance) && distance <= lastDistance_ - PointTolerance &&
+            apart(index - 1) && apart(index + 1)) {
+            direction = VectorSubtract(s[index + 1].Position, s[index - 1].Position);
+            return;
+        }
+    }
+    DirectionAt(direction, distance);
+}
+
 void RoadLaneCurveClass::SampleAt(double distance, ZvPointType* position, ZvPointType* direction,
                                   float* curveSpeed, int32_t* hint) const {
     int32_t lower, upper;

@@ -98,6 +98,8 @@ public:
                   int32_t* hint = nullptr) const;
     // BankAngleAt from a search that starts at the hint.
     float BankAngleNear(double distance, int32_t& hint) const;
+    // DirectionAt at point index's own distance.
+    void DirectionAtPoint(int32_t index, ZvPointType& direction);
 
     // IInterface and IZvObject, answered once for both bases
     int32_t QueryInterface(const TGUID& iid, void** obj) override {
