@@ -30,35 +30,6 @@ namespace intersection_relations {
 // lists other than through the drive path's own functions calls Changed() itself.
 void Changed();
 uint64_t Generation();
-
-// Where keys (ordered so that holds is true of a first run of them and false of the rest) stop holding:
-// std::partition_point's answer, found by galloping out from `from` and bisecting the bracket, so that
-// an answer near the last one costs a few tests.
-template <class Holds> size_t PartitionFrom(const std::vector<float>& keys, size_t from, Holds holds) {
-    const size_t n = keys.size();
-    from = std::min(from, n);
-    size_t lo = 0, hi = 0;
-    if (from < n && holds(keys[from])) {
-        size_t step = 1;
-        lo = from + 1;
-        while (lo + step <= n && holds(keys[lo + step - 1])) {
-            lo += step;
-            step *= 2;
-        }
-        hi = std::min(lo + step - 1, n);
-    } else {
-        size_t step = 1;
-        hi = from;
-        while (hi >= step && !holds(keys[hi - step])) {
-            hi -= step;
-            step *= 2;
-        }
-        lo = hi >= step ? hi - step + 1 : 0;
-    }
-    return size_t(
-        std::partition_point(keys.begin() + std::ptrdiff_t(lo), keys.begin() + std::ptrdiff_t(hi), holds) -
-        keys.begin());
-}
 } // namespace intersection_relations
 
 // A zone that two drive paths share, in metres from each path's start.
@@ -153,17 +124,13 @@ public:
     // Where two paths that do not cross come nearest, when that is nearer than they may pass: one entry,
     // as a crossing, at the two draw points. False (and nothing added) when they stay apart.
     bool NearestApproach(IntersectionDrivepathClass& other, PiecewiseBezierCurve2DIntersectionArray& out);
-    // A path's draw points in order along one plan axis, and their plan box: the pair tests of all an
-    // intersection's paths then look only at the points that can come near.
+    // A path's plan box, and the boxes of runs of its draw points in order: the pair tests of all an
+    // intersection's paths then look only at the points of runs that can come near.
     struct NearIndex {
         double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
-        // Whether every coordinate is finite; else every pair is tried in list order.
+        // Whether every coordinate is finite; else every pair is tried.
         bool finite = true;
-        // Sorted along z where the points spread more along z than along x.
-        bool alongZ = false;
-        std::vector<uint32_t> order;
-        std::vector<float> keys;
-        // For the plan crossings.
+        // For the plan crossings and the nearest approach.
         PlanRuns runs;
     };
     NearIndex MakeNearIndex();

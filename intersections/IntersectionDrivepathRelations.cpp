@@ -253,20 +253,6 @@ IntersectionDrivepathClass::NearIndex IntersectionDrivepathClass::MakeNearIndex(
         index.z1 = j == 1 ? q.z : std::max(index.z1, double(q.z));
         index.finite = index.finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
     }
-    index.order.resize(n > 0 ? n - 1 : 0);
-    for (size_t j = 1; j < n; ++j)
-        index.order[j - 1] = uint32_t(j);
-    if (!index.finite) {
-        index.runs = MakePlanRuns();
-        return index;
-    }
-    index.alongZ = index.z1 - index.z0 > index.x1 - index.x0;
-    const auto key = [&](uint32_t j) { return index.alongZ ? drawpoints[j].point.z : drawpoints[j].point.x; };
-    std::stable_sort(index.order.begin(), index.order.end(),
-                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
-    index.keys.reserve(index.order.size());
-    for (const uint32_t j : index.order)
-        index.keys.push_back(key(j));
     index.runs = MakePlanRuns();
     return index;
 }
@@ -286,44 +272,54 @@ bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& oth
 bool IntersectionDrivepathClass::NearestApproach(IntersectionDrivepathClass& other, const NearIndex& mine,
                                                  const NearIndex& theirs,
                                                  PiecewiseBezierCurve2DIntersectionArray& out) {
+    using Box = PlanRuns::Box;
     const double near2 = double(intersection_relations::kNear) * intersection_relations::kNear;
-    const double margin = 2.0 * intersection_relations::kNear;
-    if (theirs.order.empty()) return false;
     // Only a pair nearer than kNear counts, and the nearest of those is the nearest of all pairs, the
-    // first in list order among equals. A point of this path well outside the other's plan box is
-    // passed over, and of the other's points only those near it along their sorted axis are tried.
-    const bool windowed = mine.finite && theirs.finite;
+    // first in list order among equals: (distance, i, j) least, whatever order the pairs are tried in.
     double best = -1;
-    size_t bi = 0, bj = 0, windowLo = 0, windowHi = 0;
-    for (size_t i = 1; i < drawpoints.size(); ++i) {
-        const ZvPointType& p = drawpoints[i].point;
-        if (p.x < theirs.x0 - margin || p.x > theirs.x1 + margin || p.z < theirs.z0 - margin ||
-            p.z > theirs.z1 + margin)
-            continue;
-        size_t lo = 0, hi = theirs.order.size();
-        if (windowed) {
-            // Past kNear along one axis a pair is not near, however a float difference rounds.
-            const double at = theirs.alongZ ? p.z : p.x, reach = intersection_relations::kNear + 0.5;
-            // The window's ends are the lower and upper bounds of the sorted keys, looked for from
-            // where the last point's were: along a path they move by a key or two.
-            lo = intersection_relations::PartitionFrom(theirs.keys, windowLo,
-                                                       [v = at - reach](float key) { return key < v; });
-            hi = intersection_relations::PartitionFrom(theirs.keys, windowHi,
-                                                       [v = at + reach](float key) { return !(v < key); });
-            windowLo = lo;
-            windowHi = hi;
+    size_t bi = 0, bj = 0;
+    const auto offer = [&](size_t i, size_t j) {
+        const ZvPointType &p = drawpoints[i].point, &q = other.drawpoints[j].point;
+        const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        // Written so that a distance that is not a number is not near.
+        if (!(d2 < near2)) return;
+        if (best < 0 || d2 < best || (d2 == best && (i < bi || (i == bi && j < bj)))) {
+            best = d2;
+            bi = i;
+            bj = j;
         }
-        for (size_t k = lo; k < hi; ++k) {
-            const size_t j = theirs.order[k];
-            const ZvPointType& q = other.drawpoints[j].point;
-            const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-            const double d2 = dx * dx + dy * dy + dz * dz;
-            // Written so that a distance that is not a number is not near.
-            if (!(d2 < near2)) continue;
-            if (best < 0 || d2 < best || (d2 == best && i == bi && j < bj)) {
-                best = d2;
-                bi = i;
-                bj = j;
+    };
+    const size_t np = drawpoints.size(), nq = other.drawpoints.size();
+    // A path of one point has no runs.
+    if (!mine.finite || !theirs.finite || mine.runs.runs.empty() || theirs.runs.runs.empty()) {
+        for (size_t i = 1; i < np; ++i)
+            for (size_t j = 1; j < nq; ++j)
+                offer(i, j);
+    } else {
+        // Run r boxes the segments from point 2 + r * kRun on, and so their first points too; its own
+        // points here are those after the last run's.
+        const auto points = [](size_t r, size_t n) {
+            const size_t first = 2 + r * size_t(PlanRuns::kRun);
+            return std::pair{r == 0 ? size_t(1) : first, std::min(n, first + PlanRuns::kRun)};
+        };
+        // Runs whose boxes lie further apart along x or z than kNear hold no near pair, however a float
+        // difference rounds.
+        const double reach = intersection_relations::kNear + 0.5;
+        const auto apart = [reach](const Box& a, double x0, double x1, double z0, double z1) {
+            return a.x0 - x1 > reach || x0 - a.x1 > reach || a.z0 - z1 > reach || z0 - a.z1 > reach;
+        };
+        for (size_t a = 0; a < mine.runs.runs.size(); ++a) {
+            const Box& boxA = mine.runs.runs[a];
+            if (apart(boxA, theirs.x0, theirs.x1, theirs.z0, theirs.z1)) continue;
+            const auto [i0, i1] = points(a, np);
+            for (size_t b = 0; b < theirs.runs.runs.size(); ++b) {
+                const Box& boxB = theirs.runs.runs[b];
+                if (apart(boxA, boxB.x0, boxB.x1, boxB.z0, boxB.z1)) continue;
+                const auto [j0, j1] = points(b, nq);
+                for (size_t i = i0; i < i1; ++i)
+                    for (size_t j = j0; j < j1; ++j)
+                        offer(i, j);
             }
         }
     }

@@ -34,15 +34,16 @@ std::vector<IntersectionRoadPartSummaryType> Summaries(const IntersectionDriveBa
 
 bool IntersectionDriveBaseClass::MatchesCrossing(const PathCrossingType& crossing) const {
     if (RoadCount() < 2) return false;
-    IntersectionRoadClass first(nullptr), second(nullptr);
     auto* firstRoad = ZvAs<RoadClass>(crossing.thisPath);
     auto* secondRoad = ZvAs<RoadClass>(crossing.otherPath);
-    first.Init(firstRoad, crossing.thisDistance, intersectionExtent);
-    second.Init(secondRoad, crossing.otherDistance, intersectionExtent);
     const IntersectionRoadClass& part1 = *intersectionRoads->Item(1);
     const IntersectionRoadClass& part2 = *intersectionRoads->Item(2);
-    return part1.Road == secondRoad && part2.Road == firstRoad &&
-           std::fabs(part2.BoundaryDistance(0) - first.BoundaryDistance(0)) < 1 &&
+    // Every crossing is offered to every intersection, and the roads alone turn nearly all away.
+    if (part1.Road != secondRoad || part2.Road != firstRoad) return false;
+    IntersectionRoadClass first(nullptr), second(nullptr);
+    first.Init(firstRoad, crossing.thisDistance, intersectionExtent);
+    second.Init(secondRoad, crossing.otherDistance, intersectionExtent);
+    return std::fabs(part2.BoundaryDistance(0) - first.BoundaryDistance(0)) < 1 &&
            std::fabs(part1.BoundaryDistance(1) - second.BoundaryDistance(1)) < 1;
 }
 

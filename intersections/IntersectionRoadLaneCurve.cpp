@@ -114,9 +114,11 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     const std::string label = what + ": " + std::to_string(triangles.size() - 1) + " surface triangles";
     // Each box once: the passes below read them instead of the corners. A triangle with a corner that
     // is no finite number gets a box that holds nothing and is left out.
-    memory_.AddProduct(int64_t(triangles.size()), int64_t(sizeof(Box) + sizeof(OutsideTest)), label);
+    memory_.AddProduct(int64_t(triangles.size()), int64_t(sizeof(Box) + sizeof(OutsideTest) + sizeof(Plane)),
+                       label);
     boxes_.assign(triangles.size(), Box{INFINITY, -INFINITY, INFINITY, -INFINITY});
     outside_.resize(triangles.size());
+    planes_.resize(triangles.size());
     const auto indexed = [](const Box& b) { return b.x0 <= b.x1; };
     bool any = false;
     for (size_t t = 1; t < triangles.size(); ++t) {
@@ -125,6 +127,9 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
         boxes_[t] = Box{float(b.x0), float(b.x1), float(b.z0), float(b.z1)};
         const auto& c = triangles[t].Points;
         outside_[t] = OutsideTest({c[0].x, c[0].z}, {c[1].x, c[1].z}, {c[2].x, c[2].z});
+        Plane& plane = planes_[t];
+        plane.area = SignedPlanArea(c[0], c[1], c[2]);
+        if (plane.area != 0) plane.normal = TriangleNormal(c[0], c[1], c[2]);
         if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;
         x0_ = std::min(x0_, b.x0), x1_ = std::max(x1_, b.x1);
         z0_ = std::min(z0_, b.z0), z1_ = std::max(z1_, b.z1);
@@ -323,29 +328,21 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
                                                       const SurfacePlanIndex& index, int32_t firstIndex) {
     using intersection_lane_curve::ClearlyInside;
     using intersection_lane_curve::SignedPlanArea;
-    // Points in a row mostly lie on one triangle: its plan area and normal are kept for the next.
-    size_t held = 0;
-    float heldArea = 0;
-    ZvPointType heldNormal{};
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
         const ZvPointType& p = point.Position;
         ZV_ASSERT(p.w == 0 || p.w == 1, "lane curve point is not a position");
+        const TPoint2D q{p.x, p.z};
         // The first triangle in list order that holds the point, as a walk of the whole list finds it.
         index.ForEachCandidate(p.x, p.z, [&](size_t t) {
+            // The cheap test first: most candidates lie well apart from the point.
+            if (index.ClearlyOutside(t, q)) return false;
             const ZvPointType& c0 = triangles[t].Points[0];
             const ZvPointType& c1 = triangles[t].Points[1];
             const ZvPointType& c2 = triangles[t].Points[2];
-            const TPoint2D q{p.x, p.z}, d0{c0.x, c0.z}, d1{c1.x, c1.z}, d2{c2.x, c2.z};
-            // The cheap test first: most candidates lie well apart from the point.
-            if (index.ClearlyOutside(t, q)) return false;
+            const TPoint2D d0{c0.x, c0.z}, d1{c1.x, c1.z}, d2{c2.x, c2.z};
             if (!ClearlyInside(q, d0, d1, d2) && !PointInTriangle2D(q, d0, d1, d2)) return false;
-            if (held != t) {
-                held = t;
-                heldArea = SignedPlanArea(c0, c1, c2);
-                if (heldArea != 0) heldNormal = TriangleNormal(c0, c1, c2);
-            }
-            const float a = heldArea;
+            const float a = index.PlanArea(t);
             // A triangle without plan area cannot place a height.
             if (a == 0) return true;
             const float a0 = SignedPlanArea(p, c1, c2);
@@ -353,10 +350,10 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             const float a2 = SignedPlanArea(c0, c1, p);
             SetPointHeight(k, a0 / a * c0.y + a1 / a * c1.y + a2 / a * c2.y);
             ZvPointType tangent;
-            RoadLaneCurveClass::DirectionAt(tangent, point.Distance);
+            DirectionAtPoint(k, tangent);
             tangent.y = 0;
             tangent = VectorNormalise(tangent);
-            const ZvPointType w = VectorCross(tangent, heldNormal);
+            const ZvPointType w = VectorCross(tangent, index.Normal(t));
             // The square of the sum of squares, not its root: kept as the banking has always been.
             const float plan = w.x * w.x + w.z * w.z;
             SetPointBankAngle(k, std::atan2(-w.y, plan * plan));

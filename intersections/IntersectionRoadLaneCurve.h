@@ -75,6 +75,9 @@ public:
 
     // The cheap test of triangle t, one the index holds.
     bool ClearlyOutside(size_t t, const TPoint2D& p) const { return outside_[t].ClearlyOutside(p); }
+    // Triangle t's signed plan area (0 for none worth the name) and, where it has one, its normal.
+    float PlanArea(size_t t) const { return planes_[t].area; }
+    const ZvPointType& Normal(size_t t) const { return planes_[t].normal; }
 
     // What the index holds in the scene's budget.
     int64_t HeldBytes() const { return memory_.Bytes(); }
@@ -100,6 +103,12 @@ private:
     // By triangle number, for the indexed triangles only.
     std::vector<Box> boxes_;
     std::vector<intersection_lane_curve::OutsideTest> outside_;
+    // Worked out once for all the points that land on each triangle.
+    struct Plane {
+        float area = 0;
+        ZvPointType normal{};
+    };
+    std::vector<Plane> planes_;
     SceneMemoryHold memory_;
 };
 

@@ -183,7 +183,7 @@ void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float 
     p.RoadModelIndex = roadModelIndex;
     p.CurveSpeed = LaneCurveNoSpeedLimit;
     p.Distance = last_ == 1 ? 0.0f : At(last_ - 1).Distance + VectorDistance(At(last_ - 1).Position, point);
-    DistancesChanged(last_);
+    DistancesChanged(last_, true);
     if (last_ - 1 > first_) {
         ComputeCurvature(last_ - 1);
         SampleChanged(last_ - 1);
@@ -219,7 +219,8 @@ void RoadLaneCurveClass::MergePoint(int32_t index, const ZvPointType& point, int
         points_[size_t(j)].Distance =
             j == 1 ? 0.0f : At(j - 1).Distance + VectorDistance(At(j - 1).Position, At(j).Position);
     if (index == 0 && last_ >= 1) points_[0].Distance = -VectorDistance(At(0).Position, At(1).Position);
-    DistancesChanged(first_);
+    // The points before it are as they were: a road's lanes merge point after point along it.
+    DistancesChanged(index);
 }
 
 void RoadLaneCurveClass::SetPointHeight(int32_t index, float height) {
@@ -251,7 +252,7 @@ void RoadLaneCurveClass::SampleChanged(int32_t index) {
     sample.BankAngle = p.BankAngle;
 }
 
-void RoadLaneCurveClass::DistancesChanged(int32_t from) {
+void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
     samples_.resize(points_.size());
     from = std::max(from, first_);
     for (int32_t i = from; i <= last_; ++i) {
@@ -260,8 +261,8 @@ void RoadLaneCurveClass::DistancesChanged(int32_t from) {
     }
     firstDistance_ = points_[size_t(first_)].Distance;
     lastDistance_ = points_[size_t(last_)].Distance;
-    if (from == last_ && last_ > first_) {
-        // An append: the points before it are as they were.
+    if (appended && last_ > first_) {
+        // The points before it are as they were.
         ordered_ = ordered_ && samples_[size_t(last_)].Distance >= samples_[size_t(last_ - 1)].Distance;
         return;
     }
@@ -492,6 +493,24 @@ void RoadLaneCurveClass::DirectionAt(ZvPointType& direction, double distance) {
     distance = std::clamp(distance, static_cast<double>(At(first_).Distance),
                           static_cast<double>(At(last_).Distance));
     SampleAt(distance, nullptr, &direction, nullptr);
+}
+
+void RoadLaneCurveClass::DirectionAtPoint(int32_t index, ZvPointType& direction) {
+    using roadlanecurve::PointTolerance;
+    const double distance = At(index).Distance;
+    // Clear of the search's ends by its own tests, on distances in order, with both neighbours (and so
+    // every other point) outside the tolerance: the bisection can stop only at the point itself, and
+    // then the direction is the chord through it.
+    if (ordered_ && index > first_ && index < last_) {
+        const Sample* s = samples_.data();
+        const auto apart = [&](int32_t i) { return !(std::fabs(distance - s[i].Distance) < PointTolerance); };
+        if (!(distance < firstDistance_ + PointTolerance) && distance <= lastDistance_ - PointTolerance &&
+            apart(index - 1) && apart(index + 1)) {
+            direction = VectorSubtract(s[index + 1].Position, s[index - 1].Position);
+            return;
+        }
+    }
+    DirectionAt(direction, distance);
 }
 
 void RoadLaneCurveClass::SampleAt(double distance, ZvPointType* position, ZvPointType* direction,

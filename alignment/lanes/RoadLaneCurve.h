@@ -98,6 +98,8 @@ public:
                   int32_t* hint = nullptr) const;
     // BankAngleAt from a search that starts at the hint.
     float BankAngleNear(double distance, int32_t& hint) const;
+    // DirectionAt at point index's own distance.
+    void DirectionAtPoint(int32_t index, ZvPointType& direction);
 
     // IInterface and IZvObject, answered once for both bases
     int32_t QueryInterface(const TGUID& iid, void** obj) override {
@@ -140,8 +142,9 @@ private:
     // The search's checks of the curve and of the distance asked for.
     void CheckSearch(double distance) const;
     bool FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const;
-    // Every edit of a point distance from index on ends here.
-    void DistancesChanged(int32_t from);
+    // Every edit of a point distance from index on ends here; appended, when the edit only added the
+    // last point.
+    void DistancesChanged(int32_t from, bool appended = false);
     // And every other edit of a point's position or curve speed.
     void SampleChanged(int32_t index);
 

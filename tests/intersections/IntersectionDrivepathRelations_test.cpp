@@ -209,8 +209,28 @@ TEST_F(RulesTest, PathsThatOnlyTouchRelateAsCrossingOnes) {
     }
 }
 
-// Found through the draw points' index, the nearest approach is the pair a walk of every pair in list
-// order finds: the nearest, and the first among equals (parallel and reversed paths tie everywhere).
+// The nearest approach is the pair a walk of every pair in list order finds: the nearest, and the first
+// among equals.
+void ExpectFirstNearestPair(IntersectionDrivepathClass& p, IntersectionDrivepathClass& q) {
+    double best = -1;
+    int32_t bi = 0, bj = 0;
+    for (int32_t i = 1; i <= p.DrawpointCount(); ++i)
+        for (int32_t j = 1; j <= q.DrawpointCount(); ++j) {
+            const ZvPointType &a = p.drawpoints[size_t(i)].point, &b = q.drawpoints[size_t(j)].point;
+            const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 < 2.5 * 2.5 && (best < 0 || d2 < best)) best = d2, bi = i, bj = j;
+        }
+    PiecewiseBezierCurve2DIntersectionArray out;
+    ASSERT_EQ(p.NearestApproach(q, out), best >= 0);
+    if (best < 0) return;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].distanceOnThis, p.drawpoints[size_t(bi)].planDistance);
+    EXPECT_EQ(out[0].distanceOnOther, q.drawpoints[size_t(bj)].planDistance);
+}
+
+// Found through the draw points' index, the nearest approach is the first nearest pair of all (parallel
+// and reversed paths tie everywhere).
 TEST_F(RulesTest, TheNearestApproachIsTheFirstNearestPairOfAllPairs) {
     UseCountry(TrafficControlCountryType::_Japan);
     struct Row {
@@ -225,8 +245,8 @@ TEST_F(RulesTest, TheNearestApproachIsTheFirstNearestPairOfAllPairs) {
         {Pt(-10, 0), Pt(10, 0), Pt(-10, 7.5f), Pt(10, 7.5f), 8},
         {Pt(-10, 0), Pt(10, 0), Pt(3, 2), Pt(-3, 8), 8},
         {Pt(-20, 0), Pt(20, 0), Pt(0, 3), Pt(0, 30), 0},
-        // Paths that run out along the other and back, or leave its box and come back further on: the
-        // window over the other's points moves both ways and jumps.
+        // Paths that run out along the other and back, or leave its box and come back further on: their
+        // near runs of points lie apart along them.
         {Pt(-5, 1), Pt(-5, -1), Pt(-20, 0), Pt(20, 0), 0},
         {Pt(-15, 1), Pt(15, -1), Pt(-20, 0), Pt(20, 0), 0},
         {Pt(-5, 0), Pt(5, 0), Pt(-20, 1), Pt(20, 1), 0},
@@ -257,47 +277,25 @@ TEST_F(RulesTest, TheNearestApproachIsTheFirstNearestPairOfAllPairs) {
         }
         Line(q, row.c, row.d);
         ASSERT_GT(p.DrawpointCount(), 5);
-        double best = -1;
-        int32_t bi = 0, bj = 0;
-        for (int32_t i = 1; i <= p.DrawpointCount(); ++i)
-            for (int32_t j = 1; j <= q.DrawpointCount(); ++j) {
-                const ZvPointType &a = p.drawpoints[size_t(i)].point, &b = q.drawpoints[size_t(j)].point;
-                const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-                const double d2 = dx * dx + dy * dy + dz * dz;
-                if (d2 < 2.5 * 2.5 && (best < 0 || d2 < best)) best = d2, bi = i, bj = j;
-            }
-        PiecewiseBezierCurve2DIntersectionArray out;
-        ASSERT_EQ(p.NearestApproach(q, out), best >= 0);
-        if (best < 0) continue;
-        ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0].distanceOnThis, p.drawpoints[size_t(bi)].planDistance);
-        EXPECT_EQ(out[0].distanceOnOther, q.drawpoints[size_t(bj)].planDistance);
+        ExpectFirstNearestPair(p, q);
     }
 }
 
-// The window's ends are found from where the last ones were: the same as a search of all the keys,
-// from any place and in either direction, with runs of equal keys.
-TEST(PartitionFrom, IsThePartitionPointOfAllTheKeysFromAnyPlace) {
-    const std::vector<std::vector<float>> tables = {
-        {},
-        {1},
-        {1, 1, 1, 1},
-        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-        {-3, -3, 0, 0, 0, 2.5f, 2.5f, 7, 7, 7, 7, 9},
-    };
-    for (const std::vector<float>& keys : tables)
-        for (const float v : {-10.f, -3.f, -2.f, 0.f, 1.f, 2.5f, 3.f, 7.f, 8.f, 9.f, 16.f, 20.f}) {
-            const auto below = [v](float key) { return key < v; };
-            const auto notAbove = [v](float key) { return !(v < key); };
-            const size_t lower = size_t(std::partition_point(keys.begin(), keys.end(), below) - keys.begin());
-            const size_t upper =
-                size_t(std::partition_point(keys.begin(), keys.end(), notAbove) - keys.begin());
-            for (size_t from = 0; from <= keys.size() + 2; ++from) {
-                SCOPED_TRACE(testing::Message() << keys.size() << " keys, " << v << " from " << from);
-                EXPECT_EQ(intersection_relations::PartitionFrom(keys, from, below), lower);
-                EXPECT_EQ(intersection_relations::PartitionFrom(keys, from, notAbove), upper);
-            }
-        }
+// A path that ends beside another, moved along it in steps shorter than its draw points lie apart: every
+// point of the other, wherever it falls among the runs of points the index boxes, is the nearest once,
+// seen from either path.
+TEST_F(RulesTest, EveryPointOfAPathCanBeItsNearestApproach) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    IntersectionDrivepathClass p(nullptr);
+    Line(p, Pt(-20, 0), Pt(20, 0));
+    ASSERT_GT(p.DrawpointCount(), 20);
+    for (float x = -19.5f; x < 19.5f; x += 0.125f) {
+        SCOPED_TRACE(x);
+        IntersectionDrivepathClass q(nullptr);
+        Line(q, Pt(x, 1.5f), Pt(x, 30));
+        ExpectFirstNearestPair(p, q);
+        ExpectFirstNearestPair(q, p);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -365,6 +366,55 @@ TEST(LaneCurve, MergeAndCrossings) {
     EXPECT_FALSE(curve.CrossesLineBefore(P(25, 0, -5), P(25, 0, 5), 3, false, hit));
 }
 
+// With a point that is not a number, before the others or among them, no distance is on the curve for
+// the search: the direction asked by a point is refused as the one asked at its distance is.
+TEST(LaneCurve, DirectionAtAPointOfACurveWithAPointThatIsNoNumber) {
+    const float nan = std::nanf("");
+    RoadLaneCurveClass leadIn(nullptr), among(nullptr), source(nullptr);
+    source.AddPoint(P(nan, 0, 0), 1, 0, 0);
+    for (int i = 0; i < 20; ++i) {
+        leadIn.AddPoint(P(float(i), 0, 0), 1, 0, 0);
+        among.AddPoint(P(i == 9 ? nan : float(i), 0, 0), 1, 0, 0);
+    }
+    leadIn.PrependPointFrom(source, 1);
+    const auto refused = [](auto&& ask) {
+        try {
+            ZvPointType d;
+            ask(d);
+        } catch (const std::exception&) {
+            return true;
+        }
+        return false;
+    };
+    for (RoadLaneCurveClass* curve : {&leadIn, &among})
+        for (int32_t k = curve->FirstPointIndex(); k <= curve->LastPointIndex(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(refused([&](ZvPointType& d) { curve->DirectionAtPoint(k, d); }));
+            EXPECT_TRUE(refused([&](ZvPointType& d) { curve->DirectionAt(d, curve->PointDistance(k)); }));
+        }
+}
+
+// What a car reads of the curve follows every merge, at the merged point and past it: the last point,
+// as a road's lanes merge, then one inside and the first.
+TEST(LaneCurve, CarsReadTheMergedPoints) {
+    RoadLaneCurveClass curve(nullptr);
+    for (int i = 0; i < 12; ++i)
+        curve.AddPoint(P(float(5 * i), 0, 0), 1, 0, 0);
+    curve.MergePoint(12, P(55, 0, 6), 2);
+    curve.MergePoint(6, P(25, 2, 4), 2);
+    curve.MergePoint(1, P(0, 0, -2), 2);
+    for (int32_t k = curve.FirstPointIndex(); k <= curve.LastPointIndex(); ++k) {
+        SCOPED_TRACE(k);
+        ZvPointType at{};
+        curve.PositionAt(at, curve.PointDistance(k));
+        const ZvPointType p = curve.GetPointData(k).Position;
+        EXPECT_EQ(at.x, p.x);
+        EXPECT_EQ(at.y, p.y);
+        EXPECT_EQ(at.z, p.z);
+    }
+    EXPECT_EQ(curve.Length(), curve.PointDistance(curve.LastPointIndex()));
+}
+
 TEST(LaneCurve, ListOwnsItsCurvesAndRefusesOtherClasses) {
     RoadLaneCurveListClass list;
     auto* curve = new RoadLaneCurveClass(nullptr);
@@ -389,7 +439,7 @@ TEST(LaneCurve, PullBackStopsBehindAnIntersectionStation) {
 // The search from a hint must give the bisection's answer for any hint: asked backwards and forwards,
 // from a stale hint past the curve's end, near points closer together than the tolerance (where the
 // bisection's path decides), past a lead-in point, after the curve changed, and far along a curve so long
-// that the tolerance rounds away in single precision.
+// that the tolerance rounds away in single precision. So must the direction asked by a point.
 TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
     struct Case {
         const char* name;
@@ -490,6 +540,15 @@ TEST(LaneCurve, HintedSearchFindsTheBisectionsAnswer) {
                 EXPECT_EQ(plain.x, hinted.x);
                 EXPECT_EQ(plain.z, hinted.z);
             }
+        // The direction asked by a point is the one at its distance, bit for bit.
+        for (int32_t i = first; i <= last; ++i) {
+            ZvPointType byPoint, byDistance;
+            curve.DirectionAtPoint(i, byPoint);
+            curve.DirectionAt(byDistance, curve.PointDistance(i));
+            EXPECT_EQ(byPoint.x, byDistance.x) << i;
+            EXPECT_EQ(byPoint.y, byDistance.y) << i;
+            EXPECT_EQ(byPoint.z, byDistance.z) << i;
+        }
         // At each point the samples are the point's own, on the curve and on its copy.
         std::unique_ptr<RoadLaneCurveClass> copy = curve.Clone();
         for (RoadLaneCurveClass* c : {&curve, copy.get()})
