@@ -514,14 +514,21 @@ int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, in
                  bool plan, int32_t& hint) {
     // Bisect stops at the segment before the first place from 2 on that is not below the distance
     // (at the last segment when there is none): i is that segment when place i (but for the first) is
-    // below and place i + 1 (but for the last) is not.
+    // below and place i + 1 (but for the last) is not. Places never decrease here, so no other segment
+    // holds, and a walk's next one lies a few steps from its last: step towards it, else bisect.
     const int32_t count = int32_t(points.size()) - 1;
-    auto holds = [&](int32_t i) {
-        return i >= 1 && i <= count - 1 && (i == 1 || At(points, i, plan) < distance) &&
-               (i == count - 1 || !(At(points, i + 1, plan) < distance));
-    };
-    for (const int32_t i : {hint, hint + 1, hint - 1})
-        if (holds(i)) return hint = i;
+    constexpr int32_t kSteps = 4;
+    if (count >= 2) {
+        int32_t i = std::clamp(hint, 1, count - 1);
+        for (int32_t step = 0; step <= kSteps; ++step) {
+            if (i < count - 1 && At(points, i + 1, plan) < distance)
+                ++i;
+            else if (i > 1 && !(At(points, i, plan) < distance))
+                --i;
+            else
+                return hint = i;
+        }
+    }
     return hint = Bisect(points, info, n, distance, plan, nullptr);
 }
 
