@@ -570,12 +570,22 @@ ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance) {
     return PointOnSegment(FindSegment(distance, true), distance);
 }
 
-ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance, int32_t& hint) {
-    Refresh();
-    if (!distancesSorted_) return GetPointAt(distance);
-    const int32_t n = PieceCount();
-    Check(n >= 1, "a piecewise curve with no pieces!?", __LINE__);
-    return PointOnSegment(drawpointsearch::FromHint(drawpoints, makeInfo, n, distance, true, hint), distance);
+ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
+    PiecewiseBezierCurveClass& c = *curve_;
+    // A change to the curve during the walk makes it stale: it is refreshed and counted again.
+    if (pieces_ < 0 || c.boundsStale || c.drawpointsStale) {
+        pieces_ = -1;
+        c.Refresh();
+        int32_t n = 0;
+        if (c.distancesSorted_) {
+            n = c.PieceCount();
+            Check(n >= 1, "a piecewise curve with no pieces!?", __LINE__);
+        }
+        pieces_ = n;
+    }
+    if (pieces_ == 0) return c.GetPointAt(distance);
+    return c.PointOnSegment(
+        drawpointsearch::FromHint(c.drawpoints, c.makeInfo, pieces_, distance, true, hint_), distance);
 }
 
 ZvPointType PiecewiseBezierCurveClass::GetDirectionAt(double distance) {
