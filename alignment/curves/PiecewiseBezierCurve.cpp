@@ -510,8 +510,12 @@ bool DistancesNeverDecrease(const TDrawpoints& points) {
     return true;
 }
 
-int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
-                 bool plan, int32_t& hint) {
+namespace {
+// The walk's own search, for plan or 3D distances as compiled, so that a walk's every point need not
+// ask which.
+template <bool Plan>
+int32_t Stepped(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+                int32_t& hint) {
     // Bisect stops at the segment before the first place from 2 on that is not below the distance
     // (at the last segment when there is none): i is that segment when place i (but for the first) is
     // below and place i + 1 (but for the last) is not. Places never decrease here, so no other segment
@@ -521,15 +525,22 @@ int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, in
     if (count >= 2) {
         int32_t i = std::clamp(hint, 1, count - 1);
         for (int32_t step = 0; step <= kSteps; ++step) {
-            if (i < count - 1 && At(points, i + 1, plan) < distance)
+            if (i < count - 1 && At(points, i + 1, Plan) < distance)
                 ++i;
-            else if (i > 1 && !(At(points, i, plan) < distance))
+            else if (i > 1 && !(At(points, i, Plan) < distance))
                 --i;
             else
                 return hint = i;
         }
     }
-    return hint = Bisect(points, info, n, distance, plan, nullptr);
+    return hint = Bisect(points, info, n, distance, Plan, nullptr);
+}
+} // namespace
+
+int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+                 bool plan, int32_t& hint) {
+    return plan ? Stepped<true>(points, info, n, distance, hint)
+                : Stepped<false>(points, info, n, distance, hint);
 }
 
 } // namespace drawpointsearch
@@ -585,7 +596,7 @@ ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
     }
     if (pieces_ == 0) return c.GetPointAt(distance);
     return c.PointOnSegment(
-        drawpointsearch::FromHint(c.drawpoints, c.makeInfo, pieces_, distance, true, hint_), distance);
+        drawpointsearch::Stepped<true>(c.drawpoints, c.makeInfo, pieces_, distance, hint_), distance);
 }
 
 ZvPointType PiecewiseBezierCurveClass::GetDirectionAt(double distance) {
