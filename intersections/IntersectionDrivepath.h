@@ -89,11 +89,13 @@ public:
     void BeginStopPoint();
     void FinishStopPoint();
     void ClearRelations();
-    // Where the walks of IsNear along the two paths last were.
+    // The walks of IsNear along this path and another.
     struct WalkHints {
-        int32_t mine = 0, theirs = 0;
+        WalkHints(IntersectionDrivepathClass& path, IntersectionDrivepathClass& other)
+            : mine(path), theirs(other) {}
+        Walk mine, theirs;
     };
-    bool IsNear(IntersectionDrivepathClass& other, float dThis, float dOther, WalkHints& hints);
+    static bool IsNear(WalkHints& walks, float dThis, float dOther);
     bool CrossesPath(IntersectionDrivepathClass& other, bool& sideFlag);
     void AddGiveWays(IntersectionDrivepathClass& other);
     void MeasureSharedStart(IntersectionDrivepathClass& other);

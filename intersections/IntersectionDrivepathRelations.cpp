@@ -84,10 +84,8 @@ IntersectionDrivepathMergeConflictType IntersectionDrivepathClass::Conflict(int3
     return Conflicts[size_t(i - 1)];
 }
 
-bool IntersectionDrivepathClass::IsNear(IntersectionDrivepathClass& other, float dThis, float dOther,
-                                        WalkHints& hints) {
-    return intersection_relations::Near(GetPointAt(dThis, hints.mine),
-                                        other.GetPointAt(dOther, hints.theirs));
+bool IntersectionDrivepathClass::IsNear(WalkHints& walks, float dThis, float dOther) {
+    return intersection_relations::Near(walks.mine.PointAt(dThis), walks.theirs.PointAt(dOther));
 }
 
 bool IntersectionDrivepathClass::CrossesPath(IntersectionDrivepathClass& other, bool& sideFlag) {
@@ -189,8 +187,8 @@ void IntersectionDrivepathClass::MeasureSharedStart(IntersectionDrivepathClass& 
 float IntersectionDrivepathClass::WalkSharedStart(IntersectionDrivepathClass& other) {
     const float lengthP = Length(), lengthQ = other.Length();
     float d = 0;
-    WalkHints hints;
-    while (d < lengthP && d < lengthQ && IsNear(other, d, d, hints))
+    WalkHints walks(*this, other);
+    while (d < lengthP && d < lengthQ && IsNear(walks, d, d))
         d += intersection_relations::kStep;
     return d;
 }
@@ -206,8 +204,8 @@ void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& ot
 
 std::pair<float, float> IntersectionDrivepathClass::WalkSharedEnd(IntersectionDrivepathClass& other) {
     float dP = Length(), dQ = other.Length();
-    WalkHints hints;
-    while (dP > 0 && dQ > 0 && IsNear(other, dP, dQ, hints)) {
+    WalkHints walks(*this, other);
+    while (dP > 0 && dQ > 0 && IsNear(walks, dP, dQ)) {
         dP -= intersection_relations::kStep;
         dQ -= intersection_relations::kStep;
     }
@@ -357,11 +355,12 @@ void IntersectionDrivepathClass::WalkCrossingZones(IntersectionDrivepathClass& o
     // points further out, on long shared stretches, are worked out again as before.
     constexpr size_t kKept = 32;
     struct Way {
+        explicit Way(IntersectionDrivepathClass& path) : walk(path) {}
         std::array<ZvPointType, kKept> points;
         size_t count = 0;
-        int32_t hint = 0;
+        Walk walk;
     };
-    Way ways[2][2]; // [on Q][forwards]
+    Way ways[2][2] = {{Way(*this), Way(*this)}, {Way(other), Way(other)}}; // [on Q][forwards]
     for (const PiecewiseBezierCurve2DIntersection& c : crossings) {
         const float sP = float(c.distanceOnThis), sQ = float(c.distanceOnOther);
         float pLo = sP, pHi = sP, qLo = sQ, qHi = sQ;
@@ -371,8 +370,7 @@ void IntersectionDrivepathClass::WalkCrossingZones(IntersectionDrivepathClass& o
         const auto pointAt = [&](bool onQ, bool forwards, size_t k, float d) {
             Way& way = ways[onQ][forwards];
             if (k < way.count) return way.points[k];
-            IntersectionDrivepathClass& path = onQ ? other : *this;
-            const ZvPointType point = path.GetPointAt(at(onQ ? sQ : sP, forwards, d), way.hint);
+            const ZvPointType point = way.walk.PointAt(at(onQ ? sQ : sP, forwards, d));
             if (k == way.count && k < kKept) way.points[way.count++] = point;
             return point;
         };

@@ -510,19 +510,37 @@ bool DistancesNeverDecrease(const TDrawpoints& points) {
     return true;
 }
 
-int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
-                 bool plan, int32_t& hint) {
+namespace {
+// The walk's own search, for plan or 3D distances as compiled, so that a walk's every point need not
+// ask which.
+template <bool Plan>
+int32_t Stepped(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+                int32_t& hint) {
     // Bisect stops at the segment before the first place from 2 on that is not below the distance
     // (at the last segment when there is none): i is that segment when place i (but for the first) is
-    // below and place i + 1 (but for the last) is not.
+    // below and place i + 1 (but for the last) is not. Places never decrease here, so no other segment
+    // holds, and a walk's next one lies a few steps from its last: step towards it, else bisect.
     const int32_t count = int32_t(points.size()) - 1;
-    auto holds = [&](int32_t i) {
-        return i >= 1 && i <= count - 1 && (i == 1 || At(points, i, plan) < distance) &&
-               (i == count - 1 || !(At(points, i + 1, plan) < distance));
-    };
-    for (const int32_t i : {hint, hint + 1, hint - 1})
-        if (holds(i)) return hint = i;
-    return hint = Bisect(points, info, n, distance, plan, nullptr);
+    constexpr int32_t kSteps = 4;
+    if (count >= 2) {
+        int32_t i = std::clamp(hint, 1, count - 1);
+        for (int32_t step = 0; step <= kSteps; ++step) {
+            if (i < count - 1 && At(points, i + 1, Plan) < distance)
+                ++i;
+            else if (i > 1 && !(At(points, i, Plan) < distance))
+                --i;
+            else
+                return hint = i;
+        }
+    }
+    return hint = Bisect(points, info, n, distance, Plan, nullptr);
+}
+} // namespace
+
+int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
+                 bool plan, int32_t& hint) {
+    return plan ? Stepped<true>(points, info, n, distance, hint)
+                : Stepped<false>(points, info, n, distance, hint);
 }
 
 } // namespace drawpointsearch
@@ -563,12 +581,22 @@ ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance) {
     return PointOnSegment(FindSegment(distance, true), distance);
 }
 
-ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance, int32_t& hint) {
-    Refresh();
-    if (!distancesSorted_) return GetPointAt(distance);
-    const int32_t n = PieceCount();
-    Check(n >= 1, "a piecewise curve with no pieces!?", __LINE__);
-    return PointOnSegment(drawpointsearch::FromHint(drawpoints, makeInfo, n, distance, true, hint), distance);
+ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
+    PiecewiseBezierCurveClass& c = *curve_;
+    // A change to the curve during the walk makes it stale: it is refreshed and counted again.
+    if (pieces_ < 0 || c.boundsStale || c.drawpointsStale) {
+        pieces_ = -1;
+        c.Refresh();
+        int32_t n = 0;
+        if (c.distancesSorted_) {
+            n = c.PieceCount();
+            Check(n >= 1, "a piecewise curve with no pieces!?", __LINE__);
+        }
+        pieces_ = n;
+    }
+    if (pieces_ == 0) return c.GetPointAt(distance);
+    return c.PointOnSegment(
+        drawpointsearch::Stepped<true>(c.drawpoints, c.makeInfo, pieces_, distance, hint_), distance);
 }
 
 ZvPointType PiecewiseBezierCurveClass::GetDirectionAt(double distance) {

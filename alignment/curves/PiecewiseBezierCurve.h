@@ -80,9 +80,19 @@ public:
     double VertexDistance(int32_t i) override;
     double NearestDistance(const TPoint2D& point) override;
     ZvPointType GetPointAt(double distance) override;
-    // The same point, for a walk along the curve: hint is where the walk's last point lay (any value at
-    // first).
-    ZvPointType GetPointAt(double distance, int32_t& hint);
+    // The same points, for a walk along the curve: each is searched from where the walk's last lay, and
+    // the curve is refreshed and its pieces counted once, not for every point.
+    class Walk {
+    public:
+        explicit Walk(PiecewiseBezierCurveClass& curve) : curve_(&curve) {}
+        ZvPointType PointAt(double distance);
+
+    private:
+        PiecewiseBezierCurveClass* curve_;
+        // -1 until the curve is known fresh; 0 where its distances are not sorted.
+        int32_t pieces_ = -1;
+        int32_t hint_ = 0;
+    };
     ZvPointType GetDirectionAt(double distance) override;
     double CurvatureAt(double distance) override;
     double CurvatureRateAt(double) override { return 0; }

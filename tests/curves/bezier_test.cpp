@@ -87,6 +87,35 @@ TEST(BezierCurve, OneVertexHasNoPieces) {
     EXPECT_EQ(curve->DrawpointCount(), 0);
     EXPECT_EQ(AssertionRaised([&] { curve->GetPointAt(1); }),
               "a piecewise curve with no pieces!?@PiecewiseBezierCurve");
+    EXPECT_EQ(AssertionRaised([&] { PiecewiseBezierCurveClass::Walk(*curve).PointAt(1); }),
+              "a piecewise curve with no pieces!?@PiecewiseBezierCurve");
+}
+
+// A walk's points are GetPointAt's, out and back and beyond the ends, and again after the curve has
+// been changed under it.
+TEST(BezierCurve, WalkFindsTheCurvesOwnPointsAlsoAfterItChanges) {
+    auto curve = MakeCurve({{P(-5, 0, 3), P(0, 0, 0), P(10, 0, 30)},
+                            {P(30, 0, -20), P(40, 0, 0), P(50, 0, 10)},
+                            {P(40, 3, 10), P(40, 3, 30), P(40, 3, 30)}});
+    PiecewiseBezierCurveClass::Walk walk(*curve);
+    const auto same = [&](double d) {
+        const ZvPointType w = walk.PointAt(d), g = curve->GetPointAt(d);
+        EXPECT_TRUE(w.x == g.x && w.y == g.y && w.z == g.z) << d;
+    };
+    const double length = curve->VertexDistance(0);
+    for (double d = -1; d <= length + 1; d += 0.5)
+        same(d);
+    for (double d = length + 1; d >= -1; d -= 3.7)
+        same(d);
+    // The walk is asked first: anything else would bring the curve up to date for it.
+    curve->SetVertex(2, P(60, 5, 0));
+    same(20);
+    for (double d = 0; d <= curve->VertexDistance(0); d += 0.5)
+        same(d);
+    curve->DeleteVertex(3);
+    curve->DeleteVertex(2);
+    EXPECT_EQ(AssertionRaised([&] { walk.PointAt(1); }),
+              "a piecewise curve with no pieces!?@PiecewiseBezierCurve");
 }
 
 TEST(BezierCurve, FlavourZeroRunsStraightBetweenVertices) {

@@ -320,9 +320,9 @@ TEST_F(RulesTest, CrossingZonesAreTheFourWalksOfIsNear) {
             for (const auto& [pF, qF] : {std::pair{false, false}, std::pair{false, true},
                                          std::pair{true, true}, std::pair{true, false}}) {
                 float d = 0;
-                IntersectionDrivepathClass::WalkHints hints;
+                IntersectionDrivepathClass::WalkHints walks(p, q);
                 while (inside(sP, pF, d, lengthP) && inside(sQ, qF, d, lengthQ) &&
-                       p.IsNear(q, at(sP, pF, d), at(sQ, qF, d), hints))
+                       IntersectionDrivepathClass::IsNear(walks, at(sP, pF, d), at(sQ, qF, d)))
                     d += 0.5f;
                 pHi = pF ? std::max(pHi, sP + d) : pHi;
                 pLo = pF ? pLo : std::min(pLo, sP - d);
