@@ -302,6 +302,9 @@ TEST_F(ClothTest, TheClothStepsOnlyWhileAnimatedAndNoMoreOftenThanEveryTenMillis
     EXPECT_GE(cloth.nextStepTime, before + 0.01);
     EXPECT_LE(cloth.nextStepTime, after + 0.01);
     const std::vector<double> once = Snapshot(cloth);
-    EXPECT_FALSE(cloth.AdvanceIfDue(true)) << "the next step is 10 ms away";
+    // Until that time a call steps nothing. Put an hour ahead: under a sanitizer on a loaded machine,
+    // the snapshot above alone can take the 10 ms.
+    cloth.nextStepTime = ClothFlagClass::Now() + 3600;
+    EXPECT_FALSE(cloth.AdvanceIfDue(true)) << "the next step is not due";
     EXPECT_EQ(Snapshot(cloth), once);
 }
