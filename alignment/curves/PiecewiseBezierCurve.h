@@ -34,8 +34,8 @@ int32_t Bisect(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int3
                bool plan, int32_t* piece);
 // Both distances of places 1.. never decrease and hold no NaN.
 bool DistancesNeverDecrease(const TDrawpoints& points);
-// Where DistancesNeverDecrease holds: Bisect's answer, tried first at hint and its two neighbours (a walk
-// along the curve asks near its last answer). hint becomes the answer.
+// Where DistancesNeverDecrease holds: Bisect's answer, stepped to from hint when it lies a few segments
+// away (a walk along the curve asks near its last answer). hint becomes the answer.
 int32_t FromHint(const TDrawpoints& points, const TBezierCurveMakeInfo& info, int32_t n, double distance,
                  bool plan, int32_t& hint);
 } // namespace drawpointsearch
