@@ -571,7 +571,8 @@ double PiecewiseBezierCurveClass::VertexDistance(int32_t i) {
     return drawpoints[makeInfo[i - 1].lastDrawpoint].planDistance;
 }
 
-ZvPointType PiecewiseBezierCurveClass::PointOnSegment(int32_t i, double distance) const {
+// Inline: every step of a walk reads its point here.
+inline ZvPointType PiecewiseBezierCurveClass::PointOnSegment(int32_t i, double distance) const {
     const TDrawpoint &a = drawpoints[i], &b = drawpoints[i + 1];
     return InterpolateGLPoint(a.point, b.point, distance - a.planDistance, b.planDistance - a.planDistance);
 }
