@@ -84,7 +84,8 @@ bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, c
 
 namespace {
 // ClearlyInside past its box, for a point already found in the box.
-inline bool ClearlyInsideBoxed(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
+inline bool ClearlyInsideBoxed(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1,
+                               const TPoint2D& c2) {
     // The corners as seen from the point, subtracted as that test subtracts them. Where each turn from
     // one to the next goes the same way by less than half a turn, the three angles between them add up
     // to a full turn exactly. Each angle's sine (cross over lengths) kept above 1e-3 keeps its cosine
