@@ -58,9 +58,13 @@ PlanBox BoxOf(const TSurfaceTriangle& t) {
     return box;
 }
 
-OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
-    x0_ = std::min({c0.x, c1.x, c2.x}), x1_ = std::max({c0.x, c1.x, c2.x});
-    z0_ = std::min({c0.y, c1.y, c2.y}), z1_ = std::max({c0.y, c1.y, c2.y});
+OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2)
+    : OutsideTest(c0, c1, c2, std::min({c0.x, c1.x, c2.x}), std::max({c0.x, c1.x, c2.x}),
+                  std::min({c0.y, c1.y, c2.y}), std::max({c0.y, c1.y, c2.y})) {}
+
+OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2, double x0, double x1,
+                         double z0, double z1)
+    : x0_(x0), x1_(x1), z0_(z0), z1_(z1) {
     // Within the box every corner is nearer than its width and depth together. A point that far
     // beyond an edge, by a share far above the angle sum's tolerance and rounding, misses it by the
     // angle sum too; the third corner must stand clear of the edge's line for its side to be sure.
@@ -124,17 +128,24 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     memory_.AddProduct(int64_t(triangles.size()), int64_t(sizeof(Box) + sizeof(OutsideTest) + sizeof(Plane)),
                        label);
     boxes_.assign(triangles.size(), Box{INFINITY, -INFINITY, INFINITY, -INFINITY});
-    outside_.resize(triangles.size());
-    planes_.resize(triangles.size());
+    // Made in place, one for each triangle in turn (place 0 and the left-out ones empty).
+    outside_.reserve(triangles.size());
+    planes_.reserve(triangles.size());
+    outside_.emplace_back();
+    planes_.emplace_back();
     const auto indexed = [](const Box& b) { return b.x0 <= b.x1; };
     bool any = false;
     for (size_t t = 1; t < triangles.size(); ++t) {
         const PlanBox b = BoxOf(triangles[t]);
-        if (!b.finite) continue;
+        Plane& plane = planes_.emplace_back();
+        if (!b.finite) {
+            outside_.emplace_back();
+            continue;
+        }
         boxes_[t] = Box{float(b.x0), float(b.x1), float(b.z0), float(b.z1)};
         const auto& c = triangles[t].Points;
-        outside_[t] = OutsideTest({c[0].x, c[0].z}, {c[1].x, c[1].z}, {c[2].x, c[2].z});
-        Plane& plane = planes_[t];
+        outside_.emplace_back(TPoint2D{c[0].x, c[0].z}, TPoint2D{c[1].x, c[1].z}, TPoint2D{c[2].x, c[2].z},
+                              b.x0, b.x1, b.z0, b.z1);
         plane.area = SignedPlanArea(c[0], c[1], c[2]);
         if (plane.area != 0) plane.normal = TriangleNormal(c[0], c[1], c[2]);
         if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;

@@ -17,6 +17,9 @@ class OutsideTest {
 public:
     OutsideTest() = default;
     OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2);
+    // With the box already found: the least and greatest of the corners.
+    OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2, double x0, double x1, double z0,
+                double z1);
     bool ClearlyOutside(const TPoint2D& p) const {
         return p.x < x0_ || p.x > x1_ || p.y < z0_ || p.y > z1_ || FarBeyondAnEdge(p);
     }

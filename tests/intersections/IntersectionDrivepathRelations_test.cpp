@@ -933,7 +933,8 @@ TEST(SurfacePlanIndex, APointIsOfferedEveryTriangleWhoseBoxHoldsIt) {
 
 // A random triangle in float plan coordinates near the origin given, its third corner near the line
 // through the other two when thin is small (on it at 0).
-static std::array<TPoint2D, 3> RandomTriangle(std::mt19937& random, double origin, double scale, double thin) {
+static std::array<TPoint2D, 3> RandomTriangle(std::mt19937& random, double origin, double scale,
+                                              double thin) {
     std::uniform_real_distribution<double> unit(0, 1);
     const auto at = [&](double x, double z) {
         return TPoint2D{double(float(x * scale + origin)), double(float(z * scale - origin / 2))};
@@ -957,6 +958,11 @@ TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
             for (int t = 0; t < 300; ++t) {
                 const auto [a, b, c] = RandomTriangle(random, 1000, scale, thin);
                 const TPoint2D corners[3] = {a, b, c};
+                // The index holds the same test, and a point it offers is in the box.
+                const TTrianglesArray one = {
+                    {},
+                    {{Pt(float(a.x), float(a.y)), Pt(float(b.x), float(b.y)), Pt(float(c.x), float(c.y))}}};
+                const SurfacePlanIndex index(one, "test surface");
                 for (int k = 0; k < 40; ++k) {
                     const TPoint2D &e0 = corners[k % 3], &e1 = corners[(k + 1) % 3];
                     const double along = k < 20 ? unit(random) : double(k % 3 == 0);
@@ -966,6 +972,10 @@ TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
                     const bool held = PointInTriangle2D(p, a, b, c);
                     const bool out = intersection_lane_curve::ClearlyOutside(p, a, b, c);
                     ASSERT_FALSE(held && out) << scale << " " << thin << " " << p.x << " " << p.y;
+                    index.ForEachCandidate(p.x, p.y, [&](size_t t) {
+                        EXPECT_EQ(index.ClearlyOutsideOffered(t, p), out) << p.x << " " << p.y;
+                        return true;
+                    });
                     exactHeld += held;
                     ruledOut += out;
                 }
@@ -1013,7 +1023,8 @@ TEST(SurfacePlanIndex, TheCheapInsideTestNeverHoldsAPointTheExactTestRulesOut) {
                             const TPoint2D& e = corners[k % 3];
                             const TPoint2D m{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3};
                             const double toward = k < 48 ? 0 : std::pow(10.0, -double(k % 9));
-                            p = {double(float(e.x + toward * (m.x - e.x))), double(float(e.y + toward * (m.y - e.y)))};
+                            p = {double(float(e.x + toward * (m.x - e.x))),
+                                 double(float(e.y + toward * (m.y - e.y)))};
                         }
                         const bool exact = PointInTriangle2D(p, a, b, c);
                         const bool cheap = ClearlyInside(p, a, b, c);
