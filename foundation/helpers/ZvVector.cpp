@@ -101,11 +101,6 @@ float VectorDistance(const ZvPointType& a, const ZvPointType& b) {
     return std::sqrt(VectorDistanceSquared(a, b));
 }
 
-float VectorDistanceSquared(const ZvPointType& a, const ZvPointType& b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 double VectorDistance2D(const TPoint2D& a, const TPoint2D& b) {
     return std::sqrt(VectorDistanceSquared2D(a, b));
 }

@@ -33,7 +33,11 @@ float VectorCross2D(const TPoint2D& a, const TPoint2D& b);
 float VectorLength(const ZvPointType& p);
 double VectorLength2D(const TPoint2D& p);
 float VectorDistance(const ZvPointType& a, const ZvPointType& b);
-float VectorDistanceSquared(const ZvPointType& a, const ZvPointType& b);
+// Inline: the nearest-point searches ask it for every pair they try.
+inline float VectorDistanceSquared(const ZvPointType& a, const ZvPointType& b) {
+    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
 double VectorDistance2D(const TPoint2D& a, const TPoint2D& b);
 double VectorDistanceSquared2D(const TPoint2D& a, const TPoint2D& b);
 ZvPointType VectorNormalise(const ZvPointType& p);
