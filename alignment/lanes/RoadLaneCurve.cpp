@@ -51,18 +51,6 @@ void* RoadLaneCurveClass::GetInterface(const TGUID& iid) {
     return InterfacedObjectClass::GetInterface(iid);
 }
 
-const RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) const {
-    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
-              "lane curve point index out of range");
-    return points_[size_t(index)];
-}
-
-RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) {
-    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
-              "lane curve point index out of range");
-    return points_[size_t(index)];
-}
-
 RoadClass* RoadLaneCurveClass::Road() const {
     if (auto* road = ZvAs<RoadClass>(Owner())) return road;
     return FindOwner<RoadClass>();

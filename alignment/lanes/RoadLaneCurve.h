@@ -7,6 +7,7 @@
 #include "foundation/objectmodel/InterfacedObject.h"
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "platform/ZvAssert.h"
 
 class RoadClass;
 class WaypointClass;
@@ -137,8 +138,17 @@ protected:
 
 private:
     void ComputeCurvature(int32_t index);
-    const RoadLaneCurveDataType& At(int32_t index) const;
-    RoadLaneCurveDataType& At(int32_t index);
+    // Inline: every point read and written comes through here.
+    const RoadLaneCurveDataType& At(int32_t index) const {
+        ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
+                  "lane curve point index out of range");
+        return points_[size_t(index)];
+    }
+    RoadLaneCurveDataType& At(int32_t index) {
+        ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
+                  "lane curve point index out of range");
+        return points_[size_t(index)];
+    }
     // The search's checks of the curve and of the distance asked for.
     void CheckSearch(double distance) const;
     bool FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const;
