@@ -211,16 +211,6 @@ void RoadLaneCurveClass::MergePoint(int32_t index, const ZvPointType& point, int
     DistancesChanged(index);
 }
 
-void RoadLaneCurveClass::SetPointHeight(int32_t index, float height) {
-    At(index).Position.y = height;
-    SampleChanged(index);
-}
-
-void RoadLaneCurveClass::SetPointBankAngle(int32_t index, float bankAngle) {
-    At(index).BankAngle = bankAngle;
-    SampleChanged(index);
-}
-
 void RoadLaneCurveClass::Clear() {
     points_.assign(points_.size(), RoadLaneCurveDataType{});
     samples_.assign(points_.size(), Sample{});
@@ -229,15 +219,6 @@ void RoadLaneCurveClass::Clear() {
     firstDistance_ = lastDistance_ = 0;
     first_ = 1;
     last_ = 0;
-}
-
-void RoadLaneCurveClass::SampleChanged(int32_t index) {
-    const RoadLaneCurveDataType& p = At(index);
-    Sample& sample = samples_[size_t(index)];
-    sample.CurveSpeed = p.CurveSpeed;
-    sample.Position = p.Position;
-    sample.Curvature = p.Curvature;
-    sample.BankAngle = p.BankAngle;
 }
 
 void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
@@ -310,10 +291,6 @@ void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
 
 float RoadLaneCurveClass::PointDistance(int32_t index) const {
     return At(index).Distance;
-}
-
-RoadLaneCurveDataType RoadLaneCurveClass::GetPointData(int32_t index) const {
-    return At(index);
 }
 
 ZvPointType RoadLaneCurveClass::LastPoint() const {
