@@ -17,13 +17,12 @@ namespace intersection_lane_curve {
 
 // The shoelace sum in the polygon routine's order and rounding, without a list for every call: draping
 // takes four for each lane point.
-float SignedPlanArea(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c) {
-    const double x[3] = {a.x, b.x, c.x}, y[3] = {a.z, b.z, c.z};
+inline float SignedPlanArea(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c) {
+    const double x0 = a.x, x1 = b.x, x2 = c.x, y0 = a.z, y1 = b.z, y2 = c.z;
     double sum = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int k = (i + 1) % 3;
-        sum += x[i] * (y[k] - y[i]) - y[i] * (x[k] - x[i]);
-    }
+    sum += x0 * (y1 - y0) - y0 * (x1 - x0);
+    sum += x1 * (y2 - y1) - y1 * (x2 - x1);
+    sum += x2 * (y0 - y2) - y2 * (x0 - x2);
     const double area = sum / 2;
     return std::fabs(area) < 1e-10 ? 0.0f : float(area);
 }
@@ -59,9 +58,13 @@ PlanBox BoxOf(const TSurfaceTriangle& t) {
     return box;
 }
 
-OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
-    x0_ = std::min({c0.x, c1.x, c2.x}), x1_ = std::max({c0.x, c1.x, c2.x});
-    z0_ = std::min({c0.y, c1.y, c2.y}), z1_ = std::max({c0.y, c1.y, c2.y});
+OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2)
+    : OutsideTest(c0, c1, c2, std::min({c0.x, c1.x, c2.x}), std::max({c0.x, c1.x, c2.x}),
+                  std::min({c0.y, c1.y, c2.y}), std::max({c0.y, c1.y, c2.y})) {}
+
+OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2, double x0, double x1,
+                         double z0, double z1)
+    : x0_(x0), x1_(x1), z0_(z0), z1_(z1) {
     // Within the box every corner is nearer than its width and depth together. A point that far
     // beyond an edge, by a share far above the angle sum's tolerance and rounding, misses it by the
     // angle sum too; the third corner must stand clear of the edge's line for its side to be sure.
@@ -83,11 +86,10 @@ bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, c
     return OutsideTest(c0, c1, c2).ClearlyOutside(p);
 }
 
-bool ClearlyInside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
-    // The angle-sum test's own box first, compared as it compares.
-    if (p.x < std::min({c0.x, c1.x, c2.x}) || p.x > std::max({c0.x, c1.x, c2.x}) ||
-        p.y < std::min({c0.y, c1.y, c2.y}) || p.y > std::max({c0.y, c1.y, c2.y}))
-        return false;
+namespace {
+// ClearlyInside past its box, for a point already found in the box.
+inline bool ClearlyInsideBoxed(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1,
+                               const TPoint2D& c2) {
     // The corners as seen from the point, subtracted as that test subtracts them. Where each turn from
     // one to the next goes the same way by less than half a turn, the three angles between them add up
     // to a full turn exactly. Each angle's sine (cross over lengths) kept above 1e-3 keeps its cosine
@@ -105,6 +107,15 @@ bool ClearlyInside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, co
     }
     return positive == 3 || negative == 3;
 }
+} // namespace
+
+bool ClearlyInside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
+    // The angle-sum test's own box first, compared as it compares.
+    if (p.x < std::min({c0.x, c1.x, c2.x}) || p.x > std::max({c0.x, c1.x, c2.x}) ||
+        p.y < std::min({c0.y, c1.y, c2.y}) || p.y > std::max({c0.y, c1.y, c2.y}))
+        return false;
+    return ClearlyInsideBoxed(p, c0, c1, c2);
+}
 
 } // namespace intersection_lane_curve
 
@@ -117,17 +128,24 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
     memory_.AddProduct(int64_t(triangles.size()), int64_t(sizeof(Box) + sizeof(OutsideTest) + sizeof(Plane)),
                        label);
     boxes_.assign(triangles.size(), Box{INFINITY, -INFINITY, INFINITY, -INFINITY});
-    outside_.resize(triangles.size());
-    planes_.resize(triangles.size());
+    // Made in place, one for each triangle in turn (place 0 and the left-out ones empty).
+    outside_.reserve(triangles.size());
+    planes_.reserve(triangles.size());
+    outside_.emplace_back();
+    planes_.emplace_back();
     const auto indexed = [](const Box& b) { return b.x0 <= b.x1; };
     bool any = false;
     for (size_t t = 1; t < triangles.size(); ++t) {
         const PlanBox b = BoxOf(triangles[t]);
-        if (!b.finite) continue;
+        Plane& plane = planes_.emplace_back();
+        if (!b.finite) {
+            outside_.emplace_back();
+            continue;
+        }
         boxes_[t] = Box{float(b.x0), float(b.x1), float(b.z0), float(b.z1)};
         const auto& c = triangles[t].Points;
-        outside_[t] = OutsideTest({c[0].x, c[0].z}, {c[1].x, c[1].z}, {c[2].x, c[2].z});
-        Plane& plane = planes_[t];
+        outside_.emplace_back(TPoint2D{c[0].x, c[0].z}, TPoint2D{c[1].x, c[1].z}, TPoint2D{c[2].x, c[2].z},
+                              b.x0, b.x1, b.z0, b.z1);
         plane.area = SignedPlanArea(c[0], c[1], c[2]);
         if (plane.area != 0) plane.normal = TriangleNormal(c[0], c[1], c[2]);
         if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;
@@ -326,7 +344,7 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
 
 void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& triangles,
                                                       const SurfacePlanIndex& index, int32_t firstIndex) {
-    using intersection_lane_curve::ClearlyInside;
+    using intersection_lane_curve::ClearlyInsideBoxed;
     using intersection_lane_curve::SignedPlanArea;
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
@@ -335,13 +353,14 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
         const TPoint2D q{p.x, p.z};
         // The first triangle in list order that holds the point, as a walk of the whole list finds it.
         index.ForEachCandidate(p.x, p.z, [&](size_t t) {
-            // The cheap test first: most candidates lie well apart from the point.
-            if (index.ClearlyOutside(t, q)) return false;
+            // The cheap test first: most candidates lie well apart from the point. The point is in the
+            // box, as the index offers only such, so neither cheap test looks at it again.
+            if (index.ClearlyOutsideOffered(t, q)) return false;
             const ZvPointType& c0 = triangles[t].Points[0];
             const ZvPointType& c1 = triangles[t].Points[1];
             const ZvPointType& c2 = triangles[t].Points[2];
             const TPoint2D d0{c0.x, c0.z}, d1{c1.x, c1.z}, d2{c2.x, c2.z};
-            if (!ClearlyInside(q, d0, d1, d2) && !PointInTriangle2D(q, d0, d1, d2)) return false;
+            if (!ClearlyInsideBoxed(q, d0, d1, d2) && !PointInTriangle2D(q, d0, d1, d2)) return false;
             const float a = index.PlanArea(t);
             // A triangle without plan area cannot place a height.
             if (a == 0) return true;

@@ -17,8 +17,14 @@ class OutsideTest {
 public:
     OutsideTest() = default;
     OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2);
+    // With the box already found: the least and greatest of the corners.
+    OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2, double x0, double x1, double z0,
+                double z1);
     bool ClearlyOutside(const TPoint2D& p) const {
-        if (p.x < x0_ || p.x > x1_ || p.y < z0_ || p.y > z1_) return true;
+        return p.x < x0_ || p.x > x1_ || p.y < z0_ || p.y > z1_ || FarBeyondAnEdge(p);
+    }
+    // The same test without the box, for a point already found in it.
+    bool FarBeyondAnEdge(const TPoint2D& p) const {
         for (int32_t i = 0; i < edgeCount_; ++i) {
             const Edge& e = edges_[i];
             // The point's side of the edge, turned so that the far side from the third corner counts up.
@@ -61,20 +67,27 @@ public:
         const size_t cell = size_t(Cell(z, z0_, sz_)) * size_t(side_) + size_t(Cell(x, x0_, sx_));
         const uint32_t* a = entries_.data() + cellStart_[cell];
         const uint32_t* const aEnd = entries_.data() + cellStart_[cell + 1];
+        // A cell is wider than most of its triangles: their boxes, read from one packed list, pass most of
+        // them over before their corners are read.
+        const auto offer = [&](uint32_t t) {
+            const Box& box = boxes_[t];
+            return !(x < box.x0 || x > box.x1 || z < box.z0 || z > box.z1) && visit(size_t(t));
+        };
+        // Without large triangles the cell's own list is the whole, already in list order.
+        if (large_.empty()) {
+            for (; a != aEnd; ++a)
+                if (offer(*a)) return;
+            return;
+        }
         const uint32_t* b = large_.data();
         const uint32_t* const bEnd = b + large_.size();
-        while (a != aEnd || b != bEnd) {
-            const uint32_t t = (b == bEnd || (a != aEnd && *a < *b)) ? *a++ : *b++;
-            // A cell is wider than most of its triangles: their boxes, read from one packed list, pass
-            // most of them over before their corners are read.
-            const Box& box = boxes_[t];
-            if (x < box.x0 || x > box.x1 || z < box.z0 || z > box.z1) continue;
-            if (visit(size_t(t))) return;
-        }
+        while (a != aEnd || b != bEnd)
+            if (offer((b == bEnd || (a != aEnd && *a < *b)) ? *a++ : *b++)) return;
     }
 
-    // The cheap test of triangle t, one the index holds.
-    bool ClearlyOutside(size_t t, const TPoint2D& p) const { return outside_[t].ClearlyOutside(p); }
+    // The cheap test of triangle t, one the index holds, for a point ForEachCandidate offered it: the
+    // box is passed already.
+    bool ClearlyOutsideOffered(size_t t, const TPoint2D& p) const { return outside_[t].FarBeyondAnEdge(p); }
     // Triangle t's signed plan area (0 for none worth the name) and, where it has one, its normal.
     float PlanArea(size_t t) const { return planes_[t].area; }
     const ZvPointType& Normal(size_t t) const { return planes_[t].normal; }
@@ -83,9 +96,11 @@ public:
     int64_t HeldBytes() const { return memory_.Bytes(); }
 
 private:
-    // Monotone in v, so a value inside a box falls in one of the box's cells.
+    // Monotone in v, so a value inside a box falls in one of the box's cells. Below 1 (and NaN) is the
+    // first cell, so truncating is flooring here.
     int32_t Cell(double v, double origin, double scale) const {
-        return std::clamp(int32_t(std::floor((v - origin) * scale)), 0, side_ - 1);
+        const double at = (v - origin) * scale;
+        return at >= side_ - 1 ? side_ - 1 : at >= 1 ? int32_t(at) : 0;
     }
 
     // Corners are floats, so their least and greatest are exact as floats.

@@ -66,7 +66,7 @@ std::unique_ptr<DBObjectClass> BezierControlpointClass::Clone(TObject* newOwner,
 
 BezierControlpointsClass::BezierControlpointsClass(TObject* owner) : DBObjectArrayClass(owner) {}
 
-BezierControlpointClass* BezierControlpointsClass::Item(int32_t index) const {
+BezierControlpointClass* BezierControlpointsClass::CheckedItem(int32_t index) const {
     int32_t n = GetCount();
     if (wrapAround && n > 0)
         while (index > n)

@@ -34,7 +34,15 @@ public:
     // While set, an index above the count wraps around to the start.
     bool wrapAround = false;
 
-    BezierControlpointClass* Item(int32_t index) const;
+    BezierControlpointClass* Item(int32_t index) const {
+        // Inline for a place in range holding a control point of this very class, as nearly every read
+        // finds; wrapping, errors and derived classes are left to the full read.
+        if (index >= 1 && index <= GetCount())
+            if (DBObjectClass* e = Elements[size_t(index)];
+                e && e->ClassType() == &BezierControlpointClass::Class)
+                return static_cast<BezierControlpointClass*>(e);
+        return CheckedItem(index);
+    }
     void Append(std::unique_ptr<BezierControlpointClass> point);
     void Insert(int32_t index, std::unique_ptr<BezierControlpointClass> point);
 
@@ -42,4 +50,7 @@ public:
                      ImportVariantClass& value) override;
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
+
+private:
+    BezierControlpointClass* CheckedItem(int32_t index) const;
 };

@@ -21,7 +21,7 @@ inline void Check(bool cond, const char* message, int line) {
     if (!cond) ZvAssertFail(message, kSource, line);
 }
 
-ZvPointType Combine(const ZvPointType (&p)[4], const double (&w)[4]) {
+inline ZvPointType Combine(const ZvPointType (&p)[4], const double (&w)[4]) {
     double x = 0, y = 0, z = 0;
     for (int i = 0; i < 4; ++i) {
         x += w[i] * p[i].x;
@@ -35,11 +35,11 @@ ZvPointType Cross(const ZvPointType& a, const ZvPointType& b) {
     return ZvPointType{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1};
 }
 
-double PlanDistance(const ZvPointType& a, const ZvPointType& b) {
+inline double PlanDistance(const ZvPointType& a, const ZvPointType& b) {
     return std::hypot(double(a.x) - b.x, double(a.z) - b.z);
 }
 
-double Distance3D(const ZvPointType& a, const ZvPointType& b) {
+inline double Distance3D(const ZvPointType& a, const ZvPointType& b) {
     double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
@@ -391,7 +391,7 @@ void PiecewiseBezierCurveClass::PieceControls(int32_t k, ZvPointType (&p)[4]) co
         p[i] = Controlpoint(3 * k - 1 + i)->position;
 }
 
-ZvPointType PiecewiseBezierCurveClass::PiecePoint(const ZvPointType (&p)[4], double t) {
+inline ZvPointType PiecewiseBezierCurveClass::PiecePoint(const ZvPointType (&p)[4], double t) {
     double s = 1 - t;
     return Combine(p, {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t});
 }
@@ -571,7 +571,8 @@ double PiecewiseBezierCurveClass::VertexDistance(int32_t i) {
     return drawpoints[makeInfo[i - 1].lastDrawpoint].planDistance;
 }
 
-ZvPointType PiecewiseBezierCurveClass::PointOnSegment(int32_t i, double distance) const {
+// Inline: every step of a walk reads its point here.
+inline ZvPointType PiecewiseBezierCurveClass::PointOnSegment(int32_t i, double distance) const {
     const TDrawpoint &a = drawpoints[i], &b = drawpoints[i + 1];
     return InterpolateGLPoint(a.point, b.point, distance - a.planDistance, b.planDistance - a.planDistance);
 }

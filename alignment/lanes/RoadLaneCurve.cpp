@@ -51,18 +51,6 @@ void* RoadLaneCurveClass::GetInterface(const TGUID& iid) {
     return InterfacedObjectClass::GetInterface(iid);
 }
 
-const RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) const {
-    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
-              "lane curve point index out of range");
-    return points_[size_t(index)];
-}
-
-RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) {
-    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
-              "lane curve point index out of range");
-    return points_[size_t(index)];
-}
-
 RoadClass* RoadLaneCurveClass::Road() const {
     if (auto* road = ZvAs<RoadClass>(Owner())) return road;
     return FindOwner<RoadClass>();
@@ -223,16 +211,6 @@ void RoadLaneCurveClass::MergePoint(int32_t index, const ZvPointType& point, int
     DistancesChanged(index);
 }
 
-void RoadLaneCurveClass::SetPointHeight(int32_t index, float height) {
-    At(index).Position.y = height;
-    SampleChanged(index);
-}
-
-void RoadLaneCurveClass::SetPointBankAngle(int32_t index, float bankAngle) {
-    At(index).BankAngle = bankAngle;
-    SampleChanged(index);
-}
-
 void RoadLaneCurveClass::Clear() {
     points_.assign(points_.size(), RoadLaneCurveDataType{});
     samples_.assign(points_.size(), Sample{});
@@ -241,15 +219,6 @@ void RoadLaneCurveClass::Clear() {
     firstDistance_ = lastDistance_ = 0;
     first_ = 1;
     last_ = 0;
-}
-
-void RoadLaneCurveClass::SampleChanged(int32_t index) {
-    const RoadLaneCurveDataType& p = At(index);
-    Sample& sample = samples_[size_t(index)];
-    sample.CurveSpeed = p.CurveSpeed;
-    sample.Position = p.Position;
-    sample.Curvature = p.Curvature;
-    sample.BankAngle = p.BankAngle;
 }
 
 void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
@@ -322,10 +291,6 @@ void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
 
 float RoadLaneCurveClass::PointDistance(int32_t index) const {
     return At(index).Distance;
-}
-
-RoadLaneCurveDataType RoadLaneCurveClass::GetPointData(int32_t index) const {
-    return At(index);
 }
 
 ZvPointType RoadLaneCurveClass::LastPoint() const {

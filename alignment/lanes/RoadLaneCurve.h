@@ -7,6 +7,7 @@
 #include "foundation/objectmodel/InterfacedObject.h"
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "platform/ZvAssert.h"
 
 class RoadClass;
 class WaypointClass;
@@ -58,15 +59,21 @@ public:
     void AppendPointOf(const RoadLaneCurveClass& other, int32_t index);
     void PrependPointFrom(const RoadLaneCurveClass& other, int32_t index);
     void MergePoint(int32_t index, const ZvPointType& point, int32_t lane);
-    void SetPointHeight(int32_t index, float height);
-    void SetPointBankAngle(int32_t index, float bankAngle);
+    void SetPointHeight(int32_t index, float height) {
+        At(index).Position.y = height;
+        SampleChanged(index);
+    }
+    void SetPointBankAngle(int32_t index, float bankAngle) {
+        At(index).BankAngle = bankAngle;
+        SampleChanged(index);
+    }
     void Clear();
 
     // Point access
     int32_t FirstPointIndex() const { return first_; }
     int32_t LastPointIndex() const { return last_; }
     float PointDistance(int32_t index) const;
-    RoadLaneCurveDataType GetPointData(int32_t index) const;
+    RoadLaneCurveDataType GetPointData(int32_t index) const { return At(index); }
     ZvPointType LastPoint() const;
 
     // Pathfinder placement
@@ -137,16 +144,32 @@ protected:
 
 private:
     void ComputeCurvature(int32_t index);
-    const RoadLaneCurveDataType& At(int32_t index) const;
-    RoadLaneCurveDataType& At(int32_t index);
+    // Inline: every point read and written comes through here.
+    const RoadLaneCurveDataType& At(int32_t index) const {
+        ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
+                  "lane curve point index out of range");
+        return points_[size_t(index)];
+    }
+    RoadLaneCurveDataType& At(int32_t index) {
+        ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
+                  "lane curve point index out of range");
+        return points_[size_t(index)];
+    }
     // The search's checks of the curve and of the distance asked for.
     void CheckSearch(double distance) const;
     bool FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const;
     // Every edit of a point distance from index on ends here; appended, when the edit only added the
     // last point.
     void DistancesChanged(int32_t from, bool appended = false);
-    // And every other edit of a point's position or curve speed.
-    void SampleChanged(int32_t index);
+    // And every other edit of a point's position or curve speed. Inline, as every point's edit ends here.
+    void SampleChanged(int32_t index) {
+        const RoadLaneCurveDataType& p = At(index);
+        Sample& sample = samples_[size_t(index)];
+        sample.CurveSpeed = p.CurveSpeed;
+        sample.Position = p.Position;
+        sample.Curvature = p.Curvature;
+        sample.BankAngle = p.BankAngle;
+    }
 
     std::vector<RoadLaneCurveDataType> points_;
     // What a moving car asks of each point, again and side by side: the search and the sample read one or

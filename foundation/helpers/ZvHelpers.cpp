@@ -324,14 +324,6 @@ double GuardedArcTan2(double y, double x) {
     return x < 0 ? -r : r;
 }
 
-namespace zvhelpers {
-// Inlined where a point is interpolated: every draw-point walk asks it three times a point.
-inline double InterpolateValue(double from, double to, double part, double total) {
-    if (part == 0 || total == 0) return from;
-    return from + part * (to - from) / total;
-}
-} // namespace zvhelpers
-
 double Interpolate(double from, double to, double part, double total) {
     return zvhelpers::InterpolateValue(from, to, part, total);
 }
@@ -342,15 +334,6 @@ TPoint2D InterpolatePoint2D(const TPoint2D& from, const TPoint2D& to, double par
 
 TPoint2D InterpolateSinglePair(const float (&from)[2], const float (&to)[2], double part, double total) {
     return TPoint2D{Interpolate(from[0], to[0], part, total), Interpolate(from[1], to[1], part, total)};
-}
-
-ZvPointType InterpolateGLPoint(const ZvPointType& from, const ZvPointType& to, double part, double total) {
-    ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
-              "InterpolateGLPoint: w must be 0 or 1");
-    using zvhelpers::InterpolateValue;
-    return ZvPointType{float(InterpolateValue(from.x, to.x, part, total)),
-                       float(InterpolateValue(from.y, to.y, part, total)),
-                       float(InterpolateValue(from.z, to.z, part, total)), 1};
 }
 
 double InterpolateClamped(double from, double to, double part, double total) {

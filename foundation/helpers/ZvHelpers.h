@@ -6,6 +6,7 @@
 
 #include "foundation/objectmodel/ZvPoint.h"
 #include "platform/StringList.h"
+#include "platform/ZvAssert.h"
 
 class TStream;
 class TMemoryStream;
@@ -97,7 +98,22 @@ double GuardedArcTan2(double y, double x);
 double Interpolate(double from, double to, double part, double total);
 TPoint2D InterpolatePoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total);
 TPoint2D InterpolateSinglePair(const float (&from)[2], const float (&to)[2], double part, double total);
-ZvPointType InterpolateGLPoint(const ZvPointType& from, const ZvPointType& to, double part, double total);
+namespace zvhelpers {
+inline double InterpolateValue(double from, double to, double part, double total) {
+    if (part == 0 || total == 0) return from;
+    return from + part * (to - from) / total;
+}
+} // namespace zvhelpers
+// Inline: a curve's point search reads every point it steps to through here.
+inline ZvPointType InterpolateGLPoint(const ZvPointType& from, const ZvPointType& to, double part,
+                                      double total) {
+    ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
+              "InterpolateGLPoint: w must be 0 or 1");
+    using zvhelpers::InterpolateValue;
+    return ZvPointType{float(InterpolateValue(from.x, to.x, part, total)),
+                       float(InterpolateValue(from.y, to.y, part, total)),
+                       float(InterpolateValue(from.z, to.z, part, total)), 1};
+}
 double InterpolateClamped(double from, double to, double part, double total);
 TPoint2D InterpolateClampedPoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total);
 ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part,

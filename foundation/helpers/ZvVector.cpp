@@ -77,33 +77,18 @@ ZvPointType VectorScale(const ZvPointType& p, float f) {
 TPoint2D VectorScale2D(const TPoint2D& p, double f) {
     return TPoint2D{p.x * f, p.y * f};
 }
-float VectorDot(const ZvPointType& a, const ZvPointType& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 double VectorDot2D(const TPoint2D& a, const TPoint2D& b) {
     return a.x * b.x + a.y * b.y;
 }
 
-ZvPointType VectorCross(const ZvPointType& a, const ZvPointType& b) {
-    return ZvPointType{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1};
-}
-
 float VectorCross2D(const TPoint2D& a, const TPoint2D& b) {
     return float(a.x * b.y - a.y * b.x);
-}
-float VectorLength(const ZvPointType& p) {
-    return std::sqrt(VectorDot(p, p));
 }
 double VectorLength2D(const TPoint2D& p) {
     return std::sqrt(p.x * p.x + p.y * p.y);
 }
 float VectorDistance(const ZvPointType& a, const ZvPointType& b) {
     return std::sqrt(VectorDistanceSquared(a, b));
-}
-
-float VectorDistanceSquared(const ZvPointType& a, const ZvPointType& b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
 }
 
 double VectorDistance2D(const TPoint2D& a, const TPoint2D& b) {
@@ -113,12 +98,6 @@ double VectorDistance2D(const TPoint2D& a, const TPoint2D& b) {
 double VectorDistanceSquared2D(const TPoint2D& a, const TPoint2D& b) {
     double dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
-}
-
-ZvPointType VectorNormalise(const ZvPointType& p) {
-    float len = VectorLength(p);
-    if (len == 0) len = 1;
-    return ZvPointType{p.x / len, p.y / len, p.z / len, 1};
 }
 
 TPoint2D VectorNormalise2D(const TPoint2D& p) {

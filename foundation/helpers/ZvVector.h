@@ -26,17 +26,32 @@ TPoint2D VectorAdd2D(const TPoint2D& a, const TPoint2D& b);
 TPoint2D VectorSubtract2D(const TPoint2D& a, const TPoint2D& b);
 ZvPointType VectorScale(const ZvPointType& p, float f);
 TPoint2D VectorScale2D(const TPoint2D& p, double f);
-float VectorDot(const ZvPointType& a, const ZvPointType& b);
+// Inline, as the next three: draping and the surface index ask them for every point and triangle.
+inline float VectorDot(const ZvPointType& a, const ZvPointType& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 double VectorDot2D(const TPoint2D& a, const TPoint2D& b);
-ZvPointType VectorCross(const ZvPointType& a, const ZvPointType& b);
+inline ZvPointType VectorCross(const ZvPointType& a, const ZvPointType& b) {
+    return ZvPointType{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1};
+}
 float VectorCross2D(const TPoint2D& a, const TPoint2D& b);
-float VectorLength(const ZvPointType& p);
+inline float VectorLength(const ZvPointType& p) {
+    return std::sqrt(VectorDot(p, p));
+}
 double VectorLength2D(const TPoint2D& p);
 float VectorDistance(const ZvPointType& a, const ZvPointType& b);
-float VectorDistanceSquared(const ZvPointType& a, const ZvPointType& b);
+// Inline: the nearest-point searches ask it for every pair they try.
+inline float VectorDistanceSquared(const ZvPointType& a, const ZvPointType& b) {
+    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
 double VectorDistance2D(const TPoint2D& a, const TPoint2D& b);
 double VectorDistanceSquared2D(const TPoint2D& a, const TPoint2D& b);
-ZvPointType VectorNormalise(const ZvPointType& p);
+inline ZvPointType VectorNormalise(const ZvPointType& p) {
+    float len = VectorLength(p);
+    if (len == 0) len = 1;
+    return ZvPointType{p.x / len, p.y / len, p.z / len, 1};
+}
 TPoint2D VectorNormalise2D(const TPoint2D& p);
 TPoint2D VectorUnit2D(const TPoint2D& p); // p must not be zero
 void CopyVector(const ZvPointType& from, ZvPointType& to);

@@ -21,18 +21,18 @@ constexpr size_t MaxNameLength = 15;
 constexpr size_t MaxTextureNameLength = 120;
 
 // -1, 0, 1 with values within the tolerance equal.
-int CompareNear(double a, double b) {
+inline int CompareNear(double a, double b) {
     if (std::fabs(a - b) <= Tolerance) return 0;
     return a < b ? -1 : 1;
 }
 
-int ComparePosition(const WeldedVertexRecord& a, const WeldedVertexRecord& b) {
+inline int ComparePosition(const WeldedVertexRecord& a, const WeldedVertexRecord& b) {
     if (int c = CompareNear(a.x, b.x)) return c;
     if (int c = CompareNear(a.y, b.y)) return c;
     return CompareNear(a.z, b.z);
 }
 
-int CompareFull(const WeldedVertexRecord& a, const WeldedVertexRecord& b) {
+inline int CompareFull(const WeldedVertexRecord& a, const WeldedVertexRecord& b) {
     if (int c = ComparePosition(a, b)) return c;
     if (int c = CompareNear(a.u, b.u)) return c;
     return CompareNear(a.v, b.v);

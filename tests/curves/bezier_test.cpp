@@ -503,6 +503,24 @@ TEST(BezierControlpoints, WrapAroundIndex) {
     EXPECT_THROW(points.Item(0), ERangeError);
 }
 
+// A place holding no control point, or an object of another class, is no control point: read in range
+// or wrapped to.
+TEST(BezierControlpoints, APlaceWithoutAControlPointIsAnError) {
+    BezierControlpointsClass points(nullptr);
+    points.SetCount(4);
+    delete points.Elements[2];
+    points.Elements[2] = nullptr;
+    points.SetItem(2, new DBObjectClass(&points));
+    delete points.Elements[3];
+    points.Elements[3] = nullptr;
+    EXPECT_THROW(points.Item(2), EInvalidCast);
+    EXPECT_THROW(points.Item(3), EInvalidCast);
+    EXPECT_NE(points.Item(1), nullptr);
+    points.wrapAround = true;
+    EXPECT_THROW(points.Item(6), EInvalidCast);
+    EXPECT_EQ(points.Item(5), points.Item(1));
+}
+
 namespace {
 
 std::unique_ptr<DBObjectClass> ReadScene(const std::string& body) {

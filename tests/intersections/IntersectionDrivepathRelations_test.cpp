@@ -880,28 +880,50 @@ TEST(SurfacePlanIndex, APointIsOfferedEveryTriangleWhoseBoxHoldsIt) {
         const int64_t cells = int64_t(std::max(s.w, 1)) * std::max(s.h, 1);
         listed += cells <= 64 ? cells : 1;
     }
-    const SurfacePlanIndex index(triangles, "test surface");
-    const auto boxHolds = [&](size_t t, double x, double z) {
-        const auto& c = triangles[t].Points;
-        return x >= std::min({c[0].x, c[1].x, c[2].x}) && x <= std::max({c[0].x, c[1].x, c[2].x}) &&
-               z >= std::min({c[0].z, c[1].z, c[2].z}) && z <= std::max({c[0].z, c[1].z, c[2].z});
-    };
-    std::vector<std::pair<double, double>> probes;
-    for (int a = 0; a <= 256; ++a)
-        for (int b = 0; b <= 256; ++b)
-            probes.emplace_back(ox + 0.25 * a, oz + 0.25 * b);
-    for (size_t t : placed)
-        for (const ZvPointType& c : triangles[t].Points)
-            probes.emplace_back(c.x, c.z);
-    for (const auto& [x, z] : probes) {
-        std::vector<size_t> expected, offered;
+    const auto offersEveryHolder = [&](const SurfacePlanIndex& index, const std::vector<size_t>& placed) {
+        const auto boxHolds = [&](size_t t, double x, double z) {
+            const auto& c = triangles[t].Points;
+            return x >= std::min({c[0].x, c[1].x, c[2].x}) && x <= std::max({c[0].x, c[1].x, c[2].x}) &&
+                   z >= std::min({c[0].z, c[1].z, c[2].z}) && z <= std::max({c[0].z, c[1].z, c[2].z});
+        };
+        std::vector<std::pair<double, double>> probes;
+        for (int a = 0; a <= 256; ++a)
+            for (int b = 0; b <= 256; ++b)
+                probes.emplace_back(ox + 0.25 * a, oz + 0.25 * b);
         for (size_t t : placed)
-            if (boxHolds(t, x, z)) expected.push_back(t);
-        index.ForEachCandidate(x, z, [&](size_t t) {
-            offered.push_back(t);
-            return false;
-        });
-        ASSERT_EQ(offered, expected) << x << " " << z;
+            for (const ZvPointType& c : triangles[t].Points)
+                probes.emplace_back(c.x, c.z);
+        for (const auto& [x, z] : probes) {
+            std::vector<size_t> expected, offered;
+            for (size_t t : placed)
+                if (boxHolds(t, x, z)) expected.push_back(t);
+            index.ForEachCandidate(x, z, [&](size_t t) {
+                offered.push_back(t);
+                return false;
+            });
+            ASSERT_EQ(offered, expected) << x << " " << z;
+        }
+    };
+    const SurfacePlanIndex index(triangles, "test surface");
+    offersEveryHolder(index, placed);
+    {
+        // Without the large triangles (two small ones at the first one's far corners keep the grid), the
+        // cells' own lists are the whole.
+        SCOPED_TRACE("no large triangle");
+        TTrianglesArray small = triangles;
+        small[1] = {{Pt(ox, oz), Pt(ox + 0.5f, oz), Pt(ox, oz + 0.5f)}};
+        small[2] = {{Pt(ox + 64, oz + 64), Pt(ox + 63.5f, oz + 64), Pt(ox + 64, oz + 63.5f)}};
+        std::vector<size_t> smallPlaced = {1, 2};
+        for (size_t k = 0; k < std::size(spans); ++k) {
+            const size_t t = placed[k + 1];
+            if (int64_t(std::max(spans[k].w, 1)) * std::max(spans[k].h, 1) > 64)
+                small[t] = TSurfaceTriangle{{Pt(nan, 0), Pt(0, 0), Pt(0, 0)}};
+            else
+                smallPlaced.push_back(t);
+        }
+        std::swap(triangles, small);
+        offersEveryHolder(SurfacePlanIndex(triangles, "test surface"), smallPlaced);
+        std::swap(triangles, small);
     }
     EXPECT_GE(index.HeldBytes(),
               int64_t(triangles.size()) *
@@ -911,7 +933,8 @@ TEST(SurfacePlanIndex, APointIsOfferedEveryTriangleWhoseBoxHoldsIt) {
 
 // A random triangle in float plan coordinates near the origin given, its third corner near the line
 // through the other two when thin is small (on it at 0).
-static std::array<TPoint2D, 3> RandomTriangle(std::mt19937& random, double origin, double scale, double thin) {
+static std::array<TPoint2D, 3> RandomTriangle(std::mt19937& random, double origin, double scale,
+                                              double thin) {
     std::uniform_real_distribution<double> unit(0, 1);
     const auto at = [&](double x, double z) {
         return TPoint2D{double(float(x * scale + origin)), double(float(z * scale - origin / 2))};
@@ -935,6 +958,11 @@ TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
             for (int t = 0; t < 300; ++t) {
                 const auto [a, b, c] = RandomTriangle(random, 1000, scale, thin);
                 const TPoint2D corners[3] = {a, b, c};
+                // The index holds the same test, and a point it offers is in the box.
+                const TTrianglesArray one = {
+                    {},
+                    {{Pt(float(a.x), float(a.y)), Pt(float(b.x), float(b.y)), Pt(float(c.x), float(c.y))}}};
+                const SurfacePlanIndex index(one, "test surface");
                 for (int k = 0; k < 40; ++k) {
                     const TPoint2D &e0 = corners[k % 3], &e1 = corners[(k + 1) % 3];
                     const double along = k < 20 ? unit(random) : double(k % 3 == 0);
@@ -944,6 +972,10 @@ TEST(SurfacePlanIndex, TheCheapTestNeverRulesOutAPointTheExactTestHolds) {
                     const bool held = PointInTriangle2D(p, a, b, c);
                     const bool out = intersection_lane_curve::ClearlyOutside(p, a, b, c);
                     ASSERT_FALSE(held && out) << scale << " " << thin << " " << p.x << " " << p.y;
+                    index.ForEachCandidate(p.x, p.y, [&](size_t t) {
+                        EXPECT_EQ(index.ClearlyOutsideOffered(t, p), out) << p.x << " " << p.y;
+                        return true;
+                    });
                     exactHeld += held;
                     ruledOut += out;
                 }
@@ -991,7 +1023,8 @@ TEST(SurfacePlanIndex, TheCheapInsideTestNeverHoldsAPointTheExactTestRulesOut) {
                             const TPoint2D& e = corners[k % 3];
                             const TPoint2D m{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3};
                             const double toward = k < 48 ? 0 : std::pow(10.0, -double(k % 9));
-                            p = {double(float(e.x + toward * (m.x - e.x))), double(float(e.y + toward * (m.y - e.y)))};
+                            p = {double(float(e.x + toward * (m.x - e.x))),
+                                 double(float(e.y + toward * (m.y - e.y)))};
                         }
                         const bool exact = PointInTriangle2D(p, a, b, c);
                         const bool cheap = ClearlyInside(p, a, b, c);
