@@ -121,18 +121,31 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
     const double length = road.Length;
     int32_t lastPercent = -1;
 
+    // The first turning point (from the second) whose curve ends past the walk: those before it end
+    // behind the walk and stay behind it while it goes on, so the search resumes there.
+    const int32_t turningPoints = road.TurningPointCount();
+    int32_t curveIndex = 2;
+    TurningPointClass* curvePoint = nullptr;
+    double curveEnd = 0, curveSearchedAt = -INFINITY;
+    int64_t widthCheckedAt = stationEdits_;
+
     while (S.distance <= length) {
         S.flags &= ~_rmInCurve;
         R = 0;
-        for (int32_t k = 2; k <= road.TurningPointCount(); ++k) {
-            TurningPointClass* point = road.TurningPoints(k);
-            if (point->EndDistance() <= S.distance) continue;
-            if (point->ContainsDistance(S.distance)) {
-                S.flags |= _rmInCurve;
-                R = point->CurvatureAt(S.distance);
-                if (R > 0) R = 1 / R;
+        // A change may set the walk back to its own distance.
+        if (!(S.distance >= curveSearchedAt)) curveIndex = 2, curvePoint = nullptr;
+        curveSearchedAt = S.distance;
+        for (; curveIndex <= turningPoints; ++curveIndex, curvePoint = nullptr) {
+            if (!curvePoint) {
+                curvePoint = road.TurningPoints(curveIndex);
+                curveEnd = curvePoint->EndDistance();
             }
-            break;
+            if (curveEnd > S.distance) break;
+        }
+        if (curveIndex <= turningPoints && curvePoint->ContainsDistance(S.distance)) {
+            S.flags |= _rmInCurve;
+            R = curvePoint->CurvatureAt(S.distance);
+            if (R > 0) R = 1 / R;
         }
         placed_ = false;
 
@@ -142,15 +155,20 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             r = 0;
             return true;
         };
-        closing(_StartBridge, _rmRunEnd, _rmBridge);
-        if (closing(_EndBridge, _rmBridge, 0)) S.flags |= _rmRunStart;
-        closing(_StartTunnel, _rmRunEnd, _rmTunnel);
-        if (closing(_EndTunnel, _rmTunnel, 0)) S.flags |= _rmRunStart;
-        if (closing(_StartIntersection, _rmRunEnd, _rmIntersection))
-            road.OfferOneRoadSectionStart(road.ModelCount(), S.distance);
-        if (closing(_EndIntersection, _rmIntersection, 0)) {
-            road.OfferOneRoadSectionEnd(road.ModelCount(), S.distance);
-            S.flags |= _rmRunStart;
+        constexpr ChangeKindSet closingKinds = ChangeBit(_StartBridge) | ChangeBit(_EndBridge) |
+                                               ChangeBit(_StartTunnel) | ChangeBit(_EndTunnel) |
+                                               ChangeBit(_StartIntersection) | ChangeBit(_EndIntersection);
+        if (S.changes & closingKinds) {
+            closing(_StartBridge, _rmRunEnd, _rmBridge);
+            if (closing(_EndBridge, _rmBridge, 0)) S.flags |= _rmRunStart;
+            closing(_StartTunnel, _rmRunEnd, _rmTunnel);
+            if (closing(_EndTunnel, _rmTunnel, 0)) S.flags |= _rmRunStart;
+            if (closing(_StartIntersection, _rmRunEnd, _rmIntersection))
+                road.OfferOneRoadSectionStart(road.ModelCount(), S.distance);
+            if (closing(_EndIntersection, _rmIntersection, 0)) {
+                road.OfferOneRoadSectionEnd(road.ModelCount(), S.distance);
+                S.flags |= _rmRunStart;
+            }
         }
 
         // A station certain to be dropped is passed: only what outlives it is worked out.
@@ -195,9 +213,11 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
         }
 
         S.distance = static_cast<double>(static_cast<long double>(S.distance) + 0.1L);
-        if (road.ModelCount() >= 1) {
+        // The widest of the last stations: one already measured measures the same again.
+        if (stationEdits_ != widthCheckedAt && road.ModelCount() >= 1) {
             const GLPointArray& points = models.back().points;
             road.MaxWidth = std::max(road.MaxWidth, double(VectorDistance(points.front(), points.back())));
+            widthCheckedAt = stationEdits_;
         }
         if (road.ApplyChanges(S, changes, road.terrainCrossings)) r = 0;
         ++step_;
@@ -320,18 +340,20 @@ void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double el
 }
 
 void RoadModelBuilder::ChargeStation() {
-    RoadModelArrayType& models = road.models;
     // The walk's stations are paid for as they are kept (at the widest profile seen so far); their
     // lanes once the walk is done, by BuildLaneRecords.
     const SectionClass& s = *S.section;
     const int64_t points =
         int64_t(std::max({s.points.size(), s.bridgePoints.size(), s.tunnelPoints.size()})) + 2;
     widestStation = std::max(widestStation, points * RoadClass::StationPointBytes);
-    if (int64_t(models.size()) > heldStations) {
-        heldStations = int64_t(models.size()) + 1 + int64_t(models.size()) / 8;
-        road.modelMemory.Set(heldStations * widestStation, road_model_build::Quoted(road) + ": " +
-                                                               std::to_string(heldStations) + " stations");
-    }
+    if (int64_t(road.models.size()) > heldStations) HoldStations();
+}
+
+void RoadModelBuilder::HoldStations() {
+    const int64_t stations = int64_t(road.models.size());
+    heldStations = stations + 1 + stations / 8;
+    road.modelMemory.Set(heldStations * widestStation,
+                         road_model_build::Quoted(road) + ": " + std::to_string(heldStations) + " stations");
 }
 
 const SectionSummaryType* RoadModelBuilder::BeginStation(RoadModelType& M, RoadModelFlagsType flags,
@@ -431,7 +453,6 @@ bool RoadModelBuilder::PlainStationDropped() {
         return false;
     OuterProbe sides[2];
     ProbeStation(f, sides);
-    const TerrainCrossingsType::Mark mark = road.terrainCrossings.Marked();
     const auto slopeClass = [](const OuterProbe& p) {
         return SlopeClass((p.met ? p.hit : p.edge).y, p.edge.y);
     };
@@ -439,22 +460,19 @@ bool RoadModelBuilder::PlainStationDropped() {
     PolygonClass* const right = sides[1].met ? sides[1].triangle : S.rightPolygon;
     if (!SameStationShape(left, right, slopeClass(sides[0]), slopeClass(sides[1]), road.models.back()))
         return false;
+    // The crossing points the station would add, its drop would take back at once: none are added.
     for (const bool l : {true, false}) {
         const OuterProbe& p = sides[l ? 0 : 1];
         if (!p.met) continue;
         ZV_ASSERT(TerrainPolygonAtPoint(S.centre), "the road's centre lies over no terrain");
         (l ? S.leftPolygon : S.rightPolygon) = p.triangle;
-        if (l)
-            road.terrainCrossings.AppendLeft({p.hit.x, p.hit.z});
-        else
-            road.terrainCrossings.AppendRight({p.hit.x, p.hit.z});
     }
-    road.terrainCrossings.RemoveLastPoints(mark);
     return true;
 }
 
 void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     if (!S.section) return;
+    ++stationEdits_;
     Place();
     RoadModelArrayType& models = road.models;
     ChargeStation();
@@ -527,6 +545,7 @@ const SectionFacts& RoadModelBuilder::FactsOf(const SectionClass& section) {
 void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
     RoadModelArrayType& models = road.models;
     if ((flags & _rmTunnel) && (models.back().flags & _rmTunnelCovers)) return;
+    ++stationEdits_;
     // The station becomes the dropped one; the one dropped before lends its storage to the next station.
     std::swap(dropped_, spare_);
     *dropped_ = std::move(models.back());

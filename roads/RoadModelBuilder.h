@@ -100,6 +100,8 @@ private:
     void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
     // The scene budget's charge for a station about to be made.
     void ChargeStation();
+    // Its budget hold grown to room for more stations than the road has.
+    void HoldStations();
     // A station's distance, section, flags, roof, blends and profile summary; bridge and tunnel are
     // set to its bridge and tunnel profiles. Returns its profile as the walk reads it.
     const SectionSummaryType* BeginStation(RoadModelType& M, RoadModelFlagsType flags, double elevation,
@@ -139,6 +141,8 @@ private:
         bool centreKnown = false, angleKnown = false;
     };
     StepPlace steps_[4];
+    // Counts the stations made and dropped: the road's width is measured again after either.
+    int64_t stationEdits_ = 0;
     int64_t step_ = 0;
     bool placed_ = true;
     StepPlace& StepAt(int64_t step);
