@@ -194,9 +194,10 @@ bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes
     using namespace road_changes;
     s.changes = 0;
     s.flags &= ~RoadModelOneShotFlags;
+    // Most steps reach no change.
+    if (!changes.active || !(s.distance >= changes.entries[size_t(changes.current)].distance)) return false;
     SectionClass* inForce = s.section;
     double inForceStart = s.sectionStart;
-    if (!changes.active) return false;
     bool result = false;
     const int32_t count = changes.Count();
     // The first entry after `from` of one of the kinds, or 0.

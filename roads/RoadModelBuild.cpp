@@ -27,7 +27,7 @@ std::string Quoted(const RoadClass& road) {
 }
 
 // Steps of 0.1 m between kept stations, by what the road does at the newest station.
-int32_t Spacing(const RoadConstructionStatusType& s, RoadModelFlagsType last, double radius) {
+inline int32_t Spacing(const RoadConstructionStatusType& s, RoadModelFlagsType last, double radius) {
     int32_t n = 100;
     if (s.flags & _rmTransition) n = std::min(n, s.mergeInitialShape > 0 || s.mergeFinalShape > 0 ? 10 : 40);
     if ((s.flags & _rmDoubleSection) && s.doubleSection.leadIn != 0) n = std::min(n, 10);
@@ -44,13 +44,13 @@ int32_t Spacing(const RoadConstructionStatusType& s, RoadModelFlagsType last, do
 }
 
 // 0 fill (the outer point lies lower), 1 cut, 2 level.
-int32_t SlopeClass(double outer, double edge) {
+inline int32_t SlopeClass(double outer, double edge) {
     if (outer + 0.01 < edge) return 0;
     if (edge < outer - 0.01) return 1;
     return 2;
 }
 
-bool Compatible(int32_t a, int32_t b) {
+inline bool Compatible(int32_t a, int32_t b) {
     return a == b || a == 2 || b == 2;
 }
 
@@ -291,11 +291,6 @@ void RoadModelBuilder::UpdateHeading() {
     placed_ = true;
 }
 
-RoadModelBuilder::StepPlace& RoadModelBuilder::StepAt(int64_t step) {
-    StepPlace& place = steps_[size_t(step & 3)];
-    return place;
-}
-
 const TPoint2D& RoadModelBuilder::CentreOf(int64_t step) {
     StepPlace& place = StepAt(step);
     ZV_ASSERT(place.step == step, "a step's centre asked of after the walk left it");
@@ -404,7 +399,6 @@ bool RoadModelBuilder::CertainlyDropped() const {
 
 void RoadModelBuilder::ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]) {
     ChargeStation();
-    sides[0] = sides[1] = OuterProbe{};
     // An unblended station's profile is its section's: read in place, not copied into a station.
     const SectionSummaryType* summary;
     const BlendType *leftBlend = &NeutralBlend, *rightBlend = &NeutralBlend;

@@ -113,6 +113,7 @@ private:
         PolygonClass* triangle = nullptr;
         bool met = false;
     };
+    // The sides come fresh.
     void ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]);
     // Where the slope from a station's outer edge on one side meets the ground: e the edge point;
     // false when no ground lies there.
@@ -145,7 +146,7 @@ private:
     int64_t stationEdits_ = 0;
     int64_t step_ = 0;
     bool placed_ = true;
-    StepPlace& StepAt(int64_t step);
+    StepPlace& StepAt(int64_t step) { return steps_[size_t(step & 3)]; }
     const TPoint2D& CentreOf(int64_t step);
     float AngleOf(int64_t step);
 
