@@ -51,18 +51,6 @@ void* RoadLaneCurveClass::GetInterface(const TGUID& iid) {
     return InterfacedObjectClass::GetInterface(iid);
 }
 
-const RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) const {
-    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
-              "lane curve point index out of range");
-    return points_[size_t(index)];
-}
-
-RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) {
-    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
-              "lane curve point index out of range");
-    return points_[size_t(index)];
-}
-
 RoadClass* RoadLaneCurveClass::Road() const {
     if (auto* road = ZvAs<RoadClass>(Owner())) return road;
     return FindOwner<RoadClass>();
@@ -253,7 +241,11 @@ void RoadLaneCurveClass::SampleChanged(int32_t index) {
 }
 
 void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
-    samples_.resize(points_.size());
+    // Most often the points have grown by the one just added.
+    if (samples_.size() + 1 == points_.size())
+        samples_.emplace_back();
+    else
+        samples_.resize(points_.size());
     from = std::max(from, first_);
     for (int32_t i = from; i <= last_; ++i) {
         samples_[size_t(i)].Distance = points_[size_t(i)].Distance;

@@ -7,6 +7,7 @@
 #include "foundation/objectmodel/InterfacedObject.h"
 #include "foundation/objectmodel/ObjectList.h"
 #include "foundation/plugins/PluginInterfaces.h"
+#include "platform/ZvAssert.h"
 
 class RoadClass;
 class WaypointClass;
@@ -175,6 +176,19 @@ private:
     double solveRadius_ = 0;
     double solveBankTerm_ = 0;
 };
+
+// Inline: each point added reads its neighbours through here, several times.
+inline const RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) const {
+    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
+              "lane curve point index out of range");
+    return points_[size_t(index)];
+}
+
+inline RoadLaneCurveDataType& RoadLaneCurveClass::At(int32_t index) {
+    ZV_ASSERT(index >= 0 && index < static_cast<int32_t>(points_.size()),
+              "lane curve point index out of range");
+    return points_[size_t(index)];
+}
 
 using RoadLaneCurveArray = std::vector<RoadLaneCurveClass*>;
 
