@@ -522,9 +522,12 @@ double RoadModelBuilder::Elevation(double distance) {
 }
 
 const SectionFacts& RoadModelBuilder::FactsOf(const SectionClass& section) {
-    for (const SectionFacts& facts : facts_)
-        if (facts.section == &section) return facts;
+    // Step after step asks of the same section.
+    if (lastFacts_->section == &section) return *lastFacts_;
+    for (SectionFacts& facts : facts_)
+        if (facts.section == &section) return *(lastFacts_ = &facts);
     SectionFacts& facts = facts_[nextFacts_];
+    lastFacts_ = &facts;
     nextFacts_ = (nextFacts_ + 1) % int32_t(std::size(facts_));
     facts.section = &section;
     ProfileSummary(section.points, facts.road);

@@ -167,6 +167,7 @@ private:
     // A station asks of up to three sections (its own, the next, a double section's).
     SectionFacts facts_[4];
     int32_t nextFacts_ = 0;
+    SectionFacts* lastFacts_ = &facts_[0];
     // The station passed, for its blends and profile.
     RoadModelType passing_;
     // Where the walk has got to along the road's alignment.
