@@ -334,13 +334,17 @@ void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double el
         points[i] = PlaceProfilePoint(summary.points[i].x, summary.points[i].y, elevation);
 }
 
-void RoadModelBuilder::ChargeStation() {
+inline void RoadModelBuilder::ChargeStation() {
     // The walk's stations are paid for as they are kept (at the widest profile seen so far); their
-    // lanes once the walk is done, by BuildLaneRecords.
+    // lanes once the walk is done, by BuildLaneRecords. Nothing changes a section while a road is
+    // walked, and step after step is on the same one.
     const SectionClass& s = *S.section;
-    const int64_t points =
-        int64_t(std::max({s.points.size(), s.bridgePoints.size(), s.tunnelPoints.size()})) + 2;
-    widestStation = std::max(widestStation, points * RoadClass::StationPointBytes);
+    if (&s != chargedSection_) {
+        const int64_t points =
+            int64_t(std::max({s.points.size(), s.bridgePoints.size(), s.tunnelPoints.size()})) + 2;
+        widestStation = std::max(widestStation, points * RoadClass::StationPointBytes);
+        chargedSection_ = &s;
+    }
     if (int64_t(road.models.size()) > heldStations) HoldStations();
 }
 

@@ -62,6 +62,8 @@ public:
     // widestStation bytes.
     int64_t heldStations = 0;
     int64_t widestStation = 0;
+    // The section whose profiles widestStation has seen last.
+    const SectionClass* chargedSection_ = nullptr;
 
     void UpdateHeading();
     void AdvancePosition();
