@@ -401,7 +401,7 @@ bool RoadModelBuilder::CertainlyDropped() const {
     return (r + 1) % road_model_build::Spacing(S, f, R) != 1;
 }
 
-void RoadModelBuilder::ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]) {
+const RoadModelBuilder::OuterProbe* RoadModelBuilder::ProbeStation(RoadModelFlagsType flags) {
     ChargeStation();
     // An unblended station's profile is its section's: read in place, not copied into a station.
     const SectionSummaryType* summary;
@@ -417,20 +417,21 @@ void RoadModelBuilder::ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides
         summary = &FactsOf(*S.section).road;
         ZV_ASSERT(summary->points.size() - 1 >= 1, "a section without a road profile");
     }
-    // Without ground every probe misses, and an edge point that meets nothing is level with itself.
-    if (!TerrainToProbe()) return;
+    if (!TerrainToProbe()) return nullptr;
     Place();
     if (!elevation) elevation = Elevation(S.distance);
     for (const bool left : {true, false}) {
-        OuterProbe& p = sides[left ? 0 : 1];
+        OuterProbe& p = probes_[left ? 0 : 1];
+        p = OuterProbe{};
         p.met = ProbeOuterPoint(flags, left ? *leftBlend : *rightBlend, left, *summary, *elevation, p.edge,
                                 p.triangle, p.hit);
     }
+    return probes_;
 }
 
 void RoadModelBuilder::PassStation(RoadModelFlagsType flags) {
-    OuterProbe sides[2];
-    ProbeStation(flags, sides);
+    const OuterProbe* sides = ProbeStation(flags);
+    if (!sides) return;
     for (const bool left : {true, false}) {
         if (!sides[left ? 0 : 1].met) continue;
         ZV_ASSERT(!S.covered, "an intersection inside a covered tunnel");
@@ -449,8 +450,9 @@ bool RoadModelBuilder::PlainStationDropped() {
         (f & (_rmIntersection | _rmBridge | _rmTunnel | _rmTransition | _rmDoubleSection)) ||
         S.section->useBermCutting || S.section->useBermBanking || (r + 1) % Spacing(S, f, R) == 1)
         return false;
-    OuterProbe sides[2];
-    ProbeStation(f, sides);
+    const OuterProbe* sides = ProbeStation(f);
+    // Without ground neither side meets any, and an edge point that meets nothing is level with itself.
+    if (!sides) return SameStationShape(S.leftPolygon, S.rightPolygon, 2, 2, road.models.back());
     const auto slopeClass = [](const OuterProbe& p) {
         return SlopeClass((p.met ? p.hit : p.edge).y, p.edge.y);
     };

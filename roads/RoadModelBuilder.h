@@ -115,8 +115,9 @@ private:
         PolygonClass* triangle = nullptr;
         bool met = false;
     };
-    // The sides come fresh.
-    void ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]);
+    // Null where there is no ground to meet: every probe misses.
+    const OuterProbe* ProbeStation(RoadModelFlagsType flags);
+    OuterProbe probes_[2];
     // Where the slope from a station's outer edge on one side meets the ground: e the edge point;
     // false when no ground lies there.
     bool ProbeOuterPoint(RoadModelFlagsType flags, const BlendType& blend, bool left,
