@@ -527,9 +527,7 @@ double RoadModelBuilder::Elevation(double distance) {
     return heights_->ElevationAt(distance);
 }
 
-const SectionFacts& RoadModelBuilder::FactsOf(const SectionClass& section) {
-    // Step after step asks of the same section.
-    if (lastFacts_->section == &section) return *lastFacts_;
+const SectionFacts& RoadModelBuilder::FactsOfAnother(const SectionClass& section) {
     for (SectionFacts& facts : facts_)
         if (facts.section == &section) return *(lastFacts_ = &facts);
     SectionFacts& facts = facts_[nextFacts_];

@@ -125,8 +125,11 @@ private:
                          PolygonClass*& triangle, ZvPointType& hit);
     // The road's height at the station: its vertical curve stays as it is through the walk.
     double Elevation(double distance);
-    // The facts of a section, from the few sections last asked of.
-    const SectionFacts& FactsOf(const SectionClass& section);
+    // The facts of a section, from the few sections last asked of. Step after step asks of the same one.
+    const SectionFacts& FactsOf(const SectionClass& section) {
+        return lastFacts_->section == &section ? *lastFacts_ : FactsOfAnother(section);
+    }
+    const SectionFacts& FactsOfAnother(const SectionClass& section);
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
     void BuildSideSlope(RoadModelType& m, bool left);
 
