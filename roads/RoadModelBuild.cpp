@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <optional>
 #include <string>
 
 #include "foundation/helpers/FastTrig.h"
@@ -403,27 +402,31 @@ bool RoadModelBuilder::CertainlyDropped() const {
 
 const RoadModelBuilder::OuterProbe* RoadModelBuilder::ProbeStation(RoadModelFlagsType flags) {
     ChargeStation();
-    // An unblended station's profile is its section's: read in place, not copied into a station.
-    const SectionSummaryType* summary;
-    const BlendType *leftBlend = &NeutralBlend, *rightBlend = &NeutralBlend;
-    std::optional<double> elevation;
-    if (flags & (_rmTransition | _rmDoubleSection)) {
-        elevation = Elevation(S.distance);
-        const SectionSummaryType *bridge, *tunnel;
-        summary = BeginStation(passing_, flags, *elevation, bridge, tunnel);
-        leftBlend = &passing_.leftBlend;
-        rightBlend = &passing_.rightBlend;
-    } else {
-        summary = &FactsOf(*S.section).road;
-        ZV_ASSERT(summary->points.size() - 1 >= 1, "a section without a road profile");
+    if (!(flags & (_rmTransition | _rmDoubleSection))) {
+        // An unblended station's profile is its section's: read in place, not copied into a station.
+        const SectionSummaryType& summary = FactsOf(*S.section).road;
+        ZV_ASSERT(summary.points.size() - 1 >= 1, "a section without a road profile");
+        if (!TerrainToProbe()) return nullptr;
+        Place();
+        return ProbeSides(flags, NeutralBlend, NeutralBlend, summary, Elevation(S.distance));
     }
+    const double elevation = Elevation(S.distance);
+    const SectionSummaryType *bridge, *tunnel;
+    const SectionSummaryType* summary = BeginStation(passing_, flags, elevation, bridge, tunnel);
     if (!TerrainToProbe()) return nullptr;
     Place();
-    if (!elevation) elevation = Elevation(S.distance);
+    return ProbeSides(flags, passing_.leftBlend, passing_.rightBlend, *summary, elevation);
+}
+
+const RoadModelBuilder::OuterProbe* RoadModelBuilder::ProbeSides(RoadModelFlagsType flags,
+                                                                 const BlendType& leftBlend,
+                                                                 const BlendType& rightBlend,
+                                                                 const SectionSummaryType& summary,
+                                                                 double elevation) {
     for (const bool left : {true, false}) {
         OuterProbe& p = probes_[left ? 0 : 1];
         p = OuterProbe{};
-        p.met = ProbeOuterPoint(flags, left ? *leftBlend : *rightBlend, left, *summary, *elevation, p.edge,
+        p.met = ProbeOuterPoint(flags, left ? leftBlend : rightBlend, left, summary, elevation, p.edge,
                                 p.triangle, p.hit);
     }
     return probes_;

@@ -117,6 +117,9 @@ private:
     };
     // Null where there is no ground to meet: every probe misses.
     const OuterProbe* ProbeStation(RoadModelFlagsType flags);
+    const OuterProbe* ProbeSides(RoadModelFlagsType flags, const BlendType& leftBlend,
+                                 const BlendType& rightBlend, const SectionSummaryType& summary,
+                                 double elevation);
     OuterProbe probes_[2];
     // Where the slope from a station's outer edge on one side meets the ground: e the edge point;
     // false when no ground lies there.
