@@ -118,6 +118,8 @@ public:
     struct GiveWayFacts {
         IntersectionDrivePathPriorityType priority{};
         int32_t lanes = 0;
+        // Of the scene the path is in: its country's rules.
+        bool turnersVariant = false, drivesOnRight = false;
     };
     GiveWayFacts GiveWayFactsOf() const;
     // The same, with the facts of both paths read once for all their pairs.

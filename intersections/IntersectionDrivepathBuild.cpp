@@ -106,16 +106,20 @@ IntersectionDriveBaseClass::RelationsMemo::Find(int32_t i, const IntersectionDri
 void IntersectionDriveBaseClass::BuildRelations(const RelationsMemo* reuse, RelationsMemo* record) {
     using Pair = RelationsMemo::Pair;
     const int32_t n = DrivepathCount();
+    // The list stays as it is while its paths are related: each is looked up once, not once a pair.
+    std::vector<IntersectionDrivepathClass*> paths(size_t(n) + 1, nullptr);
+    for (int32_t i = 1; i <= n; ++i)
+        paths[size_t(i)] = intersectionDrivepaths->Item(i);
     // The draw points are made before their stamps are read.
     for (int32_t i = 1; i <= n; ++i) {
-        IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
+        IntersectionDrivepathClass& p = *paths[size_t(i)];
         if (p.weight > 0) p.HasDrawpoints();
     }
     if (record) {
         *record = RelationsMemo{};
         record->slotOf.assign(size_t(n) + 1, -1);
         for (int32_t i = 1; i <= n; ++i) {
-            const IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
+            const IntersectionDrivepathClass& p = *paths[size_t(i)];
             if (p.weight <= 0) continue;
             record->slotOf[size_t(i)] = int32_t(record->paths.size());
             record->paths.push_back({&p, p.DrawpointsStamp()});
@@ -127,7 +131,7 @@ void IntersectionDriveBaseClass::BuildRelations(const RelationsMemo* reuse, Rela
     std::vector<bool> nearMade(size_t(n) + 1, false);
     const auto nearOf = [&](int32_t i) -> const IntersectionDrivepathClass::NearIndex& {
         if (!nearMade[size_t(i)]) {
-            near[size_t(i)] = intersectionDrivepaths->Item(i)->MakeNearIndex();
+            near[size_t(i)] = paths[size_t(i)]->MakeNearIndex();
             nearMade[size_t(i)] = true;
         }
         return near[size_t(i)];
@@ -136,16 +140,16 @@ void IntersectionDriveBaseClass::BuildRelations(const RelationsMemo* reuse, Rela
     std::vector<std::optional<IntersectionDrivepathClass::GiveWayFacts>> giveWay(size_t(n) + 1);
     const auto giveWayOf = [&](int32_t i) -> const IntersectionDrivepathClass::GiveWayFacts& {
         std::optional<IntersectionDrivepathClass::GiveWayFacts>& facts = giveWay[size_t(i)];
-        if (!facts) facts = intersectionDrivepaths->Item(i)->GiveWayFactsOf();
+        if (!facts) facts = paths[size_t(i)]->GiveWayFactsOf();
         return *facts;
     };
     for (int32_t i = 1; i <= n; ++i) {
-        IntersectionDrivepathClass& p = *intersectionDrivepaths->Item(i);
+        IntersectionDrivepathClass& p = *paths[size_t(i)];
         p.ClearRelations();
         if (p.weight <= 0) continue;
         p.BeginStopPoint();
         for (int32_t j = 1; j <= n; ++j) {
-            IntersectionDrivepathClass& q = *intersectionDrivepaths->Item(j);
+            IntersectionDrivepathClass& q = *paths[size_t(j)];
             if (j == i || q.weight <= 0) continue;
             Pair pair;
             pair.known = true;

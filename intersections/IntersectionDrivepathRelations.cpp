@@ -108,7 +108,8 @@ void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other) 
 }
 
 IntersectionDrivepathClass::GiveWayFacts IntersectionDrivepathClass::GiveWayFactsOf() const {
-    return {EffectivePriority(), Entrypoint ? Entrypoint->LaneCount() : 0};
+    return {EffectivePriority(), Entrypoint ? Entrypoint->LaneCount() : 0,
+            intersection_relations::TurnersGiveWayVariant(this), IntersectionDrivesOnRight(this)};
 }
 
 void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, bool cross, bool side,
@@ -132,10 +133,10 @@ void IntersectionDrivepathClass::AddGiveWays(IntersectionDrivepathClass& other, 
     else if (prP > prQ || lanesQ < lanesP)
         yields = false;
     else if (cross) {
-        const bool v = intersection_relations::TurnersGiveWayVariant(this);
+        const bool v = mine.turnersVariant;
         // Paths that only touch have no side to come from: both give way, and the car that reaches the
         // zone first goes, since a car passes over one that is giving way itself.
-        const bool byRule = touching || (IntersectionDrivesOnRight(this) != side) != v;
+        const bool byRule = touching || (mine.drivesOnRight != side) != v;
         switch (direction) {
         case Direction::_awayFromMedian:
             switch (other.direction) {

@@ -189,14 +189,14 @@ void RoadClass::BuildChanges(ChangesType& changes) {
     SortChanges(changes);
 }
 
-bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes,
-                             TerrainCrossingsType& crossings) {
-    using namespace road_changes;
-    s.changes = 0;
-    s.flags &= ~RoadModelOneShotFlags;
+namespace road_changes {
+
+// The changes a step has reached. Apart from the check before it: most steps reach none, and that check
+// is then all a step asks.
+[[gnu::noinline]] bool ApplyDueChanges(RoadClass& road, RoadConstructionStatusType& s, ChangesType& changes,
+                                       TerrainCrossingsType& crossings) {
     SectionClass* inForce = s.section;
     double inForceStart = s.sectionStart;
-    if (!changes.active) return false;
     bool result = false;
     const int32_t count = changes.Count();
     // The first entry after `from` of one of the kinds, or 0.
@@ -276,7 +276,7 @@ bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes
                     s.stagedEnd = static_cast<float>(e.distance);
                     if (const int32_t end = find(k, ChangeBit(_EndDoubleSection))) {
                         const ChangeType& e2 = changes.entries[size_t(end)];
-                        s.stagedDoubleSection = MakeDoubleSectionState(
+                        s.stagedDoubleSection = road.MakeDoubleSectionState(
                             e.section, e2.section, inForce, static_cast<float>(-e2.bendDistance),
                             static_cast<float>(e2.distance - c.distance));
                         found = true;
@@ -315,9 +315,9 @@ bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes
             s.flags |= _rmDoubleSection;
             s.stagedSection = c.section;
             s.stagedStart = static_cast<float>(s.distance);
-            s.stagedDoubleSection =
-                MakeDoubleSectionState(c.section, e2.section, s.section, static_cast<float>(-c.bendDistance),
-                                       static_cast<float>(c.distance - inForceStart));
+            s.stagedDoubleSection = road.MakeDoubleSectionState(
+                c.section, e2.section, s.section, static_cast<float>(-c.bendDistance),
+                static_cast<float>(c.distance - inForceStart));
             break;
         }
         case _EndDoubleSection:
@@ -341,9 +341,9 @@ bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes
             s.stagedSection = c.section;
             s.stagedStart = static_cast<float>(s.distance);
             if (c.mergeRight) s.flags |= _rmMergeRight;
-            s.stagedDoubleSection =
-                MakeDoubleSectionState(c.section, s.section, e3.section, static_cast<float>(c.bendDistance),
-                                       static_cast<float>(c.distance - inForceStart));
+            s.stagedDoubleSection = road.MakeDoubleSectionState(
+                c.section, s.section, e3.section, static_cast<float>(c.bendDistance),
+                static_cast<float>(c.distance - inForceStart));
             break;
         }
         }
@@ -355,6 +355,16 @@ bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes
         if (changes.current > count) changes.active = false;
     }
     return result;
+}
+
+} // namespace road_changes
+
+bool RoadClass::ApplyChanges(RoadConstructionStatusType& s, ChangesType& changes,
+                             TerrainCrossingsType& crossings) {
+    s.changes = 0;
+    s.flags &= ~RoadModelOneShotFlags;
+    if (!changes.active || !(s.distance >= changes.entries[size_t(changes.current)].distance)) return false;
+    return road_changes::ApplyDueChanges(*this, s, changes, crossings);
 }
 
 void RoadClass::CommitStagedSection(RoadConstructionStatusType& s) {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <optional>
 #include <string>
 
 #include "foundation/helpers/FastTrig.h"
@@ -27,7 +26,7 @@ std::string Quoted(const RoadClass& road) {
 }
 
 // Steps of 0.1 m between kept stations, by what the road does at the newest station.
-int32_t Spacing(const RoadConstructionStatusType& s, RoadModelFlagsType last, double radius) {
+inline int32_t Spacing(const RoadConstructionStatusType& s, RoadModelFlagsType last, double radius) {
     int32_t n = 100;
     if (s.flags & _rmTransition) n = std::min(n, s.mergeInitialShape > 0 || s.mergeFinalShape > 0 ? 10 : 40);
     if ((s.flags & _rmDoubleSection) && s.doubleSection.leadIn != 0) n = std::min(n, 10);
@@ -44,13 +43,13 @@ int32_t Spacing(const RoadConstructionStatusType& s, RoadModelFlagsType last, do
 }
 
 // 0 fill (the outer point lies lower), 1 cut, 2 level.
-int32_t SlopeClass(double outer, double edge) {
+inline int32_t SlopeClass(double outer, double edge) {
     if (outer + 0.01 < edge) return 0;
     if (edge < outer - 0.01) return 1;
     return 2;
 }
 
-bool Compatible(int32_t a, int32_t b) {
+inline bool Compatible(int32_t a, int32_t b) {
     return a == b || a == 2 || b == 2;
 }
 
@@ -121,18 +120,31 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
     const double length = road.Length;
     int32_t lastPercent = -1;
 
+    // The first turning point (from the second) whose curve ends past the walk: those before it end
+    // behind the walk and stay behind it while it goes on, so the search resumes there.
+    const int32_t turningPoints = road.TurningPointCount();
+    int32_t curveIndex = 2;
+    TurningPointClass* curvePoint = nullptr;
+    double curveEnd = 0, curveSearchedAt = -INFINITY;
+    int64_t widthCheckedAt = stationEdits_;
+
     while (S.distance <= length) {
         S.flags &= ~_rmInCurve;
         R = 0;
-        for (int32_t k = 2; k <= road.TurningPointCount(); ++k) {
-            TurningPointClass* point = road.TurningPoints(k);
-            if (point->EndDistance() <= S.distance) continue;
-            if (point->ContainsDistance(S.distance)) {
-                S.flags |= _rmInCurve;
-                R = point->CurvatureAt(S.distance);
-                if (R > 0) R = 1 / R;
+        // A change may set the walk back to its own distance.
+        if (!(S.distance >= curveSearchedAt)) curveIndex = 2, curvePoint = nullptr;
+        curveSearchedAt = S.distance;
+        for (; curveIndex <= turningPoints; ++curveIndex, curvePoint = nullptr) {
+            if (!curvePoint) {
+                curvePoint = road.TurningPoints(curveIndex);
+                curveEnd = curvePoint->EndDistance();
             }
-            break;
+            if (curveEnd > S.distance) break;
+        }
+        if (curveIndex <= turningPoints && curvePoint->ContainsDistance(S.distance)) {
+            S.flags |= _rmInCurve;
+            R = curvePoint->CurvatureAt(S.distance);
+            if (R > 0) R = 1 / R;
         }
         placed_ = false;
 
@@ -142,15 +154,20 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
             r = 0;
             return true;
         };
-        closing(_StartBridge, _rmRunEnd, _rmBridge);
-        if (closing(_EndBridge, _rmBridge, 0)) S.flags |= _rmRunStart;
-        closing(_StartTunnel, _rmRunEnd, _rmTunnel);
-        if (closing(_EndTunnel, _rmTunnel, 0)) S.flags |= _rmRunStart;
-        if (closing(_StartIntersection, _rmRunEnd, _rmIntersection))
-            road.OfferOneRoadSectionStart(road.ModelCount(), S.distance);
-        if (closing(_EndIntersection, _rmIntersection, 0)) {
-            road.OfferOneRoadSectionEnd(road.ModelCount(), S.distance);
-            S.flags |= _rmRunStart;
+        constexpr ChangeKindSet closingKinds = ChangeBit(_StartBridge) | ChangeBit(_EndBridge) |
+                                               ChangeBit(_StartTunnel) | ChangeBit(_EndTunnel) |
+                                               ChangeBit(_StartIntersection) | ChangeBit(_EndIntersection);
+        if (S.changes & closingKinds) {
+            closing(_StartBridge, _rmRunEnd, _rmBridge);
+            if (closing(_EndBridge, _rmBridge, 0)) S.flags |= _rmRunStart;
+            closing(_StartTunnel, _rmRunEnd, _rmTunnel);
+            if (closing(_EndTunnel, _rmTunnel, 0)) S.flags |= _rmRunStart;
+            if (closing(_StartIntersection, _rmRunEnd, _rmIntersection))
+                road.OfferOneRoadSectionStart(road.ModelCount(), S.distance);
+            if (closing(_EndIntersection, _rmIntersection, 0)) {
+                road.OfferOneRoadSectionEnd(road.ModelCount(), S.distance);
+                S.flags |= _rmRunStart;
+            }
         }
 
         // A station certain to be dropped is passed: only what outlives it is worked out.
@@ -195,9 +212,11 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
         }
 
         S.distance = static_cast<double>(static_cast<long double>(S.distance) + 0.1L);
-        if (road.ModelCount() >= 1) {
+        // The widest of the last stations: one already measured measures the same again.
+        if (stationEdits_ != widthCheckedAt && road.ModelCount() >= 1) {
             const GLPointArray& points = models.back().points;
             road.MaxWidth = std::max(road.MaxWidth, double(VectorDistance(points.front(), points.back())));
+            widthCheckedAt = stationEdits_;
         }
         if (road.ApplyChanges(S, changes, road.terrainCrossings)) r = 0;
         ++step_;
@@ -271,11 +290,6 @@ void RoadModelBuilder::UpdateHeading() {
     placed_ = true;
 }
 
-RoadModelBuilder::StepPlace& RoadModelBuilder::StepAt(int64_t step) {
-    StepPlace& place = steps_[size_t(step & 3)];
-    return place;
-}
-
 const TPoint2D& RoadModelBuilder::CentreOf(int64_t step) {
     StepPlace& place = StepAt(step);
     ZV_ASSERT(place.step == step, "a step's centre asked of after the walk left it");
@@ -319,19 +333,25 @@ void RoadModelBuilder::PlaceProfile(const SectionSummaryType& summary, double el
         points[i] = PlaceProfilePoint(summary.points[i].x, summary.points[i].y, elevation);
 }
 
-void RoadModelBuilder::ChargeStation() {
-    RoadModelArrayType& models = road.models;
+inline void RoadModelBuilder::ChargeStation() {
     // The walk's stations are paid for as they are kept (at the widest profile seen so far); their
-    // lanes once the walk is done, by BuildLaneRecords.
+    // lanes once the walk is done, by BuildLaneRecords. Nothing changes a section while a road is
+    // walked, and step after step is on the same one.
     const SectionClass& s = *S.section;
-    const int64_t points =
-        int64_t(std::max({s.points.size(), s.bridgePoints.size(), s.tunnelPoints.size()})) + 2;
-    widestStation = std::max(widestStation, points * RoadClass::StationPointBytes);
-    if (int64_t(models.size()) > heldStations) {
-        heldStations = int64_t(models.size()) + 1 + int64_t(models.size()) / 8;
-        road.modelMemory.Set(heldStations * widestStation, road_model_build::Quoted(road) + ": " +
-                                                               std::to_string(heldStations) + " stations");
+    if (&s != chargedSection_) {
+        const int64_t points =
+            int64_t(std::max({s.points.size(), s.bridgePoints.size(), s.tunnelPoints.size()})) + 2;
+        widestStation = std::max(widestStation, points * RoadClass::StationPointBytes);
+        chargedSection_ = &s;
     }
+    if (int64_t(road.models.size()) > heldStations) HoldStations();
+}
+
+void RoadModelBuilder::HoldStations() {
+    const int64_t stations = int64_t(road.models.size());
+    heldStations = stations + 1 + stations / 8;
+    road.modelMemory.Set(heldStations * widestStation,
+                         road_model_build::Quoted(road) + ": " + std::to_string(heldStations) + " stations");
 }
 
 const SectionSummaryType* RoadModelBuilder::BeginStation(RoadModelType& M, RoadModelFlagsType flags,
@@ -380,37 +400,41 @@ bool RoadModelBuilder::CertainlyDropped() const {
     return (r + 1) % road_model_build::Spacing(S, f, R) != 1;
 }
 
-void RoadModelBuilder::ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]) {
+const RoadModelBuilder::OuterProbe* RoadModelBuilder::ProbeStation(RoadModelFlagsType flags) {
     ChargeStation();
-    sides[0] = sides[1] = OuterProbe{};
-    // An unblended station's profile is its section's: read in place, not copied into a station.
-    const SectionSummaryType* summary;
-    const BlendType *leftBlend = &NeutralBlend, *rightBlend = &NeutralBlend;
-    std::optional<double> elevation;
-    if (flags & (_rmTransition | _rmDoubleSection)) {
-        elevation = Elevation(S.distance);
-        const SectionSummaryType *bridge, *tunnel;
-        summary = BeginStation(passing_, flags, *elevation, bridge, tunnel);
-        leftBlend = &passing_.leftBlend;
-        rightBlend = &passing_.rightBlend;
-    } else {
-        summary = &FactsOf(*S.section).road;
-        ZV_ASSERT(summary->points.size() - 1 >= 1, "a section without a road profile");
+    if (!(flags & (_rmTransition | _rmDoubleSection))) {
+        // An unblended station's profile is its section's: read in place, not copied into a station.
+        const SectionSummaryType& summary = FactsOf(*S.section).road;
+        ZV_ASSERT(summary.points.size() - 1 >= 1, "a section without a road profile");
+        if (!TerrainToProbe()) return nullptr;
+        Place();
+        return ProbeSides(flags, NeutralBlend, NeutralBlend, summary, Elevation(S.distance));
     }
-    // Without ground every probe misses, and an edge point that meets nothing is level with itself.
-    if (!TerrainToProbe()) return;
+    const double elevation = Elevation(S.distance);
+    const SectionSummaryType *bridge, *tunnel;
+    const SectionSummaryType* summary = BeginStation(passing_, flags, elevation, bridge, tunnel);
+    if (!TerrainToProbe()) return nullptr;
     Place();
-    if (!elevation) elevation = Elevation(S.distance);
+    return ProbeSides(flags, passing_.leftBlend, passing_.rightBlend, *summary, elevation);
+}
+
+const RoadModelBuilder::OuterProbe* RoadModelBuilder::ProbeSides(RoadModelFlagsType flags,
+                                                                 const BlendType& leftBlend,
+                                                                 const BlendType& rightBlend,
+                                                                 const SectionSummaryType& summary,
+                                                                 double elevation) {
     for (const bool left : {true, false}) {
-        OuterProbe& p = sides[left ? 0 : 1];
-        p.met = ProbeOuterPoint(flags, left ? *leftBlend : *rightBlend, left, *summary, *elevation, p.edge,
+        OuterProbe& p = probes_[left ? 0 : 1];
+        p = OuterProbe{};
+        p.met = ProbeOuterPoint(flags, left ? leftBlend : rightBlend, left, summary, elevation, p.edge,
                                 p.triangle, p.hit);
     }
+    return probes_;
 }
 
 void RoadModelBuilder::PassStation(RoadModelFlagsType flags) {
-    OuterProbe sides[2];
-    ProbeStation(flags, sides);
+    const OuterProbe* sides = ProbeStation(flags);
+    if (!sides) return;
     for (const bool left : {true, false}) {
         if (!sides[left ? 0 : 1].met) continue;
         ZV_ASSERT(!S.covered, "an intersection inside a covered tunnel");
@@ -429,9 +453,9 @@ bool RoadModelBuilder::PlainStationDropped() {
         (f & (_rmIntersection | _rmBridge | _rmTunnel | _rmTransition | _rmDoubleSection)) ||
         S.section->useBermCutting || S.section->useBermBanking || (r + 1) % Spacing(S, f, R) == 1)
         return false;
-    OuterProbe sides[2];
-    ProbeStation(f, sides);
-    const TerrainCrossingsType::Mark mark = road.terrainCrossings.Marked();
+    const OuterProbe* sides = ProbeStation(f);
+    // Without ground neither side meets any, and an edge point that meets nothing is level with itself.
+    if (!sides) return SameStationShape(S.leftPolygon, S.rightPolygon, 2, 2, road.models.back());
     const auto slopeClass = [](const OuterProbe& p) {
         return SlopeClass((p.met ? p.hit : p.edge).y, p.edge.y);
     };
@@ -439,22 +463,19 @@ bool RoadModelBuilder::PlainStationDropped() {
     PolygonClass* const right = sides[1].met ? sides[1].triangle : S.rightPolygon;
     if (!SameStationShape(left, right, slopeClass(sides[0]), slopeClass(sides[1]), road.models.back()))
         return false;
+    // The crossing points the station would add, its drop would take back at once: none are added.
     for (const bool l : {true, false}) {
         const OuterProbe& p = sides[l ? 0 : 1];
         if (!p.met) continue;
         ZV_ASSERT(TerrainPolygonAtPoint(S.centre), "the road's centre lies over no terrain");
         (l ? S.leftPolygon : S.rightPolygon) = p.triangle;
-        if (l)
-            road.terrainCrossings.AppendLeft({p.hit.x, p.hit.z});
-        else
-            road.terrainCrossings.AppendRight({p.hit.x, p.hit.z});
     }
-    road.terrainCrossings.RemoveLastPoints(mark);
     return true;
 }
 
 void RoadModelBuilder::EmitStation(RoadModelFlagsType flags) {
     if (!S.section) return;
+    ++stationEdits_;
     Place();
     RoadModelArrayType& models = road.models;
     ChargeStation();
@@ -509,10 +530,11 @@ double RoadModelBuilder::Elevation(double distance) {
     return heights_->ElevationAt(distance);
 }
 
-const SectionFacts& RoadModelBuilder::FactsOf(const SectionClass& section) {
-    for (const SectionFacts& facts : facts_)
-        if (facts.section == &section) return facts;
+const SectionFacts& RoadModelBuilder::FactsOfAnother(const SectionClass& section) {
+    for (SectionFacts& facts : facts_)
+        if (facts.section == &section) return *(lastFacts_ = &facts);
     SectionFacts& facts = facts_[nextFacts_];
+    lastFacts_ = &facts;
     nextFacts_ = (nextFacts_ + 1) % int32_t(std::size(facts_));
     facts.section = &section;
     ProfileSummary(section.points, facts.road);
@@ -527,6 +549,7 @@ const SectionFacts& RoadModelBuilder::FactsOf(const SectionClass& section) {
 void RoadModelBuilder::DropLastStation(RoadModelFlagsType flags) {
     RoadModelArrayType& models = road.models;
     if ((flags & _rmTunnel) && (models.back().flags & _rmTunnelCovers)) return;
+    ++stationEdits_;
     // The station becomes the dropped one; the one dropped before lends its storage to the next station.
     std::swap(dropped_, spare_);
     *dropped_ = std::move(models.back());

@@ -62,6 +62,8 @@ public:
     // widestStation bytes.
     int64_t heldStations = 0;
     int64_t widestStation = 0;
+    // The section whose profiles widestStation has seen last.
+    const SectionClass* chargedSection_ = nullptr;
 
     void UpdateHeading();
     void AdvancePosition();
@@ -100,6 +102,8 @@ private:
     void PlaceProfile(const SectionSummaryType& summary, double elevation, GLPointArray& points) const;
     // The scene budget's charge for a station about to be made.
     void ChargeStation();
+    // Its budget hold grown to room for more stations than the road has.
+    void HoldStations();
     // A station's distance, section, flags, roof, blends and profile summary; bridge and tunnel are
     // set to its bridge and tunnel profiles. Returns its profile as the walk reads it.
     const SectionSummaryType* BeginStation(RoadModelType& M, RoadModelFlagsType flags, double elevation,
@@ -111,7 +115,12 @@ private:
         PolygonClass* triangle = nullptr;
         bool met = false;
     };
-    void ProbeStation(RoadModelFlagsType flags, OuterProbe (&sides)[2]);
+    // Null where there is no ground to meet: every probe misses.
+    const OuterProbe* ProbeStation(RoadModelFlagsType flags);
+    const OuterProbe* ProbeSides(RoadModelFlagsType flags, const BlendType& leftBlend,
+                                 const BlendType& rightBlend, const SectionSummaryType& summary,
+                                 double elevation);
+    OuterProbe probes_[2];
     // Where the slope from a station's outer edge on one side meets the ground: e the edge point;
     // false when no ground lies there.
     bool ProbeOuterPoint(RoadModelFlagsType flags, const BlendType& blend, bool left,
@@ -119,8 +128,11 @@ private:
                          PolygonClass*& triangle, ZvPointType& hit);
     // The road's height at the station: its vertical curve stays as it is through the walk.
     double Elevation(double distance);
-    // The facts of a section, from the few sections last asked of.
-    const SectionFacts& FactsOf(const SectionClass& section);
+    // The facts of a section, from the few sections last asked of. Step after step asks of the same one.
+    const SectionFacts& FactsOf(const SectionClass& section) {
+        return lastFacts_->section == &section ? *lastFacts_ : FactsOfAnother(section);
+    }
+    const SectionFacts& FactsOfAnother(const SectionClass& section);
     void TunnelCover(size_t& m, bool left, const ZvPointType& hit, PolygonClass* triangle);
     void BuildSideSlope(RoadModelType& m, bool left);
 
@@ -139,9 +151,11 @@ private:
         bool centreKnown = false, angleKnown = false;
     };
     StepPlace steps_[4];
+    // Counts the stations made and dropped: the road's width is measured again after either.
+    int64_t stationEdits_ = 0;
     int64_t step_ = 0;
     bool placed_ = true;
-    StepPlace& StepAt(int64_t step);
+    StepPlace& StepAt(int64_t step) { return steps_[size_t(step & 3)]; }
     const TPoint2D& CentreOf(int64_t step);
     float AngleOf(int64_t step);
 
@@ -162,6 +176,7 @@ private:
     // A station asks of up to three sections (its own, the next, a double section's).
     SectionFacts facts_[4];
     int32_t nextFacts_ = 0;
+    SectionFacts* lastFacts_ = &facts_[0];
     // The station passed, for its blends and profile.
     RoadModelType passing_;
     // Where the walk has got to along the road's alignment.

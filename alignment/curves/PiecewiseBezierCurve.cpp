@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "foundation/helpers/SegmentCrossing.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
@@ -789,9 +790,14 @@ void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& o
                 if (aBox.Apart(runs[size_t(r)])) continue;
                 for (int32_t j = 2 + r * kRun; j <= std::min(m, 1 + (r + 1) * kRun); ++j) {
                     const TDrawpoint &b1 = other.drawpoints[j - 1], &b2 = other.drawpoints[j];
+                    // The segment test starts with these boxes: the rest of it is left.
                     if (aBox.Apart(segmentBox(b1.point, b2.point))) continue;
-                    ZvPointType x{0, 0, 0, 1};
-                    if (!SegmentIntersectionXZ(a1.point, a2.point, b1.point, b2.point, x)) continue;
+                    TPoint2D at;
+                    if (!segment_crossing::OfSegmentsWhoseBoxesMeet(
+                            {a1.point.x, a1.point.z}, {a2.point.x, a2.point.z}, {b1.point.x, b1.point.z},
+                            {b2.point.x, b2.point.z}, at))
+                        continue;
+                    const ZvPointType x{float(at.x), a1.point.y, float(at.y), 1};
                     double dThis = a1.planDistance + PlanDistance(a1.point, x);
                     double dOther = b1.planDistance + PlanDistance(b1.point, x);
                     bool listed = std::any_of(crossings.begin(), crossings.end(), [&](const auto& c) {

@@ -222,7 +222,11 @@ void RoadLaneCurveClass::Clear() {
 }
 
 void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
-    samples_.resize(points_.size());
+    // Most often the points have grown by the one just added.
+    if (samples_.size() + 1 == points_.size())
+        samples_.emplace_back();
+    else
+        samples_.resize(points_.size());
     from = std::max(from, first_);
     for (int32_t i = from; i <= last_; ++i) {
         samples_[size_t(i)].Distance = points_[size_t(i)].Distance;

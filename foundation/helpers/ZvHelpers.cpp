@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "foundation/helpers/SegmentCrossing.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/PictureFormats.h"
@@ -50,10 +51,6 @@ bool InPlan(TPlanTest test, const ZvPointType& a1, const ZvPointType& a2, const 
     bool ok = test({a1.x, a1.z}, {a2.x, a2.z}, {b1.x, b1.z}, {b2.x, b2.z}, c);
     crossing = ZvPointType{float(c.x), a1.y, float(c.y), 1};
     return ok;
-}
-
-bool InRange(double v, double a, double b) {
-    return v >= std::min(a, b) && v <= std::max(a, b);
 }
 
 const std::array<uint32_t, 256>& CrcTable() {
@@ -249,14 +246,7 @@ bool PointInOrOnTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D
 
 bool LineIntersectionParam(const TPoint2D& p, const TPoint2D& d, const TPoint2D& q, const TPoint2D& e,
                            TPoint2D& crossing) {
-    double det = d.x * e.y - d.y * e.x;
-    if (std::fabs(det) < 0.00000001) {
-        crossing = TPoint2D{0, 0};
-        return false;
-    }
-    double s = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / det;
-    crossing = TPoint2D{p.x + s * d.x, p.y + s * d.y};
-    return true;
+    return segment_crossing::OfLines(p, d, q, e, crossing);
 }
 
 bool LineIntersection2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
@@ -272,14 +262,11 @@ bool LineIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const ZvPo
 
 bool SegmentIntersection2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1, const TPoint2D& b2,
                            TPoint2D& crossing) {
-    using zvhelpers::InRange;
     if (std::max(a1.x, a2.x) < std::min(b1.x, b2.x) || std::max(b1.x, b2.x) < std::min(a1.x, a2.x))
         return false;
     if (std::max(a1.y, a2.y) < std::min(b1.y, b2.y) || std::max(b1.y, b2.y) < std::min(a1.y, a2.y))
         return false;
-    if (!LineIntersection2D(a1, a2, b1, b2, crossing)) return false;
-    return InRange(crossing.x, a1.x, a2.x) && InRange(crossing.y, a1.y, a2.y) &&
-           InRange(crossing.x, b1.x, b2.x) && InRange(crossing.y, b1.y, b2.y);
+    return segment_crossing::OfSegmentsWhoseBoxesMeet(a1, a2, b1, b2, crossing);
 }
 
 bool SegmentIntersectionPoints2D(const TPoint2D& a1, const TPoint2D& a2, const TPoint2D& b1,

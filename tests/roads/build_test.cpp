@@ -272,6 +272,18 @@ TEST_F(RoadBuild, StationsAfterATransitionBlendNoSections) {
     EXPECT_GT(plain, 2);
 }
 
+// The road's width is the widest station's, wherever along it that lies.
+TEST_F(RoadBuild, MaxWidthIsTheWidestStationsWherever) {
+    const SectionSpec narrow = DualCarriageway(2, 2.5, "narrow"), wide = DualCarriageway(3, 2.5, "wide");
+    for (const bool wideFirst : {false, true}) {
+        SCOPED_TRACE(wideFirst);
+        RoadSpec road = Straight(kEast, kNorth, kEast + 600, kNorth);
+        road.things = {ThingSpec{}, ThingSpec{2, 300, 0, 2, ""}};
+        RoadClass& built = Build(road, wideFirst ? std::vector{wide, narrow} : std::vector{narrow, wide});
+        EXPECT_EQ(built.MaxWidth, 15);
+    }
+}
+
 // The percents a build reports.
 class PercentLog : public IZvProgress {
 public:
