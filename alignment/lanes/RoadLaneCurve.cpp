@@ -247,19 +247,11 @@ void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
 void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
     RoadLaneCurveDataType& p = At(i);
     const ZvPointType pts[3] = {At(i - 1).Position, p.Position, At(i + 1).Position};
-    // The circle through the three points, solved on the stack: every point of every curve asks it.
-    double m[4][4] = {}, b[4] = {}, scale[4];
-    int32_t permutation[4], sign;
-    for (int32_t k = 0; k < 3; ++k) {
-        const double x = pts[k].x, z = pts[k].z;
-        m[k + 1][1] = 2 * x;
-        m[k + 1][2] = 2 * z;
-        m[k + 1][3] = 1;
-        b[k + 1] = -(x * x + z * z);
-    }
+    // The circle through the three points: every point of every curve asks it.
+    const double x[3] = {pts[0].x, pts[1].x, pts[2].x}, z[3] = {pts[0].z, pts[1].z, pts[2].z};
+    double b[4];
     double curvature = 0;
-    if (crout::Decompose(&m[0][0], 3, permutation, scale, sign, true, TMatrixClass::DefaultPivotTolerance)) {
-        crout::Solve(&m[0][0], 3, permutation, b, TMatrixClass::DefaultPivotTolerance);
+    if (crout::SolveCircleFit(x, z, b)) {
         const double r2 = b[1] * b[1] + b[2] * b[2] - b[3];
         curvature = r2 > 0 ? 1.0 / std::sqrt(r2) : 0.0;
     }

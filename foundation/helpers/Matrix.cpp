@@ -167,6 +167,92 @@ void Solve(const double* lu, int32_t n, const int32_t* permutation, double* b, d
     SolveSized(lu, n, permutation, b, pivotTolerance);
 }
 
+bool SolveCircleFit(const double (&x)[3], const double (&z)[3], double (&b)[4]) {
+    // Every lane point asks this. The operations are those of the general steps, in their order; the
+    // third column stays all ones until its own step, as row swaps only trade a one for a one.
+    const double tolerance = TMatrixClass::DefaultPivotTolerance;
+    double c1[3], c2[3], scale[3];
+    for (int32_t r = 0; r < 3; ++r) {
+        c1[r] = 2 * x[r];
+        c2[r] = 2 * z[r];
+        b[r + 1] = -(x[r] * x[r] + z[r] * z[r]);
+        double big = 0;
+        big = std::max(big, std::fabs(c1[r]));
+        big = std::max(big, std::fabs(c2[r]));
+        big = std::max(big, 1.0);
+        if (!(big > tolerance)) return false;
+        scale[r] = 1.0 / big;
+    }
+    auto swapRows = [&](int32_t r, int32_t s) {
+        std::swap(c1[r], c1[s]);
+        std::swap(c2[r], c2[s]);
+        scale[r] = scale[s];
+    };
+    // Column 1.
+    double big = 0;
+    int32_t pivot1 = 0;
+    for (int32_t r = 0; r < 3; ++r) {
+        const double figure = scale[r] * std::fabs(c1[r]);
+        if (figure >= big) {
+            big = figure;
+            pivot1 = r;
+        }
+    }
+    if (pivot1 != 0) swapRows(pivot1, 0);
+    if (!(std::fabs(c1[0]) >= tolerance)) return false;
+    double inverse = 1.0 / c1[0];
+    c1[1] *= inverse;
+    c1[2] *= inverse;
+    // Column 2.
+    big = 0;
+    int32_t pivot2 = 1;
+    for (int32_t r = 1; r < 3; ++r) {
+        const double sum = c2[r] - c1[r] * c2[0];
+        c2[r] = sum;
+        const double figure = scale[r] * std::fabs(sum);
+        if (figure >= big) {
+            big = figure;
+            pivot2 = r;
+        }
+    }
+    if (pivot2 != 1) swapRows(pivot2, 1);
+    if (!(std::fabs(c2[1]) >= tolerance)) return false;
+    inverse = 1.0 / c2[1];
+    c2[2] *= inverse;
+    // Column 3: its last row is the pivot whatever its figure.
+    double c3[3];
+    c3[0] = 1;
+    c3[1] = 1.0 - c1[1] * 1.0;
+    double sum = 1.0;
+    sum -= c1[2] * c3[0];
+    sum -= c2[2] * c3[1];
+    c3[2] = sum;
+    if (!(std::fabs(c3[2]) >= tolerance)) return false;
+    // Forward: the rows as permuted, from the first that is not (nearly) zero.
+    const int32_t permutation[4] = {0, pivot1 + 1, pivot2 + 1, 3};
+    int32_t first = 0;
+    for (int32_t i = 1; i <= 3; ++i) {
+        const int32_t p = permutation[i];
+        double s = b[p];
+        b[p] = b[i];
+        if (first) {
+            for (int32_t j = first; j < i; ++j)
+                s -= (j == 1 ? c1[i - 1] : c2[i - 1]) * b[j];
+        } else if (std::fabs(s) > tolerance) {
+            first = i;
+        }
+        b[i] = s;
+    }
+    // Back.
+    b[3] = b[3] / c3[2];
+    b[2] = (b[2] - c3[1] * b[3]) / c2[1];
+    double top = b[1];
+    top -= c2[0] * b[2];
+    top -= c3[0] * b[3];
+    b[1] = top / c1[0];
+    return true;
+}
+
 } // namespace crout
 
 bool TMatrixClass::Decompose(bool strict) {

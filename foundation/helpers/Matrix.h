@@ -42,6 +42,10 @@ void Solve(const double* lu, int32_t n, const int32_t* permutation, double* b, d
 bool DecomposeAnySize(double* lu, int32_t n, int32_t* permutation, double* scale, int32_t& sign, bool strict,
                       double pivotTolerance);
 void SolveAnySize(const double* lu, int32_t n, const int32_t* permutation, double* b, double pivotTolerance);
+// The circle through three plan points: the rows (2x, 2z, 1) against -(x^2 + z^2), through the strict
+// steps at the default tolerance, written out for that shape. b[1..3] take what Solve would give, where
+// Decompose would succeed; the answer is whether it would.
+bool SolveCircleFit(const double (&x)[3], const double (&z)[3], double (&b)[4]);
 } // namespace crout
 
 // Dense 1-based matrix with an LU solve (Crout, implicit row scaling, partial pivoting).

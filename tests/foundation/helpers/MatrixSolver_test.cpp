@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -108,6 +109,65 @@ TEST(Matrix, ThreeByThreeGivesTheBitsOfTheGeneralSteps) {
     // Some of each: solved, and refused.
     EXPECT_GT(solved, 6);
     EXPECT_LT(solved, int(systems.size()) * 2);
+}
+
+TEST(Matrix, CircleFitGivesTheBitsOfTheGeneralSteps) {
+    const double tolerance = TMatrixClass::DefaultPivotTolerance;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    // x1, z1, x2, z2, x3, z3: each pivot order, a line, repeated points, a point at the origin and one
+    // so near it that its right side is below the tolerance (the forward steps start later), non-numbers.
+    std::vector<std::array<double, 6>> triples = {
+        {1000.25, 2000.5, 1003.75, 2001.125, 1007.5, 2003.0625},
+        {-5e5, 3e5 + 0.1, -5e5 + 0.2, 3e5 + 0.15, -5e5 + 0.4, 3e5 + 0.3},
+        {10, 20, 11, 21, 12, 22},
+        {3, 4, 3, 4, 7, 1},
+        {0, 0, 0.5, 0.25, 1, 0},
+        {1e-30, -1e-30, 0.5, 0.25, 1, 0},
+        {0.5, 0.25, 1e-30, 0, 1, 0},
+        {0.5, 0.25, 1, 0, 1e-30, 0},
+        {1e-26, 0, 0, 0.5, -5e-27, 1},
+        {0, 0.5, 1e-26, 1e-27, -5e-27, 1},
+        {1e-26, 2e-26, -3e-26, 1e-26, 2e-26, -2e-26},
+        {3e-26, -1e-26, 1e-26, 2e-26, -2e-26, 2e-27},
+        {0.1, 0.2, 0.3, -0.1, 0.2, 0.4},
+        {0.1, 0.2, 0.2, 0.4, 0.3, -0.1},
+        {nan, 1, 2, 3, 4, 5},
+        {1, 2, inf, 3, 4, 5},
+        {1, 2, 3, 4, 5, nan},
+    };
+    // Coordinates of every size, in every order.
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 134775813u + 1;
+        return (double(seed >> 8) / double(1 << 24) - 0.5) * std::pow(10.0, double(seed % 7) - 2);
+    };
+    for (int i = 0; i < 3000; ++i)
+        triples.push_back({next(), next(), next(), next(), next(), next()});
+    int solved = 0;
+    for (size_t c = 0; c < triples.size(); ++c) {
+        const auto& t = triples[c];
+        double lu[16] = {}, scale[4] = {}, b[4] = {};
+        int32_t permutation[4] = {}, sign = 0;
+        for (int r = 0; r < 3; ++r) {
+            const double x = t[size_t(2 * r)], z = t[size_t(2 * r + 1)];
+            lu[(r + 1) * 4 + 1] = 2 * x;
+            lu[(r + 1) * 4 + 2] = 2 * z;
+            lu[(r + 1) * 4 + 3] = 1;
+            b[r + 1] = -(x * x + z * z);
+        }
+        const bool ok = crout::DecomposeAnySize(lu, 3, permutation, scale, sign, true, tolerance);
+        if (ok) crout::SolveAnySize(lu, 3, permutation, b, tolerance);
+        const double x[3] = {t[0], t[2], t[4]}, z[3] = {t[1], t[3], t[5]};
+        double fit[4] = {};
+        SCOPED_TRACE(testing::Message() << "triple " << c);
+        ASSERT_EQ(crout::SolveCircleFit(x, z, fit), ok);
+        if (ok) {
+            EXPECT_EQ(std::memcmp(b + 1, fit + 1, 3 * sizeof(double)), 0);
+        }
+        solved += ok;
+    }
+    EXPECT_GT(solved, 3000);
+    EXPECT_LT(solved, int(triples.size()));
 }
 
 TEST(Matrix, ZeroRowAndZeroPivot) {
