@@ -115,7 +115,8 @@ TEST(Matrix, CircleFitGivesTheBitsOfTheGeneralSteps) {
     const double tolerance = TMatrixClass::DefaultPivotTolerance;
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     // x1, z1, x2, z2, x3, z3: each pivot order, a line, repeated points, a point at the origin and one
-    // so near it that its right side is below the tolerance (the forward steps start later), non-numbers.
+    // so near it that its right side is below the tolerance (the forward steps start later), a pivot at
+    // the tolerance, non-numbers.
     std::vector<std::array<double, 6>> triples = {
         {1000.25, 2000.5, 1003.75, 2001.125, 1007.5, 2003.0625},
         {-5e5, 3e5 + 0.1, -5e5 + 0.2, 3e5 + 0.15, -5e5 + 0.4, 3e5 + 0.3},
@@ -131,6 +132,7 @@ TEST(Matrix, CircleFitGivesTheBitsOfTheGeneralSteps) {
         {3e-26, -1e-26, 1e-26, 2e-26, -2e-26, 2e-27},
         {0.1, 0.2, 0.3, -0.1, 0.2, 0.4},
         {0.1, 0.2, 0.2, 0.4, 0.3, -0.1},
+        {5e-51, 0, 0, 1, 0, -1}, // a first pivot of the tolerance exactly
         {nan, 1, 2, 3, 4, 5},
         {1, 2, inf, 3, 4, 5},
         {1, 2, 3, 4, 5, nan},
