@@ -453,8 +453,10 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
         makeInfo[k].lastDrawpoint = last;
     }
     Check(last == n * per + 1, "draw point count mismatch", __LINE__);
-    // A NaN point makes NaN distances, where only the scan's answer is defined.
-    distancesSorted_ = drawpointsearch::DistancesNeverDecrease(drawpoints);
+    // A NaN point makes NaN distances, where only the scan's answer is defined. Each distance is the last
+    // plus a length that is not negative or is NaN, and a NaN stays: the last place tells for them all.
+    const TDrawpoint& end = drawpoints[size_t(last)];
+    distancesSorted_ = !std::isnan(end.planDistance) && !std::isnan(end.distance3D);
     drawpointsStale = false;
 }
 
