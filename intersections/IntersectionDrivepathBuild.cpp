@@ -57,12 +57,15 @@ void IntersectionDriveBaseClass::BuildDrivepaths(IntersectionMakeLogClass* log) 
     // Each exit's end is worked out once for all the paths that leave by it.
     const bool right = IntersectionDrivesOnRight(this);
     std::vector<IntersectionDrivepathClass::TerminalEnd> exitEnds(size_t(exits) + 1);
-    for (int32_t j = 1; j <= exits; ++j)
+    for (int32_t j = 1; j <= exits; ++j) {
+        intersectionExitpoints->Item(j)->ReserveDrivepaths(entries);
         exitEnds[size_t(j)] =
             IntersectionDrivepathClass::EndAt(*intersectionExitpoints->Item(j), false, right);
+    }
     for (int32_t i = 1; i <= entries; ++i) {
         IntersectionEntrypointClass* entry = intersectionEntrypoints->Item(i);
         const auto entryEnd = IntersectionDrivepathClass::EndAt(*entry, true, right);
+        entry->ReserveDrivepaths(exits);
         float reference = 0;
         for (int32_t j = 1; j <= exits; ++j) {
             IntersectionExitpointClass* exit = intersectionExitpoints->Item(j);
