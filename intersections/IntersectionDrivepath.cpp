@@ -78,44 +78,45 @@ void IntersectionDrivepathClass::SetVertexLocked(int32_t, bool) {
 // ---------------------------------------------------------------------------
 // Geometry
 
-void IntersectionDrivepathClass::Build(IntersectionEntrypointClass* entry, IntersectionExitpointClass* exit) {
+IntersectionDrivepathClass::TerminalEnd
+IntersectionDrivepathClass::EndAt(const IntersectionTerminalClass& terminal, bool entering,
+                                  bool drivesOnRight) {
+    using namespace intersection_drivepath;
+    TerminalEnd end;
+    end.point = terminal.Position();
+    end.direction = terminal.Direction();
+    CarriagewayLaneInfoType lane;
+    const bool hasLane = terminal.LaneRecord(lane);
+    end.handle = hasLane ? PointBesideLane(lane, entering ? -2 : 2) : end.point;
+    if (!hasLane || !terminal.RoadPart) return end;
+    const uint8_t side = terminal.forwardsAlongRoad == entering ? 0 : 1;
+    const int primary = terminal.forwardsAlongRoad ? (drivesOnRight ? 1 : 0) : (drivesOnRight ? 0 : 1);
+    ZvPointType edge, median;
+    bool other = false;
+    if (FindTrimLine(*terminal.RoadPart, side, primary, edge, median, other))
+        end.crosses =
+            entering
+                ? lane.laneCurve->CrossesLineAfter(edge, median, lane.curvePointIndex, other, end.crossing)
+                : lane.laneCurve->CrossesLineBefore(edge, median, lane.curvePointIndex, other, end.crossing);
+    return end;
+}
+
+void IntersectionDrivepathClass::Build(IntersectionEntrypointClass* entry, IntersectionExitpointClass* exit,
+                                       const TerminalEnd& from, const TerminalEnd& to) {
     using namespace intersection_drivepath;
     ZV_ASSERT(entry, "drive path without an entry point");
     ZV_ASSERT(exit, "drive path without an exit point");
     Entrypoint = entry;
     Exitpoint = exit;
-    AngleKnown = false;
-    const bool right = IntersectionDrivesOnRight(this);
-
-    CarriagewayLaneInfoType entryLane, exitLane;
-    const bool hasEntryLane = entry->LaneRecord(entryLane);
-    const bool hasExitLane = exit->LaneRecord(exitLane);
-
-    const ZvPointType start = entry->Position();
-    const ZvPointType startHandle = hasEntryLane ? PointBesideLane(entryLane, -2) : start;
-    SetFirstVertexWithHandleLength(startHandle, start, kHandleFraction);
+    Angle =
+        VectorAngle2D(TPoint2D{from.direction.x, from.direction.z}, TPoint2D{to.direction.x, to.direction.z});
+    AngleKnown = true;
+    SetFirstVertexWithHandleLength(from.handle, from.point, kHandleFraction);
     entry->AddDrivepath(this);
     exit->AddDrivepath(this);
-
-    ZvPointType edge, median, crossing;
-    bool other = false;
-    if (hasEntryLane && entry->RoadPart) {
-        const uint8_t side = entry->forwardsAlongRoad ? 0 : 1;
-        const int primary = entry->forwardsAlongRoad ? (right ? 1 : 0) : (right ? 0 : 1);
-        if (FindTrimLine(*entry->RoadPart, side, primary, edge, median, other) &&
-            entryLane.laneCurve->CrossesLineAfter(edge, median, entryLane.curvePointIndex, other, crossing))
-            AppendVertexWithHandleLength(crossing, 1, kHandleFraction, kHandleFraction);
-    }
-    if (hasExitLane && exit->RoadPart) {
-        const uint8_t side = exit->forwardsAlongRoad ? 1 : 0;
-        const int primary = exit->forwardsAlongRoad ? (right ? 1 : 0) : (right ? 0 : 1);
-        if (FindTrimLine(*exit->RoadPart, side, primary, edge, median, other) &&
-            exitLane.laneCurve->CrossesLineBefore(edge, median, exitLane.curvePointIndex, other, crossing))
-            AppendVertexWithHandleLength(crossing, 2, kHandleFraction, kHandleFraction);
-    }
-    const ZvPointType end = exit->Position();
-    const ZvPointType endHandle = hasExitLane ? PointBesideLane(exitLane, 2) : end;
-    SetFinalVertexWithHandleLength(end, endHandle, true, kHandleFraction);
+    if (from.crosses) AppendVertexWithHandleLength(from.crossing, 1, kHandleFraction, kHandleFraction);
+    if (to.crosses) AppendVertexWithHandleLength(to.crossing, 2, kHandleFraction, kHandleFraction);
+    SetFinalVertexWithHandleLength(to.point, to.handle, true, kHandleFraction);
 }
 
 float IntersectionDrivepathClass::HeadingChange() {

@@ -18,6 +18,7 @@
 class IntersectionDriveBaseClass;
 class IntersectionEntrypointClass;
 class IntersectionExitpointClass;
+class IntersectionTerminalClass;
 class IntersectionRoadLaneCurveClass;
 class RoadLaneCurveClass;
 class SurfacePlanIndex;
@@ -78,7 +79,14 @@ public:
     IntersectionDriveBaseClass* Intersection() const;
 
     // Geometry and classification
-    void Build(IntersectionEntrypointClass* entry, IntersectionExitpointClass* exit);
+    // What a path takes from its entry or exit point: the same for every path through that point.
+    struct TerminalEnd {
+        ZvPointType point{}, handle{}, crossing{}, direction{};
+        bool crosses = false;
+    };
+    static TerminalEnd EndAt(const IntersectionTerminalClass& terminal, bool entering, bool drivesOnRight);
+    void Build(IntersectionEntrypointClass* entry, IntersectionExitpointClass* exit, const TerminalEnd& from,
+               const TerminalEnd& to);
     float HeadingChange();
     void SetDirection(float referenceAngle);
     float Length();

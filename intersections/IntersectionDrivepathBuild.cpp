@@ -4,11 +4,13 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "alignment/lanes/RoadLaneCurve.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
 #include "intersections/IntersectionRoadLaneCurve.h"
+#include "intersections/IntersectionTerminal.h"
 #include "platform/ZvAssert.h"
 
 namespace intersection_drivepath_build {
@@ -52,13 +54,23 @@ void IntersectionDriveBaseClass::BuildDrivepaths(IntersectionMakeLogClass* log) 
         intersectionRoads->Item(i)->Boundary(1).BoundaryNumber = 2 * i;
     }
     intersectionDrivepaths->SetCount(entries * exits);
+    // Each exit's end is worked out once for all the paths that leave by it.
+    const bool right = IntersectionDrivesOnRight(this);
+    std::vector<IntersectionDrivepathClass::TerminalEnd> exitEnds(size_t(exits) + 1);
+    for (int32_t j = 1; j <= exits; ++j) {
+        intersectionExitpoints->Item(j)->ReserveDrivepaths(entries);
+        exitEnds[size_t(j)] =
+            IntersectionDrivepathClass::EndAt(*intersectionExitpoints->Item(j), false, right);
+    }
     for (int32_t i = 1; i <= entries; ++i) {
         IntersectionEntrypointClass* entry = intersectionEntrypoints->Item(i);
+        const auto entryEnd = IntersectionDrivepathClass::EndAt(*entry, true, right);
+        entry->ReserveDrivepaths(exits);
         float reference = 0;
         for (int32_t j = 1; j <= exits; ++j) {
             IntersectionExitpointClass* exit = intersectionExitpoints->Item(j);
             IntersectionDrivepathClass& path = *intersectionDrivepaths->Item((i - 1) * exits + j);
-            path.Build(entry, exit);
+            path.Build(entry, exit, entryEnd, exitEnds[size_t(j)]);
             if (entry->IsSameLane(*exit)) reference = path.HeadingChange();
         }
         for (int32_t j = 1; j <= exits; ++j) {

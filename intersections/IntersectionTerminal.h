@@ -53,6 +53,10 @@ public:
         Drivepaths.push_back(path);
         drivepathIDs_.resize(Drivepaths.size(), 0);
     }
+    void ReserveDrivepaths(int32_t more) {
+        Drivepaths.reserve(Drivepaths.size() + size_t(more));
+        drivepathIDs_.reserve(Drivepaths.size() + size_t(more));
+    }
     bool IsFirstLane() const { return laneID == 1; }
     bool UsesLeftCarriageway() const;
     int32_t LaneCount() const;

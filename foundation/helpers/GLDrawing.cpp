@@ -200,8 +200,14 @@ void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessella
         ~Busy() { flag = was; }
     } busy{keptBusy, keptBusy};
     if (!own) keptBusy = true;
-    // Sized to the outline, so a long outline cannot overrun a fixed buffer.
-    std::vector<std::array<double, 3>> records(points.size());
+    // Sized to the outline, so a long outline cannot overrun a fixed buffer. Small outlines on the kept
+    // tessellator reuse one buffer per thread; a nested or long one has its own, freed when done.
+    constexpr size_t kKeptRecords = 256;
+    thread_local std::vector<std::array<double, 3>> keptRecords;
+    std::vector<std::array<double, 3>> ownRecords;
+    std::vector<std::array<double, 3>>& records =
+        !own && points.size() <= kKeptRecords ? keptRecords : ownRecords;
+    records.resize(points.size());
     gldrawing::TessContext context{&sink};
     gluTessBeginPolygon(tess, &context);
     gluTessBeginContour(tess);
