@@ -12,6 +12,7 @@
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionRoadLaneCurve.h"
 #include "intersections/IntersectionTerminal.h"
+#include "intersections/TrafficController.h"
 #include "tests/intersections/IntersectionTestSupport.h"
 
 namespace {
@@ -106,6 +107,42 @@ TEST_F(DrivepathTest, CrossingCountsLabelsWeightsAndBezierEnds) {
                     EXPECT_EQ(p->weight, 10);
                 }
     }
+}
+
+// A path takes its approach's priority, except at signals whose controller has no phase left: there every
+// path stops. A user's priority overrides both.
+TEST_F(DrivepathTest, PathsTakeTheirApproachsPriorityAndStopAtSignalsWithoutPhases) {
+    using P = IntersectionDrivePathPriorityType;
+    IntersectionClass& x = Crossing("_Japan", 1);
+    ASSERT_TRUE(x.MakeSucceeded()) << isect_test::LogText(x);
+    ASSERT_GT(x.DrivepathCount(), 0);
+    IntersectionDrivepathClass& overridden = *x.intersectionDrivepaths->Item(1);
+    auto expectPaths = [&](const char* stage, auto expected) {
+        SCOPED_TRACE(stage);
+        for (int32_t i = 1; i <= x.DrivepathCount(); ++i) {
+            IntersectionDrivepathClass& p = *x.intersectionDrivepaths->Item(i);
+            EXPECT_EQ(p.EffectivePriority(), expected(p)) << i;
+        }
+    };
+    auto approach = [](IntersectionDrivepathClass& p) { return p.Entrypoint->EffectivePriority(); };
+
+    x.SetTypeOfTrafficControl(IntersectionTrafficControlType::_itcNoSignals);
+    expectPaths("no signals", approach);
+    x.SetTypeOfTrafficControl(IntersectionTrafficControlType::_itcSignals);
+    ASSERT_TRUE(x.HasController());
+    ASSERT_GT(x.ControllerPhaseCount(), 0);
+    expectPaths("signals with phases", [](IntersectionDrivepathClass&) { return P::_ippSignalled; });
+    TrafficControllerClass& controller = *x.SignalController();
+    while (controller.PhaseCount() > 0) controller.DeletePhase(controller.Phase(1));
+    expectPaths("signals without phases", [](IntersectionDrivepathClass&) { return P::_ippStop; });
+    overridden.overridePriority = true;
+    overridden.userPriority = P::_ippGiveway;
+    expectPaths("a user's priority", [&](IntersectionDrivepathClass& p) {
+        return &p == &overridden ? P::_ippGiveway : P::_ippStop;
+    });
+    overridden.overridePriority = false;
+    x.SetTypeOfTrafficControl(IntersectionTrafficControlType::_itcNoSignals);
+    expectPaths("signals taken away", approach);
 }
 
 TEST_F(DrivepathTest, TurnsAreClassedByDrivingSideAndWeightedByLane) {
