@@ -219,11 +219,41 @@ void NamedObjectClass::WeldExactly() {
     exact_ = true;
 }
 
-size_t NamedObjectClass::ExactKeyHash::operator()(const ExactKey& k) const {
+inline size_t NamedObjectClass::ExactHash(const ExactKey& k) {
     uint64_t h = 14695981039346656037ull;
     for (uint64_t b : k.bits)
         h = (h ^ b ^ (b >> 29)) * 1099511628211ull;
     return size_t(h ^ (h >> 32));
+}
+
+inline NamedObjectClass::ExactKey NamedObjectClass::ExactKeyOf(const WeldedVertexRecord& v) const {
+    const bool uv = withTextureCoordinates_;
+    return ExactKey{{std::bit_cast<uint64_t>(v.x + 0.0), std::bit_cast<uint64_t>(v.y + 0.0),
+                     std::bit_cast<uint64_t>(v.z + 0.0), std::bit_cast<uint64_t>(uv ? v.u + 0.0 : 0.0),
+                     std::bit_cast<uint64_t>(uv ? v.v + 0.0 : 0.0)}};
+}
+
+NamedObjectClass::ExactSlot& NamedObjectClass::ExactSlotFor(const ExactKey& k) {
+    if ((exactCount_ + 1) * 2 > exactSlots_.size()) {
+        // Grown before it is half full, so a free slot always ends the probing.
+        std::pmr::vector<ExactSlot> old(std::max<size_t>(exactSlots_.size() * 2, 64), ExactSlot{0, nullptr},
+                                        &memory_);
+        old.swap(exactSlots_);
+        const size_t mask = exactSlots_.size() - 1;
+        for (const ExactSlot& s : old)
+            if (s.vertex) {
+                size_t i = s.hash & mask;
+                while (exactSlots_[i].vertex)
+                    i = (i + 1) & mask;
+                exactSlots_[i] = s;
+            }
+    }
+    const size_t hash = ExactHash(k), mask = exactSlots_.size() - 1;
+    size_t i = hash & mask;
+    for (; exactSlots_[i].vertex; i = (i + 1) & mask)
+        if (exactSlots_[i].hash == hash && ExactKeyOf(*exactSlots_[i].vertex) == k) return exactSlots_[i];
+    exactSlots_[i].hash = hash;
+    return exactSlots_[i];
 }
 
 const std::vector<const TriangleRecord*>& NamedObjectClass::ExactTriangleOrder() const {
@@ -254,13 +284,12 @@ WeldedVertexRecord* NamedObjectClass::AddVertex(double x, double y, double z, do
     WeldedVertexRecord key;
     key.x = x, key.y = y, key.z = z, key.u = u, key.v = v;
     if (exact_) {
-        ExactKey k{};
-        const double c[5] = {x, y, z, withTextureCoordinates_ ? u : 0, withTextureCoordinates_ ? v : 0};
-        for (int i = 0; i < 5; ++i)
-            k.bits[i] = std::bit_cast<uint64_t>(c[i] + 0.0);
-        const auto [it, added] = exactVertices_.try_emplace(k, nullptr);
-        if (added) it->second = &vertices_.emplace_back(key);
-        return it->second;
+        ExactSlot& slot = ExactSlotFor(ExactKeyOf(key));
+        if (!slot.vertex) {
+            slot.vertex = &vertices_.emplace_back(key);
+            ++exactCount_;
+        }
+        return slot.vertex;
     }
     auto it = vertexOrder_.find(&key);
     if (it != vertexOrder_.end()) return it->second;
