@@ -58,6 +58,22 @@ bool TriangleLess::operator()(const TriangleRecord* a, const TriangleRecord* b) 
     return false;
 }
 
+// TriangleLess for the triangles of an object welded exactly: there two corners are equal just when they
+// are one vertex, and unequal ones are apart beyond the tolerance in what tells them apart.
+struct ExactTriangleLess {
+    bool operator()(const TriangleRecord* a, const TriangleRecord* b) const {
+        for (int k = 0; k < 3; ++k) {
+            const WeldedVertexRecord &p = *a->Vertex[k], &q = *b->Vertex[k];
+            if (&p == &q) continue;
+            for (const double WeldedVertexRecord::*c :
+                 {&WeldedVertexRecord::x, &WeldedVertexRecord::y, &WeldedVertexRecord::z,
+                  &WeldedVertexRecord::u, &WeldedVertexRecord::v})
+                if (p.*c != q.*c) return p.*c < q.*c;
+        }
+        return false;
+    }
+};
+
 // Names are kept to 15 characters in the file, however they were set.
 std::string NameInFile(const std::string& name) {
     return name.substr(0, MaxNameLength);
@@ -261,9 +277,8 @@ const std::vector<const TriangleRecord*>& NamedObjectClass::ExactTriangleOrder()
     exactOrder_.clear();
     for (const TriangleRecord& t : triangleStore_)
         exactOrder_.push_back(&t);
-    // The triangle map's own order: apart beyond the tolerance, its comparison is exact. Equal ones stay
-    // in the order added, as a multimap keeps them.
-    std::stable_sort(exactOrder_.begin(), exactOrder_.end(), threedswriter::TriangleLess{});
+    // The triangle map's own order. Equal ones stay in the order added, as a multimap keeps them.
+    std::stable_sort(exactOrder_.begin(), exactOrder_.end(), threedswriter::ExactTriangleLess{});
     exactOrdered_ = true;
     return exactOrder_;
 }
