@@ -355,55 +355,57 @@ void NamedObjectClass::AddPolygon(const std::vector<WeldedVertexRecord>& vertice
         welded.push_back(AddVertex(pv.x, pv.y, pv.z, pv.u, pv.v));
         points.push_back({static_cast<float>(pv.x), static_cast<float>(pv.y), static_cast<float>(pv.z), 0});
     }
-    // Captured by one reference, so the sink's callbacks need no allocation of their own.
     struct Strip {
+        NamedObjectClass& object;
         MaterialRecord* material;
         uint32_t primitive = 0;
         bool winding = true;
         WeldedVertexRecord* slot[3] = {nullptr, nullptr, nullptr};
         int filled = 0;
         bool notFound = false;
-    } s{material};
-    TTessellationSink sink;
-    sink.begin = [&s](uint32_t kind) {
-        s.primitive = kind;
-        s.winding = true;
-        s.slot[0] = s.slot[1] = s.slot[2] = nullptr;
-        s.filled = 0;
-    };
-    sink.vertex = [this, &s](const double* xyz) {
-        WeldedVertexRecord* found = nullptr;
-        for (size_t i = 0; i < polygonPoints_.size() && !found; ++i) {
-            const ZvPointType& p = polygonPoints_[i];
-            if (std::fabs(p.x - xyz[0]) <= Tolerance && std::fabs(p.y - xyz[1]) <= Tolerance &&
-                std::fabs(p.z - xyz[2]) <= Tolerance)
-                found = polygonCorners_[i];
+
+        void Begin(uint32_t kind) {
+            primitive = kind;
+            winding = true;
+            slot[0] = slot[1] = slot[2] = nullptr;
+            filled = 0;
         }
-        if (!found) {
-            // A combined vertex of a self-crossing outline; thrown after the tessellator is done.
-            s.notFound = true;
-            return;
+        void Vertex(const double* xyz) {
+            WeldedVertexRecord* found = nullptr;
+            for (size_t i = 0; i < object.polygonPoints_.size() && !found; ++i) {
+                const ZvPointType& p = object.polygonPoints_[i];
+                if (std::fabs(p.x - xyz[0]) <= Tolerance && std::fabs(p.y - xyz[1]) <= Tolerance &&
+                    std::fabs(p.z - xyz[2]) <= Tolerance)
+                    found = object.polygonCorners_[i];
+            }
+            if (!found) {
+                // A combined vertex of a self-crossing outline; thrown after the tessellator is done.
+                notFound = true;
+                return;
+            }
+            slot[filled++] = found;
+            if (filled < 3) return;
+            if (winding)
+                object.AddTriangle(slot[0], slot[1], slot[2], material);
+            else
+                object.AddTriangle(slot[2], slot[1], slot[0], material);
+            if (primitive == 0x0005) { // GL_TRIANGLE_STRIP
+                winding = !winding;
+                slot[0] = slot[1];
+                slot[1] = slot[2];
+                filled = 2;
+            } else if (primitive == 0x0006) { // GL_TRIANGLE_FAN
+                slot[1] = slot[2];
+                filled = 2;
+            } else {
+                filled = 0;
+            }
         }
-        s.slot[s.filled++] = found;
-        if (s.filled < 3) return;
-        if (s.winding)
-            AddTriangle(s.slot[0], s.slot[1], s.slot[2], s.material);
-        else
-            AddTriangle(s.slot[2], s.slot[1], s.slot[0], s.material);
-        if (s.primitive == 0x0005) { // GL_TRIANGLE_STRIP
-            s.winding = !s.winding;
-            s.slot[0] = s.slot[1];
-            s.slot[1] = s.slot[2];
-            s.filled = 2;
-        } else if (s.primitive == 0x0006) { // GL_TRIANGLE_FAN
-            s.slot[1] = s.slot[2];
-            s.filled = 2;
-        } else {
-            s.filled = 0;
-        }
-    };
-    sink.end = [] {};
-    TessellatePolygonTo(points, sink);
+    } s{*this, material};
+    const TTessellationCalls calls{&s, [](void* c, uint32_t kind) { static_cast<Strip*>(c)->Begin(kind); },
+                                   [](void* c, const double* xyz) { static_cast<Strip*>(c)->Vertex(xyz); },
+                                   [](void*) {}};
+    TessellatePolygonTo(points, calls);
     if (s.notFound) throw std::runtime_error("Not found vertex in callback");
 }
 
