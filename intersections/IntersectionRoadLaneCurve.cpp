@@ -69,17 +69,18 @@ OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D&
     // beyond an edge, by a share far above the angle sum's tolerance and rounding, misses it by the
     // angle sum too; the third corner must stand clear of the edge's line for its side to be sure.
     const double reach = (x1_ - x0_) + (z1_ - z0_);
-    const TPoint2D* c[3] = {&c0, &c1, &c2};
-    for (int i = 0; i < 3; ++i) {
-        const TPoint2D &a = *c[i], &b = *c[(i + 1) % 3], &o = *c[(i + 2) % 3];
+    const auto edge = [&](const TPoint2D& a, const TPoint2D& b, const TPoint2D& o) {
         const double ex = b.x - a.x, ez = b.y - a.y;
         const double length = std::sqrt(ex * ex + ez * ez);
         const double corner = ex * (o.y - a.y) - ez * (o.x - a.x);
-        if (!(std::fabs(corner) > 1e-9 * length * reach)) continue;
+        if (!(std::fabs(corner) > 1e-9 * length * reach)) return;
         // Beyond the edge is where the point's side differs from the corner's: turning by the sign is
         // exact, so the point counts only past the same margin on the far side.
         edges_[edgeCount_++] = Edge{a.x, a.y, ex, ez, 1e-5 * length * reach, corner > 0 ? -1.0 : 1.0};
-    }
+    };
+    edge(c0, c1, c2);
+    edge(c1, c2, c0);
+    edge(c2, c0, c1);
 }
 
 bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
