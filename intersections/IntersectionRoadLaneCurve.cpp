@@ -96,17 +96,17 @@ inline bool ClearlyInsideBoxed(const TPoint2D& p, const TPoint2D& c0, const TPoi
     // to a full turn exactly. Each angle's sine (cross over lengths) kept above 1e-3 keeps its cosine
     // that far from -1 and 1, where acos is steep: the test's rounding then moves its sum by some 1e-12
     // radians, against its tolerance of 1e-7 degrees. A corner on the point has no length: left to it.
-    const TPoint2D d[3] = {{c0.x - p.x, c0.y - p.y}, {c1.x - p.x, c1.y - p.y}, {c2.x - p.x, c2.y - p.y}};
+    const TPoint2D d0{c0.x - p.x, c0.y - p.y}, d1{c1.x - p.x, c1.y - p.y}, d2{c2.x - p.x, c2.y - p.y};
     constexpr double sine2 = 1e-6;
-    int positive = 0, negative = 0;
-    for (int i = 0; i < 3; ++i) {
-        const TPoint2D &a = d[i], &b = d[(i + 1) % 3];
+    // The turn from a to b: its sign, or 0 where it is too slight to be sure of.
+    const auto turn = [](const TPoint2D& a, const TPoint2D& b) {
         const double cross = a.x * b.y - a.y * b.x;
         const double lengths2 = (a.x * a.x + a.y * a.y) * (b.x * b.x + b.y * b.y);
-        if (!(cross * cross > sine2 * lengths2)) return false;
-        (cross > 0 ? positive : negative) += 1;
-    }
-    return positive == 3 || negative == 3;
+        if (!(cross * cross > sine2 * lengths2)) return 0;
+        return cross > 0 ? 1 : -1;
+    };
+    const int first = turn(d0, d1);
+    return first != 0 && turn(d1, d2) == first && turn(d2, d0) == first;
 }
 } // namespace
 
