@@ -16,13 +16,18 @@ ZV_DEFINE_CLASS(IntersectionRoadLaneCurveClass, RoadLaneCurveClass)
 namespace intersection_lane_curve {
 
 // The shoelace sum in the polygon routine's order and rounding, without a list for every call: draping
-// takes four for each lane point.
-inline float SignedPlanArea(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c) {
-    const double x0 = a.x, x1 = b.x, x2 = c.x, y0 = a.z, y1 = b.z, y2 = c.z;
+// takes four for each lane point. Each edge's share of it, from a to b:
+inline double PlanAreaTerm(const ZvPointType& a, const ZvPointType& b) {
+    const double x0 = a.x, x1 = b.x, y0 = a.z, y1 = b.z;
+    return x0 * (y1 - y0) - y0 * (x1 - x0);
+}
+
+// The area of the shares summed in order.
+inline float PlanAreaOf(double first, double second, double third) {
     double sum = 0;
-    sum += x0 * (y1 - y0) - y0 * (x1 - x0);
-    sum += x1 * (y2 - y1) - y1 * (x2 - x1);
-    sum += x2 * (y0 - y2) - y2 * (x0 - x2);
+    sum += first;
+    sum += second;
+    sum += third;
     const double area = sum / 2;
     return std::fabs(area) < 1e-10 ? 0.0f : float(area);
 }
@@ -147,7 +152,8 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
         const auto& c = triangles[t].Points;
         outside_.emplace_back(TPoint2D{c[0].x, c[0].z}, TPoint2D{c[1].x, c[1].z}, TPoint2D{c[2].x, c[2].z},
                               b.x0, b.x1, b.z0, b.z1);
-        plane.area = SignedPlanArea(c[0], c[1], c[2]);
+        plane.terms = {PlanAreaTerm(c[0], c[1]), PlanAreaTerm(c[1], c[2]), PlanAreaTerm(c[2], c[0])};
+        plane.area = PlanAreaOf(plane.terms[0], plane.terms[1], plane.terms[2]);
         if (plane.area != 0) plane.normal = TriangleNormal(c[0], c[1], c[2]);
         if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;
         x0_ = std::min(x0_, b.x0), x1_ = std::max(x1_, b.x1);
@@ -346,7 +352,8 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
 void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& triangles,
                                                       const SurfacePlanIndex& index, int32_t firstIndex) {
     using intersection_lane_curve::ClearlyInsideBoxed;
-    using intersection_lane_curve::SignedPlanArea;
+    using intersection_lane_curve::PlanAreaOf;
+    using intersection_lane_curve::PlanAreaTerm;
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
         const ZvPointType& p = point.Position;
@@ -365,9 +372,11 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             const float a = index.PlanArea(t);
             // A triangle without plan area cannot place a height.
             if (a == 0) return true;
-            const float a0 = SignedPlanArea(p, c1, c2);
-            const float a1 = SignedPlanArea(c0, p, c2);
-            const float a2 = SignedPlanArea(c0, c1, p);
+            // The areas of the triangles with the point for a corner: each has one edge of the triangle's.
+            const std::array<double, 3>& edge = index.PlanAreaTerms(t);
+            const float a0 = PlanAreaOf(PlanAreaTerm(p, c1), edge[1], PlanAreaTerm(c2, p));
+            const float a1 = PlanAreaOf(PlanAreaTerm(c0, p), PlanAreaTerm(p, c2), edge[2]);
+            const float a2 = PlanAreaOf(edge[0], PlanAreaTerm(c1, p), PlanAreaTerm(p, c0));
             SetPointHeight(k, a0 / a * c0.y + a1 / a * c1.y + a2 / a * c2.y);
             ZvPointType tangent;
             DirectionAtPoint(k, tangent);
