@@ -16,13 +16,18 @@ ZV_DEFINE_CLASS(IntersectionRoadLaneCurveClass, RoadLaneCurveClass)
 namespace intersection_lane_curve {
 
 // The shoelace sum in the polygon routine's order and rounding, without a list for every call: draping
-// takes four for each lane point.
-inline float SignedPlanArea(const ZvPointType& a, const ZvPointType& b, const ZvPointType& c) {
-    const double x0 = a.x, x1 = b.x, x2 = c.x, y0 = a.z, y1 = b.z, y2 = c.z;
+// takes four for each lane point. Each edge's share of it, from a to b:
+inline double PlanAreaTerm(const ZvPointType& a, const ZvPointType& b) {
+    const double x0 = a.x, x1 = b.x, y0 = a.z, y1 = b.z;
+    return x0 * (y1 - y0) - y0 * (x1 - x0);
+}
+
+// The area of the shares summed in order.
+inline float PlanAreaOf(double first, double second, double third) {
     double sum = 0;
-    sum += x0 * (y1 - y0) - y0 * (x1 - x0);
-    sum += x1 * (y2 - y1) - y1 * (x2 - x1);
-    sum += x2 * (y0 - y2) - y2 * (x0 - x2);
+    sum += first;
+    sum += second;
+    sum += third;
     const double area = sum / 2;
     return std::fabs(area) < 1e-10 ? 0.0f : float(area);
 }
@@ -69,17 +74,18 @@ OutsideTest::OutsideTest(const TPoint2D& c0, const TPoint2D& c1, const TPoint2D&
     // beyond an edge, by a share far above the angle sum's tolerance and rounding, misses it by the
     // angle sum too; the third corner must stand clear of the edge's line for its side to be sure.
     const double reach = (x1_ - x0_) + (z1_ - z0_);
-    const TPoint2D* c[3] = {&c0, &c1, &c2};
-    for (int i = 0; i < 3; ++i) {
-        const TPoint2D &a = *c[i], &b = *c[(i + 1) % 3], &o = *c[(i + 2) % 3];
+    const auto edge = [&](const TPoint2D& a, const TPoint2D& b, const TPoint2D& o) {
         const double ex = b.x - a.x, ez = b.y - a.y;
         const double length = std::sqrt(ex * ex + ez * ez);
         const double corner = ex * (o.y - a.y) - ez * (o.x - a.x);
-        if (!(std::fabs(corner) > 1e-9 * length * reach)) continue;
+        if (!(std::fabs(corner) > 1e-9 * length * reach)) return;
         // Beyond the edge is where the point's side differs from the corner's: turning by the sign is
         // exact, so the point counts only past the same margin on the far side.
         edges_[edgeCount_++] = Edge{a.x, a.y, ex, ez, 1e-5 * length * reach, corner > 0 ? -1.0 : 1.0};
-    }
+    };
+    edge(c0, c1, c2);
+    edge(c1, c2, c0);
+    edge(c2, c0, c1);
 }
 
 bool ClearlyOutside(const TPoint2D& p, const TPoint2D& c0, const TPoint2D& c1, const TPoint2D& c2) {
@@ -95,17 +101,17 @@ inline bool ClearlyInsideBoxed(const TPoint2D& p, const TPoint2D& c0, const TPoi
     // to a full turn exactly. Each angle's sine (cross over lengths) kept above 1e-3 keeps its cosine
     // that far from -1 and 1, where acos is steep: the test's rounding then moves its sum by some 1e-12
     // radians, against its tolerance of 1e-7 degrees. A corner on the point has no length: left to it.
-    const TPoint2D d[3] = {{c0.x - p.x, c0.y - p.y}, {c1.x - p.x, c1.y - p.y}, {c2.x - p.x, c2.y - p.y}};
+    const TPoint2D d0{c0.x - p.x, c0.y - p.y}, d1{c1.x - p.x, c1.y - p.y}, d2{c2.x - p.x, c2.y - p.y};
     constexpr double sine2 = 1e-6;
-    int positive = 0, negative = 0;
-    for (int i = 0; i < 3; ++i) {
-        const TPoint2D &a = d[i], &b = d[(i + 1) % 3];
+    // The turn from a to b: its sign, or 0 where it is too slight to be sure of.
+    const auto turn = [](const TPoint2D& a, const TPoint2D& b) {
         const double cross = a.x * b.y - a.y * b.x;
         const double lengths2 = (a.x * a.x + a.y * a.y) * (b.x * b.x + b.y * b.y);
-        if (!(cross * cross > sine2 * lengths2)) return false;
-        (cross > 0 ? positive : negative) += 1;
-    }
-    return positive == 3 || negative == 3;
+        if (!(cross * cross > sine2 * lengths2)) return 0;
+        return cross > 0 ? 1 : -1;
+    };
+    const int first = turn(d0, d1);
+    return first != 0 && turn(d1, d2) == first && turn(d2, d0) == first;
 }
 } // namespace
 
@@ -146,7 +152,8 @@ SurfacePlanIndex::SurfacePlanIndex(const TTrianglesArray& triangles, const std::
         const auto& c = triangles[t].Points;
         outside_.emplace_back(TPoint2D{c[0].x, c[0].z}, TPoint2D{c[1].x, c[1].z}, TPoint2D{c[2].x, c[2].z},
                               b.x0, b.x1, b.z0, b.z1);
-        plane.area = SignedPlanArea(c[0], c[1], c[2]);
+        plane.terms = {PlanAreaTerm(c[0], c[1]), PlanAreaTerm(c[1], c[2]), PlanAreaTerm(c[2], c[0])};
+        plane.area = PlanAreaOf(plane.terms[0], plane.terms[1], plane.terms[2]);
         if (plane.area != 0) plane.normal = TriangleNormal(c[0], c[1], c[2]);
         if (!any) x0_ = b.x0, x1_ = b.x1, z0_ = b.z0, z1_ = b.z1;
         x0_ = std::min(x0_, b.x0), x1_ = std::max(x1_, b.x1);
@@ -345,7 +352,8 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
 void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& triangles,
                                                       const SurfacePlanIndex& index, int32_t firstIndex) {
     using intersection_lane_curve::ClearlyInsideBoxed;
-    using intersection_lane_curve::SignedPlanArea;
+    using intersection_lane_curve::PlanAreaOf;
+    using intersection_lane_curve::PlanAreaTerm;
     for (int32_t k = firstIndex; k <= LastPointIndex(); ++k) {
         const RoadLaneCurveDataType point = GetPointData(k);
         const ZvPointType& p = point.Position;
@@ -364,9 +372,11 @@ void IntersectionRoadLaneCurveClass::DrapeOnTriangles(const TTrianglesArray& tri
             const float a = index.PlanArea(t);
             // A triangle without plan area cannot place a height.
             if (a == 0) return true;
-            const float a0 = SignedPlanArea(p, c1, c2);
-            const float a1 = SignedPlanArea(c0, p, c2);
-            const float a2 = SignedPlanArea(c0, c1, p);
+            // The areas of the triangles with the point for a corner: each has one edge of the triangle's.
+            const std::array<double, 3>& edge = index.PlanAreaTerms(t);
+            const float a0 = PlanAreaOf(PlanAreaTerm(p, c1), edge[1], PlanAreaTerm(c2, p));
+            const float a1 = PlanAreaOf(PlanAreaTerm(c0, p), PlanAreaTerm(p, c2), edge[2]);
+            const float a2 = PlanAreaOf(edge[0], PlanAreaTerm(c1, p), PlanAreaTerm(p, c0));
             SetPointHeight(k, a0 / a * c0.y + a1 / a * c1.y + a2 / a * c2.y);
             ZvPointType tangent;
             DirectionAtPoint(k, tangent);

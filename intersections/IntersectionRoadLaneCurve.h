@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,8 @@ public:
     bool ClearlyOutsideOffered(size_t t, const TPoint2D& p) const { return outside_[t].FarBeyondAnEdge(p); }
     // Triangle t's signed plan area (0 for none worth the name) and, where it has one, its normal.
     float PlanArea(size_t t) const { return planes_[t].area; }
+    // Triangle t's plan area, edge by edge as the shoelace sum takes it: corner 0 to 1, 1 to 2, 2 to 0.
+    const std::array<double, 3>& PlanAreaTerms(size_t t) const { return planes_[t].terms; }
     const ZvPointType& Normal(size_t t) const { return planes_[t].normal; }
 
     // What the index holds in the scene's budget.
@@ -122,6 +125,7 @@ private:
     struct Plane {
         float area = 0;
         ZvPointType normal{};
+        std::array<double, 3> terms{};
     };
     std::vector<Plane> planes_;
     SceneMemoryHold memory_;

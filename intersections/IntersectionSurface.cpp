@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -281,6 +282,63 @@ void IntersectionBaseClass::TextureExtents(double angle, TextureStateType& state
     state.OriginZ = c.y - h;
 }
 
+namespace {
+
+// A contour's points (from place 1) in runs of a few neighbours, each run with its box: a search for
+// the point nearest to another tries only the runs whose box lies within the nearest distance so far.
+// For finite points only.
+class ContourRuns {
+public:
+    explicit ContourRuns(const GLPointArray& points) {
+        const int32_t high = int32_t(points.size()) - 1;
+        runs_.reserve(size_t((high + kRun - 1) / kRun));
+        for (int32_t first = 1; first <= high; first += kRun) {
+            Run run{first, std::min(first + kRun - 1, high), {}, {}, {}, {}, {}, {}};
+            const ZvPointType& p = points[size_t(first)];
+            run.x0 = run.x1 = p.x, run.y0 = run.y1 = p.y, run.z0 = run.z1 = p.z;
+            for (int32_t b = first + 1; b <= run.last; ++b) {
+                const ZvPointType& q = points[size_t(b)];
+                run.x0 = std::min(run.x0, double(q.x)), run.x1 = std::max(run.x1, double(q.x));
+                run.y0 = std::min(run.y0, double(q.y)), run.y1 = std::max(run.y1, double(q.y));
+                run.z0 = std::min(run.z0, double(q.z)), run.z1 = std::max(run.z1, double(q.z));
+            }
+            runs_.push_back(run);
+        }
+    }
+
+    // Offers every point that may lie within reach() of p (a single-precision distance as the root of
+    // VectorDistanceSquared gives it), runs in order.
+    template <class Offer, class Reach>
+    void Search(const ZvPointType& p, Offer&& offer, Reach&& reach) const {
+        // No point of a run is nearer than its box. Single precision may round a distance down by a few
+        // parts in 1e7, or to nothing far below 1e-15: the reach grows by more than that.
+        const auto limit = [&] {
+            const double r = (double(reach()) + 1e-15) * (1 + 3e-6);
+            return r * r;
+        };
+        double within = limit();
+        for (const Run& run : runs_) {
+            const double dx = std::max({run.x0 - p.x, p.x - run.x1, 0.0});
+            const double dy = std::max({run.y0 - p.y, p.y - run.y1, 0.0});
+            const double dz = std::max({run.z0 - p.z, p.z - run.z1, 0.0});
+            if (dx * dx + dy * dy + dz * dz > within) continue;
+            for (int32_t b = run.first; b <= run.last; ++b)
+                offer(b);
+            within = limit();
+        }
+    }
+
+private:
+    static constexpr int32_t kRun = 12;
+    struct Run {
+        int32_t first, last;
+        double x0, x1, y0, y1, z0, z1;
+    };
+    std::vector<Run> runs_;
+};
+
+} // namespace
+
 std::vector<std::pair<int32_t, int32_t>> IntersectionBaseClass::SyncPoints(const GLPointArray& A,
                                                                            const GLPointArray& B) {
     std::vector<std::pair<int32_t, int32_t>> pairs{{1, 1}};
@@ -295,14 +353,8 @@ std::vector<std::pair<int32_t, int32_t>> IntersectionBaseClass::SyncPoints(const
                 return false;
         return true;
     };
-    std::vector<int32_t> byX;
-    if (highB >= 16 && finite(A) && finite(B)) {
-        byX.resize(size_t(highB));
-        for (int32_t b = 1; b <= highB; ++b)
-            byX[size_t(b - 1)] = b;
-        std::sort(byX.begin(), byX.end(),
-                  [&](int32_t p, int32_t q) { return B[size_t(p)].x < B[size_t(q)].x; });
-    }
+    std::optional<ContourRuns> runs;
+    if (highB >= 16 && finite(A) && finite(B)) runs.emplace(B);
     int32_t previous = 1;
     for (int32_t a = 1; a <= highA; ++a) {
         const ZvPointType& point = A[size_t(a)];
@@ -315,25 +367,14 @@ std::vector<std::pair<int32_t, int32_t>> IntersectionBaseClass::SyncPoints(const
                 best = b;
             }
         };
-        if (byX.empty()) {
+        if (!runs) {
             for (int32_t b = 2; b <= highB; ++b)
                 offer(b);
         } else {
-            // Outwards from the point's x in both directions. Across x alone a point is no nearer than
-            // its whole distance, rounding included, so a side ends at the first point that is farther
-            // across x alone than the nearest so far. The last point's partner is tried first, as the
-            // likely nearest, which only makes the sides end sooner.
+            // The last point's partner is tried first, as the likely nearest, which only leaves more
+            // runs out.
             offer(previous);
-            const auto middle = std::lower_bound(byX.begin(), byX.end(), point.x,
-                                                 [&](int32_t b, float x) { return B[size_t(b)].x < x; });
-            auto farAcross = [&](int32_t b) {
-                const float dx = point.x - B[size_t(b)].x;
-                return root(dx * dx) > bestRoot;
-            };
-            for (auto i = middle; i != byX.end() && !farAcross(*i); ++i)
-                offer(*i);
-            for (auto i = middle; i != byX.begin() && !farAcross(*(i - 1)); --i)
-                offer(*(i - 1));
+            runs->Search(point, offer, [&] { return bestRoot; });
         }
         previous = best;
         if (a != 1 || best != 1) pairs.emplace_back(a, best);

@@ -13,18 +13,17 @@ namespace gldrawing {
 std::vector<std::unique_ptr<std::array<double, 3>>> combinedVertices(1);
 TessErrorHandler errorHandler;
 
-struct TessContext {
-    const TTessellationSink* sink;
-};
-
 void GLAPIENTRY OnBegin(GLenum primitive, void* data) {
-    static_cast<TessContext*>(data)->sink->begin(primitive);
+    const TTessellationCalls& calls = *static_cast<const TTessellationCalls*>(data);
+    calls.begin(calls.context, primitive);
 }
 void GLAPIENTRY OnVertex(void* vertex, void* data) {
-    static_cast<TessContext*>(data)->sink->vertex(static_cast<const double*>(vertex));
+    const TTessellationCalls& calls = *static_cast<const TTessellationCalls*>(data);
+    calls.vertex(calls.context, static_cast<const double*>(vertex));
 }
 void GLAPIENTRY OnEnd(void* data) {
-    static_cast<TessContext*>(data)->sink->end();
+    const TTessellationCalls& calls = *static_cast<const TTessellationCalls*>(data);
+    calls.end(calls.context);
 }
 void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void*) {
     auto record =
@@ -184,6 +183,15 @@ TessPointer NewTessellator() {
 } // namespace gldrawing
 
 void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessellationSink& sink) {
+    const TTessellationCalls calls{
+        const_cast<TTessellationSink*>(&sink),
+        [](void* c, uint32_t primitive) { static_cast<const TTessellationSink*>(c)->begin(primitive); },
+        [](void* c, const double* xyz) { static_cast<const TTessellationSink*>(c)->vertex(xyz); },
+        [](void* c) { static_cast<const TTessellationSink*>(c)->end(); }};
+    TessellatePolygonTo(points, calls);
+}
+
+void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessellationCalls& calls) {
     if (points.size() < 3) return;
     // A generated model tessellates every polygon it is given: one tessellator per thread serves them
     // all, and a polygon tessellated from inside another's callbacks gets its own.
@@ -208,8 +216,7 @@ void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessella
     std::vector<std::array<double, 3>>& records =
         !own && points.size() <= kKeptRecords ? keptRecords : ownRecords;
     records.resize(points.size());
-    gldrawing::TessContext context{&sink};
-    gluTessBeginPolygon(tess, &context);
+    gluTessBeginPolygon(tess, const_cast<TTessellationCalls*>(&calls));
     gluTessBeginContour(tess);
     for (size_t i = 0; i < points.size(); ++i) {
         records[i] = {points[i].x, points[i].y, points[i].z};

@@ -62,3 +62,12 @@ struct TTessellationSink {
     std::function<void()> end;
 };
 void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessellationSink& sink);
+// The same stream through plain calls that each get the receiver's context: nothing between the
+// tessellator and a receiver that takes every vertex of many small polygons.
+struct TTessellationCalls {
+    void* context;
+    void (*begin)(void* context, uint32_t primitive);
+    void (*vertex)(void* context, const double* xyz);
+    void (*end)(void* context);
+};
+void TessellatePolygonTo(const std::vector<ZvPointType>& points, const TTessellationCalls& calls);

@@ -58,6 +58,22 @@ bool TriangleLess::operator()(const TriangleRecord* a, const TriangleRecord* b) 
     return false;
 }
 
+// TriangleLess for the triangles of an object welded exactly: there two corners are equal just when they
+// are one vertex, and unequal ones are apart beyond the tolerance in what tells them apart.
+struct ExactTriangleLess {
+    bool operator()(const TriangleRecord* a, const TriangleRecord* b) const {
+        for (int k = 0; k < 3; ++k) {
+            const WeldedVertexRecord &p = *a->Vertex[k], &q = *b->Vertex[k];
+            if (&p == &q) continue;
+            for (const double WeldedVertexRecord::*c :
+                 {&WeldedVertexRecord::x, &WeldedVertexRecord::y, &WeldedVertexRecord::z,
+                  &WeldedVertexRecord::u, &WeldedVertexRecord::v})
+                if (p.*c != q.*c) return p.*c < q.*c;
+        }
+        return false;
+    }
+};
+
 // Names are kept to 15 characters in the file, however they were set.
 std::string NameInFile(const std::string& name) {
     return name.substr(0, MaxNameLength);
@@ -219,11 +235,41 @@ void NamedObjectClass::WeldExactly() {
     exact_ = true;
 }
 
-size_t NamedObjectClass::ExactKeyHash::operator()(const ExactKey& k) const {
+inline size_t NamedObjectClass::ExactHash(const ExactKey& k) {
     uint64_t h = 14695981039346656037ull;
     for (uint64_t b : k.bits)
         h = (h ^ b ^ (b >> 29)) * 1099511628211ull;
     return size_t(h ^ (h >> 32));
+}
+
+inline NamedObjectClass::ExactKey NamedObjectClass::ExactKeyOf(const WeldedVertexRecord& v) const {
+    const bool uv = withTextureCoordinates_;
+    return ExactKey{{std::bit_cast<uint64_t>(v.x + 0.0), std::bit_cast<uint64_t>(v.y + 0.0),
+                     std::bit_cast<uint64_t>(v.z + 0.0), std::bit_cast<uint64_t>(uv ? v.u + 0.0 : 0.0),
+                     std::bit_cast<uint64_t>(uv ? v.v + 0.0 : 0.0)}};
+}
+
+NamedObjectClass::ExactSlot& NamedObjectClass::ExactSlotFor(const ExactKey& k) {
+    if ((exactCount_ + 1) * 2 > exactSlots_.size()) {
+        // Grown before it is half full, so a free slot always ends the probing.
+        std::pmr::vector<ExactSlot> old(std::max<size_t>(exactSlots_.size() * 2, 64), ExactSlot{0, nullptr},
+                                        &memory_);
+        old.swap(exactSlots_);
+        const size_t mask = exactSlots_.size() - 1;
+        for (const ExactSlot& s : old)
+            if (s.vertex) {
+                size_t i = s.hash & mask;
+                while (exactSlots_[i].vertex)
+                    i = (i + 1) & mask;
+                exactSlots_[i] = s;
+            }
+    }
+    const size_t hash = ExactHash(k), mask = exactSlots_.size() - 1;
+    size_t i = hash & mask;
+    for (; exactSlots_[i].vertex; i = (i + 1) & mask)
+        if (exactSlots_[i].hash == hash && ExactKeyOf(*exactSlots_[i].vertex) == k) return exactSlots_[i];
+    exactSlots_[i].hash = hash;
+    return exactSlots_[i];
 }
 
 const std::vector<const TriangleRecord*>& NamedObjectClass::ExactTriangleOrder() const {
@@ -231,9 +277,8 @@ const std::vector<const TriangleRecord*>& NamedObjectClass::ExactTriangleOrder()
     exactOrder_.clear();
     for (const TriangleRecord& t : triangleStore_)
         exactOrder_.push_back(&t);
-    // The triangle map's own order: apart beyond the tolerance, its comparison is exact. Equal ones stay
-    // in the order added, as a multimap keeps them.
-    std::stable_sort(exactOrder_.begin(), exactOrder_.end(), threedswriter::TriangleLess{});
+    // The triangle map's own order. Equal ones stay in the order added, as a multimap keeps them.
+    std::stable_sort(exactOrder_.begin(), exactOrder_.end(), threedswriter::ExactTriangleLess{});
     exactOrdered_ = true;
     return exactOrder_;
 }
@@ -254,13 +299,12 @@ WeldedVertexRecord* NamedObjectClass::AddVertex(double x, double y, double z, do
     WeldedVertexRecord key;
     key.x = x, key.y = y, key.z = z, key.u = u, key.v = v;
     if (exact_) {
-        ExactKey k{};
-        const double c[5] = {x, y, z, withTextureCoordinates_ ? u : 0, withTextureCoordinates_ ? v : 0};
-        for (int i = 0; i < 5; ++i)
-            k.bits[i] = std::bit_cast<uint64_t>(c[i] + 0.0);
-        const auto [it, added] = exactVertices_.try_emplace(k, nullptr);
-        if (added) it->second = &vertices_.emplace_back(key);
-        return it->second;
+        ExactSlot& slot = ExactSlotFor(ExactKeyOf(key));
+        if (!slot.vertex) {
+            slot.vertex = &vertices_.emplace_back(key);
+            ++exactCount_;
+        }
+        return slot.vertex;
     }
     auto it = vertexOrder_.find(&key);
     if (it != vertexOrder_.end()) return it->second;
@@ -311,55 +355,57 @@ void NamedObjectClass::AddPolygon(const std::vector<WeldedVertexRecord>& vertice
         welded.push_back(AddVertex(pv.x, pv.y, pv.z, pv.u, pv.v));
         points.push_back({static_cast<float>(pv.x), static_cast<float>(pv.y), static_cast<float>(pv.z), 0});
     }
-    // Captured by one reference, so the sink's callbacks need no allocation of their own.
     struct Strip {
+        NamedObjectClass& object;
         MaterialRecord* material;
         uint32_t primitive = 0;
         bool winding = true;
         WeldedVertexRecord* slot[3] = {nullptr, nullptr, nullptr};
         int filled = 0;
         bool notFound = false;
-    } s{material};
-    TTessellationSink sink;
-    sink.begin = [&s](uint32_t kind) {
-        s.primitive = kind;
-        s.winding = true;
-        s.slot[0] = s.slot[1] = s.slot[2] = nullptr;
-        s.filled = 0;
-    };
-    sink.vertex = [this, &s](const double* xyz) {
-        WeldedVertexRecord* found = nullptr;
-        for (size_t i = 0; i < polygonPoints_.size() && !found; ++i) {
-            const ZvPointType& p = polygonPoints_[i];
-            if (std::fabs(p.x - xyz[0]) <= Tolerance && std::fabs(p.y - xyz[1]) <= Tolerance &&
-                std::fabs(p.z - xyz[2]) <= Tolerance)
-                found = polygonCorners_[i];
+
+        void Begin(uint32_t kind) {
+            primitive = kind;
+            winding = true;
+            slot[0] = slot[1] = slot[2] = nullptr;
+            filled = 0;
         }
-        if (!found) {
-            // A combined vertex of a self-crossing outline; thrown after the tessellator is done.
-            s.notFound = true;
-            return;
+        void Vertex(const double* xyz) {
+            WeldedVertexRecord* found = nullptr;
+            for (size_t i = 0; i < object.polygonPoints_.size() && !found; ++i) {
+                const ZvPointType& p = object.polygonPoints_[i];
+                if (std::fabs(p.x - xyz[0]) <= Tolerance && std::fabs(p.y - xyz[1]) <= Tolerance &&
+                    std::fabs(p.z - xyz[2]) <= Tolerance)
+                    found = object.polygonCorners_[i];
+            }
+            if (!found) {
+                // A combined vertex of a self-crossing outline; thrown after the tessellator is done.
+                notFound = true;
+                return;
+            }
+            slot[filled++] = found;
+            if (filled < 3) return;
+            if (winding)
+                object.AddTriangle(slot[0], slot[1], slot[2], material);
+            else
+                object.AddTriangle(slot[2], slot[1], slot[0], material);
+            if (primitive == 0x0005) { // GL_TRIANGLE_STRIP
+                winding = !winding;
+                slot[0] = slot[1];
+                slot[1] = slot[2];
+                filled = 2;
+            } else if (primitive == 0x0006) { // GL_TRIANGLE_FAN
+                slot[1] = slot[2];
+                filled = 2;
+            } else {
+                filled = 0;
+            }
         }
-        s.slot[s.filled++] = found;
-        if (s.filled < 3) return;
-        if (s.winding)
-            AddTriangle(s.slot[0], s.slot[1], s.slot[2], s.material);
-        else
-            AddTriangle(s.slot[2], s.slot[1], s.slot[0], s.material);
-        if (s.primitive == 0x0005) { // GL_TRIANGLE_STRIP
-            s.winding = !s.winding;
-            s.slot[0] = s.slot[1];
-            s.slot[1] = s.slot[2];
-            s.filled = 2;
-        } else if (s.primitive == 0x0006) { // GL_TRIANGLE_FAN
-            s.slot[1] = s.slot[2];
-            s.filled = 2;
-        } else {
-            s.filled = 0;
-        }
-    };
-    sink.end = [] {};
-    TessellatePolygonTo(points, sink);
+    } s{*this, material};
+    const TTessellationCalls calls{&s, [](void* c, uint32_t kind) { static_cast<Strip*>(c)->Begin(kind); },
+                                   [](void* c, const double* xyz) { static_cast<Strip*>(c)->Vertex(xyz); },
+                                   [](void*) {}};
+    TessellatePolygonTo(points, calls);
     if (s.notFound) throw std::runtime_error("Not found vertex in callback");
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/objectmodel/ZvPoint.h"
@@ -195,10 +194,18 @@ private:
         uint64_t bits[5];
         bool operator==(const ExactKey&) const = default;
     };
-    struct ExactKeyHash {
-        size_t operator()(const ExactKey& k) const;
+    ExactKey ExactKeyOf(const WeldedVertexRecord& v) const;
+    static size_t ExactHash(const ExactKey& k);
+    // An exact object's vertices by key, open addressed: a power-of-two count of slots, fewer than half
+    // of them taken (vertex nullptr: free). The hash is kept to pass most others over and to grow.
+    struct ExactSlot {
+        size_t hash;
+        WeldedVertexRecord* vertex;
     };
-    std::pmr::unordered_map<ExactKey, WeldedVertexRecord*, ExactKeyHash> exactVertices_{&memory_};
+    std::pmr::vector<ExactSlot> exactSlots_{&memory_};
+    size_t exactCount_ = 0;
+    // The slot of the vertex with the key, or the free one where it goes (its hash set).
+    ExactSlot& ExactSlotFor(const ExactKey& k);
     mutable std::vector<const TriangleRecord*> exactOrder_;
     mutable bool exactOrdered_ = false;
     const std::vector<const TriangleRecord*>& ExactTriangleOrder() const;

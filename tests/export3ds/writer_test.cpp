@@ -531,3 +531,48 @@ TEST_F(ThreeDSWriterTest, ExactWeldingEndsAsTheMapsDo) {
             EXPECT_EQ(exact->GetVertex(i)->z, maps->GetVertex(i)->z) << i;
     }
 }
+
+// An object welded exactly finds each of many vertices again, whatever the order, as its table of
+// vertices grows: as many vertices as the maps weld, each the one first made.
+TEST_F(ThreeDSWriterTest, ExactWeldingFindsEveryVertexOfMany) {
+    for (const bool textured : {false, true}) {
+        SCOPED_TRACE(textured);
+        _3dsModelClass model;
+        NamedObjectClass* maps = model.AddObject(textured);
+        NamedObjectClass* exact = model.AddObject(textured);
+        exact->WeldExactly();
+        // 40 x 30 places, half with a second pair of texture coordinates (one vertex more only when
+        // textured), and minus zero where a coordinate is zero.
+        std::vector<WeldedVertexRecord> corners;
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 30; ++j) {
+                WeldedVertexRecord v;
+                v.x = i == 0 ? -0.0 : 0.5 * i, v.y = 0.25 * ((i * j) % 7), v.z = j == 0 ? -0.0 : 1.5 * j;
+                v.u = 0.125 * i, v.v = 0.0625 * j;
+                corners.push_back(v);
+                if ((i + j) % 2) {
+                    v.u += 3;
+                    corners.push_back(v);
+                }
+            }
+        std::vector<WeldedVertexRecord*> first;
+        for (const WeldedVertexRecord& c : corners) {
+            first.push_back(exact->AddVertex(c.x, c.y, c.z, c.u, c.v));
+            maps->AddVertex(c.x, c.y, c.z, c.u, c.v);
+        }
+        EXPECT_EQ(exact->GetVertexCount(), maps->GetVertexCount());
+        EXPECT_EQ(exact->GetVertexCount(), textured ? int32_t(corners.size()) : 1200);
+        std::mt19937 random(11);
+        std::vector<size_t> order(corners.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::shuffle(order.begin(), order.end(), random);
+        for (size_t k : order) {
+            const WeldedVertexRecord& c = corners[k];
+            // At plus zero where first made at minus zero: the same vertex.
+            WeldedVertexRecord* again = exact->AddVertex(c.x + 0.0, c.y, c.z + 0.0, c.u, c.v);
+            EXPECT_EQ(again, first[k]) << k;
+        }
+        EXPECT_EQ(exact->GetVertexCount(), maps->GetVertexCount());
+    }
+}

@@ -1058,7 +1058,7 @@ TEST(SurfacePlanIndex, HugeTrianglesAreHeldInTheBudgetAndRefusedWhenTheyDoNotFit
         SceneMemoryBudget::ReadScope scope(roomy);
         const SurfacePlanIndex index(triangles, "Intersection surface");
         EXPECT_GT(index.HeldBytes(), 0);
-        EXPECT_LT(index.HeldBytes(), 1024 * 1024);
+        EXPECT_LT(index.HeldBytes(), 2 * 1024 * 1024);
         EXPECT_EQ(roomy.Used(), index.HeldBytes());
     }
     SceneMemoryBudget tight(0, {16 * 1024, 0});

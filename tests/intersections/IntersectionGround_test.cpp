@@ -247,9 +247,11 @@ TEST(IntersectionSyncPoints, EachPointOfAPairsWithItsNearestPointOfB) {
         EXPECT_EQ(IntersectionBaseClass::SyncPoints(c.A, c.B), c.pairs) << c.what;
 }
 
-// Long contours take a search outwards along x: the same pairs as trying every point of B, the first
-// of equal distances included, against curves side by side, points on a coarse grid (many equal
-// distances), repeated points, and a point that is not a number.
+// Long contours are searched by runs of neighbouring points within reach: the same pairs as trying
+// every point of B, the first of equal distances included, against curves side by side, points on a
+// coarse grid (many equal distances), repeated points, a curve that comes back to where it started, two
+// distances with one root (the earlier point's run, tried after the later point, lying just beyond the
+// later one's distance), coordinates far from the origin, and a point that is not a number.
 TEST(IntersectionSyncPoints, LongContoursPairAsTryingEveryPoint) {
     using Pairs = std::vector<std::pair<int32_t, int32_t>>;
     auto everyPoint = [](const GLPointArray& A, const GLPointArray& B) {
@@ -299,7 +301,25 @@ TEST(IntersectionSyncPoints, LongContoursPairAsTryingEveryPoint) {
                         ZvPointType{0, 0, 2, 1}};
     for (int k = 0; k < 14; ++k)
         alongX.push_back(ZvPointType{float(100 + k), 0, 100, 1});
+    // Squares 2.25000048 and 2.25000024 share the single-precision root 1.50000012. A's first point
+    // pairs with the later point, so A's second tries it first; the earlier one's run has its nearest
+    // corner at a square of 2.25000036, beyond that root's own square.
+    GLPointArray oneRoot{ZvPointType{}};
+    for (int k = 1; k <= 30; ++k)
+        oneRoot.push_back(ZvPointType{float(100 + k), 0, 1, 1});
+    oneRoot[2] = ZvPointType{1.5f, 0, 0.0006f, 1};
+    oneRoot[25] = ZvPointType{1.5f, 0, 0.0004f, 1};
+    GLPointArray farAway = arc(70, 20, 1.6, 0);
+    for (size_t i = 1; i < farAway.size(); ++i)
+        farAway[i].x += 3e6f, farAway[i].z -= 2e6f;
+    GLPointArray nearFar = arc(30, 19.5, 1.6, 0);
+    for (size_t i = 1; i < nearFar.size(); ++i)
+        nearFar[i].x += 3e6f, nearFar[i].z -= 2e6f;
     const std::vector<Case> cases = {
+        {"two distances with one root", GLPointArray{ZvPointType{}, oneRoot[25], ZvPointType{0, 0, 0, 1}},
+         oneRoot},
+        {"a curve that comes back", arc(40, 5, 6, 0.3), arc(120, 9, 6.2, 0)},
+        {"far from the origin", nearFar, farAway},
         {"the first of equal distances, straight along x",
          GLPointArray{ZvPointType{}, ZvPointType{0, 0, 0, 1}}, alongX},
         {"a quarter turn beside a wider one", arc(60, 8, 1.6, 0.2), arc(90, 15, 1.6, 0)},
@@ -313,6 +333,15 @@ TEST(IntersectionSyncPoints, LongContoursPairAsTryingEveryPoint) {
     for (const Case& c : cases) {
         ASSERT_GE(c.B.size(), 17u) << c.what;
         EXPECT_EQ(IntersectionBaseClass::SyncPoints(c.A, c.B), everyPoint(c.A, c.B)) << c.what;
+    }
+    // The nearest point at each place of B in turn, the others far away but for the last, which is the
+    // partner of A's first point and so the first tried for its second.
+    for (int32_t j = 1; j <= 30; ++j) {
+        GLPointArray B = arc(31, 100, 6, 0);
+        B[size_t(j)] = ZvPointType{0, 0, 1, 1};
+        B[31] = ZvPointType{0, 0, 2, 1};
+        const GLPointArray A{ZvPointType{}, B[31], ZvPointType{0, 0, 0, 1}};
+        EXPECT_EQ(IntersectionBaseClass::SyncPoints(A, B), everyPoint(A, B)) << "nearest at " << j;
     }
 }
 
