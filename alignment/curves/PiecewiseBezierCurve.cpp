@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 #include "foundation/helpers/SegmentCrossing.h"
@@ -318,10 +319,10 @@ ZvPointType PiecewiseBezierCurveClass::GetVertex(int32_t i) {
     return Controlpoint(3 * i - 1)->position;
 }
 
-void PiecewiseBezierCurveClass::ApplySmoothRule(int32_t a) {
+bool PiecewiseBezierCurveClass::ApplySmoothRule(int32_t a) {
     int32_t b = VertexOf(a);
     BezierControlpointClass* vertex = Controlpoint(b);
-    if (vertex->independent) return;
+    if (vertex->independent) return false;
     int32_t c = b + 1;
     if (Controlpoint(c)->readOnly) c = b - 1;
     if (Controlpoint(c)->readOnly) c = a;
@@ -332,9 +333,16 @@ void PiecewiseBezierCurveClass::ApplySmoothRule(int32_t a) {
     float e = float(PlanDistance(pb, pc));
     float f = float(PlanDistance(pb, pd));
     if (e * 1000000.0f > f) {
-        pd.x = pb.x + (pb.x - pc.x) * f / e;
-        pd.z = pb.z + (pb.z - pc.z) * f / e;
+        const float x = pb.x + (pb.x - pc.x) * f / e;
+        const float z = pb.z + (pb.z - pc.z) * f / e;
+        const bool moved =
+            std::bit_cast<uint32_t>(x) != std::bit_cast<uint32_t>(pd.x) ||
+            std::bit_cast<uint32_t>(z) != std::bit_cast<uint32_t>(pd.z);
+        pd.x = x;
+        pd.z = z;
+        return moved;
     }
+    return false;
 }
 
 void PiecewiseBezierCurveClass::ApplyAutomaticHandles() {
@@ -362,9 +370,20 @@ void PiecewiseBezierCurveClass::ApplyAutomaticHandles() {
         }
         point->autoHandlePending = false;
     }
-    if (flavour == 2)
-        for (int32_t c = 1; c <= n; ++c)
-            ApplySmoothRule(c);
+    if (flavour == 2) {
+        // The rule at each of a vertex's three points is one and the same unless both its handles are
+        // read-only: once it leaves every bit as it found it, it would do so again.
+        int32_t settled = 0;
+        for (int32_t c = 1; c <= n; ++c) {
+            const int32_t b = VertexOf(c);
+            if (b == settled) continue;
+            if (!ApplySmoothRule(c) && SameSmoothRuleAt(b)) settled = b;
+        }
+    }
+}
+
+bool PiecewiseBezierCurveClass::SameSmoothRuleAt(int32_t b) const {
+    return Controlpoint(b)->independent || !Controlpoint(b + 1)->readOnly || !Controlpoint(b - 1)->readOnly;
 }
 
 void PiecewiseBezierCurveClass::UpdateBounds() {

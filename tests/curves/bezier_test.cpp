@@ -343,6 +343,28 @@ TEST(BezierCurve, SmoothRuleAndFlavourChanges) {
     EXPECT_THROW(curve->SetFlavour(3), EAssertionFailed);
 }
 
+// Each control point's smooth rule applied in turn, as the handle rules of a whole curve are defined.
+TEST(BezierCurve, HandleRulesOfAWholeCurveAreEachPointsRuleInTurn) {
+    // At this vertex the rule moves the handle again at each of its three points, a last bit each time.
+    const std::vector<Vertex> vertices{{P(0, 0, 0), P(0, 0, 0), P(40, 0, -60)},
+                                       {P(105.125, 0, -140.375), P(93, 0, -97.75), P(109.375, 0, -98)},
+                                       {P(200, 0, 0), P(200, 0, 0), P(200, 0, 0)}};
+    // Both handles read-only: each handle follows the other in turn.
+    for (const bool bothReadOnly : {false, true}) {
+        SCOPED_TRACE(bothReadOnly);
+        auto whole = MakeCurve(vertices, 2), inTurn = MakeCurve(vertices, 2);
+        for (auto* curve : {whole.get(), inTurn.get()})
+            if (bothReadOnly) curve->Controlpoint(4)->readOnly = curve->Controlpoint(6)->readOnly = true;
+        whole->ApplyAutomaticHandles();
+        for (int32_t c = 1; c <= inTurn->ControlpointCount(); ++c)
+            inTurn->ApplySmoothRule(c);
+        for (int32_t c = 1; c <= whole->ControlpointCount(); ++c) {
+            const ZvPointType &a = whole->Controlpoint(c)->position, &b = inTurn->Controlpoint(c)->position;
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "control point " << c;
+        }
+    }
+}
+
 TEST(BezierCurve, EndTangents) {
     auto curve =
         MakeCurve({{P(-1, 0, 0), P(0, 0, 0), P(0, 0, 0)}, {P(10, 0, 10), P(10, 0, 10), P(10, 0, 10)}});
