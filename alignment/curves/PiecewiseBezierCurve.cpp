@@ -1,6 +1,7 @@
 #include "alignment/curves/PiecewiseBezierCurve.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -455,16 +456,34 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
     drawpointsStamp_ = NextDrawpointsStamp();
     drawpoints[1].point = Controlpoint(2)->position;
     int32_t last = 1;
-    // A piece's control points are looked up once for all its draw points.
-    ZvPointType controls[4];
+    // Every piece samples the same parameters: their weights are worked out once for the curve, as
+    // PiecePoint works them out.
+    thread_local std::vector<std::array<double, 4>> weights;
+    weights.resize(size_t(per) + 1);
+    for (int32_t h = 1; h <= per; ++h) {
+        const double t = float(h) / float(per), s = 1 - t;
+        weights[size_t(h)] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+    }
     for (int32_t k = 1; k <= n; ++k) {
         makeInfo[k] = TBezierCurveMakeInfoItem{k, last, last};
+        // A piece's control points are looked up, and widened, once for all its draw points.
+        ZvPointType controls[4];
+        PieceControls(k, controls);
+        double cx[4], cy[4], cz[4];
+        for (int i = 0; i < 4; ++i)
+            cx[i] = controls[i].x, cy[i] = controls[i].y, cz[i] = controls[i].z;
         for (int32_t h = 1; h <= per; ++h) {
             TDrawpoint& previous = drawpoints[last];
             TDrawpoint& next = drawpoints[last + 1];
             next.t = float(h) / float(per);
-            if (h == 1) PieceControls(k, controls);
-            next.point = PiecePoint(controls, next.t);
+            const std::array<double, 4>& w = weights[size_t(h)];
+            double x = 0, y = 0, z = 0;
+            for (int i = 0; i < 4; ++i) {
+                x += w[i] * cx[i];
+                y += w[i] * cy[i];
+                z += w[i] * cz[i];
+            }
+            next.point = ZvPointType{float(x), float(y), float(z), 1};
             next.distance3D = previous.distance3D + Distance3D(previous.point, next.point);
             next.planDistance = previous.planDistance + PlanDistance(previous.point, next.point);
             ++last;

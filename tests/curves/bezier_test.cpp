@@ -365,6 +365,24 @@ TEST(BezierCurve, HandleRulesOfAWholeCurveAreEachPointsRuleInTurn) {
     }
 }
 
+TEST(BezierCurve, DrawPointsAreThePiecesOwnPoints) {
+    // Parameters and control points that no binary fraction holds, so that every rounding shows.
+    for (const int32_t per : {32, 7}) {
+        SCOPED_TRACE(per);
+        auto curve = MakeCurve({{P(0.1, 0.3, 0.7), P(1.3, 2.9, -0.7), P(13.37, 3.1, 9.9)},
+                                {P(31.3, 1.7, 40.1), P(47.9, -0.3, 51.7), P(60.6, 2.2, 71.3)},
+                                {P(81.7, 5.5, 70.1), P(99.1, 4.4, 88.8), P(99.1, 4.4, 88.8)}});
+        curve->drawpointsPerPiece = per;
+        ASSERT_EQ(curve->DrawpointCount(), 2 * per + 1);
+        for (int32_t k = 1; k <= 2; ++k)
+            for (int32_t i = curve->makeInfo[k].firstDrawpoint + 1; i <= curve->makeInfo[k].lastDrawpoint; ++i) {
+                const TDrawpoint& d = curve->drawpoints[size_t(i)];
+                const ZvPointType p = curve->PiecePoint(k, d.t);
+                EXPECT_TRUE(d.point.x == p.x && d.point.y == p.y && d.point.z == p.z) << "draw point " << i;
+            }
+    }
+}
+
 TEST(BezierCurve, EndTangents) {
     auto curve =
         MakeCurve({{P(-1, 0, 0), P(0, 0, 0), P(0, 0, 0)}, {P(10, 0, 10), P(10, 0, 10), P(10, 0, 10)}});
