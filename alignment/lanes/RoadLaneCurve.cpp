@@ -160,21 +160,36 @@ void RoadLaneCurveClass::Reserve(int32_t count) {
 void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float bankAngle,
                                   int32_t roadModelIndex) {
     if (last_ >= 1 && VectorDistanceSquared(At(last_).Position, point) < 1e-6f) return;
-    ++last_;
+    const int32_t i = ++last_;
     // The vector's own growth: a curve of a few dozen points allocates for those, not for a thousand.
-    if (last_ >= static_cast<int32_t>(points_.size())) points_.resize(size_t(last_) + 1);
-    RoadLaneCurveDataType& p = points_[size_t(last_)];
-    p = RoadLaneCurveDataType{};
+    // A new place is made as the point needs it; one that Clear left is made so again.
+    if (size_t(i) == points_.size())
+        points_.emplace_back();
+    else if (size_t(i) > points_.size())
+        points_.resize(size_t(i) + 1);
+    else
+        points_[size_t(i)] = RoadLaneCurveDataType{};
+    RoadLaneCurveDataType& p = points_[size_t(i)];
     p.Position = point;
     p.Lane = lane;
     p.BankAngle = bankAngle;
     p.RoadModelIndex = roadModelIndex;
     p.CurveSpeed = LaneCurveNoSpeedLimit;
-    p.Distance = last_ == 1 ? 0.0f : At(last_ - 1).Distance + VectorDistance(At(last_ - 1).Position, point);
-    DistancesChanged(last_, true);
-    if (last_ - 1 > first_) {
-        ComputeCurvature(last_ - 1);
-        SampleChanged(last_ - 1);
+    p.Distance = i == 1 ? 0.0f : At(i - 1).Distance + VectorDistance(At(i - 1).Position, point);
+    // What DistancesChanged does, for the one point added: the points before it are as they were.
+    if (samples_.size() + 1 == points_.size())
+        samples_.emplace_back();
+    else
+        samples_.resize(points_.size());
+    samples_[size_t(i)].Distance = p.Distance;
+    SampleChanged(i);
+    firstDistance_ = points_[size_t(first_)].Distance;
+    lastDistance_ = p.Distance;
+    const float d = samples_[size_t(i)].Distance;
+    ordered_ = i > first_ ? ordered_ && d >= samples_[size_t(i - 1)].Distance : !std::isnan(d);
+    if (i - 1 > first_) {
+        ComputeCurvature(i - 1);
+        SampleChanged(i - 1);
     }
 }
 
@@ -221,12 +236,8 @@ void RoadLaneCurveClass::Clear() {
     last_ = 0;
 }
 
-void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
-    // Most often the points have grown by the one just added.
-    if (samples_.size() + 1 == points_.size())
-        samples_.emplace_back();
-    else
-        samples_.resize(points_.size());
+void RoadLaneCurveClass::DistancesChanged(int32_t from) {
+    samples_.resize(points_.size());
     from = std::max(from, first_);
     for (int32_t i = from; i <= last_; ++i) {
         samples_[size_t(i)].Distance = points_[size_t(i)].Distance;
@@ -234,11 +245,6 @@ void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
     }
     firstDistance_ = points_[size_t(first_)].Distance;
     lastDistance_ = points_[size_t(last_)].Distance;
-    if (appended && last_ > first_) {
-        // The points before it are as they were.
-        ordered_ = ordered_ && samples_[size_t(last_)].Distance >= samples_[size_t(last_ - 1)].Distance;
-        return;
-    }
     ordered_ = last_ < first_ || !std::isnan(samples_[size_t(first_)].Distance);
     for (int32_t i = first_ + 1; ordered_ && i <= last_; ++i)
         ordered_ = samples_[size_t(i)].Distance >= samples_[size_t(i - 1)].Distance;
