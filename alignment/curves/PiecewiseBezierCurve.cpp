@@ -456,13 +456,24 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
     drawpointsStamp_ = NextDrawpointsStamp();
     drawpoints[1].point = Controlpoint(2)->position;
     int32_t last = 1;
-    // Every piece samples the same parameters: their weights are worked out once for the curve, as
-    // PiecePoint works them out.
-    thread_local std::vector<std::array<double, 4>> weights;
-    weights.resize(size_t(per) + 1);
-    for (int32_t h = 1; h <= per; ++h) {
-        const double t = float(h) / float(per), s = 1 - t;
-        weights[size_t(h)] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+    // Every piece of every curve with as many draw points samples the same parameters: they and their
+    // weights are worked out, as PiecePoint works them out, when that number is not the last one's.
+    struct Parameters {
+        int32_t per = 0;
+        std::vector<float> t;
+        std::vector<std::array<double, 4>> weights;
+    };
+    thread_local Parameters parameters;
+    if (parameters.per != per) {
+        parameters.per = 0;
+        parameters.t.resize(size_t(per) + 1);
+        parameters.weights.resize(size_t(per) + 1);
+        for (int32_t h = 1; h <= per; ++h) {
+            parameters.t[size_t(h)] = float(h) / float(per);
+            const double t = parameters.t[size_t(h)], s = 1 - t;
+            parameters.weights[size_t(h)] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+        }
+        parameters.per = per;
     }
     for (int32_t k = 1; k <= n; ++k) {
         makeInfo[k] = TBezierCurveMakeInfoItem{k, last, last};
@@ -475,8 +486,8 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
         for (int32_t h = 1; h <= per; ++h) {
             TDrawpoint& previous = drawpoints[last];
             TDrawpoint& next = drawpoints[last + 1];
-            next.t = float(h) / float(per);
-            const std::array<double, 4>& w = weights[size_t(h)];
+            next.t = parameters.t[size_t(h)];
+            const std::array<double, 4>& w = parameters.weights[size_t(h)];
             double x = 0, y = 0, z = 0;
             for (int i = 0; i < 4; ++i) {
                 x += w[i] * cx[i];

@@ -377,6 +377,7 @@ TEST(BezierCurve, DrawPointsAreThePiecesOwnPoints) {
         for (int32_t k = 1; k <= 2; ++k)
             for (int32_t i = curve->makeInfo[k].firstDrawpoint + 1; i <= curve->makeInfo[k].lastDrawpoint; ++i) {
                 const TDrawpoint& d = curve->drawpoints[size_t(i)];
+                EXPECT_EQ(d.t, float(i - curve->makeInfo[k].firstDrawpoint) / float(per));
                 const ZvPointType p = curve->PiecePoint(k, d.t);
                 EXPECT_TRUE(d.point.x == p.x && d.point.y == p.y && d.point.z == p.z) << "draw point " << i;
             }
