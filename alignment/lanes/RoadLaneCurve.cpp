@@ -32,6 +32,32 @@ constexpr float PointTolerance = 0.001f;
 double SideFriction(double v) {
     return v >= 45.8333333 ? 0.05 : 0.17 - 0.0032 * (v - 8.3333333);
 }
+
+// The turn side and speed limit of point p, between its neighbours pts[0] and pts[2], on a curve sharper
+// than 10 km; the solve reads its radius and bank term from the curve's two fields. Apart, so that the
+// gentler curves most points lie on take no frame for it.
+[[gnu::noinline]] void LimitCurveSpeed(RoadLaneCurveDataType& p, const ZvPointType (&pts)[3], double curvature,
+                                       double& solveRadius, double& solveBankTerm) {
+    const double radius = 1.0 / curvature;
+    double bank = std::tan(static_cast<double>(p.BankAngle));
+    const TPoint3D a{pts[0].x, -pts[0].z, 0}, c{pts[1].x, -pts[1].z, 0}, n{pts[2].x, -pts[2].z, 0};
+    const TPoint3D line[2] = {a, c};
+    if (std::hypot(c.x - a.x, c.y - a.y) >= 1e-6 && SideOfLine(n, line, 1e-6) == 0) {
+        bank = -bank;
+        p.Curvature = -p.Curvature;
+    }
+    solveRadius = radius;
+    solveBankTerm = bank;
+    double speed = 0;
+    auto residual = [&solveRadius, &solveBankTerm](double v) {
+        const double grip = SideFriction(v) + solveBankTerm;
+        return grip > 0 ? v - std::sqrt(grip * 9.80665 * solveRadius) : v;
+    };
+    if (SolveNonLinear(50, speed, 0.001, 0.001, residual))
+        p.CurveSpeed = static_cast<float>(std::min(138.8888889, speed));
+    else
+        p.CurveSpeed = LaneCurveNoSpeedLimit;
+}
 } // namespace roadlanecurve
 
 RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner)
@@ -267,25 +293,7 @@ void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
         p.CurveSpeed = LaneCurveNoSpeedLimit;
         return;
     }
-    const double radius = 1.0 / curvature;
-    double bank = std::tan(static_cast<double>(p.BankAngle));
-    const TPoint3D a{pts[0].x, -pts[0].z, 0}, c{pts[1].x, -pts[1].z, 0}, n{pts[2].x, -pts[2].z, 0};
-    const TPoint3D line[2] = {a, c};
-    if (std::hypot(c.x - a.x, c.y - a.y) >= 1e-6 && SideOfLine(n, line, 1e-6) == 0) {
-        bank = -bank;
-        p.Curvature = -p.Curvature;
-    }
-    solveRadius_ = radius;
-    solveBankTerm_ = bank;
-    double speed = 0;
-    auto residual = [this](double v) {
-        const double grip = roadlanecurve::SideFriction(v) + solveBankTerm_;
-        return grip > 0 ? v - std::sqrt(grip * 9.80665 * solveRadius_) : v;
-    };
-    if (SolveNonLinear(50, speed, 0.001, 0.001, residual))
-        p.CurveSpeed = static_cast<float>(std::min(138.8888889, speed));
-    else
-        p.CurveSpeed = LaneCurveNoSpeedLimit;
+    roadlanecurve::LimitCurveSpeed(p, pts, curvature, solveRadius_, solveBankTerm_);
 }
 
 // ---------------------------------------------------------------------------
