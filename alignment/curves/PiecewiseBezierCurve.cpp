@@ -66,7 +66,7 @@ ZvPointType Toward(const ZvPointType& from, const ZvPointType& to, float fractio
                        float(from.z + f * (to.z - from.z)), from.w};
 }
 
-int32_t VertexOf(int32_t c) {
+constexpr int32_t VertexOf(int32_t c) {
     return 3 * ((c + 2) / 3) - 1;
 }
 
