@@ -111,6 +111,7 @@ void IntersectionDrivepathClass::Build(IntersectionEntrypointClass* entry, Inter
     Angle =
         VectorAngle2D(TPoint2D{from.direction.x, from.direction.z}, TPoint2D{to.direction.x, to.direction.z});
     AngleKnown = true;
+    controlPoints->Reserve(3 * (2 + int32_t(from.crosses) + int32_t(to.crosses)));
     SetFirstVertexWithHandleLength(from.handle, from.point, kHandleFraction);
     entry->AddDrivepath(this);
     exit->AddDrivepath(this);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/objectmodel/DBObjectArray.h"
@@ -44,6 +45,8 @@ public:
         return CheckedItem(index);
     }
     void Append(std::unique_ptr<BezierControlpointClass> point);
+    // Room for this many control points in all, so that appending them allocates the array once.
+    void Reserve(int32_t count) { Elements.reserve(size_t(std::max(count, 0)) + 1); }
     void Insert(int32_t index, std::unique_ptr<BezierControlpointClass> point);
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,

@@ -1,7 +1,9 @@
 #include "alignment/curves/PiecewiseBezierCurve.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 #include "foundation/helpers/SegmentCrossing.h"
@@ -64,7 +66,7 @@ ZvPointType Toward(const ZvPointType& from, const ZvPointType& to, float fractio
                        float(from.z + f * (to.z - from.z)), from.w};
 }
 
-int32_t VertexOf(int32_t c) {
+constexpr int32_t VertexOf(int32_t c) {
     return 3 * ((c + 2) / 3) - 1;
 }
 
@@ -318,10 +320,10 @@ ZvPointType PiecewiseBezierCurveClass::GetVertex(int32_t i) {
     return Controlpoint(3 * i - 1)->position;
 }
 
-void PiecewiseBezierCurveClass::ApplySmoothRule(int32_t a) {
+bool PiecewiseBezierCurveClass::ApplySmoothRule(int32_t a) {
     int32_t b = VertexOf(a);
     BezierControlpointClass* vertex = Controlpoint(b);
-    if (vertex->independent) return;
+    if (vertex->independent) return false;
     int32_t c = b + 1;
     if (Controlpoint(c)->readOnly) c = b - 1;
     if (Controlpoint(c)->readOnly) c = a;
@@ -332,9 +334,16 @@ void PiecewiseBezierCurveClass::ApplySmoothRule(int32_t a) {
     float e = float(PlanDistance(pb, pc));
     float f = float(PlanDistance(pb, pd));
     if (e * 1000000.0f > f) {
-        pd.x = pb.x + (pb.x - pc.x) * f / e;
-        pd.z = pb.z + (pb.z - pc.z) * f / e;
+        const float x = pb.x + (pb.x - pc.x) * f / e;
+        const float z = pb.z + (pb.z - pc.z) * f / e;
+        const bool moved =
+            std::bit_cast<uint32_t>(x) != std::bit_cast<uint32_t>(pd.x) ||
+            std::bit_cast<uint32_t>(z) != std::bit_cast<uint32_t>(pd.z);
+        pd.x = x;
+        pd.z = z;
+        return moved;
     }
+    return false;
 }
 
 void PiecewiseBezierCurveClass::ApplyAutomaticHandles() {
@@ -362,9 +371,20 @@ void PiecewiseBezierCurveClass::ApplyAutomaticHandles() {
         }
         point->autoHandlePending = false;
     }
-    if (flavour == 2)
-        for (int32_t c = 1; c <= n; ++c)
-            ApplySmoothRule(c);
+    if (flavour == 2) {
+        // The rule at each of a vertex's three points is one and the same unless both its handles are
+        // read-only: once it leaves every bit as it found it, it would do so again.
+        int32_t settled = 0;
+        for (int32_t c = 1; c <= n; ++c) {
+            const int32_t b = VertexOf(c);
+            if (b == settled) continue;
+            if (!ApplySmoothRule(c) && SameSmoothRuleAt(b)) settled = b;
+        }
+    }
+}
+
+bool PiecewiseBezierCurveClass::SameSmoothRuleAt(int32_t b) const {
+    return Controlpoint(b)->independent || !Controlpoint(b + 1)->readOnly || !Controlpoint(b - 1)->readOnly;
 }
 
 void PiecewiseBezierCurveClass::UpdateBounds() {
@@ -436,16 +456,45 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
     drawpointsStamp_ = NextDrawpointsStamp();
     drawpoints[1].point = Controlpoint(2)->position;
     int32_t last = 1;
-    // A piece's control points are looked up once for all its draw points.
-    ZvPointType controls[4];
+    // Every piece of every curve with as many draw points samples the same parameters: they and their
+    // weights are worked out, as PiecePoint works them out, when that number is not the last one's.
+    struct Parameters {
+        int32_t per = 0;
+        std::vector<float> t;
+        std::vector<std::array<double, 4>> weights;
+    };
+    thread_local Parameters parameters;
+    if (parameters.per != per) {
+        parameters.per = 0;
+        parameters.t.resize(size_t(per) + 1);
+        parameters.weights.resize(size_t(per) + 1);
+        for (int32_t h = 1; h <= per; ++h) {
+            parameters.t[size_t(h)] = float(h) / float(per);
+            const double t = parameters.t[size_t(h)], s = 1 - t;
+            parameters.weights[size_t(h)] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+        }
+        parameters.per = per;
+    }
     for (int32_t k = 1; k <= n; ++k) {
         makeInfo[k] = TBezierCurveMakeInfoItem{k, last, last};
+        // A piece's control points are looked up, and widened, once for all its draw points.
+        ZvPointType controls[4];
+        PieceControls(k, controls);
+        double cx[4], cy[4], cz[4];
+        for (int i = 0; i < 4; ++i)
+            cx[i] = controls[i].x, cy[i] = controls[i].y, cz[i] = controls[i].z;
         for (int32_t h = 1; h <= per; ++h) {
             TDrawpoint& previous = drawpoints[last];
             TDrawpoint& next = drawpoints[last + 1];
-            next.t = float(h) / float(per);
-            if (h == 1) PieceControls(k, controls);
-            next.point = PiecePoint(controls, next.t);
+            next.t = parameters.t[size_t(h)];
+            const std::array<double, 4>& w = parameters.weights[size_t(h)];
+            double x = 0, y = 0, z = 0;
+            for (int i = 0; i < 4; ++i) {
+                x += w[i] * cx[i];
+                y += w[i] * cy[i];
+                z += w[i] * cz[i];
+            }
+            next.point = ZvPointType{float(x), float(y), float(z), 1};
             next.distance3D = previous.distance3D + Distance3D(previous.point, next.point);
             next.planDistance = previous.planDistance + PlanDistance(previous.point, next.point);
             ++last;

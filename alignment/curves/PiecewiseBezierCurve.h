@@ -173,7 +173,9 @@ public:
 
     void UpdateBounds();
     void ApplyAutomaticHandles();
-    void ApplySmoothRule(int32_t a);
+    // The handle opposite the reference one at control point a's vertex follows it; true when that
+    // changed a bit of it.
+    bool ApplySmoothRule(int32_t a);
 
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
@@ -191,6 +193,8 @@ private:
     void AddControlpoint(const ZvPointType& p, bool readOnly, bool independent);
     void ReplaceControlpoint(int32_t c, const ZvPointType& p, bool readOnly, bool independent);
     void Clear();
+    // Whether the smooth rule of vertex b's control point b is that of its handles too.
+    bool SameSmoothRuleAt(int32_t b) const;
 
     bool distancesSorted_ = false; // set with the draw points
     uint64_t drawpointsStamp_ = 0;

@@ -32,6 +32,32 @@ constexpr float PointTolerance = 0.001f;
 double SideFriction(double v) {
     return v >= 45.8333333 ? 0.05 : 0.17 - 0.0032 * (v - 8.3333333);
 }
+
+// The turn side and speed limit of point p, between its neighbours pts[0] and pts[2], on a curve sharper
+// than 10 km; the solve reads its radius and bank term from the curve's two fields. Apart, so that the
+// gentler curves most points lie on take no frame for it.
+[[gnu::noinline]] void LimitCurveSpeed(RoadLaneCurveDataType& p, const ZvPointType (&pts)[3], double curvature,
+                                       double& solveRadius, double& solveBankTerm) {
+    const double radius = 1.0 / curvature;
+    double bank = std::tan(static_cast<double>(p.BankAngle));
+    const TPoint3D a{pts[0].x, -pts[0].z, 0}, c{pts[1].x, -pts[1].z, 0}, n{pts[2].x, -pts[2].z, 0};
+    const TPoint3D line[2] = {a, c};
+    if (std::hypot(c.x - a.x, c.y - a.y) >= 1e-6 && SideOfLine(n, line, 1e-6) == 0) {
+        bank = -bank;
+        p.Curvature = -p.Curvature;
+    }
+    solveRadius = radius;
+    solveBankTerm = bank;
+    double speed = 0;
+    auto residual = [&solveRadius, &solveBankTerm](double v) {
+        const double grip = SideFriction(v) + solveBankTerm;
+        return grip > 0 ? v - std::sqrt(grip * 9.80665 * solveRadius) : v;
+    };
+    if (SolveNonLinear(50, speed, 0.001, 0.001, residual))
+        p.CurveSpeed = static_cast<float>(std::min(138.8888889, speed));
+    else
+        p.CurveSpeed = LaneCurveNoSpeedLimit;
+}
 } // namespace roadlanecurve
 
 RoadLaneCurveClass::RoadLaneCurveClass(TObject* owner)
@@ -160,21 +186,36 @@ void RoadLaneCurveClass::Reserve(int32_t count) {
 void RoadLaneCurveClass::AddPoint(const ZvPointType& point, int32_t lane, float bankAngle,
                                   int32_t roadModelIndex) {
     if (last_ >= 1 && VectorDistanceSquared(At(last_).Position, point) < 1e-6f) return;
-    ++last_;
+    const int32_t i = ++last_;
     // The vector's own growth: a curve of a few dozen points allocates for those, not for a thousand.
-    if (last_ >= static_cast<int32_t>(points_.size())) points_.resize(size_t(last_) + 1);
-    RoadLaneCurveDataType& p = points_[size_t(last_)];
-    p = RoadLaneCurveDataType{};
+    // A new place is made as the point needs it; one that Clear left is made so again.
+    if (size_t(i) == points_.size())
+        points_.emplace_back();
+    else if (size_t(i) > points_.size())
+        points_.resize(size_t(i) + 1);
+    else
+        points_[size_t(i)] = RoadLaneCurveDataType{};
+    RoadLaneCurveDataType& p = points_[size_t(i)];
     p.Position = point;
     p.Lane = lane;
     p.BankAngle = bankAngle;
     p.RoadModelIndex = roadModelIndex;
     p.CurveSpeed = LaneCurveNoSpeedLimit;
-    p.Distance = last_ == 1 ? 0.0f : At(last_ - 1).Distance + VectorDistance(At(last_ - 1).Position, point);
-    DistancesChanged(last_, true);
-    if (last_ - 1 > first_) {
-        ComputeCurvature(last_ - 1);
-        SampleChanged(last_ - 1);
+    p.Distance = i == 1 ? 0.0f : At(i - 1).Distance + VectorDistance(At(i - 1).Position, point);
+    // What DistancesChanged does, for the one point added: the points before it are as they were.
+    if (samples_.size() + 1 == points_.size())
+        samples_.emplace_back();
+    else
+        samples_.resize(points_.size());
+    samples_[size_t(i)].Distance = p.Distance;
+    SampleChanged(i);
+    firstDistance_ = points_[size_t(first_)].Distance;
+    lastDistance_ = p.Distance;
+    const float d = samples_[size_t(i)].Distance;
+    ordered_ = i > first_ ? ordered_ && d >= samples_[size_t(i - 1)].Distance : !std::isnan(d);
+    if (i - 1 > first_) {
+        ComputeCurvature(i - 1);
+        SampleChanged(i - 1);
     }
 }
 
@@ -221,12 +262,8 @@ void RoadLaneCurveClass::Clear() {
     last_ = 0;
 }
 
-void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
-    // Most often the points have grown by the one just added.
-    if (samples_.size() + 1 == points_.size())
-        samples_.emplace_back();
-    else
-        samples_.resize(points_.size());
+void RoadLaneCurveClass::DistancesChanged(int32_t from) {
+    samples_.resize(points_.size());
     from = std::max(from, first_);
     for (int32_t i = from; i <= last_; ++i) {
         samples_[size_t(i)].Distance = points_[size_t(i)].Distance;
@@ -234,11 +271,6 @@ void RoadLaneCurveClass::DistancesChanged(int32_t from, bool appended) {
     }
     firstDistance_ = points_[size_t(first_)].Distance;
     lastDistance_ = points_[size_t(last_)].Distance;
-    if (appended && last_ > first_) {
-        // The points before it are as they were.
-        ordered_ = ordered_ && samples_[size_t(last_)].Distance >= samples_[size_t(last_ - 1)].Distance;
-        return;
-    }
     ordered_ = last_ < first_ || !std::isnan(samples_[size_t(first_)].Distance);
     for (int32_t i = first_ + 1; ordered_ && i <= last_; ++i)
         ordered_ = samples_[size_t(i)].Distance >= samples_[size_t(i - 1)].Distance;
@@ -261,25 +293,7 @@ void RoadLaneCurveClass::ComputeCurvature(int32_t i) {
         p.CurveSpeed = LaneCurveNoSpeedLimit;
         return;
     }
-    const double radius = 1.0 / curvature;
-    double bank = std::tan(static_cast<double>(p.BankAngle));
-    const TPoint3D a{pts[0].x, -pts[0].z, 0}, c{pts[1].x, -pts[1].z, 0}, n{pts[2].x, -pts[2].z, 0};
-    const TPoint3D line[2] = {a, c};
-    if (std::hypot(c.x - a.x, c.y - a.y) >= 1e-6 && SideOfLine(n, line, 1e-6) == 0) {
-        bank = -bank;
-        p.Curvature = -p.Curvature;
-    }
-    solveRadius_ = radius;
-    solveBankTerm_ = bank;
-    double speed = 0;
-    auto residual = [this](double v) {
-        const double grip = roadlanecurve::SideFriction(v) + solveBankTerm_;
-        return grip > 0 ? v - std::sqrt(grip * 9.80665 * solveRadius_) : v;
-    };
-    if (SolveNonLinear(50, speed, 0.001, 0.001, residual))
-        p.CurveSpeed = static_cast<float>(std::min(138.8888889, speed));
-    else
-        p.CurveSpeed = LaneCurveNoSpeedLimit;
+    roadlanecurve::LimitCurveSpeed(p, pts, curvature, solveRadius_, solveBankTerm_);
 }
 
 // ---------------------------------------------------------------------------

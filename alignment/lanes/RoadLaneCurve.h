@@ -158,9 +158,9 @@ private:
     // The search's checks of the curve and of the distance asked for.
     void CheckSearch(double distance) const;
     bool FindIntervalNear(double distance, int32_t& lower, int32_t& upper, int32_t& hint) const;
-    // Every edit of a point distance from index on ends here; appended, when the edit only added the
-    // last point.
-    void DistancesChanged(int32_t from, bool appended = false);
+    // Every edit of a point distance from index on ends here, but for AddPoint's, which does the same
+    // for the one point it adds.
+    void DistancesChanged(int32_t from);
     // And every other edit of a point's position or curve speed. Inline, as every point's edit ends here.
     void SampleChanged(int32_t index) {
         const RoadLaneCurveDataType& p = At(index);

@@ -343,6 +343,47 @@ TEST(BezierCurve, SmoothRuleAndFlavourChanges) {
     EXPECT_THROW(curve->SetFlavour(3), EAssertionFailed);
 }
 
+// Each control point's smooth rule applied in turn, as the handle rules of a whole curve are defined.
+TEST(BezierCurve, HandleRulesOfAWholeCurveAreEachPointsRuleInTurn) {
+    // At this vertex the rule moves the handle again at each of its three points, a last bit each time.
+    const std::vector<Vertex> vertices{{P(0, 0, 0), P(0, 0, 0), P(40, 0, -60)},
+                                       {P(105.125, 0, -140.375), P(93, 0, -97.75), P(109.375, 0, -98)},
+                                       {P(200, 0, 0), P(200, 0, 0), P(200, 0, 0)}};
+    // Both handles read-only: each handle follows the other in turn.
+    for (const bool bothReadOnly : {false, true}) {
+        SCOPED_TRACE(bothReadOnly);
+        auto whole = MakeCurve(vertices, 2), inTurn = MakeCurve(vertices, 2);
+        for (auto* curve : {whole.get(), inTurn.get()})
+            if (bothReadOnly) curve->Controlpoint(4)->readOnly = curve->Controlpoint(6)->readOnly = true;
+        whole->ApplyAutomaticHandles();
+        for (int32_t c = 1; c <= inTurn->ControlpointCount(); ++c)
+            inTurn->ApplySmoothRule(c);
+        for (int32_t c = 1; c <= whole->ControlpointCount(); ++c) {
+            const ZvPointType &a = whole->Controlpoint(c)->position, &b = inTurn->Controlpoint(c)->position;
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "control point " << c;
+        }
+    }
+}
+
+TEST(BezierCurve, DrawPointsAreThePiecesOwnPoints) {
+    // Parameters and control points that no binary fraction holds, so that every rounding shows.
+    for (const int32_t per : {32, 7}) {
+        SCOPED_TRACE(per);
+        auto curve = MakeCurve({{P(0.1, 0.3, 0.7), P(1.3, 2.9, -0.7), P(13.37, 3.1, 9.9)},
+                                {P(31.3, 1.7, 40.1), P(47.9, -0.3, 51.7), P(60.6, 2.2, 71.3)},
+                                {P(81.7, 5.5, 70.1), P(99.1, 4.4, 88.8), P(99.1, 4.4, 88.8)}});
+        curve->drawpointsPerPiece = per;
+        ASSERT_EQ(curve->DrawpointCount(), 2 * per + 1);
+        for (int32_t k = 1; k <= 2; ++k)
+            for (int32_t i = curve->makeInfo[k].firstDrawpoint + 1; i <= curve->makeInfo[k].lastDrawpoint; ++i) {
+                const TDrawpoint& d = curve->drawpoints[size_t(i)];
+                EXPECT_EQ(d.t, float(i - curve->makeInfo[k].firstDrawpoint) / float(per));
+                const ZvPointType p = curve->PiecePoint(k, d.t);
+                EXPECT_TRUE(d.point.x == p.x && d.point.y == p.y && d.point.z == p.z) << "draw point " << i;
+            }
+    }
+}
+
 TEST(BezierCurve, EndTangents) {
     auto curve =
         MakeCurve({{P(-1, 0, 0), P(0, 0, 0), P(0, 0, 0)}, {P(10, 0, 10), P(10, 0, 10), P(10, 0, 10)}});
