@@ -585,7 +585,7 @@ ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance) {
     return PointOnSegment(FindSegment(distance, true), distance);
 }
 
-ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
+int32_t PiecewiseBezierCurveClass::Walk::Pieces() {
     PiecewiseBezierCurveClass& c = *curve_;
     // A change to the curve during the walk makes it stale: it is refreshed and counted again.
     if (pieces_ < 0 || c.boundsStale || c.drawpointsStale) {
@@ -598,9 +598,85 @@ ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
         }
         pieces_ = n;
     }
-    if (pieces_ == 0) return c.GetPointAt(distance);
+    return pieces_;
+}
+
+ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
+    PiecewiseBezierCurveClass& c = *curve_;
+    if (Pieces() == 0) return c.GetPointAt(distance);
     return c.PointOnSegment(
         drawpointsearch::Stepped<true>(c.drawpoints, c.makeInfo, pieces_, distance, hint_), distance);
+}
+
+bool PiecewiseBezierCurveClass::Walk::SpanOver(double from, double to, Span& span) {
+    constexpr int32_t kMostSegments = 64;
+    const double lo = std::min(from, to), hi = std::max(from, to);
+    if (!(lo <= hi) || Pieces() == 0) return false;
+    const TDrawpoints& points = curve_->drawpoints;
+    const int32_t count = int32_t(points.size()) - 1;
+    if (count < 2) return false;
+    const auto at = [&points](int32_t i) { return points[size_t(i)].planDistance; };
+    // With sorted distances PointAt reads a distance d on the segment i with place i below d and place
+    // i + 1 not (but for the first and last segments): for place i0 < lo and hi <= place i1 that segment
+    // lies between i0 and i1, and so do the points it is worked out from.
+    int32_t i0, i1;
+    if (from <= to) {
+        i0 = drawpointsearch::Stepped<true>(points, curve_->makeInfo, pieces_, lo, hint_);
+        i1 = i0 + 1;
+        while (i1 <= count && i1 - i0 <= kMostSegments && at(i1) < hi)
+            ++i1;
+        if (i1 > count) return false;
+    } else {
+        i1 = drawpointsearch::Stepped<true>(points, curve_->makeInfo, pieces_, hi, hint_) + 1;
+        if (!(hi <= at(i1))) return false;
+        i0 = i1 - 1;
+        while (i0 >= 1 && i1 - i0 <= kMostSegments && !(at(i0) < lo))
+            --i0;
+        if (i0 < 1) return false;
+    }
+    if (i1 - i0 > kMostSegments || !(at(i0) < lo)) return false;
+    const TDrawpoint &first = points[size_t(i0)], &last = points[size_t(i1)];
+    span.i0 = i0;
+    span.i1 = i1;
+    span.d0 = first.planDistance;
+    span.scale = 1.0 / (last.planDistance - first.planDistance);
+    span.p0[0] = first.point.x, span.p0[1] = first.point.y, span.p0[2] = first.point.z;
+    span.dp[0] = double(last.point.x) - first.point.x;
+    span.dp[1] = double(last.point.y) - first.point.y;
+    span.dp[2] = double(last.point.z) - first.point.z;
+    // A point worked out is off its exact place by its float rounding, well within a millionth of its
+    // largest coordinate, which Bound holds within the ends' and its own distance from the line.
+    double largest = 0;
+    for (const ZvPointType* p : {&first.point, &last.point})
+        largest =
+            std::max({largest, std::fabs(double(p->x)), std::fabs(double(p->y)), std::fabs(double(p->z))});
+    span.slack = largest * 0x1p-20 + 1e-30;
+    return std::isfinite(span.slack) && std::isfinite(span.scale);
+}
+
+bool PiecewiseBezierCurveClass::Walk::Bound(Span& span, double most) const {
+    if (!(most > 0)) return false;
+    const TDrawpoints& points = curve_->drawpoints;
+    // Each point of a segment lies between its ends, and as near the line as the farther of those.
+    const double most2 = most * most;
+    double far2 = 0;
+    const auto within = [&](int32_t i) {
+        const TDrawpoint& q = points[size_t(i)];
+        // PointAt asserts on such a point: it is worked out to do so.
+        if (q.point.w != 1 && q.point.w != 0) return false;
+        double on[3];
+        span.At(q.planDistance, on);
+        const double dx = q.point.x - on[0], dy = q.point.y - on[1], dz = q.point.z - on[2];
+        far2 = std::max(far2, dx * dx + dy * dy + dz * dz);
+        return far2 <= most2;
+    };
+    // A bend lies furthest from its chord near the middle: a span that fails mostly fails there.
+    if (!within((span.i0 + span.i1) / 2)) return false;
+    for (int32_t i = span.i0; i <= span.i1; ++i)
+        if (!within(i)) return false;
+    const double far = std::sqrt(far2);
+    span.slack += far * (1 + 0x1p-20);
+    return span.slack <= most;
 }
 
 ZvPointType PiecewiseBezierCurveClass::GetDirectionAt(double distance) {
