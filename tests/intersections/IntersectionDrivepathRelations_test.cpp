@@ -453,6 +453,8 @@ TEST_F(RulesTest, SharedStretchesAreTheWalksOfIsNear) {
         {straight, {Pt(0, 0), Pt(60, 0), Pt(61, 2.2f), Pt(62, 0), Pt(200, 0)}},
         {straight, {Pt(0, 2.49f), Pt(200, 2.49f)}},
         {straight, {Pt(0, 2.501f), Pt(200, 2.501f)}},
+        // A tenth of a millimetre within the distance, then as much beyond it.
+        {straight, {Pt(0, 2.4999f), Pt(60, 2.4999f), Pt(60.5f, 2.5001f), Pt(200, 2.5001f)}},
         {straight, {Pt(0, 0, 0), Pt(200, 0, 8)}},
         {{Pt(-100, 0), Pt(100, 0)}, {Pt(-60, -40), Pt(-40, 0), Pt(100, 0)}},
         {{Pt(-100, 0), Pt(100, 0)}, {Pt(-100, 0), Pt(0, 0), Pt(20, 0), Pt(100, 50)}},
