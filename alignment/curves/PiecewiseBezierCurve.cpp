@@ -585,6 +585,16 @@ ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance) {
     return PointOnSegment(FindSegment(distance, true), distance);
 }
 
+ZvPointType PiecewiseBezierCurveClass::PointNearSegment(int32_t i, double distance) {
+    Refresh();
+    // With sorted distances the search answers the segment with place i below the distance and place
+    // i + 1 not, where there is one.
+    if (PieceCount() >= 1 && distancesSorted_ && i >= 1 && size_t(i) + 1 < drawpoints.size() &&
+        drawpoints[size_t(i)].planDistance < distance && distance <= drawpoints[size_t(i) + 1].planDistance)
+        return PointOnSegment(i, distance);
+    return GetPointAt(distance);
+}
+
 int32_t PiecewiseBezierCurveClass::Walk::Pieces() {
     PiecewiseBezierCurveClass& c = *curve_;
     // A change to the curve during the walk makes it stale: it is refreshed and counted again.
@@ -888,7 +898,8 @@ void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& o
                         double ex = double(b2.point.x) - b1.point.x, ez = double(b2.point.z) - b1.point.z;
                         if (dz * ex - dx * ez <= 0) side = 1;
                     }
-                    crossings.push_back({GetPointAt(dThis), other.GetPointAt(dOther), dThis, dOther});
+                    crossings.push_back({PointNearSegment(i - 1, dThis),
+                                         other.PointNearSegment(j - 1, dOther), dThis, dOther});
                 }
             }
         }

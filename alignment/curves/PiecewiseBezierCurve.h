@@ -208,6 +208,8 @@ private:
     int32_t FindSegment(double distance, bool plan, int32_t* piece = nullptr);
     // The point at a plan distance on the draw-point segment from i.
     ZvPointType PointOnSegment(int32_t i, double distance) const;
+    // GetPointAt for a distance likely to lie on the segment from i: read there when it does.
+    ZvPointType PointNearSegment(int32_t i, double distance);
     void AddControlpoint(const ZvPointType& p, bool readOnly, bool independent);
     void ReplaceControlpoint(int32_t c, const ZvPointType& p, bool readOnly, bool independent);
     void Clear();
