@@ -309,15 +309,23 @@ IntersectionDrivepathClass::NearIndex IntersectionDrivepathClass::MakeNearIndex(
     NearIndex index;
     const size_t n = drawpoints.size();
     ZV_ASSERT(n <= UINT32_MAX, "too many draw points");
+    // A coordinate that is not finite makes the sum no number.
+    float sum = 0;
     for (size_t j = 1; j < n; ++j) {
         const ZvPointType& q = drawpoints[j].point;
-        index.x0 = j == 1 ? q.x : std::min(index.x0, double(q.x));
-        index.x1 = j == 1 ? q.x : std::max(index.x1, double(q.x));
-        index.z0 = j == 1 ? q.z : std::min(index.z0, double(q.z));
-        index.z1 = j == 1 ? q.z : std::max(index.z1, double(q.z));
-        index.finite = index.finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+        sum += (q.x - q.x) + (q.y - q.y) + (q.z - q.z);
     }
+    index.finite = sum == 0;
     index.runs = MakePlanRuns();
+    // The box is read only where every coordinate is finite, and then it is the runs' whole box.
+    if (n == 2) {
+        const ZvPointType& q = drawpoints[1].point;
+        index.x0 = index.x1 = q.x;
+        index.z0 = index.z1 = q.z;
+    } else if (n > 2) {
+        const PlanRuns::Box& whole = index.runs.whole;
+        index.x0 = whole.x0, index.x1 = whole.x1, index.z0 = whole.z0, index.z1 = whole.z1;
+    }
     return index;
 }
 

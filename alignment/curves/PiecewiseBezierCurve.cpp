@@ -805,12 +805,6 @@ PiecewiseBezierCurveClass::PlanRuns PiecewiseBezierCurveClass::MakePlanRuns() {
     PlanRuns made;
     const int32_t count = DrawpointCount();
     if (count < 2) return made;
-    made.whole = pointBox(drawpoints[1].point);
-    for (int32_t j = 2; j <= count; ++j) {
-        const Box b = pointBox(drawpoints[j].point);
-        made.whole = Box{std::min(made.whole.x0, b.x0), std::max(made.whole.x1, b.x1),
-                         std::min(made.whole.z0, b.z0), std::max(made.whole.z1, b.z1)};
-    }
     // Consecutive draw points lie close, so a box around a run of segments passes most of them over at
     // once. A run with a point that is no number keeps all its segments.
     made.runs.reserve(size_t((count - 2) / kRun + 1));
@@ -826,6 +820,25 @@ PiecewiseBezierCurveClass::PlanRuns PiecewiseBezierCurveClass::MakePlanRuns() {
         }
         if (!number) box = Box{-INFINITY, INFINITY, -INFINITY, INFINITY};
         made.runs.push_back(box);
+    }
+    // The runs hold every point in order, so their finite boxes make the whole one, down to which of two
+    // equal coordinates it keeps; a box that is not finite may stand for a point that is no number, which
+    // the whole box passes over, and then the points are read again.
+    const auto grow = [&made](const Box& b) {
+        made.whole = Box{std::min(made.whole.x0, b.x0), std::max(made.whole.x1, b.x1),
+                         std::min(made.whole.z0, b.z0), std::max(made.whole.z1, b.z1)};
+    };
+    bool finite = true;
+    made.whole = made.runs[0];
+    for (const Box& b : made.runs) {
+        finite = finite && std::isfinite(b.x0) && std::isfinite(b.x1) && std::isfinite(b.z0) &&
+                 std::isfinite(b.z1);
+        grow(b);
+    }
+    if (!finite) {
+        made.whole = pointBox(drawpoints[1].point);
+        for (int32_t j = 2; j <= count; ++j)
+            grow(pointBox(drawpoints[j].point));
     }
     return made;
 }

@@ -480,6 +480,48 @@ TEST_F(RulesTest, SharedStretchesAreTheWalksOfIsNear) {
     }
 }
 
+// A path's near index is the plan box of all its draw points, and whether each coordinate is finite; its
+// runs' whole box is that of every point, keeping the first of two equal coordinates: with points that
+// are no number or infinite, signed zeros and a path of one point.
+TEST_F(RulesTest, TheNearIndexIsThePlanBoxOfEveryPoint) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<ZvPointType>> rows = {
+        {Pt(0, 0), Pt(30, 10), Pt(-5, 40)},
+        {Pt(0, 0), Pt(nan, 10), Pt(20, 0)},
+        {Pt(0, 0), Pt(10, inf), Pt(20, 0)},
+        {Pt(0, 0), Pt(10, 5, inf), Pt(20, 0)},
+        {Pt(0.0f, -0.0f), Pt(-0.0f, 0.0f), Pt(0.0f, -0.0f)},
+        {Pt(-0.0f, 3), Pt(0.0f, 3)},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        IntersectionDrivepathClass p(nullptr);
+        Polyline(p, rows[r]);
+        const int32_t count = p.DrawpointCount();
+        const auto index = p.MakeNearIndex();
+        bool finite = true;
+        double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+        PiecewiseBezierCurveClass::PlanRuns::Box whole{};
+        for (int32_t j = 1; j <= count; ++j) {
+            const ZvPointType& q = p.drawpoints[size_t(j)].point;
+            finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+            x0 = j == 1 ? q.x : std::min(x0, double(q.x)), x1 = j == 1 ? q.x : std::max(x1, double(q.x));
+            z0 = j == 1 ? q.z : std::min(z0, double(q.z)), z1 = j == 1 ? q.z : std::max(z1, double(q.z));
+            whole = j == 1 ? PiecewiseBezierCurveClass::PlanRuns::Box{q.x, q.x, q.z, q.z}
+                           : PiecewiseBezierCurveClass::PlanRuns::Box{
+                                 std::min(whole.x0, q.x), std::max(whole.x1, q.x), std::min(whole.z0, q.z),
+                                 std::max(whole.z1, q.z)};
+        }
+        EXPECT_EQ(index.finite, finite);
+        if (finite) {
+            const double got[] = {index.x0, index.x1, index.z0, index.z1}, want[] = {x0, x1, z0, z1};
+            EXPECT_EQ(std::memcmp(got, want, sizeof got), 0);
+        }
+        EXPECT_EQ(std::memcmp(&index.runs.whole, &whole, sizeof whole), 0);
+    }
+}
+
 TEST_F(RulesTest, NearMissesConflictWithinTwoAndAHalfMetres) {
     UseCountry(TrafficControlCountryType::_Japan);
     struct Case {
