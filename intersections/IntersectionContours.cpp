@@ -262,11 +262,45 @@ std::optional<IntersectionPointType> SegmentCrossing(const TIntersectionPointsFo
     return r;
 }
 
+namespace intersection_contours {
+
+// The plan box of a list's points, for passing over the segments of another that lie apart from all of
+// its segments at once. Without it (a coordinate that is no number) every pair is tried.
+struct ListBox {
+    float x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+    bool usable = false;
+
+    explicit ListBox(const TIntersectionPointsForOneCurve& list) {
+        if (list.size() < 2) return;
+        x0 = x1 = list[1].Point.x;
+        z0 = z1 = list[1].Point.z;
+        for (size_t i = 1; i < list.size(); ++i) {
+            const ZvPointType& p = list[i].Point;
+            if (std::isnan(p.x) || std::isnan(p.z)) return;
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
+        }
+        usable = true;
+    }
+    // Whether SegmentCrossing's first check turns the segment ending at a down with every segment of the
+    // list: its extremes are read as that check reads them.
+    bool Apart(const TIntersectionPointsForOneCurve& A, size_t a) const {
+        const ZvPointType &a1 = A[a - 1].Point, &a2 = A[a].Point;
+        return usable && (std::max(a1.x, a2.x) < x0 || x1 < std::min(a1.x, a2.x) ||
+                          std::max(a1.z, a2.z) < z0 || z1 < std::min(a1.z, a2.z));
+    }
+};
+
+} // namespace intersection_contours
+
 std::optional<double> FirstCrossing(const TIntersectionPointsForOneCurve& A,
                                     const TIntersectionPointsForOneCurve& B) {
-    for (size_t a = 2; a < A.size(); ++a)
+    const intersection_contours::ListBox box(B);
+    for (size_t a = 2; a < A.size(); ++a) {
+        if (box.Apart(A, a)) continue;
         for (size_t b = 2; b < B.size(); ++b)
             if (auto c = SegmentCrossing(A, a, B, b)) return c->Distance;
+    }
     return std::nullopt;
 }
 
@@ -334,7 +368,9 @@ void Tracer::FindNextCrossing(const TIntersectionPointsForOneCurve& E,
                               const TIntersectionPointsForOneCurve& other, double& last, bool& found,
                               IntersectionPointType& result, int32_t otherPart, uint8_t otherSide) const {
     ZV_ASSERT(E.size() >= 3 && other.size() >= 3, "road part without sampled stations");
-    for (size_t a = 2; a < E.size(); ++a)
+    const ListBox box(other);
+    for (size_t a = 2; a < E.size(); ++a) {
+        if (box.Apart(E, a)) continue;
         for (size_t b = 2; b < other.size(); ++b) {
             auto c = SegmentCrossing(E, a, other, b);
             if (!c) continue;
@@ -347,6 +383,7 @@ void Tracer::FindNextCrossing(const TIntersectionPointsForOneCurve& E,
                 found = true;
             }
         }
+    }
 }
 
 void Tracer::StartContour(double x) {

@@ -185,12 +185,79 @@ void IntersectionDrivepathClass::MeasureSharedStart(IntersectionDrivepathClass& 
     RecordSharedStart(other, WalkSharedStart(other));
 }
 
+namespace intersection_relations {
+namespace {
+// Whether each of the m steps from (p0, q0) to (p1, q1), moving evenly along both paths, is near: the gap
+// between the paths' spans changes evenly too, so it is widest at an end, and their slack covers the rest.
+bool ProvedNear(IntersectionDrivepathClass::WalkHints& walks, double p0, double p1, double q0, double q1,
+                size_t m) {
+    using Span = PiecewiseBezierCurveClass::Walk::Span;
+    Span onP, onQ;
+    if (!walks.mine.SpanOver(p0, p1, onP) || !walks.theirs.SpanOver(q0, q1, onQ)) return false;
+    double gap2 = 0;
+    for (const auto& [p, q] : {std::pair{p0, q0}, std::pair{p1, q1}}) {
+        double a[3], b[3];
+        onP.At(p, a);
+        onQ.At(q, b);
+        const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+        gap2 = std::max(gap2, dx * dx + dy * dy + dz * dz);
+    }
+    // The steps are float sums, each off the even step by its rounding; the lines carry that along.
+    const auto speed = [](const Span& s) {
+        return std::sqrt(s.dp[0] * s.dp[0] + s.dp[1] * s.dp[1] + s.dp[2] * s.dp[2]) * s.scale;
+    };
+    const double drift = double(m) * std::max({std::fabs(p0), std::fabs(p1), std::fabs(q0), std::fabs(q1)}) *
+                         0x1p-22 * (speed(onP) + speed(onQ));
+    // Near compares in floats: a millimetre short of kNear is near however it rounds.
+    const double room = double(kNear) - 1e-3 - std::sqrt(gap2) - drift;
+    return walks.mine.Bound(onP, room - onQ.slack) && walks.theirs.Bound(onQ, room - onP.slack);
+}
+
+// Steps both paths by kStep from dP and dQ, one way, while inside(dP, dQ) holds and their points are
+// near, as a walk of IsNear does; stretches proved near are stepped over without working out their points.
+// Once inside fails as the walk goes on, it fails from there on.
+template <class Inside>
+void WalkWhileNear(IntersectionDrivepathClass::WalkHints& walks, float& dP, float& dQ, bool forwards,
+                   Inside inside) {
+    const auto next = [forwards](float d) { return forwards ? d + kStep : d - kStep; };
+    // A proof costs about as much as a few steps worked out: it is tried over long windows only, from
+    // the second step on (the first lies at a path's end, where no span starts), shorter once one fails
+    // where the paths begin to part, until one fails at the shortest.
+    constexpr size_t kLeastWindow = 16, kMostWindow = 64;
+    size_t window = kLeastWindow;
+    bool first = true, parting = false;
+    while (inside(dP, dQ)) {
+        while (!first && window >= kLeastWindow) {
+            float lastP = dP, lastQ = dQ;
+            for (size_t k = 1; k < window; ++k) {
+                lastP = next(lastP);
+                lastQ = next(lastQ);
+            }
+            if (inside(lastP, lastQ) && ProvedNear(walks, dP, lastP, dQ, lastQ, window)) {
+                dP = next(lastP);
+                dQ = next(lastQ);
+                if (!parting) window = std::min(window * 2, kMostWindow);
+                if (!inside(dP, dQ)) return;
+            } else {
+                window /= 2;
+                parting = true;
+            }
+        }
+        first = false;
+        if (!IntersectionDrivepathClass::IsNear(walks, dP, dQ)) break;
+        dP = next(dP);
+        dQ = next(dQ);
+    }
+}
+} // namespace
+} // namespace intersection_relations
+
 float IntersectionDrivepathClass::WalkSharedStart(IntersectionDrivepathClass& other) {
     const float lengthP = Length(), lengthQ = other.Length();
-    float d = 0;
+    float d = 0, dQ = 0;
     WalkHints walks(*this, other);
-    while (d < lengthP && d < lengthQ && IsNear(walks, d, d))
-        d += intersection_relations::kStep;
+    intersection_relations::WalkWhileNear(
+        walks, d, dQ, true, [lengthP, lengthQ](float p, float q) { return p < lengthP && q < lengthQ; });
     return d;
 }
 
@@ -206,10 +273,8 @@ void IntersectionDrivepathClass::MeasureSharedEnd(IntersectionDrivepathClass& ot
 std::pair<float, float> IntersectionDrivepathClass::WalkSharedEnd(IntersectionDrivepathClass& other) {
     float dP = Length(), dQ = other.Length();
     WalkHints walks(*this, other);
-    while (dP > 0 && dQ > 0 && IsNear(walks, dP, dQ)) {
-        dP -= intersection_relations::kStep;
-        dQ -= intersection_relations::kStep;
-    }
+    intersection_relations::WalkWhileNear(walks, dP, dQ, false,
+                                          [](float p, float q) { return p > 0 && q > 0; });
     return {dP, dQ};
 }
 
@@ -244,15 +309,23 @@ IntersectionDrivepathClass::NearIndex IntersectionDrivepathClass::MakeNearIndex(
     NearIndex index;
     const size_t n = drawpoints.size();
     ZV_ASSERT(n <= UINT32_MAX, "too many draw points");
+    // A coordinate that is not finite makes the sum no number.
+    float sum = 0;
     for (size_t j = 1; j < n; ++j) {
         const ZvPointType& q = drawpoints[j].point;
-        index.x0 = j == 1 ? q.x : std::min(index.x0, double(q.x));
-        index.x1 = j == 1 ? q.x : std::max(index.x1, double(q.x));
-        index.z0 = j == 1 ? q.z : std::min(index.z0, double(q.z));
-        index.z1 = j == 1 ? q.z : std::max(index.z1, double(q.z));
-        index.finite = index.finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+        sum += (q.x - q.x) + (q.y - q.y) + (q.z - q.z);
     }
+    index.finite = sum == 0;
     index.runs = MakePlanRuns();
+    // The box is read only where every coordinate is finite, and then it is the runs' whole box.
+    if (n == 2) {
+        const ZvPointType& q = drawpoints[1].point;
+        index.x0 = index.x1 = q.x;
+        index.z0 = index.z1 = q.z;
+    } else if (n > 2) {
+        const PlanRuns::Box& whole = index.runs.whole;
+        index.x0 = whole.x0, index.x1 = whole.x1, index.z0 = whole.z0, index.z1 = whole.z1;
+    }
     return index;
 }
 

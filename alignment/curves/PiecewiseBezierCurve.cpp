@@ -634,7 +634,17 @@ ZvPointType PiecewiseBezierCurveClass::GetPointAt(double distance) {
     return PointOnSegment(FindSegment(distance, true), distance);
 }
 
-ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
+ZvPointType PiecewiseBezierCurveClass::PointNearSegment(int32_t i, double distance) {
+    Refresh();
+    // With sorted distances the search answers the segment with place i below the distance and place
+    // i + 1 not, where there is one.
+    if (PieceCount() >= 1 && distancesSorted_ && i >= 1 && size_t(i) + 1 < drawpoints.size() &&
+        drawpoints[size_t(i)].planDistance < distance && distance <= drawpoints[size_t(i) + 1].planDistance)
+        return PointOnSegment(i, distance);
+    return GetPointAt(distance);
+}
+
+int32_t PiecewiseBezierCurveClass::Walk::Pieces() {
     PiecewiseBezierCurveClass& c = *curve_;
     // A change to the curve during the walk makes it stale: it is refreshed and counted again.
     if (pieces_ < 0 || c.boundsStale || c.drawpointsStale) {
@@ -647,9 +657,85 @@ ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
         }
         pieces_ = n;
     }
-    if (pieces_ == 0) return c.GetPointAt(distance);
+    return pieces_;
+}
+
+ZvPointType PiecewiseBezierCurveClass::Walk::PointAt(double distance) {
+    PiecewiseBezierCurveClass& c = *curve_;
+    if (Pieces() == 0) return c.GetPointAt(distance);
     return c.PointOnSegment(
         drawpointsearch::Stepped<true>(c.drawpoints, c.makeInfo, pieces_, distance, hint_), distance);
+}
+
+bool PiecewiseBezierCurveClass::Walk::SpanOver(double from, double to, Span& span) {
+    constexpr int32_t kMostSegments = 64;
+    const double lo = std::min(from, to), hi = std::max(from, to);
+    if (!(lo <= hi) || Pieces() == 0) return false;
+    const TDrawpoints& points = curve_->drawpoints;
+    const int32_t count = int32_t(points.size()) - 1;
+    if (count < 2) return false;
+    const auto at = [&points](int32_t i) { return points[size_t(i)].planDistance; };
+    // With sorted distances PointAt reads a distance d on the segment i with place i below d and place
+    // i + 1 not (but for the first and last segments): for place i0 < lo and hi <= place i1 that segment
+    // lies between i0 and i1, and so do the points it is worked out from.
+    int32_t i0, i1;
+    if (from <= to) {
+        i0 = drawpointsearch::Stepped<true>(points, curve_->makeInfo, pieces_, lo, hint_);
+        i1 = i0 + 1;
+        while (i1 <= count && i1 - i0 <= kMostSegments && at(i1) < hi)
+            ++i1;
+        if (i1 > count) return false;
+    } else {
+        i1 = drawpointsearch::Stepped<true>(points, curve_->makeInfo, pieces_, hi, hint_) + 1;
+        if (!(hi <= at(i1))) return false;
+        i0 = i1 - 1;
+        while (i0 >= 1 && i1 - i0 <= kMostSegments && !(at(i0) < lo))
+            --i0;
+        if (i0 < 1) return false;
+    }
+    if (i1 - i0 > kMostSegments || !(at(i0) < lo)) return false;
+    const TDrawpoint &first = points[size_t(i0)], &last = points[size_t(i1)];
+    span.i0 = i0;
+    span.i1 = i1;
+    span.d0 = first.planDistance;
+    span.scale = 1.0 / (last.planDistance - first.planDistance);
+    span.p0[0] = first.point.x, span.p0[1] = first.point.y, span.p0[2] = first.point.z;
+    span.dp[0] = double(last.point.x) - first.point.x;
+    span.dp[1] = double(last.point.y) - first.point.y;
+    span.dp[2] = double(last.point.z) - first.point.z;
+    // A point worked out is off its exact place by its float rounding, well within a millionth of its
+    // largest coordinate, which Bound holds within the ends' and its own distance from the line.
+    double largest = 0;
+    for (const ZvPointType* p : {&first.point, &last.point})
+        largest =
+            std::max({largest, std::fabs(double(p->x)), std::fabs(double(p->y)), std::fabs(double(p->z))});
+    span.slack = largest * 0x1p-20 + 1e-30;
+    return std::isfinite(span.slack) && std::isfinite(span.scale);
+}
+
+bool PiecewiseBezierCurveClass::Walk::Bound(Span& span, double most) const {
+    if (!(most > 0)) return false;
+    const TDrawpoints& points = curve_->drawpoints;
+    // Each point of a segment lies between its ends, and as near the line as the farther of those.
+    const double most2 = most * most;
+    double far2 = 0;
+    const auto within = [&](int32_t i) {
+        const TDrawpoint& q = points[size_t(i)];
+        // PointAt asserts on such a point: it is worked out to do so.
+        if (q.point.w != 1 && q.point.w != 0) return false;
+        double on[3];
+        span.At(q.planDistance, on);
+        const double dx = q.point.x - on[0], dy = q.point.y - on[1], dz = q.point.z - on[2];
+        far2 = std::max(far2, dx * dx + dy * dy + dz * dz);
+        return far2 <= most2;
+    };
+    // A bend lies furthest from its chord near the middle: a span that fails mostly fails there.
+    if (!within((span.i0 + span.i1) / 2)) return false;
+    for (int32_t i = span.i0; i <= span.i1; ++i)
+        if (!within(i)) return false;
+    const double far = std::sqrt(far2);
+    span.slack += far * (1 + 0x1p-20);
+    return span.slack <= most;
 }
 
 ZvPointType PiecewiseBezierCurveClass::GetDirectionAt(double distance) {
@@ -768,12 +854,6 @@ PiecewiseBezierCurveClass::PlanRuns PiecewiseBezierCurveClass::MakePlanRuns() {
     PlanRuns made;
     const int32_t count = DrawpointCount();
     if (count < 2) return made;
-    made.whole = pointBox(drawpoints[1].point);
-    for (int32_t j = 2; j <= count; ++j) {
-        const Box b = pointBox(drawpoints[j].point);
-        made.whole = Box{std::min(made.whole.x0, b.x0), std::max(made.whole.x1, b.x1),
-                         std::min(made.whole.z0, b.z0), std::max(made.whole.z1, b.z1)};
-    }
     // Consecutive draw points lie close, so a box around a run of segments passes most of them over at
     // once. A run with a point that is no number keeps all its segments.
     made.runs.reserve(size_t((count - 2) / kRun + 1));
@@ -789,6 +869,25 @@ PiecewiseBezierCurveClass::PlanRuns PiecewiseBezierCurveClass::MakePlanRuns() {
         }
         if (!number) box = Box{-INFINITY, INFINITY, -INFINITY, INFINITY};
         made.runs.push_back(box);
+    }
+    // The runs hold every point in order, so their finite boxes make the whole one, down to which of two
+    // equal coordinates it keeps; a box that is not finite may stand for a point that is no number, which
+    // the whole box passes over, and then the points are read again.
+    const auto grow = [&made](const Box& b) {
+        made.whole = Box{std::min(made.whole.x0, b.x0), std::max(made.whole.x1, b.x1),
+                         std::min(made.whole.z0, b.z0), std::max(made.whole.z1, b.z1)};
+    };
+    bool finite = true;
+    made.whole = made.runs[0];
+    for (const Box& b : made.runs) {
+        finite = finite && std::isfinite(b.x0) && std::isfinite(b.x1) && std::isfinite(b.z0) &&
+                 std::isfinite(b.z1);
+        grow(b);
+    }
+    if (!finite) {
+        made.whole = pointBox(drawpoints[1].point);
+        for (int32_t j = 2; j <= count; ++j)
+            grow(pointBox(drawpoints[j].point));
     }
     return made;
 }
@@ -861,7 +960,8 @@ void PiecewiseBezierCurveClass::FindIntersections2D(PiecewiseBezierCurveClass& o
                         double ex = double(b2.point.x) - b1.point.x, ez = double(b2.point.z) - b1.point.z;
                         if (dz * ex - dx * ez <= 0) side = 1;
                     }
-                    crossings.push_back({GetPointAt(dThis), other.GetPointAt(dOther), dThis, dOther});
+                    crossings.push_back({PointNearSegment(i - 1, dThis),
+                                         other.PointNearSegment(j - 1, dOther), dThis, dOther});
                 }
             }
         }

@@ -86,8 +86,28 @@ public:
     public:
         explicit Walk(PiecewiseBezierCurveClass& curve) : curve_(&curve) {}
         ZvPointType PointAt(double distance);
+        // A line along the curve over distances [from, to], made from the draw points alone, so that a
+        // stretch can be proved near another without working out each of its points: SpanOver finds the
+        // line, with the rounding of the points PointAt works out for distances in there as its slack;
+        // Bound adds how far from it those points lie, unless that is more than `most`. False where no
+        // such bound is at hand: the distances are not sorted, or the stretch starts at or before the
+        // first draw point, ends past the last or spans too many. The walk is taken to be at `from`.
+        struct Span {
+            double d0, scale;
+            double p0[3], dp[3];
+            double slack;
+            int32_t i0, i1;
+            void At(double distance, double (&out)[3]) const {
+                const double t = (distance - d0) * scale;
+                for (int k = 0; k < 3; ++k)
+                    out[k] = p0[k] + t * dp[k];
+            }
+        };
+        bool SpanOver(double from, double to, Span& span);
+        bool Bound(Span& span, double most) const;
 
     private:
+        int32_t Pieces();
         PiecewiseBezierCurveClass* curve_;
         // -1 until the curve is known fresh; 0 where its distances are not sorted.
         int32_t pieces_ = -1;
@@ -190,6 +210,8 @@ private:
     int32_t FindSegment(double distance, bool plan, int32_t* piece = nullptr);
     // The point at a plan distance on the draw-point segment from i.
     ZvPointType PointOnSegment(int32_t i, double distance) const;
+    // GetPointAt for a distance likely to lie on the segment from i: read there when it does.
+    ZvPointType PointNearSegment(int32_t i, double distance);
     void AddControlpoint(const ZvPointType& p, bool readOnly, bool independent);
     void ReplaceControlpoint(int32_t c, const ZvPointType& p, bool readOnly, bool independent);
     void Clear();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -496,6 +497,11 @@ TEST(BezierCurve, CrossingSearchAnswersAsAllPairs) {
             EXPECT_TRUE(same(got[c].distanceOnThis, want[c].distanceOnThis))
                 << "pair " << pair << " crossing " << c;
             EXPECT_TRUE(same(got[c].distanceOnOther, want[c].distanceOnOther))
+                << "pair " << pair << " crossing " << c;
+            // And their points are the curves' own at those distances, bit for bit.
+            EXPECT_EQ(std::memcmp(&got[c].pointOnThis, &want[c].pointOnThis, sizeof(ZvPointType)), 0)
+                << "pair " << pair << " crossing " << c;
+            EXPECT_EQ(std::memcmp(&got[c].pointOnOther, &want[c].pointOnOther, sizeof(ZvPointType)), 0)
                 << "pair " << pair << " crossing " << c;
         }
         found += got.size();

@@ -404,6 +404,124 @@ TEST_F(RulesTest, SharedStartIsWalkedInHalfMetres) {
     EXPECT_FLOAT_EQ(m.OtherEnd, 2.0f);
 }
 
+// A path of straight pieces through the points, sharp at each corner.
+void Polyline(IntersectionDrivepathClass& p, const std::vector<ZvPointType>& points) {
+    const auto toward = [](const ZvPointType& a, const ZvPointType& b) {
+        return VectorAdd(a, VectorScale(VectorSubtract(b, a), 1.0f / 3));
+    };
+    const size_t n = points.size();
+    p.SetFirstVertex(points[0], points[0], toward(points[0], points[1]));
+    for (size_t i = 1; i + 1 < n; ++i)
+        p.AppendVertex(toward(points[i], points[i - 1]), points[i], toward(points[i], points[i + 1]), true);
+    p.SetFinalVertex(toward(points[n - 1], points[n - 2]), points[n - 1], points[n - 1], false);
+}
+
+// Shared starts and ends, bit for bit as a walk of IsNear step by step makes them: on paths that share
+// long straight stretches, part gently or at a corner, leave and come back within a stretch, run beside
+// each other just within and just beyond the distance, rise apart, or hold a point that is no number.
+TEST_F(RulesTest, SharedStretchesAreTheWalksOfIsNear) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    using Path = IntersectionDrivepathClass;
+    const auto startOf = [](Path& p, Path& q) {
+        const float lengthP = p.Length(), lengthQ = q.Length();
+        float d = 0;
+        Path::WalkHints walks(p, q);
+        while (d < lengthP && d < lengthQ && Path::IsNear(walks, d, d))
+            d += 0.5f;
+        return d;
+    };
+    const auto endOf = [](Path& p, Path& q) {
+        float dP = p.Length(), dQ = q.Length();
+        Path::WalkHints walks(p, q);
+        while (dP > 0 && dQ > 0 && Path::IsNear(walks, dP, dQ)) {
+            dP -= 0.5f;
+            dQ -= 0.5f;
+        }
+        return std::pair{dP, dQ};
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<ZvPointType> straight = {Pt(0, 0), Pt(200, 0)};
+    struct Row {
+        std::vector<ZvPointType> p, q;
+    };
+    const std::vector<Row> rows = {
+        {straight, straight},
+        {straight, {Pt(0, 0), Pt(120, 0), Pt(200, 60)}},
+        {{Pt(0, 0), Pt(80, 0), Pt(200, 120)}, {Pt(0, 0), Pt(80, 0), Pt(200, -120)}},
+        // Out of reach for a metre in the middle of a long straight stretch, and back.
+        {straight, {Pt(0, 0), Pt(60, 0), Pt(60.5f, 2.7f), Pt(61, 0), Pt(200, 0)}},
+        {straight, {Pt(0, 0), Pt(60, 0), Pt(61, 2.2f), Pt(62, 0), Pt(200, 0)}},
+        {straight, {Pt(0, 2.49f), Pt(200, 2.49f)}},
+        {straight, {Pt(0, 2.501f), Pt(200, 2.501f)}},
+        // A tenth of a millimetre within the distance, then as much beyond it.
+        {straight, {Pt(0, 2.4999f), Pt(60, 2.4999f), Pt(60.5f, 2.5001f), Pt(200, 2.5001f)}},
+        {straight, {Pt(0, 0, 0), Pt(200, 0, 8)}},
+        {{Pt(-100, 0), Pt(100, 0)}, {Pt(-60, -40), Pt(-40, 0), Pt(100, 0)}},
+        {{Pt(-100, 0), Pt(100, 0)}, {Pt(-100, 0), Pt(0, 0), Pt(20, 0), Pt(100, 50)}},
+        {straight, {Pt(0, 0), Pt(100, 0), Pt(nan, 0), Pt(200, 0)}},
+        // Far from the origin, where floats are coarse.
+        {{Pt(90000, 40000), Pt(90300, 40000)}, {Pt(90000, 40000), Pt(90200, 40000), Pt(90300, 40080)}},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        Path p(nullptr), q(nullptr);
+        Polyline(p, rows[r].p);
+        Polyline(q, rows[r].q);
+        for (const auto& [a, b] : {std::pair{&p, &q}, std::pair{&q, &p}}) {
+            const float start = a->WalkSharedStart(*b), expectedStart = startOf(*a, *b);
+            EXPECT_EQ(std::memcmp(&start, &expectedStart, sizeof start), 0)
+                << start << " against " << expectedStart;
+            const auto end = a->WalkSharedEnd(*b), expectedEnd = endOf(*a, *b);
+            EXPECT_EQ(std::memcmp(&end.first, &expectedEnd.first, sizeof end.first), 0)
+                << end.first << " against " << expectedEnd.first;
+            EXPECT_EQ(std::memcmp(&end.second, &expectedEnd.second, sizeof end.second), 0)
+                << end.second << " against " << expectedEnd.second;
+        }
+    }
+}
+
+// A path's near index is the plan box of all its draw points, and whether each coordinate is finite; its
+// runs' whole box is that of every point, keeping the first of two equal coordinates: with points that
+// are no number or infinite, signed zeros and a path of one point.
+TEST_F(RulesTest, TheNearIndexIsThePlanBoxOfEveryPoint) {
+    UseCountry(TrafficControlCountryType::_Japan);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<ZvPointType>> rows = {
+        {Pt(0, 0), Pt(30, 10), Pt(-5, 40)},
+        {Pt(0, 0), Pt(nan, 10), Pt(20, 0)},
+        {Pt(0, 0), Pt(10, inf), Pt(20, 0)},
+        {Pt(0, 0), Pt(10, 5, inf), Pt(20, 0)},
+        {Pt(0.0f, -0.0f), Pt(-0.0f, 0.0f), Pt(0.0f, -0.0f)},
+        {Pt(-0.0f, 3), Pt(0.0f, 3)},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        IntersectionDrivepathClass p(nullptr);
+        Polyline(p, rows[r]);
+        const int32_t count = p.DrawpointCount();
+        const auto index = p.MakeNearIndex();
+        bool finite = true;
+        double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+        PiecewiseBezierCurveClass::PlanRuns::Box whole{};
+        for (int32_t j = 1; j <= count; ++j) {
+            const ZvPointType& q = p.drawpoints[size_t(j)].point;
+            finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+            x0 = j == 1 ? q.x : std::min(x0, double(q.x)), x1 = j == 1 ? q.x : std::max(x1, double(q.x));
+            z0 = j == 1 ? q.z : std::min(z0, double(q.z)), z1 = j == 1 ? q.z : std::max(z1, double(q.z));
+            whole = j == 1 ? PiecewiseBezierCurveClass::PlanRuns::Box{q.x, q.x, q.z, q.z}
+                           : PiecewiseBezierCurveClass::PlanRuns::Box{
+                                 std::min(whole.x0, q.x), std::max(whole.x1, q.x), std::min(whole.z0, q.z),
+                                 std::max(whole.z1, q.z)};
+        }
+        EXPECT_EQ(index.finite, finite);
+        if (finite) {
+            const double got[] = {index.x0, index.x1, index.z0, index.z1}, want[] = {x0, x1, z0, z1};
+            EXPECT_EQ(std::memcmp(got, want, sizeof got), 0);
+        }
+        EXPECT_EQ(std::memcmp(&index.runs.whole, &whole, sizeof whole), 0);
+    }
+}
+
 TEST_F(RulesTest, NearMissesConflictWithinTwoAndAHalfMetres) {
     UseCountry(TrafficControlCountryType::_Japan);
     struct Case {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "alignment/curves/BezierControlpoint.h"
@@ -281,6 +283,54 @@ TEST(IntersectionCrossings, SegmentsEndingOnAnotherCrossIt) {
         EXPECT_EQ(bool(SegmentCrossing(c.a, 2, c.b, 2)), c.cross) << c.what;
         EXPECT_EQ(bool(SegmentCrossing(c.b, 2, c.a, 2)), c.cross) << c.what;
     }
+}
+
+// The first crossing is the first pair of all, in list order, that SegmentCrossing finds: with segments
+// far from the other list, ending on the edge of its box, meeting it at a corner, and points that are no
+// number on either side.
+TEST(IntersectionCrossings, TheFirstCrossingIsTheFirstOfAllPairs) {
+    auto list = [](std::initializer_list<std::array<float, 2>> plan) {
+        TIntersectionPointsForOneCurve out(1);
+        double d = 0;
+        for (const auto& p : plan) {
+            out.push_back(IntersectionPointType{false, ZvPointType{p[0], 0, p[1], 1}, 0, 0, d, 0});
+            d += 10;
+        }
+        return out;
+    };
+    const auto allPairs = [](const TIntersectionPointsForOneCurve& A,
+                             const TIntersectionPointsForOneCurve& B) -> std::optional<double> {
+        for (size_t a = 2; a < A.size(); ++a)
+            for (size_t b = 2; b < B.size(); ++b)
+                if (auto c = SegmentCrossing(A, a, B, b)) return c->Distance;
+        return std::nullopt;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto zigzag = list({{0, 0}, {10, 3}, {20, 0}, {30, 3}, {40, 0}, {50, 3}, {60, 0}});
+    const std::vector<TIntersectionPointsForOneCurve> others = {
+        list({{45, -5}, {45, 10}}),
+        list({{100, -5}, {100, 10}}),
+        list({{60, 0}, {70, 10}}),
+        list({{60, -5}, {60, 5}, {80, 5}}),
+        list({{-10, 3}, {0, 3}, {0, 0}}),
+        list({{25, -5}, {nan, 2}, {25, 10}}),
+        list({{25, -5}, {25, 10}, {nan, 20}, {35, -5}}),
+        list({{-20, 1.5f}, {70, 1.5f}}),
+    };
+    for (size_t i = 0; i < others.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const auto& [A, B] : {std::pair{&zigzag, &others[i]}, std::pair{&others[i], &zigzag}}) {
+            const auto got = FirstCrossing(*A, *B), expected = allPairs(*A, *B);
+            ASSERT_EQ(bool(got), bool(expected));
+            if (got) {
+                EXPECT_EQ(*got, *expected);
+            }
+        }
+    }
+    TIntersectionPointsForOneCurve broken = zigzag;
+    broken[4].Point.x = nan;
+    for (const auto& B : others)
+        EXPECT_EQ(FirstCrossing(broken, B).has_value(), allPairs(broken, B).has_value());
 }
 
 } // namespace
