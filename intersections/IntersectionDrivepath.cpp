@@ -46,6 +46,11 @@ ZvPointType PointBesideLane(const CarriagewayLaneInfoType& lane, float offset) {
     return p;
 }
 
+// The heading change in plan from an entry's direction to an exit's.
+float PlanTurn(const ZvPointType& from, const ZvPointType& to) {
+    return VectorAngle2D(TPoint2D{from.x, from.z}, TPoint2D{to.x, to.z});
+}
+
 // The trim line of a boundary that a path crosses: the primary index when valid, else the other one.
 bool FindTrimLine(const IntersectionRoadClass& part, uint8_t side, int primary, ZvPointType& edge,
                   ZvPointType& median, bool& other) {
@@ -108,8 +113,7 @@ void IntersectionDrivepathClass::Build(IntersectionEntrypointClass* entry, Inter
     ZV_ASSERT(exit, "drive path without an exit point");
     Entrypoint = entry;
     Exitpoint = exit;
-    Angle =
-        VectorAngle2D(TPoint2D{from.direction.x, from.direction.z}, TPoint2D{to.direction.x, to.direction.z});
+    Angle = intersection_drivepath::PlanTurn(from.direction, to.direction);
     AngleKnown = true;
     controlPoints->Reserve(3 * (2 + int32_t(from.crosses) + int32_t(to.crosses)));
     SetFirstVertexWithHandleLength(from.handle, from.point, kHandleFraction);
@@ -124,9 +128,7 @@ float IntersectionDrivepathClass::HeadingChange() {
     if (!AngleKnown) {
         ZV_ASSERT(Entrypoint, "heading change without an entry point");
         ZV_ASSERT(Exitpoint, "heading change without an exit point");
-        const ZvPointType a = Entrypoint->Direction();
-        const ZvPointType b = Exitpoint->Direction();
-        Angle = VectorAngle2D(TPoint2D{a.x, a.z}, TPoint2D{b.x, b.z});
+        Angle = intersection_drivepath::PlanTurn(Entrypoint->Direction(), Exitpoint->Direction());
         AngleKnown = true;
     }
     return Angle;

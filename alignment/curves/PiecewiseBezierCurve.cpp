@@ -24,7 +24,13 @@ inline void Check(bool cond, const char* message, int line) {
     if (!cond) ZvAssertFail(message, kSource, line);
 }
 
-inline ZvPointType Combine(const ZvPointType (&p)[4], const double (&w)[4]) {
+// A cubic piece's weights of its four control points at parameter t.
+inline std::array<double, 4> CubicWeights(double t) {
+    const double s = 1 - t;
+    return {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+}
+
+inline ZvPointType Combine(const ZvPointType (&p)[4], const std::array<double, 4>& w) {
     double x = 0, y = 0, z = 0;
     for (int i = 0; i < 4; ++i) {
         x += w[i] * p[i].x;
@@ -413,8 +419,7 @@ void PiecewiseBezierCurveClass::PieceControls(int32_t k, ZvPointType (&p)[4]) co
 }
 
 inline ZvPointType PiecewiseBezierCurveClass::PiecePoint(const ZvPointType (&p)[4], double t) {
-    double s = 1 - t;
-    return Combine(p, {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t});
+    return Combine(p, CubicWeights(t));
 }
 
 ZvPointType PiecewiseBezierCurveClass::PiecePoint(int32_t k, double t) const {
@@ -470,8 +475,7 @@ void PiecewiseBezierCurveClass::BuildDrawpoints() {
         parameters.weights.resize(size_t(per) + 1);
         for (int32_t h = 1; h <= per; ++h) {
             parameters.t[size_t(h)] = float(h) / float(per);
-            const double t = parameters.t[size_t(h)], s = 1 - t;
-            parameters.weights[size_t(h)] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+            parameters.weights[size_t(h)] = CubicWeights(parameters.t[size_t(h)]);
         }
         parameters.per = per;
     }
