@@ -249,6 +249,7 @@ void GroundListCache::Compile(TZvOpenGL& view, TerrainClass& terrain, int32_t bl
 
 bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
     checkedLastFrame_ = 0;
+    partsLastFrame_ = 0;
     if (visible_.empty()) return true;
     if (!ListsServeView(context_, view, [this] { Release(); })) return false;
     const State state{terrain.GroundChanges(),
@@ -281,7 +282,12 @@ bool GroundListCache::Draw(TZvOpenGL& view, TerrainClass& terrain) {
             return false;
         }
     }
+    partsLastFrame_ = 1;
     for (size_t k = 0; k < visible_.size(); ++k) {
+        if (k > 0 && k % size_t(BlocksPerPart) == 0) {
+            glFlush();
+            ++partsLastFrame_;
+        }
         Block& b = blocks_[size_t(visible_[k])];
         if (!b.compiled || b.digest != digests_[k]) {
             Compile(view, terrain, visible_[k]);

@@ -16,6 +16,9 @@ class TZvOpenGL;
 class GroundListCache {
 public:
     static constexpr int32_t BlockCells = 10;
+    // Blocks handed to the driver at once (up to 30,000 triangles). A software renderer rasterises only
+    // what it has been handed, so its threads draw each part while the next is still being sent.
+    static constexpr int32_t BlocksPerPart = 150;
 
     GroundListCache() = default;
     // A copy draws its own lists.
@@ -38,6 +41,8 @@ public:
     int32_t VisibleBlockCount() const { return static_cast<int32_t>(visible_.size()); }
     // Blocks whose digest the last Draw took again.
     int32_t BlocksCheckedLastFrame() const { return checkedLastFrame_; }
+    // The parts the last Draw handed its lists over in.
+    int32_t PartsLastFrame() const { return partsLastFrame_; }
 
 private:
     struct Block {
@@ -71,6 +76,7 @@ private:
     State state_;
     uint64_t generation_ = 1;
     int32_t checkedLastFrame_ = 0;
+    int32_t partsLastFrame_ = 0;
     uint32_t firstList_ = 0;
     uint64_t context_ = 0;
     int32_t blocksX_ = 0, blocksZ_ = 0;

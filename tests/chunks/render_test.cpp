@@ -868,6 +868,52 @@ TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
     expectListedAsWalked(eye, at);
 }
 
+// A ground of hundreds of blocks is handed to the driver in parts: from above beyond its edge and from a
+// corner along it, the picture is the one drawn triangle by triangle.
+TEST_F(Render, GroundListsHandedOverInPartsDrawWhatTheWalkedCellsDraw) {
+    Scene({Straight(20, 50, 180, 50)}, WideLines(), TerrainText(226, 226, 1, 1, [](double x, double z) {
+              return 2 * std::sin(x / 23) + 1.5 * std::cos(z / 17);
+          }));
+    TerrainClass& terrain = *project->terrain;
+    PaintPattern(terrain);
+    terrain.NoteGroundChanged();
+    struct Look {
+        double eye[3], at[3], angle;
+        int32_t parts;
+    };
+    const Look looks[] = {
+        {{112, 260, 330}, {112, 0, 112}, 45, 4}, // all 23 x 23 blocks
+        {{2, 15, 2}, {200, 0, 200}, 35, 2},      // from a corner along the diagonal
+    };
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.eye[0]);
+        auto draw = [&] {
+            EXPECT_TRUE(view->MakeCurrent(true));
+            test_support::DrawFrame(
+                *view, W, H, [&] { gluPerspective(l.angle, double(W) / H, 1, 2000); },
+                [&] { gluLookAt(l.eye[0], l.eye[1], l.eye[2], l.at[0], l.at[1], l.at[2], 0, 1, 0); },
+                [&] { project->DrawScene(*view, {}); });
+            return view->Surface()->ReadPixels(0, 0, W, H);
+        };
+        const std::vector<uint32_t> listed = draw();
+        EXPECT_EQ(terrain.VisibleCellCount(), 0) << "no cell walked";
+        EXPECT_GE(terrain.groundLists.PartsLastFrame(), l.parts);
+        // On the diagonal: in view from both eyes.
+        PolygonClass& named = *terrain.Cell(30, 30)->baseTriangles;
+        named.pickId = 7;
+        terrain.NoteGroundChanged();
+        const std::vector<uint32_t> walked = draw();
+        EXPECT_EQ(terrain.groundLists.PartsLastFrame(), 0);
+        named.pickId = 0;
+        terrain.NoteGroundChanged();
+        int32_t ground = 0;
+        for (uint32_t p : listed)
+            ground += (p & 0xFFFFFF) != 0x0000FF ? 1 : 0;
+        EXPECT_GT(ground, W * H / 4) << "ground in view";
+        EXPECT_EQ(listed, walked);
+    }
+}
+
 // A chunk's textures are checked once while nothing they depend on changes; a texture that gives up its
 // name, a section that takes a new texture, and a new context are each seen in the next frame.
 TEST_F(Render, ChunkTexturesAreCheckedAgainOnlyAfterAChange) {
