@@ -156,6 +156,34 @@ protected:
         DrawProject();
         return view->Surface()->ReadPixels(0, 0, W, H);
     }
+    // The scene from an eye looking at a point, in perspective with the given angle, 1 to 2000 m deep.
+    std::vector<uint32_t> Looking(const double (&eye)[3], const double (&at)[3], double angle) {
+        EXPECT_TRUE(view->MakeCurrent(true));
+        test_support::DrawFrame(
+            *view, W, H, [&] { gluPerspective(angle, double(W) / H, 1, 2000); },
+            [&] { gluLookAt(eye[0], eye[1], eye[2], at[0], at[1], at[2], 0, 1, 0); },
+            [&] { project->DrawScene(*view, {}); });
+        return view->Surface()->ReadPixels(0, 0, W, H);
+    }
+    // A road across hills of side x side points `spacing` apart, their height a sine along x and a cosine
+    // along z of the given sizes, painted in a pattern.
+    TerrainClass& PatternedHills(int32_t side, double spacing, double alongX, double alongZ) {
+        Scene({Straight(20, 50, 180, 50)}, WideLines(),
+              TerrainText(side, side, spacing, spacing, [&](double x, double z) {
+                  return alongX * std::sin(x / 23) + alongZ * std::cos(z / 17);
+              }));
+        TerrainClass& terrain = *project->terrain;
+        PaintPattern(terrain);
+        terrain.NoteGroundChanged();
+        return terrain;
+    }
+    // Pixels not of the blue background.
+    static int32_t GroundPixels(const std::vector<uint32_t>& pixels) {
+        int32_t ground = 0;
+        for (uint32_t p : pixels)
+            ground += (p & 0xFFFFFF) != 0x0000FF ? 1 : 0;
+        return ground;
+    }
     // A triangle with a picking name keeps the whole ground off the lists: the picture drawn triangle by
     // triangle. Fields written directly are noted, as the terrain's own methods note theirs.
     std::vector<uint32_t> oneByOne() {
@@ -768,12 +796,7 @@ TEST_F(Render, GroundListsMoveWithTheMainViewToItsNewContext) {
 // out of it (blocks behind the eye, beside the view and cut by the near plane), the picture is the one
 // drawn triangle by triangle.
 TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
-    Scene({Straight(20, 50, 180, 50)}, WideLines(), TerrainText(26, 26, 8, 8, [](double x, double z) {
-              return 6 * std::sin(x / 23) + 4 * std::cos(z / 17);
-          }));
-    TerrainClass& terrain = *project->terrain;
-    PaintPattern(terrain);
-    terrain.NoteGroundChanged();
+    TerrainClass& terrain = PatternedHills(26, 8, 6, 4);
     struct Look {
         double eye[3], at[3], angle;
         bool allBlocks;
@@ -789,14 +812,7 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
     int32_t allBlocks = 0;
     for (const Look& l : looks) {
         SCOPED_TRACE(l.eye[0]);
-        auto draw = [&] {
-            EXPECT_TRUE(view->MakeCurrent(true));
-            test_support::DrawFrame(
-                *view, W, H, [&] { gluPerspective(l.angle, double(W) / H, 1, 2000); },
-                [&] { gluLookAt(l.eye[0], l.eye[1], l.eye[2], l.at[0], l.at[1], l.at[2], 0, 1, 0); },
-                [&] { project->DrawScene(*view, {}); });
-            return view->Surface()->ReadPixels(0, 0, W, H);
-        };
+        auto draw = [&] { return Looking(l.eye, l.at, l.angle); };
         const std::vector<uint32_t> listed = draw();
         EXPECT_EQ(terrain.VisibleCellCount(), 0) << "no cell walked";
         EXPECT_EQ(terrain.BatchCount(), 0);
@@ -812,10 +828,7 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
         EXPECT_GT(terrain.VisibleCellCount(), 0);
         named.pickId = 0;
         terrain.NoteGroundChanged();
-        int32_t ground = 0;
-        for (uint32_t p : listed)
-            ground += (p & 0xFFFFFF) != 0x0000FF ? 1 : 0;
-        EXPECT_GT(ground, W * H / 10) << "ground in view";
+        EXPECT_GT(GroundPixels(listed), W * H / 10) << "ground in view";
         EXPECT_EQ(listed, walked);
     }
     EXPECT_EQ(allBlocks, 9);
@@ -827,14 +840,7 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
 // as the walked cells draw them.
 TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
     TerrainClass* terrain = nullptr;
-    const auto draw = [&](const double(&eye)[3], const double(&at)[3]) {
-        EXPECT_TRUE(view->MakeCurrent(true));
-        test_support::DrawFrame(
-            *view, W, H, [&] { gluPerspective(20, double(W) / H, 1, 2000); },
-            [&] { gluLookAt(eye[0], eye[1], eye[2], at[0], at[1], at[2], 0, 1, 0); },
-            [&] { project->DrawScene(*view, {}); });
-        return view->Surface()->ReadPixels(0, 0, W, H);
-    };
+    const auto draw = [&](const double(&eye)[3], const double(&at)[3]) { return Looking(eye, at, 20); };
     const auto expectListedAsWalked = [&](const double(&eye)[3], const double(&at)[3]) {
         const std::vector<uint32_t> listed = draw(eye, at);
         EXPECT_EQ(terrain->VisibleCellCount(), 0) << "no cell walked";
@@ -844,10 +850,7 @@ TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
         const std::vector<uint32_t> walked = draw(eye, at);
         named.pickId = 0;
         terrain->NoteGroundChanged();
-        int32_t ground = 0;
-        for (uint32_t p : walked)
-            ground += (p & 0xFFFFFF) != 0x0000FF ? 1 : 0;
-        EXPECT_GT(ground, 500) << "the high ground in view";
+        EXPECT_GT(GroundPixels(walked), 500) << "the high ground in view";
         EXPECT_EQ(listed, walked);
     };
 
@@ -871,12 +874,7 @@ TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
 // A ground of hundreds of blocks is handed to the driver in parts: from above beyond its edge and from a
 // corner along it, the picture is the one drawn triangle by triangle.
 TEST_F(Render, GroundListsHandedOverInPartsDrawWhatTheWalkedCellsDraw) {
-    Scene({Straight(20, 50, 180, 50)}, WideLines(), TerrainText(226, 226, 1, 1, [](double x, double z) {
-              return 2 * std::sin(x / 23) + 1.5 * std::cos(z / 17);
-          }));
-    TerrainClass& terrain = *project->terrain;
-    PaintPattern(terrain);
-    terrain.NoteGroundChanged();
+    TerrainClass& terrain = PatternedHills(226, 1, 2, 1.5);
     struct Look {
         double eye[3], at[3], angle;
         int32_t parts;
@@ -887,14 +885,7 @@ TEST_F(Render, GroundListsHandedOverInPartsDrawWhatTheWalkedCellsDraw) {
     };
     for (const Look& l : looks) {
         SCOPED_TRACE(l.eye[0]);
-        auto draw = [&] {
-            EXPECT_TRUE(view->MakeCurrent(true));
-            test_support::DrawFrame(
-                *view, W, H, [&] { gluPerspective(l.angle, double(W) / H, 1, 2000); },
-                [&] { gluLookAt(l.eye[0], l.eye[1], l.eye[2], l.at[0], l.at[1], l.at[2], 0, 1, 0); },
-                [&] { project->DrawScene(*view, {}); });
-            return view->Surface()->ReadPixels(0, 0, W, H);
-        };
+        auto draw = [&] { return Looking(l.eye, l.at, l.angle); };
         const std::vector<uint32_t> listed = draw();
         EXPECT_EQ(terrain.VisibleCellCount(), 0) << "no cell walked";
         EXPECT_GE(terrain.groundLists.PartsLastFrame(), l.parts);
@@ -906,10 +897,7 @@ TEST_F(Render, GroundListsHandedOverInPartsDrawWhatTheWalkedCellsDraw) {
         EXPECT_EQ(terrain.groundLists.PartsLastFrame(), 0);
         named.pickId = 0;
         terrain.NoteGroundChanged();
-        int32_t ground = 0;
-        for (uint32_t p : listed)
-            ground += (p & 0xFFFFFF) != 0x0000FF ? 1 : 0;
-        EXPECT_GT(ground, W * H / 4) << "ground in view";
+        EXPECT_GT(GroundPixels(listed), W * H / 4) << "ground in view";
         EXPECT_EQ(listed, walked);
     }
 }
