@@ -184,16 +184,21 @@ protected:
             ground += (p & 0xFFFFFF) != 0x0000FF ? 1 : 0;
         return ground;
     }
-    // A triangle with a picking name keeps the whole ground off the lists: the picture drawn triangle by
-    // triangle. Fields written directly are noted, as the terrain's own methods note theirs.
-    std::vector<uint32_t> oneByOne() {
-        PolygonClass& named = *project->terrain->Cell(11, 5)->baseTriangles;
+    // A triangle with a picking name keeps the whole ground off the lists: the picture `draw` gives, drawn
+    // triangle by triangle, with the name on cell (i, j). Fields written directly are noted, as the
+    // terrain's own methods note theirs.
+    std::vector<uint32_t> oneByOne(const std::function<std::vector<uint32_t>()>& draw, int32_t i = 11,
+                                   int32_t j = 5) {
+        PolygonClass& named = *project->terrain->Cell(i, j)->baseTriangles;
         named.pickId = 7;
         project->terrain->NoteGroundChanged();
-        const std::vector<uint32_t> p = picture();
+        const std::vector<uint32_t> p = draw();
         named.pickId = 0;
         project->terrain->NoteGroundChanged();
         return p;
+    }
+    std::vector<uint32_t> oneByOne() {
+        return oneByOne([this] { return picture(); });
     }
     // Looking along +x from x0, orthographic, scale metres a pixel, centred on (y, z); whatever lies
     // behind x0 is cut away by the near plane. Returns the pixel at (y, z).
@@ -692,13 +697,8 @@ TEST_F(Render, GroundListsUploadANewTextureAndLeaveTheBatchesEmpty) {
     EXPECT_TRUE(blue->IsUploadedTo(*view));
     EXPECT_NE(listed, before);
 
-    PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
-    named.pickId = 7;
-    terrain.NoteGroundChanged();
-    EXPECT_EQ(picture(), listed);
+    EXPECT_EQ(oneByOne(), listed);
     EXPECT_GT(terrain.BatchCount(), 0);
-    named.pickId = 0;
-    terrain.NoteGroundChanged();
     EXPECT_EQ(picture(), listed);
     // The texture goes before the scene.
     for (int32_t i = 11; i <= 13; ++i)
@@ -821,13 +821,8 @@ TEST_F(Render, GroundListsCulledByBlockDrawWhatTheWalkedCellsDraw) {
             allBlocks = blocks;
         else
             EXPECT_LT(blocks, allBlocks) << "blocks out of view are left out";
-        PolygonClass& named = *terrain.Cell(11, 5)->baseTriangles;
-        named.pickId = 7;
-        terrain.NoteGroundChanged();
-        const std::vector<uint32_t> walked = draw();
+        const std::vector<uint32_t> walked = oneByOne(draw);
         EXPECT_GT(terrain.VisibleCellCount(), 0);
-        named.pickId = 0;
-        terrain.NoteGroundChanged();
         EXPECT_GT(GroundPixels(listed), W * H / 10) << "ground in view";
         EXPECT_EQ(listed, walked);
     }
@@ -844,12 +839,7 @@ TEST_F(Render, GroundListsCullNoBlockWhoseHighCellsAreInView) {
     const auto expectListedAsWalked = [&](const double(&eye)[3], const double(&at)[3]) {
         const std::vector<uint32_t> listed = draw(eye, at);
         EXPECT_EQ(terrain->VisibleCellCount(), 0) << "no cell walked";
-        PolygonClass& named = *terrain->Cell(2, 20)->baseTriangles;
-        named.pickId = 7;
-        terrain->NoteGroundChanged();
-        const std::vector<uint32_t> walked = draw(eye, at);
-        named.pickId = 0;
-        terrain->NoteGroundChanged();
+        const std::vector<uint32_t> walked = oneByOne([&] { return draw(eye, at); }, 2, 20);
         EXPECT_GT(GroundPixels(walked), 500) << "the high ground in view";
         EXPECT_EQ(listed, walked);
     };
@@ -889,14 +879,9 @@ TEST_F(Render, GroundListsHandedOverInPartsDrawWhatTheWalkedCellsDraw) {
         const std::vector<uint32_t> listed = draw();
         EXPECT_EQ(terrain.VisibleCellCount(), 0) << "no cell walked";
         EXPECT_GE(terrain.groundLists.PartsLastFrame(), l.parts);
-        // On the diagonal: in view from both eyes.
-        PolygonClass& named = *terrain.Cell(30, 30)->baseTriangles;
-        named.pickId = 7;
-        terrain.NoteGroundChanged();
-        const std::vector<uint32_t> walked = draw();
+        // The named cell lies on the diagonal: in view from both eyes.
+        const std::vector<uint32_t> walked = oneByOne(draw, 30, 30);
         EXPECT_EQ(terrain.groundLists.PartsLastFrame(), 0);
-        named.pickId = 0;
-        terrain.NoteGroundChanged();
         EXPECT_GT(GroundPixels(listed), W * H / 4) << "ground in view";
         EXPECT_EQ(listed, walked);
     }
