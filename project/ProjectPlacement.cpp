@@ -154,6 +154,10 @@ void ProjectClass::PlaceRoadModelInstances() {
                                      [](RoadModelInstanceClass& model, RoadClass& road) {
                                          PlaceBeside(model, road, model.placement, model.offset);
                                      });
+    // The lines hung on road models were bounded when the scene was read, before their poles stood
+    // anywhere: culled by those bounds they would never be drawn.
+    for (DBObjectClass* object : powerLines)
+        if (auto* line = ZvAs<PowerLineClass>(object)) line->UpdateBounds();
 }
 
 void ProjectClass::PlaceRoadTreeInstances() {

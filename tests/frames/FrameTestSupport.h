@@ -30,8 +30,8 @@ struct Rgb {
 // Axis-aligned boxes (x0, y0, z0, x1, y1, z1) as one mesh and one group of the colour (red in the low byte);
 // with transparentness above 0 the group is transparent. Boxes a test draws together go in one model: the
 // scene's mesh store holds one mesh for each model read on its own.
-inline std::unique_ptr<ThreeDeeStudioClass> BoxesModel(const std::vector<std::array<float, 6>>& boxes,
-                                                       uint32_t colour, int transparentness = 0) {
+inline std::string BoxesModelKeys(const std::vector<std::array<float, 6>>& boxes, uint32_t colour,
+                                  int transparentness = 0) {
     auto corner = [](const float(&c)[3]) {
         return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
     };
@@ -59,8 +59,14 @@ inline std::unique_ptr<ThreeDeeStudioClass> BoxesModel(const std::vector<std::ar
     if (transparentness > 0)
         s += " group.transparent[1] = 1\n group.transparentness[1] = " + std::to_string(transparentness) +
              "\n";
-    auto model = modeltest::ReadModel(s, "2.01.00", true);
+    return s;
+}
+
+inline std::unique_ptr<ThreeDeeStudioClass> BoxesModel(const std::vector<std::array<float, 6>>& boxes,
+                                                       uint32_t colour, int transparentness = 0) {
+    auto model = modeltest::ReadModel(BoxesModelKeys(boxes, colour, transparentness), "2.01.00", true);
     if (!model) return nullptr;
+    const int triangles = int(boxes.size()) * 12;
     model->ComputeNormals();
     model->ComputeBounds();
     if (model->PolygonCount == 0) model->PolygonCount = triangles;

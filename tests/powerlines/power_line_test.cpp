@@ -15,6 +15,8 @@
 #include "tests/frames/FrameTestSupport.h"
 #include "tests/instances/InstanceTestScenes.h"
 #include "tests/project/SceneText.h"
+#include "tests/roads/RoadTestSupport.h"
+#include "view/controls/ZvProgressState.h"
 
 using namespace frame_test;
 
@@ -439,4 +441,55 @@ TEST(PowerLineScene, PolesAreFoundByTypeAndPlaceAfterLoading) {
 
     EXPECT_THROW(project_test::ReadProject("  powerLine.size = 1\n" + line(1, 2, 5, 2, 1)), ERangeError)
         << "a pole index beyond its list";
+}
+
+// A scene as a user writes one: two poles stand beside a road as road models, a 1 m red wire between
+// them. The poles only find their places when the scene is generated, after the line was read; the
+// wire must be drawn where they stand.
+TEST_F(PowerLineTest, AWireHungOnRoadModelsOfAGeneratedSceneIsDrawnBetweenThem) {
+    state.trafficOn = false;
+    std::string keys = road_test::TerrainText(21, 5, 10, 10, [](double, double) { return 0.0; });
+    keys += "  sectionList.size = 1\n" + road_test::SectionText(1, road_test::DualCarriageway(1));
+    road_test::RoadSpec road = road_test::Straight(0, 20, 200, 20);
+    road.startHeight = 0;
+    keys += "  road.size = 1\n" + road_test::RoadText(road);
+    // As scene files store it, with its extent.
+    keys += "  modelList.size = 1\n  modelList[1] = ThreeDeeStudioClass\n    ID = 1\n    name = \"Pole\"\n"
+            "    minimum[1] = -0.15\n    minimum[3] = -0.15\n    maximum[1] = 0.15\n    maximum[2] = 10\n"
+            "    maximum[3] = 0.15\n" +
+            BoxesModelKeys({{-0.15f, 0, -0.15f, 0.15f, 10, 0.15f}}, 0x305070) + "  end ThreeDeeStudioClass\n";
+    keys += "  roadModel.size = 2\n";
+    for (int k : {1, 2})
+        keys += "  roadModel[" + std::to_string(k) +
+                "] = RoadModelInstanceClass\n    modelNumber = 1\n    road = 1\n    distance = " +
+                std::to_string(40 + 40 * k) + "\n    placement = 1\n    offset = 2\n  end RoadModelInstanceClass\n";
+    keys += "  powerLine.size = 1\n  powerLine[1] = PowerLineClass\n"
+            "    powerPole.type[1] = 1\n    powerPole.index[1] = 1\n"
+            "    powerPole.type[2] = 1\n    powerPole.index[2] = 2\n    lines.size = 1\n"
+            "    lines.pointFrom[1,2] = 0.5\n    lines.pointTo[1,2] = 0.5\n    lines.lineSize[1] = 6\n"
+            "    lines.customRadius[1] = 0.5\n    lines.colour[1] = 255\n  end PowerLineClass\n";
+    TMemoryStream stream("product = \"KavroRoad\"\nversion = \"2.01.00\"\nproject = ProjectClass\n" + keys +
+                         "end ProjectClass\n");
+    EnsureSceneClassesRegistered();
+    project = ProjectClass::OpenScene(stream);
+    CurrentProject = project.get();
+    TZvProgressRecorder progress;
+    project->PrepareOpenedScene(&progress, view.get());
+
+    ASSERT_EQ(project->powerLines.size(), 2u);
+    auto* line = ZvAs<PowerLineClass>(project->powerLines[1]);
+    ASSERT_TRUE(line && line->pole[0] && line->pole[1]);
+    const ZvPointType a = line->pole[0]->Position, b = line->pole[1]->Position;
+    ASSERT_NEAR(b.x - a.x, 40, 0.5) << "the poles stand along the road, 40 m apart";
+    const float wireY = a.y + 9.5f, midX = (a.x + b.x) / 2, midZ = (a.z + b.z) / 2;
+    EXPECT_NEAR(line->Centre.x, midX, 0.5) << "the line's bounds lie where its poles stand";
+    EXPECT_NEAR(line->Centre.y, wireY, 0.5);
+    EXPECT_NEAR(line->Centre.z, midZ, 0.5);
+    // From beside the road, level with the wire's middle.
+    view->Camera()->Eye = GLPointClass(midX, wireY + 3, midZ + 40, 1);
+    view->Camera()->ViewPoint = GLPointClass(midX, wireY, midZ, 1);
+    Paint();
+    EXPECT_GT(line->SelectNumber, 0) << "drawn in the frame";
+    EXPECT_TRUE(Reddish(Centre())) << "the wire runs across the middle of the view: " << Centre().r << ","
+                                   << Centre().g << "," << Centre().b;
 }
