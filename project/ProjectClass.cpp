@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <ctime>
 #include <mutex>
 #include <utility>
-
-#include <unistd.h>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
@@ -18,6 +15,7 @@
 #include "models/store/MeshStore.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/ZvAssert.h"
 #include "alignment/sections/Section.h"
 #include "project/CrossSectionClass.h"
@@ -209,7 +207,6 @@ ProjectClass::~ProjectClass() {
     // Objects that leave the project's arrays as they go look for it as the current project.
     ProjectClass* const wasCurrent = CurrentProject;
     WaitStepIdle();
-    DeleteTemporaryFiles();
     ReleaseTextures();
     moon.reset();
     sun.reset();
@@ -276,6 +273,10 @@ ProjectClass::~ProjectClass() {
     FreeStreetMapTextures();
     ResetMeshStores();
     weather.reset();
+    sceneryTextures.clear();
+    starTexture.reset();
+    // Last, once the textures that held them are gone.
+    DeleteTemporaryFiles();
     if (CurrentProject == this || wasCurrent == this) CurrentProject = nullptr;
 }
 
@@ -307,13 +308,11 @@ uint32_t ProjectClass::UsedSignalTimes() const {
 }
 
 void ProjectClass::DeleteTemporaryFiles() {
-    bool reported = false;
-    for (const std::string& path : TextureClass::TakeReleasedTempFiles()) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT && !reported) {
-            QuietMessageDlg("Error Deleting Temporary File", 0, 0, 0);
-            reported = true;
-        }
-    }
+    std::string work;
+    if (!GetWorkFolder(work)) return;
+    // Other copies of the program share the folder: only what no copy uses any more goes.
+    if (!platform::DeleteUnusedTemporaryFiles(work + "/TemporaryFiles"))
+        QuietMessageDlg("Error Deleting Temporary File", 0, 0, 0);
 }
 
 void ProjectClass::ReleaseTextures() {

@@ -9,6 +9,7 @@
 #include "platform/Canvas.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
+#include "platform/TemporaryFiles.h"
 // The placeholder picture is the project's.
 #include "project/ProjectClass.h"
 #include "view/plan/ZvPaintBox.h"
@@ -25,6 +26,10 @@ bool IsFile(const std::string& path) {
 } // namespace street_map_picture
 
 StreetmapPictureClass::StreetmapPictureClass(TObject* owner) : StreetMapClass(owner) {}
+
+StreetmapPictureClass::~StreetmapPictureClass() {
+    platform::DropTemporaryFile(cacheFileName);
+}
 
 std::unique_ptr<StreetmapPictureClass> StreetmapPictureClass::CreateImported(TObject* owner,
                                                                              const std::string& fileName,
@@ -65,7 +70,6 @@ void StreetmapPictureClass::MakeThumbnail() {
 }
 
 void StreetmapPictureClass::WriteCache() {
-    namespace fs = std::filesystem;
     if (!picture) return;
     if (street_map_picture::IsFile(cacheFileName)) {
         picture.reset();
@@ -76,20 +80,14 @@ void StreetmapPictureClass::WriteCache() {
         DebugLog("Street map picture: no work folder for its copy");
         return;
     }
-    const std::string folder = work + "/TemporaryFiles/";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    for (int32_t n = 1; n < 1000000; ++n) {
-        const std::string name = folder + "Streetmap_" + std::to_string(n) + ".bmp";
-        if (fs::exists(name, ec)) continue;
-        try {
-            picture->SaveToFile(name);
-            cacheFileName = name;
-        } catch (const std::exception& e) {
-            DebugLog(std::string("Street map picture copy not written: ") + e.what());
-            return;
-        }
-        break;
+    try {
+        const std::string path = platform::WriteHeldTemporaryFile(work + "/TemporaryFiles", "Streetmap_",
+                                                                  ".bmp", picture->SaveToBmpBytes());
+        platform::DropTemporaryFile(cacheFileName);
+        cacheFileName = path;
+    } catch (const std::exception& e) {
+        DebugLog(std::string("Street map picture copy not written: ") + e.what());
+        return;
     }
     picture.reset();
 }
@@ -129,6 +127,7 @@ std::unique_ptr<DBObjectClass> StreetmapPictureClass::Clone(TObject* newOwner, b
     if (auto* map = ZvAs<StreetmapPictureClass>(copy.get())) {
         map->fileName = fileName;
         map->cacheFileName = cacheFileName;
+        platform::HoldTemporaryFile(cacheFileName);
         map->thumbnail = thumbnail;
     }
     return copy;

@@ -11,6 +11,7 @@ class StreetmapPictureClass : public StreetMapClass {
     ZV_DECLARE_CLASS(StreetmapPictureClass)
 public:
     explicit StreetmapPictureClass(TObject* owner);
+    ~StreetmapPictureClass() override;
 
     static constexpr int32_t ThumbnailSize = 64;
     // Picture files larger than this are refused.
@@ -28,8 +29,8 @@ public:
     // The picture from the file named, from the cache copy, or the placeholder; none (with a log
     // line) when the file is there but refused.
     void Reload();
-    // Nothing when the cache file exists; else a new "Streetmap_N.bmp" in the work folder. Releases
-    // the picture.
+    // Nothing when the cache file exists; else a new "Streetmap_N.bmp" among this program's temporary
+    // files, held while a map names it. Releases the picture.
     void WriteCache();
 
     void Draw(TZvPaintBox& box, bool fast, double minX, double minY, double width, double height) override;

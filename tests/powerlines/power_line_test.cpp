@@ -462,7 +462,8 @@ TEST_F(PowerLineTest, AWireHungOnRoadModelsOfAGeneratedSceneIsDrawnBetweenThem) 
     for (int k : {1, 2})
         keys += "  roadModel[" + std::to_string(k) +
                 "] = RoadModelInstanceClass\n    modelNumber = 1\n    road = 1\n    distance = " +
-                std::to_string(40 + 40 * k) + "\n    placement = 1\n    offset = 2\n  end RoadModelInstanceClass\n";
+                std::to_string(40 + 40 * k) +
+                "\n    placement = 1\n    offset = 2\n  end RoadModelInstanceClass\n";
     keys += "  powerLine.size = 1\n  powerLine[1] = PowerLineClass\n"
             "    powerPole.type[1] = 1\n    powerPole.index[1] = 1\n"
             "    powerPole.type[2] = 1\n    powerPole.index[2] = 2\n    lines.size = 1\n"

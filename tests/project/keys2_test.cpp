@@ -14,6 +14,7 @@
 
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "platform/TemporaryFiles.h"
 #include "project/CrossSectionClass.h"
 #include "project/ProjectClass.h"
 #include "scenery/SceneryCurves.h"
@@ -368,10 +369,10 @@ TEST(ProjectKeyTable, ASmallerSizeFreesWhatItDrops) {
     keys.Give("treeList", std::move(tree), {2});
     ASSERT_FALSE(signFile.empty());
     ASSERT_FALSE(treeFile.empty());
-    (void)TextureClass::TakeReleasedTempFiles();
+    (void)platform::TakeReleasedTemporaryFiles();
     ASSERT_TRUE(keys.Number("textureList.size", 2));
     ASSERT_TRUE(keys.Number("treeList.size", 1));
-    const std::vector<std::string> released = TextureClass::TakeReleasedTempFiles();
+    const std::vector<std::string> released = platform::TakeReleasedTemporaryFiles();
     for (const std::string& file : {signFile, treeFile})
         EXPECT_NE(std::find(released.begin(), released.end(), file), released.end()) << file;
     for (const std::string& file : released)

@@ -19,6 +19,7 @@
 #include "intersections/IntersectionTycoon.h"
 #include "intersections/TrafficRules.h"
 #include "models/instances/ModelInstance.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/ZvAssert.h"
 #include "project/CurrentProjectScope.h"
 #include "project/ProjectClass.h"
@@ -85,13 +86,14 @@ TEST(ProjectRoot, DestroyingAProjectFreesTheTexturesOfEveryCategory) {
             ASSERT_FALSE(places[2]->TempFileName().empty()) << k;
             files.push_back(places[2]->TempFileName());
         }
-        (void)TextureClass::TakeReleasedTempFiles();
-        project.reset();
-        const std::vector<std::string> released = TextureClass::TakeReleasedTempFiles();
         for (const std::string& file : files)
-            EXPECT_NE(std::find(released.begin(), released.end(), file), released.end()) << file;
-        for (const std::string& file : released)
-            ::unlink(file.c_str());
+            ASSERT_EQ(::access(file.c_str(), F_OK), 0) << file;
+        project.reset();
+        // Freed with their textures, and deleted with the project.
+        for (const std::string& file : files) {
+            EXPECT_FALSE(platform::IsTemporaryFileHeld(file)) << file;
+            EXPECT_NE(::access(file.c_str(), F_OK), 0) << file;
+        }
     }
 }
 

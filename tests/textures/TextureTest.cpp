@@ -199,10 +199,12 @@ TEST_F(TextureTest, FailedUploadIsRetried) {
 
 TEST_F(TextureTest, TemporaryFilesArePrivateAndNeverOverwritten) {
     auto first = TextureClass::CreateFromBitmap(nullptr, Filled(2, 2, 0xFFFF0000u));
-    const std::string folder = TempFiles();
-    ASSERT_EQ(first->TempFileName().rfind(folder, 0), 0u) << first->TempFileName();
     namespace fs = std::filesystem;
+    // In this process's own folder of the shared one.
+    const std::string folder = fs::path(first->TempFileName()).parent_path().string() + "/";
+    ASSERT_EQ(fs::path(folder).parent_path().parent_path().string() + "/", TempFiles()) << folder;
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(TempFiles()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(first->TempFileName()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     // Someone else's files (or links) under the next names are skipped, not written through.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -96,4 +97,23 @@ TEST(KavroInspectRead, ACopyWithoutTheProgramsResourcesSaysWhatItLacksAndWhere) 
     // The archive commands need none of them.
     EXPECT_EQ(RunInspect("unzip " + tmp.Path() + "/none.zip " + tmp.Path(), copy + "/kavro-inspect").out,
               RunInspect("unzip " + tmp.Path() + "/none.zip " + tmp.Path()).out);
+}
+
+// Each opening writes the scene's pictures to the temporary folder; what an opening wrote goes when the
+// scene closes, so opening a package again and again leaves nothing behind.
+TEST(KavroInspectRender, OpeningAPackageAgainAndAgainLeavesNoTemporaryFilesBehind) {
+    namespace fs = std::filesystem;
+    test_support::TempFolder tmp;
+    test_support::ScopedEnv env("TMPDIR", (tmp.Path() + "/").c_str());
+    const std::string package = std::string(KAVRO_TEST_DATA) + "/../../data/demo/KavroDemo.zip";
+    const fs::path temporary = fs::path(tmp.Path()) / "KavroWork" / "TemporaryFiles";
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        const RunResult r = RunInspect("render " + package + " " + tmp.Path() + "/out.png");
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_TRUE(fs::is_directory(temporary)) << "the pictures went through it";
+        const auto left =
+            std::distance(fs::recursive_directory_iterator(temporary), fs::recursive_directory_iterator());
+        EXPECT_EQ(left, 0) << "files or folders left in " << temporary;
+    }
 }

@@ -1,18 +1,7 @@
 #include "view/opengl/Texture.h"
 
-#include <atomic>
-#include <map>
-#include <mutex>
-#include <utility>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <atomic>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvVector.h"
@@ -23,6 +12,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "platform/StringList.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "view/opengl/TextureUpload.h"
@@ -34,76 +24,12 @@ TZvTextureUploader* TextureMainView = nullptr;
 
 namespace texture_unit {
 
-int32_t TempFileCounter = 0;
-
-// Temporary image files of this process by the number of textures holding them; a file no texture
-// holds any more may be deleted. Other processes of the user share the folder, so only these are.
-// Never freed: textures held in statics of other units go after this unit's statics at exit.
-struct TempFileBook {
-    std::mutex lock;
-    std::map<std::string, int32_t> held;
-    std::vector<std::string> released;
-};
-TempFileBook& TempFiles() {
-    static TempFileBook* book = new TempFileBook;
-    return *book;
-}
-
-void HoldTempFile(const std::string& path) {
-    if (path.empty()) return;
-    TempFileBook& book = TempFiles();
-    std::lock_guard<std::mutex> guard(book.lock);
-    ++book.held[path];
-}
-
-void DropTempFile(const std::string& path) {
-    if (path.empty()) return;
-    TempFileBook& book = TempFiles();
-    std::lock_guard<std::mutex> guard(book.lock);
-    auto it = book.held.find(path);
-    if (it == book.held.end() || --it->second > 0) return;
-    book.held.erase(it);
-    book.released.push_back(path);
-}
-
 int32_t CappedSide(int32_t side) {
     return std::min<int32_t>(int32_t(FloorPowerOfTwo(uint32_t(std::max(side, 0)))), TextureSizeLimit);
 }
 
 int32_t HalvedSide(int32_t side) {
     return side > 1 ? side / 2 : side;
-}
-
-// Writes the whole buffer to a file that did not exist before.
-bool WriteNewFile(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) return false;
-        throw EFolderError("cannot create " + path + ": " + std::strerror(errno));
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int err = errno;
-            ::close(fd);
-            ::unlink(path.c_str());
-            throw EFolderError("cannot write " + path + ": " + std::strerror(err));
-        }
-        done += size_t(n);
-    }
-    ::close(fd);
-    return true;
-}
-
-std::string TemporaryFolder() {
-    std::string work;
-    if (!GetWorkFolder(work)) throw EFolderError("no private work folder for texture images");
-    std::string folder = work + "/TemporaryFiles/";
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw EFolderError("cannot create " + folder + ": " + std::strerror(errno));
-    return folder;
 }
 
 std::string FileNameOnly(const std::string& path) {
@@ -115,14 +41,7 @@ std::string FileNameOnly(const std::string& path) {
 
 TextureClass::TextureClass(TObject* owner) : DBObjectClass(owner) {}
 TextureClass::~TextureClass() {
-    texture_unit::DropTempFile(tempFileName_);
-}
-
-std::vector<std::string> TextureClass::TakeReleasedTempFiles() {
-    texture_unit::TempFileBook& book = texture_unit::TempFiles();
-    std::lock_guard<std::mutex> guard(book.lock);
-    texture_unit::TempFileCounter = 0;
-    return std::exchange(book.released, {});
+    platform::DropTemporaryFile(tempFileName_);
 }
 
 std::unique_ptr<TextureClass> TextureClass::CreateFromPicture(TObject* owner, const TBitmap& picture) {
@@ -190,18 +109,12 @@ void TextureClass::PrepareImage(const TBitmap& graphic) {
 void TextureClass::SaveToTempFile() {
     if (!tempFileName_.empty() && FileExistsQuiet(tempFileName_)) return;
     ZV_ASSERT(working_, "Bad Texture Image");
-    const std::string folder = texture_unit::TemporaryFolder();
-    const std::string bytes = working_->SaveToBmpBytes();
-    std::string path;
-    do {
-        ++texture_unit::TempFileCounter;
-        char name[32];
-        std::snprintf(name, sizeof name, "Texture_%d.bmp", texture_unit::TempFileCounter);
-        path = folder + name;
-    } while (!texture_unit::WriteNewFile(path, bytes));
-    texture_unit::DropTempFile(tempFileName_);
+    std::string work;
+    if (!GetWorkFolder(work)) throw EFolderError("no private work folder for texture images");
+    const std::string path = platform::WriteHeldTemporaryFile(work + "/TemporaryFiles", "Texture_", ".bmp",
+                                                              working_->SaveToBmpBytes());
+    platform::DropTemporaryFile(tempFileName_);
     tempFileName_ = path;
-    texture_unit::HoldTempFile(path);
     working_.reset();
 }
 
@@ -448,7 +361,7 @@ std::unique_ptr<DBObjectClass> TextureClass::Clone(TObject* newOwner, bool refer
     copy->Opacity = Opacity;
     copy->fileName = fileName;
     copy->tempFileName_ = tempFileName_;
-    texture_unit::HoldTempFile(tempFileName_);
+    platform::HoldTemporaryFile(tempFileName_);
     copy->Transparent = Transparent;
     copy->width = width;
     copy->height = height;

@@ -118,9 +118,6 @@ public:
     void CopyToBitmap(TBitmap& bitmap);
     int64_t GetMemorySize() const;
     const std::string& TempFileName() const { return tempFileName_; }
-    // The temporary image files of this process that no texture holds any more, handed over once;
-    // the file counter starts again.
-    static std::vector<std::string> TakeReleasedTempFiles();
     bool HasWorkingImage() const { return working_ != nullptr; }
     const std::vector<TTextureContextEntry>& ContextEntries() const { return contexts_; }
 
