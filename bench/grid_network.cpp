@@ -1,9 +1,11 @@
 // Generating a grid network as opening a scene generates it: 10 x 10 crossing straight roads (20 roads
 // of 2 km, 200 m apart, two lanes each way), their models, chunks and lanes, the 100 crossings found
 // and made into signalled intersections with drive paths, and the lanes linked through them.
-// bench/grid_vs_netgenerate.sh runs it beside SUMO's netgenerate on the same grid.
+// `bench_grid_network --scene FILE` writes the grid as a scene file instead: bench/grid_vs_netgenerate.sh
+// times `kavro-inspect intersections` on it beside SUMO's netgenerate, process for process.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -96,3 +98,16 @@ void BM_GenerateGridNetwork(benchmark::State& state) {
 BENCHMARK(BM_GenerateGridNetwork)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--scene") {
+        std::ofstream out(argv[2], std::ios::binary);
+        out << GridNetwork();
+        return out.good() ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -276,7 +276,8 @@ void RoadClass::GetLanePointAt(int32_t lane, int32_t carriageway, float distance
     ZV_ASSERT(lane >= 1 && size_t(lane) < lanes.size(), "lane outside the station's lanes");
     RoadLaneCurveClass* curve = lanes[size_t(lane)].laneCurve;
     ZV_ASSERT(curve, "lane without a curve");
-    const float dn = curve->PointDistance(lanes[size_t(lane)].curvePointIndex);
+    int32_t hint = lanes[size_t(lane)].curvePointIndex;
+    const float dn = curve->PointDistance(hint);
     float dp = dn;
     // The previous station's point, read on the previous station's curve, when it has one.
     const CarriagewayLaneInfoArray& before =
@@ -287,5 +288,7 @@ void RoadClass::GetLanePointAt(int32_t lane, int32_t carriageway, float distance
     const double along =
         std::clamp(InterpolateClamped(dp, dn, part, gap),
                    double(curve->PointDistance(curve->FirstPointIndex())), double(curve->Length()));
-    curve->PositionAt(point, along);
+    // The point lies a few curve points before the station's own: the search starts there (its answer
+    // is the plain search's all the same).
+    curve->SampleAt(along, &point, nullptr, nullptr, &hint);
 }

@@ -323,23 +323,9 @@ TPoint2D InterpolateSinglePair(const float (&from)[2], const float (&to)[2], dou
     return TPoint2D{Interpolate(from[0], to[0], part, total), Interpolate(from[1], to[1], part, total)};
 }
 
-double InterpolateClamped(double from, double to, double part, double total) {
-    double t = total == 0 ? 0 : std::clamp(part / total, 0.0, 1.0);
-    return from + t * (to - from);
-}
-
 TPoint2D InterpolateClampedPoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total) {
     return TPoint2D{InterpolateClamped(from.x, to.x, part, total),
                     InterpolateClamped(from.y, to.y, part, total)};
-}
-
-ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part,
-                                      double total) {
-    ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
-              "InterpolateClampedGLPoint: w must be 0 or 1");
-    return ZvPointType{float(InterpolateClamped(from.x, to.x, part, total)),
-                       float(InterpolateClamped(from.y, to.y, part, total)),
-                       float(InterpolateClamped(from.z, to.z, part, total)), 1};
 }
 
 TPoint2D SumPoints2D(const std::vector<TPoint2D>& points) {

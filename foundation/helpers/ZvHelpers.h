@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -114,10 +115,20 @@ inline ZvPointType InterpolateGLPoint(const ZvPointType& from, const ZvPointType
                        float(InterpolateValue(from.y, to.y, part, total)),
                        float(InterpolateValue(from.z, to.z, part, total)), 1};
 }
-double InterpolateClamped(double from, double to, double part, double total);
+// Inline: every lane-point query and car step interpolates through here.
+inline double InterpolateClamped(double from, double to, double part, double total) {
+    double t = total == 0 ? 0 : std::clamp(part / total, 0.0, 1.0);
+    return from + t * (to - from);
+}
 TPoint2D InterpolateClampedPoint2D(const TPoint2D& from, const TPoint2D& to, double part, double total);
-ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part,
-                                      double total);
+inline ZvPointType InterpolateClampedGLPoint(const ZvPointType& from, const ZvPointType& to, double part,
+                                             double total) {
+    ZV_ASSERT((from.w == 0 || from.w == 1) && (to.w == 0 || to.w == 1),
+              "InterpolateClampedGLPoint: w must be 0 or 1");
+    return ZvPointType{float(InterpolateClamped(from.x, to.x, part, total)),
+                       float(InterpolateClamped(from.y, to.y, part, total)),
+                       float(InterpolateClamped(from.z, to.z, part, total)), 1};
+}
 TPoint2D SumPoints2D(const std::vector<TPoint2D>& points);
 TPoint2D FlipToPlan(const TPoint2D& p);
 void SwapDoubles(double& a, double& b);
