@@ -57,7 +57,8 @@ void ProjectClass::Generate(uint8_t flags, IZvProgress* progress) {
     }
     const bool riversCut = GenerateRivers(progress, flags);
     const bool roadsOrIntersectionsCut = GenerateRoadsAndIntersections(progress, flags);
-    if (riversCut || roadsOrIntersectionsCut) UpdateGroundVisibility(progress);
+    // A road's own intersections cut the ground while the roads are made, also where nothing else does.
+    if (riversCut || roadsOrIntersectionsCut || (flags & _gfGround)) UpdateGroundVisibility(progress);
     if (flags & _gfDisplay) {
         BuildAllRoadChunks();
         for (int32_t i = 1; i <= rivers->Count(); ++i)

@@ -110,8 +110,12 @@ QuadTexCoordsType RoadChunkBuilder::ColumnTextureCoords(int32_t p, int32_t g, bo
     const double t0 = position;
     const double L = UsableLength(length);
     const bool inTunnel = (Record(p).flags & _rmTunnel) != 0;
-    auto slopeS = [&](double hh, double rr) {
-        return inTunnel ? rr * hh / L : rr * hh / std::sin(state.slopeAngle * DegToRad) / L;
+    auto slopeS = [&](double hh, double rr, double face) {
+        if (inTunnel) return rr * hh / L;
+        const double s = rr * hh / std::sin(state.slopeAngle * DegToRad) / L;
+        // A slope of 0 degrees that still drops (straight down to the ground it never met) has no length
+        // by its angle: its face's own length counts.
+        return std::isfinite(s) ? s : -face / L;
     };
     QuadTexCoordsType c{};
     if (plain) {
@@ -121,11 +125,11 @@ QuadTexCoordsType RoadChunkBuilder::ColumnTextureCoords(int32_t p, int32_t g, bo
         c[0] = point.useScale ? ST(0, t0) : ST(0, r * t0);
         c[1] = point.useScale ? ST(w / L, t0) : ST(r, r * t0);
     } else if (g == 1) {
-        c[0] = ST(slopeS(h, r), t0);
+        c[0] = ST(slopeS(h, r, w), t0);
         c[1] = ST(0, t0);
     } else if (g == n + 1) {
         c[0] = ST(0, -t0);
-        c[1] = ST(slopeS(h, r), -t0);
+        c[1] = ST(slopeS(h, r, w), -t0);
     }
     h = e0.y - e1.y;
     r = h >= 0 ? -1 : 1;
@@ -139,9 +143,9 @@ QuadTexCoordsType RoadChunkBuilder::ColumnTextureCoords(int32_t p, int32_t g, bo
         c[3] = point.useScale ? ST(0, t1) : ST(0, r * t1);
     } else if (g == 1) {
         c[2] = ST(0, t1);
-        c[3] = ST(slopeS(h, r), t1);
+        c[3] = ST(slopeS(h, r, VectorDistance(e0, e1)), t1);
     } else if (g == nNext + 1) {
-        c[2] = ST(slopeS(h, r), -t1);
+        c[2] = ST(slopeS(h, r, VectorDistance(e0, e1)), -t1);
         c[3] = ST(0, -t1);
     }
     if (!advance) position = t0;

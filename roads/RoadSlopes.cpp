@@ -22,6 +22,16 @@ TPoint2D Plan(const ZvPointType& p) {
     return TPoint2D{p.x, p.z};
 }
 
+// A slope that never meets the ground (a level one beside level ground, or one the ground falls away
+// from) still ends on it: straight below or above the road's edge. Otherwise the ground stays whole under
+// the road, over it where it lies level, and nothing closes the gap beside it.
+bool MeetGroundAtEdge(const ZvPointType& e, PolygonClass*& triangle, ZvPointType& hit) {
+    constexpr float Reach = 1000;
+    const ZvPointType below{e.x, e.y - Reach, e.z, 1}, above{e.x, e.y + Reach, e.z, 1};
+    triangle = nullptr;
+    return ProbeTerrainAround(e, below, above, triangle, hit);
+}
+
 } // namespace road_slopes
 
 double SlopeTangents::operator()(double degrees) {
@@ -91,7 +101,8 @@ void RoadModelBuilder::FindOuterPoint(size_t& m, bool left, const SectionSummary
     ZvPointType e, hit;
     PolygonClass* triangle = nullptr;
     if (!ProbeOuterPoint(flags, left ? road.models[m].leftBlend : road.models[m].rightBlend, left, summary,
-                         elevation, e, triangle, hit)) {
+                         elevation, e, triangle, hit) &&
+        !((flags & (_rmTunnel | _rmBridge | _rmIntersection)) == 0 && MeetGroundAtEdge(e, triangle, hit))) {
         road.models[m].points[place] = e;
         return;
     }

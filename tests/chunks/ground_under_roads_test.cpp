@@ -1,7 +1,7 @@
 // Roads on the ground, opened and built as the program opens a scene, drawn for real and read back:
 // no ground is drawn over a carriageway and no hole opens in the ground, seen from above and from a
 // driver's eye, for roads at several angles on flat and hilly ground, alone, crossing and with a
-// one-road intersection.
+// one-road intersection, with slopes of 45 degrees and with level ones.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -86,12 +86,14 @@ std::string Ground(const std::function<double(double, double)>& h) {
     return s.str();
 }
 
-// One lane a side: lines of 0.1 m and a lane of 3.3 m, slopes of 45 degrees.
-SectionSpec OneLaneEachWay() {
+// One lane a side: lines of 0.1 m and a lane of 3.3 m, cut and fill slopes at the angle (0, level, is
+// also what a section that names none gets).
+SectionSpec OneLaneEachWay(int slope) {
     SectionSpec s{"one lane", {{-kHalfWidth, 0, 1}, {0, 0, 1}, {kHalfWidth, 0}}, 1, 1, 3.5, ""};
     s.extra =
-        "    points.texture[1] = 1\n    points.texture[2] = 1\n"
-        "    bankingAngle = 45\n    cuttingAngle = 45\n    bankingTexture = 1\n    cuttingTexture = 1\n";
+        "    points.texture[1] = 1\n    points.texture[2] = 1\n    bankingAngle = " + std::to_string(slope) +
+        "\n    cuttingAngle = " + std::to_string(slope) +
+        "\n    bankingTexture = 1\n    cuttingTexture = 1\n";
     for (const char* side : {"leftDetails", "rightDetails"}) {
         const std::string d = std::string("    ") + side;
         s.extra += d + ".size = 3\n" + d + ".itemWidth[1] = 0.1\n" + d + ".itemWidth[2] = 3.3\n" + d +
@@ -129,11 +131,12 @@ struct Case {
     double angle;
     bool hilly;
     Layout layout;
+    int slope;
     std::string Name() const {
         static const char* const names[] = {"alone", "crossing at 90", "crossing at 30",
                                             "one-road intersection"};
         return std::string(names[int(layout)]) + " at " + std::to_string(int(angle)) + " degrees on " +
-               (hilly ? "hilly" : "flat") + " ground";
+               (hilly ? "hilly" : "flat") + " ground, slopes at " + std::to_string(slope) + " degrees";
     }
     std::vector<Line> Lines() const {
         switch (layout) {
@@ -170,7 +173,7 @@ std::string SceneFor(const Case& c) {
     s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n"
       << Textures() << Ground([&](double x, double z) { return GroundHeight(c.hilly, x, z); })
       << "  sectionList.size = 1\n"
-      << SectionText(1, OneLaneEachWay()) << "  road.size = " << roads.size() << "\n";
+      << SectionText(1, OneLaneEachWay(c.slope)) << "  road.size = " << roads.size() << "\n";
     for (const RoadSpec& r : roads)
         s << RoadText(r);
     s << "end ProjectClass\n";
@@ -327,7 +330,10 @@ TEST_F(GroundUnderRoads, NoGroundOverAnyRoadAndNoHoleInTheGround) {
          {Layout::Alone, Layout::CrossingAtRightAngles, Layout::CrossingAt30, Layout::OneRoadIntersection})
         for (const bool hilly : {false, true})
             for (const double angle : {0.0, 30.0, 45.0})
-                cases.push_back({angle, hilly, layout});
+                // Level slopes beside hills run out level to wherever the ground rises to the road: another
+                // picture than a road flush with its ground.
+                for (const int slope : {0, 45})
+                    if (slope != 0 || !hilly) cases.push_back({angle, hilly, layout, slope});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name());
         Open(SceneFor(c));

@@ -130,6 +130,25 @@ TEST_F(Surface, OuterSlopesTakeTheSectionsCuttingAndBankingLook) {
     EXPECT_NEAR(left[0]->texCoord4[1] - left[0]->texCoord1[1], 10.0 / 5, 1e-5);
 }
 
+// Level slopes that never met the ground drop straight to it from the road's edge: the face has no length by
+// its angle of 0 degrees, and its own length counts.
+TEST_F(Surface, LevelSlopeDroppingStraightToTheGroundRunsItsOwnLength) {
+    RoadClass& road = HandRoad(3);
+    SectionClass& s = Section();
+    s.leftBankingAngle = 0;
+    s.leftBankingScale = 5;
+    for (size_t i = 1; i < road.models.size(); ++i) {
+        road.models[i].points[0] = road.models[i].points[1];
+        road.models[i].points[0].y -= 2;
+    }
+    road.BuildChunks();
+    const std::vector<const QuadType*> left = Column(road, 1);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_NEAR(left[0]->texCoord1[0], -2.0 / 5, 1e-5);
+    EXPECT_NEAR(left[0]->texCoord4[0], -2.0 / 5, 1e-5);
+    EXPECT_FLOAT_EQ(left[0]->texCoord2[0], 0);
+}
+
 TEST_F(Surface, LevelOuterSlopeLooksLikeTheProfilesEdge) {
     RoadClass& road = HandRoad(3);
     for (size_t i = 1; i < road.models.size(); ++i)

@@ -356,8 +356,8 @@ TEST_F(RoadBuild, StationsOfSlantingAndBendingRoadsAreAsRecorded) {
     const Case cases[] = {
         {"slanting straight", slanting, false, 0x2309f0caacbbbfffull},
         {"bend", bend, false, 0x59a22a07b6cd5903ull},
-        {"slanting straight over ground", slanting, true, 0x8ca0351fe35e8920ull},
-        {"bend over ground", bend, true, 0x46ff60c91c9b24fcull},
+        {"slanting straight over ground", slanting, true, 0x2184bade5d8c1710ull},
+        {"bend over ground", bend, true, 0x966442e391515e98ull},
         {"bend ending just after its curve", shortEnd, false, 0xc86037aeaf9c7ac2ull},
     };
     for (const Case& c : cases) {

@@ -109,6 +109,57 @@ TEST_F(RoadSlopes, SlopedGroundIsCutOnOneSideAndFilledOnTheOther) {
     }
 }
 
+// A slope that never meets the ground (level slopes, the default, beside level ground; or ground the
+// slope runs away from) ends straight below or above the road's edge, and the edge enters the outlines,
+// so that the ground is cut along the road. A bridge over the same ground keeps its edges.
+TEST_F(RoadSlopes, ASlopeThatNeverMeetsTheGroundEndsAtTheEdgeOnTheGround) {
+    struct Case {
+        const char* what;
+        double ground;
+        int slopes;
+        bool bridge;
+        double lateral; // of the left outer point
+    };
+    const Case cases[] = {
+        {"level slopes on level ground at the road's height", 100, 0, false, -5},
+        {"level slopes over ground a metre below", 99, 0, false, -5},
+        {"level slopes under ground a metre above", 101, 0, false, -5},
+        {"45 degrees over ground a metre below", 99, 45, false, -6},
+        {"a bridge with level slopes over ground a metre below", 99, 0, true, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionSpec section = DualCarriageway();
+        if (c.slopes != 0)
+            section.extra = "    bankingAngle = " + std::to_string(c.slopes) +
+                            "\n    cuttingAngle = " + std::to_string(c.slopes) + "\n";
+        RoadSpec spec = Straight(200, 500, 800, 500);
+        if (c.bridge) spec.things = {ThingSpec{}, ThingSpec{0, 200, 200, 0, ""}};
+        RoadClass& road = Build(Ground([&](double, double) { return c.ground; }), section, spec);
+        ASSERT_GE(road.ModelCount(), 2);
+        size_t onGround = 0;
+        for (int32_t i = 1; i <= road.ModelCount(); ++i) {
+            const RoadModelType& m = road.models[size_t(i)];
+            ASSERT_EQ(m.points.size(), 5u);
+            const bool bridge = (m.flags & _rmBridge) != 0;
+            onGround += !bridge;
+            EXPECT_NEAR(Lateral(m.points[0]), c.lateral, 0.01) << m.distance;
+            EXPECT_NEAR(Lateral(m.points[4]), -c.lateral, 0.01) << m.distance;
+            EXPECT_NEAR(m.points[0].y, bridge ? 100 : c.ground, 0.01) << m.distance;
+            EXPECT_NEAR(m.points[4].y, bridge ? 100 : c.ground, 0.01) << m.distance;
+        }
+        EXPECT_EQ(onGround < size_t(road.ModelCount()), c.bridge);
+        size_t outlined = 0;
+        for (const auto* side : {&road.terrainCrossings.left, &road.terrainCrossings.right})
+            for (const PlanOutlineType& outline : *side)
+                for (size_t k = 1; k < outline.size(); ++k) {
+                    ++outlined;
+                    EXPECT_NEAR(std::fabs(outline[k].y - 500), -c.lateral, 0.01) << k;
+                }
+        EXPECT_EQ(outlined, 2 * onGround);
+    }
+}
+
 TEST_F(RoadSlopes, NoGroundLeavesTheEdgesAsOuterPoints) {
     Generate(SceneSpec{{DualCarriageway()}, {Straight(kEast, kNorth, kEast + 300, kNorth)}});
     const RoadClass& road = Road();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RoadTestSupport.h"
+#include "intersections/OneRoadIntersection.h"
 #include "terrain/TerrainHeight.h"
 #include "view/controls/ZvProgressState.h"
 
@@ -89,6 +90,38 @@ TEST_F(RoadTerrainCut, GenerationCutsAlongTheOutlinesBeforeAnyCoveredFlag) {
         for (int32_t k = 1; k <= t->FaceCount(); ++k)
             corner = corner || t->faces[size_t(k)]->HasVertexAt(p);
     EXPECT_TRUE(corner);
+}
+
+// A road that lies wholly in its one-road intersection leaves no outline of its own: the intersection alone
+// cuts the ground, and the faces under it are still hidden when the scene opens.
+TEST_F(RoadTerrainCut, FacesUnderAOneRoadIntersectionAreHiddenWhenOnlyItCutTheGround) {
+    // Its first station, before the stretch begins, lies off the ground: the road meets it nowhere.
+    RoadSpec road = Straight(-10, 500, 50, 500);
+    road.extra =
+        "    oneRoadIntersection.count = 1\n    oneRoadIntersection[1] = OneRoadIntersectionClass\n"
+        "      DistanceAlong = 30\n      intersectionExtent = 40\n    end OneRoadIntersectionClass\n";
+    TMemoryStream stream(SceneText(SceneSpec{
+        {DualCarriageway()}, {road}, TerrainText(101, 101, 10, 10, [](double, double) { return 100; })}));
+    project = ProjectClass::OpenScene(stream);
+    CurrentProject = project.get();
+    TZvProgressRecorder progress;
+    project->PrepareOpenedScene(&progress, nullptr);
+    ASSERT_EQ(Road().OneRoadIntersectionCount(), 1);
+    const OneRoadIntersectionClass& x = *Road().oneRoadIntersections[1];
+    ASSERT_TRUE(x.MakeSucceeded());
+    EXPECT_EQ(Road().GetTerrainCrossingPointCount(), 0);
+    int under = 0;
+    // The first column of cells is never cut.
+    for (double px = 10.7; px < 50; px += 1.3)
+        for (double lat = -4.6; lat <= 4.6; lat += 0.83) {
+            const TPoint2D p{px, 500 + lat};
+            if (!x.CoversPoint(p)) continue;
+            const FaceClass* f = FaceAt(p);
+            ASSERT_TRUE(f) << px << " " << lat << ": the intersection cut the ground";
+            ++under;
+            EXPECT_TRUE(f->covered) << px << " " << lat;
+        }
+    EXPECT_GT(under, 100);
 }
 
 TEST_F(RoadTerrainCut, CountsRadiusAndProgressOfTheCut) {
