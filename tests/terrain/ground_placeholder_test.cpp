@@ -85,24 +85,31 @@ TEST_F(GroundPlaceholder, ReadsTheRightWayUpFromAbove) {
     ProjectClass::DrawNoTextureThumbnail(placeholder);
     const int n = placeholder.Width();
     ASSERT_EQ(placeholder.Height(), n);
-    // The dark elements of the picture at their middles on the ground, the picture as it stands and turned
-    // over.
-    int upright = 0, turned = 0, words = 0;
-    for (int row = 0; row < n; ++row)
-        for (int column = 0; column < n; ++column) {
-            if (!dark(placeholder.Pixel(column, row))) continue;
-            ++words;
+    // The elements of the picture whose neighbours all agree with them (inside the words' strokes, or clear
+    // of them), at their middles on the ground, compared with the picture as it stands and turned over: the
+    // strokes' exact shapes depend on the fonts installed, but the right way up the drawing must match the
+    // picture far better than upside down.
+    auto ink = [&](int column, int row) { return dark(placeholder.Pixel(column, row)); };
+    int words = 0, upright = 0, turned = 0;
+    for (int row = 1; row + 1 < n; ++row)
+        for (int column = 1; column + 1 < n; ++column) {
+            const bool here = ink(column, row);
+            words += here;
+            bool plain = true;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc)
+                    plain = plain && ink(column + dc, row + dr) == here;
+            if (!plain) continue;
             auto drawnAt = [&](int r) {
                 const int px = int((column + 0.5) / n * W), py = int((r + 0.5) / n * H);
                 return dark(pixels[size_t(py) * W + size_t(px)]);
             };
-            upright += drawnAt(row);
-            turned += drawnAt(n - 1 - row);
+            upright += drawnAt(row) != here;
+            turned += drawnAt(n - 1 - row) != here;
         }
     ASSERT_GT(words, 100) << "the placeholder holds its words";
-    EXPECT_GT(upright, words / 2)
-        << "upright " << upright << ", turned over " << turned << " of " << words;
-    EXPECT_LT(turned, words / 4) << "upright " << upright << ", turned over " << turned << " of " << words;
+    EXPECT_LT(upright * 4, turned) << "elements unlike the picture: " << upright << " upright, " << turned
+                                   << " turned over";
 }
 
 } // namespace ground_placeholder
