@@ -188,13 +188,15 @@ TEST_F(Drawing, CutThroughRoadIsClosedByItsCrossSection) {
         const double scale = 0.1;
         const std::vector<uint32_t> all =
             Draw(scale, 0.01, [] { gluLookAt(100, 2, 50, 101, 2, 50, 0, 1, 0); });
-        auto at = [&](double y, double z) {
-            const int px = int(std::floor((z - 50) / scale + W / 2));
-            const int row = int(std::floor((2 - y) / scale + H / 2));
-            const uint32_t p = all[size_t(row) * W + size_t(px)];
-            return Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-        };
-        const bool closed = White(at(kRoadHeight - 0.5, 52));
+        const int px = int(std::floor((52 - 50) / scale + W / 2));
+        const int row = int(std::floor((2 - (kRoadHeight - 0.5)) / scale + H / 2));
+        const uint32_t p = all[size_t(row) * W + size_t(px)];
+        // A face there, and at the obstruction's end: the road's own end (x 180) closes its embankment too.
+        float depth = 1;
+        glReadPixels(px, H - 1 - row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        const double along = 100 + 0.01 + double(depth) * (2000 - 0.01);
+        const bool closed =
+            White(Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}) && std::fabs(along - 135) < 1;
         EXPECT_EQ(closed, std::string(type) == "_displayDestroyRoad");
     }
 }
