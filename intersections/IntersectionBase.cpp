@@ -1,6 +1,7 @@
 #include "intersections/IntersectionBase.h"
 
 #include <cmath>
+#include <exception>
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/helpers/ZvVector.h"
@@ -27,6 +28,14 @@ template <class T> std::unique_ptr<T> CloneAs(T* object, TObject* owner, bool re
     if (!object) return nullptr;
     auto copy = object->Clone(owner, referencesAsIndices, nullptr);
     return std::unique_ptr<T>(static_cast<T*>(copy.release()));
+}
+
+// A contour list keeps its element class in the copy.
+std::unique_ptr<IntersectionContoursClass> CloneContours(IntersectionContoursClass& from, TObject* owner,
+                                                         bool referencesAsIndices) {
+    auto copy = CloneAs(&from, owner, referencesAsIndices);
+    copy->SetElementClassRef(from.ElementClassRef());
+    return copy;
 }
 
 void SetComponent(ZvPointType& point, const ImportIndexList& indices, double value) {
@@ -95,15 +104,10 @@ std::unique_ptr<DBObjectClass> IntersectionBaseClass::Clone(TObject* newOwner, b
     c->SidewalkTextureRotate = SidewalkTextureRotate;
     c->BankingTextureScale = BankingTextureScale;
     c->BankingTextureRotate = BankingTextureRotate;
-    auto cloneList = [&](const std::unique_ptr<IntersectionContoursClass>& from,
-                         std::unique_ptr<IntersectionContoursClass>& to) {
-        to = CloneAs(from.get(), c, referencesAsIndices);
-        to->SetElementClassRef(from->ElementClassRef());
-    };
-    cloneList(CarriagewayContours, c->CarriagewayContours);
-    cloneList(MedianContours, c->MedianContours);
-    cloneList(SidewalkContours, c->SidewalkContours);
-    cloneList(GroundContours, c->GroundContours);
+    c->CarriagewayContours = CloneContours(*CarriagewayContours, c, referencesAsIndices);
+    c->MedianContours = CloneContours(*MedianContours, c, referencesAsIndices);
+    c->SidewalkContours = CloneContours(*SidewalkContours, c, referencesAsIndices);
+    c->GroundContours = CloneContours(*GroundContours, c, referencesAsIndices);
     return copy;
 }
 
@@ -302,6 +306,31 @@ void IntersectionBaseClass::AdoptContourHeights(IntersectionBaseClass& other) {
         }
     }
     MarkForRemake();
+}
+
+void IntersectionBaseClass::TakeOutlineOf(IntersectionBaseClass& other) {
+    CarriagewayContours = CloneContours(*other.CarriagewayContours, this, false);
+    MedianContours = CloneContours(*other.MedianContours, this, false);
+    SidewalkContours = CloneContours(*other.SidewalkContours, this, false);
+    GroundContours = CloneContours(*other.GroundContours, this, false);
+    MinCorner = other.MinCorner;
+    MaxCorner = other.MaxCorner;
+    UpdateBounds();
+    if (TextureRotateInfo.AutoCalculateRotation) {
+        TextureRotateInfo.RotateHandles = other.TextureRotateInfo.RotateHandles;
+        TextureRotateInfo.Rotation = TextureRotateInfo.RotationCopy = other.TextureRotateInfo.Rotation;
+    }
+    InvalidateDisplayList();
+}
+
+bool IntersectionBaseClass::SurfaceBuilds() {
+    try {
+        TTrianglesArray triangles;
+        GetSurfaceTriangles(triangles);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool IntersectionBaseClass::ContainsCrossingPoint(const TPoint2D& point) const {

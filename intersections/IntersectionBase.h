@@ -146,6 +146,11 @@ public:
     bool HasGroundHeights() const;
     int32_t ContourCount() const { return CarriagewayContours->GetCount(); }
     void AdoptContourHeights(IntersectionBaseClass& other);
+    // Takes copies of the other's four contour lists, its box and, when the rotation is worked out from
+    // the contours, its rotation.
+    void TakeOutlineOf(IntersectionBaseClass& other);
+    // Whether the roadway's surface triangles can be made from the contours as they stand.
+    bool SurfaceBuilds();
     bool ContainsCrossingPoint(const TPoint2D& point) const;
 
     // The make's own steps, open to tests.

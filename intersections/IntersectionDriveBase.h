@@ -134,7 +134,7 @@ public:
     // Relations again, the geometry of each pair taken from reuse where its draw points are the same;
     // what the geometry gave goes to record (each may be null).
     void BuildRelations(const RelationsMemo* reuse, RelationsMemo* record);
-    void BuildAllLaneCurves();
+    void BuildAllLaneCurves(const TTrianglesArray& surface);
     void DrapeLaneCurves();
     void DrapeLaneCurves(const TTrianglesArray& triangles);
     void ClearTraffic();

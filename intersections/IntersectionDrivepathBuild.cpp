@@ -257,6 +257,9 @@ void IntersectionDriveBaseClass::LinkLanes() {
     // Used once: later relations start afresh.
     const std::unique_ptr<RelationsMemo> memo = std::move(relationsMemo_);
     if (IsIgnored() || !MakeSucceeded()) return;
+    // The surface first: one that cannot be made fails the linking before any lane is touched.
+    TTrianglesArray surface;
+    GetSurfaceTriangles(surface);
     for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e) {
         IntersectionEntrypointClass& entry = *intersectionEntrypoints->Item(e);
         CarriagewayLaneInfoType lane;
@@ -272,15 +275,15 @@ void IntersectionDriveBaseClass::LinkLanes() {
     }
     RefreshDirections();
     BuildRelations(memo.get(), nullptr);
-    BuildAllLaneCurves();
+    BuildAllLaneCurves(surface);
 }
 
-void IntersectionDriveBaseClass::BuildAllLaneCurves() {
+void IntersectionDriveBaseClass::BuildAllLaneCurves(const TTrianglesArray& surface) {
     for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e)
         intersectionEntrypoints->Item(e)->BuildLaneCurves();
     for (int32_t e = 1; e <= intersectionEntrypoints->GetCount(); ++e)
         intersectionEntrypoints->Item(e)->CutUpstreamRoutes();
-    DrapeLaneCurves();
+    DrapeLaneCurves(surface);
 }
 
 void IntersectionDriveBaseClass::DrapeLaneCurves() {

@@ -90,6 +90,7 @@ bool IntersectionDriveBaseClass::MatchForRecycling(const IntersectionDriveBaseCl
 
 void IntersectionDriveBaseClass::AdoptFrom(IntersectionDriveBaseClass& rebuilt,
                                            const IntersectionRoadMapType& roadMap) {
+    const bool made = rebuilt.MakeSucceeded();
     if (intersectionEntrypoints->GetCount() > 0) {
         ZV_ASSERT(roadMap.size() == size_t(RoadCount()) + 1, "road map of another intersection");
         for (int32_t i = 1; i <= RoadCount(); ++i)
@@ -112,7 +113,8 @@ void IntersectionDriveBaseClass::AdoptFrom(IntersectionDriveBaseClass& rebuilt,
                 intersectionRoads->Item(i)->Boundary(side).ReleaseSignalModels();
         auto parts = rebuilt.intersectionRoads->Clone(this, false, nullptr);
         intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(parts.release()));
-        if (!IsIgnored()) BuildDrivepaths(MakeLog.get());
+        // Paths of a failed make would be linked to nothing: none are built.
+        if (!IsIgnored() && made) BuildDrivepaths(MakeLog.get());
         // The settings take the new approaches of the same number; the running cycle shows on the paths.
         if (trafficController) {
             for (int32_t p = 1; p <= trafficController->PhaseCount(); ++p) {
@@ -124,14 +126,16 @@ void IntersectionDriveBaseClass::AdoptFrom(IntersectionDriveBaseClass& rebuilt,
             trafficController->ShowStatesOnDrivepaths();
         }
     }
-    if (!rebuilt.MakeSucceeded()) {
+    if (!made) {
         MakeLog->Assign(*rebuilt.MakeLog);
         return;
     }
-    if (IsIgnored() || HasGroundHeights()) return;
+    if (IsIgnored()) return;
+    if (HasGroundHeights() && SurfaceBuilds()) return;
     ZV_ASSERT(rebuilt.HasGroundHeights(), "a rebuilt intersection without ground heights");
-    if (ContourCount() == rebuilt.ContourCount())
-        AdoptContourHeights(rebuilt);
-    else
-        SetIgnored(true);
+    if (!HasGroundHeights() && ContourCount() == rebuilt.ContourCount()) AdoptContourHeights(rebuilt);
+    // An outline that is missing, of another shape or whose surface cannot be made (a file of another
+    // tool, or written by hand) would leave the crossing undrawn and its lanes unlinked, and the cars
+    // crossing there unguarded: the one just made from the same roads stands in for it.
+    if (!HasGroundHeights() || !SurfaceBuilds()) TakeOutlineOf(rebuilt);
 }

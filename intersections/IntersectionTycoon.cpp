@@ -1,11 +1,15 @@
 #include "intersections/IntersectionTycoon.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "alignment/curves/Path.h"
 #include "foundation/objectmodel/ObjectList.h"
+#include "intersections/IntersectionMakeLog.h"
+#include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 // Deleting an intersection has the project's other roads built again.
 #include "project/ProjectClass.h"
@@ -171,8 +175,23 @@ void IntersectionTycoonClass::DeleteIntersectionsOfRoad(const RoadClass* road) {
 }
 
 void IntersectionTycoonClass::LinkLanes() {
-    for (int32_t i = 1; i <= GetCount(); ++i)
-        Intersection(i)->LinkLanes();
+    for (int32_t i = 1; i <= GetCount(); ++i) {
+        IntersectionClass* x = Intersection(i);
+        // Half linked, it would send cars onto paths it cannot give them: it is taken out of the traffic and
+        // reported failed, and the others are linked all the same.
+        const auto fail = [&](const std::string& why) {
+            x->UnlinkLanes();
+            x->MakeLog->AddFault(rcInvalidIntersection, nullptr, why);
+            DebugLog("Intersection " + std::to_string(i) + " could not be linked to the lanes: " + why);
+        };
+        try {
+            x->LinkLanes();
+        } catch (const EAssertionFailed& e) {
+            fail(e.Message());
+        } catch (const std::exception& e) {
+            fail(e.what());
+        }
+    }
 }
 
 void IntersectionTycoonClass::InvalidateDisplayLists() {

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "intersections/IntersectionContours.h"
 #include "intersections/IntersectionDrivepath.h"
+#include "intersections/IntersectionRoadLaneCurve.h"
 #include "intersections/IntersectionTerminal.h"
 #include "foundation/objectmodel/Import.h"
 #include "intersections/TrafficController.h"
@@ -317,6 +319,50 @@ TEST_F(FindingTest, AnIntersectionNotReadFromTheFileIsRebuiltWithoutItsSettings)
     EXPECT_TRUE(X(1).MakeSucceeded()) << LogText(X(1));
 }
 
+// Whether any entry point, drive path or road lane still holds a link of the intersection.
+bool AnyLink(ProjectClass& p, IntersectionClass& x) {
+    for (int32_t e = 1; e <= x.intersectionEntrypoints->GetCount(); ++e)
+        if (x.intersectionEntrypoints->Item(e)->ApproachCurve) return true;
+    for (int32_t i = 1; i <= x.DrivepathCount(); ++i)
+        if (x.intersectionDrivepaths->Item(i)->LaneCurve) return true;
+    std::set<RoadLaneCurveClass*> lanes;
+    for (int32_t r = 1; r <= p.GetRoadCount(); ++r)
+        for (const RoadModelType& m : p.GetRoad(r)->models)
+            for (const auto& side : m.carriageways)
+                for (const CarriagewayLaneInfoType& lane : side.lanes)
+                    if (lane.laneCurve) lanes.insert(lane.laneCurve);
+    for (RoadLaneCurveClass* lane : lanes)
+        for (int32_t k = lane->FirstPointIndex(); k <= lane->LastPointIndex(); ++k)
+            for (int32_t e = 1; e <= x.intersectionEntrypoints->GetCount(); ++e)
+                if (lane->GetPointData(k).Pathfinder ==
+                    static_cast<IZvPathfinder*>(x.intersectionEntrypoints->Item(e)))
+                    return true;
+    return false;
+}
+
+// An intersection that cannot be linked to the lanes (its surface cannot be made) is reported failed and
+// keeps no link at all; the intersections after it are linked all the same.
+TEST_F(FindingTest, AnIntersectionThatCannotBeLinkedFailsAloneAndHoldsNoLink) {
+    // Road 1 runs east; roads 2 and 3 cross it 300 m apart.
+    ProjectClass& p = Scene({{0, 150, 450}, {90, 150, 150}, {90, 150, 150, -300}});
+    ASSERT_EQ(p.GetIntersectionCount(), 2);
+    for (int32_t i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(AnyLink(p, X(i))) << i;
+        X(i).UnlinkLanes();
+        ASSERT_FALSE(AnyLink(p, X(i))) << i;
+    }
+    TwistContour(*X(1).CarriagewayContours->Item(1), X(1).PlanCentre());
+    ASSERT_FALSE(X(1).SurfaceBuilds());
+    p.LinkTrafficLanes();
+    EXPECT_FALSE(X(1).MakeSucceeded());
+    EXPECT_EQ(LogText(X(1)), "Invalid Intersection Not found vertex in callback\n");
+    EXPECT_FALSE(AnyLink(p, X(1)));
+    EXPECT_TRUE(X(2).MakeSucceeded()) << LogText(X(2));
+    EXPECT_TRUE(AnyLink(p, X(2)));
+    for (int32_t e = 1; e <= X(2).intersectionEntrypoints->GetCount(); ++e)
+        EXPECT_NE(X(2).intersectionEntrypoints->Item(e)->ApproachCurve, nullptr) << e;
+}
+
 class RecycleMatchTest : public FindingTest {
 protected:
     // The made crossing and a copy of it standing in for its rebuilt twin.
@@ -492,36 +538,60 @@ TEST_F(RecycleMatchTest, AFailedRebuildIsReportedThroughTheOldIntersectionsLog) 
     EXPECT_EQ(LogText(*twin), LogText(X(1)));
 }
 
-// The old intersection keeps its own ground heights; without them it takes the rebuilt one's, unless
-// the two are shaped apart (another number of contours), when it is left out.
-TEST_F(RecycleMatchTest, GroundHeightsAreTakenOnlyByAnIntersectionWithoutThemAndOfTheSameShape) {
+// The old intersection keeps its own outline when it has ground heights and its surface can be made;
+// without heights but of the same shape it takes the rebuilt one's heights. An outline that is missing, of
+// another shape without heights, or whose surface crosses itself gives way to the rebuilt one's outline
+// (its contours and box): the intersection is never left out unmade.
+TEST_F(RecycleMatchTest, AnOldOutlineIsKeptWhenItCanBeUsedElseTheRebuiltOneIsTaken) {
     struct Case {
         const char* what;
-        bool withGround;
-        bool contourMissing;
-        bool ignored;
-        bool heightsTaken;
+        bool withGround, groundHeights, contourMissing, twisted;
+        bool outlineTaken, heightsTaken;
     };
     const Case cases[] = {
-        {"own ground, other shape", true, true, false, false},
-        {"no ground, same shape", false, false, false, true},
-        {"no ground, other shape", false, true, true, false},
+        {"own ground, same shape", true, true, false, false, false, false},
+        {"own ground, other shape", true, true, true, false, false, false},
+        {"ground without heights, same shape", true, false, false, false, false, true},
+        {"ground without heights, other shape", true, false, true, false, true, true},
+        {"no ground, same shape", false, false, false, false, true, true},
+        {"no ground, other shape", false, false, true, false, true, true},
+        {"own ground, crossing itself", true, true, false, true, true, true},
     };
     ASSERT_TRUE(X(1).HasGroundHeights());
     ASSERT_GE(X(1).ContourCount(), 2);
+    const float rebuiltHeight = X(1).CarriagewayContours->Item(1)->StartHeight;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto copy = X(1).Clone(project->intersections.get(), false, nullptr);
         twin.reset(static_cast<IntersectionClass*>(copy.release()));
         if (!c.withGround) twin->GroundContours->SetCount(0);
+        for (int32_t i = 1; !c.groundHeights && i <= twin->GroundContours->GetCount(); ++i)
+            twin->GroundContours->Item(i)->StartHeightSet = twin->GroundContours->Item(i)->EndHeightSet = false;
         if (c.contourMissing) twin->CarriagewayContours->SetCount(twin->ContourCount() - 1);
-        IntersectionContourClass& first = *twin->CarriagewayContours->Item(1);
-        first.StartHeight = -500;
+        if (c.twisted) TwistContour(*twin->CarriagewayContours->Item(1), twin->PlanCentre());
+        ASSERT_EQ(twin->SurfaceBuilds(), !c.twisted);
+        twin->CarriagewayContours->Item(1)->StartHeight = -500;
+        // Its box half a metre off the rebuilt one's: still the same intersection.
+        min = X(1).MinCorner;
+        max = X(1).MaxCorner;
+        Shift(0.5);
         IntersectionRoadMapType map;
         ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
         twin->AdoptFrom(X(1), map);
-        EXPECT_EQ(twin->IsIgnored(), c.ignored);
-        EXPECT_EQ(first.StartHeight == X(1).CarriagewayContours->Item(1)->StartHeight, c.heightsTaken);
+        EXPECT_FALSE(twin->IsIgnored());
+        EXPECT_TRUE(twin->MakeSucceeded()) << LogText(*twin);
+        EXPECT_EQ(twin->MinCorner.x == X(1).MinCorner.x, c.outlineTaken);
+        EXPECT_EQ(twin->CarriagewayContours->Item(1)->StartHeight == rebuiltHeight, c.heightsTaken);
+        if (c.outlineTaken) {
+            EXPECT_EQ(twin->ContourCount(), X(1).ContourCount());
+            EXPECT_TRUE(twin->HasGroundHeights());
+            EXPECT_TRUE(twin->SurfaceBuilds());
+            const Polygon mine = ContourPolygon(*twin->CarriagewayContours);
+            const Polygon theirs = ContourPolygon(*X(1).CarriagewayContours);
+            ASSERT_EQ(mine.size(), theirs.size());
+            for (size_t k = 0; k < mine.size(); ++k)
+                EXPECT_TRUE(mine[k].x == theirs[k].x && mine[k].y == theirs[k].y) << k;
+        }
     }
 }
 

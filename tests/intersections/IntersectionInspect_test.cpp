@@ -55,8 +55,7 @@ TEST(KavroInspectIntersections, OneLinePerIntersectionAndOnePerFault) {
 }
 
 // The file's signalled crossing, with its box where the roads cross, survives the regeneration with its
-// controller. It carries no contours, so after taking the rebuilt road parts and drive paths it stays
-// ignored until it is made again.
+// controller. It carries no contours: it takes the rebuilt road parts, drive paths and outline.
 TEST(KavroInspectIntersections, ASignalledIntersectionOfTheFileKeepsItsPhases) {
     std::vector<road_test::RoadSpec> roads{RoadAlong({0, 150, 150}, "road 1"),
                                            RoadAlong({90, 150, 150}, "road 2")};

@@ -111,6 +111,18 @@ inline Polygon ContourPolygon(IntersectionContoursClass& contours) {
     return p;
 }
 
+// Turns the middle third of a contour's control points over about the plan point: its outline then
+// crosses the median line and itself, as no make draws it.
+inline void TwistContour(IntersectionContourClass& contour, const TPoint2D& centre) {
+    const int32_t n = contour.ControlpointCount();
+    for (int32_t c = n / 3 + 1; c <= 2 * n / 3; ++c) {
+        ZvPointType& p = contour.Controlpoint(c)->position;
+        p.x = float(2 * centre.x - p.x);
+        p.z = float(2 * centre.y - p.z);
+    }
+    contour.Invalidate();
+}
+
 inline double SignedArea(const Polygon& p) {
     double a = 0;
     for (size_t i = 0; i < p.size(); ++i) {

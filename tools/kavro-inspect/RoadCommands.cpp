@@ -82,10 +82,12 @@ int InspectIntersections(const std::string& file) {
         const TStringList& lines = intersection->MakeLog->Lines();
         const bool signals =
             intersection->typeOfTrafficControl == IntersectionTrafficControlType::_itcSignals;
+        // Terminals and paths kept from the file count for nothing while the make has failed.
+        const bool made = intersection->MakeSucceeded();
         std::printf(
             "intersection %d roads=%d faults=%d entries=%d exits=%d drivepaths=%d control=%s phases=%d\n", i,
-            intersection->RoadCount(), lines.Count(), intersection->intersectionEntrypoints->GetCount(),
-            intersection->intersectionExitpoints->GetCount(), intersection->DrivepathCount(),
+            intersection->RoadCount(), lines.Count(), made ? intersection->intersectionEntrypoints->GetCount() : 0,
+            made ? intersection->intersectionExitpoints->GetCount() : 0, made ? intersection->DrivepathCount() : 0,
             signals ? "signals" : "none", signals ? intersection->ControllerPhaseCount() : 0);
         for (const std::string& line : lines.Strings)
             std::printf("  %d %s\n", FaultCode(line), line.c_str());
