@@ -459,6 +459,10 @@ TEST_F(RulesTest, SharedStretchesAreTheWalksOfIsNear) {
         {{Pt(-100, 0), Pt(100, 0)}, {Pt(-60, -40), Pt(-40, 0), Pt(100, 0)}},
         {{Pt(-100, 0), Pt(100, 0)}, {Pt(-100, 0), Pt(0, 0), Pt(20, 0), Pt(100, 50)}},
         {straight, {Pt(0, 0), Pt(100, 0), Pt(nan, 0), Pt(200, 0)}},
+        // One ends along the other, or starts along it: the walk reaches the shorter one's start or end.
+        {straight, {Pt(100, 0), Pt(200, 0)}},
+        {straight, {Pt(120, 1.5f), Pt(200, 1.5f)}},
+        {straight, {Pt(0, 0), Pt(100, 0)}},
         // Far from the origin, where floats are coarse.
         {{Pt(90000, 40000), Pt(90300, 40000)}, {Pt(90000, 40000), Pt(90200, 40000), Pt(90300, 40080)}},
     };
@@ -528,14 +532,15 @@ TEST_F(RulesTest, NearMissesConflictWithinTwoAndAHalfMetres) {
         float gap;
         int conflicts;
     };
-    for (const Case& c : {Case{2, 1}, Case{3, 0}}) {
+    // Just within and just beyond the distance too: runs of points that far apart are still compared.
+    for (const Case& c : {Case{2, 1}, Case{2.25f, 1}, Case{2.49f, 1}, Case{2.51f, 0}, Case{3, 0}}) {
         IntersectionDrivepathClass p(nullptr), q(nullptr);
         Line(p, Pt(-20, 0), Pt(20, 0));
         Line(q, Pt(0, c.gap), Pt(0, 30));
         p.BeginStopPoint();
         p.MeasureCrossings(q);
         EXPECT_EQ(p.ConflictCount(), c.conflicts) << c.gap;
-        if (c.conflicts) {
+        if (c.conflicts && p.ConflictCount() >= 1) {
             const auto z = p.Conflict(1);
             EXPECT_LE(z.ThisStart, 20);
             EXPECT_GE(z.ThisEnd, 20);

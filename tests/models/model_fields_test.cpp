@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "ModelTestScenes.h"
 #include "foundation/objectmodel/Errors.h"
@@ -162,6 +164,24 @@ TEST(ModelFields, LampRolesAndKeyCommands) {
     EXPECT_EQ(model->Groups[3].CarLightType, CarLightModels::_BrakeLightModel);
     EXPECT_EQ(model->KeyCommands[0], "Open");
     EXPECT_EQ(model->KeyCommands[25], "Close");
+}
+
+// Lamp names are compared without regard to case, the older "_Thru" names as the "_Main" ones they became.
+TEST(ModelFields, LampNamesInAnyCaseAndTheirOlderNames) {
+    const std::pair<const char*, SignalModels> cases[] = {
+        {"_ThruRedModel", SignalModels::_MainRedModel},     {"_THRUREDMODEL", SignalModels::_MainRedModel},
+        {"_ThruYellowModel", SignalModels::_MainYellowModel}, {"_thruyellowmodel", SignalModels::_MainYellowModel},
+        {"_ThruGreenModel", SignalModels::_MainGreenModel}, {"_thruGreenModel", SignalModels::_MainGreenModel},
+        {"_ThruMagic", SignalModels::_MainMagic},           {"_thrumagic", SignalModels::_MainMagic},
+        {"_THRUMAGIC", SignalModels::_MainMagic},           {"_mainmagic", SignalModels::_MainMagic},
+        {"_leftgreenmodel", SignalModels::_LeftGreenModel}, {"_StraightMagic", SignalModels::_StraightMagic},
+    };
+    for (const auto& [name, lamp] : cases)
+        EXPECT_EQ(ReadModel(std::string(" group.size = 1\n group.signalType[1] = \"") + name + "\"\n")
+                      ->Groups[1]
+                      .SignalType,
+                  lamp)
+            << name;
 }
 
 TEST(ModelFields, OldFilesGetOneRootNodeAndNoCommands) {
