@@ -150,6 +150,7 @@ void TActiveFormX::BuildControls() {
     for (QToolBar* bar : findChildren<QToolBar*>())
         for (QToolButton* button : bar->findChildren<QToolButton*>()) {
             button->setFocusPolicy(Qt::NoFocus);
+            connect(button, &QToolButton::pressed, this, [this] { ReturnKeyboardToView(); });
             if (button->icon().isNull() && !button->text().isEmpty())
                 button->setFixedWidth(button->sizeHint().width() -
                                       2 * button->fontMetrics().horizontalAdvance(' '));
@@ -326,6 +327,24 @@ void TActiveFormX::KeepKeyboardWithView() {
     viewContainer_->setFocus(Qt::OtherFocusReason);
 }
 
+// After one of the form's dialogs, a tool-bar click or a choice of variant the keys go to the view again.
+// A desktop's window manager activates the main window when a dialog closes, at a time of its own that
+// can be later than the program's last event, so the view's own request for the keyboard may come too
+// late: activating the window first makes sure the keys reach the form, which passes them on.
+void TActiveFormX::ReturnKeyboardToView() {
+    QWidget* top = window();
+    if (!top->isVisible()) return;
+    // Focusing the container while its window has the keyboard would pass the focus on, as a Tab does.
+    if (auto* surface = view_ ? dynamic_cast<TQtGLSurface*>(view_->Surface()) : nullptr;
+        surface && QGuiApplication::focusWindow() == surface->Window())
+        return;
+    if (!top->isActiveWindow()) top->activateWindow();
+    if (viewContainer_ && viewContainer_->isVisible())
+        viewContainer_->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
 void TActiveFormX::PaintView() {
     if (view_) view_->PaintForEvent();
 }
@@ -456,17 +475,19 @@ void TActiveFormX::mouseDoubleClickEvent(QMouseEvent* event) {
 void TActiveFormX::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     if (text.size() == 1) {
-        int16_t key = int16_t(text.at(0).unicode());
+        const int16_t typed = int16_t(text.at(0).unicode());
+        int16_t key = typed;
         emit OnKeyPress(key);
-        // Only the low byte of what the handler left counts.
-        if ((key & 0xFF) == 0) {
+        // Only the low byte of what the handler left counts. A key whose character is 0 already (Ctrl
+        // and Shift with 2 on a US keyboard) was not swallowed by the host.
+        if ((key & 0xFF) == 0 && (typed & 0xFF) != 0) {
             event->accept();
             return;
         }
     }
     // Keys that reach the form rather than the view's window take the view's path.
-    if (const int vk = VirtualKeyOfQt(event->key(), event->modifiers())) {
-        ActiveFormKeyDown(vk, ShiftStateOfQt(event->modifiers()));
+    if (const int vk = VirtualKeyOfQt(*event)) {
+        ActiveFormKeyDown(vk, ShiftStateOfQt(*event));
         event->accept();
         return;
     }
@@ -474,9 +495,9 @@ void TActiveFormX::keyPressEvent(QKeyEvent* event) {
 }
 
 void TActiveFormX::keyReleaseEvent(QKeyEvent* event) {
-    const int vk = VirtualKeyOfQt(event->key(), event->modifiers());
+    const int vk = VirtualKeyOfQt(*event);
     if (vk && !event->isAutoRepeat()) {
-        ActiveFormKeyUp(vk, ShiftStateOfQt(event->modifiers()));
+        ActiveFormKeyUp(vk, ShiftStateOfQt(*event));
         event->accept();
         return;
     }

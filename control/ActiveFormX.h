@@ -436,6 +436,7 @@ private:
     void BuildControls();
     void InitialiseView();
     void KeepKeyboardWithView();
+    void ReturnKeyboardToView();
     void BuildNavigationControls();
     void FillCameraPositionItems(QMenu* menu);
     void StepNavigationMode(double dtMs);

@@ -174,6 +174,10 @@ void TActiveFormX::BuildCommandControls() {
     comboBoxBeforeAfter_ = new QComboBox(toolBarOptions_);
     comboBoxBeforeAfter_->setObjectName("ComboBoxBeforeAfter");
     comboBoxBeforeAfter_->addItems({"Now", "Before", "After"});
+    // Only a click gives it the keyboard: a window made active again (as a desktop does when a dialog
+    // closes) hands the keyboard to the first widget that takes it by tab, and the arrows would then
+    // change the variant rather than move the camera.
+    comboBoxBeforeAfter_->setFocusPolicy(Qt::ClickFocus);
     registerItem("ComboBoxBeforeAfter", toolBarOptions_->addWidget(comboBoxBeforeAfter_), nullptr);
     buttonTrafficMovement_ = addButton(toolBarOptions_, "ButtonTrafficMovement", "Traffic Movement", true);
     buttonEnvironment_ = addButton(toolBarOptions_, "ButtonEnvironment", "Environment Movement", true);
@@ -611,10 +615,7 @@ void TActiveFormX::ComboBoxBeforeAfterChange() {
     }
     PaintView();
     // Keys go to the view again rather than to the selector.
-    if (viewContainer_)
-        viewContainer_->setFocus();
-    else
-        setFocus();
+    ReturnKeyboardToView();
 }
 
 void TActiveFormX::FillVariantList(bool reset) {
@@ -651,6 +652,7 @@ void TActiveFormX::ButtonPresentationTrafficGeneratorClick() {
         return;
     }
     FormTrafficGeneratorListEditor()->ShowModal();
+    ReturnKeyboardToView();
     Modified = true;
 }
 
@@ -658,6 +660,7 @@ void TActiveFormX::ButtonScriptsClick() {
     TFormScriptListEditor* editor = FormScriptListEditor();
     PressAndRun(ButtonLook);
     editor->ShowModal();
+    ReturnKeyboardToView();
     Modified = true;
 }
 
@@ -711,6 +714,7 @@ void TActiveFormX::MenuRunTrafficSimulationClick() {
     } catch (const std::exception& e) {
         DebugLog(std::string("Run Traffic Simulation: ") + e.what());
     }
+    ReturnKeyboardToView();
     TrafficMovement = moving;
     buttonTrafficMovement_->setChecked(moving);
     const uint32_t interval = uint32_t(std::max(view_->Camera()->TimerInterval, 0));

@@ -66,7 +66,9 @@ bool TActiveFormX::RunDriverDialog() {
     Driving = false;
     if (!formDriverInstructions_) formDriverInstructions_ = new TFormDriverInstructions(this);
     driver_->GetInstructions(formDriverInstructions_->Instructions);
-    if (formDriverInstructions_->exec() != QDialog::Accepted) return false;
+    const bool accepted = formDriverInstructions_->exec() == QDialog::Accepted;
+    ReturnKeyboardToView();
+    if (!accepted) return false;
     SetDown(ButtonDrive, true);
     buttonPause_->setEnabled(true);
     GLCameraClass& camera = *view_->Camera();

@@ -35,7 +35,9 @@ bool TActiveFormX::RunAutoPilotDialog() {
     if (!formAutoPilot_) formAutoPilot_ = new TFormAutoPilot(this);
     formAutoPilot_->SetProject(CurrentProject, CurrentProject->pilot.get());
     SetDown(ButtonLook, true);
-    if (formAutoPilot_->exec() != QDialog::Accepted) return false;
+    const bool accepted = formAutoPilot_->exec() == QDialog::Accepted;
+    ReturnKeyboardToView();
+    if (!accepted) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FollowedInstance = nullptr;
     // Placed objects that a waypoint asks to be looked at become the form's followed instance.

@@ -273,7 +273,9 @@ void TActiveFormX::ButtonClick(ModeButtonType which) {
             formPedestrian_->roadNumber = pedestrian_->roadNumber;
             formPedestrian_->position = pedestrian_->distance;
             formPedestrian_->eyeHeight = pedestrian_->eyeHeight;
-            if (formPedestrian_->exec() == QDialog::Accepted) {
+            const bool accepted = formPedestrian_->exec() == QDialog::Accepted;
+            ReturnKeyboardToView();
+            if (accepted) {
                 pedestrian_->roadNumber = formPedestrian_->roadNumber;
                 pedestrian_->distance = formPedestrian_->position;
                 pedestrian_->eyeHeight = formPedestrian_->eyeHeight;

@@ -263,8 +263,8 @@ void TForm2D::FormKeyUp(int key, TShiftState shift) {
 }
 
 void TForm2D::keyPressEvent(QKeyEvent* event) {
-    if (const int vk = VirtualKeyOfQt(event->key(), event->modifiers())) {
-        FormKeyDown(vk, ShiftStateOfQt(event->modifiers()));
+    if (const int vk = VirtualKeyOfQt(*event)) {
+        FormKeyDown(vk, ShiftStateOfQt(*event));
         event->accept();
         return;
     }
@@ -272,9 +272,9 @@ void TForm2D::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm2D::keyReleaseEvent(QKeyEvent* event) {
-    const int vk = VirtualKeyOfQt(event->key(), event->modifiers());
+    const int vk = VirtualKeyOfQt(*event);
     if (vk && !event->isAutoRepeat()) {
-        FormKeyUp(vk, ShiftStateOfQt(event->modifiers()));
+        FormKeyUp(vk, ShiftStateOfQt(*event));
         event->accept();
         return;
     }

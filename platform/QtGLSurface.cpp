@@ -212,14 +212,14 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override {
         FlushPress();
-        int key = VirtualKeyOfQt(e->key(), e->modifiers());
-        if (owner && owner->OnKeyDown && key) owner->OnKeyDown(key, ShiftOf(e->modifiers(), {}));
+        int key = VirtualKeyOfQt(*e);
+        if (owner && owner->OnKeyDown && key) owner->OnKeyDown(key, ShiftStateOfQt(*e));
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         FlushPress();
-        int key = VirtualKeyOfQt(e->key(), e->modifiers());
+        int key = VirtualKeyOfQt(*e);
         if (owner && owner->OnKeyUp && key && !e->isAutoRepeat())
-            owner->OnKeyUp(key, ShiftOf(e->modifiers(), {}));
+            owner->OnKeyUp(key, ShiftStateOfQt(*e));
     }
     void exposeEvent(QExposeEvent*) override {
         if (owner && isExposed() && owner->OnPaintRequest) owner->OnPaintRequest();
@@ -413,6 +413,45 @@ int VirtualKeyOfQt(int key, Qt::KeyboardModifiers modifiers) {
     return qtglsurface::VirtualKeyOf(key);
 }
 
+int VirtualKeyOfQt(const QKeyEvent& event) {
+    // X and Wayland number the keys as XKB does: the evdev code + 8, the same on every layout. The digit
+    // row's keys 1 to 9 and 0 are 10 to 19 there, whatever character the layout and Shift make of them.
+    constexpr quint32 kFirstDigitKey = 10, kLastDigitKey = 19;
+    const quint32 code = event.nativeScanCode();
+    if (!(event.modifiers() & Qt::KeypadModifier) && code >= kFirstDigitKey && code <= kLastDigitKey) {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == "xcb" || platform.startsWith("wayland")) return code == kLastDigitKey ? '0' : int('1' + (code - kFirstDigitKey));
+    }
+    return VirtualKeyOfQt(event.key(), event.modifiers());
+}
+
 TShiftState ShiftStateOfQt(Qt::KeyboardModifiers modifiers) {
     return qtglsurface::ShiftOf(modifiers, {});
+}
+
+TShiftState ShiftStateOfQt(const QKeyEvent& event) {
+    // Qt reports a modifier key's own modifier as it was before the key went down or up, on X at least;
+    // the form asks, as its keys' state always gives it, whether the key is held after the event.
+    Qt::KeyboardModifiers modifiers = event.modifiers();
+    Qt::KeyboardModifier own = Qt::NoModifier;
+    switch (event.key()) {
+    case Qt::Key_Shift:
+        own = Qt::ShiftModifier;
+        break;
+    case Qt::Key_Control:
+        own = Qt::ControlModifier;
+        break;
+    case Qt::Key_Alt:
+        own = Qt::AltModifier;
+        break;
+    default:
+        break;
+    }
+    if (own != Qt::NoModifier) {
+        if (event.type() == QEvent::KeyPress)
+            modifiers |= own;
+        else
+            modifiers &= ~own;
+    }
+    return ShiftStateOfQt(modifiers);
 }

@@ -8,6 +8,7 @@
 #include "platform/GLSurface.h"
 #include "platform/InputEvents.h"
 
+class QKeyEvent;
 class QSurfaceFormat;
 class QWidget;
 class QWindow;
@@ -86,4 +87,9 @@ private:
 // keypad's digits VK_NUMPAD0 0x60 and on); 0 for keys without one. Every window of the program
 // translates its keys here, so that a key means the same wherever it arrives.
 int VirtualKeyOfQt(int key, Qt::KeyboardModifiers modifiers);
+// The same for a key event of the window system, where the digit row is told by the key itself, as its
+// virtual-key codes are: with Shift the key 2 of a US keyboard types "@" and is still '2'.
+int VirtualKeyOfQt(const QKeyEvent& event);
 TShiftState ShiftStateOfQt(Qt::KeyboardModifiers modifiers);
+// The keys held once the event has happened: Ctrl's own release leaves Ctrl out.
+TShiftState ShiftStateOfQt(const QKeyEvent& event);

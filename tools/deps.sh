@@ -16,8 +16,9 @@ pkgs+=(python3)
 # The end-to-end suite: real input (xdotool), screenshots (ImageMagick's import), and the program's texts read from the
 # accessibility bus (a session bus, the AT-SPI services and Python's D-Bus binding).
 pkgs+=(xdotool imagemagick dbus-daemon at-spi2-core python3-dbus)
-# The end-to-end tests find the program's windows and read them back.
-pkgs+=(x11-utils x11-apps)
+# The end-to-end tests find the program's windows and read them back, and run it on a desktop with a
+# window manager too.
+pkgs+=(x11-utils x11-apps openbox)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -475,34 +475,60 @@ TEST_F(CommandTest, VisualOptionsAndTheMapWindowFollowTheirButtons) {
     EXPECT_TRUE(form->DisplayEditor()->isVisible());
     Click(form->ButtonDisplayTool());
     EXPECT_FALSE(form->DisplayEditor()->isVisible());
-    // Hiding the map leaves its button down: the next click releases it.
-    EXPECT_TRUE(form->Button2D()->isChecked());
-    Click(form->Button2D());
-    EXPECT_FALSE(form->Form2D()->isVisible());
+    // The map hidden releases its button: the next click shows it again.
+    EXPECT_FALSE(form->Button2D()->isChecked());
     Click(form->Button2D());
     EXPECT_TRUE(form->Form2D()->isVisible());
+    // Closed as its title bar's close button closes it.
+    EXPECT_TRUE(form->Form2D()->close());
+    EXPECT_FALSE(form->Form2D()->isVisible());
+    EXPECT_FALSE(form->Button2D()->isChecked());
+    Click(form->Button2D());
+    EXPECT_TRUE(form->Form2D()->isVisible());
+    EXPECT_TRUE(form->Button2D()->isChecked());
 }
 
 class VariantKeys : public CommandTest {
 protected:
-    // Holds Ctrl and Shift, types the digits on the view's window and lets go of both keys: each key
-    // goes to the window once, as the X server sends it (a modifier key's event carries the modifiers
-    // from before it, which Qt turns into those after it).
-    void Send(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
-        QKeyEvent event(type, key, modifiers, text);
-        QCoreApplication::sendEvent(window, &event);
+    void SetUp() override {
+        CommandTest::SetUp();
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "the X server's key codes (run under xvfb-run)";
     }
+    // Holds Ctrl and Shift, types the digits on the view's window and lets go of both keys, each key as
+    // Qt's X backend makes its event of what an X server with a US keyboard sends: the key's code (10 to
+    // 19 for the digit row 1 to 0), with Shift held the character of the key's shifted level ("@" for
+    // 2), and the modifiers held once the key is down or up (which Qt's event turns round for a modifier
+    // key's own: Ctrl's release reads as Ctrl held).
+    void Send(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, quint32 code,
+              const QString& text = {}) {
+        QKeyEvent event(type, key, modifiers, code, 0, 0, text);
+        QCoreApplication::sendEvent(target, &event);
+    }
+    // The view's window, or the form when the main window holds the keyboard.
+    QObject* target = nullptr;
     void Type(const std::string& digits) {
+        if (!target) target = window;
+        static const struct {
+            int key;
+            char text;
+        } kShifted[10] = {{Qt::Key_ParenRight, ')'}, {Qt::Key_Exclam, '!'},     {Qt::Key_At, '@'},
+                          {Qt::Key_NumberSign, '#'}, {Qt::Key_Dollar, '$'},     {Qt::Key_Percent, '%'},
+                          {Qt::Key_AsciiCircum, '^'}, {Qt::Key_Ampersand, '&'}, {Qt::Key_Asterisk, '*'},
+                          {Qt::Key_ParenLeft, '('}};
         const auto both = Qt::ControlModifier | Qt::ShiftModifier;
-        Send(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
-        Send(QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier);
+        Send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37);
+        Send(QEvent::KeyPress, Qt::Key_Shift, both, 50);
         for (char digit : digits) {
-            Send(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), both, QString(QChar(digit)));
-            Send(QEvent::KeyRelease, Qt::Key_0 + (digit - '0'), both, QString(QChar(digit)));
+            const int n = digit - '0';
+            const quint32 code = n == 0 ? 19 : quint32(9 + n);
+            // Ctrl with a character makes a control code, as X gives it.
+            const QString text(QChar(kShifted[n].text & 0x1F));
+            Send(QEvent::KeyPress, kShifted[n].key, both, code, text);
+            Send(QEvent::KeyRelease, kShifted[n].key, both, code, text);
         }
         pending = form->VariantNumber;
-        Send(QEvent::KeyRelease, Qt::Key_Shift, both);
-        Send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+        Send(QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier, 50);
+        Send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37);
     }
     int32_t pending = 0;
 };
@@ -534,6 +560,17 @@ TEST_F(VariantKeys, CtrlShiftDigitsChooseAVariantByItsNumber) {
         EXPECT_EQ(CurrentViewSet, c.variant < 0 ? before : c.variant) << c.digits;
         EXPECT_EQ(form->ComboBoxBeforeAfter()->currentIndex(), c.comboIndex) << c.digits;
     }
+}
+
+TEST_F(VariantKeys, TheSameKeysReachingTheFormChooseTheVariant) {
+    // As when a desktop's window manager gave the main window the keyboard: Ctrl, Shift and 2 type a
+    // character 0, which is no host swallowing the key.
+    Open();
+    target = form.get();
+    Type("2");
+    EXPECT_EQ(pending, 2);
+    EXPECT_EQ(CurrentViewSet, 1);
+    EXPECT_EQ(form->ComboBoxBeforeAfter()->currentIndex(), 1);
 }
 
 } // namespace commands_test

@@ -521,6 +521,153 @@ def the_dusk_drive_plays_to_its_end(app):
 
 
 # ---------------------------------------------------------------------------------------------------
+# The keyboard stays with the view: after each mode's dialog, after a click on a tool bar
+
+
+def speed_shown(app):
+    """The speed that the status bar's last panel shows while driving or flying, or None."""
+    m = re.search(r'Speed (\d+) km/h', app.status_panels()[3].name)
+    return int(m.group(1)) if m else None
+
+
+def close_dialog(app, title, press):
+    dialog = app.find('dialog', title)
+    button = app.a11y.find('push button', press, within=dialog)
+    wait_until(lambda: button.enabled, 10, '"%s" enabled in "%s"' % (press, title))
+    app.click(*button.centre())
+    wait_until(lambda: not app.a11y.find_all('dialog', title, showing=True), 10, '"%s" to close' % title)
+
+
+def camera_key_moves_the_eye(app):
+    """Presses the digit of the camera position the eye is farther from: the eye goes there. Gives what
+    went wrong, or None."""
+    eye = wait_until(lambda: app.eye_position(), 10, 'the eye in the status bar')
+    # The status bar shows the eye's z and x.
+    far = max(range(len(scenes.KEY_CAMERAS)), key=lambda i: abs(scenes.KEY_CAMERAS[i][1][2] - eye[0]) +
+              abs(scenes.KEY_CAMERAS[i][1][0] - eye[1]))
+    x, _, z = scenes.KEY_CAMERAS[far][1]
+    app.key(str(far + 1))
+    try:
+        wait_until(lambda: (lambda e: e and abs(e[0] - z) < 1 and abs(e[1] - x) < 1)(app.eye_position()), 10,
+                   'the eye at camera position %d' % (far + 1))
+    except CheckFailed:
+        return 'the key %d left the eye at %s, not at (%g, %g)' % (far + 1, app.eye_position(), z, x)
+    return None
+
+
+def walking_moves_the_eye(app):
+    before = wait_until(lambda: app.eye_position(), 10, 'the eye in the status bar')
+    for _ in range(20):
+        app.key('Up')
+    try:
+        # 20 steps of 0.1 m: the status bar shows whole metres.
+        wait_until(lambda: (lambda e: e and abs(e[0] - before[0]) + abs(e[1] - before[1]) >= 1)(
+            app.eye_position()), 10, 'the pedestrian to walk')
+    except CheckFailed:
+        return '20 presses of Up walked the pedestrian from %s to %s' % (before, app.eye_position())
+    return None
+
+
+def up_raises_the_speed(app):
+    before = wait_until(lambda: speed_shown(app), 20, 'the speed in the status bar')
+    for _ in range(4):
+        app.key('Up')
+    try:
+        wait_until(lambda: (speed_shown(app) or 0) >= before + 20, 10, 'the speed up by 20 km/h')
+    except CheckFailed:
+        return '4 presses of Up left the speed at %s km/h (was %d)' % (speed_shown(app), before)
+    return None
+
+
+def add_a_flight_path(app):
+    """Composes a sequence of the one flight path, as a user does: a double click on it in the list."""
+    dialog = app.find('dialog', 'Auto Pilot')
+    item = app.find('list item', scenes.KEY_FLIGHT_PATH)
+    x, y = item.centre()
+    app.xdotool('mousemove', x, y, 'click', '--repeat', 2, '--delay', 80, 1)
+    ok = app.a11y.find('push button', 'OK', within=dialog)
+    wait_until(lambda: ok.enabled, 10, 'a flight path in the sequence ("OK" enabled)')
+
+
+# Each mode's button, its dialog, what its keys do once the dialog is accepted, and what readies the
+# dialog for OK.
+MODE_DIALOGS = [
+    ('Pedestrian', 'Pedestrian Instructions', walking_moves_the_eye, None),
+    ('Drive On Road', 'Driver Instructions', up_raises_the_speed, None),
+    ('Fly Flight Path', 'Auto Pilot', up_raises_the_speed, add_a_flight_path),
+]
+
+
+@check('keys')
+def keys_reach_the_view_after_each_mode_dialog(app):
+    """After each mode's dialog closes, with OK or Cancel, the arrows and digits act on the view at once:
+    no click gives it the keyboard back."""
+    problems = []
+    for button, title, keys_act, ready in MODE_DIALOGS:
+        for press in ('OK', 'Cancel'):
+            app.click_button(button)
+            app.find('dialog', title)
+            if ready and press == 'OK':
+                ready(app)
+            close_dialog(app, title, press)
+            park_pointer(app)
+            problem = keys_act(app) if press == 'OK' else camera_key_moves_the_eye(app)
+            if problem:
+                app.save_shot('keys-after-%s-%s' % (button.replace(' ', '-'), press))
+                problems.append('after "%s" closed with %s: %s' % (title, press, problem))
+            if press == 'OK':
+                app.click_button('Look About')
+                park_pointer(app)
+                problem = camera_key_moves_the_eye(app)
+                if problem:
+                    problems.append('after "%s" closed with OK and a click on "Look About": %s' % (title, problem))
+    expect(not problems, '; '.join(problems))
+
+
+@check('keys')
+def a_tool_bar_click_gives_the_keys_back_to_the_view(app):
+    """The before/after selector takes the keys while it is clicked; a tool-bar button gives them back."""
+    selector = app.a11y.find('combo box', within=app.window)
+    app.click(*selector.centre())
+    time.sleep(1.0)
+    app.key('Escape')
+    app.click_button('Look About')
+    park_pointer(app)
+    problem = camera_key_moves_the_eye(app)
+    expect(problem is None, 'after the selector and a click on "Look About": %s' % problem)
+
+
+@check('keys')
+def ctrl_shift_and_a_digit_pick_a_variant(app):
+    """Ctrl and Shift held, a digit of the keyboard's top row and both let go: the selector shows that
+    variant. A US keyboard sends Shift and 2 as "@": the key, not its character, counts."""
+    selector = app.a11y.find('combo box', within=app.window)
+    problems = []
+    for digit, name in ((2, 'Before'), (3, 'After'), (1, 'Now')):
+        app.key('ctrl+shift+%d' % digit)
+        try:
+            wait_until(lambda: selector.name == name, 10, 'the selector to show "%s"' % name)
+        except CheckFailed:
+            problems.append('Ctrl+Shift+%d left the selector at "%s", not "%s"' % (digit, selector.name, name))
+    app.save_shot('variant-by-keys')
+    expect(not problems, '; '.join(problems))
+
+
+@check('keys')
+def closing_the_2d_window_by_its_title_bar_releases_2d(app):
+    if not app.window_manager:
+        print('  (no window manager: the window has no title bar to close it by)')
+        return
+    app.click_button('2D')
+    wait_until(lambda: 'Orthographic View' in app.window_titles(), 20, 'the "Orthographic View" window')
+    app.click(*app.close_button_of('Orthographic View'))
+    wait_until(lambda: 'Orthographic View' not in app.window_titles() or not app.window_shown('Orthographic View'),
+               10, 'the "Orthographic View" window to close')
+    time.sleep(0.5)
+    expect(not app.button('2D').checked, '"2D" stayed down after its window was closed by its title bar')
+
+
+# ---------------------------------------------------------------------------------------------------
 # Failures the user is told about
 
 
@@ -542,6 +689,8 @@ def session_program(name, args, work):
         return [scenes.write_package(os.path.join(folder, 'Kavro Tour #2.zip'), scenes.script_scene())]
     if name == 'showcase':
         return [scenes.SHOWCASE_PACKAGE]
+    if name == 'keys':
+        return [scenes.write_package(os.path.join(work, 'KavroKeys.zip'), scenes.keys_scene())]
     if name == 'failures':
         path = os.path.join(work, 'NotAZip.zip')
         with open(path, 'wb') as f:
@@ -550,10 +699,16 @@ def session_program(name, args, work):
     return [scenes.DEMO_PACKAGE]
 
 
+# The window managers a session can run under: a small one from Debian, as every desktop user has one.
+WINDOW_MANAGERS = {'openbox': ['openbox', '--sm-disable']}
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--program', required=True)
     parser.add_argument('--shots')
+    parser.add_argument('--window-manager', choices=sorted(WINDOW_MANAGERS),
+                        help='run the session on a desktop with this window manager')
     parser.add_argument('session', choices=sorted(SESSIONS))
     parser.add_argument('--skip', action='append', default=[], metavar='CHECK',
                         help='leave a check out (repeatable)')
@@ -569,7 +724,9 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix='kavro-e2e-scenes-') as work:
         program_args = session_program(args.session, args, work)
         started = time.monotonic()
-        with Program(args.program, program_args, shots=args.shots, name=args.session) as app:
+        name = args.session + ('-' + args.window_manager if args.window_manager else '')
+        with Program(args.program, program_args, shots=args.shots, name=name,
+                     window_manager=WINDOW_MANAGERS.get(args.window_manager)) as app:
             if args.session != 'failures':
                 app.wait_for_scene()
             print('%s: the program is up after %.1f s' % (args.session, time.monotonic() - started), flush=True)

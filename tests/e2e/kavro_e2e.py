@@ -323,14 +323,16 @@ def _free_display_pipe():
 class Program:
     """The built program under its own X server, session bus and home; ended and cleaned up on exit."""
 
-    def __init__(self, executable, args=(), screen=SCREEN, shots=None, name='e2e'):
+    def __init__(self, executable, args=(), screen=SCREEN, shots=None, name='e2e', window_manager=None):
         self.executable = os.path.abspath(executable)
         self.args = list(args)
         self.screen = screen
         self.name = name
         self.shots = shots
+        # A desktop's window manager (the command that starts it), or None for a bare X server.
+        self.window_manager = window_manager
         self.process = None
-        self._xvfb = self._bus = None
+        self._xvfb = self._bus = self._wm = None
         self.home = tempfile.mkdtemp(prefix='kavro-e2e-')
         self.log_path = os.path.join(self.home, 'program.log')
         self.env = None
@@ -384,6 +386,8 @@ class Program:
             number += chunk
         os.close(read_end)
         env['DISPLAY'] = ':' + number.decode().strip()
+        if self.window_manager:
+            self._start_window_manager(env)
 
         self._bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
@@ -407,6 +411,20 @@ class Program:
         wait_until(lambda: self.alive() and self.a11y.application(), 60, 'the program on the accessibility bus')
         self.window = wait_until(lambda: self._main_window(), 60, 'the main window')
 
+    def _start_window_manager(self, env):
+        """Starts the window manager on the display and waits until it manages it: an EWMH manager names
+        its check window on the root window once it has taken the screen."""
+        self._wm = subprocess.Popen(self.window_manager, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+
+        def managing():
+            if self._wm.poll() is not None:
+                raise CheckFailed('the window manager %s ended at its start' % self.window_manager[0])
+            root = subprocess.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+            return 'window id' in root
+        wait_until(managing, 60, 'the window manager to take the screen')
+
     def _main_window(self):
         for node in self.a11y.application().children():
             if node.role == 'frame' and node.showing:
@@ -421,7 +439,7 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(10)
-        for helper in (self._bus, self._xvfb):
+        for helper in (self._wm, self._bus, self._xvfb):
             if helper is not None and helper.poll() is None:
                 # Each helper leads its own process group: the bus takes the accessibility services with it.
                 try:
@@ -493,6 +511,35 @@ class Program:
             titles.append(subprocess.run(['xdotool', 'getwindowname', window], env=self.env, stdout=subprocess.PIPE,
                                          stderr=subprocess.DEVNULL, text=True).stdout.strip())
         return titles
+
+    def _visible_window(self, title):
+        """The X window of the program's shown top-level window of that title, or None."""
+        found = subprocess.run(['xdotool', 'search', '--all', '--onlyvisible', '--pid', str(self.process.pid), '--name',
+                                '^%s$' % re.escape(title)], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True).stdout.split()
+        return found[0] if found else None
+
+    def window_shown(self, title):
+        return self._visible_window(title) is not None
+
+    def close_button_of(self, title):
+        """Where the window manager's close button of the window sits: in its title bar (the frame above the
+        window), at the right end, one title bar's height wide."""
+        window = self._visible_window(title)
+        if window is None:
+            raise CheckFailed('no window "%s" on the screen' % title)
+        info = subprocess.run(['xwininfo', '-id', window], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True).stdout
+        x = int(re.search(r'Absolute upper-left X:\s*(-?\d+)', info).group(1))
+        y = int(re.search(r'Absolute upper-left Y:\s*(-?\d+)', info).group(1))
+        width = int(re.search(r'Width:\s*(\d+)', info).group(1))
+        extents = subprocess.run(['xprop', '-id', window, '_NET_FRAME_EXTENTS'], env=self.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        m = re.search(r'=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)', extents)
+        if not m or int(m.group(3)) == 0:
+            raise CheckFailed('the window "%s" has no title bar (%s)' % (title, extents.strip()))
+        left, right, top = int(m.group(1)), int(m.group(2)), int(m.group(3))
+        return x + width + right - top // 2, y - top // 2
 
     # -- real input
 

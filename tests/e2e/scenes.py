@@ -1,5 +1,6 @@
 """Packages the end-to-end checks open: the demo scene, the demo with a camera position, a corner message
 and a script that uses them, written with the demo's own writer, and the showcase scene."""
+import math
 import os
 import sys
 
@@ -24,15 +25,23 @@ CROSSING_VIEW = (1500.0, 100.0, 1275.0)
 SCRIPT_END = 6.0  # seconds
 
 
+def camera_lines(positions):
+    """The scene's camera positions: (name, eye, view point) each."""
+    out = ['  cameraPosition.size = %d' % len(positions)]
+    for n, (name, eye, view) in enumerate(positions, 1):
+        out.append('  cameraPosition.name[%d] = "%s"' % (n, name))
+        for i, v in enumerate(eye, 1):
+            out.append('  cameraPosition.eye[%d, %d] = %s' % (n, i, make_demo.fmt(v)))
+        for i, v in enumerate(view, 1):
+            out.append('  cameraPosition.viewPoint[%d, %d] = %s' % (n, i, make_demo.fmt(v)))
+    return out
+
+
 def script_lines():
     """A camera position, a message in the top left corner, and "Tour": the message shows, the camera
     goes to the position and turns 90 degrees, the message goes, the script ends."""
     r, g, b = MESSAGE_COLOUR
-    out = ['  cameraPosition.size = 1', '  cameraPosition.name[1] = "Crossing"']
-    for i, v in enumerate(CROSSING_EYE, 1):
-        out.append('  cameraPosition.eye[1, %d] = %s' % (i, make_demo.fmt(v)))
-    for i, v in enumerate(CROSSING_VIEW, 1):
-        out.append('  cameraPosition.viewPoint[1, %d] = %s' % (i, make_demo.fmt(v)))
+    out = camera_lines([('Crossing', CROSSING_EYE, CROSSING_VIEW)])
     out += ['  scriptMessageList.size = 1', '  scriptMessageList.name[1] = "Welcome"',
             '  scriptMessageList.line[1, 1] = "Welcome to the crossing"',
             '  scriptMessageList.width[1] = %d' % MESSAGE_SIZE[0],
@@ -55,11 +64,32 @@ def script_lines():
     return out
 
 
-def script_scene():
+def demo_with(lines):
+    """The demo scene with more keys of its project."""
     scene = make_demo.demo_scene()
     end = b'end ProjectClass\n'
     assert scene.endswith(end)
-    return scene[:-len(end)] + ('\n'.join(script_lines()) + '\n').encode() + end
+    return scene[:-len(end)] + ('\n'.join(lines) + '\n').encode() + end
+
+
+def script_scene():
+    return demo_with(script_lines())
+
+
+# Two camera positions far apart, for the digit keys: the eye is at one of them only.
+KEY_CAMERAS = [('Crossing', CROSSING_EYE, CROSSING_VIEW), ('West', (300.0, 150.0, 300.0), (400.0, 140.0, 400.0))]
+KEY_FLIGHT_PATH = 'Circuit'
+
+
+def keys_scene():
+    """The demo with two camera positions and a 3D flight path round the crossing, for the keys after each
+    mode's dialog."""
+    points = [(1500 + 300 * math.cos(a), 160.0, 1275 + 300 * math.sin(a))
+              for a in (2 * math.pi * k / 8 for k in range(8))]
+    path = (['  flightPath3D.size = 1', '  flightPath3D = FlightPath3DClass',
+             '    FriendlyName = "%s"' % KEY_FLIGHT_PATH] + make_showcase.hermite(points, closed=True) +
+            ['  end FlightPath3DClass'])
+    return demo_with(camera_lines(KEY_CAMERAS) + path)
 
 
 def write_package(path, scene):
