@@ -26,36 +26,6 @@ namespace {
 
 using namespace bench_roads;
 
-// count roads with two bends each, laid out on a grid of 1.5 km squares, one section along them;
-// with ground, a 401 x 401 grid 30 m apart under them.
-std::string Network(int count, bool ground) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n";
-    if (ground) s << Ground();
-    s << "  sectionList.size = 1\n" << Section(1, 2, 3.5) << "  road.size = " << count << "\n";
-    const int side = int(std::ceil(std::sqrt(double(count))));
-    for (int r = 0; r < count; ++r) {
-        const double x0 = 500 + 1500.0 * (r % side), z0 = 500 + 1500.0 * (r / side);
-        const double xs[] = {x0, x0 + 400, x0 + 800, x0 + 1200}, zs[] = {z0, z0 + 300, z0 - 100, z0 + 200};
-        s << "  road = RoadClass\n    name = \"r" << r + 1 << "\"\n    turningPoint.size = 4\n";
-        for (int i = 0; i < 4; ++i)
-            s << "    turningPoint[" << i + 1 << "] = TurningPointTCTClass\n      p_number = " << i + 1
-              << "\n      p_point[1] = " << xs[i] << "\n      p_point[2] = " << zs[i]
-              << "\n      p_R0 = 300\n      p_Lr = 80\n    end TurningPointTCTClass\n";
-        s << "    verticalCurve = VerticalCurveClass\n      name = \"v\"\n"
-             "      point = VCTurningPointClass\n        point.x = 0\n        point.y = 100\n        index = "
-             "1\n"
-             "        totalNumber = 2\n      end VCTurningPointClass\n"
-             "      point = VCTurningPointClass\n        point.x = 2000\n        point.y = 104\n"
-             "        index = 2\n        totalNumber = 2\n      end VCTurningPointClass\n"
-             "    end VerticalCurveClass\n    thing.size = 1\n    thing.what[1] = 2\n"
-             "    thing.sectionIndex[1] = 1\n  end RoadClass\n";
-    }
-    s << "end ProjectClass\n";
-    return s.str();
-}
-
 std::unique_ptr<ProjectClass> BuiltRoads(const std::string& text) {
     std::unique_ptr<ProjectClass> project = ReadSceneText(text);
     ReplaceGlobalVertexTree();
@@ -92,7 +62,7 @@ void BM_ChunksLongRoad(benchmark::State& state) {
 BENCHMARK(BM_ChunksLongRoad)->Unit(benchmark::kMillisecond);
 
 void BM_ChunksNetwork(benchmark::State& state) {
-    std::unique_ptr<ProjectClass> project = BuiltRoads(Network(100, false));
+    std::unique_ptr<ProjectClass> project = BuiltRoads(NetworkScene(100, false));
     SweepChunks(state, *project);
 }
 BENCHMARK(BM_ChunksNetwork)->Unit(benchmark::kMillisecond);
@@ -102,7 +72,7 @@ void BM_DrawGroundAndRoads(benchmark::State& state) {
         state.SkipWithError("no headless OpenGL context");
         return;
     }
-    std::unique_ptr<ProjectClass> project = BuiltRoads(Network(20, true));
+    std::unique_ptr<ProjectClass> project = BuiltRoads(NetworkScene(20, true));
     for (int32_t i = 1; i <= project->GetRoadCount(); ++i)
         project->GetRoad(i)->BuildChunks();
     DisplaySwitches[_Road] = true;

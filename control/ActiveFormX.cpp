@@ -375,13 +375,17 @@ void TActiveFormX::OpenPackage(const std::string& dataUrl, const std::string& da
         // The scene open before may live in the last package's folder: that goes only once this one opened.
         TScenePackageFolder folder(package.Folder);
         const auto before = packageScene_;
+        const int64_t bytesBefore = packageBytes_;
         packageScene_ = {package.SceneFile, ScenePackageAddress(dataUrl, dataFile)};
+        std::error_code ec;
+        const auto received = std::filesystem::file_size(package.PackageFile, ec);
+        packageBytes_ = ec ? 0 : int64_t(received);
         QCoreApplication::processEvents();
         OpenScene(package.SceneFile);
         if (CurrentProject && FileNames[0] == package.SceneFile)
             packageFolder_ = std::move(folder);
         else
-            packageScene_ = before;
+            packageScene_ = before, packageBytes_ = bytesBefore;
     }
 }
 

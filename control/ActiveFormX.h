@@ -46,6 +46,9 @@ class IupfCommand;
 class TBitmap;
 class TZvPaintBox;
 
+// The message an opening shows for the roads it left out (ProjectClass::RoadsLeftOut) of how many.
+std::string RoadsLeftOutText(const std::vector<std::string>& leftOut, int32_t roads);
+
 class TActiveFormX : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString DataURL READ DataURL WRITE SetDataURL)
@@ -458,6 +461,8 @@ private:
     // The opened package's scene file and the package's address: the recent files name the package,
     // since the scene's folder does not outlive the form.
     std::pair<std::string, std::string> packageScene_;
+    // The size of that package as it was received: its scene's memory budget follows it.
+    int64_t packageBytes_ = 0;
     bool shown_ = false;
     bool closed_ = false;
     bool destroyed_ = false;

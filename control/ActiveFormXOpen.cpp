@@ -49,6 +49,18 @@ struct BusyCursor {
 };
 } // namespace
 
+std::string RoadsLeftOutText(const std::vector<std::string>& leftOut, int32_t roads) {
+    // A long list would not fit on the screen: the first ones stand for the rest.
+    constexpr size_t kNamed = 12;
+    std::string text = std::to_string(leftOut.size()) + " of " + std::to_string(roads) + " road" +
+                       (roads == 1 ? "" : "s") + " could not be built and " +
+                       (leftOut.size() == 1 ? "is" : "are") + " left out of the scene:\n";
+    for (size_t i = 0; i < leftOut.size() && i < kNamed; ++i)
+        text += "\n" + leftOut[i];
+    if (leftOut.size() > kNamed) text += "\n... and " + std::to_string(leftOut.size() - kNamed) + " more";
+    return text;
+}
+
 void TActiveFormX::ReportQuietly(const std::string& message) {
     LastQuietMessage = message;
     QuietMessageDlg(message, 0, 0, 0);
@@ -160,9 +172,13 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
         try {
             std::unique_ptr<DBObjectClass> root;
             auto progress = [this](double percent) { ReaderProgress(percent); };
+            // The scene's memory budget follows what came over the wire: the package it was unpacked
+            // from, the compressed file, or the file itself.
+            const ImportMemoryBudget budget =
+                ImportMemoryBudget::Received(fileName == packageScene_.first ? packageBytes_ : fileStream->Size());
             if (ext == ".RD") {
                 progress_->NextSection("Loading");
-                ImportClass reader(*fileStream, progress);
+                ImportClass reader(*fileStream, progress, {}, budget);
                 root = reader.TakeTopObject();
             } else {
                 progress_->NextSection("Decompressing");
@@ -172,10 +188,13 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
                 expander.UseStream = true;
                 expander.InputStream = fileStream.get();
                 expander.OutputStream = decompressed.get();
+                // A scene file larger than its memory budget is not expanded at all.
+                expander.MaxOutputBytes = budget.Limit(budget.ReceivedBytes);
                 expander.Decompress();
+                if (!expander.QuietFailure.empty()) throw EImportError(expander.QuietFailure);
                 progress_->NextSection("Loading");
                 decompressed->Seek(0, TSeekOrigin::soBeginning);
-                ImportClass reader(*decompressed, progress);
+                ImportClass reader(*decompressed, progress, {}, budget);
                 root = reader.TakeTopObject();
             }
             if (auto* project = ZvAs<ProjectClass>(root.get())) {
@@ -264,6 +283,11 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
     UpdateControlStates();
     FillVariantList(true);
     project.LoadInstanceSounds();
+    DebugLog("scene memory: " + std::to_string(project.memoryBudget.Used() >> 20) + " MB of its budget of " +
+             std::to_string(project.memoryBudget.Limit() >> 20) + " MB");
+    // Once per opening, with the scene on screen: a road left out must not go unnoticed.
+    const std::vector<std::string> leftOut = project.RoadsLeftOut();
+    if (!leftOut.empty() && ShowMessage) ShowMessage(RoadsLeftOutText(leftOut, project.GetRoadCount()));
 }
 
 void TActiveFormX::PlaceStartCamera() {

@@ -88,6 +88,8 @@ public:
     // outlives whatever holds memory in it.
     SceneMemoryBudget memoryBudget;
     SceneMemoryBudget* MemoryBudget() override { return &memoryBudget; }
+    // A scene is a file's root, never part of another object.
+    bool MayStandWithin(const DBObjectClass* owner) const override { return owner == nullptr; }
 
     // Settings of the scene, set by the project keys.
     std::string name;
@@ -421,6 +423,9 @@ public:
     // The steps that follow reading and setting up an opened scene: the roads' alignments computed, the
     // terrain patches triangulated, then the scene built. The control, the tools and the tests share it.
     bool PrepareOpenedScene(IZvProgress* progress, TZvOpenGL* view);
+    // The roads without a model, whatever left them out, each as `Road <n> "<name>": <why>`, in road
+    // order: what an opening tells the user.
+    std::vector<std::string> RoadsLeftOut() const;
     // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
     // again and sets its traffic generators.
     void RelinkRoadLanes();

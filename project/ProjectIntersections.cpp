@@ -175,8 +175,7 @@ bool ProjectClass::GenerateIntersections(IZvProgress* progress, uint8_t flags, T
                 try {
                     GetRoad(j)->BuildModel(progress, j, GetRoadCount());
                 } catch (const std::exception& e) {
-                    GetRoad(j)->ClearModel();
-                    DebugLog("Road " + std::to_string(j) + " left without a model: " + e.what());
+                    GetRoad(j)->LeaveOut(e.what());
                 }
             }
         }

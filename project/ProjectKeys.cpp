@@ -141,10 +141,14 @@ bool ProjectClass::ImportSettingField(const std::string& key, const ImportIndexL
     } else if (key == "trafficCountry") {
         static const char* const names[] = {"_Japan", "_NewZealand", "_Korea", "_China"};
         const std::string& text = value.AsString();
-        trafficCountry = TrafficControlCountryType(255);
-        for (uint8_t c = 0; c < 4; ++c)
-            if (text.size() == std::strlen(names[c]) && strncasecmp(text.c_str(), names[c], text.size()) == 0)
+        bool known = false;
+        for (uint8_t c = 0; c < 4 && !known; ++c)
+            if (text.size() == std::strlen(names[c]) && strncasecmp(text.c_str(), names[c], text.size()) == 0) {
                 trafficCountry = TrafficControlCountryType(c);
+                known = true;
+            }
+        // Refused here rather than when the project is set up, so that the message says where.
+        if (!known) throw EImportError("bad country code!!!!");
     } else if (key == "performance") {
         performance = value.AsBoolean();
     } else if (key == "performanceValue") {

@@ -120,12 +120,22 @@ bool ProjectClass::MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& mov
             }
         } catch (const std::exception& e) {
             // One faulty road must not keep the others from being built.
-            road->ClearModel();
-            DebugLog("Road " + std::to_string(j) + " \"" + road->FriendlyName +
-                     "\" left without a model: " + e.what());
+            road->LeaveOut(e.what());
         }
     }
     return panel;
+}
+
+std::vector<std::string> ProjectClass::RoadsLeftOut() const {
+    std::vector<std::string> lines;
+    for (int32_t i = 1; i <= GetRoadCount(); ++i) {
+        const RoadClass* road = GetRoad(i);
+        if (road->ModelCount() >= 2) continue;
+        const std::string& why = road->LeftOutReason();
+        lines.push_back("Road " + std::to_string(i) + " \"" + road->FriendlyName +
+                        "\": " + (why.empty() ? "it was not built" : why));
+    }
+    return lines;
 }
 
 void ProjectClass::RelinkRoadLanes() {

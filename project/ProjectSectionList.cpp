@@ -18,8 +18,9 @@
 
 namespace {
 
-std::unique_ptr<DBObjectClass> ReadTopObject(TStream& stream, const ImportClass::ProgressCallback& progress) {
-    ImportClass reader(stream, progress);
+std::unique_ptr<DBObjectClass> ReadTopObject(TStream& stream, const ImportClass::ProgressCallback& progress,
+                                             const ImportMemoryBudget& budget = {}) {
+    ImportClass reader(stream, progress, {}, budget);
     return reader.TakeTopObject();
 }
 
@@ -30,14 +31,19 @@ std::unique_ptr<DBObjectClass> ReadListFile(const std::string& fileName,
     const size_t dot = fileName.find_last_of("./\\");
     if (dot == std::string::npos || fileName[dot] != '.' || UpperCase(fileName.substr(dot)) != ".RSC")
         return ReadTopObject(file, progress);
+    // The budget follows the compressed file: the list is expanded only when it fits, and read with
+    // what the file itself would have.
+    const ImportMemoryBudget budget = ImportMemoryBudget::Received(file.Size());
     TMemoryStream expanded;
     TZvCompress expander;
     expander.UseStream = true;
     expander.InputStream = &file;
     expander.OutputStream = &expanded;
+    expander.MaxOutputBytes = budget.Limit(budget.ReceivedBytes);
     expander.Decompress();
+    if (!expander.QuietFailure.empty()) throw EImportError(expander.QuietFailure);
     expanded.Seek(0, TSeekOrigin::soBeginning);
-    return ReadTopObject(expanded, progress);
+    return ReadTopObject(expanded, progress, budget);
 }
 
 } // namespace

@@ -40,9 +40,7 @@ void ProjectClass::BuildFromStoredData(TZvOpenGL* view) {
             road->BuildChunks();
             road->built = road->ModelCount() >= 2;
         } catch (const std::exception& e) {
-            road->ClearModel();
-            DebugLog("Road " + std::to_string(i) + " \"" + road->FriendlyName +
-                     "\" left without a model: " + e.what());
+            road->LeaveOut(e.what());
         }
     }
     // Lanes lead onto ramps and generators are set only once the lanes are linked, as after a generation.

@@ -43,11 +43,12 @@ public:
     static constexpr double MaxBuildLength = 1000000.0;
     // The change list is sorted by exchange; a road with more things than this is refused.
     static constexpr int32_t MaxBuildThings = 2500;
-    // What building and drawing a road takes of the scene's memory budget per station: per point
-    // of its profile (the station, its chunk quads and their display list) and per lane (lane
-    // records, lane curve points). Measured on wide profiles and many lanes, with some room.
-    static constexpr int64_t StationPointBytes = 900;
-    static constexpr int64_t StationLaneBytes = 768;
+    // What building a road takes of the scene's memory budget per station: per point of its profile
+    // (the station, its chunk quads) and per lane (lane records, lane curve points). What the heap
+    // grows by, measured on networks of narrow and of wide roads (about 350 and 480 bytes), with a
+    // tenth more for room: a larger charge would refuse real networks.
+    static constexpr int64_t StationPointBytes = 400;
+    static constexpr int64_t StationLaneBytes = 520;
 
     explicit RoadClass(TObject* owner);
     ~RoadClass() override;
@@ -224,6 +225,11 @@ public:
     void BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount);
     // Drops the model, its lane records, footprint and terrain outlines: the road answers as unbuilt.
     void ClearModel();
+    // Drops the model because the road cannot be built, with the reason (kept until the next build)
+    // and a log line.
+    void LeaveOut(const std::string& reason);
+    // Why the last build left the road without a model; empty when it did not.
+    const std::string& LeftOutReason() const { return leftOutReason_; }
     void BuildChanges(ChangesType& changes);
     bool ApplyChanges(RoadConstructionStatusType& status, ChangesType& changes,
                       TerrainCrossingsType& crossings);
@@ -283,6 +289,7 @@ protected:
     void DrawLaneEndMarkersFor(TZvPaintBox& box, bool rightHand);
 
 private:
+    std::string leftOutReason_;
     // The station FindNeighbourModels answers (0 with fewer than two stations), with its offset and gap.
     int32_t NeighbourIndex(double distance, float& offset, float& gap) const;
     // The first station at or beyond distance, or 0.

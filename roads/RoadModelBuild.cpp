@@ -66,24 +66,28 @@ void RoadClass::ClearModel() {
     BuildFootprintBatches();
 }
 
-void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {
-    using road_model_build::Quoted;
+void RoadClass::LeaveOut(const std::string& reason) {
     ClearModel();
+    leftOutReason_ = reason;
+    DebugLog(road_model_build::Quoted(*this) + " left without a model: " + reason);
+}
+
+void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {
+    ClearModel();
+    leftOutReason_.clear();
     // A hostile file could ask for a road that takes days to walk.
     if (!(Length <= MaxBuildLength)) {
         char text[160];
-        std::snprintf(text, sizeof text, " is %.3f m long, more than 1,000 km; it is left without a model",
-                      Length);
-        DebugLog(Quoted(*this) + text);
+        std::snprintf(text, sizeof text, "it is %.3f m long, more than 1,000 km", Length);
+        LeaveOut(text);
         return;
     }
     if (static_cast<int64_t>(things.size()) - 1 > MaxBuildThings) {
-        DebugLog(Quoted(*this) + " has " + std::to_string(things.size() - 1) +
-                 " things along it, more than 2,500; it is left without a model");
+        LeaveOut("it has " + std::to_string(things.size() - 1) + " things along it, more than 2,500");
         return;
     }
     if (TurningPointCount() < 2 || !verticalCurve || verticalCurve->PointCount() < 2) {
-        DebugLog(Quoted(*this) + " lacks two turning points or a vertical curve; it is left without a model");
+        LeaveOut("it lacks two turning points or a vertical curve");
         return;
     }
     OneRoadIntersectionArray previous;
@@ -256,8 +260,7 @@ void RoadModelBuilder::Run(IZvProgress* progress, int32_t roadIndex, int32_t roa
 
     if (road.ModelCount() < 2) {
         // No section lies along the road (only a bridge, say): nothing to stand on.
-        DebugLog(Quoted(road) + " has fewer than two stations; it is left without a model");
-        road.ClearModel();
+        road.LeaveOut("it has fewer than two stations");
         return;
     }
     road.BuildFootprint();

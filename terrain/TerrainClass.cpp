@@ -37,8 +37,8 @@ int32_t KeyIndex(const ImportIndexList& indices, int32_t lo, int32_t hi) {
 // spacings that are zero, negative or not numbers.
 double CheckedSpacing(ImportVariantClass& value) {
     const double d = value.AsDouble();
-    if (!(d > 0) || !(d * (TerrainGridCapacity - 1) <= FLT_MAX)) throw ERangeError();
-    return d;
+    if (!(d > 0)) throw ERangeError();
+    return ImportBounded(value, 0, ImportMaxGridSpacing);
 }
 
 int32_t CheckedGridSize(ImportVariantClass& value) {
@@ -48,8 +48,7 @@ int32_t CheckedGridSize(ImportVariantClass& value) {
 }
 
 float CheckedHeight(double metres) {
-    if (!(std::fabs(metres) <= FLT_MAX)) throw ERangeError();
-    return static_cast<float>(metres);
+    return static_cast<float>(ImportWithin(metres, -ImportMaxHeight, ImportMaxHeight));
 }
 
 int32_t RoundedTextureNumber(double v) {
@@ -523,6 +522,11 @@ void TerrainClass::FinishReading() {
     TerrainPlanDepth = GridSizeZ * gridDeltaZ;
     TerrainPlanWidth = GridSizeX * gridDeltaX;
     if (alphaValue == 0) alphaValue = 0.75;
+}
+
+bool TerrainClass::MayStandWithin(const DBObjectClass* owner) const {
+    // The project is above the ground: its class name is enough here.
+    return owner == nullptr || owner->ClassName() == "ProjectClass";
 }
 
 bool TerrainClass::ImportField(const std::string& name, const ImportIndexList& indices,

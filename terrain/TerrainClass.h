@@ -180,6 +180,8 @@ public:
     SingleArray CollectStoredFaces() const;
 
     void Export(ExportClass& writer) override;
+    // The ground is the project's (or a file's root, read alone).
+    bool MayStandWithin(const DBObjectClass* owner) const override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
 

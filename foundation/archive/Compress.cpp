@@ -9,6 +9,11 @@ uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 void PutLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// A declared size beyond what the caller allows: a refusal of the input, not a coding failure.
+class ESizeRefused : public ELzrw1Exception {
+public:
+    using ELzrw1Exception::ELzrw1Exception;
+};
 } // namespace compress_impl
 
 
@@ -139,11 +144,19 @@ int64_t TZvCompress::CodingFailed(const std::exception_ptr& failure) {
     // Stream mode ends quietly and the caller sees the short count; in file
     // mode the unfinished output goes with its temporary name.
     CloseAll();
-    if (UseStream) return bytesWritten_;
+    if (UseStream) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            QuietFailure = e.what();
+        }
+        return bytesWritten_;
+    }
     std::rethrow_exception(failure);
 }
 
 int64_t TZvCompress::Decompress() {
+    QuietFailure.clear();
     AllocateBuffers("Lzrw1 (de)compression : Failed to get memory for I/O buffers !");
     try {
         OpenForCoding(false);
@@ -161,6 +174,9 @@ int64_t TZvCompress::Decompress() {
         }
         ReadExactly(head, 4, "");
         const int64_t size = static_cast<int32_t>(compress_impl::Le32(head));
+        if (size > MaxOutputBytes)
+            throw compress_impl::ESizeRefused("Lzrw1 decompression : the uncompressed size of " + std::to_string(size) +
+                                  " bytes is more than the " + std::to_string(MaxOutputBytes) + " allowed !");
         if (id == kLzrw1Id) {
             int64_t last = kBlockSize;
             while (last == kBlockSize) {
@@ -173,6 +189,11 @@ int64_t TZvCompress::Decompress() {
                 int32_t n = lzr_->DecompressBlock(inBuf_.data(), outBuf_.data(), static_cast<uint32_t>(blockLen),
                                                   static_cast<uint32_t>(kBlockSize));
                 if (n < 0) throw ELzrw1Exception("Lzrw1 (decompression LZRW1/KH) : corrupt block !");
+                // Blocks that would expand beyond the size the file declares are not written out:
+                // a small file could otherwise fill the disk.
+                if (n > size - bytesWritten_)
+                    throw ELzrw1Exception(
+                        "Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !");
                 WriteExactly(outBuf_.data(), n);
                 last = n;
                 Notify(_Decompress, Percent());
@@ -189,6 +210,9 @@ int64_t TZvCompress::Decompress() {
                 throw ELzrw1Exception("Lzrw1 (LZH decompression) : Original and compressed sizes do not match !");
         }
         CommitOutput();
+    } catch (const compress_impl::ESizeRefused&) {
+        CloseAll();
+        throw;
     } catch (const std::exception&) {
         return CodingFailed(std::current_exception());
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,11 @@ public:
     int32_t Threshold = 40;
     TStream* InputStream = nullptr;  // not owned
     TStream* OutputStream = nullptr; // not owned
+    // Decompress refuses an uncompressed size above this, before expanding anything; unlike a coding
+    // failure, that refusal reaches the caller in stream mode too.
+    int64_t MaxOutputBytes = INT64_MAX;
+    // Why the last operation ended quietly in stream mode; empty when it did not.
+    std::string QuietFailure;
 
     // Answer the number of bytes written.
     int64_t Compress();

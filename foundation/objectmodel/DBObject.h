@@ -59,6 +59,13 @@ public:
     virtual void AfterLoad() {}
     // A root object that is a whole scene keeps the budget its read began.
     virtual SceneMemoryBudget* MemoryBudget() { return nullptr; }
+    // Whether a file may hold an object of this class within owner (nullptr for a root line). What
+    // takes much from its creation on, such as the whole scene or its ground, is refused where the
+    // scene format has none, so that nesting cannot multiply it.
+    virtual bool MayStandWithin(const DBObjectClass* owner) const {
+        (void)owner;
+        return true;
+    }
 
     void SetIndex(int32_t i);
     bool IsDisplayedIn(int i) const;

@@ -480,9 +480,11 @@ struct Reader {
     bool productRead = false;
     int bitmapCounter = 0;
     int depth = 0;
-    // Where a failure happened: the line read last (from 1), the object it belongs to and
-    // whether the stream ended inside an object.
+    // Where a failure happened: the line read last (from 1, counted as an editor counts lines, so
+    // the line breaks inside binary values count too), the object it belongs to and whether the
+    // stream ended inside an object.
     int64_t lineNumber = 0;
+    int64_t breaksRead = 0; // line breaks consumed so far, in lines and in binary values
     bool endedInside = false;
     std::string location; // set where a failure happened
 
@@ -537,6 +539,7 @@ struct Reader {
             if (bufPos >= bufLen && !Fill()) return false;
             size_t take = std::min<size_t>(bufLen - bufPos, static_cast<size_t>(count));
             std::memcpy(out, buffer.data() + bufPos, take);
+            breaksRead += CountBreaks(buffer.data() + bufPos, take);
             bufPos += take;
             out += take;
             count -= static_cast<int64_t>(take);
@@ -544,9 +547,17 @@ struct Reader {
         return true;
     }
 
+    static int64_t CountBreaks(const uint8_t* p, size_t n) {
+        int64_t breaks = 0;
+        for (const uint8_t* end = p + n; (p = static_cast<const uint8_t*>(std::memchr(p, '\n', size_t(end - p))));
+             ++p)
+            ++breaks;
+        return breaks;
+    }
+
     bool ReadLine() {
         line.clear();
-        ++lineNumber;
+        lineNumber = breaksRead + 1;
         for (;;) {
             if (bufPos >= bufLen && !Fill()) return false;
             const uint8_t* start = buffer.data() + bufPos;
@@ -558,6 +569,7 @@ struct Reader {
             bufPos += len;
             if (lf) {
                 ++bufPos;
+                ++breaksRead;
                 return true;
             }
         }
@@ -628,6 +640,13 @@ struct Reader {
         value.SetBitmap(std::move(bitmap));
     }
 
+    // A string value is copied out of the line, and its field may keep it: what the rest of the line
+    // can hold is charged before the copy is made, whether or not it is kept.
+    void ChargeStringValue(size_t pos) {
+        const size_t at = line.find_first_not_of(" \t", pos);
+        if (at != std::string::npos && line[at] == '"') Charge(static_cast<int64_t>(line.size() - at));
+    }
+
     void ParseLine() {
         value.Reset();
         name.clear();
@@ -657,6 +676,7 @@ struct Reader {
             ScanSceneToken(line, pos, tok);
         }
         if (tok.Kind != SceneTokenKind::tkEquals) throw EImportError("invaid file");
+        ChargeStringValue(pos);
         ScanSceneToken(line, pos, tok);
         switch (tok.Kind) {
         case SceneTokenKind::tkInteger:
@@ -818,10 +838,13 @@ struct Reader {
                     const char* refusal = RootRefusal(name, isRoot);
                     if (refusal && !productRead) throw EImportError(refusal);
                 }
+                std::unique_ptr<DBObjectClass> object(static_cast<DBObjectClass*>(cls->Create(current)));
+                if (!object->MayStandWithin(current))
+                    throw EImportError(std::string("a ") + cls->Name + " has no place " +
+                                       (current ? "within a " + current->ClassName() : "at the top of a file"));
+                Charge(ObjectCost(*object));
                 std::string lineName = std::move(name);
                 ImportIndexList lineIndices = std::move(indices);
-                std::unique_ptr<DBObjectClass> object(static_cast<DBObjectClass*>(cls->Create(current)));
-                Charge(ObjectCost(*object));
                 if (onObject) onObject(depth - 1, *object);
                 ReadObject(object.get());
                 value.Reset();
@@ -890,8 +913,10 @@ struct Reader {
 ImportClass::ImportClass(TStream& stream, ProgressCallback progress, ObjectCallback onObject,
                          ImportMemoryBudget budget) {
     ImportFileVersion = "0.00.00";
-    budget_ =
-        std::make_unique<SceneMemoryBudget>(std::max<int64_t>(0, stream.Size() - stream.Position()), budget);
+    // Compression would multiply a budget made from the unpacked size.
+    const int64_t received =
+        budget.ReceivedBytes >= 0 ? budget.ReceivedBytes : std::max<int64_t>(0, stream.Size() - stream.Position());
+    budget_ = std::make_unique<SceneMemoryBudget>(received, budget);
     SceneMemoryBudget::ReadScope scope(*budget_);
     std::optional<Reader> reader;
     try {
@@ -915,7 +940,10 @@ int32_t ImportCount(const ImportVariantClass& value, int32_t max, int64_t bytesE
 }
 
 double ImportBounded(const ImportVariantClass& value, double lo, double hi) {
-    const double v = value.AsDouble();
+    return ImportWithin(value.AsDouble(), lo, hi);
+}
+
+double ImportWithin(double v, double lo, double hi) {
     if (!(v >= lo && v <= hi)) {
         // Written as the file writes them.
         char number[32];

@@ -85,11 +85,23 @@ private:
 };
 
 // The memory a scene may take for what its file creates, from its read on: BaseBytes plus
-// BytesPerFileByte for every byte of the stream (see SceneMemoryBudget). Files come from the
-// network: a read that would need more fails.
+// BytesPerFileByte for every byte that came over the wire for it (see SceneMemoryBudget). Files come
+// from the network: a read that would need more fails.
 struct ImportMemoryBudget {
-    int64_t BaseBytes = int64_t(64) << 20;
+    // Real networks need it: a road of 2 km with two lanes each way takes about 1 MB.
+    int64_t BaseBytes = int64_t(256) << 20;
     int64_t BytesPerFileByte = 16;
+    // What came over the wire: the package or compressed file as received, whose unpacked scene
+    // the stream is. Below 0, the stream itself came as it is read.
+    int64_t ReceivedBytes = -1;
+
+    static ImportMemoryBudget Received(int64_t bytes) {
+        ImportMemoryBudget budget;
+        budget.ReceivedBytes = bytes;
+        return budget;
+    }
+    // The limit for what came over the wire.
+    int64_t Limit(int64_t receivedBytes) const;
 };
 
 // A count that sizes what a scene makes ("x.size" and the like): a whole number in 0..max, whose
@@ -101,10 +113,18 @@ int32_t ImportCount(const ImportVariantClass& value, int32_t max, int64_t bytesE
 // error that says so. Distances and coordinates stay within ImportMaxDistance metres, angles
 // within a turn either way.
 double ImportBounded(const ImportVariantClass& value, double lo, double hi);
+// The same for a number already taken from a value (an element of a block).
+double ImportWithin(double v, double lo, double hi);
 // The same for a whole number.
 int32_t ImportBoundedInteger(const ImportVariantClass& value, int32_t lo, int32_t hi);
 constexpr double ImportMaxDistance = 1e7;
 constexpr double ImportMaxAngle = 360;
+// A model's extent from its origin (a car, a house, a bridge: 10 km is far beyond any), the spacing
+// of a ground's grid (its 400 cells then span at most 400 km) and a ground's height (the deepest
+// trench and the highest mountain lie within 12 km of the sea).
+constexpr double ImportMaxModelExtent = 1e4;
+constexpr double ImportMaxGridSpacing = 1e3;
+constexpr double ImportMaxHeight = 12000;
 inline double ImportDistance(const ImportVariantClass& value) {
     return ImportBounded(value, -ImportMaxDistance, ImportMaxDistance);
 }

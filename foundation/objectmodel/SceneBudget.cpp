@@ -24,12 +24,15 @@ int64_t SaturatedProduct(int64_t count, int64_t each) {
 
 } // namespace
 
-SceneMemoryBudget::SceneMemoryBudget(int64_t fileBytes, const ImportMemoryBudget& rates) {
-    const long double limit = static_cast<long double>(rates.BaseBytes) +
-                              static_cast<long double>(rates.BytesPerFileByte) *
-                                  static_cast<long double>(fileBytes > 0 ? fileBytes : 0);
-    limit_ = limit >= static_cast<long double>(kMax) ? kMax : static_cast<int64_t>(limit);
+int64_t ImportMemoryBudget::Limit(int64_t receivedBytes) const {
+    const long double limit = static_cast<long double>(BaseBytes) +
+                              static_cast<long double>(BytesPerFileByte) *
+                                  static_cast<long double>(receivedBytes > 0 ? receivedBytes : 0);
+    return limit >= static_cast<long double>(kMax) ? kMax : static_cast<int64_t>(limit);
 }
+
+SceneMemoryBudget::SceneMemoryBudget(int64_t fileBytes, const ImportMemoryBudget& rates)
+    : limit_(rates.Limit(fileBytes)) {}
 
 SceneMemoryBudget::~SceneMemoryBudget() {
     std::lock_guard lock(mutex_);

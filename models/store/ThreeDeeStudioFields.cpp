@@ -130,9 +130,9 @@ bool ThreeDeeStudioClass::ImportField(const std::string& name, const ImportIndex
     } else if (name == "drawBothSidesOfPolygon") {
         DrawBothSides = value.AsBoolean();
     } else if (name == "minimum") {
-        SetComponent(Minimum, IndexAt(indices, 0), value.AsDouble());
+        SetComponent(Minimum, IndexAt(indices, 0), ImportBounded(value, -ImportMaxModelExtent, ImportMaxModelExtent));
     } else if (name == "maximum") {
-        SetComponent(Maximum, IndexAt(indices, 0), value.AsDouble());
+        SetComponent(Maximum, IndexAt(indices, 0), ImportBounded(value, -ImportMaxModelExtent, ImportMaxModelExtent));
     } else if (name == "maxMovementID") {
         MaxMovementID = value.AsInteger();
     } else if (name == "maxCommandID") {

@@ -246,6 +246,37 @@ TEST(ArchiveCompress, FailuresInStreamModeEndQuietly) {
     EXPECT_EQ(out.substr(0, 5), "hello");
 }
 
+// A small file must not expand into a large one: blocks beyond the size the file declares are not
+// written, and a declared size beyond what the caller allows is refused before anything is expanded,
+// in stream mode too.
+TEST(ArchiveCompress, ExpansionStopsAtTheDeclaredSizeAndTheCallersLimit) {
+    const std::string text = SampleText(200000);
+    std::string packed = Pack(text, TCompressMode::Fast), out;
+    packed[4] = 100, packed[5] = packed[6] = packed[7] = 0;
+    TMemoryStream in(packed), result;
+    TZvCompress c;
+    c.UseStream = true;
+    c.InputStream = &in;
+    c.OutputStream = &result;
+    EXPECT_EQ(c.Decompress(), 0);
+    EXPECT_EQ(result.Size(), 0) << "nothing beyond the 100 bytes declared";
+    EXPECT_EQ(c.QuietFailure, "Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !");
+    for (auto mode : {TCompressMode::Fast, TCompressMode::Good}) {
+        TMemoryStream whole(Pack(text, mode)), expanded;
+        TZvCompress limited;
+        limited.UseStream = true;
+        limited.InputStream = &whole;
+        limited.OutputStream = &expanded;
+        limited.MaxOutputBytes = 199999;
+        EXPECT_THROW(limited.Decompress(), ELzrw1Exception);
+        EXPECT_EQ(expanded.Size(), 0);
+        whole.Seek(0, TSeekOrigin::soBeginning);
+        limited.MaxOutputBytes = 200000;
+        EXPECT_EQ(limited.Decompress(), 200000);
+        EXPECT_EQ(limited.QuietFailure, "");
+    }
+}
+
 TEST(ArchiveCompress, FileModeRaisesAndDeletesTheOutput) {
     fs::path dir = fs::temp_directory_path() / ("kavro-compress-" + std::to_string(::getpid()));
     fs::create_directories(dir);

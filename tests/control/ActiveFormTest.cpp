@@ -251,6 +251,42 @@ TEST_F(ActiveFormTest, OpensAScenePlacesTheCameraAndRemembersIt) {
     EXPECT_DOUBLE_EQ(camera.MaxViewDistance, 1950);
 }
 
+// A road that cannot be built is said to the user once, when the scene opens, by its number and name;
+// a scene whose roads are all built says nothing.
+TEST_F(ActiveFormTest, ARoadLeftOutIsSaidOnceTheSceneIsOpen) {
+    TActiveFormX& f = Show();
+    messages.clear();
+    f.OpenScene(Copy("ground.rd", "ground.rd"));
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    f.OpenScene(Copy("../roads/roads.rd", "roads.rd"));
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{"1 of 3 roads could not be built and is left out of the "
+                                                 "scene:\n\nRoad 2 \"Viaduct\": it has fewer than two stations"});
+    std::vector<std::string> many;
+    for (int i = 1; i <= 15; ++i)
+        many.push_back("Road " + std::to_string(i));
+    const std::string text = RoadsLeftOutText(many, 20);
+    EXPECT_EQ(text.substr(0, 63), "15 of 20 roads could not be built and are left out of the scene");
+    EXPECT_NE(text.find("\nRoad 12\n... and 3 more"), std::string::npos) << text;
+}
+
+// A compressed scene gets the budget of the file as it is, not of what it unpacks to: one that
+// declares more than that is refused with the reason, before it is unpacked.
+TEST_F(ActiveFormTest, ACompressedSceneIsBudgetedForItsOwnSize) {
+    TActiveFormX& f = Show();
+    const std::string packed = Compressed("ground.rd", "big.rdc");
+    std::string bytes = archive_test::ReadFileBytes(packed);
+    bytes[4] = bytes[5] = bytes[6] = char(0xFF), bytes[7] = 0x3F; // about 1 GB
+    WriteFile(packed, bytes);
+    messages.clear();
+    f.OpenScene(packed);
+    EXPECT_EQ(CurrentProject, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Lzrw1 decompression : the uncompressed size of 1073741823 bytes is more than"),
+              std::string::npos)
+        << messages[0];
+}
+
 // Files of 1.01.12 and before read as that version and are then taken as 1.01.13.
 TEST_F(ActiveFormTest, OldVersionTextsAreRaisedOnceTheSceneIsOpen) {
     TActiveFormX& f = Show();

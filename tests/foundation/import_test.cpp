@@ -123,6 +123,13 @@ TEST(SceneReader, FailuresNameTheirLineKeyAndObject) {
         {"the end of the file inside an object", kHead + "project = TestNodeClass\n number = 1\n",
          "end of file, TestNodeClass: invalid file"},
         {"a token outside the grammar", kHead + "?\n", "line 3: invalid file"},
+        // Lines as an editor counts them: the line breaks inside a binary value count too.
+        {"a line after a binary value",
+         kHead + "project = TestNodeClass\n pad = #\n" + Payload("a\nb\nc\n") + " number = \"x\"\n",
+         "line 8, TestNodeClass key \"number\": invalid double"},
+        {"a line after a string list",
+         kHead + "project = TestNodeClass\n list = $\n" + Payload("a\r\nb\n") + " number = \"x\"\n",
+         "line 7, TestNodeClass key \"number\": invalid double"},
     };
     for (const auto& c : cases) {
         try {
@@ -633,7 +640,7 @@ TEST(SceneReaderBudget, HostileInputsEndWithABudgetError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            ReadWithBudget(c.text);
+            ReadWithBudget(c.text, {64 << 20, 16});
             ADD_FAILURE() << "no error";
         } catch (const ESceneBudgetError& e) {
             EXPECT_NE(std::string(e.what()).find("the scene needs more memory than its budget"),
@@ -692,6 +699,18 @@ TEST(SceneReaderBudget, LinesListsAndBlocksCountToo) {
         EXPECT_NO_THROW(ReadWithBudget(head + c.once + tail, {1 << 20, 0}));
         EXPECT_THROW(ReadWithBudget(head + c.tooMuch + tail, {1 << 20, 0}), EImportError);
     }
+}
+
+// A string value is copied out of its line, and its field may keep the copy: it is charged before it is
+// made, so that one value cannot take twice what the budget allows. A number line as long is not.
+TEST(SceneReaderBudget, AStringValueIsChargedBeforeItIsCopied) {
+    const std::string head = kHead + "project = ValueProbeClass\n", tail = "end ValueProbeClass\n";
+    const std::string text = " text = \"" + std::string(2000 << 10, 'x') + "\"\n";
+    const std::string number = " number = 1" + std::string(2000 << 10, ' ') + "\n";
+    const ImportMemoryBudget threeMB{3 << 20, 0};
+    EXPECT_NO_THROW(ReadWithBudget(head + number + tail, threeMB));
+    EXPECT_THROW(ReadWithBudget(head + text + tail, threeMB), ESceneBudgetError);
+    EXPECT_NO_THROW(ReadWithBudget(head + text + tail, {5 << 20, 0}));
 }
 
 TEST(SceneReaderBudget, ArraysArePaidForBeforeTheirElementsExist) {

@@ -15,9 +15,9 @@ constexpr int64_t MB = int64_t(1) << 20;
 } // namespace
 
 TEST(SceneMemoryBudget, LimitIsTheBaseAndTheShareOfEveryFileByte) {
-    EXPECT_EQ(SceneMemoryBudget(0).Limit(), 64 * MB);
-    EXPECT_EQ(SceneMemoryBudget(1000).Limit(), 64 * MB + 16000);
-    EXPECT_EQ(SceneMemoryBudget(-5).Limit(), 64 * MB) << "no file is no share";
+    EXPECT_EQ(SceneMemoryBudget(0).Limit(), 256 * MB);
+    EXPECT_EQ(SceneMemoryBudget(1000).Limit(), 256 * MB + 16000);
+    EXPECT_EQ(SceneMemoryBudget(-5).Limit(), 256 * MB) << "no file is no share";
     EXPECT_EQ(SceneMemoryBudget(1000, {MB, 2}).Limit(), MB + 2000);
     EXPECT_EQ(SceneMemoryBudget(int64_t(1) << 62, {MB, 16}).Limit(), INT64_MAX) << "saturates";
 }
@@ -136,7 +136,7 @@ TEST(SceneMemoryBudget, AReadProjectKeepsItsFilesBudget) {
     std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
     auto* project = ZvAs<ProjectClass>(top.get());
     ASSERT_TRUE(project);
-    EXPECT_EQ(project->memoryBudget.Limit(), 64 * MB + 16 * int64_t(text.size()));
+    EXPECT_EQ(project->memoryBudget.Limit(), 256 * MB + 16 * int64_t(text.size()));
     EXPECT_GE(project->memoryBudget.Used(), 1001 * int64_t(sizeof(CameraPositionType)))
         << "what the read charged goes with the scene";
     EXPECT_EQ(reader.Budget().Used(), 0);
@@ -192,4 +192,56 @@ TEST(SceneMemoryBudget, TakeOverLetsGoOfTheHoldsItHadAndOfItself) {
     moved.Release();
     EXPECT_EQ(scene.Used(), 0);
     EXPECT_EQ(read.Used(), 50) << "a moved hold gives back to the budget that took it over";
+}
+
+// A compressed scene is read from its unpacked stream, but its budget follows what came over the wire:
+// compression must not multiply it.
+TEST(SceneMemoryBudget, AReadIsBudgetedForWhatCameOverTheWire) {
+    StartProgramOffscreen();
+    EnsureSceneClassesRegistered();
+    const std::string text = "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n"
+                             "  numberOfStars = 3\nend ProjectClass\n";
+    for (const int64_t received : {int64_t(0), int64_t(100), int64_t(5000)}) {
+        TMemoryStream stream(text);
+        ImportClass reader(stream, {}, {}, ImportMemoryBudget::Received(received));
+        std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
+        auto* project = ZvAs<ProjectClass>(top.get());
+        ASSERT_TRUE(project);
+        EXPECT_EQ(project->memoryBudget.Limit(), 256 * MB + 16 * received);
+        if (CurrentProject == project) CurrentProject = nullptr;
+    }
+}
+
+// A scene has one project, at the top of its file, and one ground, the project's: a file cannot multiply
+// what they take from their creation on (a project's lists, a ground's grid) by nesting them.
+TEST(SceneMemoryBudget, AFileHoldsOneProjectAndItsGroundWhereTheFormatHasThem) {
+    StartProgramOffscreen();
+    EnsureSceneClassesRegistered();
+    const std::string head = "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n";
+    const struct Case {
+        const char* what;
+        std::string body;
+        const char* error; // nullptr: read
+    } cases[] = {
+        {"the project's ground", "  terrain = TerrainClass\n  end TerrainClass\n", nullptr},
+        {"a project within the project", "  project = ProjectClass\n  end ProjectClass\n",
+         "line 4, ProjectClass key \"project\": a ProjectClass has no place within a ProjectClass"},
+        {"a ground within a ground",
+         "  terrain = TerrainClass\n    terrain = TerrainClass\n    end TerrainClass\n  end TerrainClass\n",
+         "line 5, TerrainClass key \"terrain\": a TerrainClass has no place within a TerrainClass"},
+        {"a ground within a road", "  road = RoadClass\n    terrain = TerrainClass\n",
+         "line 5, RoadClass key \"terrain\": a TerrainClass has no place within a RoadClass"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream stream(head + c.body + "end ProjectClass\n");
+        try {
+            ImportClass reader(stream);
+            std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
+            EXPECT_EQ(c.error, nullptr);
+            if (CurrentProject == top.get()) CurrentProject = nullptr;
+        } catch (const EImportError& e) {
+            EXPECT_STREQ(e.what(), c.error ? c.error : "");
+        }
+    }
 }

@@ -90,7 +90,6 @@ TEST(ProjectKeys, CountryKeysOfThreeGenerationsTheLastWins) {
         {"  trafficCountry = \"_CHINA\"\n", TrafficControlCountryType::_China},
         {"  trafficCountry = \"_Korea\"\n  trafficControlCountry = 1\n",
          TrafficControlCountryType::_NewZealand},
-        {"  trafficCountry = \"Atlantis\"\n", TrafficControlCountryType(255)},
     };
     for (const Case& c : cases) {
         auto p = ReadProject(c.keys);
@@ -100,13 +99,15 @@ TEST(ProjectKeys, CountryKeysOfThreeGenerationsTheLastWins) {
         EXPECT_EQ(p->signalDefaultTimes, (std::array<float, 5>{10, 3, 2, 0, 0})) << c.keys;
     }
     EXPECT_THROW(ReadProject("  trafficControlCountry = 4\n"), std::exception);
-    // A name that is no country's is refused when the project is set up.
-    auto p = ReadProject("  trafficCountry = \"Atlantis\"\n");
+    // A name that is no country's is refused where it is read: the message says where, not which line of
+    // the program found it.
     try {
-        p->AfterLoad();
+        ReadProject("  name = \"x\"\n  trafficCountry = \"Atlantis\"\n");
         FAIL() << "bad country accepted";
     } catch (const EAssertionFailed& e) {
-        EXPECT_NE(std::string(e.what()).find("bad country code!!!!"), std::string::npos);
+        FAIL() << "an internal message: " << e.what();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "line 5, ProjectClass key \"trafficCountry\": bad country code!!!!");
     }
     auto china = ReadProject("  trafficCountry = \"_China\"\n");
     china->AfterLoad();

@@ -15,8 +15,10 @@ using test_support::RunInspect;
 const std::string kScene = std::string(KAVRO_TEST_DATA) + "/roads/roads.rd";
 
 TEST(KavroInspectRoads, OneLinePerRoad) {
-    const test_support::InspectResult r = RunInspect("roads " + kScene);
-    EXPECT_EQ(r.status, 0);
+    const test_support::InspectResult r = test_support::RunInspectApart("roads " + kScene);
+    // The viaduct is a bridge alone: it cannot be built, and the tool says so apart from its lines.
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "road left out: Road 2 \"Viaduct\": it has fewer than two stations\n");
     // Main: 100 spans of two slopes and two lanes a side, and an end cap of three triangles at either
     // end; its carriageway is 10 m x 1 km.
     EXPECT_EQ(
@@ -31,12 +33,13 @@ TEST(KavroInspectRoads, OneLinePerRoad) {
 
 TEST(KavroInspectRoads, RoadNumberUnderEachPoint) {
     const test_support::InspectResult r =
-        RunInspect("onroad " + kScene, "41500 -27830\n41500 -27825.1\n41500 -27824.9\n"
-                                       "\n41400 -27700\n41430 -27410\n41430 -27400\n");
-    EXPECT_EQ(r.status, 0);
+        test_support::RunInspectApart("onroad " + kScene, "41500 -27830\n41500 -27825.1\n41500 -27824.9\n"
+                                                          "\n41400 -27700\n41430 -27410\n41430 -27400\n");
+    EXPECT_EQ(r.status, 4) << "the viaduct is left out";
     EXPECT_EQ(r.out, "1\n1\n0\n0\n3\n0\n");
-    const test_support::InspectResult bad = RunInspect("onroad " + kScene, "41500\n41500 -27830\n");
-    EXPECT_EQ(bad.status, 1);
+    const test_support::InspectResult bad =
+        test_support::RunInspectApart("onroad " + kScene, "41500\n41500 -27830\n");
+    EXPECT_EQ(bad.status, 1) << "a bad point outranks a road left out";
     EXPECT_EQ(bad.out, "error: invalid point\n1\n");
 }
 

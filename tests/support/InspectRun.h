@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/TempFolder.h"
@@ -13,16 +14,19 @@ namespace test_support {
 
 struct InspectResult {
     int status = -1;
-    // Standard output and standard error together.
+    // Standard output and standard error together, or standard output alone when apart.
     std::string out;
+    // Standard error, when apart.
+    std::string err;
 };
 
-inline InspectResult RunInspect(const std::string& args, const std::string& input = "") {
+inline InspectResult RunInspect(const std::string& args, const std::string& input = "", bool apart = false) {
     TempFolder folder;
-    const std::string inputFile = folder.Path() + "/input.txt";
+    const std::string inputFile = folder.Path() + "/input.txt", errFile = folder.Path() + "/err.txt";
     std::ofstream(inputFile) << input;
     InspectResult r;
-    const std::string cmd = std::string(KAVRO_INSPECT) + " " + args + " < " + inputFile + " 2>&1";
+    const std::string cmd =
+        std::string(KAVRO_INSPECT) + " " + args + " < " + inputFile + (apart ? " 2>" + errFile : " 2>&1");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -31,7 +35,16 @@ inline InspectResult RunInspect(const std::string& args, const std::string& inpu
         r.out.append(buf.data(), n);
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    if (apart) {
+        std::ifstream err(errFile);
+        r.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    }
     return r;
+}
+
+// Standard output and standard error apart.
+inline InspectResult RunInspectApart(const std::string& args, const std::string& input = "") {
+    return RunInspect(args, input, true);
 }
 
 } // namespace test_support

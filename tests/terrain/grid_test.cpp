@@ -330,7 +330,7 @@ TEST_F(GridTest, OutOfRangeKeysAreRangeErrors) {
 }
 
 TEST_F(GridTest, AWrongObjectForTheRulesIsRefused) {
-    EXPECT_THROW(ReadProject("    terrainTextures = TerrainClass\n    end TerrainClass\n"), EInvalidCast);
+    EXPECT_THROW(ReadProject("    terrainTextures = SkyClass\n    end SkyClass\n"), EInvalidCast);
 }
 
 TEST_F(GridTest, PatchTrianglesRegisterUnderTheirCentroid) {

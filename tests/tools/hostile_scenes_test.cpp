@@ -19,6 +19,7 @@ struct SceneParts {
     std::string section; // section keys
     std::string road;    // road keys
     std::string after;   // project keys after the road
+    std::string ground;  // terrain keys after its size
     bool verticalCurve = true;
     bool productFirst = true;
 };
@@ -28,7 +29,8 @@ std::string SceneText(const SceneParts& p) {
     if (p.productFirst) s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\n";
     s << "project = ProjectClass\n" << p.project;
     s << "  terrain = TerrainClass\n    gridDeltaX = 50\n    gridDeltaZ = 50\n    GridSizeX = 21\n"
-         "    GridSizeZ = 21\n";
+         "    GridSizeZ = 21\n"
+      << p.ground;
     for (int i = 1; i <= 21; ++i) {
         s << "    vertexGrid.point[" << i << "] = <1000";
         for (int j = 2; j <= 21; ++j)
@@ -124,6 +126,11 @@ SceneParts Road(const std::string& keys) {
     p.road = keys;
     return p;
 }
+SceneParts Ground(const std::string& keys) {
+    SceneParts p;
+    p.ground = keys;
+    return p;
+}
 SceneParts After(const std::string& keys) {
     SceneParts p;
     p.after = keys;
@@ -147,28 +154,35 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a hundred thousand lanes", Section("    points.numberOfLanes[2] = 100000\n"), "read", 1,
              "SectionClass key \"points.numberOfLanes[2]\": Range check error"},
         Case{"lanes times stations beyond the budget", Section("    points.numberOfLanes[2] = 30000\n"),
-             "roads", 0,
+             "roads", 4,
              "stations of up to 30002 lanes (\"points.numberOfLanes\"): the scene needs more memory"},
         Case{"survey-layer street-map lists",
-             Project(kStreetMap + "StreetMapGSIClass\n" + Numbered("    roadData.size = 1048576\n", 1) +
-                     "    kokudouData.size = 1048576\n" +
-                     "    otherData.size = 1048576\n  end StreetMapGSIClass\n"),
-             "read", 1, "StreetMapGSIClass key \"otherData.size\": the scene needs more memory"},
+             Project("  streetMapGrid.size = 8\n" +
+                     Numbered("  streetMapGrid.map[#] = StreetMapGSIClass\n    roadData.size = 1048576\n"
+                              "    kokudouData.size = 1048576\n    otherData.size = 1048576\n"
+                              "  end StreetMapGSIClass\n",
+                              8)),
+             "read", 1, "Data.size\": the scene needs more memory"},
         Case{"digital-map elements",
-             Project(kStreetMap + "StreetMapDMClass\n" + Numbered("    data.size = 1048576\n", 3) +
-                     "  end StreetMapDMClass\n"),
+             Project("  streetMapGrid.size = 8\n" +
+                     Numbered("  streetMapGrid.map[#] = StreetMapDMClass\n    data.size = 1048576\n"
+                              "    data.size = 1048576\n    data.size = 1048576\n  end StreetMapDMClass\n",
+                              8)),
              "read", 1, "StreetMapDMClass key \"data.size\": the scene needs more memory"},
-        Case{"street-map grid", Project("  streetMapGrid.size = 1048576\n"), "read", 1,
+        Case{"street-map grid", Project(Numbered("  streetMapGrid.size = 1048576\n", 8)), "read", 1,
              "ProjectClass key \"streetMapGrid.size\": the scene needs more memory"},
         Case{"terrain patch points",
              Project("  groundPatchs = TerrainPatchsClass\n    patch.size = 1\n    patch[1] = DelaunayClass\n"
                      "      point.size = 1048576\n    end DelaunayClass\n  end TerrainPatchsClass\n"),
              "read", 1, "DelaunayClass key \"point.size\": the scene needs more memory"},
         Case{"old terrain rows",
-             Project("  groundPatchs = TerrainPatchsClass\n    patch.size = 1\n    patch[1] = DelaunayClass\n"
-                     "      oldTerrainData.size = 4096\n" +
-                     Numbered("      oldTerrainData.row.size[#] = 4096\n", 4096) +
-                     "    end DelaunayClass\n  end TerrainPatchsClass\n"),
+             Project([] {
+                 std::string s = "  groundPatchs = TerrainPatchsClass\n    patch.size = 4\n";
+                 for (int p = 1; p <= 4; ++p)
+                     s += "    patch[" + std::to_string(p) + "] = DelaunayClass\n      oldTerrainData.size = 4096\n" +
+                          Numbered("      oldTerrainData.row.size[#] = 4096\n", 4096) + "    end DelaunayClass\n";
+                 return s + "  end TerrainPatchsClass\n";
+             }()),
              "read", 1, "DelaunayClass key \"oldTerrainData.row.size["},
         Case{"the project's lists all at once",
              Project("  cameraPosition.size = 1048576\n  visibilityGroup.size = 1048576\n"
@@ -224,6 +238,22 @@ INSTANTIATE_TEST_SUITE_P(
                  return s + "    end DelaunayClass\n  end TerrainPatchsClass\n";
              }()),
              "render", 0, "reaches beyond the ground; its triangles there lie on the edge cells"},
+        Case{"a grid spacing that puts the ground beyond 400 km", Ground("    gridDeltaX = 1e30\n"), "read", 1,
+             "line 9, TerrainClass key \"gridDeltaX\": 1e+30 is outside 0..1000"},
+        Case{"a ground height far beyond any mountain", Ground("    vertexGrid.point[3] = <1000, 3e38>\n"),
+             "read", 1, "TerrainClass key \"vertexGrid.point[3]\": 3e+37 is outside -12000..12000"},
+        Case{"a ground height of minus 1e30 metres", Ground("    grid.point[3] = <1, -1e30, 0>\n"), "read", 1,
+             "TerrainClass key \"grid.point[3]\": -1e+30 is outside -12000..12000"},
+        Case{"a model box of 1e30", After("  modelList.size = 1\n  modelList[1] = ThreeDeeStudioClass\n"
+                                          "    maximum[3] = 1e30\n  end ThreeDeeStudioClass\n"),
+             "read", 1, "ThreeDeeStudioClass key \"maximum[3]\": 1e+30 is outside -10000..10000"},
+        Case{"a model box that is not a number", After("  modelList.size = 1\n  modelList[1] = ThreeDeeStudioClass\n"
+                                                       "    minimum[1] = NAN\n  end ThreeDeeStudioClass\n"),
+             "read", 1, "ThreeDeeStudioClass key \"minimum[1]\": NAN is outside -10000..10000"},
+        Case{"a ground within a road", Road("    terrain = TerrainClass\n    end TerrainClass\n"), "read", 1,
+             "RoadClass key \"terrain\": a TerrainClass has no place within a RoadClass"},
+        Case{"a bad country", Project("  trafficCountry = \"Atlantis\"\n"), "read", 1,
+             "line 4, ProjectClass key \"trafficCountry\": bad country code!!!!"},
         Case{"a project before the product line",
              [] {
                  SceneParts p;

@@ -6,6 +6,8 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "ProgramScene.h"
 #include "SceneInput.h"
@@ -74,6 +76,13 @@ std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file) {
     }
 }
 
+int ReportRoadsLeftOut(const ProjectClass& project) {
+    const std::vector<std::string> leftOut = project.RoadsLeftOut();
+    for (const std::string& line : leftOut)
+        std::fprintf(stderr, "road left out: %s\n", line.c_str());
+    return leftOut.empty() ? 0 : 4;
+}
+
 int InspectIntersections(const std::string& file) {
     const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
     if (!project) return 1;
@@ -92,7 +101,7 @@ int InspectIntersections(const std::string& file) {
         for (const std::string& line : lines.Strings)
             std::printf("  %d %s\n", FaultCode(line), line.c_str());
     }
-    return 0;
+    return ReportRoadsLeftOut(*project);
 }
 
 int InspectRoads(const std::string& file) {
@@ -121,7 +130,7 @@ int InspectRoads(const std::string& file) {
                     road->ModelCount() >= 2 ? "ok" : "none", triangles, FormatFixed(carriageway, 2).c_str(),
                     bridges, tunnels);
     }
-    return 0;
+    return ReportRoadsLeftOut(*project);
 }
 
 int InspectOnRoad(const std::string& file, std::istream& queries) {
@@ -143,7 +152,8 @@ int InspectOnRoad(const std::string& file, std::istream& queries) {
             if (project->GetRoad(i)->IsPointOnRoad(TPoint2D{x, z})) found = i;
         std::printf("%d\n", found);
     }
-    return status;
+    const int leftOut = ReportRoadsLeftOut(*project);
+    return status ? status : leftOut;
 }
 
 int InspectRender(const std::string& file, const std::string& out, const ProjectSnapshotOptions& options) {
@@ -173,5 +183,5 @@ int InspectRender(const std::string& file, const std::string& out, const Project
         std::printf("error: %s\n", e.what());
         return 1;
     }
-    return 0;
+    return ReportRoadsLeftOut(*project);
 }

@@ -10,6 +10,9 @@ class ProjectClass;
 // The scene read, resolved and generated as opening it generates it, without a view; or nothing once the
 // reason it could not be read is printed.
 std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file);
+// Every road the opening left without a model, on standard error as "road left out: Road <n> "<name>":
+// <why>"; the exit status that says so (4), or 0 when every road was built.
+int ReportRoadsLeftOut(const ProjectClass& project);
 
 // kavro-inspect's road commands. "roads", "onroad" and "render" open the scene through the program's own
 // control, off-screen, as the program opens a scene file or a package. "roads": one line per road.

@@ -330,7 +330,8 @@ int InspectTraffic(const std::string& file, double seconds, std::optional<uint32
                     (long long)checker->nan, (long long)checker->overlaps, (long long)checker->through);
         if (checker->collisions || checker->red || checker->lost || checker->nan) status = 3;
     }
+    const int leftOut = ReportRoadsLeftOut(*project);
     project->ResetTraffic();
     CurrentProject = nullptr;
-    return status;
+    return status ? status : leftOut;
 }
