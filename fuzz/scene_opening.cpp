@@ -1,13 +1,22 @@
 // Fuzz target: a whole scene file through everything opening it does: read and set up, generated with
 // its intersections, its road chunks built, its traffic reset and run for a few seconds with the signal
-// controllers stepping, and one frame drawn headless. Run it with fuzz/scene_opening.dict (every key
+// controllers stepping, and one frame drawn headless. A compressed scene (".rdc") is unpacked first, as
+// File > Open unpacks it, and budgeted for its own size. Run it with fuzz/scene_opening.dict (every key
 // the scene classes know), -rss_limit_mb=1024 and -timeout=10: a small file that makes any of these
-// take gigabytes or minutes is a finding like a crash.
+// take gigabytes or minutes is a finding like a crash. Under AddressSanitizer the target also measures
+// what the heap grew to while it opened the input: more than the input's budget (a smaller one than the
+// program's, so that a charge that falls short shows) and what the program takes for itself is a
+// finding too, whatever the machine's memory.
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "foundation/archive/Compress.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "foundation/helpers/VertexTree.h"
 #include "foundation/helpers/ZvRandom.h"
@@ -22,6 +31,73 @@
 #include "tests/support/ProgramStart.h"
 #include "view/controls/ZvProgressState.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVRO_OPENING_HEAP_WATCH 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVRO_OPENING_HEAP_WATCH 1
+#endif
+
+#ifdef KAVRO_OPENING_HEAP_WATCH
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+// The budget the target reads with: the program's rule with a smaller base.
+const ImportMemoryBudget kOpeningBudget{int64_t(32) << 20, 16};
+// What opening takes beyond the scene's budget whatever the scene: the ground's grid, the headless
+// frame's context and rasteriser, the traffic worker's tables.
+constexpr int64_t kProgramOwnBytes = int64_t(160) << 20;
+
+#ifdef KAVRO_OPENING_HEAP_WATCH
+std::atomic<int64_t> liveBytes{0}, peakBytes{0};
+
+void OnMalloc(const volatile void*, size_t size) {
+    const int64_t now = liveBytes.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
+    int64_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void OnFree(const volatile void* p) {
+    liveBytes.fetch_sub(int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p))),
+                        std::memory_order_relaxed);
+}
+
+// The heap's growth over one input, against the input's budget.
+struct HeapWatch {
+    HeapWatch() {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+        (void)installed;
+        start = liveBytes.load();
+        peakBytes.store(start);
+    }
+    void Check(int64_t limit) const {
+        const int64_t grown = peakBytes.load() - start;
+        if (grown > limit + kProgramOwnBytes) {
+            std::fprintf(stderr, "opening took %lld MB of heap, beyond its budget of %lld MB and %lld MB\n",
+                         static_cast<long long>(grown >> 20), static_cast<long long>(limit >> 20),
+                         static_cast<long long>(kProgramOwnBytes >> 20));
+            std::abort();
+        }
+    }
+    int64_t start = 0;
+};
+#else
+struct HeapWatch {
+    void Check(int64_t) const {}
+};
+#endif
+
+bool IsCompressedScene(const uint8_t* data, size_t size) {
+    return size >= 4 && (std::memcmp(data, "WRZL", 4) == 0 || std::memcmp(data, "!HZL", 4) == 0);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartProgramOffscreen();
     HelperUnitStartUp();
@@ -31,10 +107,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CurrentProject = nullptr;
     EnsureSceneClassesRegistered();
     zvrandom::SetRandSeed(1);
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
+    const HeapWatch watch;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    ImportMemoryBudget budget = kOpeningBudget;
+    budget.ReceivedBytes = int64_t(size);
     std::unique_ptr<ProjectClass> project;
     try {
-        project = ProjectClass::OpenScene(stream);
+        TMemoryStream file(input), unpacked;
+        TStream* stream = &file;
+        if (IsCompressedScene(data, size)) {
+            TZvCompress expander;
+            expander.UseStream = true;
+            expander.InputStream = &file;
+            expander.OutputStream = &unpacked;
+            expander.MaxOutputBytes = budget.Limit(budget.ReceivedBytes);
+            expander.Decompress();
+            if (!expander.QuietFailure.empty()) throw EImportError(expander.QuietFailure);
+            unpacked.Seek(0, TSeekOrigin::soBeginning);
+            stream = &unpacked;
+        }
+        project = ProjectClass::OpenScene(*stream, budget);
         CurrentProject = project.get();
         TZvProgressRecorder progress;
         project->PrepareOpenedScene(&progress, nullptr);
@@ -58,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (project) project->ResetTraffic();
     project.reset();
     CurrentProject = nullptr;
+    watch.Check(budget.Limit(budget.ReceivedBytes));
     return 0;
 }

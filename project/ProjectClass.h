@@ -706,7 +706,7 @@ public:
     void CompleteLoading();
     // Reads a scene file into a project and completes it; a file whose root is no project, or a scene
     // without terrain, fails like a failed read (EImportError).
-    static std::unique_ptr<ProjectClass> OpenScene(TStream& stream);
+    static std::unique_ptr<ProjectClass> OpenScene(TStream& stream, const ImportMemoryBudget& budget = {});
     // The local date and time as days since 30 December 1899.
     static double NowAsDateTime();
     // The version of the file being read, as xyyzz.

@@ -459,8 +459,8 @@ void ProjectClass::CompleteLoading() {
     ResetSignals();
 }
 
-std::unique_ptr<ProjectClass> ProjectClass::OpenScene(TStream& stream) {
-    ImportClass reader(stream);
+std::unique_ptr<ProjectClass> ProjectClass::OpenScene(TStream& stream, const ImportMemoryBudget& budget) {
+    ImportClass reader(stream, {}, {}, budget);
     std::unique_ptr<DBObjectClass> top = reader.TakeTopObject();
     if (!ZvAs<ProjectClass>(top.get())) throw EImportError("The file holds no scene");
     std::unique_ptr<ProjectClass> project(static_cast<ProjectClass*>(top.release()));

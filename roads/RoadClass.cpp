@@ -209,7 +209,10 @@ bool RoadClass::ImportField(const std::string& name, const ImportIndexList& indi
                                    {"p_model.size", &RoadClass::storedModelCount}};
     for (const Whole& w : wholes)
         if (name == w.key) {
-            this->*w.field = value.AsInteger();
+            // A road number below 1 is none (0) or none at all: refused here, where the message can say
+            // where, rather than when the ramps are resolved; one beyond the roads is passed over then.
+            const bool roadNumber = w.field != &RoadClass::displayOrder && w.field != &RoadClass::storedModelCount;
+            this->*w.field = roadNumber ? ImportBoundedInteger(value, 0, INT32_MAX) : value.AsInteger();
             return true;
         }
     struct Text {

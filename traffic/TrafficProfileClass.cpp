@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <climits>
 #include <limits>
 
 #include "foundation/helpers/ZvHelpers.h"
@@ -95,10 +96,12 @@ std::unique_ptr<DBObjectClass> TrafficProfileOptionClass::Clone(TObject* newOwne
 
 bool TrafficProfileOptionClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                             ImportVariantClass& value) {
+    // Numbers that can never name a model are refused where they are read, so that the message says
+    // where; one beyond the model list is known only once the scene is read.
     if (name == "model") {
-        modelNumber = value.AsInteger();
+        modelNumber = ImportBoundedInteger(value, 1, INT32_MAX);
     } else if (name == "trailer") {
-        trailerNumber = value.AsInteger();
+        trailerNumber = ImportBoundedInteger(value, 0, INT32_MAX);
     } else if (name == "weight") {
         weight = weights::Bounded(value.AsInteger(), "Traffic profile option");
     } else {

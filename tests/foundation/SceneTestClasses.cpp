@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "tests/support/Deadline.h"
+
 ZV_DEFINE_CLASS(TestNodeClass, DBObjectClass)
 ZV_DEFINE_CLASS(TestRoadClass, TestNodeClass)
 ZV_DEFINE_CLASS(TestSkyClass, TestNodeClass)
@@ -50,6 +52,8 @@ void RegisterTestSceneClasses() {
 
 std::unique_ptr<DBObjectClass> ReadScene(const std::string& text, ImportClass::ProgressCallback progress) {
     RegisterTestSceneClasses();
+    // A read of these small texts takes milliseconds; a fault that makes the reader loop fails here.
+    const test_support::Deadline deadline("reading a scene text", std::chrono::seconds(60));
     TMemoryStream stream(text);
     ImportClass reader(stream, std::move(progress));
     return reader.TakeTopObject();

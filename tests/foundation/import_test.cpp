@@ -11,6 +11,7 @@
 #include "foundation/objectmodel/SceneBudget.h"
 #include "platform/ZvAssert.h"
 #include "platform/Bitmap.h"
+#include "tests/support/Deadline.h"
 #include "project/ProjectClass.h"
 
 namespace {
@@ -579,6 +580,7 @@ void RegisterBudgetClasses() {
 
 void ReadWithBudget(TStream& stream, ImportMemoryBudget budget = {}) {
     RegisterBudgetClasses();
+    const test_support::Deadline deadline("reading a scene text", std::chrono::seconds(60));
     ImportClass reader(stream, {}, {}, budget);
 }
 void ReadWithBudget(const std::string& text, ImportMemoryBudget budget = {}) {
