@@ -407,18 +407,23 @@ void TerrainClass::RecalculateNormals() {
 
 void TerrainClass::BuildCullingTree() {
     FreeCullingBlocks();
-    const int32_t bx = GridSizeX / 25, bz = GridSizeZ / 25;
+    // Every cell is in a block, so that every cell is drawn: the last blocks of a side hold what is left
+    // of it (a ground under 25 cells a side is one such block), and hold no sub-block without a cell.
+    const int32_t cellsX = std::max(GridSizeX - 1, 0), cellsZ = std::max(GridSizeZ - 1, 0);
+    const int32_t bx = (cellsX + 24) / 25, bz = (cellsZ + 24) / 25;
     for (int32_t a = 0; a < bx; ++a)
         for (int32_t b = 0; b < bz; ++b) {
             auto* block = new VisibleClass(this);
             cullingBlocks.push_back(block);
             for (int32_t l = 1; l <= 5; ++l)
                 for (int32_t g = 1; g <= 5; ++g) {
+                    const int32_t column = (5 * a + l - 1) * 5, row = (5 * b + g - 1) * 5;
+                    if (column >= cellsX || row >= cellsZ) continue;
                     auto* sub = new VisibleClass(this);
                     block->AddChild(sub);
                     for (int32_t t = 1; t <= 5; ++t)
                         for (int32_t u = 1; u <= 5; ++u)
-                            sub->AddChild(Cell((5 * a + l - 1) * 5 + t, (5 * b + g - 1) * 5 + u));
+                            sub->AddChild(Cell(column + t, row + u));
                 }
         }
     UpdateCullingBounds();

@@ -35,7 +35,7 @@ namespace ground_under_roads {
 using namespace road_test;
 
 constexpr double kCell = 8;     // metres between ground vertices
-constexpr int kVertices = 26;   // 200 m a side: whole blocks of the culling tree
+constexpr int kVertices = 26;   // 200 m a side
 constexpr double kCentre = 100; // the roads meet here
 constexpr double kHalfLength = 80;
 constexpr double kHalfWidth = 3.5; // one lane a side, 3.5 m

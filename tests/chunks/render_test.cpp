@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ChunkTestSupport.h"
@@ -97,8 +98,8 @@ protected:
                     t->texture = const_cast<TextureClass*>(pattern[(i + 2 * j + k) % 3]);
             }
     }
-    // Ground 200 m x 200 m, flat at height 0 unless given (26 vertices a side: the culling tree reaches only
-    // whole blocks of 25 cells) under a road from x 20 to 180 at z 50, 0.5 m above it.
+    // Ground 200 m x 200 m, flat at height 0 unless given (26 vertices a side), under a road from x 20 to 180
+    // at z 50, 0.5 m above it.
     ProjectClass& Scene(std::vector<RoadSpec> roads, const SectionSpec& section = WideLines(),
                         const std::string& ground = FlatGround()) {
         for (RoadSpec& r : roads)
@@ -924,6 +925,59 @@ TEST_F(Render, ChunkTexturesAreCheckedAgainOnlyAfterAChange) {
         d->itemTextures[2] = d->itemTextures[4] = grey.get();
     project->roadsRebuildPending = true;
     picture();
+}
+
+// Every cell is drawn, whatever the ground's size: one under 25 cells a side, and one whose last cells lie
+// beyond its last whole block of 25. From above the whole ground each cell shows; from eyes that see the
+// last cells at the edge of a block, the lists draw what the triangles draw one by one.
+TEST_F(Render, EveryCellOfGroundsOfAnySizeIsDrawnInEveryView) {
+    for (const int32_t side : {10, 33}) {
+        SCOPED_TRACE(side);
+        Scene({}, WideLines(), TerrainText(side, side, 8, 8, [](double, double) { return 0.0; }));
+        TerrainClass& terrain = *project->terrain;
+        PaintPattern(terrain);
+        terrain.NoteGroundChanged();
+        const double extent = (side - 1) * 8.0, scale = extent / (H - 10);
+        auto fromAbove = [&] {
+            Orthographic(
+                scale, 1,
+                [&] { gluLookAt(extent / 2, 500, extent / 2, extent / 2, 0, extent / 2, 0, 0, -1); },
+                [&] { project->DrawScene(*view, {}); });
+            return view->Surface()->ReadPixels(0, 0, W, H);
+        };
+        const std::vector<uint32_t> listed = fromAbove();
+        // The named cell lies in a block of the lists that every look sees.
+        const int32_t named = side - 8;
+        const std::vector<uint32_t> walked = oneByOne(fromAbove, named, named);
+        int32_t missing = 0;
+        std::string first;
+        for (int32_t i = 1; i < side; ++i)
+            for (int32_t j = 1; j < side; ++j) {
+                const double x = (i - 0.5) * 8, z = (j - 0.5) * 8;
+                const int px = int(std::floor((x - extent / 2) / scale + W / 2));
+                const int row = int(std::floor((z - extent / 2) / scale + H / 2));
+                const size_t at = size_t(row) * W + size_t(px);
+                if ((listed[at] & 0xFFFFFF) != 0x0000FF && (walked[at] & 0xFFFFFF) != 0x0000FF) continue;
+                if (missing++ == 0) first = "cell " + std::to_string(i) + ", " + std::to_string(j);
+            }
+        EXPECT_EQ(missing, 0) << "cells not drawn, the first " << first;
+        EXPECT_EQ(listed, walked);
+        struct Look {
+            double eye[3], at[3], angle;
+        };
+        const Look looks[] = {
+            {{extent + 30, 25, extent + 30}, {extent - 40, 0, extent - 40}, 40}, // onto the last cells
+            {{extent - 36, 6, -20}, {extent - 36, 0, extent}, 50},               // along the last columns
+            {{-20, 6, extent - 36}, {extent, 0, extent - 36}, 50},               // along the last rows
+        };
+        for (const Look& l : looks) {
+            SCOPED_TRACE(l.eye[0]);
+            auto draw = [&] { return Looking(l.eye, l.at, l.angle); };
+            const std::vector<uint32_t> seen = draw();
+            EXPECT_GT(GroundPixels(seen), W * H / 10) << "ground in view";
+            EXPECT_EQ(seen, oneByOne(draw, named, named));
+        }
+    }
 }
 
 // A block of the lists that shows only its first column (or, apart, its first row) is drawn for it.

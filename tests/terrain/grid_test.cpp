@@ -147,37 +147,37 @@ TEST_F(GridTest, VertexNormalsAreTheMeanOfTheirTrianglePlanes) {
     ExpectNormalsAreMeans(t);
 }
 
-TEST_F(GridTest, CullingBlocksReachTwentyFiveCellsPerBlockAndSide) {
+// Blocks of 25 x 25 cells in sub-blocks of 5 x 5 hold every cell once: the last blocks of a side hold
+// what is left of it, and no sub-block is left without a cell.
+TEST_F(GridTest, CullingBlocksHoldEveryCellOnce) {
     struct Case {
-        int size, blocks, reachable;
+        int size, blocks;
     };
-    for (Case c : {Case{200, 8, 199}, Case{210, 8, 200}, Case{49, 1, 25}, Case{24, 0, 0}}) {
+    for (Case c : {Case{200, 8}, Case{210, 9}, Case{201, 8}, Case{49, 2}, Case{26, 1}, Case{24, 1},
+                   Case{2, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(c.size);
         auto t = Built(c.size, c.size);
-        ASSERT_EQ(t->cullingBlocks.size(), size_t(c.blocks * c.blocks + 1)) << c.size;
-        std::set<const VisibleClass*> reached;
-        int nils = 0;
+        ASSERT_EQ(t->cullingBlocks.size(), size_t(c.blocks * c.blocks + 1));
+        std::multiset<const VisibleClass*> reached;
         for (size_t b = 1; b < t->cullingBlocks.size(); ++b) {
-            ASSERT_EQ(t->cullingBlocks[b]->Children.size(), 26u);
-            for (size_t s = 1; s <= 25; ++s) {
+            ASSERT_LE(t->cullingBlocks[b]->Children.size(), 26u);
+            for (size_t s = 1; s < t->cullingBlocks[b]->Children.size(); ++s) {
                 const VisibleClass* sub = t->cullingBlocks[b]->Children[s];
                 ASSERT_EQ(sub->Children.size(), 26u);
+                int cells = 0;
                 for (size_t k = 1; k <= 25; ++k)
-                    sub->Children[k] ? (void)reached.insert(sub->Children[k]) : (void)++nils;
+                    if (sub->Children[k]) {
+                        reached.insert(sub->Children[k]);
+                        ++cells;
+                    }
+                EXPECT_GT(cells, 0);
             }
         }
-        EXPECT_EQ(int(reached.size()), c.reachable * c.reachable) << c.size;
-        for (int k = 1; k <= c.reachable; ++k) {
-            EXPECT_TRUE(reached.count(t->Cell(k, 1))) << c.size << " column " << k;
-            EXPECT_TRUE(reached.count(t->Cell(1, k))) << c.size << " row " << k;
-        }
-        // Cells beyond 25 x blocks exist but no block holds them, so they are never drawn.
-        if (c.size == 210) {
-            EXPECT_NE(t->Cell(209, 209), nullptr);
-            EXPECT_FALSE(reached.count(t->Cell(201, 1)));
-        }
-        if (c.size == 200) {
-            EXPECT_EQ(nils, 200 * 200 - 199 * 199);
-        }
+        const int n = std::max(c.size - 1, 0);
+        EXPECT_EQ(int(reached.size()), n * n);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= n; ++j)
+                ASSERT_EQ(reached.count(t->Cell(i, j)), 1u) << i << ", " << j;
     }
 }
 

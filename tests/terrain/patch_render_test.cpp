@@ -77,9 +77,8 @@ protected:
         }
         TerrainTest::TearDown();
     }
-    // A flat 250 m square of 10 m cells (26 vertices a side: the culling tree takes whole blocks of
-    // 25 cells) with the patches, prepared as a scene opening prepares them; base triangles green,
-    // patch triangles grey.
+    // A flat 250 m square of 10 m cells (26 vertices a side) with the patches, prepared as a scene opening
+    // prepares them; base triangles green, patch triangles grey.
     void LoadGround(const std::vector<std::string>& patches) {
         project = ReadFlatGround(26, 26, patches);
         ASSERT_TRUE(project && project->terrain);
