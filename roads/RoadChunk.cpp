@@ -110,6 +110,12 @@ void RoadChunkClass::UpdateBoundsFromGeometry() {
     for (size_t i = 1; i < polygons.size(); ++i)
         for (const ZvPointType& p : polygons[i].points)
             take(p);
+    if (lo.x > hi.x) {
+        // Nothing to draw: a radius that every frustum plane culls, as a ground cell without triangles.
+        Centre = ZvPointType{0, 0, 0, 1};
+        Radius = -2147483647.0;
+        return;
+    }
     Centre =
         ZvPointType{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f, lo.z + (hi.z - lo.z) * 0.5f, 1};
     Radius = VectorDistance(Centre, hi);

@@ -195,6 +195,36 @@ TEST_F(Chunks, FinishedChunksHaveEdgesAndASphereAroundTheirQuads) {
     EXPECT_FLOAT_EQ(chunk.Centre.x, float(kEast + 10));
 }
 
+// A chunk with nothing to draw (a run of one span that ends a run) has an empty bound: every view culls it,
+// however wide, while the chunks around it stay in view.
+TEST_F(Chunks, EmptyChunksAreCulledByEveryView) {
+    // A run that ends where an intersection's stretch begins, at the same distance.
+    std::vector<RoadModelFlagsType> flags = Stations(8);
+    flags[2] = _rmRunEnd;
+    flags[3] = flags[4] = _rmIntersection;
+    RoadClass& road = HandRoad(flags);
+    for (size_t i = 4; i < road.models.size(); ++i) {
+        road.models[i].distance -= 10;
+        for (ZvPointType& p : road.models[i].points)
+            p.x -= 10;
+    }
+    road.BuildChunks();
+    // A box 200 km a side round the road.
+    const double projection[16] = {1e-5, 0, 0, 0, 0, 1e-5, 0, 0, 0, 0, -1e-5, 0, 0, 0, 0, 1};
+    const double modelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -kEast, 0, -kNorth, 1};
+    SetFrustumMatrices(projection, modelView);
+    int32_t empty = 0, drawn = 0;
+    for (int32_t c = 1; c <= road.ChunkCount(); ++c) {
+        const RoadChunkClass& chunk = *road.chunks[size_t(c)];
+        const bool nothing = chunk.quads.size() < 2 && chunk.polygons.size() < 2;
+        (nothing ? empty : drawn) += 1;
+        EXPECT_EQ(FrustumSide(FrustumPlanes, chunk.Centre, chunk.Radius) < 0, nothing) << c;
+        if (nothing) EXPECT_LT(chunk.Radius, 0) << c;
+    }
+    EXPECT_GT(empty, 0);
+    EXPECT_GT(drawn, 0);
+}
+
 // Quads named by modelIndex, each from x0 to x1 along x and 1 m wide; a later quad that continues an
 // earlier one is moved right behind it, the others keep their order.
 TEST(ReorderQuads, ContinuingQuadsComeNextToEachOther) {
