@@ -2,6 +2,7 @@
 // model build and in a stored model's load.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "foundation/objectmodel/Errors.h"
@@ -10,6 +11,7 @@
 #include "intersections/OneRoadIntersection.h"
 #include "tests/roads/RoadTestSupport.h"
 #include "tests/roads/StoredModelSupport.h"
+#include "tests/support/Deadline.h"
 
 using namespace road_test;
 
@@ -29,6 +31,10 @@ SceneSpec OneRoadScene(const std::string& extra) {
 
 class OneRoadPlacementTest : public RoadTest {
 protected:
+    // A fault that has a test walk a road for hours (a stretch left unclamped before the road's start, a
+    // reader that never finishes a block) ends it within a minute instead of at ctest's time-out.
+    const test_support::Deadline deadline{::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                          std::chrono::seconds(60)};
     // The stations inside the intersection's stretch are flagged, those outside are not; the
     // intersection took the stretch's ends as its road part.
     void ExpectPlaced(RoadClass& road) {
@@ -104,7 +110,7 @@ TEST_F(OneRoadPlacementTest, AStretchBeforeTheRoadStartsWithIt) {
     } cases[] = {{"-20", true}, {"-1e6", false}, {"1e30", false}, {"-1e30", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.along);
-        // Unclamped, the last case would walk for hours.
+        // Unclamped, the last case would walk for hours (the deadline ends it).
         if (HasFailure()) return;
         Read(OneRoadScene(std::string("    oneRoadIntersection.count = 1\n"
                                       "    oneRoadIntersection[1] = OneRoadIntersectionClass\n"

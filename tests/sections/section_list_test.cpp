@@ -162,10 +162,11 @@ TEST(SectionList, LaneLayouts) {
     auto* existing = new TextureClass(&project);
     project.Category(ProjectClass::CarriagewayTextureCategory) = {nullptr, existing};
     auto list = ReadList(" texture.size = 2\n" + Texture(1, "road.bmp") + Texture(2, "line.bmp") +
-                         " section.size = 2\n" +
+                         " section.size = 3\n" +
                          Section(1, "  points.texture[2] = 1\n  leftDetails.size = 3\n"
                                     "  leftDetails.texture[1] = 2\n  leftDetails.texture[2] = 1\n") +
-                         Section(2, ""));
+                         Section(2, "") +
+                         Section(3, "  rightDetails.size = 1\n  rightDetails.texture[1] = 2\n"));
     ASSERT_TRUE(list);
     const SectionClass& s = *list->sections[1];
     TextureArrayType& roads = project.Category(ProjectClass::CarriagewayTextureCategory);
@@ -180,6 +181,11 @@ TEST(SectionList, LaneLayouts) {
     EXPECT_EQ(s.rightDetails.itemWidths[2], 3.5);
     EXPECT_EQ(s.rightDetails.itemTextures[3], roads[2]);
     EXPECT_EQ(list->sections[2]->rightDetails.itemTextures[4], nullptr);
+    // A layout of one item is none: fitted like a missing one.
+    const SectionDetailType& one = list->sections[3]->rightDetails;
+    EXPECT_EQ(one.lanes, 2);
+    ASSERT_EQ(one.itemWidths.size(), 6u);
+    EXPECT_EQ(one.itemWidths[4], 3.5);
 }
 
 TEST(SectionList, BadInput) {

@@ -187,6 +187,56 @@ TEST(Section, LaneDirectionsFollowTheDrivingSide) {
     EXPECT_FALSE(two->points[3].left);
 }
 
+// A scene's lane layout of at most one item is no layout: it is fitted to the carriageway's lanes when the
+// section's textures are resolved; one of two items or more is kept.
+TEST(Section, LayoutsOfOneItemAreFittedToTheCarriageway) {
+    struct Case {
+        const char* details;
+        size_t items; // item places after resolving, place 0 included
+    } cases[] = {
+        {"", 6},
+        {" leftDetails.size = 1\n leftDetails.texture[1] = 1\n", 6},
+        {" leftDetails.size = 2\n leftDetails.itemWidth[1] = 7\n leftDetails.texture[1] = 1\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.details);
+        DrivingProject project(false);
+        auto s = ReadSection(std::string(OneCarriageway) + c.details);
+        s->SetOwner(&project);
+        s->AfterLoad();
+        project.ResolveSectionTextures(s.get());
+        ASSERT_EQ(s->leftDetails.itemWidths.size(), c.items);
+        if (c.items == 6) {
+            EXPECT_EQ(s->leftDetails.lanes, 2);
+            EXPECT_EQ(s->leftDetails.itemWidths[2], 3.5);
+            EXPECT_EQ(s->leftDetails.itemWidths[4], 3.5);
+        }
+    }
+}
+
+// The automatic height profile runs from the first point of the least x to the last point of the greatest:
+// steps at both ends are kept whole.
+TEST(Section, AutoProfileKeepsStepsAtBothEnds) {
+    auto s = ReadSection(R"(
+ points.size = 4
+ points.point[1][1] = -5
+ points.point[2][1] = -5
+ points.point[2][2] = 0.15
+ points.point[3][1] = 5
+ points.point[3][2] = 0.15
+ points.point[4][1] = 5
+ points.isRoad[2] = 1
+ autoUpdateHeightProfile = 1
+)");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->HeightProfileCount(), 4);
+    const TPoint2D want[] = {{-5, 0}, {-5, 0.15}, {5, 0.15}, {5, 0}};
+    for (int32_t i = 1; i <= 4; ++i) {
+        EXPECT_FLOAT_EQ(s->GetHeightProfilePoint(i).x, want[i - 1].x) << i;
+        EXPECT_FLOAT_EQ(s->GetHeightProfilePoint(i).y, want[i - 1].y) << i;
+    }
+}
+
 TEST(Section, CarriagewayQueries) {
     DrivingProject project(false);
     auto s = ReadSection(OneCarriageway);
