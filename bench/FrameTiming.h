@@ -11,14 +11,16 @@
 #include <fstream>
 #include <string>
 
+#include "BenchBrief.h"
+
 namespace bench_frames {
 
 // How long each drawing benchmark runs: 3 s, or KAVRO_FRAME_SECONDS (a loaded machine draws few
-// frames in 3 s; a profile wants many).
+// frames in 3 s; a profile wants many); one frame when brief.
 inline double FrameSeconds() {
     const char* text = std::getenv("KAVRO_FRAME_SECONDS");
     const double seconds = text ? std::atof(text) : 0;
-    return seconds > 0 ? seconds : 3;
+    return bench_brief::MinTime(seconds > 0 ? seconds : 3);
 }
 
 inline double ThreadCpuSeconds() {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchBrief.h"
 #include "BenchRoadScenes.h"
 #include "foundation/helpers/VertexTree.h"
 #include "intersections/IntersectionTycoon.h"
@@ -95,7 +96,7 @@ void BM_GenerateGridNetwork(benchmark::State& state) {
     state.counters["chunks"] = chunks;
     state.counters["signalled"] = signalled;
 }
-BENCHMARK(BM_GenerateGridNetwork)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GenerateGridNetwork)->Unit(benchmark::kMillisecond)->Iterations(bench_brief::Iterations(3));
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchBrief.h"
 #include "intersections/IntersectionBase.h"
 #include "platform/Bitmap.h"
 #include "project/ProjectClass.h"
@@ -69,14 +70,14 @@ void OpenToFirstFrame(benchmark::State& state, const std::string& package) {
 void BM_OpenDemoPackage(benchmark::State& state) {
     OpenToFirstFrame(state, demo_scene::DemoPackage(KAVRO_SOURCE_ROOT));
 }
-BENCHMARK(BM_OpenDemoPackage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenDemoPackage)->Unit(benchmark::kMillisecond)->Iterations(bench_brief::Iterations(5));
 
 void BM_OpenShowcasePackage(benchmark::State& state) {
     OpenToFirstFrame(state, std::string(KAVRO_SOURCE_ROOT) + "/data/showcase/KavroShowcase.zip");
     if (state.counters["roads"] != 6 || state.counters["drawn"] != 3)
         state.SkipWithError("the showcase did not open with its 6 roads and 3 drawn crossings");
 }
-BENCHMARK(BM_OpenShowcasePackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenShowcasePackage)->Unit(benchmark::kMillisecond)->Iterations(bench_brief::Iterations(3));
 
 void BM_OpenGridPackage(benchmark::State& state) {
     test_support::TempFolder folder;
@@ -91,6 +92,6 @@ void BM_OpenGridPackage(benchmark::State& state) {
     if (state.counters["roads"] != 100 || state.counters["drawn"] != 100)
         state.SkipWithError("the grid did not open with its 100 roads and 100 drawn crossings");
 }
-BENCHMARK(BM_OpenGridPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenGridPackage)->Unit(benchmark::kMillisecond)->Iterations(bench_brief::Iterations(3));
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchBrief.h"
 #include "foundation/objectmodel/Export.h"
 #include "foundation/objectmodel/Import.h"
 #include "platform/Stream.h"
@@ -99,5 +100,5 @@ void BM_SplitLines(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadScene)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ReadScene)->Unit(benchmark::kMillisecond)->MinTime(bench_brief::MinTime(2));
+BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond)->MinTime(bench_brief::MinTime(2));

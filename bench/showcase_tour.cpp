@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchBrief.h"
 #include "alignment/curves/FlightPath.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/EglSurface.h"
@@ -65,7 +66,7 @@ void ShowcaseTour(benchmark::State& state) {
         tour_view::Prepare(view, *project, frame);
         auto place = [&](double d) { tour_view::LookAlong(view, *tour, d); };
         // Past the last knot: the whole plan length.
-        const double length = tour->VertexDistance(0);
+        const double length = bench_brief::Brief() ? kStretch : tour->VertexDistance(0);
         place(0);
         view.Paint(); // the first frame builds the chunks and uploads the textures
         for (auto _ : state) {
