@@ -14,6 +14,7 @@
 #include "intersections/IntersectionRoadLaneCurve.h"
 #include "intersections/IntersectionTerminal.h"
 #include "foundation/objectmodel/Import.h"
+#include "foundation/objectmodel/SceneBudget.h"
 #include "intersections/TrafficController.h"
 #include "intersections/TrafficPhase.h"
 #include "models/instances/ModelInstance.h"
@@ -363,6 +364,26 @@ TEST_F(FindingTest, AnIntersectionThatCannotBeLinkedFailsAloneAndHoldsNoLink) {
         EXPECT_NE(X(2).intersectionEntrypoints->Item(e)->ApproachCurve, nullptr) << e;
 }
 
+// A failure once the entry points are hooked into the lanes (the scene's memory runs out for the surface's
+// index) leaves none of them hooked.
+TEST_F(FindingTest, AnIntersectionThatFailsHalfWayThroughLinkingLetsGoOfEveryLink) {
+    ProjectClass& p = Scene({{0, 150, 450}, {90, 150, 150}, {90, 150, 150, -300}});
+    ASSERT_EQ(p.GetIntersectionCount(), 2);
+    for (int32_t i = 1; i <= 2; ++i)
+        X(i).UnlinkLanes();
+    {
+        SceneMemoryBudget tight(0, {1, 0});
+        SceneMemoryBudget::ReadScope scope(tight);
+        p.LinkTrafficLanes();
+    }
+    for (int32_t i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(X(i).MakeSucceeded());
+        EXPECT_NE(LogText(X(i)).find("more memory than its budget"), std::string::npos) << LogText(X(i));
+        EXPECT_FALSE(AnyLink(p, X(i)));
+    }
+}
+
 class RecycleMatchTest : public FindingTest {
 protected:
     // The made crossing and a copy of it standing in for its rebuilt twin.
@@ -529,13 +550,27 @@ TEST_F(RecycleMatchTest, PhasesOfAnOldIntersectionWithoutTerminalsReleaseItsNewP
     }
 }
 
+// One read without terminals builds no drive paths from the failed twin: none could be linked.
 TEST_F(RecycleMatchTest, AFailedRebuildIsReportedThroughTheOldIntersectionsLog) {
     X(1).MakeLog->AddFault(rcRoadHeightsMismatch, nullptr, "");
-    IntersectionRoadMapType map;
-    ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
-    twin->AdoptFrom(X(1), map);
-    EXPECT_FALSE(twin->MakeSucceeded());
-    EXPECT_EQ(LogText(*twin), LogText(X(1)));
+    for (const bool terminals : {true, false}) {
+        SCOPED_TRACE(terminals);
+        auto copy = X(1).Clone(project->intersections.get(), false, nullptr);
+        twin.reset(static_cast<IntersectionClass*>(copy.release()));
+        twin->MakeLog->Reset();
+        if (!terminals) {
+            twin->intersectionDrivepaths->SetCount(0);
+            twin->intersectionEntrypoints->SetCount(0);
+            twin->intersectionExitpoints->SetCount(0);
+        }
+        IntersectionRoadMapType map;
+        ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
+        twin->AdoptFrom(X(1), map);
+        EXPECT_FALSE(twin->MakeSucceeded());
+        EXPECT_EQ(LogText(*twin), LogText(X(1)));
+        EXPECT_EQ(twin->DrivepathCount(), terminals ? X(1).DrivepathCount() : 0);
+        EXPECT_EQ(twin->intersectionEntrypoints->GetCount(), terminals ? 4 : 0);
+    }
 }
 
 // The old intersection keeps its own outline when it has ground heights and its surface can be made;
