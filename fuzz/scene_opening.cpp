@@ -47,52 +47,52 @@
 namespace {
 
 // The budget the target reads with: the program's rule with a smaller base.
-const ImportMemoryBudget kOpeningBudget{int64_t(32) << 20, 16};
+const ImportMemoryBudget kOpeningReadBudget{int64_t(32) << 20, 16};
 // What opening takes beyond the scene's budget whatever the scene: the ground's grid, the headless
 // frame's context and rasteriser, the traffic worker's tables.
-constexpr int64_t kProgramOwnBytes = int64_t(160) << 20;
+constexpr int64_t kOpeningOwnBytes = int64_t(160) << 20;
 
 #ifdef KAVRO_OPENING_HEAP_WATCH
-std::atomic<int64_t> liveBytes{0}, peakBytes{0};
+std::atomic<int64_t> openingLiveBytes{0}, openingPeakBytes{0};
 
-void OnMalloc(const volatile void*, size_t size) {
-    const int64_t now = liveBytes.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
-    int64_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+void OpeningOnMalloc(const volatile void*, size_t size) {
+    const int64_t now = openingLiveBytes.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
+    int64_t peak = openingPeakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !openingPeakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
 }
 
-void OnFree(const volatile void* p) {
-    liveBytes.fetch_sub(int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p))),
+void OpeningOnFree(const volatile void* p) {
+    openingLiveBytes.fetch_sub(int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p))),
                         std::memory_order_relaxed);
 }
 
 // The heap's growth over one input, against the input's budget.
-struct HeapWatch {
-    HeapWatch() {
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+struct OpeningHeapWatch {
+    OpeningHeapWatch() {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(OpeningOnMalloc, OpeningOnFree) != 0;
         (void)installed;
-        start = liveBytes.load();
-        peakBytes.store(start);
+        start = openingLiveBytes.load();
+        openingPeakBytes.store(start);
     }
     void Check(int64_t limit) const {
-        const int64_t grown = peakBytes.load() - start;
-        if (grown > limit + kProgramOwnBytes) {
+        const int64_t grown = openingPeakBytes.load() - start;
+        if (grown > limit + kOpeningOwnBytes) {
             std::fprintf(stderr, "opening took %lld MB of heap, beyond its budget of %lld MB and %lld MB\n",
                          static_cast<long long>(grown >> 20), static_cast<long long>(limit >> 20),
-                         static_cast<long long>(kProgramOwnBytes >> 20));
+                         static_cast<long long>(kOpeningOwnBytes >> 20));
             std::abort();
         }
     }
     int64_t start = 0;
 };
 #else
-struct HeapWatch {
+struct OpeningHeapWatch {
     void Check(int64_t) const {}
 };
 #endif
 
-bool IsCompressedScene(const uint8_t* data, size_t size) {
+bool IsCompressedOpeningInput(const uint8_t* data, size_t size) {
     return size >= 4 && (std::memcmp(data, "WRZL", 4) == 0 || std::memcmp(data, "!HZL", 4) == 0);
 }
 
@@ -107,15 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CurrentProject = nullptr;
     EnsureSceneClassesRegistered();
     zvrandom::SetRandSeed(1);
-    const HeapWatch watch;
+    const OpeningHeapWatch watch;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    ImportMemoryBudget budget = kOpeningBudget;
+    ImportMemoryBudget budget = kOpeningReadBudget;
     budget.ReceivedBytes = int64_t(size);
     std::unique_ptr<ProjectClass> project;
     try {
         TMemoryStream file(input), unpacked;
         TStream* stream = &file;
-        if (IsCompressedScene(data, size)) {
+        if (IsCompressedOpeningInput(data, size)) {
             TZvCompress expander;
             expander.UseStream = true;
             expander.InputStream = &file;

@@ -175,7 +175,7 @@ bool ProjectClass::GenerateIntersections(IZvProgress* progress, uint8_t flags, T
                 try {
                     GetRoad(j)->BuildModel(progress, j, GetRoadCount());
                 } catch (const std::exception& e) {
-                    GetRoad(j)->LeaveOut(e.what());
+                    GetRoad(j)->LeaveOut(e);
                 }
             }
         }

@@ -120,7 +120,7 @@ bool ProjectClass::MakeRoadsOnce(IZvProgress* progress, uint8_t flags, bool& mov
             }
         } catch (const std::exception& e) {
             // One faulty road must not keep the others from being built.
-            road->LeaveOut(e.what());
+            road->LeaveOut(e);
         }
     }
     return panel;

@@ -40,7 +40,7 @@ void ProjectClass::BuildFromStoredData(TZvOpenGL* view) {
             road->BuildChunks();
             road->built = road->ModelCount() >= 2;
         } catch (const std::exception& e) {
-            road->LeaveOut(e.what());
+            road->LeaveOut(e);
         }
     }
     // Lanes lead onto ramps and generators are set only once the lanes are linked, as after a generation.

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,8 @@ public:
     // Drops the model because the road cannot be built, with the reason (kept until the next build)
     // and a log line.
     void LeaveOut(const std::string& reason);
+    // The same for a failure of its build: the reason is what is wrong, not where the program found it.
+    void LeaveOut(const std::exception& failure);
     // Why the last build left the road without a model; empty when it did not.
     const std::string& LeftOutReason() const { return leftOutReason_; }
     void BuildChanges(ChangesType& changes);

@@ -72,6 +72,12 @@ void RoadClass::LeaveOut(const std::string& reason) {
     DebugLog(road_model_build::Quoted(*this) + " left without a model: " + reason);
 }
 
+void RoadClass::LeaveOut(const std::exception& failure) {
+    const auto* assertion = dynamic_cast<const EAssertionFailed*>(&failure);
+    if (assertion) DebugLog(road_model_build::Quoted(*this) + ": " + failure.what());
+    LeaveOut(assertion ? assertion->Message() : std::string(failure.what()));
+}
+
 void RoadClass::BuildModel(IZvProgress* progress, int32_t roadIndex, int32_t roadCount) {
     ClearModel();
     leftOutReason_.clear();

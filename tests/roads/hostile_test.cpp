@@ -90,6 +90,11 @@ TEST_F(HostileRoads, FaultyRoadsAreLeftWithoutAModel) {
         EXPECT_TRUE(Road(1).footprint.empty());
         EXPECT_FALSE(Road(1).IsPointOnRoad(TPoint2D{kEast + 50, kNorth + 1}));
         EXPECT_TRUE(log.Contains(c.logged)) << (log.lines().empty() ? "" : log.lines().back());
+        // What the user is told names the road and what is wrong with it, not where the program found it.
+        const std::vector<std::string> told = project->RoadsLeftOut();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Road 1 \"faulty\": ", 0), 0u) << told[0];
+        EXPECT_EQ(told[0].find(".cpp, line"), std::string::npos) << told[0];
         EXPECT_GE(Road(2).ModelCount(), 2);
         EXPECT_TRUE(Road(2).built);
         EXPECT_TRUE(Road(2).IsPointOnRoad(TPoint2D{kEast + 50, kNorth + 1}));
