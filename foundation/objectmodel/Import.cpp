@@ -557,6 +557,9 @@ struct Reader {
 
     bool ReadLine() {
         line.clear();
+        // A line that fails while it is read has no key yet: the last line's must not be named.
+        name.clear();
+        indices.clear();
         lineNumber = breaksRead + 1;
         for (;;) {
             if (bufPos >= bufLen && !Fill()) return false;

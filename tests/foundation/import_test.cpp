@@ -708,6 +708,14 @@ TEST(SceneReaderBudget, LinesListsAndBlocksCountToo) {
 TEST(SceneReaderBudget, AStringValueIsChargedBeforeItIsCopied) {
     const std::string head = kHead + "project = ValueProbeClass\n", tail = "end ValueProbeClass\n";
     const std::string text = " text = \"" + std::string(2000 << 10, 'x') + "\"\n";
+    // A line too long for the budget fails while it is read: the message names it, not the key before.
+    try {
+        ReadWithBudget(head + " number = 1\n" + text + tail, {1 << 20, 0});
+        ADD_FAILURE() << "a line beyond the budget accepted";
+    } catch (const ESceneBudgetError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("line 5, ValueProbeClass: the scene needs more memory", 0), 0u)
+            << e.what();
+    }
     const std::string number = " number = 1" + std::string(2000 << 10, ' ') + "\n";
     const ImportMemoryBudget threeMB{3 << 20, 0};
     EXPECT_NO_THROW(ReadWithBudget(head + number + tail, threeMB));
@@ -744,4 +752,51 @@ TEST(SceneReaderBudget, ArraysArePaidForBeforeTheirElementsExist) {
     EXPECT_NO_THROW(ReadWithBudget(array("reserve = 500000"), small));
     EXPECT_THROW(ReadWithBudget(array("reserve = 2000000"), small), EImportError);
     EXPECT_NO_THROW(ImportClass::ChargeMemory(int64_t(1) << 50)) << "outside a read";
+}
+
+// The range checks that fields share: a value inside its range (ends included) comes back as it is;
+// one outside, or no number at all, is a range error that gives the value and the range.
+TEST(SceneReader, BoundedValuesGiveTheValueAndItsRange) {
+    ImportVariantClass v;
+    const struct Case {
+        long double number;
+        double lo, hi;
+        const char* error; // nullptr: inside
+    } cases[] = {
+        {0, 0, 1000, nullptr},          {1000, 0, 1000, nullptr},
+        {1000.5, 0, 1000, "1000.5 is outside 0..1000"}, {-1, 0, 1000, "-1 is outside 0..1000"},
+        {1e30L, -1e4, 1e4, "1e+30 is outside -10000..10000"},
+        {std::numeric_limits<long double>::infinity(), 0, 1, "+INF is outside 0..1"},
+        {std::numeric_limits<long double>::quiet_NaN(), 0, 1, "NAN is outside 0..1"},
+    };
+    for (const Case& c : cases) {
+        v.SetNumber(c.number);
+        try {
+            EXPECT_EQ(ImportBounded(v, c.lo, c.hi), double(c.number));
+            EXPECT_EQ(c.error, nullptr);
+        } catch (const ERangeError& e) {
+            EXPECT_STREQ(e.what(), c.error ? c.error : "");
+        }
+    }
+    const struct WholeCase {
+        long double number;
+        int32_t lo, hi;
+        const char* error;
+    } wholes[] = {
+        {0, 0, INT32_MAX, nullptr},
+        {-1, 0, INT32_MAX, "-1 is outside 0..2147483647"},
+        {5, 1, 4, "5 is outside 1..4"},
+        {1, 1, 4, nullptr},
+        {4, 1, 4, nullptr},
+        {0, 1, 4, "0 is outside 1..4"},
+    };
+    for (const WholeCase& c : wholes) {
+        v.SetNumber(c.number);
+        try {
+            EXPECT_EQ(ImportBoundedInteger(v, c.lo, c.hi), int32_t(c.number));
+            EXPECT_EQ(c.error, nullptr);
+        } catch (const ERangeError& e) {
+            EXPECT_STREQ(e.what(), c.error ? c.error : "");
+        }
+    }
 }
