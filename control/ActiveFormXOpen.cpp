@@ -183,15 +183,9 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
             } else {
                 progress_->NextSection("Decompressing");
                 decompressed = std::make_unique<TFileStream>(tempFile, TFileStream::fmCreate);
-                TZvCompress expander;
-                expander.OnNotify = [this](TNotifyActionType, int32_t percent) { ReaderProgress(percent); };
-                expander.UseStream = true;
-                expander.InputStream = fileStream.get();
-                expander.OutputStream = decompressed.get();
                 // A scene file larger than its memory budget is not expanded at all.
-                expander.MaxOutputBytes = budget.Limit(budget.ReceivedBytes);
-                expander.Decompress();
-                if (!expander.QuietFailure.empty()) throw EImportError(expander.QuietFailure);
+                TZvCompress::ExpandScene(*fileStream, *decompressed, budget.Limit(budget.ReceivedBytes),
+                                         [this](TNotifyActionType, int32_t percent) { ReaderProgress(percent); });
                 progress_->NextSection("Loading");
                 decompressed->Seek(0, TSeekOrigin::soBeginning);
                 ImportClass reader(*decompressed, progress, {}, budget);

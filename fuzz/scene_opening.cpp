@@ -116,13 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TMemoryStream file(input), unpacked;
         TStream* stream = &file;
         if (IsCompressedOpeningInput(data, size)) {
-            TZvCompress expander;
-            expander.UseStream = true;
-            expander.InputStream = &file;
-            expander.OutputStream = &unpacked;
-            expander.MaxOutputBytes = budget.Limit(budget.ReceivedBytes);
-            expander.Decompress();
-            if (!expander.QuietFailure.empty()) throw EImportError(expander.QuietFailure);
+            TZvCompress::ExpandScene(file, unpacked, budget.Limit(budget.ReceivedBytes));
             unpacked.Seek(0, TSeekOrigin::soBeginning);
             stream = &unpacked;
         }

@@ -35,13 +35,7 @@ std::unique_ptr<DBObjectClass> ReadListFile(const std::string& fileName,
     // what the file itself would have.
     const ImportMemoryBudget budget = ImportMemoryBudget::Received(file.Size());
     TMemoryStream expanded;
-    TZvCompress expander;
-    expander.UseStream = true;
-    expander.InputStream = &file;
-    expander.OutputStream = &expanded;
-    expander.MaxOutputBytes = budget.Limit(budget.ReceivedBytes);
-    expander.Decompress();
-    if (!expander.QuietFailure.empty()) throw EImportError(expander.QuietFailure);
+    TZvCompress::ExpandScene(file, expanded, budget.Limit(budget.ReceivedBytes));
     expanded.Seek(0, TSeekOrigin::soBeginning);
     return ReadTopObject(expanded, progress, budget);
 }

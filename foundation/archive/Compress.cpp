@@ -221,6 +221,17 @@ int64_t TZvCompress::Decompress() {
     return bytesWritten_;
 }
 
+void TZvCompress::ExpandScene(TStream& in, TStream& out, int64_t maxBytes, TNotifyEvent notify) {
+    TZvCompress expander;
+    expander.OnNotify = std::move(notify);
+    expander.UseStream = true;
+    expander.InputStream = &in;
+    expander.OutputStream = &out;
+    expander.MaxOutputBytes = maxBytes;
+    expander.Decompress();
+    if (!expander.QuietFailure.empty()) throw ELzrw1Exception(expander.QuietFailure);
+}
+
 int64_t TZvCompress::Compress() {
     TCompressMode mode = CompressMode == TCompressMode::Auto ? Advise() : CompressMode;
     AllocateBuffers("Lzrw1 (de)compression : Failed to get memory for I/O buffers !");

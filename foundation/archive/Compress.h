@@ -46,6 +46,10 @@ public:
     // Why the last operation ended quietly in stream mode; empty when it did not.
     std::string QuietFailure;
 
+    // A compressed scene or section list expanded in stream mode, in into out, when it declares at most
+    // maxBytes; any failure raises its message, so that a short scene is never read as a whole one.
+    static void ExpandScene(TStream& in, TStream& out, int64_t maxBytes, TNotifyEvent notify = {});
+
     // Answer the number of bytes written.
     int64_t Compress();
     int64_t Decompress();
