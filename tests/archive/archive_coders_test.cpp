@@ -275,6 +275,12 @@ TEST(ArchiveCompress, ExpansionStopsAtTheDeclaredSizeAndTheCallersLimit) {
         EXPECT_EQ(limited.Decompress(), 200000);
         EXPECT_EQ(limited.QuietFailure, "");
     }
+    // A scene's expansion raises what stream mode would end quietly with: a cut scene is not read.
+    TMemoryStream cut(Pack(text, TCompressMode::Fast).substr(0, 1000)), partial;
+    EXPECT_THROW(TZvCompress::ExpandScene(cut, partial, 1 << 20), ELzrw1Exception);
+    TMemoryStream packedScene(Pack(text, TCompressMode::Good)), scene;
+    TZvCompress::ExpandScene(packedScene, scene, 1 << 20);
+    EXPECT_TRUE(scene.AsString() == text);
 }
 
 TEST(ArchiveCompress, FileModeRaisesAndDeletesTheOutput) {
