@@ -115,6 +115,8 @@ TEST_F(Surface, OuterSlopesTakeTheSectionsCuttingAndBankingLook) {
     s.rightBankingColour = 0xFF0000;
     s.leftBankingScale = 5;
     s.leftBankingAngle = 30;
+    s.rightBankingScale = 4;
+    s.rightBankingAngle = 30;
     // Station 2 onward: the left slope climbs to the ground (cutting).
     road.models[3].points[0].y += 3;
     road.BuildChunks();
@@ -128,6 +130,13 @@ TEST_F(Surface, OuterSlopesTakeTheSectionsCuttingAndBankingLook) {
     EXPECT_NEAR(left[0]->texCoord1[0], -1 / std::sin(30 * kPi / 180) / 5, 1e-5);
     EXPECT_FLOAT_EQ(left[0]->texCoord2[0], 0);
     EXPECT_NEAR(left[0]->texCoord4[1] - left[0]->texCoord1[1], 10.0 / 5, 1e-5);
+    // The right face runs the other way round, with t negated, at both its ends.
+    EXPECT_FLOAT_EQ(right[0]->texCoord1[0], 0);
+    EXPECT_NEAR(right[0]->texCoord2[0], -1 / std::sin(30 * kPi / 180) / 4, 1e-5);
+    EXPECT_NEAR(right[0]->texCoord3[0], -1 / std::sin(30 * kPi / 180) / 4, 1e-5);
+    EXPECT_FLOAT_EQ(right[0]->texCoord4[0], 0);
+    EXPECT_NEAR(right[0]->texCoord4[1] - right[0]->texCoord1[1], -10.0 / 4, 1e-5);
+    EXPECT_FLOAT_EQ(right[0]->texCoord3[1], right[0]->texCoord4[1]);
 }
 
 // Level slopes that never met the ground drop straight to it from the road's edge: the face has no length by
