@@ -108,7 +108,7 @@ void TActiveFormX::BuildControls() {
     }
     menuFile_->addSeparator();
     actionExit_ = menuFile_->addAction("E&xit");
-    connect(menuFile_, &QMenu::aboutToShow, this, [this] { menuReopen_->setEnabled(true); });
+    connect(menuFile_, &QMenu::aboutToShow, this, [this] { menuReopen_->setEnabled(!Downloading()); });
     connect(menuReopen_, &QMenu::aboutToShow, this, [this] { UpdateReopenItems(); });
     connect(actionExit_, &QAction::triggered, this, [this] {
         close();
@@ -143,6 +143,7 @@ void TActiveFormX::BuildControls() {
     layout->addWidget(statusBar_);
 
     progress_ = new TZvProgress(this);
+    progress_->resize(441, 120);
     progress_->hide();
     // As on any tool bar, a click on a button leaves the keyboard where it was: the arrow keys keep
     // moving the camera. The keyboard reaches the commands through the menus.
@@ -356,39 +357,6 @@ void TActiveFormX::ActiveFormActivate() {
     OpenPackage(dataURL_.toStdString(), dataFile_.toStdString());
 }
 
-void TActiveFormX::OpenPackage(const std::string& dataUrl, const std::string& dataFile) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    platform::TDownloadOptions options;
-    options.OnProgress = [this](int64_t progress, int64_t progressMax) {
-        SetStatusText(2, DownloadProgressText(progress, progressMax));
-    };
-    const TScenePackageResult package = FetchScenePackage(dataUrl, dataFile, options);
-    QApplication::restoreOverrideCursor();
-    if (package.Status == TScenePackageStatus::DownloadFailed) {
-        DebugLog("download: " + package.Detail);
-        ShowMessage(kDownloadFailedText);
-    } else if (package.Status == TScenePackageStatus::NothingExtracted) {
-        // Not a package at all, or an empty one: the user learns which and why.
-        DebugLog("unpack: " + package.Detail);
-        ShowMessage("The scene package could not be unpacked.\n\n" + package.Detail);
-    } else if (package.Status == TScenePackageStatus::Ready) {
-        // The scene open before may live in the last package's folder: that goes only once this one opened.
-        TScenePackageFolder folder(package.Folder);
-        const auto before = packageScene_;
-        const int64_t bytesBefore = packageBytes_;
-        packageScene_ = {package.SceneFile, ScenePackageAddress(dataUrl, dataFile)};
-        std::error_code ec;
-        const auto received = std::filesystem::file_size(package.PackageFile, ec);
-        packageBytes_ = ec ? 0 : int64_t(received);
-        QCoreApplication::processEvents();
-        OpenScene(package.SceneFile);
-        if (CurrentProject && FileNames[0] == package.SceneFile)
-            packageFolder_ = std::move(folder);
-        else
-            packageScene_ = before, packageBytes_ = bytesBefore;
-    }
-}
-
 void TActiveFormX::ActiveFormResize() {
     if (progress_) progress_->move(width() - progress_->width(), height() - progress_->height());
     // The view takes the client width once the layout has settled.
@@ -403,6 +371,7 @@ void TActiveFormX::ActiveFormResize() {
 void TActiveFormX::ActiveFormClose() {
     if (closed_) return;
     closed_ = true;
+    CancelDownload();
     Closing = true;
     if (view_) view_->SkipPainting = true;
     if (timerSunAndMoon_) timerSunAndMoon_->stop();

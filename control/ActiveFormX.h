@@ -88,7 +88,12 @@ public:
     void ActiveFormShow();
     void ActiveFormActivate();
     // Fetches and unpacks the package, then opens its scene; a failure is shown and the open scene stays.
+    // Downloads and unpacks the package on a thread of its own while the window goes on answering (its
+    // open commands wait), then opens its scene; returns when all that is done, failed or cancelled.
     void OpenPackage(const std::string& dataUrl, const std::string& dataFile);
+    bool Downloading() const { return packageFetch_ != nullptr; }
+    // Stops a running download (the panel's Cancel); nothing of it stays and nothing is reported.
+    void CancelDownload();
     void ActiveFormResize();
     void ActiveFormClose();
     void ActiveFormDestroy();
@@ -458,6 +463,8 @@ private:
     QString dataURL_, dataFile_;
     // The opened package's own folder, removed with the form.
     TScenePackageFolder packageFolder_;
+    // The package download running, while OpenPackage waits for it.
+    TScenePackageFetch* packageFetch_ = nullptr;
     // The opened package's scene file and the package's address: the recent files name the package,
     // since the scene's folder does not outlive the form.
     std::pair<std::string, std::string> packageScene_;

@@ -1,10 +1,12 @@
 // Opening a scene file, the recent files and the controls' states around a load.
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "foundation/settings/ProgramVersion.h"
 #include "models/store/MeshStore.h"
 #include "platform/DebugLog.h"
+#include "platform/Download.h"
 #include "platform/IniSettings.h"
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
@@ -42,7 +45,7 @@ const char* const kSceneFilter = "Kavro Road Scene File (*.rd, *.rdc)|*.rd;*.rdc
 
 // Clears the busy cursor however the scope is left.
 struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    explicit BusyCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
@@ -76,7 +79,15 @@ void TActiveFormX::ReaderProgress(double percent) {
 
 void TActiveFormX::ReportOpenFailure(const std::string& what, const std::string& fileName,
                                      const std::string& detail) {
-    std::string text = what + "\n\n" + fileName;
+    // A package's scene is named by the package the user gave: its copy lives in the work folder.
+    std::string shown = fileName;
+    if (!packageScene_.first.empty() && fileName == packageScene_.first) {
+        std::string dataUrl, dataFile;
+        SplitScenePackageAddress(packageScene_.second, dataUrl, dataFile);
+        shown = ScenePackageShownName(dataUrl, dataFile) + ", its scene \"" +
+                std::filesystem::path(fileName).filename().string() + "\"";
+    }
+    std::string text = what + "\n\n" + shown;
     if (!detail.empty()) text += "\n\n" + detail;
     DebugLog("open: " + what + ": " + fileName + (detail.empty() ? "" : ": " + detail));
     if (ShowMessage) ShowMessage(text);
@@ -298,13 +309,96 @@ std::string TActiveFormX::SceneCaption() const {
     return FileNames[0].empty() ? ProductBanner() : ProductBanner() + " - " + FileNames[0];
 }
 
+void TActiveFormX::OpenPackage(const std::string& dataUrl, const std::string& dataFile) {
+    // One download at a time; the open commands wait for it or its Cancel.
+    if (packageFetch_ || closed_) return;
+    const std::string shown = ScenePackageShownName(dataUrl, dataFile);
+    platform::TDownloadOptions options;
+    // Read here: the settings belong to this thread.
+    platform::FillDownloadLimits(options);
+    TScenePackageFetch fetch(dataUrl, dataFile, options);
+    packageFetch_ = &fetch;
+    buttonOpen_->setEnabled(false);
+    actionOpen_->setEnabled(false);
+    UpdateReopenItems();
+    std::optional<BusyCursor> busy(std::in_place, Qt::BusyCursor);
+    progress_->Start("Downloading...", 1);
+    progress_->NextSection(shown);
+    progress_->ShowCancel([this] { CancelDownload(); });
+
+    // The window answers while the transfer runs; a tick shows its progress and sees it end.
+    QWidget* top = window();
+    const bool topShown = top->isVisible();
+    QEventLoop loop;
+    QTimer tick;
+    int64_t shownNow = -1, shownTotal = -1;
+    auto update = [&] {
+        const int64_t now = fetch.Received(), total = fetch.Expected();
+        if (now != shownNow || total != shownTotal) {
+            shownNow = now;
+            shownTotal = total;
+            SetStatusText(2, DownloadProgressText(now, total));
+            if (total > 0) progress_->SetPercent(100.0 * double(std::min(now, total)) / double(total));
+        }
+        // A closed window (by the user, its window manager or a signal) wants nothing more of it.
+        if (closed_ || (topShown && !top->isVisible())) fetch.Cancel();
+        if (fetch.Done()) loop.quit();
+    };
+    QObject::connect(&tick, &QTimer::timeout, &loop, update);
+    tick.start(100);
+    update();
+    if (!fetch.Done()) loop.exec();
+    tick.stop();
+    // Left before the end only when the program is ending: every loop is told to go then.
+    if (!fetch.Done()) fetch.Cancel();
+    TScenePackageResult package = fetch.Result();
+    update();
+    const bool cancelled = fetch.Cancelled();
+    packageFetch_ = nullptr;
+    progress_->Finish();
+    busy.reset();
+    buttonOpen_->setEnabled(true);
+    actionOpen_->setEnabled(true);
+    UpdateReopenItems();
+
+    if (cancelled || closed_) {
+        const TScenePackageFolder dropped(package.Folder);
+        DebugLog("download: cancelled: " + shown);
+    } else if (package.Status == TScenePackageStatus::DownloadFailed) {
+        DebugLog("download: " + package.Detail);
+        ShowMessage(std::string(kDownloadFailedText) + "\n\n" + shown + "\n\n" + package.Detail);
+    } else if (package.Status == TScenePackageStatus::NothingExtracted) {
+        // Not a package at all, or an empty one: the user learns which and why.
+        DebugLog("unpack: " + package.Detail);
+        ShowMessage("The scene package could not be unpacked.\n\n" + shown + "\n\n" + package.Detail);
+    } else if (package.Status == TScenePackageStatus::Ready) {
+        // The scene open before may live in the last package's folder: that goes only once this one opened.
+        TScenePackageFolder folder(package.Folder);
+        const auto before = packageScene_;
+        const int64_t bytesBefore = packageBytes_;
+        packageScene_ = {package.SceneFile, ScenePackageAddress(dataUrl, dataFile)};
+        packageBytes_ = package.Received;
+        QCoreApplication::processEvents();
+        OpenScene(package.SceneFile);
+        if (CurrentProject && FileNames[0] == package.SceneFile)
+            packageFolder_ = std::move(folder);
+        else
+            packageScene_ = before, packageBytes_ = bytesBefore;
+    }
+}
+
+void TActiveFormX::CancelDownload() {
+    if (packageFetch_) packageFetch_->Cancel();
+}
+
 void TActiveFormX::ButtonOpenClick() {
+    if (Downloading()) return;
     OpenScene("");
     setWindowTitle(QString::fromStdString(SceneCaption()));
 }
 
 void TActiveFormX::MenuFileClick(int n) {
-    if (n < 1 || n > 4) return;
+    if (n < 1 || n > 4 || Downloading()) return;
     const std::string entry = FileNames[size_t(n)];
     if (IsScenePackageAddress(entry)) {
         std::string dataUrl, dataFile;
@@ -347,10 +441,10 @@ void TActiveFormX::UpdateReopenItems() {
         QAction* item = actionRecent_[size_t(n - 1)];
         item->setText(QString::fromStdString(name));
         item->setVisible(!name.empty());
-        item->setEnabled(true);
+        item->setEnabled(!Downloading());
         any = any || !name.empty();
     }
-    menuReopen_->setEnabled(any);
+    menuReopen_->setEnabled(any && !Downloading());
 }
 
 void TActiveFormX::EnableControls(bool enable) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -17,6 +18,11 @@ namespace platform {
 namespace {
 
 constexpr int64_t kDefaultCapMiB = 1024;
+constexpr int64_t kDefaultConnectSeconds = 30;
+constexpr int64_t kDefaultLowSpeedBytes = 1024;
+constexpr int64_t kDefaultLowSpeedSeconds = 30;
+// How often a transfer waiting on the network looks at its cancel flag.
+constexpr int kCancelPollMs = 100;
 
 // What the callbacks learn during one transfer; libcurl is C, so nothing may be thrown through it.
 struct Transfer {
@@ -87,6 +93,22 @@ struct EasyHandle {
     }
 };
 
+// The transfer runs under a multi handle so that waiting on a silent server never blocks longer than
+// a poll: the cancel flag is looked at between polls, whatever the server does.
+struct MultiHandle {
+    CURLM* m = curl_multi_init();
+    CURL* added = nullptr;
+    ~MultiHandle() {
+        if (added) curl_multi_remove_handle(m, added);
+        if (m) curl_multi_cleanup(m);
+    }
+};
+
+int64_t SettingOrDefault(const char* key, int64_t fallback) {
+    const int64_t value = TIniSettings().ReadInteger("Download", key, fallback);
+    return value < 1 ? fallback : value;
+}
+
 // Removes the partial file unless the transfer completed.
 struct PartFile {
     std::string path;
@@ -112,17 +134,26 @@ bool KnownScheme(const std::string& address) {
 } // namespace
 
 int64_t DownloadSizeCap() {
-    int64_t mib = TIniSettings().ReadInteger("Download", "MaxSizeMB", kDefaultCapMiB);
-    if (mib < 1) mib = kDefaultCapMiB;
-    return mib * 1024 * 1024;
+    return SettingOrDefault("MaxSizeMB", kDefaultCapMiB) * 1024 * 1024;
 }
 
-int64_t DownloadFile(const std::string& address, const std::string& fileName,
-                     const TDownloadOptions& options) {
+void FillDownloadLimits(TDownloadOptions& options) {
+    if (options.MaxBytes <= 0) options.MaxBytes = DownloadSizeCap();
+    if (options.ConnectTimeoutSeconds <= 0)
+        options.ConnectTimeoutSeconds = SettingOrDefault("ConnectTimeoutS", kDefaultConnectSeconds);
+    if (options.LowSpeedBytes <= 0)
+        options.LowSpeedBytes = SettingOrDefault("LowSpeedBytes", kDefaultLowSpeedBytes);
+    if (options.LowSpeedSeconds <= 0)
+        options.LowSpeedSeconds = SettingOrDefault("LowSpeedSeconds", kDefaultLowSpeedSeconds);
+}
+
+int64_t DownloadFile(const std::string& address, const std::string& fileName, const TDownloadOptions& given) {
     if (address.empty()) throw EDownloadError("No address to download from.");
     if (!KnownScheme(address))
         throw EDownloadError("The address " + Quoted(address) + " is not an http, https or file address.");
     if (fileName.empty()) throw EDownloadError("No file to download " + Quoted(address) + " into.");
+    TDownloadOptions options = given;
+    FillDownloadLimits(options);
     GlobalInit();
 
     PartFile part;
@@ -138,7 +169,7 @@ int64_t DownloadFile(const std::string& address, const std::string& fileName,
     Transfer t;
     t.fd = part.fd;
     t.options = &options;
-    t.cap = options.MaxBytes > 0 ? options.MaxBytes : DownloadSizeCap();
+    t.cap = options.MaxBytes;
 
     EasyHandle easy;
     if (!easy.h) throw EDownloadError("The download could not be started.");
@@ -159,9 +190,41 @@ int64_t DownloadFile(const std::string& address, const std::string& fileName,
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    // A hostile or broken server must not hold the program: connecting has a deadline, and a transfer
+    // that all but stops (headers and then nothing, a byte now and then, no answer at all) fails.
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.ConnectTimeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.LowSpeedBytes));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.LowSpeedSeconds));
 
-    const CURLcode rc = curl_easy_perform(h);
+    MultiHandle multi;
+    if (!multi.m || curl_multi_add_handle(multi.m, h) != CURLM_OK)
+        throw EDownloadError("The download could not be started.");
+    multi.added = h;
+    CURLcode rc = CURLE_OK;
+    bool finished = false;
+    for (;;) {
+        int running = 0;
+        const CURLMcode mc = curl_multi_perform(multi.m, &running);
+        if (mc != CURLM_OK) {
+            rc = CURLE_RECV_ERROR;
+            std::snprintf(errorText, sizeof errorText, "%s", curl_multi_strerror(mc));
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.m, &left))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+                rc = msg->data.result;
+                finished = true;
+            }
+        if (finished || running == 0 || t.callbackError || CancelRequested(t)) break;
+        if (curl_multi_poll(multi.m, nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
+            rc = CURLE_RECV_ERROR;
+            break;
+        }
+    }
     if (t.callbackError) std::rethrow_exception(t.callbackError);
+    // Ended without a word from libcurl: never taken for a whole file.
+    if (!finished && !t.cancelled && rc == CURLE_OK) rc = CURLE_RECV_ERROR;
 
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -181,6 +244,19 @@ int64_t DownloadFile(const std::string& address, const std::string& fileName,
     // The address itself was checked, so only a redirect can lead elsewhere.
     if (rc == CURLE_UNSUPPORTED_PROTOCOL)
         throw EDownloadError("The server redirected" + from + " to an address that is not http or https.");
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(
+            h, web && strcasecmp(scheme, "https") == 0 ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T,
+            &connected);
+        if (connected == 0)
+            throw EDownloadError("The server of " + Quoted(address) + " did not connect within " +
+                                 std::to_string(options.ConnectTimeoutSeconds) + " s.");
+        throw EDownloadError("The download" + from + " stalled: fewer than " +
+                             std::to_string(options.LowSpeedBytes) + " bytes a second came for " +
+                             std::to_string(options.LowSpeedSeconds) + " s, after " +
+                             std::to_string(t.received) + " bytes.");
+    }
     if (rc == CURLE_PARTIAL_FILE)
         throw EDownloadError("The download" + from + " ended after " + std::to_string(t.received) +
                              " bytes, before the whole file arrived.");

@@ -1,6 +1,7 @@
 #include "foundation/archive/ScenePackage.h"
 
 #include <stdlib.h>
+#include <strings.h>
 
 #include <cctype>
 #include <exception>
@@ -73,6 +74,25 @@ std::string AddressOfFileName(const std::string& name) {
     return out;
 }
 
+std::string PercentDecoded(const std::string& text) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 TScenePackageResult Failed(TScenePackageResult r, TScenePackageStatus status, const std::string& detail) {
     r.Status = status;
     r.Detail = detail;
@@ -101,22 +121,17 @@ void SplitScenePackageAddress(const std::string& address, std::string& dataUrl, 
     const size_t slash = address.rfind('/');
     const size_t cut = slash == std::string::npos ? 0 : slash + 1;
     dataUrl = address.substr(0, cut);
-    dataFile.clear();
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (size_t i = cut; i < address.size(); ++i) {
-        if (address[i] == '%' && i + 2 < address.size() && hex(address[i + 1]) >= 0 &&
-            hex(address[i + 2]) >= 0) {
-            dataFile += char(hex(address[i + 1]) * 16 + hex(address[i + 2]));
-            i += 2;
-        } else {
-            dataFile += address[i];
-        }
+    dataFile = PercentDecoded(address.substr(cut));
+}
+
+std::string ScenePackageShownName(const std::string& dataUrl, const std::string& dataFile) {
+    constexpr std::string_view scheme = "file://";
+    if (dataUrl.size() >= scheme.size() && strncasecmp(dataUrl.c_str(), scheme.data(), scheme.size()) == 0) {
+        std::string folder = dataUrl.substr(scheme.size());
+        if (strncasecmp(folder.c_str(), "localhost/", 10) == 0) folder.erase(0, 9);
+        if (!folder.empty() && folder[0] == '/') return PercentDecoded(folder) + dataFile;
     }
+    return ScenePackageAddress(dataUrl, dataFile);
 }
 
 bool IsBareFileName(const std::string& name) {
@@ -146,7 +161,7 @@ TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::str
     TScenePackageFolder folder(work);
     r.PackageFile = work + "/" + dataFile;
     try {
-        platform::DownloadFile(dataUrl + AddressOfFileName(dataFile), r.PackageFile, options);
+        r.Received = platform::DownloadFile(dataUrl + AddressOfFileName(dataFile), r.PackageFile, options);
     } catch (const std::exception& e) {
         return Failed(r, TScenePackageStatus::DownloadFailed, e.what());
     }
@@ -158,30 +173,65 @@ TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::str
                       "Cannot make a folder to unpack into in " + work + ".");
     const TScenePackageFolder staging(pattern);
     r.Extracted = UnzipMatching(r.PackageFile, staging.Path(), "*.*", {}, {}, nullptr, options.Cancel);
+    // The details speak of the package, never of its copy in the work folder: the user gave the one.
+    if (r.Extracted == kZipRefused) return Failed(r, TScenePackageStatus::NothingExtracted, UnzipRefusal());
+    if (r.Extracted == kZipNotZip)
+        return Failed(r, TScenePackageStatus::NothingExtracted, "It is not a ZIP file.");
+    if (r.Extracted == kZipAborted)
+        return Failed(r, TScenePackageStatus::NothingExtracted, "The unpacking was cancelled.");
     if (r.Extracted < 0)
         return Failed(r, TScenePackageStatus::NothingExtracted,
-                      "Nothing was extracted from \"" + r.PackageFile +
-                          "\": " + TZvUnzip::ErrorText(r.Extracted));
+                      "Nothing was extracted: " + TZvUnzip::ErrorText(r.Extracted) + ".");
     if (r.Extracted == 0)
-        return Failed(r, TScenePackageStatus::NothingExtracted, "\"" + r.PackageFile + "\" holds no member.");
+        return Failed(r, TScenePackageStatus::NothingExtracted, "The package holds no member.");
     try {
         std::string blocked;
         if (Blocked(staging.Path(), work, blocked)) {
             r.Extracted = 0;
             return Failed(r, TScenePackageStatus::NothingExtracted,
-                          "Nothing was extracted from \"" + r.PackageFile + "\": \"" + blocked +
-                              "\" is in the way.");
+                          "Nothing was extracted: its member \"" + fs::relative(blocked, work).string() +
+                              "\" is in the way of the package itself.");
         }
         MoveInto(staging.Path(), work);
     } catch (const fs::filesystem_error& e) {
         r.Extracted = 0;
-        return Failed(r, TScenePackageStatus::NothingExtracted,
-                      "Unpacking \"" + r.PackageFile + "\" failed: " + e.what());
+        return Failed(r, TScenePackageStatus::NothingExtracted, std::string("Unpacking failed: ") + e.what());
     }
     r.Status = TScenePackageStatus::Ready;
     r.SceneFile = WithSceneExtension(r.PackageFile);
     r.Folder = folder.Release();
     return r;
+}
+
+TScenePackageFetch::TScenePackageFetch(std::string dataUrl, std::string dataFile,
+                                       platform::TDownloadOptions options) {
+    options.Cancel = &cancel_;
+    options.OnProgress = [this](int64_t now, int64_t total) {
+        received_ = now;
+        expected_ = total;
+    };
+    worker_ = std::thread([this, url = std::move(dataUrl), file = std::move(dataFile), options] {
+        try {
+            result_ = FetchScenePackage(url, file, options);
+        } catch (const std::exception& e) {
+            // Out of memory or threads: nothing was kept (the fetch's folder went as it unwound).
+            result_ = Failed({}, TScenePackageStatus::DownloadFailed, e.what());
+        }
+        done_ = true;
+    });
+}
+
+TScenePackageFetch::~TScenePackageFetch() {
+    if (!taken_) {
+        Cancel();
+        const TScenePackageFolder unclaimed(Result().Folder);
+    }
+}
+
+TScenePackageResult TScenePackageFetch::Result() {
+    if (worker_.joinable()) worker_.join();
+    taken_ = true;
+    return std::move(result_);
 }
 
 TScenePackageFolder::~TScenePackageFolder() {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/Download.h"
@@ -24,6 +25,8 @@ struct TScenePackageResult {
     std::string SceneFile;
     // The package as downloaded into the work folder.
     std::string PackageFile;
+    // Bytes of the package as they came over the wire.
+    int64_t Received = 0;
     // Members extracted (folders count too), or the extractor's negative code.
     int32_t Extracted = 0;
     // Why it failed, for the diagnostic output and the status bar; empty when Ready.
@@ -68,6 +71,40 @@ bool IsBareFileName(const std::string& name);
 // unless options.MaxBytes is given. Never throws for bad input.
 TScenePackageResult FetchScenePackage(const std::string& dataUrl, const std::string& dataFile,
                                       const platform::TDownloadOptions& options = {});
+
+// A package fetched (FetchScenePackage) on a thread of its own, so that the thread that starts it stays
+// free to answer the user. The figures and the cancel flag are all that the two threads share.
+class TScenePackageFetch {
+public:
+    // Starts at once. Fill the options' limits (platform::FillDownloadLimits) on the caller's thread
+    // first, or the fetch reads the settings file on its own; OnProgress and Cancel are the fetch's own.
+    TScenePackageFetch(std::string dataUrl, std::string dataFile, platform::TDownloadOptions options);
+    // Cancels and waits: nothing of the fetch outlives it, nor does the folder of a result not taken.
+    ~TScenePackageFetch();
+    TScenePackageFetch(const TScenePackageFetch&) = delete;
+    TScenePackageFetch& operator=(const TScenePackageFetch&) = delete;
+
+    // From any thread; the fetch ends within a tenth of a second and fails as cancelled.
+    void Cancel() { cancel_ = true; }
+    bool Cancelled() const { return cancel_; }
+    bool Done() const { return done_; }
+    // The download's bytes so far and the total the server declared (0 while unknown).
+    int64_t Received() const { return received_; }
+    int64_t Expected() const { return expected_; }
+    // Waits for the end and hands the result over (once; the caller then owns a Ready result's folder).
+    TScenePackageResult Result();
+
+private:
+    std::atomic<bool> cancel_{false}, done_{false};
+    std::atomic<int64_t> received_{0}, expected_{0};
+    // Written by the worker only, read only once it has been joined.
+    TScenePackageResult result_;
+    bool taken_ = false;
+    std::thread worker_;
+};
+
+// The package as the user named it: its address, or for a file address the local path it stands for.
+std::string ScenePackageShownName(const std::string& dataUrl, const std::string& dataFile);
 
 // The download's status-bar text: "Progress :", the bytes, "ProgressMax : " and
 // the total, run together.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "foundation/archive/ZvStream.h"
@@ -17,7 +19,9 @@
 
 namespace unzip_impl {
 
-std::atomic<bool> gInUse{false};
+// Guards against an extraction started from a callback of one running on the same thread; extractions
+// on two threads (a package unpacked while a scene reads its country rules) are no re-entry.
+thread_local bool gInUse = false;
 std::atomic<bool> gNoRecurse{false};
 std::mutex gStateLock;
 TUnzipLimits gLimits;
@@ -138,9 +142,9 @@ void SetDosTime(int fd, uint32_t dos) {
 
 struct InUseGuard {
     bool owned;
-    InUseGuard() : owned(!gInUse.exchange(true)) {}
+    InUseGuard() : owned(!std::exchange(gInUse, true)) {}
     ~InUseGuard() {
-        if (owned) gInUse.store(false);
+        if (owned) gInUse = false;
     }
 };
 
@@ -163,9 +167,62 @@ struct MatchingContext {
 };
 thread_local MatchingContext* tContext = nullptr;
 
+// Why this thread's last extraction was refused, for the user.
+thread_local std::string tRefusal;
+
+// A member name as a message shows it: quoted, control characters as \xNN.
+std::string Shown(const std::string& name) {
+    std::string out = "\"";
+    for (const unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 int32_t Refuse(const std::string& what, const std::string& rule) {
     DebugLog("unzip: " + what + " refused: " + rule);
+    tRefusal = "The member " + Shown(what) + " was refused: " + rule + ".";
     return kZipRefused;
+}
+
+int32_t RefusePackage(const std::string& zip, const std::string& rule) {
+    DebugLog("unzip: " + zip + " refused: " + rule);
+    tRefusal = "The package was refused: " + rule + ".";
+    return kZipRefused;
+}
+
+// Why a member name cannot be written below the target folder, or nullptr when it can.
+const char* UnsafeMemberName(const std::string& Name, std::string& Clean, bool& IsFolder) {
+    std::string s = Name;
+    std::replace(s.begin(), s.end(), '\\', '/');
+    IsFolder = false;
+    if (s.empty()) return "its name is empty";
+    if (s[0] == '/') return "its name is an absolute path";
+    if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':')
+        return "its name begins with a drive letter";
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) return "its name holds a control character";
+    if (s.back() == '/') {
+        IsFolder = true;
+        s.pop_back();
+    }
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t slash = s.find('/', start);
+        if (slash == std::string::npos) slash = s.size();
+        const std::string part = s.substr(start, slash - start);
+        if (part.empty()) return "its name has an empty folder part";
+        if (part == "..") return "its name leaves the target folder";
+        start = slash + 1;
+    }
+    Clean = s;
+    return nullptr;
 }
 
 // What the central directory promises is checked before the first file is
@@ -186,7 +243,8 @@ int32_t CheckDirectory(const std::string& zip, const std::string& spec, const TU
     for (int32_t next = kZipOk; next == kZipOk; next = NextZipEntry(walker)) {
         if (MatchesFileSpec(spec, walker.Name)) {
             if (++members > limits.MaxMembers)
-                return Refuse(zip, "more than " + std::to_string(limits.MaxMembers) + " members");
+                return RefusePackage(zip,
+                                     "it has more than " + std::to_string(limits.MaxMembers) + " members");
             declared += static_cast<uint32_t>(walker.UncompressedSize);
         }
         // Header, name, extra field and data, as the member's own header gives them.
@@ -195,15 +253,18 @@ int32_t CheckDirectory(const std::string& zip, const std::string& spec, const TU
         if (walker.File->Seek(start, TSeekOrigin::soBeginning) == start && walker.File->Read(h, 30) == 30 &&
             Get32(h) == 0x04034B50u)
             header += Get16(h + 26) + Get16(h + 28);
-        spans.push_back({start, start + header + static_cast<uint32_t>(walker.CompressedSize), walker.Name});
+        spans.push_back({start, start + header + static_cast<uint32_t>(walker.CompressedSize),
+                         "the member " + Shown(walker.Name)});
     }
     if (declared > limits.MaxTotalSize)
-        return Refuse(zip, "its members declare " + std::to_string(declared) +
-                               " bytes, more than the limit of " + std::to_string(limits.MaxTotalSize));
+        return RefusePackage(zip, "its members declare " + std::to_string(declared) +
+                                      " bytes, more than the limit of " +
+                                      std::to_string(limits.MaxTotalSize));
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     for (size_t i = 1; i < spans.size(); ++i)
         if (spans[i].start < spans[i - 1].end)
-            return Refuse(zip, "the data of " + spans[i - 1].what + " and " + spans[i].what + " overlap");
+            return RefusePackage(zip,
+                                 "the data of " + spans[i - 1].what + " and " + spans[i].what + " overlap");
     return kZipOk;
 }
 
@@ -226,29 +287,11 @@ bool SetNoRecurse(bool Value) {
 }
 
 bool SafeMemberPath(const std::string& Name, std::string& Clean, bool& IsFolder) {
-    using namespace unzip_impl;
-    std::string s = Name;
-    std::replace(s.begin(), s.end(), '\\', '/');
-    IsFolder = false;
-    if (s.empty() || s[0] == '/') return false;
-    if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':') return false;
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F) return false;
-    if (s.back() == '/') {
-        IsFolder = true;
-        s.pop_back();
-        if (s.empty()) return false;
-    }
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t slash = s.find('/', start);
-        if (slash == std::string::npos) slash = s.size();
-        std::string part = s.substr(start, slash - start);
-        if (part.empty() || part == "..") return false;
-        start = slash + 1;
-    }
-    Clean = s;
-    return true;
+    return unzip_impl::UnsafeMemberName(Name, Clean, IsFolder) == nullptr;
+}
+
+std::string UnzipRefusal() {
+    return unzip_impl::tRefusal;
 }
 
 bool IsZipFile(const std::string& Name) {
@@ -378,6 +421,7 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
     using namespace unzip_impl;
     InUseGuard guard;
     if (!guard.owned) return kZipInUse;
+    if (!tContext) tRefusal.clear();
     const TUnzipLimits limits = GetUnzipLimits();
 
     std::unique_ptr<TFileStream> archive;
@@ -420,8 +464,8 @@ int32_t UnzipMember(const std::string& ZipFile, const std::string& TargetDirecto
     } else {
         std::string clean;
         bool folder = false;
-        if (!SafeMemberPath(MemberName, clean, folder))
-            return Refuse(MemberName, "its name leaves the target folder");
+        if (const char* problem = UnsafeMemberName(MemberName, clean, folder))
+            return Refuse(MemberName, problem);
         Fd root = OpenRoot(TargetDirectory);
         if (root.fd < 0) return kZipWriteError;
         auto parts = SplitPath(clean);
@@ -498,6 +542,7 @@ int32_t UnzipMatching(const std::string& ZipFile, const std::string& TargetDirec
                       const std::string& FileSpec, const TUnzipQuestion& Question, const TUnzipReport& Report,
                       TStream* TargetStream, const std::atomic<bool>* Cancel) {
     using namespace unzip_impl;
+    tRefusal.clear();
     if (ZipFile.empty() || (TargetDirectory.empty() && !TargetStream)) return kZipMissingParameter;
     std::string target = TargetDirectory;
     std::replace(target.begin(), target.end(), '\\', '/');

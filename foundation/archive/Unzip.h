@@ -40,7 +40,7 @@ enum : int32_t {
 
 // Limits against hostile packages, checked against the central directory
 // before anything is written and again while members are written. A package
-// or member over a limit is refused (-13); the debug output names the rule.
+// or member over a limit is refused (-13); UnzipRefusal and the debug output name the rule.
 struct TUnzipLimits {
     int64_t MaxMembers = 65536;
     int64_t MaxTotalSize = int64_t(4) << 30;
@@ -106,3 +106,7 @@ int64_t ZipContentSizes(const std::string& ZipFile, int64_t& CompressedTotal);
 // '\' becomes '/'; absolute names, drive prefixes, "..", empty components and
 // control characters are refused (false).
 bool SafeMemberPath(const std::string& Name, std::string& Clean, bool& IsFolder);
+
+// Why the last extraction on this thread was refused (-13), as a sentence naming the member or the
+// package and the rule; empty when it was not refused.
+std::string UnzipRefusal();

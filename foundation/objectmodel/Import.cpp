@@ -453,6 +453,12 @@ int64_t StringListCost(const std::string& text) {
     return static_cast<int64_t>(text.size()) + (breaks + 1) * int64_t(2 * sizeof(std::string) + 32);
 }
 
+// Where the read starts. The read-ahead stream cannot say where it stands when it holds no byte at
+// all: an empty stream starts, and ends, at 0.
+int64_t StartOf(TStream& stream) {
+    return stream.Size() > 0 ? stream.Position() : 0;
+}
+
 struct Reader {
     TStream& stream;
     ProgressCallback progress;
@@ -491,7 +497,7 @@ struct Reader {
     Reader(TStream& s, ProgressCallback p, ObjectCallback o, std::unique_ptr<DBObjectClass>& top,
            SceneMemoryBudget& b)
         : stream(s), progress(std::move(p)), onObject(std::move(o)), topObject(top), budget(b) {
-        bufStart = stream.Position();
+        bufStart = StartOf(stream);
         streamSize = stream.Size();
     }
 
@@ -918,7 +924,7 @@ ImportClass::ImportClass(TStream& stream, ProgressCallback progress, ObjectCallb
     ImportFileVersion = "0.00.00";
     // Compression would multiply a budget made from the unpacked size.
     const int64_t received =
-        budget.ReceivedBytes >= 0 ? budget.ReceivedBytes : std::max<int64_t>(0, stream.Size() - stream.Position());
+        budget.ReceivedBytes >= 0 ? budget.ReceivedBytes : std::max<int64_t>(0, stream.Size() - StartOf(stream));
     budget_ = std::make_unique<SceneMemoryBudget>(received, budget);
     SceneMemoryBudget::ReadScope scope(*budget_);
     std::optional<Reader> reader;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <sys/stat.h>
 
 #include "ArchiveTestUtil.h"
@@ -116,16 +117,22 @@ TEST_F(ArchiveUnzip, UnsafeNamesAreRefusedAndReported) {
     struct Case {
         const char* name;
         const char* escape; // what must not appear
+        const char* why;    // the refusal the user is shown
     } cases[] = {
-        {"../evil.txt", "evil.txt"},
-        {"/tmp/abs.txt", "abs.txt"},
-        {"C:/drive.txt", "drive.txt"},
-        {"c:drive2.txt", "drive2.txt"},
-        {"a//b.txt", "a/b.txt"},
-        {"dir\\..\\..\\up.txt", "up.txt"},
-        {"ctl\x01name.txt", "ctl\x01name.txt"},
-        {"tab\tname.txt", "tab\tname.txt"},
-        {"\\rooted.txt", "rooted.txt"},
+        {"../evil.txt", "evil.txt",
+         "The member \"../evil.txt\" was refused: its name leaves the target folder."},
+        {"/tmp/abs.txt", "abs.txt", "The member \"/tmp/abs.txt\" was refused: its name is an absolute path."},
+        {"C:/drive.txt", "drive.txt", "its name begins with a drive letter."},
+        {"c:drive2.txt", "drive2.txt", "its name begins with a drive letter."},
+        {"a//b.txt", "a/b.txt", "its name has an empty folder part."},
+        {"dir\\..\\..\\up.txt", "up.txt",
+         "The member \"dir/../../up.txt\" was refused: its name leaves the target folder."},
+        {"ctl\x01name.txt", "ctl\x01name.txt",
+         "The member \"ctl\\x01name.txt\" was refused: its name holds a control character."},
+        {"del\x7Fname.txt", "del\x7Fname.txt",
+         "\"del\\x7Fname.txt\" was refused: its name holds a control character."},
+        {"tab\tname.txt", "tab\tname.txt", "its name holds a control character."},
+        {"\\rooted.txt", "rooted.txt", "its name is an absolute path."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +140,7 @@ TEST_F(ArchiveUnzip, UnsafeNamesAreRefusedAndReported) {
         std::string zip = Write("crafted.zip", MakeZip({{"ok.txt", "fine"}, {c.name, "payload"}}));
         std::vector<std::pair<int32_t, ReportRec>> reports;
         EXPECT_EQ(Unzip(zip, &reports), kZipRefused);
+        EXPECT_NE(UnzipRefusal().find(c.why), std::string::npos) << UnzipRefusal();
         bool reported = false;
         for (auto& [code, rec] : reports)
             if (code == kZipRefused && rec.Status == kUnzipFailure) reported = true;
@@ -376,6 +384,24 @@ TEST_F(ArchiveUnzip, SecondExtractionWhileOneRunsIsRefused) {
               kZipOk);
     EXPECT_EQ(inner, kZipInUse);
     EXPECT_EQ(ReadFileBytes(out + "/big.bin"), SampleRandom(200000));
+}
+
+// The guard is against re-entry from a callback: an extraction on another thread is none.
+TEST_F(ArchiveUnzip, AnExtractionOnAnotherThreadIsNoReentry) {
+    std::string zip = Write("busy.zip", MakeZip({{"big.bin", SampleRandom(200000)}}));
+    std::string other = Write("other.zip", MakeZip({{"other.bin", "other"}}));
+    const std::string elsewhere = (root / "elsewhere").string();
+    int32_t beside = 1;
+    EXPECT_EQ(UnzipMember(zip, out, "big.bin", 0,
+                          [&](int32_t&) {
+                              if (beside == 1)
+                                  std::thread([&] {
+                                      beside = UnzipMember(other, elsewhere, "other.bin", 0);
+                                  }).join();
+                          }),
+              kZipOk);
+    EXPECT_EQ(beside, kZipOk);
+    EXPECT_EQ(ReadFileBytes(elsewhere + "/other.bin"), "other");
 }
 
 namespace {
@@ -631,6 +657,8 @@ TEST_F(ArchiveUnzip, DirectoryIsCheckedBeforeAnythingIsWritten) {
         const std::string zip = Write("bomb.zip", MakeZip(c.members));
         EXPECT_EQ(Unzip(zip, &reports), kZipRefused);
         EXPECT_TRUE(debug.Saw(c.rule)) << (gDebugLines.empty() ? "" : gDebugLines.back());
+        EXPECT_EQ(UnzipRefusal().rfind("The package was refused: ", 0), 0u) << UnzipRefusal();
+        EXPECT_NE(UnzipRefusal().find(c.rule), std::string::npos) << UnzipRefusal();
         EXPECT_FALSE(fs::exists(out)) << "nothing is written";
         std::vector<std::pair<int32_t, int32_t>> codes;
         for (auto& [code, rec] : reports)
@@ -670,6 +698,11 @@ TEST_F(ArchiveUnzip, WritingLimitsNameTheirRule) {
         DebugCapture debug;
         EXPECT_EQ(Unzip(Write("w.zip", c.zip)), kZipRefused);
         EXPECT_TRUE(debug.Saw(c.rule)) << (gDebugLines.empty() ? "" : gDebugLines.back());
+        EXPECT_EQ(UnzipRefusal().rfind("The member ", 0), 0u) << UnzipRefusal();
+        EXPECT_NE(UnzipRefusal().find(c.rule), std::string::npos) << UnzipRefusal();
+        // The next extraction starts with no refusal of its own.
+        EXPECT_EQ(Unzip(Write("fine.zip", MakeZip({{"fine.txt", "x"}}))), 1);
+        EXPECT_EQ(UnzipRefusal(), "");
     }
     EXPECT_FALSE(fs::exists(out + "/a.bin"));
     SetUnzipLimits(saved);

@@ -170,6 +170,9 @@ TEST_F(ActiveFormTest, ActivationFetchesUnpacksAndOpens) {
         } else {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find(c.shown), std::string::npos) << messages[0];
+            // The package as the user gave it, never its copy in the work folder.
+            EXPECT_NE(messages[0].find(own.Root() + "/served"), std::string::npos) << messages[0];
+            EXPECT_EQ(messages[0].find(own.Work()), std::string::npos) << messages[0];
             // Past the address itself, the user learns which file failed.
             if (c.shown != download) {
                 EXPECT_NE(messages[0].find("pack."), std::string::npos) << messages[0];
@@ -337,6 +340,8 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
     // Cut short in the middle of a key: the reader names where it stopped.
     const std::string text = archive_test::ReadFileBytes(good);
     WriteFile(env.Root() + "/scenes/cut.rd", text.substr(0, text.size() / 2));
+    // An empty file holds no object at all, as kavro-inspect reads it too.
+    WriteFile(env.Root() + "/scenes/empty.rd", "");
     struct Case {
         const char* name;
         std::string file;
@@ -350,6 +355,7 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
         {"other extension", Copy("ground.rd", "ground.txt"), "Unknown or Illegal Extension",
          "Unknown or Illegal Extension"},
         {"root is no scene", Copy("section.rd", "section.rd"), "", "The file holds no scene"},
+        {"empty", env.Root() + "/scenes/empty.rd", "", "The file holds no scene"},
         {"not scene text", Copy("README.md", "readme.rd"), "", "The scene could not be read"},
         {"cut short", env.Root() + "/scenes/cut.rd", "", "The scene could not be read"},
     };

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "tests/control/ControlTestSupport.h"
+#include "tests/download/ServerProcess.h"
+#include "tests/support/TempFolder.h"
 
 using namespace control_test;
 namespace fs = std::filesystem;
@@ -114,6 +116,31 @@ TEST_F(ProgramSignals, TheSecondProgramEndedLeavesTheFirstsFolder) {
     EXPECT_TRUE(EndsByItself(first, SIGHUP));
     EXPECT_FALSE(fs::exists(firstFolder));
     EXPECT_TRUE(DemoFolders(env).empty());
+}
+
+// A server that sends its headers and then nothing: the first signal still closes the program, and
+// neither the partial download nor the opening's folder stays.
+TEST_F(ProgramSignals, TerminatedDuringAStalledDownloadEndsAndLeavesNothing) {
+    const test_support::ScopedEnv noProxy("no_proxy", "*");
+    download_test::ServerProcess server(
+        {std::string(KAVRO_TEST_DATA) + "/../download/misbehaving_server.py", env.Root()});
+    const download_test::ServerWatchdog watchdog(server);
+    QProcess host;
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(KAVRO_HOST, {QString::fromStdString(server.Url() + "stall.zip")});
+    std::string part;
+    const bool underWay = QTest::qWaitFor(
+        [&] {
+            std::error_code ec;
+            for (auto it = fs::recursive_directory_iterator(env.Work(), ec);
+                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+                if (it->path().string().ends_with("stall.zip.part")) part = it->path().string();
+            return !part.empty() || host.state() == QProcess::NotRunning;
+        },
+        120000);
+    ASSERT_TRUE(underWay && !part.empty()) << host.readAll().toStdString();
+    EXPECT_TRUE(EndsByItself(host, SIGTERM));
+    EXPECT_FALSE(fs::exists(fs::path(part).parent_path())) << "left behind: " << part;
 }
 
 // Started under nohup: the hang-up it was started ignoring does not close it, and TERM still does.

@@ -34,6 +34,8 @@
 #include "control/HostArguments.h"
 #include "project/ProjectClass.h"
 #include "tests/control/ControlTestSupport.h"
+#include "tests/download/ServerProcess.h"
+#include "tests/support/TempFolder.h"
 #include "platform/QtGLSurface.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -387,9 +389,75 @@ TEST_F(ProgramWindow, ReopenOpensAPackageAgainInTheNextRun) {
     fs::remove(package);
     const std::string open = f.FileNames[0];
     f.MenuRecent(1)->trigger();
-    EXPECT_EQ(messages, std::vector<std::string>{kDownloadFailedText});
+    ASSERT_EQ(messages.size(), 1u);
+    // The package as the user gave it, not its copy in the work folder.
+    EXPECT_EQ(messages[0].rfind(std::string(kDownloadFailedText) + "\n\n" + package + "\n\n", 0), 0u)
+        << messages[0];
+    EXPECT_EQ(messages[0].find(env.Work()), std::string::npos) << messages[0];
     EXPECT_EQ(f.FileNames[0], open);
     EXPECT_TRUE(fs::exists(open));
+}
+
+// A server that sends its headers and then nothing: the window goes on answering, its progress panel
+// offers a Cancel, and the download ends by it, or by the control closing, with nothing left behind.
+TEST_F(ProgramWindow, AStalledDownloadLeavesTheWindowAnsweringAndEndsWhenAsked) {
+    const test_support::ScopedEnv noProxy("no_proxy", "*");
+    download_test::ServerProcess server(
+        {std::string(KAVRO_TEST_DATA) + "/../download/misbehaving_server.py", env.Root()});
+    // Against a program that never lets go, the server goes after a while and the test fails on that.
+    const download_test::ServerWatchdog watchdog(server);
+    enum class End { CancelButton, ControlClosed };
+    for (const End end : {End::CancelButton, End::ControlClosed}) {
+        SCOPED_TRACE(end == End::CancelButton ? "Cancel" : "control closed");
+        messages.clear();
+        bool menuAnswered = false, openOffered = true, partial = false, asked = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked || !form || !form->Downloading()) return;
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                menuAnswered = menu == form->MenuFile();
+                for (QAction* action : menu->actions())
+                    if (action->text() == "&Open...") openOffered = action->isEnabled();
+                menu->close();
+                for (const auto& entry : fs::recursive_directory_iterator(env.Work()))
+                    partial = partial || entry.path().string().ends_with("stall.zip.part");
+                asked = true;
+                if (end == End::CancelButton) {
+                    QPushButton* cancel = form->Progress()->CancelButton();
+                    EXPECT_TRUE(cancel->isVisible());
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                } else {
+                    form->close();
+                }
+                return;
+            }
+            // Once the headers are in, the File menu is asked for as the mouse asks.
+            if (form->StatusPanel(2)->text().endsWith("ProgressMax : 90859")) {
+                auto* bar = form->findChild<QMenuBar*>();
+                QTest::mouseClick(bar, Qt::LeftButton, {},
+                                  bar->actionGeometry(form->MenuFile()->menuAction()).center());
+            }
+        });
+        poll.start();
+        TActiveFormX& f = Start(server.Url() + "stall.zip");
+        poll.stop();
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(menuAnswered);
+        EXPECT_FALSE(openOffered) << "a second opening while the download runs";
+        EXPECT_TRUE(partial);
+        EXPECT_FALSE(f.Downloading());
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(CurrentProject, nullptr);
+        EXPECT_FALSE(f.Progress()->isVisible());
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(env.Work()))
+            if (entry.path().string().find("Package-") != std::string::npos) left.push_back(entry.path());
+        EXPECT_TRUE(left.empty()) << left.front();
+        if (end == End::CancelButton) EXPECT_TRUE(f.ButtonOpen()->isEnabled());
+        window.reset();
+        form = nullptr;
+    }
 }
 
 // Closing the Visual Options window releases the button that showed it.

@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/archive/ScenePackage.h"
+#include "foundation/archive/Unzip.h"
 #include "foundation/helpers/ZvHelpers.h"
 #include "platform/Download.h"
 #include "tests/archive/ArchiveTestUtil.h"
@@ -242,6 +245,108 @@ TEST_F(FetchPackageTest, CancelStopsAnEndlessDownload) {
     ExpectOnlyWorkFolderTouched();
 }
 
+template <class Condition> void WaitUntil(const Condition& condition) {
+    while (!condition())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+struct Stall {
+    const char* what;
+    std::string url, file;
+    int64_t connectSeconds, lowSpeedSeconds;
+    const char* says;
+};
+
+TEST_F(FetchPackageTest, ServersThatStallEndTheDownloadAndLeaveNothing) {
+    const std::string silent = "127.0.0.1:" + std::to_string(Bad().SilentPort()) + "/";
+    const Stall stalls[] = {
+        {"headers and then nothing", Bad().Url(), "stall.zip", 120, 1,
+         "stalled: fewer than 1024 bytes a second came for 1 s, after 0 bytes."},
+        {"a byte now and then", Bad().Url(), "drip.zip", 120, 1, "stalled: fewer than 1024 bytes a second"},
+        {"no answer to the request", Bad().Url(), "silent.zip", 120, 1, "stalled"},
+        {"a connection and never a word", "http://" + silent, "x.zip", 120, 1, "stalled"},
+        {"no TLS handshake", "https://" + silent, "x.zip", 1, 120, "did not connect within 1 s."},
+    };
+    // A limit missing would leave the transfer waiting for good: the server ends then, and the test fails.
+    const download_test::ServerWatchdog watchdog(Bad());
+    for (const auto& stall : stalls) {
+        SCOPED_TRACE(stall.what);
+        platform::TDownloadOptions options;
+        options.ConnectTimeoutSeconds = stall.connectSeconds;
+        options.LowSpeedBytes = 1024;
+        options.LowSpeedSeconds = stall.lowSpeedSeconds;
+        const auto r = FetchScenePackage(stall.url, stall.file, options);
+        EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+        EXPECT_NE(r.Detail.find(stall.says), std::string::npos) << r.Detail;
+        EXPECT_TRUE(Listing(work_).empty());
+    }
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, ASlowButSteadyServerIsNotCutOff) {
+    // Some 4 s at about 800 bytes a second: longer than the stall window, well above its floor.
+    platform::TDownloadOptions options;
+    options.LowSpeedBytes = 100;
+    options.LowSpeedSeconds = 2;
+    const auto r = FetchScenePackage(Bad().Url() + "steady/", "demo.zip", options);
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_EQ(ReadFileBytes(r.PackageFile), GoodPackage());
+    const TScenePackageFolder done(r.Folder);
+}
+
+TEST_F(FetchPackageTest, AFetchOnItsOwnThreadShowsItsFiguresAndHandsOverItsResult) {
+    const int64_t size = static_cast<int64_t>(GoodPackage().size());
+    TScenePackageFetch fetch(Web().Url(), "demo.zip", {});
+    const auto r = fetch.Result();
+    ASSERT_EQ(r.Status, TScenePackageStatus::Ready) << r.Detail;
+    EXPECT_TRUE(fetch.Done());
+    EXPECT_EQ(fetch.Received(), size);
+    EXPECT_EQ(fetch.Expected(), size);
+    EXPECT_EQ(r.Received, size);
+    EXPECT_EQ(ReadFileBytes(r.SceneFile), kScene);
+    { const TScenePackageFolder owner(r.Folder); }
+    EXPECT_TRUE(Listing(work_).empty());
+}
+
+TEST_F(FetchPackageTest, CancelFromAnotherThreadEndsAStalledFetch) {
+    platform::TDownloadOptions options;
+    // Only the cancel is to end it.
+    options.LowSpeedSeconds = 120;
+    TScenePackageFetch fetch(Bad().Url(), "stall.zip", options);
+    // The headers are in; the server says nothing more.
+    WaitUntil([&] { return fetch.Done() || fetch.Expected() > 0; });
+    EXPECT_FALSE(fetch.Done());
+    EXPECT_EQ(fetch.Expected(), 90859);
+    EXPECT_EQ(fetch.Received(), 0);
+    bool partial = false;
+    for (const auto& name : Listing(work_))
+        partial = partial || name.find("stall.zip.part") != std::string::npos;
+    EXPECT_TRUE(partial);
+    fetch.Cancel();
+    const auto r = fetch.Result();
+    EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
+    EXPECT_NE(r.Detail.find("was cancelled"), std::string::npos) << r.Detail;
+    EXPECT_TRUE(Listing(work_).empty());
+    ExpectOnlyWorkFolderTouched();
+}
+
+TEST_F(FetchPackageTest, AFetchGoneBeforeItsResultWasTakenLeavesNothing) {
+    platform::TDownloadOptions options;
+    options.LowSpeedSeconds = 120;
+    {
+        TScenePackageFetch stalled(Bad().Url(), "stall.zip", options);
+        WaitUntil([&] { return stalled.Done() || stalled.Expected() > 0; });
+        EXPECT_FALSE(stalled.Done());
+    }
+    EXPECT_TRUE(Listing(work_).empty());
+    {
+        TScenePackageFetch finished(Web().Url(), "demo.zip", {});
+        WaitUntil([&] { return finished.Done(); });
+        EXPECT_FALSE(Listing(work_).empty());
+    }
+    EXPECT_TRUE(Listing(work_).empty());
+}
+
 TEST_F(FetchPackageTest, PackageOfExactlyTheCapIsAccepted) {
     const int64_t size = static_cast<int64_t>(GoodPackage().size());
     for (const std::string& address : {Web().Url(), "file://" + served_ + "/"}) {
@@ -269,18 +374,23 @@ TEST_F(FetchPackageTest, ThrowingProgressCallbackFailsTheDownload) {
     ExpectOnlyWorkFolderTouched();
 }
 
-TEST_F(FetchPackageTest, SizeCapComesFromTheSettings) {
+TEST_F(FetchPackageTest, LimitsComeFromTheSettings) {
     struct Case {
         const char* ini; // nullptr: no settings file
-        int64_t cap;
+        int64_t cap, connect, lowBytes, lowSeconds;
     };
+    const int64_t cap = int64_t(1024) << 20;
     const Case cases[] = {
-        {nullptr, int64_t(1024) << 20},
-        {"[Download]\nMaxSizeMB=1\n", int64_t(1) << 20},
-        {"[Download]\nMaxSizeMB=5000\n", int64_t(5000) << 20},
-        {"[Download]\nMaxSizeMB=0\n", int64_t(1024) << 20},
-        {"[Download]\nMaxSizeMB=-3\n", int64_t(1024) << 20},
-        {"[Download]\nMaxSizeMB=lots\n", int64_t(1024) << 20},
+        {nullptr, cap, 30, 1024, 30},
+        {"[Download]\nMaxSizeMB=1\nConnectTimeoutS=5\nLowSpeedBytes=10\nLowSpeedSeconds=2\n",
+         int64_t(1) << 20, 5, 10, 2},
+        {"[Download]\nMaxSizeMB=5000\n", int64_t(5000) << 20, 30, 1024, 30},
+        {"[Download]\nMaxSizeMB=0\nConnectTimeoutS=0\nLowSpeedBytes=0\nLowSpeedSeconds=0\n", cap, 30, 1024,
+         30},
+        {"[Download]\nMaxSizeMB=-3\nConnectTimeoutS=-1\nLowSpeedBytes=-1\nLowSpeedSeconds=-1\n", cap, 30,
+         1024, 30},
+        {"[Download]\nMaxSizeMB=lots\nConnectTimeoutS=soon\nLowSpeedBytes=x\nLowSpeedSeconds=y\n", cap, 30,
+         1024, 30},
     };
     const std::string folder = root_.Path() + "/config/KavroRoad";
     fs::create_directories(folder);
@@ -289,12 +399,28 @@ TEST_F(FetchPackageTest, SizeCapComesFromTheSettings) {
         fs::remove(folder + "/KavroRoad.ini");
         if (c.ini) WriteFileBytes(folder + "/KavroRoad.ini", c.ini);
         EXPECT_EQ(platform::DownloadSizeCap(), c.cap);
+        platform::TDownloadOptions options;
+        platform::FillDownloadLimits(options);
+        EXPECT_EQ(options.MaxBytes, c.cap);
+        EXPECT_EQ(options.ConnectTimeoutSeconds, c.connect);
+        EXPECT_EQ(options.LowSpeedBytes, c.lowBytes);
+        EXPECT_EQ(options.LowSpeedSeconds, c.lowSeconds);
+        // Limits given are kept.
+        platform::TDownloadOptions given;
+        given.MaxBytes = given.ConnectTimeoutSeconds = given.LowSpeedBytes = given.LowSpeedSeconds = 7;
+        platform::FillDownloadLimits(given);
+        EXPECT_EQ(std::vector<int64_t>({given.MaxBytes, given.ConnectTimeoutSeconds, given.LowSpeedBytes,
+                                        given.LowSpeedSeconds}),
+                  std::vector<int64_t>(4, 7));
     }
-    // The activation's own download keeps to it.
-    WriteFileBytes(folder + "/KavroRoad.ini", "[Download]\nMaxSizeMB=1\n");
-    const auto r = FetchScenePackage(Bad().Url(), "endless.zip");
+    // The activation's own download keeps to them.
+    WriteFileBytes(folder + "/KavroRoad.ini", "[Download]\nMaxSizeMB=1\nLowSpeedSeconds=1\n");
+    auto r = FetchScenePackage(Bad().Url(), "endless.zip");
     EXPECT_EQ(r.Status, TScenePackageStatus::DownloadFailed);
     EXPECT_NE(r.Detail.find("size cap of 1048576 bytes"), std::string::npos) << r.Detail;
+    const download_test::ServerWatchdog watchdog(Bad());
+    r = FetchScenePackage(Bad().Url(), "stall.zip");
+    EXPECT_NE(r.Detail.find("for 1 s"), std::string::npos) << r.Detail;
 }
 
 TEST_F(FetchPackageTest, DataFileMustBeABareFileName) {
@@ -340,16 +466,29 @@ TEST_F(FetchPackageTest, LinkAtThePartialNameIsNotFollowed) {
 struct BadPackage {
     const char* name;
     std::string bytes;
+    const char* says; // in the detail
 };
 
 TEST_F(FetchPackageTest, PackagesThatDoNotUnpackWholeLeaveTheWorkFolderAsItWas) {
     CraftedMember broken{"Textures/road.bmp", "road", 0, 0, true};
+    const std::string data = archive_test::SampleRandom(3000);
     const BadPackage packages[] = {
-        {"not-a-zip.zip", "version 2.00.43\n"},
-        {"empty.zip", MakeZip({})},
-        {"climbs.zip", MakeZip({{"climbs.rd", kScene}, {"../escaped.txt", "out"}})},
-        {"absolute.zip", MakeZip({{"absolute.rd", kScene}, {"/tmp/escaped.txt", "out"}})},
-        {"broken.zip", MakeZip({{"broken.rd", kScene}, {"Textures/ground.bmp", kGround}, broken})},
+        {"not-a-zip.zip", "version 2.00.43\n", "It is not a ZIP file."},
+        {"empty.zip", MakeZip({}), "It is not a ZIP file."},
+        {"climbs.zip", MakeZip({{"climbs.rd", kScene}, {"../escaped.txt", "out"}}),
+         "The member \"../escaped.txt\" was refused: its name leaves the target folder."},
+        {"absolute.zip", MakeZip({{"absolute.rd", kScene}, {"/tmp/escaped.txt", "out"}}),
+         "The member \"/tmp/escaped.txt\" was refused: its name is an absolute path."},
+        {"drive.zip", MakeZip({{"drive.rd", kScene}, {"C:\\escaped.txt", "out"}}),
+         // Named with the separators the unpacking reads.
+         "The member \"C:/escaped.txt\" was refused: its name begins with a drive letter."},
+        {"control.zip", MakeZip({{"control.rd", kScene}, {"bell\aname.txt", "out"}}),
+         "The member \"bell\\x07name.txt\" was refused: its name holds a control character."},
+        {"overlap.zip", MakeZip({{"overlap.rd", data}, {"again.rd", "x", 0, 0, false, false, 100}}),
+         "The package was refused: the data of the member \"overlap.rd\" and the member \"again.rd\" "
+         "overlap."},
+        {"broken.zip", MakeZip({{"broken.rd", kScene}, {"Textures/ground.bmp", kGround}, broken}),
+         "Nothing was extracted: Error in CRC."},
     };
     for (const auto& p : packages) {
         SCOPED_TRACE(p.name);
@@ -358,7 +497,9 @@ TEST_F(FetchPackageTest, PackagesThatDoNotUnpackWholeLeaveTheWorkFolderAsItWas) 
         EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted) << r.Detail;
         EXPECT_LE(r.Extracted, 0);
         EXPECT_TRUE(r.SceneFile.empty());
-        EXPECT_FALSE(r.Detail.empty());
+        EXPECT_EQ(r.Detail, p.says);
+        // The user gave the package, not its copy in the work folder.
+        EXPECT_EQ(r.Detail.find(work_), std::string::npos) << r.Detail;
         // The opening's folder went with the package in it.
         EXPECT_TRUE(Listing(work_).empty());
     }
@@ -367,12 +508,24 @@ TEST_F(FetchPackageTest, PackagesThatDoNotUnpackWholeLeaveTheWorkFolderAsItWas) 
     ExpectOnlyWorkFolderTouched();
 }
 
+TEST_F(FetchPackageTest, TooManyMembersAreRefusedWithTheLimitNamed) {
+    const TUnzipLimits saved = GetUnzipLimits();
+    SetUnzipLimits({2, saved.MaxTotalSize, saved.MaxRatio});
+    WriteFileBytes(served_ + "/many.zip", MakeZip({{"many.rd", kScene}, {"a.txt", "a"}, {"b.txt", "b"}}));
+    const auto r = FetchScenePackage(Web().Url(), "many.zip");
+    SetUnzipLimits(saved);
+    EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
+    EXPECT_EQ(r.Detail, "The package was refused: it has more than 2 members.");
+    EXPECT_TRUE(Listing(work_).empty());
+}
+
 TEST_F(FetchPackageTest, MemberInThePackagesWayExtractsNothing) {
     // A folder of the package's own name would take the package's place.
     WriteFileBytes(served_ + "/self.zip", MakeZip({{"self.rd", kScene}, {"self.zip/", ""}, {"self.zip/x", "x"}}));
     const auto r = FetchScenePackage(Web().Url(), "self.zip");
     EXPECT_EQ(r.Status, TScenePackageStatus::NothingExtracted);
-    EXPECT_NE(r.Detail.find("in the way"), std::string::npos) << r.Detail;
+    EXPECT_EQ(r.Detail,
+              "Nothing was extracted: its member \"self.zip\" is in the way of the package itself.");
     EXPECT_TRUE(Listing(work_).empty());
     ExpectOnlyWorkFolderTouched();
 }

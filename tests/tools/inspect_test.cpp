@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -60,6 +61,16 @@ TEST(KavroInspectRead, ReportsErrorsWithStatusOne) {
     EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
     r = RunInspect("");
     EXPECT_EQ(r.status, 2);
+}
+
+// An empty file holds no object, as the window reads it too ("The file holds no scene").
+TEST(KavroInspectRead, AnEmptyFileHoldsNothing) {
+    test_support::TempFolder tmp;
+    const std::string empty = tmp.Path() + "/empty.rd";
+    std::ofstream(empty).close();
+    const auto r = RunInspect("read " + empty);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "ok none version=0.00.00\n");
 }
 
 // The tool copied out of the build folder, away from the resources placed beside it there.

@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <cmath>
 
 namespace {
@@ -120,6 +121,13 @@ TZvProgress::TZvProgress(QWidget* parent)
         bar->setTextVisible(false);
         bar->hide();
     }
+    cancel_ = new QPushButton("Cancel", this);
+    cancel_->setObjectName("ProgressCancel");
+    cancel_->hide();
+    // Taken from the member at the click: the handler may end what showed the panel.
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (auto onCancel = onCancel_) onCancel();
+    });
     hide();
 }
 
@@ -187,6 +195,18 @@ void TZvProgress::Resize() {
     sectionBar_->setGeometry(sectionRect);
     PlaceRow(overallRow_, *overallBox_, overallFront_);
     PlaceRow(sectionRow_, *sectionBox_, sectionFront_);
+    // Beside the title, at the right: the rows keep their size.
+    const QSize button = cancel_->sizeHint();
+    cancel_->setGeometry(clientWidth - ProgressMargin - button.width(),
+                         std::max(2, title_->y() + (title_->height() - button.height()) / 2), button.width(),
+                         button.height());
+    cancel_->raise();
+}
+
+void TZvProgress::ShowCancel(std::function<void()> onCancel) {
+    onCancel_ = std::move(onCancel);
+    cancel_->setVisible(bool(onCancel_));
+    Resize();
 }
 
 void TZvProgress::DrawOverallRow() {
@@ -251,6 +271,8 @@ void TZvProgress::SetPercent(double percent) {
 
 void TZvProgress::Finish() {
     hide();
+    cancel_->hide();
+    onCancel_ = nullptr;
 }
 
 void TZvProgress::resizeEvent(QResizeEvent* e) {

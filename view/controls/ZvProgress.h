@@ -4,10 +4,12 @@
 #include "view/plan/ZvPaintBox.h"
 
 #include <QImage>
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 enum class ProgressImageSet : uint8_t { _NoImage, _KavroRoad1, _KavroRoad2, _KavroRoad3, _KavroRoad4 };
 
@@ -36,6 +38,9 @@ public:
     void SetPercent(double percent) override;
     void Finish() override;
     bool Showing() const override { return isVisible(); }
+    // A "Cancel" button in the panel that runs onCancel, shown until Finish.
+    void ShowCancel(std::function<void()> onCancel);
+    QPushButton* CancelButton() const { return cancel_; }
 
     ProgressImageSet ProgressImage() const { return progressImage_; }
     void SetProgressImage(ProgressImageSet image);
@@ -82,6 +87,8 @@ private:
     TZvPanel* sectionRow_;
     QWidget* sectionFront_;
     QProgressBar* sectionBar_;
+    QPushButton* cancel_;
+    std::function<void()> onCancel_;
     QImage picture_;
     int redraws_ = 0;
 };
