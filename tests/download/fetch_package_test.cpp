@@ -567,6 +567,40 @@ TEST_F(FetchPackageTest, PackageWithoutTheSceneStillNamesIt) {
     EXPECT_TRUE(fs::exists(r.Folder + "/demo.rdc"));
 }
 
+// What the recent files keep and what the messages show of a package.
+TEST(ScenePackageNames, AddressesSplitAndShowAsTheUserGaveThem) {
+    struct Case {
+        std::string text;
+        bool address;
+        std::string dataUrl, dataFile, shown;
+    };
+    const Case cases[] = {
+        {"http://host/packs/Ground%2050%25%20%232.zip", true, "http://host/packs/", "Ground 50% #2.zip",
+         "http://host/packs/Ground%2050%25%20%232.zip"},
+        {"file:///my%20scenes%20%231/a%20b.zip", true, "file:///my%20scenes%20%231/", "a b.zip",
+         "/my scenes #1/a b.zip"},
+        {"FILE://localhost/srv/p.zip", true, "FILE://localhost/srv/", "p.zip", "/srv/p.zip"},
+        // Not of this machine: shown as the address it is.
+        {"file://server/share/p.zip", true, "file://server/share/", "p.zip", "file://server/share/p.zip"},
+        {"https://h/%zz%4", true, "https://h/", "%zz%4", "https://h/%25zz%254"},
+        {"svn+ssh.x-y://h/p.zip", true, "svn+ssh.x-y://h/", "p.zip", "svn+ssh.x-y://h/p.zip"},
+        {"/home/me/p.zip", false, "", "", ""},
+        {"://h/p.zip", false, "", "", ""},
+        {"1http://h/p.zip", false, "", "", ""},
+        {"ht tp://h/p.zip", false, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsScenePackageAddress(c.text), c.address);
+        if (!c.address) continue;
+        std::string dataUrl, dataFile;
+        SplitScenePackageAddress(c.text, dataUrl, dataFile);
+        EXPECT_EQ(dataUrl, c.dataUrl);
+        EXPECT_EQ(dataFile, c.dataFile);
+        EXPECT_EQ(ScenePackageShownName(dataUrl, dataFile), c.shown);
+    }
+}
+
 TEST(DownloadProgressText, RunsTheFiguresTogether) {
     EXPECT_EQ(DownloadProgressText(1024, 4096), "Progress :1024ProgressMax : 4096");
     EXPECT_EQ(DownloadProgressText(0, 0), "Progress :0ProgressMax : 0");
