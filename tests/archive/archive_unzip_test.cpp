@@ -226,7 +226,11 @@ TEST_F(ArchiveUnzip, CapsRefuseOversizedPackages) {
         int32_t expected;
     } cases[] = {
         {{2, saved.MaxTotalSize, saved.MaxRatio}, kZipRefused},
+        {{3, saved.MaxTotalSize, saved.MaxRatio}, 3},
         {{saved.MaxMembers, 10000, saved.MaxRatio}, kZipRefused},
+        // The members declare 20,002 bytes: exactly the limit is allowed.
+        {{saved.MaxMembers, 20001, saved.MaxRatio}, kZipRefused},
+        {{saved.MaxMembers, 20002, saved.MaxRatio}, 3},
         {{saved.MaxMembers, saved.MaxTotalSize, 50}, 3},
         {saved, 3},
     };
