@@ -2,10 +2,10 @@
 """The shipped program on a package whose server sends its headers and then nothing.
 
 The window keeps answering while it waits (the File menu opens under the mouse), the download's panel
-offers a Cancel that ends it, and a SIGTERM ends the program at the first asking; neither leaves a partial
-download or the opening's folder in the work folder.
+offers a Cancel that ends it, and a SIGTERM (or, on a desktop, the title bar's close button) ends the
+program at the first asking; none leaves a partial download or the opening's folder in the work folder.
 
-    stalled_download.py --program build/apps/kavroroad [--shots DIR]
+    stalled_download.py --program build/apps/kavroroad [--shots DIR] [--window-manager openbox]
 """
 import argparse
 import glob
@@ -19,6 +19,7 @@ import time
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from checks import WINDOW_MANAGERS  # noqa: E402
 from kavro_e2e import CheckFailed, Program, wait_until  # noqa: E402
 
 SERVER = os.path.join(HERE, '..', 'download', 'misbehaving_server.py')
@@ -91,33 +92,49 @@ def cancel_ends_the_download(app):
     app.save_shot('cancelled')
 
 
-def sigterm_ends_the_program(app):
-    wait_for_headers(app)
-    app.process.send_signal(signal.SIGTERM)
+def ends_cleanly(app, how):
     try:
         status = app.process.wait(60)
     except subprocess.TimeoutExpired:
-        raise CheckFailed('the program did not end on SIGTERM during the download')
+        raise CheckFailed('the program did not end on %s during the download' % how)
     if status != 0:
-        raise CheckFailed('the program ended with status %d on SIGTERM; its output:\n%s' % (status, app.log()[-3000:]))
+        raise CheckFailed('the program ended with status %d on %s; its output:\n%s' % (status, how, app.log()[-3000:]))
     if leftovers(app):
         raise CheckFailed('left behind: %r' % leftovers(app))
+
+
+def sigterm_ends_the_program(app):
+    wait_for_headers(app)
+    app.process.send_signal(signal.SIGTERM)
+    ends_cleanly(app, 'SIGTERM')
+
+
+def the_title_bar_closes_the_program(app):
+    wait_for_headers(app)
+    app.click(*app.close_button_of('Halvex KavroRoad'))
+    ends_cleanly(app, 'the close button of its title bar')
 
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--program', required=True)
     parser.add_argument('--shots')
+    parser.add_argument('--window-manager', choices=sorted(WINDOW_MANAGERS),
+                        help='run on a desktop with this window manager')
     args = parser.parse_args(argv[1:])
+    checks = [cancel_ends_the_download, sigterm_ends_the_program]
+    if args.window_manager:
+        checks.append(the_title_bar_closes_the_program)
+    name = 'stalled-download' + ('-' + args.window_manager if args.window_manager else '')
     failures = []
     with tempfile.TemporaryDirectory(prefix='kavro-e2e-served-') as served:
         server = Server(served)
         try:
-            for check in (cancel_ends_the_download, sigterm_ends_the_program):
+            for check in checks:
                 t0 = time.monotonic()
                 try:
-                    with Program(args.program, [server.url + 'stall.zip'], shots=args.shots,
-                                 name='stalled-download') as app:
+                    with Program(args.program, [server.url + 'stall.zip'], shots=args.shots, name=name,
+                                 window_manager=WINDOW_MANAGERS.get(args.window_manager)) as app:
                         check(app)
                     print('PASS %s (%.1f s)' % (check.__name__, time.monotonic() - t0), flush=True)
                 except CheckFailed as e:
@@ -126,7 +143,7 @@ def main(argv):
         finally:
             server.stop()
     if failures:
-        print('%d of 2 checks failed: %s' % (len(failures), ', '.join(failures)))
+        print('%d of %d checks failed: %s' % (len(failures), len(checks), ', '.join(failures)))
         return 1
     return 0
 
