@@ -226,6 +226,7 @@ void IntersectionBaseClass::InitFromCrossing(IntersectionBaseClass* templ, const
     if (templ) {
         intersectionExtent = templ->intersectionExtent;
         MakeLog->SetIgnored(templ->IsIgnored());
+        TakeLookOf(*templ);
     }
     double h = 0;
     for (const IntersectionCrossingEntryType& e : entries)
@@ -233,6 +234,21 @@ void IntersectionBaseClass::InitFromCrossing(IntersectionBaseClass* templ, const
     if (!entries.empty()) h /= double(entries.size());
     MinCorner = MaxCorner = ZvPointType{float(centre.x), float(h), float(centre.y), 1};
     UpdateBounds();
+}
+
+void IntersectionBaseClass::TakeLookOf(IntersectionBaseClass& templ) {
+    if (&templ == this) return;
+    RoadwayTexture = CloneAs(templ.RoadwayTexture.get(), this, false);
+    SidewalkTexture = CloneAs(templ.SidewalkTexture.get(), this, false);
+    BankingTexture = CloneAs(templ.BankingTexture.get(), this, false);
+    RoadwayTextureSize = templ.RoadwayTextureSize;
+    TextureRotateInfo.Rotation = TextureRotateInfo.RotationCopy = templ.TextureRotateInfo.Rotation;
+    TextureRotateInfo.AutoCalculateRotation = templ.TextureRotateInfo.AutoCalculateRotation;
+    SidewalkTextureScale = templ.SidewalkTextureScale;
+    SidewalkTextureRotate = templ.SidewalkTextureRotate;
+    BankingTextureScale = templ.BankingTextureScale;
+    BankingTextureRotate = templ.BankingTextureRotate;
+    InvalidateDisplayList();
 }
 
 void IntersectionBaseClass::SetReplacementModel(std::unique_ptr<ModelInstanceClass> instance) {

@@ -114,6 +114,10 @@ public:
                      ImportVariantClass& value) override;
 
     // What subclasses supply
+    // The pictures of the roadway, footway and banking of another intersection, with their scales and
+    // turns: a template passes them on to the one made in its place (a one-road intersection is made
+    // anew from its old self every time its road is rebuilt).
+    void TakeLookOf(IntersectionBaseClass& templ);
     virtual void InitFromCrossing(IntersectionBaseClass* templ, const TPoint2D& centre,
                                   const std::vector<IntersectionCrossingEntryType>& entries);
     virtual IntersectionRoadsClass& Roads() = 0;

@@ -84,6 +84,15 @@ public:
     IntersectionRoadPartSummaryType RoadPartSummary(int32_t i, bool forwards) const;
     bool MatchForRecycling(const IntersectionDriveBaseClass& other, IntersectionRoadMapType& roadMap) const;
     virtual void AdoptFrom(IntersectionDriveBaseClass& rebuilt, const IntersectionRoadMapType& roadMap);
+    // What an approach holds of its own, for the rebuilt part (1-based place) of its road and side.
+    struct KeptApproach {
+        int32_t part = 0;
+        uint8_t side = 0;
+        IntersectionDrivePathPriorityType priority = IntersectionDrivePathPriorityType::_ippUncontrolled;
+        std::vector<ObjectInstanceClass*> models;
+    };
+    std::vector<KeptApproach> KeptApproaches(const IntersectionDriveBaseClass& rebuilt,
+                                             const IntersectionRoadMapType& roadMap) const;
     // An instance that is going away leaves every approach's signal models.
     void ForgetSignalModel(ObjectInstanceClass* instance);
     void MarkRoadsForRebuild();

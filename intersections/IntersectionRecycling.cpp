@@ -8,6 +8,8 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "intersections/IntersectionDriveBase.h"
 #include "intersections/IntersectionMakeLog.h"
+#include "intersections/ObjectInstanceList.h"
+#include "models/instances/ObjectInstance.h"
 #include "intersections/TrafficController.h"
 #include "intersections/TrafficPhase.h"
 #include "intersections/TrafficPhaseSignalSetting.h"
@@ -88,6 +90,26 @@ bool IntersectionDriveBaseClass::MatchForRecycling(const IntersectionDriveBaseCl
     return true;
 }
 
+std::vector<IntersectionDriveBaseClass::KeptApproach>
+IntersectionDriveBaseClass::KeptApproaches(const IntersectionDriveBaseClass& rebuilt,
+                                           const IntersectionRoadMapType& roadMap) const {
+    std::vector<KeptApproach> kept;
+    for (int32_t i = 1; i <= RoadCount() && size_t(i) < roadMap.size(); ++i) {
+        int32_t twin = 0;
+        for (int32_t j = 1; j <= rebuilt.RoadCount() && !twin; ++j)
+            if (rebuilt.intersectionRoads->Item(j) == roadMap[size_t(i)]) twin = j;
+        if (!twin) continue;
+        for (uint8_t side = 0; side <= 1; ++side) {
+            const IntersectionRoadBoundaryClass& b = intersectionRoads->Item(i)->Boundary(side);
+            KeptApproach k{twin, side, b.Priority, {}};
+            for (int32_t m = 1; m <= b.SignalModels->Count(); ++m)
+                if (ObjectInstanceClass* model = b.SignalModels->Item(m)) k.models.push_back(model);
+            kept.push_back(std::move(k));
+        }
+    }
+    return kept;
+}
+
 void IntersectionDriveBaseClass::AdoptFrom(IntersectionDriveBaseClass& rebuilt,
                                            const IntersectionRoadMapType& roadMap) {
     const bool made = rebuilt.MakeSucceeded();
@@ -108,11 +130,23 @@ void IntersectionDriveBaseClass::AdoptFrom(IntersectionDriveBaseClass& rebuilt,
                 for (int32_t b = 1; setting.Boundary && b <= BoundaryCount(); ++b)
                     if (&Boundary(b) == setting.Boundary) setting.BoundaryIndex = b;
             }
+        // What a stored approach holds of its own, its priority and the signal models standing at it,
+        // goes to the rebuilt part of the same road and side: a file that gives them without the
+        // terminals they lead to keeps them.
+        const std::vector<KeptApproach> kept = KeptApproaches(rebuilt, roadMap);
         for (int32_t i = 1; i <= RoadCount(); ++i)
             for (uint8_t side = 0; side <= 1; ++side)
                 intersectionRoads->Item(i)->Boundary(side).ReleaseSignalModels();
         auto parts = rebuilt.intersectionRoads->Clone(this, false, nullptr);
         intersectionRoads.reset(static_cast<IntersectionRoadsClass*>(parts.release()));
+        for (const KeptApproach& k : kept) {
+            IntersectionRoadBoundaryClass& b = intersectionRoads->Item(k.part)->Boundary(k.side);
+            b.Priority = k.priority;
+            for (ObjectInstanceClass* model : k.models) {
+                b.SignalModels->Add(model);
+                model->SetMarked(true);
+            }
+        }
         // Paths of a failed make would be linked to nothing: none are built.
         if (!IsIgnored() && made) BuildDrivepaths(MakeLog.get());
         // The settings take the new approaches of the same number; the running cycle shows on the paths.

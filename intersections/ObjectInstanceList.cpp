@@ -109,12 +109,17 @@ ObjectInstanceListManagerClass::Clone(TObject* newOwner, bool referencesAsIndice
             copy->instances_.Add(Item(i));
         return base;
     }
-    copy->SetPendingCount(Count());
+    // A list copied before its references were resolved (an intersection read from a file is copied
+    // into the project's list) hands them on still pending.
+    const int32_t unresolved = pending_.empty() ? 0 : static_cast<int32_t>(pending_.size()) - 1;
+    copy->SetPendingCount(Count() + unresolved);
     int32_t written = 0;
     for (int32_t i = 1; i <= Count(); ++i) {
         copy->pending_[static_cast<size_t>(i)] = {Item(i)->ClassType()->Name, Item(i)->Index};
         ++written;
     }
+    for (int32_t i = 1; i <= unresolved; ++i)
+        copy->pending_[static_cast<size_t>(++written)] = pending_[static_cast<size_t>(i)];
     ZV_ASSERT(written == static_cast<int32_t>(copy->pending_.size()) - 1, "Clone: pending references lost");
     return base;
 }

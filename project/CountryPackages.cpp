@@ -260,7 +260,7 @@ void ProjectClass::AddDefaultTrafficProfile() {
 }
 
 void ProjectClass::InitNewProject(bool loadDefaultTerrain) {
-    StreetmapBackgroundColourOfScene = StreetmapBackgroundColour();
+    StreetmapBackgroundColourOfScene = StreetmapBackgroundColourSetting();
     for (DBObjectArray* array : {&TreeInstances, &SignInstances, &FlagInstances, &RoadModelInstances,
                                  &RoadTreeInstances, &Tree3DInstances})
         if (array->empty()) array->push_back(nullptr);

@@ -101,6 +101,8 @@ uint32_t ProjectClass::StreetmapBackgroundColourOfScene = 0xFFFFFF;
 ProjectClass::ProjectClass(TObject* owner) : ProjectClass(owner, DefaultCountry) {}
 
 ProjectClass::ProjectClass(TObject* owner, TrafficControlCountryType country) : DBObjectClass(owner) {
+    // A scene read next may give its own; one that does not keeps the user's, not the last scene's.
+    StreetmapBackgroundColourOfScene = StreetmapBackgroundColourSetting();
     visibilitySelectionList[0] = "Now";
     visibilitySelectionList[1] = "Before";
     visibilitySelectionList[2] = "After";

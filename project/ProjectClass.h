@@ -160,7 +160,8 @@ public:
     std::unique_ptr<ParticleSystemClass> weather;
 
     void CreateLists();
-    // The colour that fills street-map plans, as the last scene read gave it.
+    // The colour that fills street-map plans: the user's setting when a project is made, then the
+    // scene's own when it gives one.
     static uint32_t StreetmapBackgroundColourOfScene;
     // Where a file that a scene carries is written: the work folder's "Sounds" or "Video" folder and
     // the bare file name of the stored one; empty when nothing usable is left.
@@ -365,8 +366,10 @@ public:
     // same place.
     std::vector<MapGridType> MapGridArray;
     std::vector<std::unique_ptr<StreetMapClass>> streetMaps;
-    // The background colour of street-map plans (setting "StreetmapBackgroundColour" of "Display").
-    uint32_t StreetmapBackgroundColour() const;
+    // The background colour of street-map plans (StreetmapBackgroundColourOfScene).
+    uint32_t StreetmapBackgroundColour() const { return StreetmapBackgroundColourOfScene; }
+    // The user's setting "StreetmapBackgroundColour" of "Display" (white by default).
+    static uint32_t StreetmapBackgroundColourSetting();
     // Draws every tile's map into the box, whose world window covers the terrain; with within, only
     // the tiles that overlap that window.
     void DrawStreetMaps(TZvPaintBox& box, const WorldWindowType* within = nullptr);
@@ -433,8 +436,9 @@ public:
     // towards total (the roads' crossing points).
     void CutRoadsIntoTerrain(IZvProgress* progress, int32_t total);
 
-    // What the placed objects ask of the project.
-    bool ShowSignalStates = false;
+    // What the placed objects ask of the project. Signal models show the lamps their crossing's phases
+    // light: nothing in the program switches this off, and a signal whose lamps never light shows nothing.
+    bool ShowSignalStates = true;
     bool NightSwitch = false;
     // The sun's altitude in degrees, as the environment last computed it.
     double SunAltitude = 45;

@@ -60,7 +60,7 @@ bool ProjectClass::ImportStreetMapGridField(const std::string& name, const Impor
     return true;
 }
 
-uint32_t ProjectClass::StreetmapBackgroundColour() const {
+uint32_t ProjectClass::StreetmapBackgroundColourSetting() {
     platform::TIniSettings settings;
     return uint32_t(settings.ReadInteger("Display", "StreetmapBackgroundColour", int32_t(clWhite)));
 }
@@ -196,7 +196,6 @@ void ProjectClass::BuildQualityStreetMap(TZvPaintBox& box, IZvProgress* progress
     box.SetBuffered(true);
     box.SetSize(size, size);
     const double ox = terrain->origin[0], oz = terrain->origin[1];
-    // Read once: the settings file would otherwise be opened for every tile.
     const uint32_t background = StreetmapBackgroundColour();
     for (int32_t i = 1; i < GridSizeX; ++i) {
         for (int32_t j = 1; j < GridSizeZ; ++j) {

@@ -4,6 +4,7 @@
 
 #include "foundation/helpers/ZvHelpers.h"
 #include "intersections/IntersectionBase.h"
+#include "intersections/OneRoadIntersection.h"
 #include "models/instances/ObjectInstance.h"
 #include "models/store/ThreeDeeStudio.h"
 #include "platform/DebugLog.h"
@@ -41,14 +42,19 @@ enum TextureGroup { tgStreetMap = 1, tgTerrain, tgTrees, tgModels, tgScenery, tg
 void ProjectClass::UploadTextures(TZvOpenGL& view, bool full) {
     (void)full; // every pass uploads what is used and missing; a full pass differs only in what was marked
     EnsureNoTextureTexture();
-    for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
-        IntersectionBaseClass* x = GetIntersection(i);
+    auto upload = [&view](IntersectionBaseClass* x) {
         for (TextureClass* t : {x->RoadwayTexture.get(), x->SidewalkTexture.get(), x->BankingTexture.get()})
             if (t) {
                 t->MarkUsed(view);
                 t->UploadCompressed(view);
             }
-    }
+    };
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
+        upload(GetIntersection(i));
+    // The one-road intersections belong to their roads, not to the list; their pictures show all the same.
+    for (int32_t r = 1; r <= GetRoadCount(); ++r)
+        for (int32_t k = 1; k <= GetRoad(r)->OneRoadIntersectionCount(); ++k)
+            if (IntersectionBaseClass* x = GetRoad(r)->oneRoadIntersections[size_t(k)].get()) upload(x);
     for (const auto& row : streetMapTiles)
         for (const auto& tile : row)
             if (NeedsUpload(tile.get(), view)) {

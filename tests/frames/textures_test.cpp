@@ -9,8 +9,10 @@
 
 #include "FrameTestSupport.h"
 #include "foundation/helpers/ZvHelpers.h"
+#include "intersections/OneRoadIntersection.h"
 #include "platform/Bitmap.h"
 #include "platform/DebugLog.h"
+#include "roads/RoadClass.h"
 #include "scenery/TreeClass.h"
 #include "tests/project/SceneText.h"
 
@@ -133,7 +135,9 @@ TEST_F(TextureBudget, LoadingASceneLimitsItsTexturesInTheMainView) {
                               project_test::TextureWithImage("flag.bmp") +
                               "  flag.size = 1\n  flag[1] = FlagInstanceClass\n    texture.indexOf = 1\n"
                               "  end FlagInstanceClass\n";
-    auto counted = [](const std::string& line) { return line.find("Texture Memory = ") != std::string::npos; };
+    auto counted = [](const std::string& line) {
+        return line.find("Texture Memory = ") != std::string::npos;
+    };
     TextureMainView = nullptr;
     ASSERT_TRUE(project_test::ReadProject(scene));
     EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(), counted), 0) << "no main view, no budget";
@@ -173,4 +177,23 @@ TEST_F(TextureBudget, TheUploadPassUploadsUsedCategoryTexturesAtTheirHalvedSize)
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
     EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_NEAREST);
     EXPECT_EQ(view->MinFilter, fNearestMipmapLinear);
+}
+
+// The upload pass uploads the pictures of the one-road intersections too: they belong to their roads,
+// not to the project's list of intersections, and are drawn all the same.
+TEST_F(TextureBudget, TheUploadPassUploadsTheOneRoadIntersectionsPictures) {
+    auto* road = new RoadClass(project.get());
+    project->roads.Add(road);
+    auto x = std::make_unique<OneRoadIntersectionClass>(road);
+    OneRoadIntersectionClass& turning = *x;
+    road->oneRoadIntersections.clear();
+    road->oneRoadIntersections.emplace_back();
+    road->oneRoadIntersections.push_back(std::move(x));
+    turning.RoadwayTexture.reset(Picture("asphalt.bmp", 16));
+    turning.SidewalkTexture.reset(Picture("paving.bmp", 16));
+    turning.BankingTexture.reset(Picture("grass.bmp", 16));
+    project->UploadTextures(*view, false);
+    for (TextureClass* t :
+         {turning.RoadwayTexture.get(), turning.SidewalkTexture.get(), turning.BankingTexture.get()})
+        EXPECT_TRUE(t->IsUploadedTo(*view)) << t->fileName;
 }

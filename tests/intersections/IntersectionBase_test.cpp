@@ -11,6 +11,7 @@
 #include "foundation/objectmodel/Import.h"
 #include "intersections/Intersection.h"
 #include "intersections/IntersectionMakeLog.h"
+#include "view/opengl/Texture.h"
 #include "intersections/IntersectionTycoon.h"
 #include "models/instances/ModelInstance.h"
 #include "platform/Stream.h"
@@ -193,6 +194,47 @@ TEST(IntersectionBaseGeometry, InitFromCrossingTakesTheTemplatesSettings) {
     EXPECT_FALSE(x.RoadHeightsOK);
     EXPECT_EQ(x.RoadCount(), 2);
     EXPECT_THROW(x.InitFromCrossing(nullptr, TPoint2D{0, 0}, {{nullptr, 1, 0}}), EAssertionFailed);
+}
+
+// The pictures of the roadway, the footway and the banking pass from the template too: a one-road
+// intersection is made anew from its old self whenever its road is rebuilt, and would lose those its file
+// gave it.
+TEST(IntersectionBaseGeometry, InitFromCrossingTakesTheTemplatesPictures) {
+    IntersectionClass templ(nullptr);
+    templ.RoadwayTexture = std::make_unique<TextureClass>(&templ);
+    templ.RoadwayTexture->fileName = "Asphalt.bmp";
+    templ.SidewalkTexture = std::make_unique<TextureClass>(&templ);
+    templ.SidewalkTexture->fileName = "Paving.bmp";
+    templ.BankingTexture = std::make_unique<TextureClass>(&templ);
+    templ.BankingTexture->fileName = "Grass.bmp";
+    templ.RoadwayTextureSize = 8;
+    templ.SidewalkTextureScale = 4;
+    templ.SidewalkTextureRotate = 30;
+    templ.BankingTextureScale = 6;
+    templ.BankingTextureRotate = 45;
+    templ.TextureRotateInfo.AutoCalculateRotation = false;
+    templ.TextureRotateInfo.Rotation = 0.5f;
+    IntersectionClass x(nullptr);
+    x.InitFromCrossing(&templ, TPoint2D{kEast, kNorth}, {{nullptr, 10, 4}, {nullptr, 20, 7}});
+    for (auto [mine, its] : {std::pair{x.RoadwayTexture.get(), templ.RoadwayTexture.get()},
+                             {x.SidewalkTexture.get(), templ.SidewalkTexture.get()},
+                             {x.BankingTexture.get(), templ.BankingTexture.get()}}) {
+        ASSERT_NE(mine, nullptr);
+        EXPECT_NE(mine, its) << "a copy of its own, which outlives the template";
+        EXPECT_EQ(mine->fileName, its->fileName);
+    }
+    EXPECT_EQ(x.RoadwayTextureSize, 8);
+    EXPECT_EQ(x.SidewalkTextureScale, 4);
+    EXPECT_EQ(x.SidewalkTextureRotate, 30);
+    EXPECT_EQ(x.BankingTextureScale, 6);
+    EXPECT_EQ(x.BankingTextureRotate, 45);
+    EXPECT_FALSE(x.TextureRotateInfo.AutoCalculateRotation);
+    EXPECT_FLOAT_EQ(x.TextureRotateInfo.Rotation, 0.5f);
+    // Without a template: plain colours.
+    IntersectionClass plain(nullptr);
+    plain.InitFromCrossing(nullptr, TPoint2D{kEast, kNorth}, {{nullptr, 10, 4}, {nullptr, 20, 7}});
+    EXPECT_EQ(plain.RoadwayTexture, nullptr);
+    EXPECT_EQ(plain.BankingTexture, nullptr);
 }
 
 TEST(IntersectionBaseGeometry, ACloneHasItsOwnDisplayListAndACopyOfTheLog) {

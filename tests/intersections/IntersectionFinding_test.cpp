@@ -13,6 +13,7 @@
 #include "intersections/IntersectionDrivepath.h"
 #include "intersections/IntersectionRoadLaneCurve.h"
 #include "intersections/IntersectionTerminal.h"
+#include "intersections/ObjectInstanceList.h"
 #include "foundation/objectmodel/Import.h"
 #include "foundation/objectmodel/SceneBudget.h"
 #include "intersections/TrafficController.h"
@@ -470,7 +471,7 @@ TEST_F(RecycleMatchTest, AnOldIntersectionWithoutTerminalsTakesTheRoadPartsAndBu
     twin->intersectionEntrypoints->SetCount(0);
     twin->intersectionExitpoints->SetCount(0);
     twin->intersectionRoads->Item(1)->Boundary(0).Priority = IntersectionDrivePathPriorityType::_ippStop;
-    // Signal heads on both approaches of a part: the parts they hang on go, so both are let go.
+    // Signal heads on both approaches of a part, as a file gives them without the terminals.
     std::vector<std::unique_ptr<ModelInstanceClass>> heads;
     for (uint8_t side = 0; side <= 1; ++side) {
         heads.push_back(std::make_unique<ModelInstanceClass>(project.get()));
@@ -480,15 +481,34 @@ TEST_F(RecycleMatchTest, AnOldIntersectionWithoutTerminalsTakesTheRoadPartsAndBu
     IntersectionRoadMapType map;
     ASSERT_TRUE(twin->MatchForRecycling(X(1), map));
     twin->AdoptFrom(X(1), map);
-    for (const auto& head : heads)
-        EXPECT_FALSE(head->IsMarked());
     EXPECT_EQ(twin->intersectionEntrypoints->GetCount(), X(1).intersectionEntrypoints->GetCount());
     EXPECT_EQ(twin->DrivepathCount(), X(1).DrivepathCount());
-    // The parts are the rebuilt one's, priorities included.
-    EXPECT_NE(twin->intersectionRoads->Item(1)->Boundary(0).Priority,
-              IntersectionDrivePathPriorityType::_ippStop);
+    // The parts are the rebuilt one's, each approach with the priority and the signal heads the old one
+    // held at the same road and side.
     EXPECT_NE(twin->intersectionRoads->Item(1), X(1).intersectionRoads->Item(1));
     EXPECT_EQ(twin->intersectionRoads->Item(1)->Road, &Road(1));
+    EXPECT_EQ(twin->intersectionRoads->Item(1)->Boundary(0).Priority,
+              IntersectionDrivePathPriorityType::_ippStop);
+    EXPECT_EQ(twin->intersectionRoads->Item(1)->Boundary(1).Priority,
+              IntersectionDrivePathPriorityType::_ippUncontrolled);
+    for (uint8_t side = 0; side <= 1; ++side) {
+        const ObjectInstanceListManagerClass& models =
+            *twin->intersectionRoads->Item(1)->Boundary(side).SignalModels;
+        ASSERT_EQ(models.Count(), 1) << int(side);
+        EXPECT_EQ(models.Item(1), heads[side].get());
+        EXPECT_TRUE(heads[side]->IsMarked()) << "a head going away leaves the approach it stands at";
+        EXPECT_EQ(twin->intersectionRoads->Item(2)->Boundary(side).SignalModels->Count(), 0);
+    }
+    // The approach drives its heads: a lamp command reaches them.
+    twin->intersectionRoads->Item(1)->Boundary(0).SetSignal(SignalDirectionType::_sdMainLight,
+                                                            SignalCommandType::_scGreenOn);
+    EXPECT_NE(heads[0]->LampMask.load(), 0);
+    EXPECT_EQ(heads[1]->LampMask.load(), 0);
+    // And a head that goes away leaves it.
+    for (const auto& head : heads)
+        twin->ForgetSignalModel(head.get());
+    EXPECT_EQ(twin->intersectionRoads->Item(1)->Boundary(0).SignalModels->Count(), 0);
+    EXPECT_EQ(twin->intersectionRoads->Item(1)->Boundary(1).SignalModels->Count(), 0);
 }
 
 // A crossing read without drive paths has phases that released nothing at load: once it takes over the

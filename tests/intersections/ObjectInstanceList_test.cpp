@@ -224,3 +224,18 @@ TEST(ObjectInstanceList, Clone) {
     indexed->AfterLoad();
     EXPECT_EQ(Walk(*indexed), (std::vector<IZvInstance*>{s.Model(2), s.sign.get()}));
 }
+
+// A list copied with indices before its references were resolved (the project copies an intersection read
+// from a file, road boundaries and all) hands its references on, still to be resolved.
+TEST(ObjectInstanceList, ACopyMadeBeforeResolutionKeepsTheReferences) {
+    Scene s;
+    auto read = Read("  Classname[1] = \"ModelInstanceClass\"\n  ExportID[1] = 3\n"
+                     "  Classname[2] = \"SignInstanceClass\"\n  ExportID[2] = 1\n");
+    ASSERT_TRUE(read);
+    auto copy = read->Clone(&s.project, true, nullptr);
+    auto* list = ZvAs<ObjectInstanceListManagerClass>(copy.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Pending().size(), 3u);
+    list->AfterLoad();
+    EXPECT_EQ(Walk(*list), (std::vector<IZvInstance*>{s.Model(3), s.sign.get()}));
+}

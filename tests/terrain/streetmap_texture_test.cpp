@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TerrainTestSupport.h"
+#include "platform/Bitmap.h"
 #include "terrain/StreetMap.h"
 #include "terrain/TerrainPatch.h"
 #include "view/controls/ZvProgressState.h"
@@ -121,6 +122,33 @@ TEST_F(StreetMapTexture, SingleTextureCoversTheMappedCellsOnly) {
     }
     EXPECT_EQ(Cell(9, 16).overlayTexture, nullptr);
     EXPECT_EQ(Cell(1, 1).baseTriangles->overlayTexture, nullptr);
+}
+
+// The margin round the mapped area takes the scene's own background colour
+// ("defaultStreetmapBackgroundColour"), so that a scene can make it match its ground; a scene read after it
+// without one has the user's setting.
+TEST_F(StreetMapTexture, TheMarginIsTheScenesBackgroundColour) {
+    const uint32_t lawn = 0x378E55; // 0x00BBGGRR
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the scene's colour" : "the setting's");
+        project =
+            ReadProject(GridKeys(26, 26, 10, 10, [](int, int) { return 0; }), "2.00.43",
+                        own ? "  defaultStreetmapBackgroundColour = " + std::to_string(lawn) + "\n" : "");
+        ASSERT_TRUE(project && project->terrain);
+        CurrentProject = project.get();
+        AddTile(50, 50, 150, 150);
+        project->BuildStreetMapTexture(box, nullptr);
+        ASSERT_NE(project->streetMapTexture, nullptr);
+        TBitmap picture;
+        project->streetMapTexture->CopyToBitmap(picture);
+        ASSERT_GT(picture.Width(), 8);
+        // A corner of the texture is margin: the window reaches 50 m beyond the tile all round.
+        const uint32_t corner = picture.Pixel(2, 2) & 0xFFFFFF;
+        const uint32_t colour = own ? lawn : ProjectClass::StreetmapBackgroundColourSetting();
+        EXPECT_EQ(corner, (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF));
+        CurrentProject = nullptr;
+        project.reset();
+    }
 }
 
 TEST_F(StreetMapTexture, WithoutMapsEveryCellLosesItsOverlay) {
