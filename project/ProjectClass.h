@@ -669,6 +669,10 @@ public:
     void ResetTraffic();
     // ResetTraffic without the signals: what the project's end needs, when the signals' rules may be gone.
     void RemoveTraffic();
+    // Before the lanes, crossings or obstructions are made again: every car with a driver model leaves
+    // its queues and route for the finished chain, freed after the next frame as a finished car is (a
+    // ride in it ends first), and the generators start new ones. Signals keep their state.
+    void TakeTrafficOffTheLanes();
     // Frees the finished cars (the user-interface thread, after a painted frame); answers how many.
     // beforeFree sees each car first (the form ends drive mode when the user drives it); the car is
     // freed even when it throws.

@@ -18,6 +18,7 @@
 #include "scenery/PowerLineClass.h"
 #include "scenery/CharacterInstance.h"
 #include "scenery/SceneryCurves.h"
+#include "traffic/CarInstanceClass.h"
 #include "traffic/PilotClass.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/WaypointClass.h"
@@ -203,11 +204,14 @@ void ProjectClass::RemoveMovingObjectsOn(const CurveBasicsClass* curve) {
         auto* object = ZvAs<ObjectInstanceClass>(movingObjects[i]);
         if (!object || object->GetAttachedCurve() != curve) continue;
         movingObjects.erase(movingObjects.begin() + ptrdiff_t(i));
-        // Whoever followed it must not follow freed memory.
+        // Whoever followed it must not follow freed memory, nor start behind it.
         for (DBObjectClass* other : movingObjects)
             if (auto* follower = ZvAs<MovingObjectInstanceClass>(other);
-                follower && follower->Followed == object)
+                follower && follower->Followed == object) {
                 follower->Followed = nullptr;
+                if (auto* car = ZvAs<CarInstanceClass>(follower); car && car->StartPlacement.leader == object)
+                    car->StartPlacement.leader = nullptr;
+            }
         delete object;
     }
 }
@@ -312,6 +316,12 @@ void ProjectClass::DeleteRoad(RoadClass* road) {
         if (linked) other->built = false;
     }
     RemoveMovingObjectsOn(road);
+    // A scene car of another road that has driven onto this one (an off-ramp) starts again from its start.
+    for (DBObjectClass* object : movingObjects)
+        if (auto* car = ZvAs<CarInstanceClass>(object); car && car->RoadPosition.road == road) {
+            car->Reset();
+            if (car->RoadPosition.road == road) car->RoadPosition.road = nullptr;
+        }
     // Whatever stands along the road goes with it; family pointers must not outlive it.
     RemoveInstancesOnRoad(road);
     RemoveWaypointsOf(road);

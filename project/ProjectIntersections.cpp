@@ -204,6 +204,8 @@ void ProjectClass::LinkTrafficLanes() {
 bool ProjectClass::GenerateRoadsAndIntersections(IZvProgress* progress, uint8_t flags) {
     WaitStepIdle();
     if (GetRoadCount() == 0 && GetIntersectionCount() == 0) return false;
+    // The pathfinders, lane curves and crossings that cars hold are freed and made anew.
+    TakeTrafficOffTheLanes();
     DetachForeignPathfinders();
     bool moved = false;
     bool roadsCut = false, intersectionsCut = false;

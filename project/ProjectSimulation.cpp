@@ -17,6 +17,8 @@
 #include "project/ProjectClass.h"
 #include "project/ProjectSignals.h"
 #include "roads/RoadClass.h"
+#include "traffic/CarDriverClass.h"
+#include "traffic/CarInstanceClass.h"
 #include "traffic/TrafficGeneratorClass.h"
 #include "traffic/TrafficProfileClass.h"
 #include "traffic/WaypointClass.h"
@@ -94,6 +96,29 @@ void ProjectClass::RemoveTraffic() {
     for (int32_t i = 1; i <= GetIntersectionCount(); ++i)
         if (auto* x = ZvAs<IntersectionDriveBaseClass>(GetIntersection(i))) x->ClearTraffic();
     movingObjectCount = 0;
+}
+
+void ProjectClass::TakeTrafficOffTheLanes() {
+    WaitStepIdle();
+    const auto leave = [](MovingObjectInstanceClass* object) {
+        auto* car = ZvAs<CarInstanceClass>(object);
+        if (!car || !car->Driver) return false;
+        car->Driver->LeaveLaneNetwork();
+        car->Finished = true;
+        return true;
+    };
+    {
+        std::lock_guard<std::recursive_mutex> guard(movingObjectLock);
+        for (MovingObjectInstanceClass* object = movingObjectHead; object;) {
+            MovingObjectInstanceClass* next = object->Next;
+            if (leave(object)) RemoveMovingObject(object);
+            object = next;
+        }
+    }
+    // A finished car not freed yet may still stand in a queue (one taken off without its last move).
+    std::lock_guard<std::recursive_mutex> guard(removedObjectLock);
+    for (MovingObjectInstanceClass* object = removedObjectHead; object; object = object->Next)
+        leave(object);
 }
 
 void ProjectClass::ResetTraffic() {

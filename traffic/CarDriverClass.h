@@ -147,6 +147,9 @@ public:
     IZvDrivableCurve* FindTransitionTarget();
     void CompleteLaneTransition();
     void FreePreviousEntry();
+    // The lanes, crossings and pathfinders are about to be made again: the car leaves every queue, drops
+    // its route and is finished. Not on the traffic worker.
+    void LeaveLaneNetwork();
     bool SameIntersection(CarDriverClass* other);
     DrivingCurveDetailsClass* TruncateRouteAfter(DrivingCurveDetailsClass* entry);
     DrivingCurveDetailsClass* AccountForPathfinderAheadDisplaced(float delta);

@@ -127,6 +127,12 @@ void CarDriverClass::FreePreviousEntry() {
     previousEntry = nullptr;
 }
 
+void CarDriverClass::LeaveLaneNetwork() {
+    // The user-interface thread reads the route under this lock.
+    RouteLock guard(spinLock);
+    DropRoute();
+}
+
 void CarDriverClass::DropRoute() {
     for (int32_t set = 1; set >= 0; --set)
         if (linkedCurve_[set]) UnlinkFromCurve(linkedCurve_[set], set);
@@ -319,9 +325,16 @@ void CarDriverClass::CompleteLaneTransition() {
     ZV_ASSERT(behind, "no pathfinder behind a car in transition");
     const float roadDistance = current->RoadDistanceAt(distanceAlongPath);
     RouteLock guard(spinLock);
+    PathDefinitionType segment;
+    if (secondCurve && !RouteOnto(behind, secondCurve, segment)) {
+        // A lead-out's target is the lane its route goes on in, the next entry's curve: the closure's
+        // own routes start on the lane beside it. The car joins that lane as the next entry's.
+        ZV_ASSERT(currentEntry->Next && currentEntry->Next->Curve == secondCurve,
+                  "no route onto the target lane");
+        UnlinkFromCurve(secondCurve, 1);
+        secondCurve = nullptr;
+    }
     if (secondCurve) {
-        PathDefinitionType segment;
-        ZV_ASSERT(RouteOnto(behind, secondCurve, segment), "no route onto the target lane");
         const float position = secondCurve->CurveDistanceAtRoadDistance(roadDistance);
         UnlinkFromCurve(current, 0);
         currentEntry->Curve = secondCurve;

@@ -395,6 +395,11 @@ void RoadObstructionClass::Rebuild() {
     if (lanesBuilt) RerouteCars();
 }
 
+void RoadObstructionClass::RebuildObstruction() {
+    ProjectClass::WaitStepIdle();
+    Rebuild();
+}
+
 RoadLanePathfinderClass* RoadObstructionClass::NewPathfinder(uint8_t kind) {
     pathfinders_.push_back(std::make_unique<RoadLanePathfinderClass>(this, kind));
     return pathfinders_.back().get();

@@ -168,7 +168,8 @@ public:
     void SetLeadOut(double value) override { LeadOut = value; }
     void GetName(std::string& name) override { name = Description; }
     void SetTexture(IZvTexture* texture) override;
-    void RebuildObstruction() override { Rebuild(); }
+    // A plug-in's rebuild waits for the traffic step, as the program's own rebuilds do.
+    void RebuildObstruction() override;
     ZV_FORWARD_IZVDBOBJECT(ObjectInstanceClass)
 
 protected:

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,11 +17,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "control/ActiveFormX.h"
 #include "control/FormDisplayEditor.h"
+#include "control/FormAutoPilot.h"
 #include "control/FormDriverInstructions.h"
+#include "control/FormPedestrian.h"
 #include "control/HostArguments.h"
 #include "foundation/helpers/DisplaySwitches.h"
 #include "platform/QtGLSurface.h"
@@ -28,6 +32,8 @@
 #include "project/ProjectClass.h"
 #include "roads/RoadClass.h"
 #include "scenery/MessageClass.h"
+#include "scenery/PedestrianClass.h"
+#include "scenery/SceneryCurves.h"
 #include "tests/control/ControlTestSupport.h"
 #include "tests/control/DemoFormSupport.h"
 #include "tests/roads/RoadTestSupport.h"
@@ -35,6 +41,7 @@
 #include "traffic/CarDriverClass.h"
 #include "traffic/CarInstanceClass.h"
 #include "traffic/DriverClass.h"
+#include "traffic/PilotClass.h"
 #include "view/controls/ZvRealSpinEdit.h"
 #include "view/opengl/ZvOpenGL.h"
 
@@ -305,6 +312,121 @@ TEST_F(DriveModeTest, AScriptRunCanPutItsOwnDriverInAndGiveTheFormsBack) {
     EXPECT_NE(form->Driver(), own);
     form->SetDriver(std::move(saved));
     EXPECT_EQ(form->Driver(), own);
+}
+
+// The cars of the traffic chain that drive.
+int DrivingCars() {
+    int n = 0;
+    std::lock_guard<std::recursive_mutex> guard(CurrentProject->movingObjectLock);
+    for (MovingObjectInstanceClass* o = CurrentProject->movingObjectHead; o; o = o->Next)
+        if (auto* car = ZvAs<CarInstanceClass>(o); car && car->Driver && !car->Driver->Finished) ++n;
+    return n;
+}
+
+void ReloadTextures(TActiveFormX& form) {
+    for (QAction* action : form.MenuOptions()->actions())
+        if (action->text() == "&Reload Textures") return action->trigger();
+    FAIL() << "no Reload Textures in the Options menu";
+}
+
+// "Reload Textures" makes the roads' lanes and the crossing again while the traffic moves: its cars leave
+// them (the generators start new ones), a ride in one of them ends before the car is freed, and the user's
+// own car, the walker and the pilot, which keep only roads and paths, go on.
+TEST_F(DriveModeTest, ReloadTexturesWithTrafficEndsARideInATrafficCarAndKeepsEveryOtherMode) {
+    auto* path = new FlightPath3DClass(CurrentProject);
+    path->AppendVertex(ZvPointType{100, 60, 60, 1}, false);
+    path->AppendVertex(ZvPointType{400, 60, 60, 1}, false);
+    path->SetUpdatesSuspended(false);
+    CurrentProject->flightPaths3D->Add(path);
+    form->UpdateControlStates();
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        // What the mode has done so far (metres along its way), read before and after the reload.
+        std::function<double()> progress;
+        bool ridesInTrafficCar;
+    };
+    CarInstanceClass* ridden = nullptr;
+    const Case cases[] = {
+        {"riding in a traffic car",
+         [&] {
+             {
+                 std::lock_guard<std::recursive_mutex> guard(CurrentProject->movingObjectLock);
+                 ridden = static_cast<CarInstanceClass*>(CurrentProject->movingObjectHead);
+             }
+             ridden->SelectNumber = 4242;
+             form->OpenGLSelect(ssCtrl | ssAlt, 4242);
+         },
+         [&] { return 0.0; }, true},
+        {"driving the own car", [&] { StartDriving(50); }, [&] { return double(Position().distance); },
+         false},
+        {"walking",
+         [&] {
+             QTimer::singleShot(0, form, [&] {
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return form->FormPedestrian()->isVisible(); }, 5000));
+                 QTest::mouseClick(form->FormPedestrian()->ButtonOK, Qt::LeftButton);
+             });
+             QTest::mouseClick(form->ModeButton(DB::ButtonPedestrian), Qt::LeftButton);
+         },
+         [&] {
+             Key(Qt::Key_Up);
+             return form->Pedestrian().distance;
+         },
+         false},
+        {"flying a flight path",
+         [&] {
+             QTimer::singleShot(0, [&] {
+                 TFormAutoPilot* dialog = form->FormAutoPilot();
+                 dialog->ListBoxAll->setCurrentRow(0);
+                 dialog->ListBoxAllDblClick();
+                 dialog->ButtonOKClick();
+             });
+             QTest::mouseClick(form->ModeButton(DB::ButtonFlightPath), Qt::LeftButton);
+         },
+         [&] { return double(Camera().Eye.x); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(form->ModeButton(DB::ButtonLook), Qt::LeftButton);
+        form->SetTrafficMovement(false);
+        CurrentProject->ResetTraffic();
+        for (int i = 0; i < 300 && DrivingCars() < 5; ++i) {
+            CurrentProject->StepSimulation(200);
+            CurrentProject->FreeRemovedObjects();
+        }
+        ASSERT_GE(DrivingCars(), 5);
+        form->SetTrafficMovement(true);
+        c.start();
+        for (int i = 0; i < 5; ++i)
+            form->PaintView();
+        const double before = c.progress();
+        const bool driving = form->IsDown(DB::ButtonDrive), walking = form->IsDown(DB::ButtonPedestrian),
+                   flying = form->IsDown(DB::ButtonFlightPath);
+        ASSERT_TRUE(driving || walking || flying);
+        EXPECT_EQ(Driver().IsDrivenCar(ridden), c.ridesInTrafficCar);
+
+        ReloadTextures(*form);
+        EXPECT_EQ(DrivingCars(), 0) << "the cars left the lanes made again";
+        if (c.ridesInTrafficCar) {
+            EXPECT_FALSE(form->IsDown(DB::ButtonDrive)) << "the ride ended before its car was freed";
+            EXPECT_FALSE(Driver().IsFollowingOtherCar());
+            EXPECT_TRUE(form->IsDown(DB::ButtonLook));
+        } else {
+            EXPECT_EQ(form->IsDown(DB::ButtonDrive), driving);
+            EXPECT_EQ(form->IsDown(DB::ButtonPedestrian), walking);
+            EXPECT_EQ(form->IsDown(DB::ButtonFlightPath), flying);
+        }
+        for (int i = 0; i < 25; ++i)
+            form->PaintView();
+        if (!c.ridesInTrafficCar) EXPECT_GT(c.progress(), before) << "the mode goes on";
+        // The generators start cars again on the lanes made anew.
+        for (int i = 0; i < 1500 && DrivingCars() == 0; ++i)
+            form->PaintView();
+        EXPECT_GT(DrivingCars(), 0);
+    }
+    QTest::mouseClick(form->ModeButton(DB::ButtonLook), Qt::LeftButton);
+    form->SetTrafficMovement(false);
+    CurrentProject->ResetTraffic();
 }
 
 } // namespace

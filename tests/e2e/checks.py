@@ -504,6 +504,44 @@ def play_showcase_script(app, name):
 
 
 @check('showcase')
+def reload_textures_with_cars_on_the_roads(app):
+    """Options > Reload Textures makes the roads' lanes and the crossing again while cars drive on them,
+    with the traffic moving and with the cars "Run Traffic Simulation" left: the program runs on, and
+    "Reset Traffic Simulation" then empties the traffic."""
+    def choose(caption):
+        # By the mouse: the keyboard may still be with a window the checks before left open.
+        bar = app.a11y.find('menu bar', within=app.window)
+        app.click(*app.a11y.find(name='Options', within=bar).centre())
+        item = app.find('menu item', caption, timeout=10)
+        wait_until(lambda: item.showing, 10, 'the Options menu open')
+        app.click(*item.centre())
+
+    if not app.button('Traffic Movement').checked:
+        app.click_button('Traffic Movement')
+    park_pointer(app)
+    time.sleep(25)  # the cars reach the crossing and the road works
+    choose('Reload Textures')
+    time.sleep(5)
+    app.save_shot('reloaded-with-traffic')
+    app.require_alive('after Reload Textures with the traffic moving')
+    wait_until(lambda: (app.frame_rate() or 0) > 0, 20, 'frames after the reload')
+    app.click_button('Traffic Movement')
+    choose('Run Traffic Simulation')
+    dialog = app.find('dialog', 'Running Traffic Simulation')
+    time.sleep(3)
+    app.click(*app.a11y.find('push button', 'Done', within=dialog).centre())
+    wait_until(lambda: not app.a11y.find_all('dialog', 'Running Traffic Simulation', showing=True), 10,
+               'the simulation dialog to close')
+    choose('Reload Textures')
+    time.sleep(3)
+    app.require_alive('after Reload Textures with the cars of the simulation')
+    choose('Reset Traffic Simulation')
+    time.sleep(3)
+    app.save_shot('reset-after-reload')
+    app.require_alive('after Reset Traffic Simulation')
+
+
+@check('showcase')
 def the_fly_over_tour_plays_to_its_end_on_the_crossing(app):
     run = play_showcase_script(app, 'Fly-over tour')
     # The status bar shows the eye's z and x; the showcase's plan has no offset.

@@ -11,6 +11,7 @@
 #include "models/instances/MovingObjectInstance.h"
 #include "scenery/CharacterInstance.h"
 #include "scenery/SceneryCurves.h"
+#include "traffic/CarInstanceClass.h"
 #include "traffic/RoadObstructionClass.h"
 #include "traffic/WaypointClass.h"
 #include "models/instances/SignInstance.h"
@@ -177,6 +178,37 @@ TEST(ProjectEditing, DeletingARoadTakesItsWaypointsMoversAndTheLinksThatNameIt) 
     EXPECT_EQ(scene.project.waypoints, (DBObjectArray{nullptr, keptWaypoint}));
     EXPECT_EQ(scene.project.movingObjects, (DBObjectArray{nullptr, follower}));
     EXPECT_EQ(follower->Followed, nullptr) << "the follower of a freed mover follows nothing";
+}
+
+// A scene car of another road that has driven onto the deleted one (an off-ramp) is put back at its own
+// start; a car that followed a freed car starts on its own.
+TEST(ProjectEditing, DeletingARoadPutsTheCarsThatDroveOntoItBackAtTheirStart) {
+    ThreeRoads scene;
+    RoadClass* gone = scene.road[2];
+    auto* leader = new CarInstanceClass(&scene.project);
+    leader->SetAttachedCurve(gone);
+    scene.project.movingObjects.push_back(leader);
+    auto* strayed = new CarInstanceClass(&scene.project);
+    strayed->SetAttachedCurve(scene.road[3]);
+    strayed->Followed = leader;
+    strayed->StartPlacement.leader = leader;
+    strayed->RoadPosition.road = gone;
+    strayed->RoadPosition.distance = 80;
+    scene.project.movingObjects.push_back(strayed);
+    // One without a road of its own to go back to stops being on any.
+    auto* roadless = new CarInstanceClass(&scene.project);
+    roadless->RoadPosition.road = gone;
+    scene.project.movingObjects.push_back(roadless);
+
+    scene.project.DeleteRoad(gone);
+
+    ASSERT_EQ(scene.project.movingObjects, (DBObjectArray{nullptr, strayed, roadless}));
+    EXPECT_EQ(roadless->RoadPosition.road, nullptr);
+    EXPECT_EQ(strayed->Followed, nullptr);
+    EXPECT_EQ(strayed->StartPlacement.leader, nullptr) << "no start behind a freed car";
+    EXPECT_EQ(strayed->RoadPosition.road, scene.road[3]) << "back on its own road";
+    EXPECT_EQ(strayed->RoadPosition.distance, 0);
+    EXPECT_TRUE(strayed->HiddenByCondition) << "out of sight until it is placed again";
 }
 
 TEST(ProjectEditing, DeletingACurveOfEachFamilyTakesItOutOfItsList) {

@@ -11,6 +11,7 @@
 #include "project/DrivingThread.h"
 #include "project/ProjectClass.h"
 #include "tests/worker/WorkerTestSupport.h"
+#include "traffic/RoadObstructionClass.h"
 #include "view/controls/ZvProgressState.h"
 
 namespace worker_test {
@@ -228,6 +229,11 @@ TEST(TrafficWorkerWaits, ProjectChangesWaitForTheStepFirst) {
         {"resetting traffic", [](auto& p) { p->ResetTraffic(); }},
         {"generating roads and intersections", [](auto& p) { p->GenerateRoadsAndIntersections(nullptr, 7); }},
         {"rebuilding obstructions", [](auto& p) { p->RefreshRoadObstructions(); }},
+        {"a plug-in's rebuild of an obstruction",
+         [](auto& p) {
+             RoadObstructionClass works(p.get());
+             static_cast<IZvRoadObstruction&>(works).RebuildObstruction();
+         }},
         {"the scene generation",
          [](auto& p) {
              TZvProgressRecorder progress;
