@@ -61,8 +61,9 @@ CarDriverClass::CarDriverClass(TObject* carObject, float startDistance, IZvDriva
     curve->DirectionAt(direction, 0);
     bodyDirection = PlanUnit(direction);
     curve->PositionAt(frontPoint, 0);
+    bodyPoint = frontPoint;
     aimPoint = VectorAdd(frontPoint, bodyDirection);
-    SetPoints(frontPoint, aimPoint);
+    SetPoints(bodyPoint, aimPoint);
     float end = 0;
     IZvPathfinder* pathfinder = nullptr;
     curve->GetFirstPathfinder(end, pathfinder);
@@ -144,8 +145,9 @@ void CarDriverClass::DoPhysics(double dT) {
           deltaSpeed, p_speed.load(), distanceToTravel);
     ZvPointType pathDirection;
     Advance(&frontPoint, &pathDirection, true, nullptr, distanceToTravel);
+    bodyPoint = frontPoint;
     if (Finished) {
-        SetPoints(frontPoint, aimPoint);
+        SetPoints(bodyPoint, aimPoint);
         return;
     }
     IZvDrivableCurve* curve = currentEntry->Curve;
@@ -204,10 +206,32 @@ void CarDriverClass::DoPhysics(double dT) {
             if (std::fabs(f) < 0.01f) break;
         }
         aimPoint = probe;
-    } else {
+    } else if (!(group == ModelGroupType::_VehicleModel || group == ModelGroupType::_CabModel) ||
+               !CarryOnTwoPathPoints()) {
         Probe(3, aimPoint);
     }
-    SetPoints(frontPoint, aimPoint);
+    SetPoints(bodyPoint, aimPoint);
+}
+
+bool CarDriverClass::CarryOnTwoPathPoints() {
+    const ThreeDeeStudioClass* model = Car->Model;
+    const float length = model ? model->Maximum.z - model->Minimum.z : 0;
+    if (!(length > 0)) return false;
+    // Carried near its ends, the body keeps within a bend's path where a body aimed along it from one
+    // point swings out across the next lane: its ends swing out a fifth as far as its middle cuts in.
+    // Points 0.9 of the length apart left the fewest bodies in the crossings overlapping those of other
+    // ways (an even swing, 0.71, left five times as many).
+    const float middle = (model->Maximum.z + model->Minimum.z) / 2, half = length * 0.45f;
+    ZvPointType behind, ahead;
+    Probe(middle - half, behind);
+    Probe(middle + half, ahead);
+    const ZvPointType axis = VectorSubtract(ahead, behind);
+    const float span = VectorLength(axis);
+    if (!(span > 0)) return false;
+    const ZvPointType unit = VectorScale(axis, 1 / span);
+    bodyPoint = VectorAdd(VectorScale(VectorAdd(behind, ahead), 0.5f), VectorScale(unit, -middle));
+    aimPoint = VectorAdd(bodyPoint, VectorScale(unit, span));
+    return true;
 }
 
 void CarDriverClass::SpeedCheck() {

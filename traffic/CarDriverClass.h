@@ -64,8 +64,10 @@ public:
     CarInstanceClass* Car = nullptr;
     float StartSpeed = 0;
     float p_targetSpeed = 0;
-    // The step's own; after every move they are the points it published.
-    ZvPointType frontPoint, aimPoint, bodyDirection;
+    // The step's own; after every move the body and aim points are the points it published. The front
+    // point is the car's place on its path; the body point where its model stands, the front point but for
+    // a car carried by two points of its path (see DoPhysics).
+    ZvPointType frontPoint, bodyPoint, aimPoint, bodyDirection;
     std::atomic<float> BankAngle{0};
     DrivingCurveDetailsClass* previousEntry = nullptr;
     DrivingCurveDetailsClass* currentEntry = nullptr;
@@ -91,6 +93,10 @@ public:
     // Following and physics
     void Move(double dT);
     void DoPhysics(double dT);
+    // A vehicle without a wheel base rides on two points of its path about the middle of its model, as
+    // a railway car on its bogies, with a wheel base taken from its length: sets the body and aim points.
+    // False for a car without a model length (it looks 3 m ahead).
+    bool CarryOnTwoPathPoints();
     void SpeedCheck();
     void SetSpeedLimit(int32_t kmh);
     float GapTime(bool useAcceleration, float gap);

@@ -242,7 +242,7 @@ void CarInstanceClass::Move(int32_t pass, const MoveTime& dT) {
         Finished = Driver->Finished != 0;
         Speed = RoundHalfEven(Driver->p_speed * 3.6);
         // The step's own points, which its move has just published: no lock on this side.
-        const ZvPointType& front = Driver->frontPoint;
+        const ZvPointType& front = Driver->bodyPoint;
         const ZvPointType& aim = Driver->aimPoint;
         Position = front;
         TakeHeading(front, aim);

@@ -29,7 +29,7 @@ class DemoTrafficFingerprint : public demo_scene::DemoSuite {};
 
 TEST_F(DemoTrafficFingerprint, EveryCarDoesWhatItDidBefore) {
     ExpectRuns(*project,
-               {{1, 900, 0xbba0c601ad1beecc}, {5, 900, 0x9e6efe0f1de37294}, {9, 900, 0x170aa5177ed2b469}});
+               {{1, 900, 0x150f2c22921ca031}, {5, 900, 0x6dd47c8c0782b532}, {9, 900, 0xdb157dac0651901a}});
 }
 
 // The benchmark's 6 x 6 grid of signalled crossings, two lanes each way, busy: queues at every light.
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(GridTrafficFingerprint, EveryCarDoesWhatItDidBefore) {
-    ExpectRuns(*project, {{1, 240, 0x4d48deb5079f9220}, {2, 240, 0x240b522a814d31ac}});
+    ExpectRuns(*project, {{1, 240, 0x0efa8da3aeff1e3e}, {2, 240, 0x1abeea0c68106529}});
 }
 
 } // namespace

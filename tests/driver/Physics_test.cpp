@@ -253,7 +253,7 @@ TEST(CarDriverKinds, ARailwayCarAimsAtTheRailPointOneWheelBaseAwayOthersAtTheirO
     } cases[] = {
         {"railway without a wheel base: 3 m along", ModelGroupType::_RailroadModel, 0, 3},
         {"general model: 3 m along even with a wheel base", ModelGroupType::_GeneralModel, 4, 3},
-        {"vehicle without a wheel base: 3 m along", ModelGroupType::_VehicleModel, 0, 3},
+        {"vehicle without a wheel base or a model: 3 m along", ModelGroupType::_VehicleModel, 0, 3},
         {"vehicle: along its body by the wheel base", ModelGroupType::_VehicleModel, 4, -1},
         {"cab: along its body by the wheel base", ModelGroupType::_CabModel, 4, -1},
     };
@@ -262,6 +262,7 @@ TEST(CarDriverKinds, ARailwayCarAimsAtTheRailPointOneWheelBaseAwayOthersAtTheirO
         RoadLaneCurveClass arc(nullptr);
         Arc(arc, R, 120, 0.5f);
         Vehicle v(arc, c.group, c.wheelBase, 10);
+        if (c.group == ModelGroupType::_VehicleModel && c.wheelBase == 0) v.car.car.Model = nullptr;
         v.d().DoPhysics(2000);
         const ZvPointType f = v.d().GetFrontPoint(), a = v.d().GetAimPoint();
         if (c.aimAlong >= 0) {
@@ -272,6 +273,52 @@ TEST(CarDriverKinds, ARailwayCarAimsAtTheRailPointOneWheelBaseAwayOthersAtTheirO
             EXPECT_NEAR(VectorDistance(f, a), c.wheelBase, 1e-3);
             const ZvPointType body = v.d().bodyDirection;
             EXPECT_NEAR(PlanHeading(f, a), std::atan2(body.z, body.x), 1e-4);
+        }
+    }
+}
+
+// A vehicle without a wheel base rides on the two points of its path 0.9 of its length apart about its
+// middle: on a crossing's tight bend a 10.5 m bus keeps its ends within 0.3 m of the path's line and its
+// middle cuts in under a metre, where aimed along its path 3 m ahead of its middle its rear swung 1.7 m
+// out, across the line between two lanes. Its place along the path stays where it drives.
+TEST(CarDriverKinds, AVehicleWithoutAWheelBaseKeepsItsBodyWithinItsPathOnABend) {
+    constexpr float R = 12;
+    struct Case {
+        const char* what;
+        float front, rear;
+    } cases[] = {
+        {"a bus with its reference point in the middle", 5.25f, 5.25f},
+        {"a van with its reference point at the rear axle", 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadLaneCurveClass arc(nullptr);
+        Arc(arc, R, 40, 0.25f);
+        Vehicle v(arc, ModelGroupType::_VehicleModel, 0, 5);
+        v.car.model.Maximum.z = c.front;
+        v.car.model.Minimum.z = -c.rear;
+        for (int step = 0; step < 4; ++step)
+            v.d().DoPhysics(1000);
+        ASSERT_NEAR(v.d().distanceAlongPath, 20, 1e-3);
+        ZvPointType onPath;
+        arc.PositionAt(onPath, 20);
+        EXPECT_NEAR(VectorDistance(v.d().frontPoint, onPath), 0, 1e-3);
+        const ZvPointType body = v.d().GetFrontPoint(), aim = v.d().GetAimPoint();
+        const ZvPointType unit = VectorNormalise(VectorSubtract(aim, body));
+        // Out from the circle's centre (0, R) in plan: above 0 outside the path's line.
+        const auto out = [&](float along) {
+            const ZvPointType p = VectorAdd(body, VectorScale(unit, along));
+            return std::hypot(p.x, p.z - R) - R;
+        };
+        // The chord between the points 0.45 of the length along the bend either side of the middle.
+        const float length = c.front + c.rear, chord = R * std::cos(0.45f * length / R);
+        const float ends = std::hypot(chord, length / 2) - R, middle = chord - R;
+        EXPECT_NEAR(out(c.front), ends, 0.02f);
+        EXPECT_NEAR(out(-c.rear), ends, 0.02f);
+        EXPECT_NEAR(out((c.front - c.rear) / 2), middle, 0.02f);
+        if (c.front == c.rear) {
+            EXPECT_LT(ends, 0.3f);
+            EXPECT_GT(middle, -1);
         }
     }
 }
