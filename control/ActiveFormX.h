@@ -46,8 +46,10 @@ class IupfCommand;
 class TBitmap;
 class TZvPaintBox;
 
-// The message an opening shows for the roads it left out (ProjectClass::RoadsLeftOut) of how many.
-std::string RoadsLeftOutText(const std::vector<std::string>& leftOut, int32_t roads);
+// The message an opening shows for the roads or intersections it left out (ProjectClass::RoadsLeftOut,
+// IntersectionsLeftOut) of how many: kind "road", failed "built".
+std::string LeftOutText(const std::vector<std::string>& leftOut, int32_t count, const std::string& kind,
+                        const std::string& failed);
 
 class TActiveFormX : public QWidget {
     Q_OBJECT

@@ -52,11 +52,12 @@ struct BusyCursor {
 };
 } // namespace
 
-std::string RoadsLeftOutText(const std::vector<std::string>& leftOut, int32_t roads) {
+std::string LeftOutText(const std::vector<std::string>& leftOut, int32_t count, const std::string& kind,
+                        const std::string& failed) {
     // A long list would not fit on the screen: the first ones stand for the rest.
     constexpr size_t kNamed = 12;
-    std::string text = std::to_string(leftOut.size()) + " of " + std::to_string(roads) + " road" +
-                       (roads == 1 ? "" : "s") + " could not be built and " +
+    std::string text = std::to_string(leftOut.size()) + " of " + std::to_string(count) + " " + kind +
+                       (count == 1 ? "" : "s") + " could not be " + failed + " and " +
                        (leftOut.size() == 1 ? "is" : "are") + " left out of the scene:\n";
     for (size_t i = 0; i < leftOut.size() && i < kNamed; ++i)
         text += "\n" + leftOut[i];
@@ -290,9 +291,15 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
     project.LoadInstanceSounds();
     DebugLog("scene memory: " + std::to_string(project.memoryBudget.Used() >> 20) + " MB of its budget of " +
              std::to_string(project.memoryBudget.Limit() >> 20) + " MB");
-    // Once per opening, with the scene on screen: a road left out must not go unnoticed.
-    const std::vector<std::string> leftOut = project.RoadsLeftOut();
-    if (!leftOut.empty() && ShowMessage) ShowMessage(RoadsLeftOutText(leftOut, project.GetRoadCount()));
+    // Once per opening, with the scene on screen: a road or an intersection left out must not go
+    // unnoticed.
+    std::string leftOutText;
+    if (const std::vector<std::string> roads = project.RoadsLeftOut(); !roads.empty())
+        leftOutText = LeftOutText(roads, project.GetRoadCount(), "road", "built");
+    if (const std::vector<std::string> made = project.IntersectionsLeftOut(); !made.empty())
+        leftOutText += (leftOutText.empty() ? "" : "\n\n") +
+                       LeftOutText(made, project.GetIntersectionCount(), "intersection", "made");
+    if (!leftOutText.empty() && ShowMessage) ShowMessage(leftOutText);
 }
 
 void TActiveFormX::PlaceStartCamera() {

@@ -429,6 +429,9 @@ public:
     // The roads without a model, whatever left them out, each as `Road <n> "<name>": <why>`, in road
     // order: what an opening tells the user.
     std::vector<std::string> RoadsLeftOut() const;
+    // The intersections whose make failed, neither drawn nor linked to traffic, each as
+    // `Intersection <n>: <its first fault>`, in list order; those the scene switches off are not among them.
+    std::vector<std::string> IntersectionsLeftOut() const;
     // Every road drops the pathfinders other roads left on its lanes, then links its lanes to its ramps
     // again and sets its traffic generators.
     void RelinkRoadLanes();

@@ -260,3 +260,15 @@ void ProjectClass::AdvanceSignalControllers(double milliseconds) {
         if (TrafficControllerClass* controller = intersections->Intersection(i)->SignalController())
             controller->Advance(milliseconds);
 }
+
+std::vector<std::string> ProjectClass::IntersectionsLeftOut() const {
+    std::vector<std::string> lines;
+    for (int32_t i = 1; i <= GetIntersectionCount(); ++i) {
+        const IntersectionClass* intersection = intersections->Intersection(i);
+        if (intersection->MakeSucceeded() || intersection->IsIgnored()) continue;
+        const TStringList& faults = intersection->MakeLog->Lines();
+        lines.push_back("Intersection " + std::to_string(i) + ": " +
+                        (faults.Count() > 0 ? faults.Strings.front() : std::string("it was not made")));
+    }
+    return lines;
+}

@@ -27,6 +27,7 @@
 #include "terrain/TerrainHeight.h"
 #include "tests/control/ControlTestSupport.h"
 #include "tests/demo/DemoOpening.h"
+#include "tests/demo/DemoText.h"
 #include "traffic/RoadObstructionClass.h"
 #include "view/controls/ZvProgress.h"
 #include "view/opengl/GLCamera.h"
@@ -268,9 +269,25 @@ TEST_F(ActiveFormTest, ARoadLeftOutIsSaidOnceTheSceneIsOpen) {
     std::vector<std::string> many;
     for (int i = 1; i <= 15; ++i)
         many.push_back("Road " + std::to_string(i));
-    const std::string text = RoadsLeftOutText(many, 20);
+    const std::string text = LeftOutText(many, 20, "road", "built");
     EXPECT_EQ(text.substr(0, 63), "15 of 20 roads could not be built and are left out of the scene");
     EXPECT_NE(text.find("\nRoad 12\n... and 3 more"), std::string::npos) << text;
+}
+
+// An intersection that cannot be made is neither drawn nor driven through: the opening says so, with its
+// first fault, as it says a road left out.
+TEST_F(ActiveFormTest, AnIntersectionLeftOutIsSaidOnceTheSceneIsOpen) {
+    TActiveFormX& f = Show();
+    demo_scene::DemoText demo(env.Root());
+    demo.ShortenReach();
+    messages.clear();
+    f.OpenScene(demo.Write(env.Root(), "Short.rd"));
+    ASSERT_NE(CurrentProject, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string said = "1 of 1 intersection could not be made and is left out of the scene:\n\n"
+                             "Intersection 1: Invalid Intersection";
+    EXPECT_EQ(messages[0].substr(0, said.size()), said) << messages[0];
+    EXPECT_EQ(messages[0].find('\n', said.size()), std::string::npos) << messages[0];
 }
 
 // A compressed scene gets the budget of the file as it is, not of what it unpacks to: one that
