@@ -165,7 +165,9 @@ void ShadowClass::ComputeDepthScales() {
     DepthScale[dfRamp8] = std::ldexp(1.0, bits - 8);
     DepthScale[dfRamp16] = std::ldexp(1.0, bits - 16);
     DepthScale[dfHardware16] = DepthScale[dfRamp16];
-    DepthScale[dfHardware24] = std::ldexp(1.0, bits - 24);
+    // A 24-bit step is a fifth of a millimetre of the 3 km light volume: a bias counted in them could not
+    // move a shadow. Both depth-texture formats count it in 16-bit steps (about 5 cm) instead.
+    DepthScale[dfHardware24] = DepthScale[dfHardware16];
 }
 
 int32_t ShadowClass::PowerOfTwoBelow(int32_t n) {
@@ -414,7 +416,13 @@ void ShadowClass::BuildMap(TileType& tile) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     ComputeTileMatrices(tile);
     glViewport(0, 0, size, size);
+    // The map keeps the sides of things turned away from the sun. A sunlit face is then compared with the
+    // far side of its own body, and a face turned away with itself pushed back by the bias: neither
+    // shadows itself, however coarse the map's texels are against the model. Compared with their own
+    // depth, the sunlit faces of models broke up into streaks and blobs.
+    glCullFace(GL_FRONT);
     Pass(1, tile.projection.data(), size, tile.view.data());
+    glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_LIGHTING);
@@ -441,7 +449,7 @@ void ShadowClass::BuildMap(TileType& tile) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, GL_COMPARE_R_TO_TEXTURE_ARB);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_LEQUAL);
-            glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_LUMINANCE);
+            glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_ALPHA);
         }
         if (CopyDepth) {
             glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size, size);
@@ -545,43 +553,34 @@ void ShadowClass::RenderHardware() {
         MapsDirty = false;
     }
     ActiveUnit(0);
+    Light1(0.1f, 0.9f);
     Pass(2, cameraProjection_.data(), 0, cameraModelView_.data());
+    // As the ramp path draws: everything in the shadowed colours, then the lit colours where the map
+    // says lit. A face turned from the sun has the same colour either way, so what the comparison
+    // answers there cannot show; scaling its whole colour by the comparison streaked it.
+    Light1(0.1f, 0.1f);
+    Pass(3, cameraProjection_.data(), 0, cameraModelView_.data());
     TileType& tile = Tiles[1];
     ZV_ASSERT(LightCount == 0 || tile.texture != 0, "ShadowClass.Render: no map for tile 1");
     if (LightCount > 0) {
-        // Unit 1: f = 0.1 + 0.9 s from the comparison s (constant 0.1, alpha 0 so that its inverse is 1).
+        glDepthFunc(GL_EQUAL);
+        // Unit 1: the lit colour passes; alpha carries the comparison.
         ActiveUnit(kMapUnit);
         glBindTexture(GL_TEXTURE_2D, tile.texture);
         glEnable(GL_TEXTURE_2D);
         SetTexGen(tile, false);
-        Combine(GL_INTERPOLATE_ARB, GL_REPLACE);
-        const float c1[4] = {0.1f, 0.1f, 0.1f, 0};
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c1);
-        Source(0, GL_CONSTANT_ARB, GL_ONE_MINUS_SRC_ALPHA, false);
-        Source(1, GL_CONSTANT_ARB, GL_SRC_COLOR, false);
-        Source(2, GL_TEXTURE, GL_SRC_COLOR, false);
-        Source(0, GL_CONSTANT_ARB, GL_ONE_MINUS_SRC_ALPHA, true);
-        // Unit 2: f x the lit colour; unit 3: + 0.3. Their texture is only there to switch the stage on.
-        ActiveUnit(2);
-        glBindTexture(GL_TEXTURE_1D, Ramp1D);
-        glEnable(GL_TEXTURE_1D);
-        Combine(GL_MODULATE, GL_REPLACE);
-        Source(0, GL_PREVIOUS_ARB, GL_SRC_COLOR, false);
-        Source(1, GL_PRIMARY_COLOR_ARB, GL_SRC_COLOR, false);
-        Source(0, GL_PREVIOUS_ARB, GL_SRC_ALPHA, true);
-        ActiveUnit(3);
-        glBindTexture(GL_TEXTURE_1D, Ramp1D);
-        glEnable(GL_TEXTURE_1D);
-        Combine(GL_ADD, GL_REPLACE);
-        const float c3[4] = {0.3f, 0.3f, 0.3f, 1};
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c3);
-        Source(0, GL_PREVIOUS_ARB, GL_SRC_COLOR, false);
-        Source(1, GL_CONSTANT_ARB, GL_SRC_COLOR, false);
-        Source(0, GL_PREVIOUS_ARB, GL_SRC_ALPHA, true);
+        Combine(GL_REPLACE, GL_REPLACE);
+        Source(0, GL_PRIMARY_COLOR_ARB, GL_SRC_COLOR, false);
+        Source(0, GL_TEXTURE, GL_SRC_ALPHA, true);
         ActiveUnit(0);
+        Light1(0.1f, 0.9f);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.5f);
+        Pass(4, cameraProjection_.data(), 0, cameraModelView_.data());
+        glDisable(GL_ALPHA_TEST);
+        glDepthFunc(GL_LEQUAL);
+        TexturesOff(kUnitsNeeded);
     }
-    Pass(3, cameraProjection_.data(), 0, cameraModelView_.data());
-    TexturesOff(kUnitsNeeded);
     glDisable(GL_TEXTURE_2D);
     view_.ApplyLights();
     Pass(6, cameraProjection_.data(), 0, cameraModelView_.data());

@@ -59,7 +59,9 @@ public:
     int32_t RampMapFilter;
     std::array<double, 4> DepthBias{2, 4, 4, 8};
     std::array<double, 4> DepthScale{};
-    double PolygonOffsetFactor = 1.0;
+    // No slope term: the map keeps the faces turned from the sun (see BuildMap), and the steeper such a
+    // face is to the sun, the farther a slope term would push it, past the ground its shadow falls on.
+    double PolygonOffsetFactor = 0.0;
     bool OffsetPending = false;
     double PendingFactor = -1, PendingUnits = -1;
     double LightRadius = 500;

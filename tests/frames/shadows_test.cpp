@@ -31,6 +31,53 @@ std::unique_ptr<ThreeDeeStudioClass> GroundAndPole() {
     return BoxesModel({{-40, -1, -40, 40, 0, 40}, {-1.5f, 0, -1.5f, 1.5f, 10, 1.5f}}, 0xFFFFFF);
 }
 
+// A house of 10 x 8 m standing at (x, z): white walls 5 m high and a red gable roof whose ridge runs along z,
+// 3 m above the eaves. Its faces, wound anticlockwise seen from outside; the roof's are the last two.
+using Corner = std::array<float, 3>;
+std::vector<std::vector<Corner>> HouseFaces(float x, float z) {
+    const float x0 = x - 5, x1 = x + 5, z0 = z - 4, z1 = z + 4, eaves = 5, ridge = 8;
+    return {
+        {{x0, 0, z1}, {x1, 0, z1}, {x1, eaves, z1}, {x0, eaves, z1}},
+        {{x1, 0, z0}, {x0, 0, z0}, {x0, eaves, z0}, {x1, eaves, z0}},
+        {{x1, 0, z1}, {x1, 0, z0}, {x1, eaves, z0}, {x1, eaves, z1}},
+        {{x0, 0, z0}, {x0, 0, z1}, {x0, eaves, z1}, {x0, eaves, z0}},
+        {{x0, eaves, z1}, {x1, eaves, z1}, {x, ridge, z1}},
+        {{x1, eaves, z0}, {x0, eaves, z0}, {x, ridge, z0}},
+        {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}},
+        {{x1, eaves, z1}, {x1, eaves, z0}, {x, ridge, z0}, {x, ridge, z1}},
+        {{x0, eaves, z0}, {x0, eaves, z1}, {x, ridge, z1}, {x, ridge, z0}},
+    };
+}
+
+// The walls and the roof, as two models (one group each) to place at the origin.
+std::array<std::unique_ptr<ThreeDeeStudioClass>, 2> House(float x, float z) {
+    const auto faces = HouseFaces(x, z);
+    auto corner = [](const Corner& c) {
+        return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+    };
+    // The scene's mesh store is shared: the ground and the pole hold mesh 1, the walls and roof take 2 and 3.
+    auto model = [&](int mesh, size_t from, size_t to, uint32_t colour) {
+        const std::string m = std::to_string(mesh);
+        std::vector<std::string> triangles;
+        for (size_t f = from; f < to; ++f)
+            for (size_t k = 2; k < faces[f].size(); ++k)
+                triangles.push_back("<" + corner(faces[f][0]) + "," + corner(faces[f][k - 1]) + "," +
+                                    corner(faces[f][k]) + ">");
+        std::string s = " polygonList.size = " + m + "\n polygonList.array.size[" + m +
+                        "] = " + std::to_string(triangles.size()) + "\n";
+        for (size_t t = 0; t < triangles.size(); ++t)
+            s += " polygonList.vertex[" + m + "][" + std::to_string(t + 1) + "] = " + triangles[t] + "\n";
+        s += " group.size = 2\n group.polygonIndexOf[1] = " + m +
+             "\n group.colour[1] = " + std::to_string(colour) + "\n";
+        auto read = modeltest::ReadModel(s, "2.01.00", true);
+        read->ComputeNormals();
+        read->ComputeBounds();
+        read->PolygonCount = int32_t(triangles.size());
+        return read;
+    };
+    return {model(2, 0, faces.size() - 2, 0xE0E8F0), model(3, faces.size() - 2, faces.size(), 0x3040C0)};
+}
+
 class ShadowTest : public FrameTest {
 protected:
     void SetUp() override {
@@ -88,8 +135,8 @@ TEST_F(ShadowTest, APoleCastsItsShadowAwayFromTheSun) {
         bool copyDepth;
         std::vector<uint8_t> kinds;
     };
-    const Case cases[] = {{"depth texture", -1, true, {1, 2, 3, 6}},
-                          {"depth read back", -1, false, {1, 2, 3, 6}},
+    const Case cases[] = {{"depth texture", -1, true, {1, 2, 3, 4, 6}},
+                          {"depth read back", -1, false, {1, 2, 3, 4, 6}},
                           {"ramp", 2, true, {1, 2, 3, 4, 6}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +159,87 @@ TEST_F(ShadowTest, APoleCastsItsShadowAwayFromTheSun) {
         // Beyond the tip the ground is lit again.
         EXPECT_GT(GroundAt(-14, 0) + 30, GroundAt(-14, 7));
     }
+}
+
+// A house in the high sun of the showcase's morning (70 degrees up), seen from the side away from the sun
+// and from the sun's side: each wall and each roof slope in view comes out in one even shade, in the
+// depth-texture path and in the ramp path. Texels of 1.25 m, an eighth of the house, once broke its walls
+// into streaks and its roof into blobs. Its shadow falls on the ground beside it.
+TEST_F(ShadowTest, AHouseInTheSunKeepsItsWallsAndRoofEven) {
+    const float hx = 0, hz = 25;
+    for (auto& part : House(hx, hz))
+        Place(std::move(part), 0, 0, 0);
+    project->sun->direction = {280, 940, 190, 1};
+    struct Look {
+        const char* name;
+        double x, y, z;
+    };
+    const Look looks[] = {{"away from the sun", -16, 9, 12}, {"on the sun's side", 16, 9, 38}};
+    for (int precision : {-1, 2}) {
+        if (precision >= 0) shadow->SetDepthPrecision(precision);
+        for (const Look& look : looks) {
+            SCOPED_TRACE(std::string(look.name) + (precision < 0 ? ", depth texture" : ", ramp"));
+            view->Camera()->Eye = GLPointClass(look.x, look.y, look.z, 1);
+            view->Camera()->ViewPoint = GLPointClass(hx, 3, hz, 1);
+            Paint();
+            int facesSeen = 0;
+            for (const auto& face : HouseFaces(hx, hz)) {
+                // The outward normal, and whether the face turns towards the eye.
+                const double ux = face[1][0] - face[0][0], uy = face[1][1] - face[0][1],
+                             uz = face[1][2] - face[0][2];
+                const double vx = face[2][0] - face[0][0], vy = face[2][1] - face[0][1],
+                             vz = face[2][2] - face[0][2];
+                const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+                if (nx * (look.x - face[0][0]) + ny * (look.y - face[0][1]) + nz * (look.z - face[0][2]) <=
+                    0.2 * std::hypot(nx, ny, nz))
+                    continue;
+                ++facesSeen;
+                // Points well inside the face.
+                int lo = 1000, hi = 0;
+                for (double a : {0.2, 0.35, 0.5, 0.65, 0.8})
+                    for (double b : {0.2, 0.35, 0.5, 0.65, 0.8}) {
+                        std::array<double, 3> p{};
+                        for (int c = 0; c < 3; ++c)
+                            p[size_t(c)] =
+                                face.size() == 4
+                                    ? face[0][size_t(c)] + a * (face[1][size_t(c)] - face[0][size_t(c)]) +
+                                          b * (face[3][size_t(c)] - face[0][size_t(c)])
+                                    : face[0][size_t(c)] * (1 - a) * (1 - b) +
+                                          face[1][size_t(c)] * a * (1 - b) + face[2][size_t(c)] * b;
+                        const int v = Brightness(AtPoint(p[0], p[1], p[2]));
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+                EXPECT_LE(hi - lo, 24) << "face from (" << face[0][0] << ", " << face[0][1] << ", "
+                                       << face[0][2] << "): " << lo << " to " << hi;
+            }
+            EXPECT_EQ(facesSeen, 4) << "two walls, a gable and a roof slope in view";
+            // The house's shadow lies on the ground beyond its wall away from the sun; farther out it is lit.
+            if (look.x < 0) EXPECT_LT(GroundAt(hx - 5.6, hz) + 60, GroundAt(hx - 5.6, hz - 8));
+        }
+    }
+}
+
+// The depth bias moves where a shadow begins, in the depth-texture path. The sun at 45 degrees reaches
+// the ground 0.5 m beyond the pole's foot through 0.7 m of air under the pole, its far part through 7.8 m.
+// The bias counts 16-bit steps of the 150 m light volume: 8 and 64 (1.8 and 15 cm) leave the whole
+// shadow, 512 (1.2 m) lifts its first metre.
+TEST_F(ShadowTest, TheDepthBiasMovesWhereAShadowBegins) {
+    shadow->LightRadius = 10;
+    view->Camera()->Eye = GLPointClass(-4, 14, 10, 1);
+    view->Camera()->ViewPoint = GLPointClass(-4, 0, 0, 1);
+    ASSERT_TRUE(shadow->Hardware);
+    std::vector<int> nearFoot;
+    for (double bias : {8.0, 64.0, 512.0}) {
+        SCOPED_TRACE(bias);
+        shadow->SetDepthBias(bias);
+        Paint();
+        nearFoot.push_back(GroundAt(-2.0, 0));
+        EXPECT_LT(GroundAt(-7, 0) + 60, GroundAt(-7, 4)) << "the far part of the shadow stays";
+    }
+    EXPECT_LT(nearFoot[0] + 60, GroundAt(-2.0, 4)) << "in shadow with a bias of 8";
+    EXPECT_LT(nearFoot[1] + 60, GroundAt(-2.0, 4)) << "in shadow with a bias of 64 (15 cm)";
+    EXPECT_NEAR(nearFoot[2], GroundAt(-2.0, 4), 30) << "lit with 512";
 }
 
 TEST_F(ShadowTest, WithoutTheSwitchesOrAtNightTheFrameIsDrawnDirectlyAndTheLineStaysLit) {
@@ -339,8 +467,9 @@ TEST_F(ShadowTest, SettingsAndRefusedPrecisionChoices) {
     EXPECT_EQ(shadow->LastMessage, "") << "an 8-bit ramp needs no register combiners";
     EXPECT_EQ(shadow->GetDepthBias(), 2);
     EXPECT_DOUBLE_EQ(shadow->PendingUnits, 2 * shadow->DepthScale[ShadowClass::dfRamp8]);
+    // The depth-texture formats count the bias in 16-bit steps of the light volume.
     EXPECT_DOUBLE_EQ(shadow->DepthScale[ShadowClass::dfRamp8] / shadow->DepthScale[ShadowClass::dfHardware24],
-                     65536);
+                     256);
 
     shadow->SetPolygonOffset(-3);
     EXPECT_EQ(shadow->PolygonOffsetFactor, 0);
@@ -440,7 +569,6 @@ TEST_F(ShadowTest, AScenePassRightAfterALightPassIsAnAssertion) {
     EXPECT_THROW(faulty.Render(), EAssertionFailed);
 }
 
-
 // The unshadowed pass stands in for the whole frame: the ground and pole, large and still, wait in the
 // occlusion queue and the water lies in the shoreline pass, and both must be drawn there as in a direct
 // frame.
@@ -472,8 +600,8 @@ TEST_F(ShadowTest, TheUnshadowedPassDrawsTheOcclusionQueueAndTheWater) {
         EXPECT_EQ(project->occlusionQueueCount, 1) << "the ground waits for its test";
         EXPECT_GT(GroundAt(20, 20), 150) << "the white ground";
         const Rgb water = AtPoint(-20, 0.5, -20);
-        EXPECT_GT(water.b, water.r + 20) << "the blue sea over the white ground: " << water.r << ","
-                                         << water.g << "," << water.b;
+        EXPECT_GT(water.b, water.r + 20)
+            << "the blue sea over the white ground: " << water.r << "," << water.g << "," << water.b;
     }
     ASSERT_TRUE(view->MakeCurrent(true));
     sea->FreeGLResources(*view);
