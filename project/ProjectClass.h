@@ -880,6 +880,9 @@ protected:
     void ScanCategoryFolder(int k, const std::string& folder);
     // The category's folders under the program's and the network texture folders.
     void ScanCategoryFolders(int k);
+    // An empty 3D-tree category (leaves, bark, blossom) takes the pictures of its folders, else (with a
+    // line naming the folders) a plain picture the program draws itself.
+    void EnsureTreeTextures(int k);
     void ScanTreeFolder(const std::string& folder);
     // Tree folders are scanned once per project.
     std::set<std::string> scannedTreeFolders;

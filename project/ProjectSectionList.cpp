@@ -109,7 +109,7 @@ void ProjectClass::ResolveSectionTextures(SectionClass* section) {
     ZV_ASSERT(section, "ResolveSectionTextures: no section");
     // Texture number n names place n + 1 of its category. Every texture found is marked used, the
     // banking and cutting ones too: nothing else marks them, and unmarked textures are never uploaded.
-    auto place = [this](int k, int32_t n) -> TextureClass* {
+    auto place = [this, section](int k, int32_t n) -> TextureClass* {
         if (n == 0) return nullptr;
         const TextureArrayType& textures = TextureCategories[size_t(k)].Textures;
         const int64_t p = int64_t(n) + 1;
@@ -118,6 +118,13 @@ void ProjectClass::ResolveSectionTextures(SectionClass* section) {
             return nullptr;
         }
         TextureClass* texture = textures[size_t(p)];
+        // Drawn in its own colour, as a number the category lacks: the reader's stand-in is white.
+        if (texture && texture->PictureRefused) {
+            ++badTextureCount;
+            DebugLog("Section \"" + section->name + "\": the picture of texture " + std::to_string(n) +
+                     " (\"" + texture->fileName + "\") could not be read; drawn without it");
+            return nullptr;
+        }
         if (texture) texture->MarkUsedInMainView();
         return texture;
     };

@@ -144,16 +144,24 @@ void ProjectClass::FinishLoading() {
         }
     for (size_t i = 1; i < roadMarks.size(); ++i)
         if (auto* mark = ZvAs<MarkClass>(roadMarks[i])) {
-            // A number the category lacks is counted and drawn without a texture, as in the sections.
+            // A number the category lacks is counted, as in the sections. A mark without a picture is
+            // left off the road: its decal would paint an opaque box over the lane.
             const TextureListType& marking = TextureCategories[MarkingTextureCategory];
             if (mark->TextureIndex < 0 || size_t(mark->TextureIndex) >= marking.Textures.size()) {
                 ++badTextureCount;
                 DebugLog("Road mark " + std::to_string(i) + ": texture number " +
-                         std::to_string(mark->TextureIndex) + " is not in its category");
+                         std::to_string(mark->TextureIndex) +
+                         " is not in its category; the mark is left out");
                 mark->Texture = nullptr;
                 continue;
             }
             mark->Texture = Place(marking, mark->TextureIndex);
+            if (mark->Texture && mark->Texture->PictureRefused) {
+                DebugLog("Road mark " + std::to_string(i) + ": the picture of its texture \"" +
+                         mark->Texture->fileName + "\" could not be read; the mark is left out");
+                mark->Texture = nullptr;
+                continue;
+            }
             MarkUsed(mark->Texture);
         }
     for (int32_t i = 1; i <= rivers->Count(); ++i) {
@@ -281,7 +289,7 @@ void ProjectClass::FinishLoading() {
                                         [](DBObjectClass* o) { return ZvAs<Tree3DClass>(o) != nullptr; });
     if (hasSpecies)
         for (int32_t k : {TreeLeavesTextureCategory, TreeBarkTextureCategory, TreeBlossomTextureCategory})
-            if (!hasPlaceOne(k)) ScanCategoryFolders(k);
+            EnsureTreeTextures(k);
     auto speciesTextures = [&](Tree3DClass& species) {
         struct Kind {
             int32_t category;
@@ -316,8 +324,11 @@ void ProjectClass::FinishLoading() {
         road.EnsureVerticalCurve();
     }
     RenumberTextures();
-    for (int32_t k : {TreeLeavesTextureCategory, TreeBarkTextureCategory, TreeBlossomTextureCategory})
+    for (int32_t k : {TreeLeavesTextureCategory, TreeBarkTextureCategory, TreeBlossomTextureCategory}) {
         if (!hasPlaceOne(k)) AddDefaultCockpitTextures(k);
+        // The scene's own tree pictures may all have been dropped for holding no image.
+        if (hasSpecies) EnsureTreeTextures(k);
+    }
     for (DBObjectClass* object : tree3DList)
         if (auto* species = ZvAs<Tree3DClass>(object)) {
             auto fallback = [&](int32_t category, TextureClass*& texture) {

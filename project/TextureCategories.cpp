@@ -1,5 +1,7 @@
 #include "project/TextureCategories.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -219,6 +221,57 @@ void ProjectClass::ScanCategoryFolders(int k) {
         if (!folder.empty() && folder.back() == '/') folder.pop_back();
         if (std::filesystem::is_directory(folder)) ScanCategoryFolder(k, folder);
     }
+}
+
+namespace texture_categories {
+namespace {
+
+// A 64 x 64 picture for a 3D-tree category without pictures: a green leaf or a pink flower on black (which
+// the leaves' and blossoms' uploads make transparent), or brown bark furrowed along the trunk.
+TBitmap PlainTreePicture(int k) {
+    constexpr int Size = 64;
+    TBitmap picture;
+    picture.SetSize(Size, Size);
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            const double u = (x + 0.5) / Size - 0.5, v = (y + 0.5) / Size - 0.5;
+            uint32_t argb = 0xFF000000u;
+            if (k == ProjectClass::TreeBarkTextureCategory) {
+                const int furrow = (x % 8 < 2) ? 40 : 0;
+                argb = 0xFF000000u | uint32_t(110 - furrow) << 16 | uint32_t(80 - furrow) << 8 |
+                       uint32_t(55 - furrow / 2);
+            } else if (k == ProjectClass::TreeLeavesTextureCategory) {
+                // A leaf pointing up: an ellipse narrowing to its tip.
+                const double half = 0.22 * std::sqrt(std::max(0.0, 0.25 - v * v) / 0.25);
+                if (std::fabs(u) < half) argb = std::fabs(u) < 0.015 ? 0xFF8CC850u : 0xFF3C8C28u;
+            } else {
+                const double r = std::hypot(u, v);
+                if (r < 0.08)
+                    argb = 0xFFF0D040u;
+                else if (r < 0.4)
+                    argb = 0xFFF0A0C0u;
+            }
+            picture.SetPixel(x, y, argb);
+        }
+    return picture;
+}
+
+} // namespace
+} // namespace texture_categories
+
+void ProjectClass::EnsureTreeTextures(int k) {
+    TextureListType& category = TextureCategories[size_t(k)];
+    if (category.Textures.size() > 1) return;
+    ScanCategoryFolders(k);
+    if (category.Textures.size() > 1) return;
+    std::string folders;
+    for (const std::string& root : TextureFolderRoots())
+        folders += (folders.empty() ? "" : ", ") + root +
+                   texture_categories::SubFolder(texture_categories::Info(k).folder);
+    DebugLog("3D trees: no pictures in " + folders + "; the trees take the program's plain one");
+    auto texture = TextureClass::CreateFromBitmap(this, texture_categories::PlainTreePicture(k));
+    texture->indexOf = texture_categories::NumberOfPlace(k, int32_t(category.Textures.size()));
+    category.Textures.push_back(texture.release());
 }
 
 TextureClass* ProjectClass::FindEqualTexture(const TextureListType& category, size_t from,

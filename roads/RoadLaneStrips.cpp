@@ -254,7 +254,8 @@ void RoadChunkBuilder::AddRoadMarkDecals(int32_t A, float sNL, float sNR, float 
     const DBObjectArray& marks = CurrentProject->roadMarks;
     for (size_t i = 1; i < marks.size(); ++i) {
         const auto* mark = ZvAs<MarkClass>(marks[i]);
-        if (!mark || mark->AttachedCurve != &road_) continue;
+        // Without a picture the decal would be an opaque box on the lane.
+        if (!mark || mark->AttachedCurve != &road_ || !mark->Texture) continue;
         if (mark->inLane && (A % 2 == 1 || mark->lane != A / 2)) continue;
         if (mark->placement == 0 ? !strip_.left : mark->placement == 1 ? strip_.left : true) continue;
         const double nearItem = near.details.itemWidths[size_t(A)];

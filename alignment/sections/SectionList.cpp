@@ -4,6 +4,7 @@
 #include "foundation/helpers/ZvHelpers.h"
 #include "foundation/objectmodel/Errors.h"
 #include "foundation/objectmodel/Import.h"
+#include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 
 ZV_DEFINE_CLASS(SectionListClass, DBObjectClass)
@@ -90,6 +91,12 @@ TextureClass* SectionListClass::FindOrAddTexture(int32_t index, TextureListType&
 TextureClass* SectionListClass::Resolve(int32_t index, TextureListType& category) {
     if (index == 0) return nullptr;
     TextureClass* texture = FindOrAddTexture(index, category);
+    // Drawn in its own colour: the reader's stand-in for the picture is white.
+    if (texture && texture->PictureRefused) {
+        DebugLog("Section list: the picture of texture " + std::to_string(index) + " (\"" +
+                 texture->fileName + "\") could not be read; drawn without it");
+        return nullptr;
+    }
     if (texture) texture->MarkUsedInMainView();
     return texture;
 }

@@ -35,6 +35,7 @@ void ImportVariantClass::Reset() {
     Text.clear();
     object_.reset();
     bitmap_.reset();
+    bitmapRefused_ = false;
     block_.clear();
     bytes_ = {};
     stringList_.reset();
@@ -55,9 +56,10 @@ void ImportVariantClass::SetObject(std::unique_ptr<DBObjectClass> object) {
     object_ = std::move(object);
 }
 
-void ImportVariantClass::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
+void ImportVariantClass::SetBitmap(std::unique_ptr<TBitmap> bitmap, bool refused) {
     Kind = ImportValueKind::ivBitmap;
     bitmap_ = std::move(bitmap);
+    bitmapRefused_ = refused;
 }
 
 void ImportVariantClass::SetBlock(ImportBlockType block) {
@@ -646,7 +648,7 @@ struct Reader {
             }
         }
         if (!loaded) bitmap->SetSize(2, 2);
-        value.SetBitmap(std::move(bitmap));
+        value.SetBitmap(std::move(bitmap), !loaded);
     }
 
     // A string value is copied out of the line, and its field may keep it: what the rest of the line

@@ -68,7 +68,9 @@ public:
     void SetNumber(long double n);
     void SetString(const std::string& s);
     void SetObject(std::unique_ptr<DBObjectClass> object);
-    void SetBitmap(std::unique_ptr<TBitmap> bitmap);
+    // A picture the reader could not read stands in as 2 x 2 pixels, marked refused.
+    void SetBitmap(std::unique_ptr<TBitmap> bitmap, bool refused = false);
+    bool BitmapRefused() const { return bitmapRefused_; }
     void SetBlock(ImportBlockType block);
     void SetBytes(ImportValueKind kind, const uint8_t* data, int32_t size);
     void SetStringList(std::unique_ptr<TStringList> list);
@@ -79,6 +81,7 @@ public:
 private:
     std::unique_ptr<DBObjectClass> object_;
     std::unique_ptr<TBitmap> bitmap_;
+    bool bitmapRefused_ = false;
     ImportBlockType block_;
     ImportBytes bytes_;
     std::unique_ptr<TStringList> stringList_;

@@ -6,11 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "project/ProjectClass.h"
 #include "roads/RoadChunk.h"
 #include "roads/RoadClass.h"
 #include "scenery/MarkClass.h"
 #include "tests/roads/RoadTestSupport.h"
+#include "view/opengl/Texture.h"
 
 namespace chunk_test {
 
@@ -58,14 +60,22 @@ protected:
             area += CarriagewayPlanArea(*road.chunks[size_t(c)]);
         return area;
     }
-    // A mark of the project on the road, owned by the project's list.
+    // A mark of the project on the road, owned by the project's list, with a picture (a mark without one
+    // lays no decal).
     MarkClass& AddMark(RoadClass& road, double distance) {
+        if (!markPicture) {
+            TBitmap picture;
+            picture.SetSize(4, 4);
+            markPicture = TextureClass::CreateFromBitmap(nullptr, picture);
+        }
         auto* mark = new MarkClass(project.get());
         mark->AttachedCurve = &road;
         mark->Distance = distance;
+        mark->Texture = markPicture.get();
         project->roadMarks.push_back(mark);
         return *mark;
     }
+    std::unique_ptr<TextureClass> markPicture;
 };
 
 // Stations laid by hand on a road: station i at distance (i - 1) x spacing with the flags given,

@@ -8,6 +8,10 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <QColor>
+#include <QImage>
+#include <QString>
+
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -127,4 +131,57 @@ TEST(KavroInspectRender, OpeningAPackageAgainAndAgainLeavesNoTemporaryFilesBehin
             std::distance(fs::recursive_directory_iterator(temporary), fs::recursive_directory_iterator());
         EXPECT_EQ(left, 0) << "files or folders left in " << temporary;
     }
+}
+
+// A scene with 3D tree types and no tree pictures of its own opens when the program's tree folders are
+// missing or empty: the trees take the program's plain pictures, and a line names the folders looked in.
+TEST(KavroInspectRead, TreeTypesOpenWithoutTheProgramsTreePictures) {
+    namespace fs = std::filesystem;
+    test_support::TempFolder tmp;
+    const fs::path build = fs::path(KAVRO_INSPECT).parent_path();
+    const std::string copy = tmp.Path() + "/tool";
+    fs::create_directories(copy);
+    for (const char* file : {"kavro-inspect", "kavro-inspect-scene", "JapaneseResource.bpl",
+                             "NewZealandResource.bpl", "KoreanResource.bpl", "ChineseResource.bpl"})
+        fs::copy_file(build / file, fs::path(copy) / file);
+    fs::copy(build / "Textures", fs::path(copy) / "Textures", fs::copy_options::recursive);
+    const std::string scene = tmp.Path() + "/Trees.rd";
+    std::ofstream(scene) << "product = \"KavroRoad\"\nversion = \"2.00.43\"\nproject = ProjectClass\n"
+                            "  terrain = TerrainClass\n    gridDeltaX = 10\n    gridDeltaZ = 10\n"
+                            "    GridSizeX = 3\n    GridSizeZ = 3\n  end TerrainClass\n"
+                            "  tree3DList.size = 1\n  tree3DList[1] = Tree3DClass\n  end Tree3DClass\n"
+                            "  tree3D.size = 1\n  tree3D[1] = Tree3DInstanceclass\n    treeIndex = 1\n"
+                            "    seed = 7\n    displayAge = 5\n    position[1] = 10\n    position[3] = 10\n"
+                            "  end Tree3DInstanceclass\n"
+                            "end ProjectClass\n";
+    test_support::ScopedEnv debug("KAVROROAD_DEBUG", "1");
+    for (const char* state : {"missing", "empty"}) {
+        SCOPED_TRACE(state);
+        fs::remove_all(fs::path(copy) / "Textures" / "Tree");
+        if (std::string(state) == "empty")
+            for (const char* sub : {"Leaves", "Bark", "Blossom"})
+                fs::create_directories(fs::path(copy) / "Textures" / "Tree" / sub);
+        const RunResult r = RunInspect("read " + scene, copy + "/kavro-inspect");
+        EXPECT_EQ(r.status, 0) << r.out;
+        for (const char* sub : {"Leaves", "Bark", "Blossom"})
+            EXPECT_NE(r.out.find("3D trees: no pictures in " + copy + "/Textures/Tree/" + sub +
+                                 "/; the trees take the program's plain one"),
+                      std::string::npos)
+                << sub << ": " << r.out;
+    }
+    // Drawn against the sky, its leaves are green.
+    const std::string picture = tmp.Path() + "/trees.png";
+    const RunResult r =
+        RunInspect("render " + scene + " " + picture + " --size 160x160 --eye 10,3,2 --at 10,4.5,10",
+                   copy + "/kavro-inspect");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const QImage image(QString::fromStdString(picture));
+    ASSERT_FALSE(image.isNull());
+    int leaves = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            leaves += c.green() > c.red() + 30 && c.green() > c.blue() + 30;
+        }
+    EXPECT_GT(leaves, 100);
 }

@@ -325,6 +325,7 @@ bool TextureClass::ImportField(const std::string& name, const ImportIndexList& i
     } else if (name == "indexOf") {
         indexOf = value.AsInteger();
     } else if (name == "bitmap") {
+        PictureRefused = value.BitmapRefused();
         std::unique_ptr<TBitmap> bitmap = value.AsBitmap();
         SetBitmap(*bitmap);
     } else {
@@ -363,6 +364,7 @@ std::unique_ptr<DBObjectClass> TextureClass::Clone(TObject* newOwner, bool refer
     copy->tempFileName_ = tempFileName_;
     platform::HoldTemporaryFile(tempFileName_);
     copy->Transparent = Transparent;
+    copy->PictureRefused = PictureRefused;
     copy->width = width;
     copy->height = height;
     copy->indexOf = indexOf;

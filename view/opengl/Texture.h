@@ -79,6 +79,9 @@ public:
     double Opacity = 1.0;
     bool EmbedImage = false;
     bool HalfSize = false;
+    // The scene's picture could not be read: the texture holds the reader's 2 x 2 stand-in, which
+    // nothing should be painted with.
+    bool PictureRefused = false;
     std::unique_ptr<TextureClass> MaskTexture;
 
     void LoadFromFile(const std::string& name);
