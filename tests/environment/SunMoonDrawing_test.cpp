@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/helpers/DisplaySwitches.h"
+#include "models/store/MeshStore.h"
 #include "scenery/AstronomicalClass.h"
 #include "scenery/ParticleSystemClass.h"
 #include "tests/frames/FrameTestSupport.h"
@@ -178,33 +179,44 @@ TEST_F(SkyBodiesFrame, DayLightsFromTheSunAndNightFromTheMoon) {
     }
 }
 
-// Drawing the moon lights its sphere with a light of its own: the ground and the models drawn after it
-// must still get the moonlight and the eye light, whether the moon is drawn or not.
+// Drawing the moon lights its sphere with a light of its own: the ground and the models must still get
+// the moonlight and the eye light, whether the moon is drawn or not. The sky is drawn behind the opaque
+// scene, so what the moon would take away shows on what follows it: transparent parts (and water).
 TEST_F(SkyBodiesFrame, TheMoonLeavesTheNightsLightsToTheScene) {
-    Place(frame_test::BoxModel(-3, -3, -1, 3, 3, 1, 0x00C000), 0, 0, 0);
     project->night = true;
     project->SunAltitude = -30;
     project->moon->visible = true;
     project->moon->phase = 1;
-    // Behind the eye, lighting the box's face: the moon itself stays out of the picture.
+    // Behind the eye, lighting the box's face: the moon itself stays out of the picture (its sphere is
+    // drawn where its azimuth and elevation put it, its light comes from its direction).
     project->moon->direction = {0, float(0.3 * MoonClass::Distance), float(MoonClass::Distance), 1};
+    project->moon->azimuth = 180;
+    project->moon->elevation = 17;
     SunAt(0, -1, 0.2);
-    struct Case {
-        const char* name;
-        bool eyeLight;
-    } cases[] = {{"moon and eye light", true}, {"moonlight alone", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        view->Lights()->EyeLight()->IsOn = c.eyeLight;
-        DisplaySwitches[_Moon] = false;
-        Paint();
-        const frame_test::Rgb without = Centre();
-        ASSERT_GT(without.g, 3) << "the lights reach the box";
-        DisplaySwitches[_Moon] = true;
-        Paint();
-        const frame_test::Rgb with = Centre();
-        EXPECT_NEAR(with.g, without.g, 1) << "moon drawn: " << with.g << ", not drawn: " << without.g;
-        EXPECT_NEAR(with.r, without.r, 1);
+    for (int transparentness : {0, 40}) {
+        SCOPED_TRACE(transparentness ? "a transparent box" : "an opaque box");
+        // One model at a time holds the scene's mesh store.
+        ResetMeshStores();
+        ModelInstanceClass& box =
+            Place(frame_test::BoxModel(-3, -3, -1, 3, 3, 1, 0x00C000, transparentness), 0, 0, 0);
+        struct Case {
+            const char* name;
+            bool eyeLight;
+        } cases[] = {{"moon and eye light", true}, {"moonlight alone", false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            view->Lights()->EyeLight()->IsOn = c.eyeLight;
+            DisplaySwitches[_Moon] = false;
+            Paint();
+            const frame_test::Rgb without = Centre();
+            ASSERT_GT(without.g, 3) << "the lights reach the box";
+            DisplaySwitches[_Moon] = true;
+            Paint();
+            const frame_test::Rgb with = Centre();
+            EXPECT_NEAR(with.g, without.g, 1) << "moon drawn: " << with.g << ", not drawn: " << without.g;
+            EXPECT_NEAR(with.r, without.r, 1);
+        }
+        delete &box;
     }
 }
 

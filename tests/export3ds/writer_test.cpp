@@ -323,6 +323,31 @@ TEST_F(ThreeDSWriterTest, MaterialsDifferingOnlyInShadingOrTextureAreTwo) {
     EXPECT_EQ(model.GetMaterialCount(), 3);
 }
 
+// Nothing is a material only when every value is its default; any one value set makes one.
+TEST_F(ThreeDSWriterTest, AnyOneValueSetMakesAMaterial) {
+    struct Case {
+        const char* what;
+        uint32_t ambient, diffuse, specular;
+        int32_t shininess, transparency;
+        uint8_t shading;
+    } cases[] = {
+        {"ambient", 0x010203, ColourNotSet, ColourNotSet, -1, -1, 5},
+        {"diffuse", ColourNotSet, 0x010203, ColourNotSet, -1, -1, 5},
+        {"specular", ColourNotSet, ColourNotSet, 0x010203, -1, -1, 5},
+        {"shininess", ColourNotSet, ColourNotSet, ColourNotSet, 0, -1, 5},
+        {"transparency", ColourNotSet, ColourNotSet, ColourNotSet, -1, 0, 5},
+        {"shading", ColourNotSet, ColourNotSet, ColourNotSet, -1, -1, 3},
+    };
+    for (const Case& c : cases) {
+        _3dsModelClass model;
+        EXPECT_NE(
+            model.AddMaterial(c.ambient, c.diffuse, c.specular, c.shininess, c.transparency, c.shading, ""),
+            nullptr)
+            << c.what;
+        EXPECT_EQ(model.GetMaterialCount(), 1) << c.what;
+    }
+}
+
 TEST_F(ThreeDSWriterTest, ZeroShininessAndTransparencyWriteNoChunk) {
     _3dsModelClass model;
     model.AddMaterial(ColourNotSet, 0x0000FF, ColourNotSet, 0, 0, 5, "");

@@ -448,6 +448,42 @@ TEST_F(ModelDrawingTest, StayOnGroundLiftsTheRootOntoTheTerrain) {
     EXPECT_EQ(PixelAt(1.25f, 1.4f), 0u);
 }
 
+// On a wall away from the origin s is the distance along the wall, 4 m at its far end, whatever the
+// azimuth of its normal: counted along x from the wall's least x below 45 degrees, along z from its
+// least z from 45 to 89 degrees.
+TEST_F(ModelDrawingTest, GeneratedSRunsAlongAWallAtAnyAzimuth) {
+    struct Case {
+        double azimuth;
+        float s[3];
+    } cases[] = {{30, {4, 4, 0}},
+                 {60, {0, 0, 4}},
+                 {75, {0, 0, 4}},
+                 {88.5, {0, 0, 4}},
+                 // Beyond 89 degrees s is x itself.
+                 {89.5, {10, 10, float(10 - 4 * std::sin(89.5 * M_PI / 180))}}};
+    for (const Case& c : cases) {
+        // Corners: the foot (10, 0, 5), above it, and 4 m along the wall, which runs at right angles to a
+        // normal c.azimuth degrees from x towards z.
+        const double a = c.azimuth * M_PI / 180, x2 = 10 - 4 * std::sin(a), z2 = 5 + 4 * std::cos(a);
+        auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
+                               " polygonList.vertex[1][1] = <10,0,5,10,2,5," +
+                               std::to_string(x2) + ",0," + std::to_string(z2) +
+                               ">\n group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
+                               " group.textureScaleX[1] = 1\n group.textureScaleY[1] = 1\n");
+        model->ComputeNormals();
+        TBitmap picture;
+        picture.SetSize(4, 4);
+        auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
+        model->Groups[1].Texture = texture.get();
+        model->DrawAt(*view, false, {});
+        ASSERT_EQ(model->TransparentPolygons.size(), 2u) << c.azimuth;
+        const auto& r = model->TransparentPolygons[1];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(r.TextureCoordinate[k][0], c.s[k], 1e-3) << c.azimuth << " corner " << k;
+        EXPECT_NEAR(r.TextureCoordinate[1][1], 2, 1e-6) << c.azimuth;
+    }
+}
+
 TEST_F(ModelDrawingTest, AWallAtFortyFiveDegreesTakesItsCoordinateAlongZ) {
     // The wall x + z = 2: at exactly 45 degrees of azimuth s runs along z, divided by cos 45.
     auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
@@ -557,4 +593,25 @@ TEST_F(ModelDrawingTest, CreaseNormalAveragesTheFacesWithinTheSmoothAngle) {
     EXPECT_NEAR(n.x, x / len, 1e-5);
     EXPECT_NEAR(n.y, 0, 1e-5);
     EXPECT_NEAR(n.z, z / len, 1e-5);
+
+    // A face at exactly the smooth angle counts. Smooth angle 90: C lies exactly 90 degrees from A, and a
+    // fourth face D facing -z (180 degrees) makes the vertex a crease; A's corner takes A twice, B and C.
+    auto folded = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 4\n"
+                            " polygonList.vertex[1][1] = <0,0,0,1,0,0,0,1,0>\n"
+                            " polygonList.vertex[1][2] = <0,0,0,0,1,0,-1,0," +
+                            std::to_string(h) +
+                            ">\n polygonList.vertex[1][3] = <0,0,0,0,-1,0,0,0,1>\n"
+                            " polygonList.vertex[1][4] = <0,0,0,-1,0,0,0,1,0>\n"
+                            " group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
+                            " group.smooth[1] = 1\n group.smoothAngle[1] = 90\n");
+    folded->ComputeNormals();
+    ASSERT_FALSE(MeshVertices(1)[1].Smooth);
+    ASSERT_EQ(MeshPolygons(1)[3].Normal.x, -1.0f) << "C's normal exactly -x";
+    folded->DrawAt(*view, false, {});
+    ASSERT_EQ(folded->TransparentPolygons.size(), 5u);
+    const ZvPointType& m = folded->TransparentPolygons[1].Normal[0];
+    const double mx = std::sin(a) - 1, mz = 2 + std::cos(a), mlen = std::hypot(mx, mz);
+    EXPECT_NEAR(m.x, mx / mlen, 1e-5);
+    EXPECT_NEAR(m.y, 0, 1e-5);
+    EXPECT_NEAR(m.z, mz / mlen, 1e-5);
 }

@@ -14,6 +14,8 @@
 #include "platform/ZvAssert.h"
 #include "project/ProjectClass.h"
 #include "tests/archive/ArchiveTestUtil.h"
+#include "view/opengl/Texture.h"
+#include "view/opengl/TextureUpload.h"
 
 namespace {
 
@@ -127,6 +129,33 @@ TEST(SectionList, ACategoryTextureAtPlaceOneNeverMatches) {
     EXPECT_EQ(list->sections[1]->points[2].texture, roads[3]);
     EXPECT_EQ(roads[3]->indexOf, 2);
     EXPECT_EQ(list->sections[2]->points[2].texture, second);
+}
+
+// Whatever a list's section names is marked used in the main view, found in its category or added to
+// it: only used textures are uploaded. A category texture no section names stays unused.
+TEST(SectionList, TexturesFoundOrAddedAreMarkedUsedInTheMainView) {
+    TZvTextureUploader view;
+    TZvTextureUploader* const before = TextureMainView;
+    TextureMainView = &view;
+    ListProject project(false);
+    auto* first = new TextureClass(&project);
+    first->fileName = "Unnamed.bmp";
+    auto* kerb = new TextureClass(&project);
+    kerb->fileName = "Kerb.bmp";
+    project.Category(ProjectClass::CarriagewayTextureCategory) = {nullptr, first, kerb};
+    auto list =
+        ReadList(" texture.size = 2\n" + Texture(1, "x\\Kerb.bmp") + Texture(2, "x\\New.bmp") +
+                 " section.size = 1\n" + Section(1, "  points.texture[2] = 1\n  points.texture[3] = 2\n"));
+    TextureMainView = before;
+    ASSERT_TRUE(list);
+    const SectionClass& section = *list->sections[1];
+    EXPECT_EQ(section.points[2].texture, kerb) << "found in the carriageway category";
+    ASSERT_TRUE(section.points[3].texture);
+    EXPECT_EQ(section.points[3].texture, project.Category(ProjectClass::SurfaceTextureCategory).at(2))
+        << "added to the surface category";
+    EXPECT_TRUE(kerb->IsUsedIn(view));
+    EXPECT_TRUE(section.points[3].texture->IsUsedIn(view));
+    EXPECT_FALSE(first->IsUsedIn(view));
 }
 
 TEST(SectionList, MirrorsSingleCarriagewayLayoutsForTheDrivingSide) {
