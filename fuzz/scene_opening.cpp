@@ -41,7 +41,12 @@
 #endif
 
 #ifdef KAVRO_OPENING_HEAP_WATCH
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator hooks, declared here: GCC installs the runtime without its headers.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 #endif
 
 namespace {
@@ -63,7 +68,7 @@ void OpeningOnMalloc(const volatile void*, size_t size) {
 }
 
 void OpeningOnFree(const volatile void* p) {
-    openingLiveBytes.fetch_sub(int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p))),
+    openingLiveBytes.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)),
                         std::memory_order_relaxed);
 }
 
