@@ -349,16 +349,29 @@ void DriverClass::UpdatePoints(RoadPositionType& position, const StartPlacementT
     }
 }
 
+namespace road_driving {
+
+// Where a position reads its road's lanes. A move forward that ends exactly on a station has passed it
+// and counts its lanes as the stations after it do, while the road's queries read a station's own
+// distance as the end of the stretch before it (two stations at one distance change the lanes there).
+float LaneReadingDistance(const RoadPositionType& position) {
+    return position.direction ? std::nextafter(position.distance, HUGE_VALF) : position.distance;
+}
+
+} // namespace road_driving
+
 ZvPointType DriverClass::ComputeRoadPoint(RoadPositionType& position, float& lateralOffset) {
     RoadClass* road = position.road;
     ZV_ASSERT(road, "a road point without a road");
     const double d = position.distance;
+    const float lanesAt = road_driving::LaneReadingDistance(position);
     const bool right = position.direction == road->DrivesOnRight();
     double ls, le, rs, re, ll, rl, lsh, leh, rsh, reh;
-    road->GetCarriagewayEdgesAtEx(false, d, ls, le, rs, re, ll, rl, lsh, leh, rsh, reh);
+    road->GetCarriagewayEdgesAtEx(false, lanesAt, ls, le, rs, re, ll, rl, lsh, leh, rsh, reh);
     // At the end of its road the lane change waits; the offset is that of the lane it is in.
     if (!position.reachedEnd) UpdateLaneChange(position);
-    lateralOffset = road->GetLaneOffset(right ? 1 : 0, position.lanePosition, d) + position.lateralOffset;
+    lateralOffset =
+        road->GetLaneOffset(right ? 1 : 0, position.lanePosition, lanesAt) + position.lateralOffset;
     double offset = 0, height = 0;
     if (right)
         RoadClass::PositiveSideLanePosition(lateralOffset, rs, re, rsh, reh, offset, height);
@@ -378,7 +391,8 @@ ZvPointType DriverClass::ComputeRoadPoint(RoadPositionType& position, float& lat
 }
 
 void DriverClass::UpdateLaneChange(RoadPositionType& position) {
-    const int32_t lanes = position.road->GetLaneCount(position.direction, position.distance);
+    const int32_t lanes =
+        position.road->GetLaneCount(position.direction, road_driving::LaneReadingDistance(position));
     position.targetLane = std::min(std::max(position.targetLane, 1), std::max(lanes, 1));
     const float rate = float(position.speed) / 2000;
     switch (position.laneChangeState) {
