@@ -338,6 +338,47 @@ TEST(LaneTransition, ACarOnTheEndingLaneGivesWayAtTheLineWhereTheLanesCloseIn) {
     }
 }
 
+// A car on the lane that ends, past the line where the lanes close in, follows the car of the lane going
+// on that is ahead of it short of the join, at the distance between them along that lane; not one behind
+// it, nor one level with it that keeps behind it (two cars would wait for each other).
+TEST(LaneTransition, ACarOnTheEndingLaneFollowsTheCarAheadOnTheLaneGoingOnUnlessThatOneKeepsBehindIt) {
+    struct Case {
+        const char* what;
+        float ahead; // of the ending lane's car, along the lane going on
+        bool followed;
+    } cases[] = {
+        {"3 m ahead", 3, true},
+        {"level with it, keeping behind it", 0, false},
+        {"1 m behind", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaneDrop drop(true, true);
+        TestCar ending(36), going(36);
+        CarDriverClass& e = ending.Drive(*drop.ending);
+        DriveOn(e, 95, 1700);
+        ASSERT_EQ(e.DriverState.load(), CarDriverClass::_inTransition);
+        ASSERT_GT(e.distanceAlongPath + ending.car.GetFrontExtent(), e.MergeLine());
+        // Where the ending lane's car stands on the lane going on, as it measures it.
+        const float at =
+            drop.going->CurveDistanceAtRoadDistance(drop.ending->RoadDistanceAt(e.distanceAlongPath));
+        CarDriverClass& g = going.Drive(*drop.going);
+        DriveOn(g, 95, 1000);
+        ASSERT_EQ(g.DriverState.load(), CarDriverClass::_inTransition);
+        PlaceAt(g, at + c.ahead);
+        float distance = 0;
+        if (c.ahead == 0) {
+            ASSERT_EQ(g.FindVehicleInFront(distance), &e) << "the car going on keeps behind the merging one";
+        }
+        distance = -1;
+        CarDriverClass* found = e.FindCarAheadOnJoinedLane(distance);
+        EXPECT_EQ(found, c.followed ? &g : nullptr);
+        if (c.followed) {
+            EXPECT_NEAR(distance, c.ahead, 1e-3);
+        }
+    }
+}
+
 namespace {
 // The lane drop 10 m before its road's end, where the lane going on leads into the lane of a second road
 // (200 m, along +x from 130 m), as a road's lane leads into a ramp's.

@@ -35,11 +35,12 @@ std::unique_ptr<T> ReadInstance(const std::string& body, const std::string& vers
 }
 
 // Gives one field to an object as the reader would.
-inline void Feed(DBObjectClass& object, const std::string& name, long double number,
+// Whether the object took the key (an unknown key is left to the reader, which reports it).
+inline bool Feed(DBObjectClass& object, const std::string& name, long double number,
                  const ImportIndexList& indices = {}) {
     ImportVariantClass value;
     value.SetNumber(number);
-    object.ImportField(name, indices, value);
+    return object.ImportField(name, indices, value);
 }
 
 // A model whose root node (box -1..1 x 0..2 x -1..1) turns about y through movement 1.

@@ -50,17 +50,24 @@ TEST(MovingObject, SpeedKeysOverwriteInReadingOrder) {
 
 TEST(MovingObject, ReadsItsStartKeys) {
     RecordingMover m(nullptr);
-    Feed(m, "direction", 257);
-    Feed(m, "initialPosition", 12.5);
-    Feed(m, "initialPositionAllLaps", 1);
-    Feed(m, "appearPosition", 300);
-    Feed(m, "conditions", 1);
-    Feed(m, "lane", 2);
-    Feed(m, "dontRotate", 1);
-    Feed(m, "followWho", 17);
-    Feed(m, "followDistance", 25);
-    Feed(m, "tiltAngle", 3);
-    Feed(m, "dy", 0.5); // passed on to the instance
+    const std::pair<const char*, double> keys[] = {
+        {"direction", 257},
+        {"initialPosition", 12.5},
+        {"initialPositionAllLaps", 1},
+        {"appearPosition", 300},
+        {"conditions", 1},
+        {"lane", 2},
+        {"dontRotate", 1},
+        {"followWho", 17},
+        {"followDistance", 25},
+        // Read and dropped: a moving object keeps no tilt.
+        {"tiltAngle", 3},
+        // Passed on to the instance.
+        {"dy", 0.5},
+    };
+    for (const auto& [key, number] : keys)
+        EXPECT_TRUE(Feed(m, key, number)) << key;
+    EXPECT_FALSE(Feed(m, "tilt", 3)) << "a key of no class is left to the reader";
     EXPECT_EQ(m.Direction, 1) << "stored as a byte";
     EXPECT_EQ(m.InitialPosition, 12.5);
     EXPECT_TRUE(m.InitialPositionAllLaps && m.Conditions && m.DontRotate);

@@ -67,6 +67,33 @@ TEST(LanePathfinder, RoutesWeightsAndInterfaces) {
     EXPECT_THROW(empty->SetOnlyOneCurve(), EAssertionFailed);
 }
 
+// The first route whose first segment lies on the curve decides, bounds included; routes on other curves
+// and later routes on the same curve do not count.
+TEST(LanePathfinder, TheFirstRouteOnTheCurveDecidesItsCoverage) {
+    RoadLaneCurveClass c1(nullptr), c2(nullptr), c3(nullptr);
+    Straight(c1, 0);
+    Straight(c2, 4);
+    Straight(c3, 8);
+    RoadLanePathfinderClass pf(nullptr, 0), next(nullptr, 0);
+    pf.AddRouteToPathfinder(&c2, &next, 0, 50, 1, 0);
+    pf.AddRouteToPathfinder(&c1, &next, 10, 30, 1, 0);
+    pf.AddRouteToPathfinder(&c1, &next, 0, 50, 1, 0);
+    struct Case {
+        RoadLaneCurveClass* curve;
+        float distance;
+        bool covered;
+    } cases[] = {
+        {&c1, 20, true},    {&c1, 10, true},  {&c1, 30, true},
+        {&c1, 9.9f, false}, {&c1, 40, false}, // only the second route on c1 reaches 40
+        {&c2, 40, true},    {&c3, 20, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pf.CoversDistance(c.curve, c.distance), c.covered) << (c.curve == &c1   ? "c1 "
+                                                                         : c.curve == &c2 ? "c2 "
+                                                                                          : "c3 ")
+                                                                     << c.distance;
+}
+
 TEST(LanePathfinder, TheGenericConstructorIsRefused) {
     try {
         RoadLanePathfinderClass::Class.Create(nullptr);
