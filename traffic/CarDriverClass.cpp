@@ -218,9 +218,9 @@ bool CarDriverClass::CarryOnTwoPathPoints() {
     const float length = model ? model->Maximum.z - model->Minimum.z : 0;
     if (!(length > 0)) return false;
     // Carried near its ends, the body keeps within a bend's path where a body aimed along it from one
-    // point swings out across the next lane: its ends swing out a fifth as far as its middle cuts in.
+    // point swings out across the next lane: its ends swing out about a quarter as far as its middle cuts in.
     // Points 0.9 of the length apart left the fewest bodies in the crossings overlapping those of other
-    // ways (an even swing, 0.71, left five times as many).
+    // ways (an even swing, 0.71 apart, left ten times as many).
     const float middle = (model->Maximum.z + model->Minimum.z) / 2, half = length * 0.45f;
     ZvPointType behind, ahead;
     Probe(middle - half, behind);
