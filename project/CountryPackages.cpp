@@ -209,10 +209,12 @@ ThreeDeeStudioClass* ProjectClass::AddModelFromStream(TStream& stream) {
         // the scene being opened (read after loading as well) as it was.
         struct FreshIDs {
             std::string sceneVersion = ImportFileVersion;
+            ImportPlace sceneVersionPlace = ImportFileVersionPlace;
             FreshIDs() { ReadingResourceModel = true; }
             ~FreshIDs() {
                 ReadingResourceModel = false;
                 ImportFileVersion = sceneVersion;
+                ImportFileVersionPlace = sceneVersionPlace;
             }
         } fresh;
         ImportClass reader(stream);

@@ -32,7 +32,9 @@ void ProjectClass::BindTreeTextures() {
             auto* tree = ZvAs<ObjectInstanceClass>((*trees)[i]);
             if (!tree) continue;
             const int32_t place = FindTreeTypeByTextureNumber(tree->TextureIndex);
-            const auto* type = ZvAs<TreeClass>(PlaceOf(treeList, place, "Tree type"));
+            const TreeClass* type = nullptr;
+            ImportCheckAt(tree->TexturePlace, *tree, "texture.indexOf", {},
+                          [&] { type = ZvAs<TreeClass>(PlaceOf(treeList, place, "Tree type")); });
             tree->Texture = type ? type->texture.get() : nullptr;
             MarkUsed(tree->Texture);
             tree->UpdateBounds();
@@ -50,8 +52,11 @@ void ProjectClass::BindSignTextures() {
         const bool rightHand = LoadedCountryDrivesOnRight();
         if (version < 10543 && ((!rightHand && sign->Placement == 3) || (rightHand && sign->Placement == 0)))
             sign->BoardOffset = -sign->BoardOffset;
-        sign->Texture = sign->TextureIndex == 0 ? EnsureUnknownTexture()
-                                                : PlaceOf(textures, sign->TextureIndex, "Sign texture");
+        if (sign->TextureIndex == 0)
+            sign->Texture = EnsureUnknownTexture();
+        else
+            ImportCheckAt(sign->TexturePlace, *sign, "texture.indexOf", {},
+                          [&] { sign->Texture = PlaceOf(textures, sign->TextureIndex, "Sign texture"); });
         MarkUsed(sign->Texture);
         if (version < 10300 && sign->PoleColour == 0) sign->PoleColour = 16777215;
         sign->UpdateBounds();

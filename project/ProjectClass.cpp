@@ -56,10 +56,14 @@ double ProjectClass::NowAsDateTime() {
 }
 int32_t CurrentViewSet = 0;
 
-CurveBasicsClass* ProjectClass::GetCurve(int32_t kind, int32_t number) const {
-    if (kind == 0) return nullptr;
-    if (kind < 0 || kind >= static_cast<int32_t>(CurveFamilies.size()))
+int32_t ProjectClass::KnownCurveFamily(int32_t kind) {
+    if (kind < 0 || kind >= static_cast<int32_t>(std::tuple_size_v<decltype(ProjectClass::CurveFamilies)>))
         ZvAssertFail("unknown curve family", __FILE__, __LINE__);
+    return kind;
+}
+
+CurveBasicsClass* ProjectClass::GetCurve(int32_t kind, int32_t number) const {
+    if (KnownCurveFamily(kind) == 0) return nullptr;
     // A stored number past its family's list leaves the reference empty: the scene still opens.
     const auto& family = CurveFamilies[static_cast<size_t>(kind)];
     if (number < 1 || static_cast<size_t>(number) >= family.size()) return nullptr;

@@ -447,8 +447,11 @@ public:
     double SunAltitude = 45;
     // Curves by attachment kind (1 road .. 7 shoreline), each family 1-based; not owned.
     std::array<std::vector<CurveBasicsClass*>, 8> CurveFamilies;
-    // Curve number of a family; nullptr for an unknown kind or a number out of range.
+    // Curve number of a family; nullptr for a number out of range. An unknown kind is an assertion.
     CurveBasicsClass* GetCurve(int32_t kind, int32_t number) const;
+    // A family number (0 for none), else the assertion that the family is unknown: a scene's number
+    // is checked where it is read.
+    static int32_t KnownCurveFamily(int32_t kind);
     // Placed objects by kind ("sign", "model", "tree", "roadTree", "roadModel", "tree3D", "flag"),
     // 1-based, owned by the project.
     DBObjectArray SignInstances{nullptr};

@@ -52,6 +52,14 @@ TextureClass* Place(const TextureListType& category, int32_t n) {
     return category.Textures[size_t(n)];
 }
 
+// The same for a number that object read under key: the range error says where it was read.
+TextureClass* PlaceAt(const TextureListType& category, int32_t n, const DBObjectClass& object, ImportPlace place,
+                      const char* key) {
+    TextureClass* texture = nullptr;
+    ImportCheckAt(place, object, key, {}, [&] { texture = Place(category, n); });
+    return texture;
+}
+
 // Unnamed curves of a list get the format with their place.
 void NameCurves(ObjectListClass* list, const char* format) {
     if (!list) return;
@@ -137,7 +145,8 @@ void ProjectClass::FinishLoading() {
     BindTreeTextures();
     for (DBObjectClass* object : FlagInstances)
         if (auto* flag = ZvAs<FlagInstanceClass>(object)) {
-            flag->Texture = Place(TextureCategories[FlagTextureCategory], flag->TextureIndex);
+            flag->Texture = PlaceAt(TextureCategories[FlagTextureCategory], flag->TextureIndex, *flag,
+                                    flag->TexturePlace, "texture.indexOf");
             MarkUsed(flag->Texture);
             flag->SetFlagHeight(flag->flagHeight);
             flag->UpdateBounds();
@@ -166,7 +175,8 @@ void ProjectClass::FinishLoading() {
         }
     for (int32_t i = 1; i <= rivers->Count(); ++i) {
         RiverClass* river = rivers->Items(i);
-        river->texture = Place(TextureCategories[RiverTextureCategory], river->textureIndex);
+        river->texture =
+            PlaceAt(TextureCategories[RiverTextureCategory], river->textureIndex, *river, river->texturePlace, "texture");
         MarkUsed(river->texture);
     }
     BindSignTextures();
@@ -176,7 +186,8 @@ void ProjectClass::FinishLoading() {
 
     if (sky) {
         const TextureListType& clouds = TextureCategories[CloudsTextureCategory];
-        if (sky->cloudTexture >= 1) sky->lowerCloudTexture = Place(clouds, sky->cloudTexture);
+        if (sky->cloudTexture >= 1)
+            sky->lowerCloudTexture = PlaceAt(clouds, sky->cloudTexture, *sky, sky->cloudTexturePlace, "cloudTexture");
         if (!sky->lowerCloudTexture)
             sky->lowerCloudTexture = FindTextureByFileName("cloud001.bmp", clouds.Textures);
         MarkUsed(sky->lowerCloudTexture);
@@ -223,7 +234,9 @@ void ProjectClass::FinishLoading() {
     }
     if (version < 10300) {
         // Such files hold at least one model.
-        if (modelList.size() < 2) throw ERangeError();
+        ImportCheckAt(ImportFileVersionPlace, std::string(), "version", {}, [&] {
+            if (modelList.size() < 2) throw ERangeError();
+        });
         ResetModelIDCounter();
         for (ThreeDeeStudioClass* model : models)
             if (model) model->AssignNewID();
@@ -254,7 +267,8 @@ void ProjectClass::FinishLoading() {
         }
     for (int32_t i = 1; i <= backdrops->Count(); ++i) {
         BackdropClass* backdrop = backdrops->Items(i);
-        backdrop->sourceTexture = Place(TextureCategories[BackdropTextureCategory], backdrop->textureIndex);
+        backdrop->sourceTexture = PlaceAt(TextureCategories[BackdropTextureCategory], backdrop->textureIndex,
+                                          *backdrop, backdrop->texturePlace, "TextureIndex");
         MarkUsed(backdrop->sourceTexture);
         // The panels are to show the scene's texture, not the one the backdrop was created with.
         backdrop->drawingTexture = nullptr;
@@ -264,8 +278,8 @@ void ProjectClass::FinishLoading() {
         for (int32_t k = 1; k <= road.GetObstructionCount(); ++k) {
             RoadObstructionClass& obstruction = *road.GetObstruction(k);
             if (obstruction.TextureIndex < 1) continue;
-            TextureClass* texture =
-                Place(TextureCategories[ObstructionTextureCategory], obstruction.TextureIndex);
+            TextureClass* texture = PlaceAt(TextureCategories[ObstructionTextureCategory], obstruction.TextureIndex,
+                                            obstruction, obstruction.TexturePlace, "texture.indexOf");
             if (texture_categories::HoldsImage(texture)) {
                 obstruction.Texture = texture;
                 MarkUsed(texture);
@@ -279,7 +293,8 @@ void ProjectClass::FinishLoading() {
     if (!hasPlaceOne(WavesTextureCategory)) AddDefaultCockpitTextures(WavesTextureCategory);
     for (int32_t i = 1; i <= shorelines->Count(); ++i) {
         ShorelineClass* shoreline = shorelines->Items(i);
-        TextureClass* waves = Place(TextureCategories[WavesTextureCategory], shoreline->waveTextureIndex);
+        TextureClass* waves = PlaceAt(TextureCategories[WavesTextureCategory], shoreline->waveTextureIndex,
+                                      *shoreline, shoreline->waveTexturePlace, "waveTexture");
         shoreline->waveTexture = texture_categories::HoldsImage(waves) ? waves : EnsureNoTextureTexture();
         MarkUsed(waves);
     }
@@ -295,15 +310,19 @@ void ProjectClass::FinishLoading() {
             int32_t category;
             int32_t* number;
             TextureClass** texture;
+            const ImportPlace* place;
+            const char* key;
         };
-        for (const Kind& kind :
-             {Kind{TreeLeavesTextureCategory, &species.leafTextureIndex, &species.leafTexture},
-              Kind{TreeBarkTextureCategory, &species.barkTextureIndex, &species.barkTexture},
-              Kind{TreeBlossomTextureCategory, &species.blossomTextureIndex, &species.blossomTexture}}) {
+        for (const Kind& kind : {Kind{TreeLeavesTextureCategory, &species.leafTextureIndex, &species.leafTexture,
+                                      &species.leafTexturePlace, "leafTextureIndex"},
+                                 Kind{TreeBarkTextureCategory, &species.barkTextureIndex, &species.barkTexture,
+                                      &species.barkTexturePlace, "barkTextureIndex"},
+                                 Kind{TreeBlossomTextureCategory, &species.blossomTextureIndex,
+                                      &species.blossomTexture, &species.blossomTexturePlace, "blossomTextureIndex"}}) {
             const TextureListType& category = TextureCategories[size_t(kind.category)];
             const int32_t high = int32_t(category.Textures.size()) - 1;
             if (*kind.number == 0 || *kind.number > high) *kind.number = 1;
-            TextureClass* t = Place(category, *kind.number);
+            TextureClass* t = PlaceAt(category, *kind.number, species, *kind.place, kind.key);
             *kind.texture = texture_categories::HoldsImage(t) ? t : nullptr;
             MarkUsed(*kind.texture);
         }
@@ -340,9 +359,12 @@ void ProjectClass::FinishLoading() {
         }
     for (DBObjectClass* object : Tree3DInstances)
         if (auto* tree = ZvAs<Tree3DInstanceclass>(object)) {
-            if (tree->treeIndex < 0 || size_t(tree->treeIndex) >= tree3DList.size()) throw ERangeError();
-            tree->species = ZvAs<Tree3DClass>(tree3DList[size_t(tree->treeIndex)]);
-            tree->RebuildTree(tree->displayAge);
+            // A type too large to grow is said at the number that names it too.
+            ImportCheckAt(tree->treeIndexPlace, *tree, "treeIndex", {}, [&] {
+                if (tree->treeIndex < 0 || size_t(tree->treeIndex) >= tree3DList.size()) throw ERangeError();
+                tree->species = ZvAs<Tree3DClass>(tree3DList[size_t(tree->treeIndex)]);
+                tree->RebuildTree(tree->displayAge);
+            });
             tree->UpdateBounds();
         }
     for (size_t i = MapGridArray.size(); i-- > 1;)
@@ -385,7 +407,9 @@ void ProjectClass::ResolveInstanceLinks() {
             for (size_t end = 0; end < 2; ++end) {
                 const DBObjectArray& poles = line->poleType[end] == 1 ? RoadModelInstances : ModelInstances;
                 const int32_t i = line->poleIndex[end];
-                if (i < 0 || size_t(i) >= poles.size()) throw ERangeError();
+                ImportCheckAt(line->poleIndexPlace[end], *line, "powerPole.index", {int32_t(end) + 1}, [&] {
+                    if (i < 0 || size_t(i) >= poles.size()) throw ERangeError();
+                });
                 line->pole[end] = ZvAs<ObjectInstanceClass>(poles[size_t(i)]);
             }
             line->UpdateBounds();

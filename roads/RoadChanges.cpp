@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "alignment/sections/Section.h"
+#include "foundation/objectmodel/Import.h"
 #include "platform/DebugLog.h"
 #include "platform/ZvAssert.h"
 // Intersections cover stretches of the road.
@@ -98,12 +99,16 @@ void RoadClass::BuildChanges(ChangesType& changes) {
                 e.mergeInitialShape = thing.mergeInitialShape;
                 e.mergeFinalShape = thing.mergeFinalShape;
             } else {
-                e.section = thing.section ? thing.section : ProjectSection(*this, thing.sectionIndex);
+                ImportCheckAt(thing.sectionIndexPlace, *this, "thing.sectionIndex", {i}, [&] {
+                    e.section = thing.section ? thing.section : ProjectSection(*this, thing.sectionIndex);
+                });
             }
             if (thing.rampExtraSection != 0) {
                 e.kind = transition ? _EndMixedDoubleSection : _EndDoubleSection;
                 e.bendDistance = thing.bendDistance;
-                SectionClass* extra = ProjectSection(*this, thing.rampExtraSection);
+                SectionClass* extra = nullptr;
+                ImportCheckAt(thing.rampExtraSectionPlace, *this, "thing.rampExtraSection", {i},
+                              [&] { extra = ProjectSection(*this, thing.rampExtraSection); });
                 ChangeType& start = AppendChange(changes);
                 start.kind = transition ? _StartMixedDoubleSection : _StartDoubleSection;
                 start.section = extra;
@@ -115,7 +120,7 @@ void RoadClass::BuildChanges(ChangesType& changes) {
             break;
         }
         default:
-            ZV_ASSERT(false, "road thing of unknown kind");
+            ImportCheckAt(thing.whatPlace, *this, "thing.what", {i}, [] { ZV_ASSERT(false, "road thing of unknown kind"); });
         }
     }
     // A transition that no section change follows ends at the road's end with the section before it.

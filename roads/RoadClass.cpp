@@ -171,9 +171,9 @@ void RoadClass::AfterLoad() {
     } ramps[] = {{offRampRoadIndex, &offRampRoad},           {leftOffRampRoadIndex, &leftOffRampRoad},
                  {rightOffRampRoadIndex, &rightOffRampRoad}, {onRampRoadIndex, &onRampRoad},
                  {leftOnRampRoadIndex, &leftOnRampRoad},     {rightOnRampRoadIndex, &rightOnRampRoad}};
+    // A number that names no road, below 1 or beyond the last, leaves the ramp unlinked.
     for (const auto& ramp : ramps)
-        if (ramp.index != 0 && ramp.index <= project->GetRoadCount())
-            *ramp.road = project->GetRoad(ramp.index);
+        if (ramp.index >= 1 && ramp.index <= project->GetRoadCount()) *ramp.road = project->GetRoad(ramp.index);
     for (size_t i = 1; i < oneRoadIntersections.size(); ++i)
         if (oneRoadIntersections[i]) oneRoadIntersections[i]->AfterLoad();
     if (displayOrder == 0) displayOrder = project->GetMaxRoadDisplayOrder() + 1;
@@ -209,10 +209,7 @@ bool RoadClass::ImportField(const std::string& name, const ImportIndexList& indi
                                    {"p_model.size", &RoadClass::storedModelCount}};
     for (const Whole& w : wholes)
         if (name == w.key) {
-            // A road number below 1 is none (0) or none at all: refused here, where the message can say
-            // where, rather than when the ramps are resolved; one beyond the roads is passed over then.
-            const bool roadNumber = w.field != &RoadClass::displayOrder && w.field != &RoadClass::storedModelCount;
-            this->*w.field = roadNumber ? ImportBoundedInteger(value, 0, INT32_MAX) : value.AsInteger();
+            this->*w.field = value.AsInteger();
             return true;
         }
     struct Text {

@@ -223,6 +223,7 @@ bool BackdropClass::ImportField(const std::string& name, const ImportIndexList& 
                                 ImportVariantClass& value) {
     if (name == "TextureIndex") {
         textureIndex = value.AsInteger();
+        texturePlace = ImportPlace::Here();
     } else if (name == "Height") {
         height = ImportDistance(value);
     } else if (name == "Lift") {

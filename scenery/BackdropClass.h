@@ -53,6 +53,7 @@ public:
 
     // Texture number in the Backdrop category, resolved after loading into sourceTexture.
     int32_t textureIndex = 0;
+    ImportPlace texturePlace;
     double height = 20.0;
     double lift = 0;
     bool repeat = true;

@@ -61,6 +61,7 @@ struct TMeshTexture {
     std::string skinName;
     // Place in the player's skin textures.
     int32_t textureIndex = 0;
+    ImportPlace textureIndexPlace;
 };
 
 // One surface of a mesh. Points and normals hold numberOfVertexes entries per frame, frame by frame.
@@ -74,6 +75,8 @@ struct TMesh {
     std::vector<TMeshTexture> textureList = std::vector<TMeshTexture>(1);
     // One of the player's skin textures; not owned.
     TextureClass* currentTexture = nullptr;
+    // Where the vertex count, the triangles and the size of the texture list were read.
+    ImportPlace vertexCountPlace, trianglesPlace, textureListPlace;
 };
 
 // The fixed-length text of a header field, up to its first zero character.
@@ -102,6 +105,8 @@ public:
     double elapsed = 0;
     // What the tags and meshes of the last binary read take, for as long as the model keeps them.
     SceneMemoryHold meshMemory;
+    // Where the counts that the data must agree with were read.
+    ImportPlace boneFramesPlace, linksPlace, startFramePlace, endFramePlace;
 
     void Export(ExportClass& writer) override;
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
@@ -121,7 +126,8 @@ public:
 
     // Number of frames the data hold (numberOfBoneFrames is the last frame's index).
     int32_t FrameCount() const { return header.numberOfBoneFrames + 1; }
-    // Raises the range error when the data read from a scene contradict each other.
+    // Raises the range error when the data read from a scene contradict each other, said at the count
+    // or the data that do not agree.
     void CheckConsistency() const;
 
 private:

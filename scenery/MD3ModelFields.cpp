@@ -141,8 +141,10 @@ bool TMD3Model::ImportField(const std::string& name, const ImportIndexList& indi
                             ImportVariantClass& value) {
     if (name == "startFrame") {
         startFrame = value.AsInteger();
+        startFramePlace = ImportPlace::Here();
     } else if (name == "endFrame") {
         endFrame = value.AsInteger();
+        endFramePlace = ImportPlace::Here();
     } else if (name == "FPS") {
         FPS = value.AsInteger();
     } else if (name == "MD3name") {
@@ -150,6 +152,8 @@ bool TMD3Model::ImportField(const std::string& name, const ImportIndexList& indi
     } else if (name.rfind("header.", 0) == 0) {
         if (!HeaderField(header, name.substr(7), value))
             return DBObjectClass::ImportField(name, indices, value);
+        if (name == "header.numberOfBoneFrames") boneFramesPlace = ImportPlace::Here();
+        if (name == "header.numberOfLinks") linksPlace = ImportPlace::Here();
     } else if (name == "tags.size") {
         MD3SizeArray(tags, value, meshMemory);
     } else if (name == "tags.name") {
@@ -178,6 +182,7 @@ void TMD3Model::ImportMeshField(const std::string& key, const ImportIndexList& i
     TMesh& mesh = MD3Slot(meshes, MD3IndexAt(indices, 0));
     if (key.rfind("meshHeader.", 0) == 0) {
         if (!MeshHeaderField(mesh.meshHeader, key.substr(11), value)) throw ERangeError();
+        if (key == "meshHeader.numberOfVertexes") mesh.vertexCountPlace = ImportPlace::Here();
     } else if (key == "triangle.size") {
         MD3SizeArray(mesh.triangles, value, meshMemory);
     } else if (key == "triangle") {
@@ -187,6 +192,7 @@ void TMD3Model::ImportMeshField(const std::string& key, const ImportIndexList& i
             if (!(r >= 0 && r <= 2147483647.0)) throw ERangeError();
             mesh.triangles[i / 3][i % 3] = static_cast<int32_t>(r);
         }
+        mesh.trianglesPlace = ImportPlace::Here();
     } else if (key == "texCoord.size") {
         MD3SizeArray(mesh.texCoords, value, meshMemory);
     } else if (key == "texCoord") {
@@ -204,28 +210,44 @@ void TMD3Model::ImportMeshField(const std::string& key, const ImportIndexList& i
     } else if (key == "textureList.size") {
         MD3SizeArray(mesh.textureList, value, meshMemory);
         if (mesh.textureList.empty()) mesh.textureList.resize(1);
+        mesh.textureListPlace = ImportPlace::Here();
     } else if (key == "textureList.skinName") {
         MD3Slot(mesh.textureList, MD3IndexAt(indices, 1)).skinName = value.AsString();
     } else if (key == "textureList.textureIndex") {
-        MD3Slot(mesh.textureList, MD3IndexAt(indices, 1)).textureIndex = value.AsInteger();
+        TMeshTexture& texture = MD3Slot(mesh.textureList, MD3IndexAt(indices, 1));
+        texture.textureIndex = value.AsInteger();
+        texture.textureIndexPlace = ImportPlace::Here();
     } else {
         throw ERangeError();
     }
 }
 
 void TMD3Model::CheckConsistency() const {
+    const auto at = [this](ImportPlace place, const char* key, const ImportIndexList& indices, bool fails) {
+        ImportCheckAt(place, *this, key, indices, [fails] {
+            if (fails) throw ERangeError();
+        });
+    };
     const int64_t frames = int64_t(header.numberOfBoneFrames) + 1;
-    if (frames < 1 || header.numberOfLinks < 0) throw ERangeError();
-    if (static_cast<int64_t>(tags.size()) < frames * header.numberOfLinks) throw ERangeError();
-    if (startFrame < 0 || startFrame >= frames || endFrame < 0 || endFrame >= frames) throw ERangeError();
-    for (const TMesh& mesh : meshes) {
+    const int64_t links = header.numberOfLinks;
+    const auto tagCount = static_cast<int64_t>(tags.size());
+    at(boneFramesPlace, "header.numberOfBoneFrames", {}, frames < 1);
+    // The tags of one frame are the links' to hold; those of the other frames, the frames'.
+    at(linksPlace, "header.numberOfLinks", {}, links < 0 || tagCount < links);
+    at(boneFramesPlace, "header.numberOfBoneFrames", {}, tagCount < frames * links);
+    at(startFramePlace, "startFrame", {}, startFrame < 0 || startFrame >= frames);
+    at(endFramePlace, "endFrame", {}, endFrame < 0 || endFrame >= frames);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const TMesh& mesh = meshes[i];
         const int64_t nv = mesh.meshHeader.numberOfVertexes;
-        if (nv < 0 || static_cast<int64_t>(mesh.texCoords.size()) < nv) throw ERangeError();
-        if (static_cast<int64_t>(mesh.points.size()) < nv * frames ||
-            static_cast<int64_t>(mesh.normals.size()) < nv * frames)
-            throw ERangeError();
+        at(mesh.vertexCountPlace, "meshes.meshHeader.numberOfVertexes", {int32_t(i)},
+           nv < 0 || static_cast<int64_t>(mesh.texCoords.size()) < nv ||
+               static_cast<int64_t>(mesh.points.size()) < nv * frames ||
+               static_cast<int64_t>(mesh.normals.size()) < nv * frames);
+        bool outside = false;
         for (const auto& tri : mesh.triangles)
             for (int32_t v : tri)
-                if (v < 0 || v >= nv) throw ERangeError();
+                outside = outside || v < 0 || v >= nv;
+        at(mesh.trianglesPlace, "meshes.triangle", {int32_t(i)}, outside);
     }
 }

@@ -109,6 +109,7 @@ bool PowerLineClass::ImportField(const std::string& name, const ImportIndexList&
     if (name == "powerPole.type" || name == "powerPole.index") {
         if (indices.size() != 1 || indices[0] < 1 || indices[0] > 2) throw ERangeError();
         (name == "powerPole.type" ? poleType : poleIndex)[size_t(indices[0] - 1)] = value.AsInteger();
+        if (name == "powerPole.index") poleIndexPlace[size_t(indices[0] - 1)] = ImportPlace::Here();
     } else if (name == "lines.size") {
         const int32_t n = value.AsInteger();
         if (n < 0 || n > MaxWires) throw ERangeError();

@@ -44,6 +44,7 @@ public:
     std::vector<PowerLineWireType> wires{1};
     std::array<int32_t, 2> poleType{0, 0};
     std::array<int32_t, 2> poleIndex{0, 0};
+    std::array<ImportPlace, 2> poleIndexPlace;
 
     void MarkVisible(TZvOpenGL* view) override;
     void UpdateBounds() override;

@@ -266,10 +266,19 @@ bool Q3Player::ImportField(const std::string& name, const ImportIndexList& indic
 void Q3Player::CheckSkinIndices() const {
     const int64_t count = static_cast<int64_t>(skinTextures.size()) - 1;
     for (const TMD3Model* m : {lower.get(), upper.get(), head.get()})
-        for (const TMesh& mesh : m->meshes)
-            for (size_t j = 1; j < mesh.textureList.size(); ++j)
-                if (mesh.textureList[j].textureIndex < 1 || mesh.textureList[j].textureIndex > count)
-                    throw ERangeError();
+        for (size_t i = 0; i < m->meshes.size(); ++i) {
+            const TMesh& mesh = m->meshes[i];
+            for (size_t j = 1; j < mesh.textureList.size(); ++j) {
+                // Said at the number, or at the list's size when the list has a place it never filled.
+                const TMeshTexture& texture = mesh.textureList[j];
+                const bool read = texture.textureIndexPlace.Line > 0;
+                ImportCheckAt(read ? texture.textureIndexPlace : mesh.textureListPlace, *m,
+                              read ? "meshes.textureList.textureIndex" : "meshes.textureList.size",
+                              read ? ImportIndexList{int32_t(i), int32_t(j)} : ImportIndexList{int32_t(i)}, [&] {
+                                  if (texture.textureIndex < 1 || texture.textureIndex > count) throw ERangeError();
+                              });
+            }
+        }
 }
 
 TextureClass* Q3Player::SkinTexture(int32_t i) const {

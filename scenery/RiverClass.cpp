@@ -208,6 +208,7 @@ bool RiverClass::ImportField(const std::string& name, const ImportIndexList& ind
     }
     if (name == "texture") {
         textureIndex = value.AsInteger();
+        texturePlace = ImportPlace::Here();
         return true;
     }
     if (name == "p_model.size") {

@@ -40,6 +40,7 @@ public:
     TextureClass* texture = nullptr;
     // Texture number in the River category, resolved after loading.
     int32_t textureIndex = 0;
+    ImportPlace texturePlace;
     std::vector<std::unique_ptr<RoadChunkClass>> chunks{1};
 
     int32_t RowCount() const { return int32_t(rows.size()) - 1; }

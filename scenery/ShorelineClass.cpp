@@ -104,6 +104,7 @@ bool ShorelineClass::ImportField(const std::string& name, const ImportIndexList&
     } else if (ImportDisplayedIn(name, value)) {
     } else if (name == "waveTexture") {
         waveTextureIndex = value.AsInteger();
+        waveTexturePlace = ImportPlace::Here();
         waveKeysRead_ = true;
     } else if (name == "waveTextureSize") {
         waveTextureSize = value.AsInteger();
@@ -123,6 +124,7 @@ bool ShorelineClass::ImportField(const std::string& name, const ImportIndexList&
         if (waveTextureSize == 0 || !waveKeysRead_) {
             waveTexture = nullptr;
             waveTextureIndex = 1;
+            waveTexturePlace = {};
             waveTextureSize = DefaultWaveTextureSize;
             waveTextureStill = false;
             waterColour = DefaultColour;

@@ -58,6 +58,7 @@ public:
     // Colour and opacity of the water.
     std::array<float, 4> waterColour = DefaultColour;
     int32_t waveTextureIndex = 0;
+    ImportPlace waveTexturePlace;
 
     void MarkVisible(TZvOpenGL* view) override;
     void UpdateBounds() override;

@@ -70,6 +70,7 @@ bool SkyClass::ImportField(const std::string& name, const ImportIndexList& indic
         twoCloudLayers = value.AsBoolean();
     } else if (name == "cloudTexture") {
         integer(cloudTexture);
+        cloudTexturePlace = ImportPlace::Here();
     } else if (name == "height") {
         integer(height);
     } else if (name == "heightPlusOrMinus") {

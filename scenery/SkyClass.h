@@ -48,6 +48,7 @@ public:
     int32_t size = 1500;
     TextureClass* lowerCloudTexture = nullptr;
     int32_t cloudTexture = 0;
+    ImportPlace cloudTexturePlace;
     int32_t height2 = 1000;
     int32_t heightPlusOrMinus2 = 0;
     int32_t density2 = 4;

@@ -113,6 +113,18 @@ void Tree3DClass::Generate(double age) {
     trunk->Generate(age);
 }
 
+ImportPlace* Tree3DClass::TexturePlaceOf(int32_t Tree3DClass::*field) {
+    if (field == &Tree3DClass::leafTextureIndex) return &leafTexturePlace;
+    if (field == &Tree3DClass::barkTextureIndex) return &barkTexturePlace;
+    if (field == &Tree3DClass::blossomTextureIndex) return &blossomTexturePlace;
+    return nullptr;
+}
+
+int32_t Tree3DClass::SeedFrom(const ImportVariantClass& value) {
+    const int32_t s = value.AsInteger() % 1000;
+    return s < 0 ? s + 1000 : s;
+}
+
 void Tree3DClass::SetSeedAndGenerate(int32_t newSeed, double age) {
     seed = newSeed;
     Generate(age);
@@ -256,9 +268,7 @@ bool Tree3DClass::ImportField(const std::string& name, const ImportIndexList& in
                                               {"blossomTexture", &Tree3DClass::blossomTexture}};
 
     if (name == "seed") {
-        // The table has 1000 places; a seed from beyond them is taken modulo 1000.
-        const int32_t s = value.AsInteger() % 1000;
-        seed = s < 0 ? s + 1000 : s;
+        seed = SeedFrom(value);
         return true;
     }
     if (name == "description") {
@@ -280,6 +290,7 @@ bool Tree3DClass::ImportField(const std::string& name, const ImportIndexList& in
     for (const IntegerKey& k : integers)
         if (name == k.key) {
             this->*k.field = value.AsInteger();
+            if (ImportPlace* place = TexturePlaceOf(k.field)) *place = ImportPlace::Here();
             return true;
         }
     for (const DoubleKey& k : doubles)

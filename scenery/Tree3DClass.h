@@ -146,6 +146,7 @@ public:
     TextureClass* blossomTexture = nullptr;
     // Texture numbers from the file, resolved by the project after loading.
     int32_t leafTextureIndex = 0, barkTextureIndex = 0, blossomTextureIndex = 0;
+    ImportPlace leafTexturePlace, barkTexturePlace, blossomTexturePlace;
     // The leaf texture bound while drawing: the leaf texture or its reflection copy.
     TextureClass* drawnLeafTexture = nullptr;
     std::unique_ptr<TextureClass> reflectionLeafCopy;
@@ -153,6 +154,11 @@ public:
 
     virtual int32_t CountLeaves();
     virtual int32_t CountBlossoms();
+    // Where the texture number field was read; nullptr for a field that is none.
+    ImportPlace* TexturePlaceOf(int32_t Tree3DClass::*field);
+    // A seed read from a scene: the table has 1000 places, and one from beyond them is taken
+    // modulo 1000.
+    static int32_t SeedFrom(const ImportVariantClass& value);
     // All three cursors to the seed, then the trunk and its branches at age.
     virtual void Generate(double age);
     void Draw(TZvOpenGL& view, bool moveBranches, double dT, bool moveLeaves, bool showLeaves,

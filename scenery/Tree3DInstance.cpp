@@ -134,10 +134,11 @@ std::unique_ptr<DBObjectClass> Tree3DInstanceclass::Clone(TObject* newOwner, boo
 
 bool Tree3DInstanceclass::ImportField(const std::string& name, const ImportIndexList& indices,
                                       ImportVariantClass& value) {
-    if (name == "treeIndex")
+    if (name == "treeIndex") {
         treeIndex = value.AsInteger();
-    else if (name == "seed")
-        seed = value.AsInteger();
+        treeIndexPlace = ImportPlace::Here();
+    } else if (name == "seed")
+        seed = Tree3DClass::SeedFrom(value);
     else if (name == "displayAge")
         displayAge = value.AsInteger();
     else if (name == "showLeaves")

@@ -29,6 +29,7 @@ public:
     int32_t seed = 0;
     double eyeDistanceRatio = 0;
     int32_t treeIndex = 0;
+    ImportPlace treeIndexPlace;
     Tree3DClass* species = nullptr;
     std::unique_ptr<Tree3DClass> tree;
     // What the grown tree takes of the scene's memory budget.

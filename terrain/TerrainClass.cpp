@@ -465,7 +465,10 @@ void TerrainClass::AddPatchPolygon(int32_t kind, PolygonClass* polygon) {
     const int32_t i = index(c.x, gridDeltaX, GridSizeX);
     const int32_t j = index(c.z, gridDeltaZ, GridSizeZ);
     TerrainGridClass* cell = Cell(i, j);
-    ZV_ASSERT(cell, "Assertion failure");
+    // A ground of fewer than two vertices a side has no cell: said at its size.
+    if (!cell)
+        ImportCheckAt(GridSizeX < 2 ? gridSizeXPlace : gridSizeZPlace, *this, GridSizeX < 2 ? "GridSizeX" : "GridSizeZ",
+                      {}, [] { ZV_ASSERT(false, "Assertion failure"); });
     NoteGroundChanged();
     for (const VertexType* v : polygon->corners) {
         const double x = v->position.x, z = v->position.z;
@@ -579,8 +582,10 @@ bool TerrainClass::ImportField(const std::string& name, const ImportIndexList& i
         gridDeltaZ = CheckedSpacing(value);
     } else if (name == "GridSizeX") {
         GridSizeX = CheckedGridSize(value);
+        gridSizeXPlace = ImportPlace::Here();
     } else if (name == "GridSizeZ") {
         GridSizeZ = CheckedGridSize(value);
+        gridSizeZPlace = ImportPlace::Here();
     } else if (name == "terrainTextures") {
         std::unique_ptr<DBObjectClass> object = value.AsObject();
         if (!ZvAs<TerrainTextureClass>(object.get())) throw EInvalidCast();

@@ -71,6 +71,8 @@ public:
     // hold them yet.
     std::vector<TerrainGridClass*> visibleCells;
     bool batchesFilled = false;
+    // Where the grid's vertex counts were read: a patch on a ground too small for cells names them.
+    ImportPlace gridSizeXPlace, gridSizeZPlace;
     // Number of values in storedFaces ("polygonGrid.size").
     int32_t storedFaceCount = 0;
     // 1-based.

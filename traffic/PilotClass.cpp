@@ -205,7 +205,7 @@ bool PilotClass::ImportField(const std::string& name, const ImportIndexList& ind
         if (n < 0 || n > MaxFlightSequenceEntries) throw ERangeError("Flight sequence size out of range");
         FlightSequence.assign(size_t(n) + 1, FlightSequenceEntryType{});
     } else if (name == "flightSequence.path.typeOfCurve") {
-        EntryAt(indices).kindOfCurve = uint8_t(value.AsInteger());
+        EntryAt(indices).kindOfCurve = uint8_t(ProjectClass::KnownCurveFamily(uint8_t(value.AsInteger())));
     } else if (name == "flightSequence.path.curveID") {
         EntryAt(indices).curveNumber = uint32_t(value.AsInteger());
     } else if (name == "flightSequence.start") {

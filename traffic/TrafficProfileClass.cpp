@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <climits>
 #include <limits>
 
 #include "foundation/helpers/ZvHelpers.h"
@@ -96,12 +95,13 @@ std::unique_ptr<DBObjectClass> TrafficProfileOptionClass::Clone(TObject* newOwne
 
 bool TrafficProfileOptionClass::ImportField(const std::string& name, const ImportIndexList& indices,
                                             ImportVariantClass& value) {
-    // Numbers that can never name a model are refused where they are read, so that the message says
-    // where; one beyond the model list is known only once the scene is read.
+    // Which numbers name a model is known only once the scene is read.
     if (name == "model") {
-        modelNumber = ImportBoundedInteger(value, 1, INT32_MAX);
+        modelNumber = value.AsInteger();
+        modelPlace = ImportPlace::Here();
     } else if (name == "trailer") {
-        trailerNumber = ImportBoundedInteger(value, 0, INT32_MAX);
+        trailerNumber = value.AsInteger();
+        trailerPlace = ImportPlace::Here();
     } else if (name == "weight") {
         weight = weights::Bounded(value.AsInteger(), "Traffic profile option");
     } else {
@@ -113,17 +113,19 @@ bool TrafficProfileOptionClass::ImportField(const std::string& name, const Impor
 void TrafficProfileOptionClass::AfterLoad() {
     DBObjectClass::AfterLoad();
     ProjectClass* project = traffic_profile::ProjectOf(*this);
-    const auto at = [project](int32_t number) -> ThreeDeeStudioClass* {
+    const auto at = [this, project](int32_t number, ImportPlace place, const char* key) {
         ThreeDeeStudioClass* found = nullptr;
-        if (project && number >= 1 && size_t(number) < project->modelList.size())
-            found = ZvAs<ThreeDeeStudioClass>(project->modelList[size_t(number)]);
-        // A sized list can leave a place empty: that model does not exist either.
-        if (!found)
-            throw ERangeError("Model " + std::to_string(number) + " of a traffic profile does not exist");
+        ImportCheckAt(place, *this, key, {}, [&] {
+            if (project && number >= 1 && size_t(number) < project->modelList.size())
+                found = ZvAs<ThreeDeeStudioClass>(project->modelList[size_t(number)]);
+            // A sized list can leave a place empty: that model does not exist either.
+            if (!found)
+                throw ERangeError("Model " + std::to_string(number) + " of a traffic profile does not exist");
+        });
         return found;
     };
-    model = at(modelNumber);
-    trailer = trailerNumber > 0 ? at(trailerNumber) : nullptr;
+    model = at(modelNumber, modelPlace, "model");
+    trailer = trailerNumber != 0 ? at(trailerNumber, trailerPlace, "trailer") : nullptr;
     // Files of 2.00.42 and before kept no vehicle roles: the profile gives them.
     if (VersionToInt(ImportFileVersion) > 20042) return;
     if (!trailer) {

@@ -39,14 +39,16 @@ public:
     int32_t modelNumber = 0;
     // 0: no trailer.
     int32_t trailerNumber = 0;
+    // Where the numbers were read.
+    ImportPlace modelPlace, trailerPlace;
 
     void Export(ExportClass&) override {}
     std::unique_ptr<DBObjectClass> Clone(TObject* newOwner, bool referencesAsIndices,
                                          ClassRef classRef) override;
     bool ImportField(const std::string& name, const ImportIndexList& indices,
                      ImportVariantClass& value) override;
-    // The model and trailer at their numbers among the current project's models; a number beyond them
-    // is a range error.
+    // The model and trailer at their numbers among the current project's models; a number that names
+    // none is a range error that says where it was read.
     void AfterLoad() override;
 };
 

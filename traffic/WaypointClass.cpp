@@ -103,7 +103,7 @@ bool WaypointClass::ImportField(const std::string& name, const ImportIndexList& 
     } else if (name == "onRoad") {
         attachedTo = value.AsBoolean() ? 1 : 2;
     } else if (name == "attachedToWhat") {
-        attachedTo = value.AsInteger();
+        attachedTo = ProjectClass::KnownCurveFamily(value.AsInteger());
     } else if (name == "position") {
         distance = ImportDistance(value);
     } else if (name == "command.size") {

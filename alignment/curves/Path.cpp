@@ -385,7 +385,11 @@ bool PathClass::ImportField(const std::string& name, const ImportIndexList& indi
                                       {"thing.rampExtraSection", &RoadThingType::rampExtraSection}};
         for (const auto& k : ints)
             if (name == k.key) {
-                Thing(indices).*k.field = value.AsInteger();
+                RoadThingType& t = Thing(indices);
+                t.*k.field = value.AsInteger();
+                if (k.field == &RoadThingType::what) t.whatPlace = ImportPlace::Here();
+                if (k.field == &RoadThingType::sectionIndex) t.sectionIndexPlace = ImportPlace::Here();
+                if (k.field == &RoadThingType::rampExtraSection) t.rampExtraSectionPlace = ImportPlace::Here();
                 return true;
             }
         if (name == "thing.position" || name == "thing.length") {
@@ -422,6 +426,7 @@ bool PathClass::ImportField(const std::string& name, const ImportIndexList& indi
     }
     if (name == "turningPoint.size") {
         turningPoints.resize(size_t(path_class::CheckedSize(value, sizeof(turningPoints[0]))) + 1);
+        turningPointCountPlace = ImportPlace::Here();
         return true;
     }
     if (name == "turningPoint") {
@@ -437,7 +442,8 @@ bool PathClass::ImportField(const std::string& name, const ImportIndexList& indi
         verticalCurve.reset(static_cast<VerticalCurveClass*>(object.release()));
         return true;
     }
-    if (name == "end") LinkTurningPoints();
+    // The places the count declares are to be filled by the end.
+    if (name == "end") ImportCheckAt(turningPointCountPlace, *this, "turningPoint.size", {}, [&] { LinkTurningPoints(); });
     return CurveBasicsClass::ImportField(name, indices, value);
 }
 

@@ -54,6 +54,8 @@ struct RoadThingType {
     double bendDistance = 0;
     // Set by the roads in place of sectionIndex; not owned.
     SectionClass* section = nullptr;
+    // Where the kind and the section numbers were read: a road built from them says so when they fail.
+    ImportPlace whatPlace, sectionIndexPlace, rampExtraSectionPlace;
 };
 // 1-based; place 0 stays empty.
 using RoadThingArrayType = std::vector<RoadThingType>;
@@ -86,6 +88,7 @@ public:
     std::vector<PathFootprintTriangle> footprint;
     std::vector<FootprintBatchType> footprintBatches;              // 1-based
     std::vector<std::unique_ptr<TurningPointClass>> turningPoints; // 1-based, owned
+    ImportPlace turningPointCountPlace;                              // where "turningPoint.size" was read
     CurveArrayType drawpoints;
     double Length = 0;
     // The widest cross-section, written by a road's model build.

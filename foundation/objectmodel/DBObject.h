@@ -14,6 +14,16 @@ class SceneMemoryBudget;
 
 using ImportIndexList = std::vector<int32_t>;
 
+// Where a value was read: its line, counted as the reader counts lines; no line (0) for a value that
+// was not read from a file. Kept beside a value that can be checked only once more of the scene is
+// read (a number naming another object, a count its items must fill), so that its refusal can name
+// where the value stands (ImportCheckAt). One number a value: files come from the network.
+struct ImportPlace {
+    int32_t Line = 0;
+    // The line being read on this thread; no line outside a read.
+    static ImportPlace Here();
+};
+
 struct PlugInDataEntry {
     int32_t Key = 0;
     std::unique_ptr<TStringList> Values;

@@ -22,6 +22,7 @@
 #include "platform/ZvAssert.h"
 
 std::string ImportFileVersion = "0.00.00";
+ImportPlace ImportFileVersionPlace;
 
 // ---------------------------------------------------------------------------
 // Values
@@ -440,6 +441,65 @@ uint32_t ReadLe32(const uint8_t* p) {
 using ProgressCallback = ImportClass::ProgressCallback;
 using ObjectCallback = ImportClass::ObjectCallback;
 
+// The line of the read running on this thread; its address tells one read from another.
+thread_local const int64_t* tReadLine = nullptr;
+
+// where, then the object's class and the key with its indices when there are any.
+std::string WithObjectAndKey(std::string where, const std::string& className, const std::string& key,
+                             const ImportIndexList& indices) {
+    if (!className.empty()) where += ", " + className;
+    if (!key.empty()) {
+        where += std::string(className.empty() ? ", key \"" : " key \"") + key;
+        for (size_t i = 0; i < indices.size(); ++i)
+            where += (i == 0 ? "[" : ",") + std::to_string(indices[i]) + (i + 1 == indices.size() ? "]" : "");
+        where += "\"";
+    }
+    return where;
+}
+
+// The failure E whose message names where it lies.
+template <class E> class Located : public E, public EImportLocated {
+public:
+    template <class... Args> explicit Located(const void* read, Args&&... args) : E(std::forward<Args>(args)...) {
+        Read = read;
+    }
+};
+
+// Whether the failure in flight names its place already, in the read identified by read.
+bool LocatedIn(const void* read) {
+    try {
+        throw;
+    } catch (const EImportLocated& e) {
+        return e.Read == read;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The failure in flight, of the same class, with where it happened in front of its message.
+[[noreturn]] void RethrowLocated(const std::string& where, const void* read) {
+    auto text = [&](const std::exception& e) { return where + ": " + e.what(); };
+    try {
+        throw;
+    } catch (const ESceneBudgetError& e) {
+        throw Located<ESceneBudgetError>(read, text(e));
+    } catch (const EImportError& e) {
+        throw Located<EImportError>(read, text(e));
+    } catch (const ERangeError& e) {
+        throw Located<ERangeError>(read, text(e));
+    } catch (const EConvertError& e) {
+        throw Located<EConvertError>(read, text(e));
+    } catch (const EInvalidCast& e) {
+        throw Located<EInvalidCast>(read, text(e));
+    } catch (const EListError& e) {
+        throw Located<EListError>(read, text(e));
+    } catch (const EAssertionFailed& e) {
+        throw Located<EAssertionFailed>(read, where + ": " + e.Message(), e.File().c_str(), e.Line());
+    } catch (const std::exception& e) {
+        throw Located<EImportError>(read, text(e));
+    }
+}
+
 // What a scene object costs: the object itself and, about as much again, what
 // its constructor allocates.
 int64_t ObjectCost(InterfacedObjectClass& object) {
@@ -788,6 +848,7 @@ struct Reader {
         if (name == "version") {
             if (!productRead) throw EImportError("no product");
             ImportFileVersion = value.Text;
+            ImportFileVersionPlace = ImportPlace::Here();
             return true;
         }
         bool isRoot = false;
@@ -818,8 +879,9 @@ struct Reader {
         try {
             ReadObjectLines(current);
         } catch (...) {
-            // Noted where it happened, while the object being read still exists.
-            if (location.empty()) location = Location(current);
+            // Noted where it happened, while the object being read still exists; a value refused
+            // after its line names its own.
+            if (location.empty() && !LocatedIn(&lineNumber)) location = Location(current);
             throw;
         }
     }
@@ -882,63 +944,90 @@ struct Reader {
 
     // Where the read stopped, for the message: "line 12, SectionClass key "points.size"".
     std::string Location(const DBObjectClass* reading) const {
-        std::string where = endedInside ? "end of file" : "line " + std::to_string(lineNumber);
-        if (reading) where += ", " + reading->ClassName();
-        if (!endedInside && !name.empty() && name != "end") {
-            where += std::string(reading ? " key \"" : ", key \"") + name;
-            for (size_t i = 0; i < indices.size(); ++i)
-                where +=
-                    (i == 0 ? "[" : ",") + std::to_string(indices[i]) + (i + 1 == indices.size() ? "]" : "");
-            where += "\"";
-        }
-        return where;
+        const std::string className = reading ? reading->ClassName() : std::string();
+        if (endedInside) return WithObjectAndKey("end of file", className, {}, {});
+        return ImportLocation(lineNumber, className, name == "end" ? std::string() : name, indices);
     }
 };
 
-// The same failure, of the same class, with where it happened in front of its message.
-[[noreturn]] void RethrowLocated(const std::string& where) {
-    auto text = [&](const std::exception& e) { return where + ": " + e.what(); };
-    try {
-        throw;
-    } catch (const ESceneBudgetError& e) {
-        throw ESceneBudgetError(text(e));
-    } catch (const EImportError& e) {
-        throw EImportError(text(e));
-    } catch (const ERangeError& e) {
-        throw ERangeError(text(e));
-    } catch (const EConvertError& e) {
-        throw EConvertError(text(e));
-    } catch (const EInvalidCast& e) {
-        throw EInvalidCast(text(e));
-    } catch (const EListError& e) {
-        throw EListError(text(e));
-    } catch (const EAssertionFailed& e) {
-        throw EAssertionFailed(where + ": " + e.Message(), e.File().c_str(), e.Line());
-    } catch (const std::exception& e) {
-        throw EImportError(text(e));
-    }
-}
+// Makes the read's line the one ImportPlace::Here answers while the read runs on this thread.
+class LineScope {
+public:
+    explicit LineScope(const int64_t* line) : outer_(tReadLine) { tReadLine = line; }
+    ~LineScope() { tReadLine = outer_; }
+    LineScope(const LineScope&) = delete;
+    LineScope& operator=(const LineScope&) = delete;
+
+private:
+    const int64_t* outer_;
+};
 
 } // namespace
+
+ImportPlace ImportPlace::Here() {
+    if (!tReadLine) return {};
+    return {static_cast<int32_t>(std::min<int64_t>(*tReadLine, std::numeric_limits<int32_t>::max()))};
+}
+
+std::string ImportLocation(int64_t line, const std::string& className, const std::string& key,
+                           const ImportIndexList& indices) {
+    return WithObjectAndKey("line " + std::to_string(line), className, key, indices);
+}
+
+void ImportCheckAt(ImportPlace place, const DBObjectClass& object, const std::string& key,
+                   const ImportIndexList& indices, const std::function<void()>& check) {
+    ImportCheckAt(place, object.ClassName(), key, indices, check);
+}
+
+void ImportCheckAt(ImportPlace place, const std::string& className, const std::string& key,
+                   const ImportIndexList& indices, const std::function<void()>& check) {
+    try {
+        check();
+    } catch (...) {
+        if (place.Line <= 0) throw;
+        // A failure that names its place already keeps it: it lies deeper than this value.
+        try {
+            throw;
+        } catch (const EImportLocated&) {
+            throw;
+        } catch (...) {
+        }
+        RethrowLocated(ImportLocation(place.Line, className, key, indices), tReadLine);
+    }
+}
 
 ImportClass::ImportClass(TStream& stream, ProgressCallback progress, ObjectCallback onObject,
                          ImportMemoryBudget budget) {
     ImportFileVersion = "0.00.00";
+    ImportFileVersionPlace = {};
     // Compression would multiply a budget made from the unpacked size.
     const int64_t received =
         budget.ReceivedBytes >= 0 ? budget.ReceivedBytes : std::max<int64_t>(0, stream.Size() - StartOf(stream));
     budget_ = std::make_unique<SceneMemoryBudget>(received, budget);
     SceneMemoryBudget::ReadScope scope(*budget_);
     std::optional<Reader> reader;
+    std::optional<LineScope> lines;
     try {
         reader.emplace(stream, std::move(progress), std::move(onObject), topObject_, *budget_);
+        lines.emplace(&reader->lineNumber);
         reader->ReadObject(nullptr);
         if (topObject_)
             if (SceneMemoryBudget* kept = topObject_->MemoryBudget()) kept->TakeOver(*budget_);
     } catch (...) {
         topObject_.reset();
         if (!reader) throw;
-        RethrowLocated(reader->location.empty() ? reader->Location(nullptr) : reader->location);
+        lines.reset();
+        try {
+            throw;
+        } catch (EImportLocated& e) {
+            // Located in this read: as it stands. A read around this one adds its own place.
+            if (e.Read == &reader->lineNumber) {
+                e.Read = nullptr;
+                throw;
+            }
+        } catch (...) {
+        }
+        RethrowLocated(reader->location.empty() ? reader->Location(nullptr) : reader->location, nullptr);
     }
 }
 

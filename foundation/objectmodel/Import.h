@@ -18,8 +18,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Version text of the scene being read or last read.
+// Version text of the scene being read or last read, and where it was read.
 extern std::string ImportFileVersion;
+extern ImportPlace ImportFileVersionPlace;
 
 enum class ImportValueKind {
     ivNone,
@@ -131,6 +132,29 @@ constexpr double ImportMaxHeight = 12000;
 inline double ImportDistance(const ImportVariantClass& value) {
     return ImportBounded(value, -ImportMaxDistance, ImportMaxDistance);
 }
+
+// Where a failure lies, as every refusal of a scene value begins: "line 12, SectionClass key
+// "points.numberOfLanes[2]"" (the key left out when empty, the class too).
+std::string ImportLocation(int64_t line, const std::string& className, const std::string& key,
+                           const ImportIndexList& indices);
+
+// A failure whose message already begins with where in its file it lies: a read that ends because of
+// it names no other place.
+class EImportLocated {
+public:
+    virtual ~EImportLocated() = default;
+    // The read that it happened in (none after a read); only that read leaves it as it is.
+    const void* Read = nullptr;
+};
+
+// Runs check, which refuses a value that object read under key at place: its failure keeps its class
+// and message and begins with where the value was read, as the reader's own refusals do. A place
+// without a line (a value made by the program) adds nothing.
+void ImportCheckAt(ImportPlace place, const DBObjectClass& object, const std::string& key,
+                   const ImportIndexList& indices, const std::function<void()>& check);
+// The same for a key of no object (a file's own lines, such as "version").
+void ImportCheckAt(ImportPlace place, const std::string& className, const std::string& key,
+                   const ImportIndexList& indices, const std::function<void()>& check);
 
 // Reads a whole scene stream into a tree of scene objects in its constructor.
 class ImportClass {

@@ -343,6 +343,7 @@ bool ObjectInstanceClass::ImportField(const std::string& name, const ImportIndex
         Scriptable = value.AsBoolean();
     } else if (name == "texture.indexOf") {
         TextureIndex = value.AsInteger();
+        TexturePlace = ImportPlace::Here();
     } else if (ImportDisplayedIn(name, value)) {
     } else if (name == "objectIs" || name == "usingRoad") {
     } else if (name == "locked") {

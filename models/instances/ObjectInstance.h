@@ -71,6 +71,7 @@ public:
     int32_t GroupCount = 0;
     double GroupSpacing = 0;
     int32_t TextureIndex = 0;
+    ImportPlace TexturePlace;
     bool Locked = false;
     TextureClass* Texture = nullptr;
     ZvPointType Position;

@@ -218,14 +218,21 @@ void ReadPolygonListPayload(int32_t m, const uint8_t* data, int32_t size) {
     in.ExpectEnd();
 }
 
-void ValidateMesh(int32_t m) {
+void CheckVertexIndex(int32_t v, int32_t nv) {
+    if (v < 1 || v > nv) throw EImportError("invalid vertex index");
+}
+
+void ValidateMeshCorners(int32_t m) {
     const int32_t nv = MeshVertexCount(m);
     const int32_t np = MeshPolygonCount(m);
     for (int32_t p = 1; p <= np; ++p)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t v = MeshPolygons(m)[static_cast<size_t>(p)].VertexIndex[k];
-            if (v < 1 || v > nv) throw EImportError("invalid vertex index");
-        }
+        for (int k = 0; k < 3; ++k)
+            CheckVertexIndex(MeshPolygons(m)[static_cast<size_t>(p)].VertexIndex[k], nv);
+}
+
+void ValidateMeshFaces(int32_t m) {
+    const int32_t nv = MeshVertexCount(m);
+    const int32_t np = MeshPolygonCount(m);
     for (int32_t v = 1; v <= nv; ++v) {
         const auto& faces = MeshVertices(m)[static_cast<size_t>(v)].FaceIndex;
         for (size_t f = 1; f < faces.size(); ++f)

@@ -77,6 +77,9 @@ void SizePolygonStore(int32_t n);
 void ReadVertexListPayload(int32_t m, const uint8_t* data, int32_t size);
 void ReadPolygonListPayload(int32_t m, const uint8_t* data, int32_t size);
 
-// EImportError unless every corner of mesh m names one of its vertices and every
-// face of a vertex one of its triangles.
-void ValidateMesh(int32_t m);
+// EImportError unless every corner of mesh m names one of its vertices, and unless every face of a
+// vertex names one of its triangles.
+void ValidateMeshCorners(int32_t m);
+void ValidateMeshFaces(int32_t m);
+// EImportError unless v names one of nv vertices.
+void CheckVertexIndex(int32_t v, int32_t nv);

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -53,6 +54,9 @@ struct MeshGroupType {
     double Minimum[3] = {0, 0, 0};
     double Maximum[3] = {0, 0, 0};
     std::vector<int32_t> LegacyPolygonIndices;
+    // Where the hierarchy index and the polygon list were read, and under which of the list's keys.
+    ImportPlace HierarchyIndexPlace, LegacyPolygonsPlace;
+    const char* LegacyPolygonsKey = "group.index";
     SignalModels SignalType = SignalModels::_NotSignalModel;
     CarLightModels CarLightType = CarLightModels::_NotLightModel;
 };
@@ -75,6 +79,8 @@ struct GroupHierarchyType {
     std::string Name;
     int32_t Parent = 0;
     std::vector<int32_t> Children;
+    // Where the parent and the size of the child list were read.
+    ImportPlace ParentPlace, ChildrenPlace;
     double Minimum[3] = {0, 0, 0};
     double Maximum[3] = {0, 0, 0};
     HierarchyMovementArrayType Movements;
@@ -307,6 +313,14 @@ public:
 
     // Meshes changed while this model's block was read; checked at its end.
     std::set<int32_t> TouchedMeshes;
+    // Where a mesh's vertex or polygon list was last sized or given whole, with the key: what the end of
+    // the block finds wrong in the list is said there.
+    struct MeshListPlace {
+        ImportPlace Place;
+        std::string Key;
+        ImportIndexList Indices;
+    };
+    std::map<int32_t, std::array<MeshListPlace, 2>> MeshListPlaces; // vertices, polygons
 
 private:
     bool ImportMeshField(const std::string& name, const ImportIndexList& indices, ImportVariantClass& value);

@@ -13,6 +13,15 @@
 
 namespace threedeestudiofields {
 
+// A mesh's list places, in the map that holds them, charged to the scene's budget.
+constexpr int64_t MeshListPlaceCost = 2 * int64_t(sizeof(ThreeDeeStudioClass::MeshListPlace)) + 64;
+
+// A group's mesh number: one the store can hold, else an import error.
+int32_t CheckedMeshIndex(int32_t m) {
+    if (m < 0 || m > MeshStoreLimits::MaxMeshes) throw EImportError("invalid mesh index");
+    return m;
+}
+
 int32_t IndexAt(const ImportIndexList& indices, size_t k) {
     if (indices.size() <= k) throw ERangeError();
     return indices[k];
@@ -162,6 +171,12 @@ bool ThreeDeeStudioClass::ImportMeshField(const std::string& name, const ImportI
     // The mesh a key names: its first index in a scene, the model's current mesh in a resource.
     auto mesh = [&]() { return ReadingResourceModel ? CurrentMesh : IndexAt(indices, 0); };
     auto touch = [&](int32_t m) { TouchedMeshes.insert(m); };
+    // Where mesh m's list of this key was sized or given whole.
+    auto listRead = [&](int32_t m) {
+        auto [at, added] = MeshListPlaces.try_emplace(m);
+        if (added) ImportClass::ChargeMemory(MeshListPlaceCost);
+        at->second[vertexKey ? 0 : 1] = {ImportPlace::Here(), name, indices};
+    };
     if (name == "vertexList.size" || name == "polygonList.size") {
         ZV_ASSERT(!ReadingResourceModel, "ThreeDeeStudio: store size while reading a resource model");
         const int32_t n = value.AsInteger();
@@ -184,11 +199,13 @@ bool ThreeDeeStudioClass::ImportMeshField(const std::string& name, const ImportI
         }
         vertexKey ? SizeMeshVertices(m, n) : SizeMeshPolygons(m, n);
         touch(m);
+        listRead(m);
     } else if (name == "vertexList" || name == "polygonList") {
         const ImportBytes b = value.AsBinary();
         vertexKey ? ReadVertexListPayload(CurrentMesh, b.Data, b.Size)
                   : ReadPolygonListPayload(CurrentMesh, b.Data, b.Size);
         touch(CurrentMesh);
+        listRead(CurrentMesh);
     } else if (vertexKey) {
         const int32_t m = mesh();
         auto& vertex = Slot(Slot(VertexStore, m), IndexAt(indices, 1));
@@ -233,6 +250,8 @@ bool ThreeDeeStudioClass::ImportMeshField(const std::string& name, const ImportI
             const int32_t k = IndexAt(indices, 2);
             if (k < 1 || k > 3) throw ERangeError();
             tri.VertexIndex[k - 1] = value.AsInteger();
+            // Vertices come first as scenes are written: checked here, the line names the index.
+            if (const int32_t nv = MeshVertexCount(m); nv > 0) CheckVertexIndex(tri.VertexIndex[k - 1], nv);
         } else {
             return false;
         }
@@ -246,6 +265,8 @@ bool ThreeDeeStudioClass::ImportLegacyField(const std::string& name, const Impor
     if (name == "group.index" || name == "group.polygonIndex") {
         auto& group = Slot(Groups, IndexAt(indices, 0));
         const ImportBlockType& block = value.AsBlock();
+        group.LegacyPolygonsPlace = ImportPlace::Here();
+        group.LegacyPolygonsKey = name == "group.index" ? "group.index" : "group.polygonIndex";
         group.LegacyPolygonIndices.assign(block.size(), 0);
         for (size_t i = 1; i < block.size(); ++i)
             group.LegacyPolygonIndices[i] = RoundToInteger(block[i]);
@@ -313,7 +334,7 @@ bool ThreeDeeStudioClass::ImportGroupField(const std::string& name, const Import
         if (ReadingResourceModel) {
             g.PolygonIndexOf = FirstMesh++;
         } else {
-            g.PolygonIndexOf = m;
+            g.PolygonIndexOf = CheckedMeshIndex(m);
         }
     } else if (name == "group.colour")
         g.Colour = value.AsInteger();
@@ -363,8 +384,10 @@ bool ThreeDeeStudioClass::ImportGroupField(const std::string& name, const Import
         g.SmoothAngle = value.AsInteger();
     else if (name == "group.smooth")
         g.Smooth = value.AsBoolean();
-    else if (name == "group.hierarchyIndex")
+    else if (name == "group.hierarchyIndex") {
         g.HierarchyIndex = value.AsInteger();
+        g.HierarchyIndexPlace = ImportPlace::Here();
+    }
     else if (name == "group.minimum")
         SetTriple(g.Minimum, IndexAt(indices, 1), value.AsDouble());
     else if (name == "group.maximum")
@@ -389,10 +412,13 @@ bool ThreeDeeStudioClass::ImportHierarchyField(const std::string& name, const Im
     auto& node = Slot(Hierarchy, IndexAt(indices, 0));
     if (name == "hierarchy.name")
         node.Name = value.AsString();
-    else if (name == "hierarchy.parent")
+    else if (name == "hierarchy.parent") {
         node.Parent = value.AsInteger();
-    else if (name == "hierarchy.child.size")
+        node.ParentPlace = ImportPlace::Here();
+    } else if (name == "hierarchy.child.size") {
         SizeList(node.Children, value, ModelLimits::MaxListSize);
+        node.ChildrenPlace = ImportPlace::Here();
+    }
     else if (name == "hierarchy.child")
         Slot(node.Children, IndexAt(indices, 1)) = value.AsInteger();
     else if (name == "hierarchy.minimum")
@@ -477,8 +503,10 @@ void ThreeDeeStudioClass::ConvertLegacyPolygons() {
     for (size_t gi = 1; gi < Groups.size(); ++gi) {
         auto& g = Groups[gi];
         const auto& list = g.LegacyPolygonIndices;
-        for (size_t j = 1; j < list.size(); ++j)
-            if (list[j] < 1 || list[j] > legacyCount) throw EImportError("invalid polygon index");
+        ImportCheckAt(g.LegacyPolygonsPlace, *this, g.LegacyPolygonsKey, {int32_t(gi)}, [&] {
+            for (size_t j = 1; j < list.size(); ++j)
+                if (list[j] < 1 || list[j] > legacyCount) throw EImportError("invalid polygon index");
+        });
         // A new mesh of both stores, even when one of them has grown past the other.
         const auto m = static_cast<int32_t>(std::max(PolygonStore.size(), VertexStore.size()));
         SizePolygonStore(m);
@@ -529,15 +557,24 @@ void ThreeDeeStudioClass::ValidateLoadedModel() {
             meshes.insert(static_cast<int32_t>(m));
     }
     const auto nodes = static_cast<int32_t>(Hierarchy.empty() ? 0 : Hierarchy.size() - 1);
+    // What is found wrong here is said where it was read: a group's or a node's own key, or the key
+    // that sized or filled a mesh's list.
     for (size_t gi = 1; gi < Groups.size(); ++gi) {
-        const int32_t m = Groups[gi].PolygonIndexOf;
-        if (m < 0 || m > MeshStoreLimits::MaxMeshes) throw EImportError("invalid mesh index");
-        meshes.insert(m);
-        if (Groups[gi].HierarchyIndex < 0 || Groups[gi].HierarchyIndex > nodes)
-            throw EImportError("invalid hierarchy index");
+        const MeshGroupType& g = Groups[gi];
+        meshes.insert(CheckedMeshIndex(g.PolygonIndexOf));
+        ImportCheckAt(g.HierarchyIndexPlace, *this, "group.hierarchyIndex", {int32_t(gi)}, [&] {
+            if (g.HierarchyIndex < 0 || g.HierarchyIndex > nodes) throw EImportError("invalid hierarchy index");
+        });
     }
-    for (int32_t m : meshes)
-        ValidateMesh(m);
+    for (int32_t m : meshes) {
+        const auto at = MeshListPlaces.find(m);
+        const MeshListPlace none;
+        const MeshListPlace& vertices = at == MeshListPlaces.end() ? none : at->second[0];
+        const MeshListPlace& polygons = at == MeshListPlaces.end() ? none : at->second[1];
+        ImportCheckAt(polygons.Place, *this, polygons.Key, polygons.Indices, [&] { ValidateMeshCorners(m); });
+        ImportCheckAt(vertices.Place, *this, vertices.Key, vertices.Indices, [&] { ValidateMeshFaces(m); });
+    }
+    MeshListPlaces.clear();
     // The nodes below the root form a tree: every child is a node and is reached once.
     std::vector<bool> reached(Hierarchy.size(), false);
     std::vector<int32_t> pending;
@@ -546,18 +583,22 @@ void ThreeDeeStudioClass::ValidateLoadedModel() {
         reached[1] = true;
     }
     for (size_t i = 1; i < Hierarchy.size(); ++i)
-        if (Hierarchy[i].Parent < 0 || Hierarchy[i].Parent > nodes) throw EImportError("invalid hierarchy");
+        ImportCheckAt(Hierarchy[i].ParentPlace, *this, "hierarchy.parent", {int32_t(i)}, [&] {
+            if (Hierarchy[i].Parent < 0 || Hierarchy[i].Parent > nodes) throw EImportError("invalid hierarchy");
+        });
     while (!pending.empty()) {
         const int32_t r = pending.back();
         pending.pop_back();
-        const auto& children = Hierarchy[static_cast<size_t>(r)].Children;
-        for (size_t c = 1; c < children.size(); ++c) {
-            const int32_t child = children[c];
-            if (child < 1 || child > nodes || reached[static_cast<size_t>(child)])
-                throw EImportError("invalid hierarchy");
-            reached[static_cast<size_t>(child)] = true;
-            pending.push_back(child);
-        }
+        const GroupHierarchyType& node = Hierarchy[static_cast<size_t>(r)];
+        ImportCheckAt(node.ChildrenPlace, *this, "hierarchy.child.size", {r}, [&] {
+            for (size_t c = 1; c < node.Children.size(); ++c) {
+                const int32_t child = node.Children[c];
+                if (child < 1 || child > nodes || reached[static_cast<size_t>(child)])
+                    throw EImportError("invalid hierarchy");
+                reached[static_cast<size_t>(child)] = true;
+                pending.push_back(child);
+            }
+        });
     }
 }
 

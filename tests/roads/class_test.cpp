@@ -52,16 +52,13 @@ TEST_F(RoadClassTest, RampRoadsResolvedByNumber) {
     EXPECT_EQ(Road(1).onRampRoad, nullptr); // beyond the road count
     EXPECT_EQ(Road(1).leftOnRampRoad, nullptr);
 
-    // A negative number names no road: refused where it is read, with its key, not when it is resolved.
-    RoadSpec negative = Straight(kEast, kNorth, kEast + 100, kNorth);
-    negative.extra = "    rightOffRampRoad = -1\n";
-    try {
+    // Numbers below 1 name no road either: the ramp stays unlinked, as for one beyond the road count.
+    for (const char* number : {"-1", "-2147483648"}) {
+        RoadSpec negative = Straight(kEast, kNorth, kEast + 100, kNorth);
+        negative.extra = std::string("    rightOffRampRoad = ") + number + "\n    onRampRoad = " + number + "\n";
         Read(SceneSpec{{DualCarriageway()}, {negative}});
-        ADD_FAILURE() << "a road -1 accepted";
-    } catch (const ERangeError& e) {
-        EXPECT_NE(std::string(e.what()).find("RoadClass key \"rightOffRampRoad\": -1 is outside 0..2147483647"),
-                  std::string::npos)
-            << e.what();
+        EXPECT_EQ(Road(1).rightOffRampRoad, nullptr) << number;
+        EXPECT_EQ(Road(1).onRampRoad, nullptr) << number;
     }
 }
 

@@ -3,6 +3,7 @@
 // a log line, and never in a crash, a hang or gigabytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,11 +23,12 @@ struct SceneParts {
     std::string ground;  // terrain keys after its size
     bool verticalCurve = true;
     bool productFirst = true;
+    std::string version = "2.00.43";
 };
 
 std::string SceneText(const SceneParts& p) {
     std::ostringstream s;
-    if (p.productFirst) s << "product = \"KavroRoad\"\nversion = \"2.00.43\"\n";
+    if (p.productFirst) s << "product = \"KavroRoad\"\nversion = \"" << p.version << "\"\n";
     s << "project = ProjectClass\n" << p.project;
     s << "  terrain = TerrainClass\n    gridDeltaX = 50\n    gridDeltaZ = 50\n    GridSizeX = 21\n"
          "    GridSizeZ = 21\n"
@@ -87,7 +89,19 @@ struct Case {
     const char* command;  // read, roads or render
     int status;           // kavro-inspect's exit status
     const char* expected; // text its output (with the log lines) holds
+    // When set, the expected text follows "line <n>, " where line n is the first that holds this text:
+    // the value's own line, not the line where the scene ended up refusing it.
+    const char* at = nullptr;
 };
+
+// The expected text, after the place of the line it names.
+std::string Expected(const Case& c, const std::string& scene) {
+    if (!c.at) return c.expected;
+    const size_t at = scene.find(c.at);
+    if (at == std::string::npos) return std::string("(no \"") + c.at + "\" in the scene)";
+    const auto line = 1 + std::count(scene.begin(), scene.begin() + std::ptrdiff_t(at), '\n');
+    return "line " + std::to_string(line) + ", " + c.expected;
+}
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.what;
@@ -99,7 +113,8 @@ TEST_P(HostileScenes, EndInAClearErrorOrALeftOutObject) {
     const Case& c = GetParam();
     test_support::TempFolder folder;
     const std::string file = folder.Path() + "/scene.rd";
-    std::ofstream(file) << SceneText(c.scene);
+    const std::string scene = SceneText(c.scene);
+    std::ofstream(file) << scene;
     const std::string out = folder.Path() + "/frame.png";
     setenv("KAVROROAD_DEBUG", "1", 1);
     const test_support::InspectResult r =
@@ -107,8 +122,8 @@ TEST_P(HostileScenes, EndInAClearErrorOrALeftOutObject) {
                                  (std::string(c.command) == "render" ? " " + out + " --size 64x48" : ""));
     unsetenv("KAVROROAD_DEBUG");
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.what << ": no \"" << c.expected << "\" in\n"
-                                                         << r.out;
+    const std::string expected = Expected(c, scene);
+    EXPECT_NE(r.out.find(expected), std::string::npos) << c.what << ": no \"" << expected << "\" in\n" << r.out;
 }
 
 SceneParts Project(const std::string& keys) {
@@ -136,6 +151,20 @@ SceneParts After(const std::string& keys) {
     p.after = keys;
     return p;
 }
+
+const std::string kOneModel = "  modelList.size = 1\n  modelList[1] = ThreeDeeStudioClass\n  end ThreeDeeStudioClass\n";
+std::string ModelWith(const std::string& keys) {
+    return "  modelList.size = 1\n  modelList[1] = ThreeDeeStudioClass\n" + keys + "  end ThreeDeeStudioClass\n";
+}
+std::string ProfileOption(const std::string& optionKeys) {
+    return "  trafficProfile = TrafficProfileClass\n    option = TrafficProfileOptionClass\n" + optionKeys +
+           "    end TrafficProfileOptionClass\n  end TrafficProfileClass\n";
+}
+const std::string kTwoTurningPointKeys =
+    "    turningPoint.size = 2\n" + Numbered("    turningPoint[#] = TurningPointTCTClass\n      p_number = #\n"
+                                        "      p_point[1] = #00\n      p_point[2] = 500\n"
+                                        "    end TurningPointTCTClass\n",
+                                        2);
 
 const std::string kStreetMap = "  streetMapGrid.size = 1\n  streetMapGrid.map[1] = ";
 
@@ -252,14 +281,96 @@ INSTANTIATE_TEST_SUITE_P(
              "read", 1, "ThreeDeeStudioClass key \"minimum[1]\": NAN is outside -10000..10000"},
         Case{"a ground within a road", Road("    terrain = TerrainClass\n    end TerrainClass\n"), "read", 1,
              "RoadClass key \"terrain\": a TerrainClass has no place within a RoadClass"},
-        Case{"an on-ramp of road -1", Road("    onRampRoad = -1\n"), "read", 1,
-             "RoadClass key \"onRampRoad\": -1 is outside 0..2147483647"},
+        // Numbers that name no road leave the ramp unlinked, below 1 as beyond the last road.
+        Case{"an on-ramp of road -1", Road("    onRampRoad = -1\n"), "roads", 0,
+             "road 1 \"r\" length=800.000 stations=81 model=ok"},
         Case{"an off-ramp of a road the scene lacks", Road("    offRampRoad = 2147483647\n"), "roads", 0,
              "road 1 \"r\" length=800.000 stations=81 model=ok"},
-        Case{"a traffic profile of model 0",
-             After("  trafficProfile = TrafficProfileClass\n    option = TrafficProfileOptionClass\n"
-                   "      model = 0\n    end TrafficProfileOptionClass\n  end TrafficProfileClass\n"),
-             "read", 1, "TrafficProfileOptionClass key \"model\": 0 is outside 1..2147483647"},
+        // Numbers that name other objects, found wrong once the scene is read, are said where they
+        // were read.
+        Case{"a traffic profile of model 0", After(kOneModel + ProfileOption("      model = 0\n")), "read", 1,
+             "TrafficProfileOptionClass key \"model\": Model 0 of a traffic profile does not exist", "model = 0"},
+        Case{"a traffic profile of model 99", After(kOneModel + ProfileOption("      model = 99\n")), "read", 1,
+             "TrafficProfileOptionClass key \"model\": Model 99 of a traffic profile does not exist", "model = 99"},
+        Case{"a traffic profile of trailer -1", After(kOneModel + ProfileOption("      model = 1\n      trailer = -1\n")), "read",
+             1, "TrafficProfileOptionClass key \"trailer\": Model -1 of a traffic profile does not exist",
+             "trailer = -1"},
+        Case{"a road thing of kind 7", Road("    thing.what[1] = 7\n"), "roads", 4,
+             "RoadClass key \"thing.what[1]\": road thing of unknown kind", "thing.what[1] = 7"},
+        Case{"a road thing of kind 2^31", Road("    thing.what[1] = 2147483648\n"), "read", 1,
+             "RoadClass key \"thing.what[1]\": Range check error", "thing.what[1] = 2147483648"},
+        Case{"a road thing of section 9", Road("    thing.sectionIndex[1] = 9\n"), "roads", 4,
+             "RoadClass key \"thing.sectionIndex[1]\": Range check error", "thing.sectionIndex[1] = 9"},
+        Case{"a road thing of ramp section 9", Road("    thing.rampExtraSection[1] = 9\n"), "roads", 4,
+             "RoadClass key \"thing.rampExtraSection[1]\": Range check error", "thing.rampExtraSection[1] = 9"},
+        Case{"three turning points declared, two given", Road("    turningPoint.size = 3\n"), "read", 1,
+             "RoadClass key \"turningPoint.size\": turning point missing", "turningPoint.size = 3"},
+        Case{"a sign of texture 99",
+             After("  sign.size = 1\n  sign[1] = SignInstanceClass\n    texture.indexOf = 99\n"
+                   "  end SignInstanceClass\n"),
+             "read", 1, "SignInstanceClass key \"texture.indexOf\": Sign texture 99 does not exist",
+             "texture.indexOf = 99"},
+        Case{"a tree of type 99",
+             After("  tree.size = 1\n  tree[1] = TreeInstanceClass\n    texture.indexOf = 99\n"
+                   "  end TreeInstanceClass\n"),
+             "read", 1, "TreeInstanceClass key \"texture.indexOf\": Tree type 99 does not exist",
+             "texture.indexOf = 99"},
+        Case{"a flag of texture 99",
+             After("  flag.size = 1\n  flag[1] = FlagInstanceClass\n    texture.indexOf = 99\n"
+                   "  end FlagInstanceClass\n"),
+             "read", 1, "FlagInstanceClass key \"texture.indexOf\": Range check error", "texture.indexOf = 99"},
+        Case{"a river of texture 99",
+             After("  river.size = 1\n  river = RiverClass\n" + kTwoTurningPointKeys +
+                   "    texture = 99\n  end RiverClass\n"),
+             "read", 1, "RiverClass key \"texture\": Range check error", "texture = 99"},
+        Case{"clouds of texture 99", After("  sky = SkyClass\n    cloudTexture = 99\n  end SkyClass\n"), "read", 1,
+             "SkyClass key \"cloudTexture\": Range check error", "cloudTexture = 99"},
+        Case{"an obstruction of texture 99",
+             Road("    obstruction.size = 1\n    obstruction = RoadObstructionClass\n      texture.indexOf = 99\n"
+                  "    end RoadObstructionClass\n"),
+             "read", 1, "RoadObstructionClass key \"texture.indexOf\": Range check error", "texture.indexOf = 99"},
+        Case{"waves of texture 99",
+             After("  shoreline.size = 1\n  shoreline = ShorelineClass\n    waveTexture = 99\n"
+                   "    waveTextureSize = 64\n  end ShorelineClass\n"),
+             "read", 1, "ShorelineClass key \"waveTexture\": Range check error", "waveTexture = 99"},
+        Case{"leaves of texture -5",
+             After("  tree3DList.size = 1\n  tree3DList[1] = Tree3DClass\n    leafTextureIndex = -5\n"
+                   "  end Tree3DClass\n"),
+             "read", 1, "Tree3DClass key \"leafTextureIndex\": Range check error", "leafTextureIndex = -5"},
+        Case{"a 3D tree of type 5",
+             After("  tree3DList.size = 1\n  tree3DList[1] = Tree3DClass\n  end Tree3DClass\n  tree3D.size = 1\n"
+                   "  tree3D[1] = Tree3DInstanceclass\n    treeIndex = 5\n  end Tree3DInstanceclass\n"),
+             "read", 1, "Tree3DInstanceclass key \"treeIndex\": Range check error", "treeIndex = 5"},
+        Case{"a power line on pole 9",
+             After("  powerLine.size = 1\n  powerLine[1] = PowerLineClass\n    powerPole.index[2] = 9\n"
+                   "  end PowerLineClass\n"),
+             "read", 1, "PowerLineClass key \"powerPole.index[2]\": Range check error", "powerPole.index[2] = 9"},
+        Case{"a waypoint on curve family 9",
+             After("  waypoint.size = 1\n  waypoint[1] = WaypointClass\n    attachedToWhat = 9\n"
+                   "  end WaypointClass\n"),
+             "read", 1, "WaypointClass key \"attachedToWhat\": unknown curve family", "attachedToWhat = 9"},
+        Case{"a flight along curve family 9",
+             After("  pilot = PilotClass\n    flightSequence.size = 1\n"
+                   "    flightSequence.path.typeOfCurve[1] = 9\n  end PilotClass\n"),
+             "read", 1, "PilotClass key \"flightSequence.path.typeOfCurve[1]\": unknown curve family",
+             "typeOfCurve[1] = 9"},
+        Case{"a model group in node 5", After(ModelWith("    group.size = 1\n    group.hierarchyIndex[1] = 5\n")), "read",
+             1, "ThreeDeeStudioClass key \"group.hierarchyIndex[1]\": invalid hierarchy index",
+             "group.hierarchyIndex[1] = 5"},
+        Case{"a model node below node 5", After(ModelWith("    hierarchy.size = 1\n    hierarchy.parent[1] = 5\n")),
+             "read", 1, "ThreeDeeStudioClass key \"hierarchy.parent[1]\": invalid hierarchy",
+             "hierarchy.parent[1] = 5"},
+        Case{"a model node above node 5",
+             After(ModelWith("    hierarchy.size = 1\n    hierarchy.child.size[1] = 1\n    hierarchy.child[1][1] = 5\n")),
+             "read", 1, "ThreeDeeStudioClass key \"hierarchy.child.size[1]\": invalid hierarchy",
+             "hierarchy.child.size[1] = 1"},
+        Case{"a file of version 1.02.99 without a model",
+             [] {
+                 SceneParts p;
+                 p.version = "1.02.99";
+                 return p;
+             }(),
+             "read", 1, "key \"version\": Range check error", "version ="},
         Case{"a bad country", Project("  trafficCountry = \"Atlantis\"\n"), "read", 1,
              "line 4, ProjectClass key \"trafficCountry\": bad country code!!!!"},
         Case{"a project before the product line",
