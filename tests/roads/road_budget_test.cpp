@@ -16,12 +16,21 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers bring their own allocator, which glibc's figures do not see; its runtime counts the
+// bytes in use itself (declared here: GCC installs the runtime without its headers).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+int64_t HeapInUse() {
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+}
+#else
 int64_t HeapInUse() {
     // Freed blocks that the allocator keeps do not count.
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return int64_t(info.uordblks) + int64_t(info.hblkhd);
 }
+#endif
 
 struct Measured {
     int64_t heap = 0;    // what the heap grew by while the roads were built
