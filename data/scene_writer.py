@@ -257,12 +257,18 @@ def signal_phases(phases, boundaries, indent='      '):
 
 # ---------------------------------------------------------------- ground and sections
 
+def grid_counts(vertices):
+    """(points along x, points along z): vertices is one count for both or a pair."""
+    return (vertices, vertices) if isinstance(vertices, int) else tuple(vertices)
+
+
 def terrain_head(vertices, cell, rules, extra=()):
     """The terrain's grid keys and its texture rules: (height above which, slope from which, texture
-    number) each."""
+    number) each. vertices: the points along both axes, or (along x, along z)."""
+    nx, nz = grid_counts(vertices)
     out = ['  terrain = TerrainClass'] + ['    ' + e for e in extra]
     out += ['    gridDeltaX = %s' % fmt(cell), '    gridDeltaZ = %s' % fmt(cell),
-            '    GridSizeX = %d' % vertices, '    GridSizeZ = %d' % vertices,
+            '    GridSizeX = %d' % nx, '    GridSizeZ = %d' % nz,
             '    terrainTextures = TerrainTextureClass', '      texture.size = %d' % len(rules)]
     for k, (above, slope, picture) in enumerate(rules, 1):
         out += ['      texture.height[%d] = %d' % (k, above), '      texture.angle[%d] = %d' % (k, slope),
@@ -271,10 +277,12 @@ def terrain_head(vertices, cell, rules, extra=()):
 
 
 def terrain_rows(vertices, cell, height):
-    """The heights in decimetres, one line per row along z; height(x, z) in metres."""
+    """The heights in decimetres, one line per point along x holding the points along z; height(x, z) in
+    metres."""
+    nx, nz = grid_counts(vertices)
     out = []
-    for i in range(1, vertices + 1):
-        row = [round(10 * height((i - 1) * cell, (j - 1) * cell)) for j in range(1, vertices + 1)]
+    for i in range(1, nx + 1):
+        row = [round(10 * height((i - 1) * cell, (j - 1) * cell)) for j in range(1, nz + 1)]
         out.append('    vertexGrid.point[%d] = <%s>' % (i, ', '.join(str(v) for v in row)))
     return out
 
@@ -343,31 +351,43 @@ def road_record(name, points, profile_points, thing_items, start=None, finish=No
 ARMS = ((-1, 0), (0, -1), (1, 0), (0, 1))
 
 
-def crossing_contours(centre, base, half_widths, extent):
-    """The four outlines of every level of a right-angled crossing, as its own make draws them: from one
-    arm's end along its edge, round the corner and out along the next arm's edge. half_widths are the
-    carriageway half widths of the road along x and of the road along z; each level lies at its offset
-    from them and its height above base (a kerbed footway 2.5 m wide, the ground beyond it)."""
+def intersection_contours(centre, base, arms, extent):
+    """The outlines of every level of an intersection, as its own make draws them. arms: (direction,
+    carriageway half width) of each arm, the direction a unit (x, z) pointing out along it, in the order
+    of their angles counter-clockwise (x east, z north); each outline runs from one arm's end along its
+    edge, round the corner and out along the next arm's edge (straight on where the two arms are one road
+    running through). Each level lies at its offset beyond the carriageway edges and its height above base
+    (a kerbed footway 2.5 m wide, the ground beyond it)."""
     levels = (('center', None, 0.0), ('road', 0.0, 0.0), ('side', 2.5, 0.15), ('ground', 2.5 + 2 / 3, -0.3))
     cx, cz = centre
     out = []
     for key, extra, lift in levels:
         y = base + lift
-        out.append('    %s.size = 4' % key)
-        for i, (ax, az) in enumerate(ARMS):
-            bx, bz = ARMS[(i + 1) % 4]
-            # Along arm a the edge lies wa from that road's axis; along arm b, wb from the other's.
-            wa = 0 if extra is None else half_widths[i % 2] + extra
-            wb = 0 if extra is None else half_widths[(i + 1) % 2] + extra
+        out.append('    %s.size = %d' % (key, len(arms)))
+        for i, ((ua, wa), (ub, wb)) in enumerate(zip(arms, arms[1:] + arms[:1])):
+            # The edge of arm a toward arm b lies on a's left, that of b toward a on b's right.
+            na, nb = (-ua[1], ua[0]), (ub[1], -ub[0])
+            wa = 0 if extra is None else wa + extra
+            wb = 0 if extra is None else wb + extra
 
-            def at(a, b):
-                return (cx + a * ax + b * bx, y, cz + a * az + b * bz)
+            def at(u, n, s, w):
+                return (cx + s * u[0] + w * n[0], y, cz + s * u[1] + w * n[1])
             if extra is None:
-                points, alone = [at(extent, 0)] * 3 + [at(0, 0)] * 3 + [at(0, extent)] * 3, (2, 5, 8)
+                points, alone = [at(ua, na, extent, 0)] * 3 + [at(ua, na, 0, 0)] * 3 + [at(ub, nb, extent, 0)] * 3, (2, 5, 8)
+            elif abs(ua[0] * ub[1] - ua[1] * ub[0]) < 1e-9:
+                # One road running through: its edge, straight.
+                points = [at(ua, na, extent, wa)] * 2 + [at(ua, na, extent - 2, wa), at(ub, nb, extent - 2, wb)]
+                points += [at(ub, nb, extent, wb)] * 2
+                alone = (2, 5)
             else:
-                points = [at(extent, wa), at(extent, wa), at(extent - 2, wa), at(wb + 6, wa), at(wb + 4, wa),
-                          at(wb + 2, wa), at(wb, wa + 2), at(wb, wa + 4), at(wb, wa + 6), at(wb, extent - 2),
-                          at(wb, extent), at(wb, extent)]
+                # The corner where the two edges meet: s along a and t along b from the centre.
+                cross = ua[0] * ub[1] - ua[1] * ub[0]
+                rx, rz = wb * nb[0] - wa * na[0], wb * nb[1] - wa * na[1]
+                s = (rx * -ub[1] - rz * -ub[0]) / -cross
+                t = (ua[0] * rz - ua[1] * rx) / -cross
+                points = [at(ua, na, extent, wa)] * 2 + [at(ua, na, extent - 2, wa)]
+                points += [at(ua, na, s + k, wa) for k in (6, 4, 2)] + [at(ub, nb, t + k, wb) for k in (2, 4, 6)]
+                points += [at(ub, nb, extent - 2, wb)] + [at(ub, nb, extent, wb)] * 2
                 alone = (2, 11)
             out += ['    %s[%d] = IntersectionContourClass' % (key, i + 1), '      Flavour = 2']
             out += control_points(points, alone, '      ')
@@ -375,19 +395,53 @@ def crossing_contours(centre, base, half_widths, extent):
     return out
 
 
+def crossing_contours(centre, base, half_widths, extent):
+    """The four outlines of every level of a right-angled crossing of a road along x (half_widths[0]) with
+    a road along z (half_widths[1])."""
+    return intersection_contours(centre, base, [(arm, half_widths[k % 2]) for k, arm in enumerate(ARMS)], extent)
+
+
+def intersection_head(place, parts, extent, box, extra=(), signal_models=None):
+    """An intersection's first lines: its roads as (road number, distance of the crossing along it), their
+    stretches of extent either side (none before a road's start), its extent and its box (min x, z, max x,
+    z, height). signal_models, when given, maps (road part, side) (side 0 the approach nearer the road's
+    start) to the numbers of the placed models that stand there as its signals; the road parts are then
+    written whole, each approach with its models."""
+    out = ['  intersection[%d] = IntersectionClass' % place]
+    if signal_models is None:
+        out.append('    roadInIntersection.size = %d' % len(parts))
+        for k, (number, at) in enumerate(parts, 1):
+            out += ['    roadInIntersection[%d] = %d' % (k, number),
+                    '    startDistance[%d] = %s' % (k, fmt(max(0, at - extent))),
+                    '    finishDistance[%d] = %s' % (k, fmt(at + extent))]
+    else:
+        out += ['    intersectionRoads = IntersectionRoadsClass', '      arrayCount = %d' % len(parts)]
+        for k, (number, at) in enumerate(parts, 1):
+            ends = (max(0, at - extent), at + extent)
+            out += ['      arrayItem[%d] = IntersectionRoadClass' % k, '        roadID = %d' % number,
+                    '        startDistance = %s' % fmt(ends[0]), '        endDistance = %s' % fmt(ends[1])]
+            for side, key in enumerate(('BoundaryClosestToRoadStart', 'BoundaryClosestToRoadEnd')):
+                out += ['        %s = IntersectionRoadBoundaryClass' % key, '          Distance = %s' % fmt(ends[side]),
+                        '          SignalModels = ObjectInstanceListManagerClass']
+                for i, model in enumerate(signal_models.get((k, side), []), 1):
+                    out += ['            Classname[%d] = "ModelInstanceClass"' % i, '            ExportID[%d] = %d' % (i, model)]
+                out += ['          end ObjectInstanceListManagerClass', '        end IntersectionRoadBoundaryClass']
+            out.append('      end IntersectionRoadClass')
+        out.append('    end IntersectionRoadsClass')
+    if extent != 50:  # the program's own when none is given
+        out.append('    intersectionExtent = %d' % extent)
+    x0, z0, x1, z1, y = box
+    return out + ['    min[1] = %s' % fmt(x0), '    min[2] = %s' % fmt(y), '    min[3] = %s' % fmt(z0),
+                  '    max[1] = %s' % fmt(x1), '    max[2] = %s' % fmt(y), '    max[3] = %s' % fmt(z1)] + list(extra)
+
+
 def signalled_crossing(place, parts, centre, base, half_widths, phases, extent=50, extra=()):
     """A signalled crossing of a road along x and a road along z, given as (road number, distance of the
     crossing along it) for each: its box and stretches are those the roads' own crossing gets, so opening
     the scene keeps its signals. phases as signal_phases takes them; extra lines follow the controller."""
     x, z = centre
-    out = ['  intersection[%d] = IntersectionClass' % place, '    roadInIntersection.size = 2']
-    for k, (number, at) in enumerate(parts, 1):
-        out += ['    roadInIntersection[%d] = %d' % (k, number),
-                '    startDistance[%d] = %s' % (k, fmt(at - extent)),
-                '    finishDistance[%d] = %s' % (k, fmt(at + extent))]
     hx, hz = half_widths[1] + 4.5, half_widths[0] + 4.5
-    out += ['    min[1] = %s' % fmt(x - hx), '    min[2] = %s' % fmt(base), '    min[3] = %s' % fmt(z - hz),
-            '    max[1] = %s' % fmt(x + hx), '    max[2] = %s' % fmt(base), '    max[3] = %s' % fmt(z + hz),
-            '    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass']
+    out = intersection_head(place, parts, extent, (x - hx, z - hz, x + hx, z + hz, base),
+                            ['    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass'])
     out += signal_phases(phases, 4) + ['    end TrafficControllerClass'] + ['    ' + e for e in extra]
     return out + crossing_contours(centre, base, half_widths, extent) + ['  end IntersectionClass']

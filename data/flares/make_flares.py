@@ -1,43 +1,67 @@
 #!/usr/bin/python3
 """Draws the four lens-flare pictures: 64 x 64, 24-bit BMP, white light on
 black (black is transparent when they are uploaded, and they are added to
-the frame, so brightness is all that counts)."""
+the frame, so brightness is all that counts).
+
+    python3 data/flares/make_flares.py [OUT_DIR]
+
+writes ZV_FLARE_1.bmp to ZV_FLARE_4.bmp into OUT_DIR (default: beside this
+script). Plain Python: the same bytes on every run and machine."""
+import math
 import os
 import struct
-
-import numpy as np
+import sys
 
 N = 64
-y, x = np.mgrid[0:N, 0:N].astype(float)
-r = np.hypot(x - (N - 1) / 2, y - (N - 1) / 2) / (N / 2)  # 0 at the centre, 1 at the edge
-angle = np.arctan2(y - (N - 1) / 2, x - (N - 1) / 2)
+CENTRE = (N - 1) / 2
 
 
-def glow():  # a soft round glow
-    return np.clip(1 - r, 0, 1) ** 2
+def clip(v, lo, hi):
+    return min(hi, max(lo, v))
 
 
-def ring():  # a thin halo ring
-    return np.exp(-((r - 0.75) / 0.08) ** 2) * (r < 1)
+def radius(x, y):  # 0 at the centre, 1 at the edge
+    return math.hypot(x - CENTRE, y - CENTRE) / (N / 2)
 
 
-def disc():  # a flat disc with a soft rim
-    return np.clip((0.9 - r) / 0.15, 0, 1) * 0.8
+def glow(x, y):  # a soft round glow
+    return clip(1 - radius(x, y), 0, 1) ** 2
 
 
-def star():  # a glow with six streaks
-    rays = np.abs(np.cos(3 * angle)) ** 40
-    return np.clip((1 - r) ** 3 + rays * np.clip(1 - r, 0, 1), 0, 1)
+def ring(x, y):  # a thin halo ring
+    r = radius(x, y)
+    return math.exp(-((r - 0.75) / 0.08) ** 2) * (r < 1)
 
 
-def write_bmp(path, value):
-    grey = np.round(np.clip(value, 0, 1) * 255).astype(np.uint8)
-    rows = b''.join(bytes(np.repeat(grey[N - 1 - row], 3)) for row in range(N))  # bottom-up, BGR
+def disc(x, y):  # a flat disc with a soft rim
+    return clip((0.9 - radius(x, y)) / 0.15, 0, 1) * 0.8
+
+
+def star(x, y):  # a glow with six streaks
+    r = radius(x, y)
+    rays = abs(math.cos(3 * math.atan2(y - CENTRE, x - CENTRE))) ** 40
+    return clip((1 - r) ** 3 + rays * clip(1 - r, 0, 1), 0, 1)
+
+
+def picture(shape):
+    """The BMP file: rows bottom-up, each pixel grey in all three channels."""
+    rows = b''.join(bytes(round(clip(shape(x, N - 1 - row), 0, 1) * 255) for x in range(N) for _ in range(3))
+                    for row in range(N))
     info = struct.pack('<IiiHHIIiiII', 40, N, N, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(b'BM' + struct.pack('<IHHI', 54 + len(rows), 0, 0, 54) + info + rows)
+    return b'BM' + struct.pack('<IHHI', 54 + len(rows), 0, 0, 54) + info + rows
 
 
-here = os.path.dirname(os.path.abspath(__file__))
-for i, shape in enumerate((glow, ring, disc, star), start=1):
-    write_bmp(os.path.join(here, 'ZV_FLARE_%d.bmp' % i), shape())
+def main(argv):
+    if len(argv) > 2:
+        sys.stderr.write('usage: make_flares.py [OUT_DIR]\n')
+        return 2
+    out = argv[1] if len(argv) == 2 else os.path.dirname(os.path.abspath(__file__))
+    os.makedirs(out, exist_ok=True)
+    for i, shape in enumerate((glow, ring, disc, star), start=1):
+        with open(os.path.join(out, 'ZV_FLARE_%d.bmp' % i), 'wb') as f:
+            f.write(picture(shape))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

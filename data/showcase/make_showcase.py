@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the showcase scene package, every byte of it drawn or modelled here:
 
-    python3 data/showcase/make_showcase.py
-        writes data/showcase/KavroShowcase.zip: one member, "KavroShowcase.rd".
+    python3 data/showcase/make_showcase.py [OUT_DIR]
+        writes KavroShowcase.zip into OUT_DIR (default: data/showcase, beside this script): one member,
+        "KavroShowcase.rd".
 
 The scene is 2 x 2 km of ground (201 x 201 points, 10 m apart) with a river valley in the west, a hill in
 the north-east, a lake in the south-east and a plain between them, and every kind of object the program
@@ -18,26 +19,54 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.dirname(HERE))
 from scene_writer import (HEADER, asphalt, binary, bmp, box, clamp, colour, fmt, gable, lines, merge, model_text, noise,  # noqa: E402
-                          profile, road_record, scene_models, section_record, signalled_crossing, terrain_head,
+                          profile, road_record, scene_models, section_record, intersection_contours, intersection_head,
+                          signal_phases, terrain_head,
                           nested_texture, singles, terrain_rows, texture, traffic_profile, turning_point, wave_file,
                           write_zip)
 
 NAME = 'KavroShowcase'
-CELL = 10.0  # metres between ground points
-VERTICES = 201
-SIZE = CELL * (VERTICES - 1)
 BASE = 100.0  # height of the plain
 ROAD = BASE + 0.3  # roads on the plain stand a little above it
 
 # ---------------------------------------------------------------- the land
 
+# The scene is laid out on its own 2 x 2 km square; every position below is given in that square's
+# coordinates (x east, z north, from its south-west corner), and world() places it on the ground.
+EXTENT = 2000.0
+# The program opens a scene with the eye 2.1 m above the ground at x = z = 25 m times the number of ground
+# points along that axis, looking east. The ground is sized and the square placed on it so that this is
+# START: on the Valley Road west of the valley, looking down the road over the bridge to the town and the
+# hill. That needs ground points more than 25 m apart; MARGIN of ground lies beyond the square to the east
+# and north, more to the west and south.
+START = (150.0, 700.0)
+CELL = 40.0  # metres between ground points
+MARGIN = 1500.0
+
+
+def points_along(start):
+    """The fewest ground points along an axis that put 25 m times their number at start and reach MARGIN
+    beyond the square."""
+    return math.ceil((EXTENT - start + MARGIN + CELL) / (CELL - 25))
+
+
+VERTICES_X, VERTICES_Z = points_along(START[0]), points_along(START[1])
+OFFSET = (25 * VERTICES_X - START[0], 25 * VERTICES_Z - START[1])
+SIZE_X, SIZE_Z = CELL * (VERTICES_X - 1), CELL * (VERTICES_Z - 1)
+
+
+def world(x, z):
+    """A position of the square on the ground."""
+    return x + OFFSET[0], z + OFFSET[1]
+
+
 RIVER_X = 330.0  # the river's mean line along z
 HILL = (1450.0, 1500.0, 420.0, 65.0)  # centre x, z, radius, rise
 LAKE = (1520.0, 300.0, 160.0, 8.0)  # centre x, z, radius, depth
+WATER = 87.0  # the river's water level
 
 
 def river_x(z):
-    """The river winds a little about its mean line."""
+    """The river winds a little about its mean line, through the whole ground."""
     return RIVER_X + 40 * math.sin(z / 300)
 
 
@@ -48,15 +77,24 @@ def smooth(t):
 
 
 def ground(x, z):
-    """The valley: a floor 30 m either side of the river at 86 m, rising to the plain 160 m out; the hill
-    and the lake's hollow; a little swell elsewhere that fades out near the valley."""
+    """The valley: a bed 5 m under the river's water, banks rising through the waterline to a floor and on
+    to the plain 200 m out (wide enough for ground points 40 m apart to draw); the hill and the lake's
+    hollow; beyond the square, gently rolling land."""
     d = abs(x - river_x(z))
-    h = 86 + 14 * (1 - smooth((d - 30) / 130))
+    h = BASE - 8 * smooth((d - 100) / 100) - 10 * smooth((d - 45) / 55)
     hx, hz, hr, rise = HILL
     h += rise * smooth(math.hypot(x - hx, z - hz) / hr)
     lx, lz, lr, depth = LAKE
     h -= depth * smooth(math.hypot(x - lx, z - lz) / lr)
+    # Outside the square the land rolls a little, fading in over 300 m, and never in the valley.
+    out = max(-x, x - EXTENT, -z, z - EXTENT, 0)
+    roll = 9 * math.sin(x / 520 + 1) * math.sin(z / 430 + 2) + 5 * math.sin((x + z) / 310) + 8
+    h += min(1.0, out / 300) * min(1.0, max(0.0, (d - 200) / 200)) * roll
     return h
+
+
+def world_ground(x, z):
+    return ground(x - OFFSET[0], z - OFFSET[1])
 
 
 # ---------------------------------------------------------------- pictures
@@ -131,23 +169,44 @@ def sky_face(face):
         if face == 6:
             return (96, 110, 92)
         t = y / (size - 1)
-        if t > 0.5:
-            return (150, 165, 170)
+        if t > 0.5:  # below the horizon, seen only past the ground's reach: the colour of the haze
+            return (200, 210, 220)
         up = 1 - t / 0.5
         return (clamp(190 - 125 * up), clamp(212 - 90 * up), clamp(240 - 20 * up))
     return bmp(size, size, pixel)
 
 
+CLOUD_PICTURE = 128  # pixels a side
+
+
+def cloud_puffs():
+    """Scattered clusters of round puffs over the picture, each cluster of a few overlapping circles:
+    (x, y, radius) in pixels, none reaching the picture's edge, so that tiles of it meet unseen."""
+    puffs = []
+    for k in range(11):
+        cx = 16 + (CLOUD_PICTURE - 32) * noise(k, 1, 60)
+        cy = 16 + (CLOUD_PICTURE - 32) * noise(k, 2, 60)
+        size = 5 + 7 * noise(k, 3, 60)
+        for m in range(2 + int(4 * noise(k, 4, 60))):
+            dx, dy = (noise(k, 10 + m, 61) - 0.5) * 3 * size, (noise(k, 20 + m, 61) - 0.5) * 1.4 * size
+            r = size * (0.6 + 0.5 * noise(k, 30 + m, 61))
+            puffs.append((cx + dx, cy + dy, min(r, cx + dx - 1, cy + dy - 1, CLOUD_PICTURE - 2 - cx - dx,
+                                               CLOUD_PICTURE - 2 - cy - dy)))
+    return puffs
+
+
 def cloud():
-    """Brightness is opacity: white puffs on black."""
+    """Brightness is opacity: white puffs on black, scattered so that a sky of tiles of it shows no
+    pattern of dots."""
+    puffs = [p for p in cloud_puffs() if p[2] > 1]
+
     def pixel(x, y):
         v = 0.0
-        for cx, cy, r in ((20, 30, 14), (36, 26, 16), (50, 34, 12), (30, 40, 12)):
-            d = math.hypot(x - cx, y - cy) / r
-            v = max(v, 1 - d)
-        v = max(0.0, v) ** 0.7 * (0.85 + 0.15 * noise(x, y, 17))
+        for cx, cy, r in puffs:
+            v = max(v, 1 - math.hypot(x - cx, y - cy) / r)
+        v = max(0.0, v) ** 0.6 * (0.85 + 0.15 * noise(x, y, 17))
         return (clamp(255 * v) if v > 0.04 else 0,) * 3
-    return bmp(64, 64, pixel)
+    return bmp(CLOUD_PICTURE, CLOUD_PICTURE, pixel)
 
 
 # A 5 x 7 font for the words on signs and road marks: each glyph is seven rows of five bits.
@@ -293,6 +352,15 @@ def mark_arrow(turn):
     return bmp(w, h, pixel)
 
 
+def stop_line():
+    """A stop line across a lane: a white bar in the middle eighth of the picture, transparent round it.
+    The road clamps its marks' pictures over the whole stretch of road a mark falls on, and draws them
+    smaller at a distance: the wide transparent rows keep the line from smearing along the lane."""
+    def pixel(x, y):
+        return (240, 240, 235) if 28 <= y <= 35 else (0, 0, 0)
+    return bmp(16, 64, pixel)
+
+
 def mark_word(word):
     """A word painted across the lane, white on black (black being transparent)."""
     w, h = 64, 32
@@ -339,32 +407,65 @@ def paving():
     return bmp(64, 64, pixel)
 
 
+# The town plan's extent (the square's x0, z0, x1, z1) and its scale: the town round the crossing and the
+# car park by the North Road's turning place.
+TOWN_PLAN = (680, 380, 1100, 900)
+TOWN_METRES = 0.8  # per pixel
+# The lawn that the plan fades into at its edges, which is also the colour the program fills the plan's
+# surroundings with (its 50 m margin): the mean of the ground's grass, so that no frame shows.
+LAWN = (85, 142, 55)
+
+
+def car_park_bays():
+    """The car park's bays: (x0, z0, x1, z1) of each, two rows of 2.5 x 5 m facing an aisle along x."""
+    x0, z0, x1, z1 = CAR_PARK
+    bays = []
+    for row_z0 in (z0 + 1, z1 - 6):
+        bays += [(x, row_z0, x + 2.5, row_z0 + 5) for x in [x0 + 2 + 2.5 * k for k in range(int((x1 - x0 - 4) / 2.5))]]
+    return bays
+
+
 def town_map():
-    """The town around the crossing as seen from the air, 400 m a side with the crossing in its middle:
-    gardens, house plots along the roads, yards and paths, the square by the crossing and a park. The roads
-    themselves are drawn over it."""
-    size = 256
-    metres = 400 / size
+    """The town around the crossing as seen from the air: gardens, house plots along the roads, yards and
+    paths, the square by the crossing, a park and the car park with its bays and its drive to the North
+    Road. The roads themselves are drawn over it. The plan's top row is its edge of least z."""
+    tx0, tz0, tx1, tz1 = TOWN_PLAN
+    width, height = round((tx1 - tx0) / TOWN_METRES), round((tz1 - tz0) / TOWN_METRES)
+    bays = car_park_bays()
+    cx0, cz0, cx1, cz1 = CAR_PARK
+    drive_z = (cz0 + cz1) / 2
+
+    def lawn(n):
+        return tuple(clamp(c + k * n) for c, k in zip(LAWN, (25, 35, 18)))
 
     def pixel(px, py):
-        x, z = 700 + px * metres, 500 + py * metres  # scene position of the pixel
-        n = noise(px, py, 45)
+        x, z = tx0 + (px + 0.5) * TOWN_METRES, tz0 + (py + 0.5) * TOWN_METRES  # the square's position
+        n = noise(px // 2, py // 2, 45) - 0.5
+        edge = min(x - tx0, tx1 - x, z - tz0, tz1 - z)
+        if edge < 20:  # fading into the plain lawn of the margin
+            return lawn(n * edge / 20)
+        if cx0 <= x <= cx1 and cz0 <= z <= cz1 or cx1 <= x <= 896 and abs(z - drive_z) < 8:  # the car park
+            for bx0, bz0, bx1, bz1 in bays:
+                # Each bay's side line and its line at the back, away from the aisle.
+                back = z - bz0 < 0.8 if bz0 < drive_z else bz1 - z < 0.8
+                if bx0 <= x <= bx1 and bz0 <= z <= bz1 and (x - bx0 < 0.8 or back):
+                    return (235, 235, 228)
+            return (clamp(92 + 14 * n), clamp(92 + 14 * n), clamp(97 + 14 * n))
         if 920 < x < 1080 and 520 < z < 680:  # the park: lawns and a path round it
             edge = min(x - 920, 1080 - x, z - 520, 680 - z)
             if 6 < edge < 9:
-                return (clamp(190 + 20 * n), clamp(180 + 20 * n), clamp(150 + 20 * n))
-            return (clamp(60 + 25 * n), clamp(125 + 35 * n), clamp(50 + 20 * n))
-        if abs(x - 900) < 40 and abs(z - 700) < 40:  # the paved square round the crossing
-            return (clamp(185 + 15 * n), clamp(180 + 15 * n), clamp(170 + 15 * n))
+                return (clamp(200 + 20 * n), clamp(190 + 20 * n), clamp(160 + 20 * n))
+            return (clamp(60 + 25 * n), clamp(128 + 35 * n), clamp(50 + 20 * n))
+        if abs(x - 900) < 32 and abs(z - 700) < 32:  # the paved square round the crossing
+            return (clamp(192 + 15 * n), clamp(187 + 15 * n), clamp(177 + 15 * n))
         plot = (int(z) // 45 + int(x) // 40) % 3
         near_road = abs(x - 900) < 45 or abs(z - 700) < 45
         if near_road and plot != 0:  # yards and drives of the houses along the roads
-            return (clamp(170 + 25 * n), clamp(160 + 20 * n), clamp(140 + 20 * n))
-        hedge = int(x) % 40 < 2 or int(z) % 45 < 2
-        if hedge:
-            return (clamp(40 + 20 * n), clamp(85 + 25 * n), clamp(35 + 15 * n))
-        return (clamp(75 + 30 * n), clamp(130 + 40 * n), clamp(50 + 20 * n))  # gardens
-    return bmp(size, size, pixel)
+            return (clamp(178 + 25 * n), clamp(168 + 20 * n), clamp(148 + 20 * n))
+        if int(x) % 40 < 2 or int(z) % 45 < 2:  # hedges
+            return (clamp(50 + 20 * n), clamp(95 + 25 * n), clamp(40 + 15 * n))
+        return lawn(n)  # gardens
+    return bmp(width, height, pixel)
 
 
 def textures():
@@ -389,7 +490,7 @@ def textures():
     out += category(4, 1, [('ShowcaseFlag.bmp', flag_picture())])
     out += category(7, 1, [('ShowcaseWater.bmp', water())])
     out += category(13, 2, [('ShowcaseArrow.bmp', mark_arrow(False)), ('ShowcaseLeftArrow.bmp', mark_arrow(True)),
-                            ('ShowcaseStopWord.bmp', mark_word('STOP'))])
+                            ('ShowcaseStopWord.bmp', mark_word('STOP')), ('ShowcaseStopLine.bmp', stop_line())])
     out += category(14, 1, [('ShowcaseLimit40.bmp', sign_limit('40')), ('ShowcaseStop.bmp', sign_stop()),
                             ('ShowcaseLake.bmp', sign_board('LAKE', 1)), ('ShowcaseTunnel.bmp', sign_tunnel()),
                             ('ShowcaseHill.bmp', sign_board('HILL', -1))])
@@ -399,8 +500,10 @@ def textures():
 
 def sky():
     out = lines(['  sky = SkyClass', '    colour = %d' % (190 | (212 << 8) | (240 << 16)),
-                 '    cloudTexture = 1', '    height = 600', '    heightPlusOrMinus = 100', '    density = 40',
-                 '    randomness = 50', '    size = 300',
+                 # A few tiles of the cloud picture, each about as large as their spacing (the ground's
+                 # cells times 50 m over density + 1), shifted about at random.
+                 '    cloudTexture = 1', '    height = 600', '    heightPlusOrMinus = 100', '    density = 3',
+                 '    randomness = 900', '    size = %d' % ((max(VERTICES_X, VERTICES_Z) - 1) * 50 // 4 + 300),
                  '    fogMode = 1', '    fogColour = %d' % (200 | (210 << 8) | (220 << 16)),
                  '    fogStart = 600', '    fogEnd = 2600', '    fogDensity = 0.0004',
                  '    textureName = "%s"' % NAME, '  end SkyClass', '  skyTextureName = "%s"' % NAME])
@@ -416,7 +519,8 @@ def terrain():
     rules = [(-10000, 0, 1), (90, 0, 2), (90, 22, 4), (104, 0, 3), (104, 18, 4), (150, 0, 4)]
     extra = ['viewDistance = 2600', 'east.degrees = 139', 'east.minutes = 44', 'east.seconds = 30',
              'north.degrees = 35', 'north.minutes = 39', 'north.seconds = 10']
-    return terrain_head(VERTICES, CELL, rules, extra) + terrain_rows(VERTICES, CELL, ground) + ['  end TerrainClass']
+    return (terrain_head((VERTICES_X, VERTICES_Z), CELL, rules, extra)
+            + terrain_rows((VERTICES_X, VERTICES_Z), CELL, world_ground) + ['  end TerrainClass'])
 
 
 # ---------------------------------------------------------------- sections
@@ -487,7 +591,8 @@ def tunnel(position, length):
 
 
 def tp(k, x, z, shape='TurningPointTCTClass', **design):
-    return turning_point(k, x, z, shape, **design)
+    wx, wz = world(x, z)
+    return turning_point(k, wx, wz, shape, **design)
 
 
 def obstruction(name, start, finish, lead_in, lead_out, left_lanes=(), right_lanes=()):
@@ -502,9 +607,9 @@ def obstruction(name, start, finish, lead_in, lead_out, left_lanes=(), right_lan
 
 
 def one_road_intersection(distance, extent):
-    return ['oneRoadIntersection.count = 1', 'oneRoadIntersection[1] = OneRoadIntersectionClass',
-            '  DistanceAlong = %s' % fmt(distance), '  intersectionExtent = %s' % fmt(extent),
-            'end OneRoadIntersectionClass']
+    return (['oneRoadIntersection.count = 1', 'oneRoadIntersection[1] = OneRoadIntersectionClass',
+             '  DistanceAlong = %s' % fmt(distance), '  intersectionExtent = %s' % fmt(extent)]
+            + ['  ' + e for e in INTERSECTION_SURFACE] + ['end OneRoadIntersectionClass'])
 
 
 def roads():
@@ -549,31 +654,83 @@ def roads():
     return out
 
 
+# The other intersections the roads make, stored so that they keep their surfaces' pictures: the T
+# junction of the Hill Road on the North Road and the Diagonal Road's crossing of the Valley Road at 35
+# degrees (its acute corners need a longer stretch of each road).
+T_JUNCTION = (900.0, 1200.0)
+DIAGONAL_AT = 1040 + 620 * (700 - 480) / 434  # where the Diagonal Road crosses the Valley Road (z = 700)
+CROSSING_EXTENT, T_EXTENT, DIAGONAL_EXTENT = 20, 20, 35
+DIAGONAL_DIR = (620 / math.hypot(620, 434), 434 / math.hypot(620, 434))
+
+
+# The pictures of every intersection's roadway, footway and banking (placeholders that crossing_pictures
+# fills).
+INTERSECTION_SURFACE = ['roadwayTexture = @ASPHALT@', 'roadwayTextureSize = 8', 'sidewalkTexture = @PAVING@',
+                        'sidewalkTextureScale = 4', 'bankingTexture = @BANK@', 'bankingTextureScale = 8']
+
+
+def intersection_box(centre, arms, extent, base):
+    """The box round the carriageway edges at the ends of the arms, as the program's make finds it."""
+    xs, zs = [], []
+    for (ux, uz), half, reach in arms:
+        for w in (-half, half):
+            xs.append(centre[0] + reach * ux - w * uz)
+            zs.append(centre[1] + reach * uz + w * ux)
+    return min(xs), min(zs), max(xs), max(zs), base
+
+
 def crossings():
-    """The crossing of the Valley Road and the North Road as the crossing of those roads is found, with its
-    signals: a longer green for the main road, each phase with its own times."""
+    """The intersections: the crossing of the Valley Road and the North Road, with its signals (a longer
+    green for the main road, each phase with its own times) and a signal head at each approach; the T
+    junction and the crossing at 35 degrees. Each has its roadway, footway and banking pictures."""
     x, z = CROSSING
     phases = (('Valley Road', (1, 2), {'greenTime': 25, 'yellowTime': 3, 'redTime': 2}),
               ('North Road', (3, 4), {'greenTime': 15, 'yellowTime': 3, 'redTime': 2}))
-    surface = ['roadwayTexture = @ASPHALT@', 'roadwayTextureSize = 8', 'sidewalkTexture = @PAVING@',
-               'sidewalkTextureScale = 4']
-    return ['  intersection.size = 1'] + signalled_crossing(1, ((VALLEY, x - 10), (NORTH, z - NORTH_START)), CROSSING, ROAD,
-                                                            (7.0, 3.5), phases, extra=surface)
+    surface = INTERSECTION_SURFACE
+    out = ['  intersection.size = 3']
+    # The signalled crossing: each approach's head by its number among the placed models.
+    centre = world(*CROSSING)
+    arms = [((-1, 0), 7.0), ((0, -1), 3.5), ((1, 0), 7.0), ((0, 1), 3.5)]
+    heads = {(part, side): [first_signal_model() + k] for k, (part, side) in enumerate(SIGNAL_APPROACHES)}
+    out += intersection_head(1, ((VALLEY, x - 10), (NORTH, z - NORTH_START)), CROSSING_EXTENT,
+                             intersection_box(centre, [(u, w, CROSSING_EXTENT) for u, w in arms], CROSSING_EXTENT, ROAD),
+                             ['    typeOfTrafficControl = "_itcSignals"', '    trafficController = TrafficControllerClass'],
+                             signal_models=heads)
+    out += signal_phases(phases, 4) + ['    end TrafficControllerClass'] + ['    ' + e for e in surface]
+    out += intersection_contours(centre, ROAD, arms, CROSSING_EXTENT) + ['  end IntersectionClass']
+    # The T junction: the Hill Road begins 10 m short of the North Road's middle.
+    tx, tz = T_JUNCTION
+    centre = world(*T_JUNCTION)
+    arms = [((1, 0), 3.5), ((0, 1), 3.5), ((0, -1), 3.5)]
+    reach = [((1, 0), 3.5, T_EXTENT), ((0, 1), 3.5, T_EXTENT), ((0, -1), 3.5, T_EXTENT), ((-1, 0), 3.5, 10)]
+    out += intersection_head(2, ((NORTH, tz - NORTH_START), (HILL_ROAD, tx - 890)), T_EXTENT,
+                             intersection_box(centre, reach, T_EXTENT, ROAD), ['    ' + e for e in surface])
+    out += intersection_contours(centre, ROAD, arms, T_EXTENT) + ['  end IntersectionClass']
+    # The crossing at 35 degrees.
+    dx, dz = DIAGONAL_DIR
+    centre = world(DIAGONAL_AT, 700)
+    arms = [((1, 0), 3.5), ((dx, dz), 3.5), ((-1, 0), 3.5), ((-dx, -dz), 3.5)]
+    out += intersection_head(3, ((VALLEY, DIAGONAL_AT - 10), (DIAGONAL, (700 - 480) / dz)), DIAGONAL_EXTENT,
+                             intersection_box(centre, [(u, w, DIAGONAL_EXTENT) for u, w in arms], DIAGONAL_EXTENT, ROAD),
+                             ['    ' + e for e in surface])
+    out += intersection_contours(centre, ROAD, arms, DIAGONAL_EXTENT) + ['  end IntersectionClass']
+    return out
 
 
 def crossing_pictures(text):
-    """The crossing's roadway and footway pictures, in place of their placeholders."""
-    for key, name, picture in (('ASPHALT', 'ShowcaseCrossing.bmp', asphalt()), ('PAVING', 'ShowcasePaving.bmp', paving())):
-        line = [l for l in text.split(b'\n') if l.endswith(('@%s@' % key).encode())][0]
-        pad = line[:len(line) - len(line.lstrip())].decode()
-        field = line.strip().split(b' ')[0].decode()
-        text = text.replace(line + b'\n', nested_texture(field, name, picture, pad))
+    """The intersections' roadway, footway and banking pictures, in place of their placeholders."""
+    for key, name, picture in (('ASPHALT', 'ShowcaseCrossing.bmp', asphalt()), ('PAVING', 'ShowcasePaving.bmp', paving()),
+                               ('BANK', 'ShowcaseCrossingBank.bmp', grass(21))):
+        for line in [l for l in text.split(b'\n') if l.endswith(('@%s@' % key).encode())]:
+            pad = line[:len(line) - len(line.lstrip())].decode()
+            field = line.strip().split(b' ')[0].decode()
+            text = text.replace(line + b'\n', nested_texture(field, name, picture, pad), 1)
     return text
 
 
 # ---------------------------------------------------------------- models
 
-HATCHBACK, VAN, BUS, HOUSE, OFFICE, BARN, POLE, LAMP, PLANE = range(1, 10)  # model numbers (place = ID)
+HATCHBACK, VAN, BUS, HOUSE, OFFICE, BARN, POLE, LAMP, PLANE, SIGNAL = range(1, 11)  # model numbers (place = ID)
 
 
 def car(name, model_id, length, width, height, body, bonnet=0.25):
@@ -630,11 +787,27 @@ def pole():
 
 
 def lamp():
-    """A street lamp 8 m high, its arm reaching over the road (towards -x)."""
+    """A street lamp 8 m high, its arm reaching over the road: a road model stands with its x along the
+    road and its +z towards the road's middle (from either edge)."""
     groups = [('Post', box(-0.08, 0.08, 0, 8, -0.08, 0.08), colour(90, 95, 100), None, None),
-              ('Arm', box(-1.8, 0, 7.8, 7.95, -0.05, 0.05), colour(90, 95, 100), None, None),
-              ('Light', box(-2.2, -1.4, 7.6, 7.8, -0.2, 0.2), colour(255, 245, 200), None, None)]
+              ('Arm', box(-0.05, 0.05, 7.8, 7.95, 0, 1.8), colour(90, 95, 100), None, None),
+              ('Light', box(-0.2, 0.2, 7.6, 7.8, 1.4, 2.2), colour(255, 245, 200), None, None)]
     return model_text('Street Lamp', LAMP, '_GeneralModel', groups)
+
+
+def signal_head():
+    """A traffic signal: a post with a head of three lamps (red at the top, yellow, green) facing +z,
+    which the crossing's phases light."""
+    lamps = [('Red', 4.3, '_MainRedModel'), ('Yellow', 3.85, '_MainYellowModel'), ('Green', 3.4, '_MainGreenModel')]
+    groups = [('Post', box(-0.08, 0.08, 0, 3.1, -0.08, 0.08), colour(150, 150, 145), None, None),
+              ('Head', box(-0.3, 0.3, 3.1, 4.6, -0.2, 0.12), colour(40, 42, 40), None, None)]
+    groups += [(name, box(-0.19, 0.19, y - 0.19, y + 0.19, 0.12, 0.2), colour(90, 90, 90), None, None)
+               for name, y, _ in lamps]
+    # The head dark (no shine, which the program lets glow), so that the lamps stand out.
+    text = model_text('Traffic Signal', SIGNAL, '_TrafficLightModel', groups).replace(
+        ' group.shininess[2] = 30\n', ' group.shininess[2] = 0\n')
+    kinds = ''.join(' group.signalType[%d] = "%s"\n' % (3 + k, kind) for k, (_, _, kind) in enumerate(lamps))
+    return text.replace('end ThreeDeeStudioClass\n', kinds + 'end ThreeDeeStudioClass\n')
 
 
 def plane():
@@ -654,20 +827,25 @@ def models():
              building('House', HOUSE, 10, 8, 5.5, colour(225, 215, 190), colour(150, 60, 45)),
              building('Office', OFFICE, 18, 12, 23, colour(200, 200, 205), colour(120, 120, 125), gabled=False),
              building('Barn', BARN, 16, 10, 6, colour(150, 45, 35), colour(90, 90, 95)),
-             pole(), lamp(), plane()]
+             pole(), lamp(), plane(), signal_head()]
     return scene_models(texts)
 
 
 # ---------------------------------------------------------------- curves of scenery
 
-def hermite(points, closed=False, indent='    '):
-    """The knots of a Hermite curve, each nested in the one before it."""
+def hermite(points, closed=False, indent='    ', tangents=None):
+    """The knots of a Hermite curve, each nested in the one before it. Without tangents the program
+    leaves a read curve's knots without tangents (straight pieces meeting at corners); tangents gives
+    each knot its own."""
     out = []
     for depth, (x, y, z) in enumerate(points):
+        x, z = world(x, z)
         pad = indent + '  ' * depth
         key = 'FirstVertex' if depth == 0 else 'DownstreamVertex'
         out += ['%s%s = PiecewiseHermiteCurveKnotClass' % (pad, key), '%s  Position0 = %s' % (pad, fmt(round(x, 2))),
                 '%s  Position1 = %s' % (pad, fmt(round(y, 2))), '%s  Position2 = %s' % (pad, fmt(round(z, 2)))]
+        if tangents:
+            out += ['%s  Tangent%d = %s' % (pad, k, fmt(round(v, 2))) for k, v in enumerate(tangents[depth])]
     for depth in range(len(points) - 1, -1, -1):
         out.append('%s  end PiecewiseHermiteCurveKnotClass' % (indent + '  ' * depth)[:-2])
     return out + ['%sClosedCurve = %d' % (indent, 1 if closed else 0)]
@@ -679,8 +857,56 @@ def ring(cx, cz, r, y, count):
 
 
 PLANE_CIRCUIT, TOUR, PROMENADE = 1, 2, 3  # 3D flight path numbers
-TOUR_POINTS = [(150, 190, 480), (340, 135, 640), (700, 150, 930), (1100, 210, 1250), (1450, 270, 1480),
-               (1760, 210, 1120), (1640, 160, 460), (1260, 120, 560), (1010, 60, 650), (945, 42, 675)]
+# The fly-over tour: over the river north of the bridge, the ramps and the town, up over the hill, round
+# over the lake and back to the town, where it comes down along the Crossing camera's line of sight and
+# ends at its eye, so that the camera takes over where the flight stops. Every knot stands well above the
+# ground (the hill's top is 165 m).
+CROSSING_EYE, CROSSING_VIEW = (862, 118, 660), (915, 102, 715)
+
+
+def on_line_back(distance):
+    """The point that far back from the Crossing camera's eye along its line of sight."""
+    d = [v - e for v, e in zip(CROSSING_VIEW, CROSSING_EYE)]
+    length = math.sqrt(sum(c * c for c in d))
+    return tuple(round(e - c / length * distance, 1) for e, c in zip(CROSSING_EYE, d))
+
+
+TOUR_POINTS = [(120, 230, 1050), (320, 200, 860), (560, 200, 780), (900, 220, 950), (1250, 270, 1300),
+               (1560, 300, 1560), (1850, 260, 1250), (1820, 230, 700), (1560, 200, 380), (1150, 185, 300),
+               (700, 170, 420), on_line_back(150), on_line_back(60), CROSSING_EYE]
+
+
+def knot_tangents(knots):
+    """Each knot's tangent as the program computes an automatic one for an open curve: half the span
+    between an inner knot's neighbours; an end knot's from its two nearest."""
+    n = len(knots)
+
+    def tangent(i):
+        if 0 < i < n - 1:
+            return [0.5 * (a - b) for a, b in zip(knots[i + 1], knots[i - 1])]
+        if i == 0:
+            return [2 * a - 1.5 * b - 0.5 * c for a, b, c in zip(knots[1], knots[0], knots[2])]
+        return [1.5 * a - 2 * b + 0.5 * c for a, b, c in zip(knots[n - 1], knots[n - 2], knots[n - 3])]
+    return [tuple(round(v, 2) for v in tangent(i)) for i in range(n)]
+
+
+def hermite_points(knots, steps=400):
+    """Points along the open Hermite curve through the knots with their knot_tangents, as the program
+    lays it."""
+    n, tangents = len(knots), knot_tangents(knots)
+    out = []
+    for i in range(n - 1):
+        p0, p1, t0, t1 = knots[i], knots[i + 1], tangents[i], tangents[i + 1]
+        for k in range(steps + (1 if i == n - 2 else 0)):
+            t = k / steps
+            a, b, c, d = 2 * t ** 3 - 3 * t * t + 1, -2 * t ** 3 + 3 * t * t, t ** 3 - 2 * t * t + t, t ** 3 - t * t
+            out.append(tuple(a * q0 + b * q1 + c * m0 + d * m1 for q0, q1, m0, m1 in zip(p0, p1, t0, t1)))
+    return out
+
+
+def plan_length(points):
+    """The length of a polyline over the ground (x and z), as the flight counts its distance."""
+    return sum(math.hypot(b[0] - a[0], b[2] - a[2]) for a, b in zip(points, points[1:]))
 
 
 def flight_paths():
@@ -690,23 +916,35 @@ def flight_paths():
              ('Tour', TOUR_POINTS, False),
              ('Lake Promenade', [(x, ground(x, z) + 0.05, z) for x, _, z in ring(LAKE[0], LAKE[1], 138, 0, 16)], True))
     for name, points, closed in paths:
-        out += ['  flightPath3D = FlightPath3DClass', '    FriendlyName = "%s"' % name] + hermite(points, closed)
+        # The tour's knots carry their tangents: it is flown, and should turn smoothly.
+        out += ['  flightPath3D = FlightPath3DClass', '    FriendlyName = "%s"' % name]
+        out += hermite(points, closed, tangents=knot_tangents(points) if name == 'Tour' else None)
         out.append('  end FlightPath3DClass')
     return out
 
 
+def along_ground(step, inset):
+    """The square's z from the ground's south edge to its north edge, inset from both, about step apart."""
+    south, north = inset - OFFSET[1], SIZE_Z - inset - OFFSET[1]
+    count = math.ceil((north - south) / step)
+    return [south + (north - south) * k / count for k in range(count + 1)]
+
+
+RIVER_BANK = 105  # the shoreline's knots stand this far either side of the river, beyond its waterline
+
+
 def rivers():
-    """The river along the valley floor, and the water over it and in the lake."""
+    """The river along the valley through the whole ground, and the water over it and in the lake."""
     # Plain arcs: the river's bends are too gentle for transitions.
-    points = [tp(k, river_x(z), z, 'TurningPointCClass', R0=800) for k, z in enumerate(range(0, 2001, 250), 1)]
+    points = [tp(k, river_x(z), z, 'TurningPointCClass', R0=800) for k, z in enumerate(along_ground(250, 0), 1)]
     out = ['  river.size = 1', '  river = RiverClass', '    name = "River"', '    turningPoint.size = %d' % len(points)]
     for p in points:
         out += p
     out += ['    width = 40', '    texture = 1', '  end RiverClass']
-    banks = [(river_x(z) - 70, 87, z) for z in range(10, 1991, 140)]
-    banks += [(river_x(z) + 70, 87, z) for z in range(1990, 9, -140)]
+    banks = [(river_x(z) - RIVER_BANK, WATER, z) for z in along_ground(140, 10)]
+    banks += [(river_x(z) + RIVER_BANK, WATER, z) for z in reversed(along_ground(140, 10))]
     out += ['  shoreline.size = 2']
-    for name, height, knots in (('River', 87, banks), ('Lake', 97, ring(LAKE[0], LAKE[1], 125, 97, 14))):
+    for name, height, knots in (('River', WATER, banks), ('Lake', 97, ring(LAKE[0], LAKE[1], 125, 97, 14))):
         out += ['  shoreline = ShorelineClass', '    FriendlyName = "%s"' % name, '    HeightAboveSeaLevel = %d' % height,
                 '    waveTexture = 1', '    waveTextureSize = 30', '    waveTextureColour[1] = 0.55',
                 '    waveTextureColour[2] = 0.7', '    waveTextureColour[3] = 0.85', '    waveTextureColour[4] = 0.85']
@@ -714,12 +952,31 @@ def rivers():
     return out
 
 
+# The far hills stand round the square this far out, their corners rounded.
+HILLS_OUT, HILLS_CORNER = 500.0, 400.0
+
+
+def hills_ring(step=250.0):
+    """Knots spread along the four sides and round the corners of the hills' ring: a closed curve through
+    them stays close to the ring, inside the ground all round."""
+    lo, hi, r = -HILLS_OUT + HILLS_CORNER, EXTENT + HILLS_OUT - HILLS_CORNER, HILLS_CORNER
+    knots = []
+    # Each side from one corner's end to the next corner's start, then the corner in quarter steps.
+    for (cx, cz), (sx, sz), a0 in (((hi, lo), (1, 0), -90), ((hi, hi), (0, 1), 0), ((lo, hi), (-1, 0), 90),
+                                   ((lo, lo), (0, -1), 180)):
+        start = (cx - sx * (hi - lo) + r * math.cos(math.radians(a0)), cz - sz * (hi - lo) + r * math.sin(math.radians(a0)))
+        count = max(1, round((hi - lo) / step))
+        knots += [(start[0] + sx * (hi - lo) * k / count, start[1] + sz * (hi - lo) * k / count) for k in range(count)]
+        knots += [(cx + r * math.cos(math.radians(a0 + 30 * k)), cz + r * math.sin(math.radians(a0 + 30 * k)))
+                  for k in range(3)]
+    return knots
+
+
 def backdrops():
-    """Distant hills all round, standing just inside the edge of the ground."""
-    corners = [(70, 70), (1000, 55), (1930, 70), (1945, 1000), (1930, 1930), (1000, 1945), (70, 1930), (55, 1000)]
+    """Distant hills all round the square, on the land beyond it."""
     out = ['  backdrop.size = 1', '  backdrop = BackdropClass', '    FriendlyName = "Far hills"', '    TextureIndex = 1',
            '    Height = 60', '    Lift = -3', '    repeatIt = 1']
-    return out + hermite([(x, ground(x, z), z) for x, z in corners], True) + ['  end BackdropClass']
+    return out + hermite([(x, ground(x, z), z) for x, z in hills_ring()], True) + ['  end BackdropClass']
 
 
 # ---------------------------------------------------------------- placed objects
@@ -732,13 +989,14 @@ def placed(key, place, cls, fields, variants=(1, 1, 1)):
 
 
 def position(x, z, dy=0.0):
-    return [('position[1]', x), ('position[2]', round(ground(x, z) + dy, 2)), ('position[3]', z)]
+    wx, wz = world(x, z)
+    return [('position[1]', wx), ('position[2]', round(ground(x, z) + dy, 2)), ('position[3]', wz)]
 
 
 NOT_BEFORE, AFTER_ONLY = (1, 0, 1), (0, 0, 1)
 # Buildings: (model, x, z, angle, variants). The second office block is new since "before"; the houses by
 # the south end of the North Road are planned, shown only "after".
-BUILDINGS = ([(OFFICE, 850, 640, 0, (1, 1, 1)), (OFFICE, 955, 645, 90, NOT_BEFORE), (BARN, 1150, 1060, 20, (1, 1, 1))]
+BUILDINGS = ([(OFFICE, 835, 650, 0, (1, 1, 1)), (OFFICE, 955, 645, 90, NOT_BEFORE), (BARN, 1150, 1060, 20, (1, 1, 1))]
              + [(HOUSE, 935, z, -90, AFTER_ONLY) for z in range(380, 560, 45)]
              + [(HOUSE, 875, z, 90, (1, 1, 1)) for z in range(780, 1120, 45)]
              + [(HOUSE, 925, z, -90, (1, 1, 1)) for z in range(800, 1120, 55)]
@@ -746,11 +1004,48 @@ BUILDINGS = ([(OFFICE, 850, 640, 0, (1, 1, 1)), (OFFICE, 955, 645, 90, NOT_BEFOR
              + [(HOUSE, x, 672, 180, (1, 1, 1)) for x in range(620, 800, 50)])
 
 
+# The signal heads of the crossing, one at each approach (road part, side 0 at the end nearer the road's
+# start), standing at the far corner on the driver's left as in Japan and facing the traffic that comes:
+# (x, z, angle) on the footway's corners, beyond the carriageway's rounded kerb. A road's left, seen along
+# it, is the side its placements call left: -z for a road running along +x, +x for one along +z.
+SIGNAL_APPROACHES = [(1, 0), (1, 1), (2, 0), (2, 1)]
+SIGNAL_HEADS = [(CROSSING[0] + 6, CROSSING[1] - 9.5, 270),  # along +x, the Valley Road's traffic: facing -x
+                (CROSSING[0] - 6, CROSSING[1] + 9.5, 90),  # along -x: facing +x
+                (CROSSING[0] + 6, CROSSING[1] + 9.5, 180),  # along +z, the North Road's: facing -z
+                (CROSSING[0] - 6, CROSSING[1] - 9.5, 0)]  # along -z: facing +z
+
+
+def first_signal_model():
+    """The number of the first signal head among the placed models (they follow the buildings)."""
+    return len(BUILDINGS) + 1
+
+
+def parked_cars():
+    """Cars standing in some of the car park's bays: (model, x, z, angle), nose to the aisle."""
+    bays = car_park_bays()
+    drive_z = (CAR_PARK[1] + CAR_PARK[3]) / 2
+    chosen = [1, 4, 8, 13, 18, 23, 26, 31, 37, 40]
+    cars = []
+    for k in chosen:
+        if k < len(bays):
+            bx0, bz0, bx1, bz1 = bays[k]
+            cars.append((VAN if k % 3 == 0 else HATCHBACK, (bx0 + bx1) / 2 + 0.2, (bz0 + bz1) / 2,
+                         0 if bz0 < drive_z else 180))
+    return cars
+
+
 def model_instances():
-    out = ['  model.size = %d' % len(BUILDINGS)]
+    cars = parked_cars()
+    out = ['  model.size = %d' % (len(BUILDINGS) + len(SIGNAL_HEADS) + len(cars))]
     for place, (model, x, z, angle, variants) in enumerate(BUILDINGS, 1):
         out += placed('model', place, 'ModelInstanceClass',
                       [('ID', 100 + place), ('modelNumber', model), ('angle', angle)] + position(x, z, 0.2), variants)
+    for place, (x, z, angle) in enumerate(SIGNAL_HEADS, first_signal_model()):
+        out += placed('model', place, 'ModelInstanceClass',
+                      [('ID', 100 + place), ('modelNumber', SIGNAL), ('angle', angle)] + position(x, z, 0.45))
+    for place, (model, x, z, angle) in enumerate(cars, first_signal_model() + len(SIGNAL_HEADS)):
+        out += placed('model', place, 'ModelInstanceClass',
+                      [('ID', 100 + place), ('modelNumber', model), ('angle', angle)] + position(x, z, ROAD - 0.1 - BASE))
     return out
 
 
@@ -806,7 +1101,7 @@ def jitter(k, seed, spread):
 
 
 FOREST = [(1260 + 40 * (k % 10) + jitter(k, 1, 30), 1660 + 40 * (k // 10) + jitter(k, 2, 30)) for k in range(60)]
-RIVERSIDE = [(river_x(z) + side * (62 + jitter(k, 3, 20)), z) for k, z in enumerate(range(60, 1960, 55))
+RIVERSIDE = [(river_x(z) + side * (128 + jitter(k, 3, 20)), z) for k, z in enumerate(range(60, 1960, 55))
              for side in (-1, 1) if abs(z - 700) > 60]
 
 
@@ -821,7 +1116,8 @@ def trees():
     for place, (x, z, kind, height) in enumerate(spots, 1):
         out += placed('tree', place, 'TreeInstanceClass',
                       [('ID', 1000 + place), ('texture.indexOf', kind), ('height', round(height, 1))] + position(x, z))
-    along = [(d, side) for d in range(40, 740, 35) for side in (0, 1)]
+    # None inside the crossing of the Valley Road.
+    along = [(d, side) for d in range(40, 740, 35) for side in (0, 1) if abs(d - DIAGONAL_CROSS) > DIAGONAL_EXTENT + 8]
     out.append('  roadTree.size = %d' % len(along))
     for place, (distance, side) in enumerate(along, 1):
         out += placed('roadTree', place, 'RoadTreeInstanceClass',
@@ -851,7 +1147,7 @@ def trees_3d():
            '    leafTextureIndex = 1', '    barkTextureIndex = 1', '    trunk.branchDensity = 12', '  end Tree3DClass',
            '  tree3DList[2] = Tree3DClass', '    description = "Birch"', '    indexOf = 2', '    seed = 400',
            '    height = 9', '    radius = 0.09', '    wiggly = 15', '    leafSize = 0.25', '    leafDensity = 12',
-           '    DesignedAge = 8', '    leafTextureIndex = 2', '    barkTextureIndex = 2', '    trunk.branchDensity = 10',
+           '    DesignedAge = 8', '    leafTextureIndex = 1', '    barkTextureIndex = 2', '    trunk.branchDensity = 10',
            '    trunk.branchMinAngle = 20', '    trunk.branchMaxAngle = 45', '  end Tree3DClass',
            '  tree3DList[3] = PalmTree3DClass', '    description = "Palm"', '    indexOf = 3', '    seed = 90',
            '    height = 8', '    radius = 0.14', '    leafSize = 0.4', '    leafDensity = 5', '    DesignedAge = 8',
@@ -865,9 +1161,13 @@ def trees_3d():
 
 
 LIMIT, STOP, LAKE_BOARD, TUNNEL_SIGN, HILL_BOARD = 1, 2, 3, 4, 5  # sign pictures
-SIGNS = [(VALLEY, 600, 0, LIMIT), (VALLEY, 1180, 3, LIMIT), (HILL_ROAD, 70, 0, STOP), (DIAGONAL, 322, 0, STOP),
-         (DIAGONAL, 444, 3, STOP), (HILL_ROAD, 380, 0, TUNNEL_SIGN), (VALLEY, 1040, 0, LAKE_BOARD),
-         (NORTH, 1120 - NORTH_START, 0, HILL_BOARD)]
+# (road, distance, placement, picture). Traffic keeps to the left: a sign at the road's left edge (0)
+# faces the traffic running along the road, one at its right edge (3) the traffic running against it.
+DIAGONAL_CROSS = (700 - 480) / DIAGONAL_DIR[1]  # the 35-degree crossing along the Diagonal Road
+T_HILL = T_JUNCTION[0] - 890  # the T junction along the Hill Road
+SIGNS = [(VALLEY, 600, 0, LIMIT), (VALLEY, 1180, 3, LIMIT), (HILL_ROAD, T_HILL + T_EXTENT + 4, 3, STOP),
+         (DIAGONAL, DIAGONAL_CROSS - DIAGONAL_EXTENT - 4, 0, STOP), (DIAGONAL, DIAGONAL_CROSS + DIAGONAL_EXTENT + 4, 3, STOP),
+         (HILL_ROAD, 380, 0, TUNNEL_SIGN), (VALLEY, 1040, 0, LAKE_BOARD), (NORTH, 1120 - NORTH_START, 0, HILL_BOARD)]
 
 
 def signs():
@@ -881,17 +1181,38 @@ def signs():
     return out
 
 
-ARROW, LEFT_ARROW, STOP_WORD = 2, 3, 4  # road mark pictures: the marking category starts at 2
-MARKS = [(VALLEY, 800, 1, ARROW, 5), (VALLEY, 800, 2, ARROW, 5), (NORTH, 630 - NORTH_START, 1, LEFT_ARROW, 5),
-         (HILL_ROAD, 66, 1, STOP_WORD, 2.5), (DIAGONAL, 318, 1, STOP_WORD, 2.5)]
+ARROW, LEFT_ARROW, STOP_WORD, STOP_LINE = 2, 3, 4, 5  # road mark pictures: the marking category starts at 2
+# (road, distance, placement, lane, picture, length). A mark of placement 0 lies on the carriageway of the
+# traffic running along the road and reads for it, one of placement 1 on the other carriageway, for the
+# traffic running against the road.
+STOP_LINE_LENGTH = 4.0  # the mark's length: its line is the middle eighth, 0.5 m
+
+
+def stop_lines(road, at, extent, lanes, directions=(0, 1)):
+    """The stop lines of an intersection's approaches on a road: across each lane, their middle 1.25 m
+    short of the intersection's surface."""
+    out = []
+    for placement in directions:
+        middle = at - extent - 1.25 if placement == 0 else at + extent + 1.25
+        out += [(road, round(middle - STOP_LINE_LENGTH / 2, 2), placement, lane, STOP_LINE, STOP_LINE_LENGTH)
+                for lane in range(1, lanes + 1)]
+    return out
+
+
+MARKS = ([(VALLEY, 800, 0, 1, ARROW, 5), (VALLEY, 800, 0, 2, ARROW, 5), (NORTH, 630 - NORTH_START, 0, 1, LEFT_ARROW, 5),
+          (HILL_ROAD, T_HILL + T_EXTENT + 2, 1, 1, STOP_WORD, 2.5),
+          (DIAGONAL, round(DIAGONAL_CROSS - DIAGONAL_EXTENT - 4.5, 2), 0, 1, STOP_WORD, 2.5),
+          (DIAGONAL, round(DIAGONAL_CROSS + DIAGONAL_EXTENT + 2, 2), 1, 1, STOP_WORD, 2.5)]
+         + stop_lines(VALLEY, CROSSING[0] - 10, CROSSING_EXTENT, 2) + stop_lines(NORTH, CROSSING[1] - NORTH_START, CROSSING_EXTENT, 1)
+         + stop_lines(HILL_ROAD, T_HILL, T_EXTENT, 1, (1,)) + stop_lines(DIAGONAL, DIAGONAL_CROSS, DIAGONAL_EXTENT, 1))
 
 
 def road_marks():
     out = ['  roadMark.size = %d' % len(MARKS)]
-    for place, (road, distance, lane, picture, length) in enumerate(MARKS, 1):
+    for place, (road, distance, side, lane, picture, length) in enumerate(MARKS, 1):
         out += placed('roadMark', place, 'MarkClass',
                       [('ID', 500 + place), ('texture.indexOf', picture), ('road', road), ('distance', distance),
-                       ('inLane', 1), ('lane', lane), ('length', length), ('isSquare', 0)])
+                       ('placement', side), ('inLane', 1), ('lane', lane), ('length', length), ('isSquare', 0)])
     return out
 
 
@@ -902,19 +1223,40 @@ def plane_instance():
                                                   ('initialPosition', 0), ('direction', 0)])
 
 
+# The car park's level area (the square's x0, z0, x1, z1): beside the North Road's turning place, which is
+# its way in; the town map paints its bays.
+CAR_PARK = (760, 480, 820, 530)
+
+
+def stored_height(wx, wz):
+    """The ground's height at a point of a grid line, as the ground draws it: its stored points (whole
+    decimetres) joined by straight lines."""
+    i, j = wx / CELL, wz / CELL
+
+    def at(a, b):
+        return round(10 * world_ground(a * CELL, b * CELL)) / 10
+    if i == int(i):
+        j0 = math.floor(j)
+        return at(i, j0) + (at(i, j0 + 1) - at(i, j0)) * (j - j0)
+    i0 = math.floor(i)
+    return at(i0, j) + (at(i0 + 1, j) - at(i0, j)) * (i - i0)
+
+
 def car_park():
-    """A car park levelled into the valley side below the Valley Road: its outline keeps the ground's
-    heights, the inside stands at the car park's level. The outline lies well outside the cells that the
-    inside covers, so that the patch covers every cell it hides."""
-    # Below 90 m: the gravel of the valley floor.
-    level = 89.5
-    # The outline runs along grid lines through the ground's own points, at the heights the ground
-    # stores, so that the patch meets the ground without a seam.
-    x0, x1, z0, z1 = 370, 450, 800, 880
-    outline = [(x0 + 10 * k, z0) for k in range(8)] + [(x1, z0 + 10 * k) for k in range(8)]
-    outline += [(x1 - 10 * k, z1) for k in range(8)] + [(x0, z1 - 10 * k) for k in range(8)]
-    inner = [(395 + 10 * i, 825 + 10 * j) for i in range(4) for j in range(4)]
-    points = [(x, round(ground(x, z), 1), z) for x, z in outline] + [(x, level, z) for x, z in inner]
+    """A car park levelled with the road beside it: its outline runs along grid lines through the ground's
+    own points, at the heights the ground draws, so that the patch meets the ground without a seam and
+    covers whole cells; the inside stands at the car park's level."""
+    level = ROAD - 0.1
+    (ax0, az0), (ax1, az1) = world(*CAR_PARK[:2]), world(*CAR_PARK[2:])
+    # A cell's width beyond the cells the inside touches.
+    gx0, gz0 = (math.floor(ax0 / CELL) - 1) * CELL, (math.floor(az0 / CELL) - 1) * CELL
+    gx1, gz1 = (math.ceil(ax1 / CELL) + 1) * CELL, (math.ceil(az1 / CELL) + 1) * CELL
+    nx, nz = int((gx1 - gx0) / 10), int((gz1 - gz0) / 10)
+    outline = [(gx0 + 10 * k, gz0) for k in range(nx)] + [(gx1, gz0 + 10 * k) for k in range(nz)]
+    outline += [(gx1 - 10 * k, gz1) for k in range(nx)] + [(gx0, gz1 - 10 * k) for k in range(nz)]
+    inner = [(ax0 + 10 * i, az0 + 10 * j) for i in range(int((ax1 - ax0) / 10) + 1)
+             for j in range(int((az1 - az0) / 10) + 1)]
+    points = [(x, stored_height(x, z), z) for x, z in outline] + [(x, level, z) for x, z in inner]
     out = ['  groundPatchs = TerrainPatchsClass', '    patch.size = 1', '    patch[1] = DelaunayClass',
            '      numberOfPoints = %d' % len(points), '      edgePoints = %d' % len(outline),
            '      point.size = %d' % len(points)]
@@ -924,11 +1266,12 @@ def car_park():
 
 
 def street_map():
-    """The town plan laid over the ground around the crossing (plane coordinates run north from the
-    ground's south edge, z from its north edge)."""
-    depth = VERTICES * CELL
-    x0, z0, x1, z1 = 700, 500, 1100, 900
-    return lines(['  streetMapGrid.size = 1', '  streetMapGrid.coordinateSystem[1] = 0',
+    """The town plan laid over the ground (plane coordinates run north from the ground's south edge, z
+    from its north edge), the plain lawn round it."""
+    depth = VERTICES_Z * CELL
+    (x0, z0), (x1, z1) = world(*TOWN_PLAN[:2]), world(*TOWN_PLAN[2:])
+    return lines(['  defaultStreetmapBackgroundColour = %d' % colour(*LAWN), '  streetMapGrid.size = 1',
+                  '  streetMapGrid.coordinateSystem[1] = 0',
                   '  streetMapGrid.minX[1] = %s' % fmt(x0), '  streetMapGrid.minY[1] = %s' % fmt(depth - z1),
                   '  streetMapGrid.maxX[1] = %s' % fmt(x1), '  streetMapGrid.maxY[1] = %s' % fmt(depth - z0),
                   '  streetMapGrid.mapType[1] = 4', '  streetMapGrid.map[1] = StreetmapPictureClass',
@@ -944,7 +1287,9 @@ SKIN = {'shirt': 0, 'trousers': 1, 'skin': 2, 'hair': 3, 'shoes': 4}  # cells of
 
 def md3_box(x0, x1, y0, y1, z0, z1, cell):
     """A box's 24 vertices (x, y, z, normal, texture coordinate) and its 12 triangles (0-based)."""
-    s, t = (cell % 4 + 0.5) / 4, (cell // 4 + 0.5) / 4
+    # The program's texture coordinates run up from the picture's bottom row (a character file's run down
+    # from its top, and its reader turns them over).
+    s, t = (cell % 4 + 0.5) / 4, 1 - (cell // 4 + 0.5) / 4
     faces = [((1, 0, 0), [(x1, y0, z0), (x1, y1, z0), (x1, y1, z1), (x1, y0, z1)]),
              ((-1, 0, 0), [(x0, y1, z0), (x0, y0, z0), (x0, y0, z1), (x0, y1, z1)]),
              ((0, 1, 0), [(x1, y1, z0), (x0, y1, z0), (x0, y1, z1), (x1, y1, z1)]),
@@ -1143,13 +1488,19 @@ def environment():
             '  visibilitySelectionList[2] = "After"']
 
 
-# (name, eye, view point, satellite)
-CAMERAS = [('Crossing', (862, 118, 660), (915, 102, 715), False),
-           ('River Bridge', (300, 91, 790), (362, 94, 700), False),
-           ('Tunnel Mouth', (1228, 121.5, 1318), (1272, 117, 1384), False),
-           ('Lake Promenade', (1395, 104, 420), (1520, 97, 300), False),
-           ('Hill Top', (1450, 178, 1490), (900, 100, 700), False),
-           ('Town From Above', (900, 700, 701), (900, 100, 700), True)]
+def on_ground(x, y, z):
+    wx, wz = world(x, z)
+    return (wx, y, wz)
+
+
+# (name, eye, view point, satellite), on the ground
+CAMERAS = [(name, on_ground(*eye), on_ground(*view), satellite) for name, eye, view, satellite in
+           [('Crossing', CROSSING_EYE, CROSSING_VIEW, False),
+            ('River Bridge', (300, 91, 790), (362, 94, 700), False),
+            ('Tunnel Mouth', (1228, 121.5, 1318), (1272, 117, 1384), False),
+            ('Lake Promenade', (1600, 105, 480), (1440, 97, 370), False),
+            ('Hill Top', (1450, 178, 1490), (900, 100, 700), False),
+            ('Town From Above', (900, 700, 701), (900, 100, 700), True)]]
 
 
 def cameras():
@@ -1210,31 +1561,43 @@ def action(time, code, **args):
 
 
 def tour_seconds():
-    """The tour's flying time at its speed, from the length of its knots' polyline."""
-    length = sum(math.dist(a, b) for a, b in zip(TOUR_POINTS, TOUR_POINTS[1:]))
-    return length / (TOUR_SPEED / 3.6)
+    """The tour's flying time at its speed, over the length of its curve on the ground."""
+    return plan_length(hermite_points(TOUR_POINTS)) / (TOUR_SPEED / 3.6)
 
 
 TOUR_SPEED = 360  # km/h
 DRIVE_SPEED = 80  # km/h
+DUSK_EYE_LIGHT = 35  # per cent
+
+
+# While the tour flies the view reaches this far, hazed over the last part of the way, so that all the
+# ground it looks over lies on the land (the flight's distance counts over the ground, as its curve's).
+TOUR_VIEW, TOUR_FOG = 1600, (700, 1550)
 
 
 def scripts():
-    end = math.ceil(tour_seconds()) + 1
+    # The camera takes over a moment before the flight would reach its end and start over.
+    end = math.floor((tour_seconds() - 0.3) * 10) / 10
     tour = [action(0, 69, boolArg=1), action(0, 75, boolArg=1), action(0, 34, boolArg=1),
-            action(0, 17, intArg=TOUR_SPEED), action(0, 18, floatArg=0), action(0, 16, intArg=TOUR, floatArg=0),
+            action(0, 63, intArg=TOUR_VIEW), action(0, 2, intArg=3), action(0, 3, intArg=TOUR_FOG[0]),
+            action(0, 4, intArg=TOUR_FOG[1]), action(0, 1, boolArg=1),
+            action(0, 17, intArg=TOUR_SPEED), action(0, 18, floatArg=0), action(0, 19, boolArg=1),
+            action(0, 16, intArg=TOUR, floatArg=0),
             action(0.2, 27, intArg=0), action(1, 30, strArg=VIDEO), action(6, 28, intArg=0),
             action(end, 20, strArg='Crossing'), action(end, 27, intArg=1), action(end + 10, 28, intArg=1)]
     # The drive: the Hill Road from the top of its climbing lane through the cutting and the tunnel, then
     # the Valley Road over the bridge, in the rain.
     start, leave = HILL_TUNNEL[0] - 60, HILL_TUNNEL[1] + 50
     through = (leave - start) / (DRIVE_SPEED / 3.6)
+    # The rain moves with the environment, and falls round the eye once the car stands on the Valley
+    # Road (the eye moves there with the frame after the jump). The eye light is dimmed with the dusk.
+    jump = round(through, 1)
     drive = [action(0, 59, dateTimeArg=round(DUSK, 6)), action(0, 1, boolArg=1), action(0, 34, boolArg=1),
-             action(0, 69, boolArg=1), action(0, 12, intArg=DRIVE_SPEED), action(0, 15, floatArg=1.2),
+             action(0, 42, intArg=DUSK_EYE_LIGHT), action(0, 69, boolArg=1), action(0, 75, boolArg=1),
+             action(0, 12, intArg=DRIVE_SPEED), action(0, 15, floatArg=1.2),
              action(0, 11, intArg=HILL_ROAD, floatArg=start), action(0.2, 27, intArg=2), action(0.5, 29, strArg=SOUND),
-             action(6, 28, intArg=2), action(round(through, 1), 6, boolArg=1), action(round(through, 1), 77, intArg=0),
-             action(round(through, 1), 11, intArg=VALLEY, floatArg=150),
-             action(round(through + 330 / (DRIVE_SPEED / 3.6), 1), 28, intArg=2)]
+             action(6, 28, intArg=2), action(jump, 11, intArg=VALLEY, floatArg=150), action(jump + 0.5, 77, intArg=0),
+             action(jump + 0.5, 6, boolArg=1), action(round(through + 330 / (DRIVE_SPEED / 3.6), 1), 28, intArg=2)]
     out = ['  scriptList.size = 2']
     for place, (name, actions) in enumerate((('Fly-over tour', tour), ('Dusk drive', drive)), 1):
         out += ['  scriptList[%d] = ScriptClass' % place, '    name = "%s"' % name,
@@ -1251,8 +1614,8 @@ def scripts():
 def scene():
     head = HEADER + 'project = ProjectClass\n  name = "KavroRoad showcase"\n'
     out = head.encode() + lines(environment()) + textures() + sky()
-    out += lines(terrain() + sections() + models() + traffic() + flight_paths() + roads())
-    out += crossing_pictures(lines(crossings()))
+    out += lines(terrain() + sections() + models() + traffic() + flight_paths())
+    out += crossing_pictures(lines(roads())) + crossing_pictures(lines(crossings()))
     out += lines(rivers() + backdrops() + model_instances() + road_models() + power_lines() + flags())
     out += tree_pictures(lines(trees()))
     out += lines(trees_3d() + signs() + road_marks() + plane_instance() + car_park())
@@ -1263,10 +1626,12 @@ def scene():
 
 
 def main(argv):
-    if len(argv) != 1:
-        sys.stderr.write('usage: make_showcase.py\n')
+    if len(argv) > 2:
+        sys.stderr.write('usage: make_showcase.py [OUT_DIR]\n')
         return 2
-    write_zip(os.path.join(HERE, NAME + '.zip'), [(NAME + '.rd', scene())])
+    out = argv[1] if len(argv) == 2 else HERE
+    os.makedirs(out, exist_ok=True)
+    write_zip(os.path.join(out, NAME + '.zip'), [(NAME + '.rd', scene())])
     return 0
 
 

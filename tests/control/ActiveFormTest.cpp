@@ -540,16 +540,26 @@ TEST_F(ActiveFormTest, ReopeningTheShowcaseLeavesNoListsBehind) {
     for (int open = 0; open < 3; ++open) {
         f.OpenScene(file);
         ASSERT_NE(CurrentProject, nullptr);
+        // The showcase lays out its own square so that the program's start place (25 m times the ground's
+        // point counts) is (150, 700) of it: a place of the square on the ground.
+        auto place = [](double x, double y, double z) {
+            return GLPointClass(float(x + 25.0 * GridSizeX - 150), float(y),
+                                float(z + 25.0 * GridSizeZ - 700), 1);
+        };
         // Looking down at the car park's patch, then at the road works on the Valley Road.
-        for (const auto& [eye, at] :
-             {std::pair{GLPointClass(410, 250, 1000, 1), GLPointClass(410, 90, 840, 1)},
-              std::pair{GLPointClass(720, 150, 820, 1), GLPointClass(720, 95, 700, 1)}}) {
+        for (const auto& [eye, at] : {std::pair{place(790, 250, 680), place(790, 100, 505)},
+                                      std::pair{place(720, 150, 820), place(720, 95, 700)}}) {
             f.View()->Camera()->Eye = eye;
             f.View()->Camera()->ViewPoint = at;
             f.PaintView();
         }
         ASSERT_GT(CurrentProject->GetRoad(1)->GetObstruction(1)->displayList, 0);
-        ASSERT_NE(CurrentProject->terrain->Cell(42, 85)->displayList, 0) << "a cell under the patch";
+        const GLPointClass carPark = place(790, 0, 505);
+        ASSERT_NE(CurrentProject->terrain
+                      ->Cell(int32_t(carPark.x / gridDeltaX) + 1, int32_t(carPark.z / gridDeltaZ) + 1)
+                      ->displayList,
+                  0)
+            << "a cell under the patch";
         counts.push_back(ListsInUse(f));
     }
     EXPECT_EQ(counts, std::vector<int>(3, counts[0]));

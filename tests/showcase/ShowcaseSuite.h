@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/DebugLog.h"
+#include "foundation/objectmodel/ZvPoint.h"
 #include "project/ProjectClass.h"
+#include "terrain/TerrainClass.h"
 #include "tests/demo/DemoOpening.h"
 #include "tests/support/ProgramStart.h"
 #include "tests/support/TempFolder.h"
@@ -20,6 +22,13 @@ inline std::string SourceRoot() {
 
 inline std::string ShowcasePackage() {
     return SourceRoot() + "/data/showcase/KavroShowcase.zip";
+}
+
+// The scene lays out its own 2 km square on a larger ground, placed so that the program's start place
+// (25 m times the ground's point counts along each axis) is (150, 700) of the square: a place of the
+// square (x, height, z) on the ground.
+inline ZvPointType OnGround(double x, double y, double z) {
+    return ZvPointType{float(x + 25.0 * GridSizeX - 150), float(y), float(z + 25.0 * GridSizeZ - 700), 1};
 }
 
 class ShowcaseSuite : public ::testing::Test {

@@ -35,7 +35,7 @@ TEST_F(ShowcaseSuite, TheTourFirstFrameHasTheWaterAndCloudPicturesUploaded) {
         ProjectClass::FrameStateType frame;
         tour_view::Prepare(view, *project, frame);
         // Over the river.
-        tour_view::LookAlong(view, *tour, 0);
+        tour_view::LookAlong(view, *tour, 250);
         view.Paint();
         int visibleChunks = 0;
         for (int32_t i = 1; i <= project->rivers->Count(); ++i)

@@ -56,7 +56,7 @@ void FreeReflections(ProjectClass& project, TZvOpenGL& view) {
 // The whole tour, a place every 200 m.
 std::vector<double> EveryTwoHundredMetres() {
     std::vector<double> places;
-    for (double d = 0; d <= 3400; d += 200)
+    for (double d = 0; d <= 4400; d += 200)
         places.push_back(d);
     return places;
 }
@@ -108,8 +108,8 @@ TEST_F(ShowcaseSuite, NarrowedReflectionsDrawTheFramesOfWholeOnes) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "drawing only: not under the sanitizers";
 #endif
-    // Over the river, the river out of the picture, the lake ahead, both, over the lake's shore.
-    CompareAlongTour(*project, {0, 300, 2500, 2750, 2850, 3200}, ShorelineClass::narrowReflections);
+    // The river ahead, the river out of the picture, the lake ahead, both, over the lake's shore.
+    CompareAlongTour(*project, {0, 200, 3000, 3150, 3250, 3450}, ShorelineClass::narrowReflections);
 }
 
 TEST_F(ShowcaseSuite, IntersectionsOutOfViewAreSkippedAndTheFramesStayTheSame) {
@@ -143,7 +143,7 @@ TEST_F(ShowcaseSuite, TheSkyDrawnBehindTheSceneGivesTheFramesOfTheSkyDrawnFirst)
     GTEST_SKIP() << "drawing only: not under the sanitizers";
 #endif
     const std::vector<double> everywhere = EveryTwoHundredMetres();
-    const std::vector<double> some{0, 1000, 2200, 2850, 3400};
+    const std::vector<double> some{0, 1000, 2200, 3250, 4000};
     struct Sky {
         const char* name;
         bool positioned, night, twilight;
@@ -224,7 +224,7 @@ TEST_F(ShowcaseSuite, TheMirroredGroundIsDrawnFromTheListsAsTriangleByTriangle) 
             EXPECT_TRUE(view.MakeCurrent(true));
             return view.Surface()->ReadPixels(0, 0, W, H);
         };
-        for (double d : {0.0, 2750.0, 2850.0}) {
+        for (double d : {0.0, 3150.0, 3250.0}) {
             SCOPED_TRACE(d);
             // The water shows the reflection of the frame before: both pictures follow one at the place.
             paintAt(d);
@@ -278,7 +278,7 @@ TEST_F(ShowcaseSuite, TheMirroredRoadsAreDrawnFromTheirListsAsQuadByQuad) {
             EXPECT_TRUE(view.MakeCurrent(true));
             return view.Surface()->ReadPixels(0, 0, W, H);
         };
-        for (double d : {0.0, 100.0, 200.0, 2750.0, 2850.0}) {
+        for (double d : {0.0, 100.0, 200.0, 3150.0, 3250.0}) {
             SCOPED_TRACE(d);
             // The water shows the reflection of the frame before: both pictures follow one at the place.
             paintAt(d);

@@ -31,6 +31,11 @@
 #include "scenery/RiverClass.h"
 #include "terrain/StreetMap.h"
 #include "scenery/SceneryObjects.h"
+#include "scenery/ShorelineClass.h"
+#include "models/instances/SignInstance.h"
+#include "models/instances/TreeInstance.h"
+#include "terrain/TerrainHeight.h"
+#include "view/opengl/Texture.h"
 #include "terrain/TerrainClass.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainPatch.h"
@@ -50,23 +55,37 @@ std::string Bytes(const std::string& file) {
 }
 
 // The package is what the script writes, byte for byte: nobody edited it by hand, and the script writes
-// the same bytes on every run.
+// the same bytes on every run, into the folder it is given.
 TEST(ShowcasePackage, IsWhatTheScriptWrites) {
     test_support::TempFolder work;
-    const std::string root = showcase::SourceRoot();
-    for (const char* folder : {"/data/showcase", "/tools"})
-        std::filesystem::create_directories(work.Path() + folder);
-    for (const char* file :
-         {"/data/showcase/make_showcase.py", "/data/scene_writer.py", "/tools/make_resources.py"})
-        std::filesystem::copy_file(root + file, work.Path() + file);
-    ASSERT_EQ(std::system(("python3 " + work.Path() + "/data/showcase/make_showcase.py").c_str()), 0);
-    const std::string made = Bytes(work.Path() + "/data/showcase/KavroShowcase.zip");
+    const std::string out = work.Path() + "/made here";
+    ASSERT_EQ(
+        std::system(
+            ("python3 " + showcase::SourceRoot() + "/data/showcase/make_showcase.py '" + out + "'").c_str()),
+        0);
+    const std::string made = Bytes(out + "/KavroShowcase.zip");
     EXPECT_FALSE(made.empty());
     EXPECT_TRUE(made == Bytes(showcase::ShowcasePackage()))
         << "data/showcase/KavroShowcase.zip differs from what data/showcase/make_showcase.py writes: run the "
            "script";
     // A few MB at most: the program opens it from the network.
     EXPECT_LT(made.size(), 3u << 20);
+}
+
+// The lens-flare pictures the program ships are what their script draws, with Python alone.
+TEST(FlarePictures, AreWhatTheScriptDraws) {
+    test_support::TempFolder work;
+    ASSERT_EQ(
+        std::system(
+            ("python3 " + showcase::SourceRoot() + "/data/flares/make_flares.py " + work.Path()).c_str()),
+        0);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "/ZV_FLARE_" + std::to_string(i) + ".bmp";
+        const std::string made = Bytes(work.Path() + name);
+        EXPECT_EQ(made.size(), 54u + 64 * 64 * 3) << name;
+        EXPECT_TRUE(made == Bytes(showcase::SourceRoot() + "/data/flares" + name))
+            << name << " differs: run the script";
+    }
 }
 
 TEST_F(ShowcaseSuite, OpensWithoutADiagnosticLine) {
@@ -281,7 +300,8 @@ TEST_F(ShowcaseSuite, EveryRoadMarkShowsOneOfTheScenesOwnPictures) {
         ASSERT_NE(mark->Texture, nullptr) << "road mark " << i;
         pictures.insert(std::filesystem::path(mark->Texture->fileName).filename().string());
     }
-    EXPECT_EQ(pictures, (std::set<std::string>{"ShowcaseArrow.bmp", "ShowcaseLeftArrow.bmp", "ShowcaseStopWord.bmp"}));
+    EXPECT_EQ(pictures, (std::set<std::string>{"ShowcaseArrow.bmp", "ShowcaseLeftArrow.bmp",
+                                               "ShowcaseStopLine.bmp", "ShowcaseStopWord.bmp"}));
 }
 
 TEST_F(ShowcaseSuite, CoveredFacesAreThoseOfEveryTriangle) {
@@ -322,6 +342,137 @@ TEST_F(ShowcaseSuite, NoGroundIsDrawnOverAnyRoad) {
         first << found[k].road << " at " << found[k].distance << " m (" << found[k].x << ", " << found[k].z
               << "): " << found[k].above << " m above\n";
     EXPECT_TRUE(found.empty()) << found.size() << " points of ground over roads, the first:\n" << first.str();
+}
+
+// ---------------------------------------------------------------- what stands by the roads
+
+// The stretch along a road of the intersection nearest to a distance on it, and whether there is one.
+bool NearestIntersection(ProjectClass& project, RoadClass& road, double distance, double& from, double& to) {
+    double best = 1e9;
+    for (int32_t i = 1; i <= project.GetIntersectionCount(); ++i) {
+        auto* x = ZvAs<IntersectionDriveBaseClass>(project.GetIntersection(i));
+        double a = 0, b = 0;
+        for (int32_t k = 1; x && k <= x->RoadCount(); ++k)
+            if (x->GetRoadPartRange(&road, k, &a, &b) &&
+                std::min(std::fabs(a - distance), std::fabs(b - distance)) < best) {
+                best = std::min(std::fabs(a - distance), std::fabs(b - distance));
+                from = a, to = b;
+            }
+    }
+    return best < 1e9;
+}
+
+// Traffic keeps to the left: a STOP sign at the road's left edge (placement 0) faces the traffic running
+// along the road, one at its right edge (3) the traffic running against it; a STOP word on the left
+// carriageway (placement 0) reads for the first, on the right one (1) for the second. Each faces, and reads
+// for, the traffic that comes to the intersection it stands before.
+TEST_F(ShowcaseSuite, StopSignsAndWordsFaceTheTrafficThatMustStop) {
+    ASSERT_FALSE(project->DrivesOnRight());
+    int signs = 0, words = 0;
+    for (size_t i = 1; i < project->SignInstances.size(); ++i) {
+        auto* sign = ZvAs<SignInstanceClass>(project->SignInstances[i]);
+        if (!sign || !sign->Texture || sign->Texture->fileName.find("Stop") == std::string::npos) continue;
+        ++signs;
+        double from = 0, to = 0;
+        RoadClass* road = static_cast<ObjectInstanceClass*>(sign)->GetRoad();
+        ASSERT_NE(road, nullptr);
+        ASSERT_TRUE(NearestIntersection(*project, *road, sign->Distance, from, to));
+        SCOPED_TRACE("sign at " + std::to_string(sign->Distance) + " m along " + road->FriendlyName);
+        EXPECT_EQ(sign->Placement, sign->Distance < from ? 0 : 3);
+        EXPECT_TRUE(sign->Distance < from || sign->Distance > to) << "a sign inside the intersection";
+    }
+    for (size_t i = 1; i < project->roadMarks.size(); ++i) {
+        auto* mark = ZvAs<MarkClass>(project->roadMarks[i]);
+        if (!mark || !mark->Texture || mark->Texture->fileName.find("StopWord") == std::string::npos)
+            continue;
+        ++words;
+        double from = 0, to = 0;
+        ASSERT_TRUE(NearestIntersection(*project, *mark->GetRoad(), mark->Distance, from, to));
+        SCOPED_TRACE("word at " + std::to_string(mark->Distance) + " m along " +
+                     mark->GetRoad()->FriendlyName);
+        EXPECT_EQ(mark->placement, mark->Distance < from ? 0 : 1);
+    }
+    EXPECT_GE(signs, 3);
+    EXPECT_GE(words, 3);
+}
+
+// A road model stands with its x along the road and its +z towards the road's middle: the street lamps'
+// lights hang over the road, nearer its middle line than their posts.
+TEST_F(ShowcaseSuite, StreetLampsReachOverTheRoad) {
+    int lamps = 0;
+    for (size_t i = 1; i < project->RoadModelInstances.size(); ++i) {
+        auto* lamp = ZvAs<RoadModelInstanceClass>(project->RoadModelInstances[i]);
+        if (!lamp || !lamp->Model || lamp->Model->Name != "Street Lamp") continue;
+        ++lamps;
+        // The end of the lamp's arm: of its model's extents, the one reaching furthest from the post.
+        const ZvPointType lo = lamp->Model->Minimum, hi = lamp->Model->Maximum;
+        double ax = 0, az = 0;
+        for (auto [x, z] : {std::pair<double, double>{lo.x, 0}, {hi.x, 0}, {0, lo.z}, {0, hi.z}})
+            if (std::hypot(x, z) > std::hypot(ax, az)) ax = x, az = z;
+        // Where it lands, turned as the lamp is drawn (about y, the road's heading and its turn).
+        const double turn = lamp->Angle + (lamp->rotate + (lamp->placement == 1 ? 180 : 0)) * M_PI / 180;
+        const double lx = lamp->Position.x + ax * std::cos(turn) + az * std::sin(turn);
+        const double lz = lamp->Position.z - ax * std::sin(turn) + az * std::cos(turn);
+        RoadClass& road = *lamp->GetRoad();
+        const TPoint2D middle = road.PlanPointAtDistance(lamp->Distance);
+        const double post = std::hypot(lamp->Position.x - middle.x, lamp->Position.z - middle.y);
+        const double light = std::hypot(lx - middle.x, lz - middle.y);
+        EXPECT_LT(light, post - 1.5) << "lamp at " << lamp->Distance << " m, placement "
+                                     << int(lamp->placement);
+    }
+    EXPECT_GT(lamps, 10);
+}
+
+// The billboard trees along the Diagonal Road stand beside it, none on an intersection's surface.
+TEST_F(ShowcaseSuite, NoRoadTreeStandsInAnIntersection) {
+    int trees = 0;
+    for (size_t i = 1; i < project->RoadTreeInstances.size(); ++i) {
+        auto* tree = ZvAs<RoadTreeInstanceClass>(project->RoadTreeInstances[i]);
+        if (!tree) continue;
+        ++trees;
+        for (int32_t k = 1; k <= project->GetIntersectionCount(); ++k) {
+            const IntersectionBaseClass& x = *project->GetIntersection(k);
+            EXPECT_FALSE(tree->Position.x > x.MinCorner.x - 3 && tree->Position.x < x.MaxCorner.x + 3 &&
+                         tree->Position.z > x.MinCorner.z - 3 && tree->Position.z < x.MaxCorner.z + 3)
+                << "a tree at " << tree->Distance << " m along its road in intersection " << k;
+        }
+    }
+    EXPECT_GT(trees, 20);
+}
+
+// The river's water stands clear of the valley: over the scene's square, little of the ground inside the
+// water's outline lies within a metre of the water (only the banks, where they pass through it), so that
+// water and ground do not fight for the same pixels from afar.
+TEST_F(ShowcaseSuite, TheRiversWaterStandsClearOfTheValley) {
+    ShorelineClass* river = nullptr;
+    for (int32_t i = 1; i <= project->shorelines->Count(); ++i)
+        if (project->shorelines->Items(i)->FriendlyName == "River") river = project->shorelines->Items(i);
+    ASSERT_NE(river, nullptr);
+    std::vector<TPoint2D> outline;
+    for (const TDrawpoint& d : river->drawpoints)
+        outline.push_back({d.point.x, d.point.z});
+    ASSERT_GT(outline.size(), 10u);
+    auto inside = [&](double x, double z) {
+        bool in = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++)
+            if ((outline[i].y > z) != (outline[j].y > z) &&
+                x < (outline[j].x - outline[i].x) * (z - outline[i].y) / (outline[j].y - outline[i].y) +
+                        outline[i].x)
+                in = !in;
+        return in;
+    };
+    const double water = river->heightAboveSeaLevel;
+    int points = 0, close = 0;
+    for (double z = 0; z <= 2000; z += 20)
+        for (double x = 0; x <= 800; x += 4) {
+            const ZvPointType p = showcase::OnGround(x, 0, z);
+            if (!inside(p.x, p.z)) continue;
+            ++points;
+            close += std::fabs(TerrainHeightAtSearchingNeighbours(p.x, p.z) - water) < 1;
+        }
+    EXPECT_GT(points, 2000);
+    EXPECT_LT(close, points / 8) << close << " of " << points
+                                 << " points of the water's ground within 1 m of it";
 }
 
 } // namespace

@@ -76,10 +76,12 @@ protected:
         const double up = 3 * M_PI / 180;
         looks = {
             {"the crossing", project->cameraPositions[1].eye, project->cameraPositions[1].viewPoint, false},
-            {"the road works", {725, 112, 725, 1}, {725, 100, 695, 1}, false},
-            {"the car park's ground", {410, 250, 1000, 1}, {410, 90, 840, 1}, false},
-            {"the clouds", {720, 150, 820, 1}, {720, 500, 520, 1}, false},
-            {"the night sky", {720, 150, 820, 1}, {720, float(150 + 1000 * std::tan(up)), -180, 1}, true},
+            {"the road works", showcase::OnGround(725, 112, 725), showcase::OnGround(725, 100, 695), false},
+            {"the car park's ground", showcase::OnGround(790, 250, 680), showcase::OnGround(790, 100, 505),
+             false},
+            {"the clouds", showcase::OnGround(720, 150, 820), showcase::OnGround(720, 500, 520), false},
+            {"the night sky", showcase::OnGround(720, 150, 820),
+             showcase::OnGround(720, 150 + 1000 * std::tan(up), -180), true},
         };
         MoonClass& moon = *project->moon;
         moon.azimuth = 0;
@@ -127,7 +129,11 @@ TEST_F(Snapshots, ASecondSnapshotDrawsWhatTheFirstDrew) {
     EXPECT_NE(project->sky->layer1List, 0u) << "the clouds were drawn from their lists";
     EXPECT_NE(project->moon->sphereList, 0u) << "and the moon from its";
     EXPECT_NE(project->GetRoad(1)->GetObstruction(1)->displayList, 0);
-    EXPECT_NE(project->terrain->Cell(42, 85)->displayList, 0) << "a cell under the patch";
+    const ZvPointType carPark = showcase::OnGround(790, 0, 505);
+    EXPECT_NE(project->terrain->Cell(int32_t(carPark.x / gridDeltaX) + 1, int32_t(carPark.z / gridDeltaZ) + 1)
+                  ->displayList,
+              0)
+        << "a cell under the patch";
 }
 
 // Beside the program's view, whose lists the snapshot's context does not hold: the snapshot draws what

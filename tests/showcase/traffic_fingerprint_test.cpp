@@ -14,7 +14,7 @@ class ShowcaseTrafficFingerprint : public showcase::ShowcaseSuite {};
 TEST_F(ShowcaseTrafficFingerprint, EveryCarDoesWhatItDidBefore) {
     const demo_scene::TrafficPrint print = demo_scene::FingerprintTraffic(*project, 7, 600 * 5);
     EXPECT_GT(print.finished, 0);
-    EXPECT_EQ(print.hash, 0xb1885540dff0dc7bu) << print;
+    EXPECT_EQ(print.hash, 0x4d4d52af1435d935u) << print;
 }
 
 } // namespace
