@@ -102,8 +102,10 @@ bool WaypointClass::ImportField(const std::string& name, const ImportIndexList& 
         pathNumber = value.AsInteger();
     } else if (name == "onRoad") {
         attachedTo = value.AsBoolean() ? 1 : 2;
+        attachedToPlace = {};
     } else if (name == "attachedToWhat") {
-        attachedTo = ProjectClass::KnownCurveFamily(value.AsInteger());
+        attachedTo = value.AsInteger();
+        attachedToPlace = ImportPlace::Here();
     } else if (name == "position") {
         distance = ImportDistance(value);
     } else if (name == "command.size") {
@@ -133,7 +135,8 @@ void WaypointClass::AfterLoad() {
     DBObjectClass::AfterLoad();
     if (pathNumber <= 0) return;
     if (ProjectClass* project = ProjectOfWaypoint(*this)) {
-        path = project->GetCurve(attachedTo, pathNumber);
+        ImportCheckAt(attachedToPlace, *this, "attachedToWhat", {},
+                      [&] { path = project->GetCurve(attachedTo, pathNumber); });
         road = ZvAs<RoadClass>(path);
     }
 }

@@ -32,6 +32,8 @@ public:
 
     // The curve family of the path, numbered as ProjectClass::GetCurve numbers them.
     int32_t attachedTo = 1;
+    // Where "attachedToWhat" was read: a family the project lacks is said there once the path is resolved.
+    ImportPlace attachedToPlace;
     int32_t ID = 0;
     int32_t pathNumber = 0;
     // Not owned; resolved after loading. road is the path when it is a road.

@@ -10,6 +10,7 @@ the next one runs, unless the program has ended. The exit status is 1 when any c
 import argparse
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import time
@@ -718,7 +719,25 @@ def a_package_that_is_no_zip_is_reported(app):
     expect('NotAZip.zip' in texts, 'the message does not name the package: %r' % texts)
 
 
+@check('refusals')
+def a_refused_scene_says_where_as_kavro_inspect_does(app):
+    dialogs = wait_until(lambda: [n for n in app.a11y.application().children()
+                                  if ('dialog' in n.role or 'alert' in n.role) and n.showing], 60, 'a message')
+    texts = ' '.join(n.name for d in dialogs for n in d.walk() if n.role == 'label')
+    app.save_shot('refused-scene')
+    # The tool built beside the program reads the same scene through the same reader.
+    inspect = os.path.join(os.path.dirname(os.path.dirname(app.executable)), 'kavro-inspect')
+    out = subprocess.run([inspect, 'read', REFUSED['scene']], capture_output=True, text=True, timeout=120).stdout
+    said = [line[len('error: '):] for line in out.splitlines() if line.startswith('error: ')]
+    expect(said and said[0].startswith('line '), 'kavro-inspect read does not refuse the scene at a line: %r' % out)
+    expect(said[0] in texts, 'the message does not say what kavro-inspect read says (%r): %r' % (said[0], texts))
+
+
 # ---------------------------------------------------------------------------------------------------
+
+
+# The refused scene as the package holds it, for the tool to read.
+REFUSED = {}
 
 
 def session_program(name, args, work):
@@ -729,6 +748,11 @@ def session_program(name, args, work):
         return [scenes.SHOWCASE_PACKAGE]
     if name == 'keys':
         return [scenes.write_package(os.path.join(work, 'KavroKeys.zip'), scenes.keys_scene())]
+    if name == 'refusals':
+        REFUSED['scene'] = os.path.join(work, 'KavroRefused.rd')
+        with open(REFUSED['scene'], 'wb') as f:
+            f.write(scenes.refused_scene())
+        return [scenes.write_package(os.path.join(work, 'KavroRefused.zip'), scenes.refused_scene())]
     if name == 'failures':
         path = os.path.join(work, 'NotAZip.zip')
         with open(path, 'wb') as f:
@@ -765,7 +789,7 @@ def main(argv):
         name = args.session + ('-' + args.window_manager if args.window_manager else '')
         with Program(args.program, program_args, shots=args.shots, name=name,
                      window_manager=WINDOW_MANAGERS.get(args.window_manager)) as app:
-            if args.session != 'failures':
+            if args.session not in ('failures', 'refusals'):
                 app.wait_for_scene()
             print('%s: the program is up after %.1f s' % (args.session, time.monotonic() - started), flush=True)
             for function in checks:

@@ -72,6 +72,15 @@ def demo_with(lines):
     return scene[:-len(end)] + ('\n'.join(lines) + '\n').encode() + end
 
 
+# The demo with a traffic profile whose model the scene lacks: a scene the window refuses once it is read.
+REFUSED_LINES = ['  trafficProfile = TrafficProfileClass', '    option = TrafficProfileOptionClass',
+                 '      model = 99', '    end TrafficProfileOptionClass', '  end TrafficProfileClass']
+
+
+def refused_scene():
+    return demo_with(REFUSED_LINES)
+
+
 def script_scene():
     return demo_with(script_lines())
 

@@ -345,10 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
              After("  powerLine.size = 1\n  powerLine[1] = PowerLineClass\n    powerPole.index[2] = 9\n"
                    "  end PowerLineClass\n"),
              "read", 1, "PowerLineClass key \"powerPole.index[2]\": Range check error", "powerPole.index[2] = 9"},
-        Case{"a waypoint on curve family 9",
-             After("  waypoint.size = 1\n  waypoint[1] = WaypointClass\n    attachedToWhat = 9\n"
+        Case{"a waypoint on path 1 of curve family 9",
+             After("  waypoint.size = 1\n  waypoint[1] = WaypointClass\n    attachedToWhat = 9\n    path = 1\n"
                    "  end WaypointClass\n"),
              "read", 1, "WaypointClass key \"attachedToWhat\": unknown curve family", "attachedToWhat = 9"},
+        Case{"a waypoint on no path of curve family 9",
+             After("  waypoint.size = 1\n  waypoint[1] = WaypointClass\n    attachedToWhat = 9\n"
+                   "  end WaypointClass\n"),
+             "read", 0, "project roads=1"},
         Case{"a flight along curve family 9",
              After("  pilot = PilotClass\n    flightSequence.size = 1\n"
                    "    flightSequence.path.typeOfCurve[1] = 9\n  end PilotClass\n"),
