@@ -27,11 +27,13 @@ IZvDrivableCurve* AsCurve(RoadLaneCurveClass& c) {
 // other merging lane. Backward, the lanes run against the road from its end (300 m), so the same places
 // along the way lie at 300 m less the distance. The road may end sooner, past 120 m.
 // Where the lanes widened before (the lane going on began as lane 1, so it ends in the lane it began in),
-// the ending lane keeps to its side up to 110 m and only then closes in.
+// the ending lane keeps to its side up to 110 m and only then closes in. The pathfinders are of the kind
+// given: a lane that ends (0) or one that splits off (4).
 struct LaneDrop {
-    explicit LaneDrop(bool forward = true, bool widenedBefore = false, float end = 300)
+    explicit LaneDrop(bool forward = true, bool widenedBefore = false, float end = 300, uint8_t kind = 0)
         : road(Stations(forward, end)), ending(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)),
-          going(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)), forward(forward), end(end) {
+          going(RoadLaneCurveClass::CreateOnRoad(road.get(), forward)), endingPf(road.get(), kind),
+          goingPf(road.get(), kind), forward(forward), end(end) {
         // Station m of the way, 1 to 5, is the road's station m forward and 6 - m backward.
         for (int32_t m = 1; m <= 5; ++m) {
             const int32_t station = forward ? m : 6 - m;
@@ -73,7 +75,7 @@ struct LaneDrop {
 
     car_test::StationRoad road;
     std::unique_ptr<RoadLaneCurveClass> ending, going;
-    RoadLanePathfinderClass endingPf{road.get(), 0}, goingPf{road.get(), 0};
+    RoadLanePathfinderClass endingPf, goingPf;
     bool forward;
     float end;
 };
@@ -95,31 +97,33 @@ void DriveInto(CarDriverClass& d) {
 } // namespace
 
 TEST(LaneTransition, TheLaneGoingOnQueuesItsCarsOnTheEndingLaneToo) {
-    for (bool forward : {true, false}) {
-        SCOPED_TRACE(forward ? "forward" : "backward");
-        LaneDrop drop(forward);
-        TestCar me(36);
-        CarDriverClass& d = me.Drive(*drop.going);
-        DriveInto(d);
-        ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
-        EXPECT_FLOAT_EQ(d.distanceAlongPath, 105);
-        EXPECT_EQ(d.currentEntry->Curve, drop.Going());
-        EXPECT_FLOAT_EQ(d.currentEntry->EndDistance, 120);
-        EXPECT_EQ(d.FindTransitionTarget(), drop.Ending());
-        EXPECT_EQ(d.secondCurve, drop.Ending());
-        EXPECT_EQ(d.LinkedCurve(0), drop.Going());
-        EXPECT_EQ(d.LinkedCurve(1), drop.Ending());
-        EXPECT_EQ(drop.ending->FirstDriver(), &d);
-        EXPECT_NEAR(d.DistanceOnCurve(drop.Ending()),
-                    drop.ending->CurveDistanceAtRoadDistance(drop.Road(105)), 1e-4);
-        // Past the transition the car leaves the ending lane's queue.
-        d.Move(2000);
-        EXPECT_EQ(d.DriverState.load(), CarDriverClass::_onRoad);
-        EXPECT_EQ(d.secondCurve, nullptr);
-        EXPECT_EQ(d.LinkedCurve(1), nullptr);
-        EXPECT_EQ(drop.ending->FirstDriver(), nullptr);
-        EXPECT_EQ(drop.going->FirstDriver(), &d);
-    }
+    for (const uint8_t kind : {0, 4})
+        for (bool forward : {true, false}) {
+            SCOPED_TRACE(forward ? "forward" : "backward");
+            SCOPED_TRACE(kind == 0 ? "a lane ending" : "a lane splitting off");
+            LaneDrop drop(forward, false, 300, kind);
+            TestCar me(36);
+            CarDriverClass& d = me.Drive(*drop.going);
+            DriveInto(d);
+            ASSERT_EQ(d.DriverState.load(), CarDriverClass::_inTransition);
+            EXPECT_FLOAT_EQ(d.distanceAlongPath, 105);
+            EXPECT_EQ(d.currentEntry->Curve, drop.Going());
+            EXPECT_FLOAT_EQ(d.currentEntry->EndDistance, 120);
+            EXPECT_EQ(d.FindTransitionTarget(), drop.Ending());
+            EXPECT_EQ(d.secondCurve, drop.Ending());
+            EXPECT_EQ(d.LinkedCurve(0), drop.Going());
+            EXPECT_EQ(d.LinkedCurve(1), drop.Ending());
+            EXPECT_EQ(drop.ending->FirstDriver(), &d);
+            EXPECT_NEAR(d.DistanceOnCurve(drop.Ending()),
+                        drop.ending->CurveDistanceAtRoadDistance(drop.Road(105)), 1e-4);
+            // Past the transition the car leaves the ending lane's queue.
+            d.Move(2000);
+            EXPECT_EQ(d.DriverState.load(), CarDriverClass::_onRoad);
+            EXPECT_EQ(d.secondCurve, nullptr);
+            EXPECT_EQ(d.LinkedCurve(1), nullptr);
+            EXPECT_EQ(drop.ending->FirstDriver(), nullptr);
+            EXPECT_EQ(drop.going->FirstDriver(), &d);
+        }
 }
 
 TEST(LaneTransition, TheCarInFrontInATransitionIsTheNearestOnEitherLane) {
@@ -338,6 +342,34 @@ TEST(LaneTransition, ACarOnTheEndingLaneGivesWayAtTheLineWhereTheLanesCloseIn) {
     }
 }
 
+// A car of the lane going on that queues on the ending lane too follows the ending lane's cars there: a car
+// of the ending lane does not stop for it, though it would reach it before it has joined and keeps behind
+// another car. (Here the two cars of the lane going on are put in the ending lane's queue by hand: in
+// this lane drop the lanes close in only from 110 m, and its lane going on does not queue there.)
+TEST(LaneTransition, ACarOnTheEndingLaneDoesNotStopForCarsQueuedBehindItOnItsOwnLane) {
+    LaneDrop drop(true, true);
+    TestCar rear(36, 0.5f, 0.5f), middle(36, 0.5f, 0.5f), ending(36, 0.5f, 0.5f);
+    CarDriverClass& g = rear.Drive(*drop.going);
+    DriveOn(g, 95, 600);
+    CarDriverClass& h = middle.Drive(*drop.going);
+    DriveOn(h, 95, 800);
+    for (CarDriverClass* d : {&g, &h})
+        d->LinkIntoCurve(drop.Ending(), 1, drop.ending->CurveDistanceAtRoadDistance(d->distanceAlongPath));
+    CarDriverClass& e = ending.Drive(*drop.ending);
+    DriveOn(e, 95, 1000);
+    for (CarDriverClass* d : {&g, &h, &e})
+        ASSERT_EQ(d->DriverState.load(), CarDriverClass::_inTransition);
+    ASSERT_GT(e.MergeLine() - e.distanceAlongPath - ending.car.GetFrontExtent(), 1) << "short of the line";
+    float distance = 0;
+    ASSERT_EQ(g.FindVehicleInFront(distance), &h);
+    e.p_speed = 1;
+    e.p_accel = 1;
+    e.GiveWayOnJoinedLane();
+    EXPECT_FLOAT_EQ(e.p_accel, 1);
+    for (CarDriverClass* d : {&g, &h})
+        d->UnlinkFromCurve(drop.Ending(), 1);
+}
+
 // A car on the lane that ends, past the line where the lanes close in, follows the car of the lane going
 // on that is ahead of it short of the join, at the distance between them along that lane; not one behind
 // it, nor one level with it that keeps behind it (two cars would wait for each other).
@@ -372,6 +404,13 @@ TEST(LaneTransition, ACarOnTheEndingLaneFollowsTheCarAheadOnTheLaneGoingOnUnless
         }
         distance = -1;
         CarDriverClass* found = e.FindCarAheadOnJoinedLane(distance);
+        EXPECT_EQ(found, c.followed ? &g : nullptr);
+        if (c.followed) {
+            EXPECT_NEAR(distance, c.ahead, 1e-3);
+        }
+        // It is the car in front that the ending lane's car keeps its distance to.
+        distance = -1;
+        found = e.FindVehicleInFront(distance);
         EXPECT_EQ(found, c.followed ? &g : nullptr);
         if (c.followed) {
             EXPECT_NEAR(distance, c.ahead, 1e-3);
