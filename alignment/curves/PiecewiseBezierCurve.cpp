@@ -836,9 +836,10 @@ void PiecewiseBezierCurveClass::AppendTransformedDrawpoints(const TPoint2D& cent
     int32_t count = DrawpointCount();
     if (firstIndex < 0) throw ERangeError();
     array.resize(size_t(count) + size_t(firstIndex));
+    const double c = std::cos(angle), s = std::sin(angle);
     for (int32_t k = 0; k < count; ++k) {
         const ZvPointType& p = drawpoints[reverse ? count - k : k + 1].point;
-        TPoint2D r = Rotate2DValue(TPoint2D{p.x - centre.x, p.z - centre.y}, angle);
+        TPoint2D r = Rotate2DValue(TPoint2D{p.x - centre.x, p.z - centre.y}, c, s);
         array[size_t(firstIndex + k)] = ZvPointType{float(centre.x + r.x), p.y, float(centre.y + r.y), p.w};
     }
 }

@@ -284,8 +284,7 @@ void Rotate2D(TPoint2D& p, double angle) {
 }
 
 TPoint2D Rotate2DValue(const TPoint2D& p, double angle) {
-    double c = std::cos(angle), s = std::sin(angle);
-    return TPoint2D{p.x * c - p.y * s, p.x * s + p.y * c};
+    return Rotate2DValue(p, std::cos(angle), std::sin(angle));
 }
 
 void RotateGLPointXZ(ZvPointType& p, double angle) {

@@ -92,6 +92,10 @@ bool SegmentIntersectionXZ(const ZvPointType& a1, const ZvPointType& a2, const Z
                            const ZvPointType& b2, ZvPointType& crossing);
 void Rotate2D(TPoint2D& p, double angle);
 TPoint2D Rotate2DValue(const TPoint2D& p, double angle);
+// The same turn by an angle whose cosine and sine are given: many points turned by one angle.
+inline TPoint2D Rotate2DValue(const TPoint2D& p, double c, double s) {
+    return TPoint2D{p.x * c - p.y * s, p.x * s + p.y * c};
+}
 void RotateGLPointXZ(ZvPointType& p, double angle);
 ZvPointType RotateQuarterY(const ZvPointType& p);
 ZvPointType OffsetPointY(const ZvPointType& p, float dy);
