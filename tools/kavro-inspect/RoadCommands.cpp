@@ -76,6 +76,13 @@ std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file) {
     }
 }
 
+void LeaveToTheSystem(std::unique_ptr<ProjectClass> project) {
+    // Still reachable, so that a leak check at exit does not take it for a leak. Its temporary files need no
+    // closing either: this copy's folder of them goes at exit.
+    [[maybe_unused]] static ProjectClass* volatile left = nullptr;
+    left = project.release();
+}
+
 int ReportRoadsLeftOut(const ProjectClass& project) {
     const std::vector<std::string> leftOut = project.RoadsLeftOut();
     for (const std::string& line : leftOut)
@@ -84,7 +91,7 @@ int ReportRoadsLeftOut(const ProjectClass& project) {
 }
 
 int InspectIntersections(const std::string& file) {
-    const std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
+    std::unique_ptr<ProjectClass> project = BuildSceneOrReport(file);
     if (!project) return 1;
     for (int32_t i = 1; i <= project->GetIntersectionCount(); ++i) {
         const auto* intersection = ZvAs<IntersectionDriveBaseClass>(project->GetIntersection(i));
@@ -101,7 +108,9 @@ int InspectIntersections(const std::string& file) {
         for (const std::string& line : lines.Strings)
             std::printf("  %d %s\n", FaultCode(line), line.c_str());
     }
-    return ReportRoadsLeftOut(*project);
+    const int status = ReportRoadsLeftOut(*project);
+    LeaveToTheSystem(std::move(project));
+    return status;
 }
 
 int InspectRoads(const std::string& file) {

@@ -10,6 +10,10 @@ class ProjectClass;
 // The scene read, resolved and generated as opening it generates it, without a view; or nothing once the
 // reason it could not be read is printed.
 std::unique_ptr<ProjectClass> BuildSceneOrReport(const std::string& file);
+// For a command that ends the process once it has printed: the scene is left to the system, which takes its
+// memory back whole at exit, rather than freed object by object, a share of the whole command that grows
+// with the network.
+void LeaveToTheSystem(std::unique_ptr<ProjectClass> project);
 // Every road the opening left without a model, on standard error as "road left out: Road <n> "<name>":
 // <why>"; the exit status that says so (4), or 0 when every road was built.
 int ReportRoadsLeftOut(const ProjectClass& project);
