@@ -37,6 +37,7 @@
 #include "scenery/ParticleSystemClass.h"
 #include "scenery/SceneryObjects.h"
 #include "scenery/SkyClass.h"
+#include "terrain/TerrainClass.h"
 #include "traffic/CarInstanceClass.h"
 #include "traffic/DriverClass.h"
 #include "view/opengl/ZvOpenGL.h"
@@ -588,6 +589,8 @@ void TActiveFormX::ButtonReloadTexturesClick() {
         project.ReleaseTextures();
         // Clouds and sky boxes are found again, and every model uploads its textures afresh.
         if (project.sky) project.sky->changed = true;
+        // The ground's patch cells bind the released names in their display lists.
+        if (project.terrain) project.terrain->InvalidateAllCells();
         project.textureReloadPending = true;
         TexturesPending = true;
         ReloadPending = true;

@@ -2,6 +2,8 @@
 // and its dusk drive's rain, played by the control's own script engine.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 
 #include <algorithm>
@@ -114,6 +116,38 @@ TEST_F(ShowcaseProgram, TheFirstPictureLooksDownTheValleyRoad) {
     EXPECT_GT(Share(pixels, w, h, 0.02, 0.02, 0.98, 0.3, sky), 0.95) << "the sky";
     EXPECT_GT(Share(pixels, w, h, 0.02, 0.52, 0.25, 0.56, green), 0.5) << "ground left of the road";
     EXPECT_GT(Share(pixels, w, h, 0.75, 0.52, 0.98, 0.56, green), 0.5) << "ground right of the road";
+}
+
+// The car park is a ground patch that the town map paints: its cells' display lists bind the map's
+// texture, which "Reload Textures" gives a new name. Seen from above, before and after the reload, the
+// patch shows the map's asphalt and lawn, never the bare white of a texture that is gone.
+TEST_F(ShowcaseProgram, TheCarParkKeepsTheTownMapThroughReloadTextures) {
+    const ZvPointType middle = showcase::OnGround(790, 100, 505);
+    auto whiteShare = [&] {
+        Camera().Eye = GLPointClass(middle.x, middle.y + 250, middle.z + 1, 1);
+        Camera().ViewPoint = GLPointClass(middle.x, middle.y, middle.z, 1);
+        const int64_t before = form->Clock().FrameCounter;
+        form->View()->Invalidate();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                form->PaintView();
+                return form->Clock().FrameCounter >= before + 2;
+            },
+            20000));
+        EXPECT_TRUE(form->View()->MakeCurrent(true));
+        const int w = form->View()->PixelWidth(), h = form->View()->PixelHeight();
+        const std::vector<uint32_t> pixels = form->View()->Surface()->ReadPixels(0, 0, w, h);
+        form->View()->MakeCurrent(false);
+        // The middle of the picture: the car park and its lawn round it.
+        return Share(pixels, w, h, 0.35, 0.35, 0.65, 0.65, [](Rgb p) { return std::min({p.r, p.g, p.b}) > 225; });
+    };
+    EXPECT_LT(whiteShare(), 0.2) << "before the reload";
+    QAction* reload = nullptr;
+    for (QAction* a : form->MenuOptions()->actions())
+        if (a->text() == "&Reload Textures") reload = a;
+    ASSERT_NE(reload, nullptr);
+    reload->trigger();
+    EXPECT_LT(whiteShare(), 0.2) << "after the reload";
 }
 
 // While the dusk drive crosses the river on the Valley Road, its rain falls round the eye and moves.
