@@ -703,7 +703,7 @@ void TActiveFormX::MenuRunTrafficSimulationClick() {
     if (IsDown(ButtonDrive)) pump.KillTimer(view_.get(), 1);
     if (TrafficMovement) pump.KillTimer(view_.get(), 2);
     // The dialog steps the traffic itself: no frame may start a step of its own meanwhile.
-    const bool moving = TrafficMovement;
+    const bool moving = TrafficMovement, driving = Driving, drivePaused = DrivePaused;
     TrafficMovement = false;
     buttonTrafficMovement_->setChecked(false);
     Driving = false;
@@ -718,6 +718,9 @@ void TActiveFormX::MenuRunTrafficSimulationClick() {
         DebugLog(std::string("Run Traffic Simulation: ") + e.what());
     }
     ReturnKeyboardToView();
+    // Left paused, every later drive (the user's or a script's) would stand still.
+    Driving = driving;
+    DrivePaused = drivePaused;
     TrafficMovement = moving;
     buttonTrafficMovement_->setChecked(moving);
     const uint32_t interval = uint32_t(std::max(view_->Camera()->TimerInterval, 0));

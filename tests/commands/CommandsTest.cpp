@@ -431,6 +431,23 @@ TEST_F(CommandTest, RunningTheTrafficSimulationHoldsTheTrafficTimerWhileTheDialo
     EXPECT_FALSE(form->TrafficMovement);
 }
 
+// The dialog holds the user's car while it steps the traffic; afterwards a drive moves again.
+TEST_F(CommandTest, AfterTheTrafficSimulationADriveMovesAgain) {
+    Open();
+    WhenModal([](QDialog&) {});
+    Choose(form->MenuOptions(), "&Run Traffic Simulation");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(form->DrivePaused);
+    EXPECT_FALSE(form->Driving);
+    // As a script's "drive on road" starts it.
+    form->Driver()->PlaceOnRoad(CurrentProject->GetRoad(1), 50, 1, 10, 1.2f);
+    form->StartDriving();
+    const double before = form->Driver()->GetDistance();
+    for (int k = 0; k < 20; ++k)
+        form->StepDrive(100);
+    EXPECT_GT(form->Driver()->GetDistance(), before + 5) << "the car stood still";
+}
+
 TEST_F(CommandTest, TheListDialogsOpenModallyAndMarkTheSceneModified) {
     Open();
     struct Case {

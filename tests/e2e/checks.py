@@ -555,8 +555,12 @@ def the_fly_over_tour_plays_to_its_end_on_the_crossing(app):
 @check('showcase')
 def the_dusk_drive_plays_to_its_end(app):
     run = play_showcase_script(app, 'Dusk drive')
-    expect(run['end'] is not None and run['end'] != run['start'],
-           'the drive left the eye where it was (%s)' % (run['end'],))
+    # It ends on the Valley Road, a few hundred metres east of the start place, whatever the checks before
+    # it left behind (a traffic simulation among them).
+    x, z = scenes.showcase_start()
+    end = run['end']
+    expect(end is not None and abs(end[0] - z) < 10 and end[1] > x + 200,
+           'the drive ended with the eye at %s, not on the Valley Road east of (%g, %g)' % (end, z, x))
 
 
 # ---------------------------------------------------------------------------------------------------

@@ -125,3 +125,8 @@ def showcase_scripts():
 def showcase_camera(name):
     """The eye of a camera position of the showcase."""
     return next(eye for n, eye, _, _ in make_showcase.CAMERAS if n == name)
+
+
+def showcase_start():
+    """(x, z) where the program starts the eye on the showcase: on its Valley Road, west of the river."""
+    return make_showcase.world(*make_showcase.START)
