@@ -5,9 +5,9 @@
         writes KavroShowcase.zip into OUT_DIR (default: data/showcase, beside this script): one member,
         "KavroShowcase.rd".
 
-The scene is 2 x 2 km of ground (201 x 201 points, 10 m apart) with a river valley in the west, a hill in
-the north-east, a lake in the south-east and a plain between them, and every kind of object the program
-reads, placed as a road designer would place it. The output is the same on every run (fixed member times,
+The scene is laid out on a 2 x 2 km square with a river valley in the west, a hill in the north-east, a lake
+in the south-east and a plain between them, and every kind of object the program reads, placed as a road
+designer would place it; the ground (226 x 190 points, 40 m apart) reaches beyond the square on every side. The output is the same on every run (fixed member times,
 no random state).
 """
 import math
