@@ -144,6 +144,7 @@ void TActiveFormX::BuildControls() {
 
     progress_ = new TZvProgress(this);
     progress_->resize(441, 120);
+    progress_->SetProgressImage(ProgressImageSet::_KavroRoad1);
     progress_->hide();
     // As on any tool bar, a click on a button leaves the keyboard where it was: the arrow keys keep
     // moving the camera. The keyboard reaches the commands through the menus.

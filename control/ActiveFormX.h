@@ -394,6 +394,7 @@ public:
     void ButtonReloadTexturesClick();
     void MenuRecastShadowsClick();
     void MenuOptionsPopup();
+    static void KeepMarkedLettersApart(QMenu* menu);
     void MenuToolbarsPopup();
     void HideToolWindows(bool visualOptions, bool view2D);
     // Throws when the name is none of the project's variants.

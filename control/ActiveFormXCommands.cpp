@@ -98,6 +98,62 @@ std::vector<std::string> KavroVariantNames() {
 
 } // namespace
 
+namespace {
+
+// The letter a caption marks with "&" (upper case), or 0.
+QChar MarkedLetter(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == '&') {
+            if (caption[i + 1] != '&') return caption[i + 1].toUpper();
+            ++i;
+        }
+    return QChar();
+}
+
+} // namespace
+
+// As the menus of the system the control was made for do by themselves: within one menu, the first shown
+// item keeps the letter its caption marks, and a later one that marks a taken letter marks the first free
+// one of its own caption instead, a word's first letter before the others. A letter marked twice would
+// only move the highlight between the two. Captions are worked out afresh from those given at each show,
+// as the items shown change with the scene.
+void TActiveFormX::KeepMarkedLettersApart(QMenu* menu) {
+    const char* const kGiven = "kavroCaption";
+    std::vector<QAction*> shown;
+    for (QAction* action : menu->actions()) {
+        if (!action->property(kGiven).isValid()) action->setProperty(kGiven, action->text());
+        action->setText(action->property(kGiven).toString());
+        if (action->isVisible() && !action->isSeparator()) shown.push_back(action);
+    }
+    QString used;
+    std::vector<QAction*> clashing;
+    for (QAction* action : shown) {
+        const QChar letter = MarkedLetter(action->text());
+        if (letter.isNull()) continue;
+        if (used.contains(letter))
+            clashing.push_back(action);
+        else
+            used.append(letter);
+    }
+    for (QAction* action : clashing) {
+        QString plain = action->text();
+        plain.remove(plain.indexOf('&'), 1);
+        qsizetype chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass)
+            for (qsizetype i = 0; i < plain.size() && chosen < 0; ++i) {
+                const bool wordStart = i == 0 || plain[i - 1] == ' ' || plain[i - 1] == '/';
+                if ((pass == 0) != wordStart || !plain[i].isLetterOrNumber()) continue;
+                if (!used.contains(plain[i].toUpper())) chosen = i;
+            }
+        if (chosen < 0) {
+            action->setText(plain);
+            continue;
+        }
+        used.append(plain[chosen].toUpper());
+        action->setText(plain.left(chosen) + '&' + plain.mid(chosen));
+    }
+}
+
 std::vector<std::pair<const char*, QToolButton*>> TActiveFormX::ButtonMenuItems() const {
     return {{"Edit/Run Scri&pts...", buttonScripts_},
             {"Edit Traffic &Generators...", buttonTrafficGenerators_}};
@@ -308,6 +364,9 @@ void TActiveFormX::BuildCommandControls() {
     terrainOptions->setCheckable(true);
     connect(terrainOptions, &QAction::triggered, this,
             [terrainTool] { terrainTool->setChecked(!terrainTool->isChecked()); });
+    // The two tools of a bar the control never shows, which do nothing here: never offered either.
+    atmospheric->setVisible(false);
+    terrainOptions->setVisible(false);
     // Adding details is an editing tool this control never offers.
     QAction* addDetails = item(menuOptions_, "&Add Details...");
     addDetails->setCheckable(true);
@@ -337,6 +396,7 @@ void TActiveFormX::BuildCommandControls() {
     menuOptions_->addSeparator();
     menuToolbars_ = menuOptions_->addMenu("&Toolbars");
     menuToolbars_->setObjectName("&Toolbars");
+    menuToolbars_->menuAction()->setObjectName("&Toolbars");
     registerItem("&Toolbars", menuToolbars_->menuAction(), nullptr);
     const std::pair<const char*, QToolBar*> toolbarItems[] = {
         {"Scene", toolBarStart_},           {"Movement", toolBarOpenGLControls_}, {"Load", toolBarLoad_},
@@ -351,10 +411,11 @@ void TActiveFormX::BuildCommandControls() {
     }
     connect(menuToolbars_, &QMenu::aboutToShow, this, [this] { MenuToolbarsPopup(); });
     menuOptions_->addSeparator();
+    // "Memory Watch...", "Test" and "&View Textures..." are the "&Tools" menu's.
     for (const char* caption :
          {"Model &Visibility...", "&Colour Options...", "&Options...", "Plugin Manager...", "&Convert To 3DS...",
-          "&Download Resources...", "Memory Watch...", "Test", "&View Textures...", "Host Game...",
-          "Join Game...", "Leave Game", "Stop Following", "Chat Window..."})
+          "&Download Resources...", "Host Game...", "Join Game...", "Leave Game", "Stop Following",
+          "Chat Window..."})
         item(menuOptions_, caption);
     SetCommandVisible("Model &Visibility...", false);
     SetCommandVisible("&Colour Options...", false);
@@ -372,6 +433,11 @@ void TActiveFormX::BuildCommandControls() {
 
     menuTools_ = menuBar_->addMenu("&Tools");
     menuTools_->menuAction()->setVisible(false);
+
+    // Last, after each menu's own set-up has shown and hidden its items (the "&Tools" menu's is made
+    // with its items).
+    for (QMenu* menu : MainMenus())
+        if (menu != menuTools_) connect(menu, &QMenu::aboutToShow, this, [menu] { KeepMarkedLettersApart(menu); });
 }
 
 void TActiveFormX::EnableCommandControls(bool enable) {
@@ -436,6 +502,8 @@ void TActiveFormX::UpdateCommandStates() {
         SetCommandVisible(caption, false);
     SetCommandEnabled("&Inquiry by Internet use...", false);
     SetCommandEnabled("Inquiry", false);
+    // There is no help file: the Help tool bar's "Help" stays disabled as the "&Help" menu's items are.
+    if (auto* help = toolBarHelp_->findChild<QToolButton*>("ButtonHelp")) help->setEnabled(false);
 }
 
 void TActiveFormX::MenuToolbarsPopup() {

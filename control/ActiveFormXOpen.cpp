@@ -142,10 +142,7 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
         PaintView();
         return;
     }
-    if (!restoringScene_) {
-        AddRecentFile(fileName == packageScene_.first ? packageScene_.second : fileName);
-        SceneFolder = std::filesystem::path(fileName).parent_path().string() + "/";
-    }
+    if (!restoringScene_) SceneFolder = std::filesystem::path(fileName).parent_path().string() + "/";
     PaintView();
     Loading = true;
     std::optional<BusyCursor> busy(std::in_place);
@@ -269,6 +266,8 @@ void TActiveFormX::OpenSceneFile(std::string& fileName, std::string& failure, st
         PaintView();
         return;
     }
+    // Only a scene that opened is offered again under "&Reopen".
+    if (!restoringScene_) AddRecentFile(fileName == packageScene_.first ? packageScene_.second : fileName);
     Loading = false;
     CreateDriver();
     PlaceStartCamera();

@@ -54,7 +54,10 @@ QMenu* TActiveFormX::ToolsMenu() {
         item->setObjectName(caption);
         item->setVisible(false);
     }
-    connect(tools, &QMenu::aboutToShow, this, [this] { MenuToolsClick(); });
+    connect(tools, &QMenu::aboutToShow, this, [this, tools] {
+        MenuToolsClick();
+        KeepMarkedLettersApart(tools);
+    });
     return tools;
 }
 
@@ -84,7 +87,8 @@ void TActiveFormX::MenuToolsClick() {
     if (!tools) return;
     auto item = [tools](const char* caption) -> QAction* {
         for (QAction* action : tools->actions())
-            if (action->text() == caption) return action;
+            if (!action->property(form_plugins::PluginCommandProperty).toBool() && action->objectName() == caption)
+                return action;
         return nullptr;
     };
     if (QAction* test = item("Test")) {

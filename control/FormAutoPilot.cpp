@@ -4,13 +4,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "alignment/curves/FlightPath.h"
 #include "foundation/helpers/ZvHelpers.h"
@@ -153,6 +158,12 @@ void TFormAutoPilot::FormShow() {
     if (project_ && project_->flightPaths)
         for (int32_t i = 1; i <= project_->flightPaths->Count(); ++i)
             add(project_->flightPaths->Items(i));
+    // The list as wide as its longest name, beside the grid that takes the rest.
+    int widest = 0;
+    for (int i = 0; i < ListBoxAll->count(); ++i)
+        widest = std::max(widest, ListBoxAll->fontMetrics().horizontalAdvance(ListBoxAll->item(i)->text()));
+    ListBoxAll->setMinimumWidth(std::max(120, widest + 2 * ListBoxAll->frameWidth() +
+                                                  ListBoxAll->verticalScrollBar()->sizeHint().width() + 12));
     Refresh(0);
 }
 
@@ -191,6 +202,7 @@ void TFormAutoPilot::Refresh(int row) {
             show(4, autopilot::Format("%0.2f", entry.height));
             Grid->SetCellText(5, i, entry.noRoll ? autopilot::DontRollText : autopilot::RollText);
         }
+        FitColumns();
     } else {
         Grid->hide();
         Memo->show();
@@ -203,6 +215,35 @@ void TFormAutoPilot::Refresh(int row) {
     ButtonDown->setEnabled(shows && row > 0 && rows > 2 && row < rows - 1);
     ButtonDelete->setEnabled(shows && row > 0);
     refreshing_ = false;
+}
+
+// The columns are 161 and 70 pixels wide as drawn, or as wide as the fonts here need for the texts they
+// show and the values their editors take (with the editor's button beside them); the grid is as wide as
+// its columns, so that none lies beyond its edge.
+void TFormAutoPilot::FitColumns() {
+    TStringGridEx* grid = Grid->InternalGrid();
+    const QFontMetrics metrics(grid->font());
+    const QFontMetrics header(grid->horizontalHeader()->font());
+    const int margins = 4 * metrics.horizontalAdvance(' ');
+    const int button = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int total = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        int text = header.horizontalAdvance(QString::fromStdString(Grid->Cells(c, 0)));
+        for (int r = 1; r < Grid->GetRowCount(); ++r) {
+            std::vector<std::string> shown = {Grid->Cells(c, r)};
+            const TEditorConstraintsInfo& limits = grid->GetEditorInfo(c, r)->Constraints;
+            if (c >= 1 && c <= 4)
+                for (float bound : {limits.MinValue, limits.MaxValue})
+                    shown.push_back(FormatFixed(bound, limits.DecimalPlaces) + limits.Tail);
+            if (c == 5) shown.insert(shown.end(), {autopilot::RollText, autopilot::DontRollText});
+            for (const std::string& s : shown)
+                text = std::max(text, metrics.horizontalAdvance(QString::fromStdString(s)));
+        }
+        const int width = std::max(c == 0 ? 161 : 70, text + margins + (c == 0 ? 0 : button));
+        grid->setColumnWidth(c, width);
+        total += width;
+    }
+    Grid->setMinimumWidth(total + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width() + 2);
 }
 
 void TFormAutoPilot::ListBoxAllClick() {
@@ -304,6 +345,9 @@ void TFormAutoPilot::GridPopulatePicklist(int col, int, TStringList& items) {
 }
 
 void TFormAutoPilot::ButtonOKClick() {
+    // OK by Enter leaves the cell's editor open: its text counts as leaving the cell would make it,
+    // not as the last keys that kept within the limits left it.
+    if (EntryCount() >= 1 && Grid->GetRow() >= 1) CommitEditor();
     if (pilot_) {
         pilot_->FlightSequence = WorkingCopy;
         for (size_t i = 1; i < pilot_->FlightSequence.size(); ++i) {

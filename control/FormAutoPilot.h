@@ -67,5 +67,6 @@ private:
     int EntryCount() const { return int(WorkingCopy.size()) - 1; }
     // Commits the open editor by focusing column 0 of the current row.
     void CommitEditor();
+    void FitColumns();
     void Exchange(int row, int other);
 };

@@ -70,9 +70,7 @@ TFormDisplayEditor::TFormDisplayEditor(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle("Visual Options");
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(325, 309);
     PageControl = new QTabWidget(this);
-    PageControl->setGeometry(0, 0, 325, 273);
     PageControl->setUsesScrollButtons(true);
     BuildDisplayPage();
     BuildTexturePage();
@@ -88,12 +86,11 @@ TFormDisplayEditor::TFormDisplayEditor(QWidget* owner)
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) { FillPage(page); });
 
     ButtonClose = new QPushButton("Close", this);
-    ButtonClose->setGeometry(160, 278, 75, 25);
     connect(ButtonClose, &QPushButton::clicked, this, [this] { close(); });
     ButtonHelp = new QPushButton("Help", this);
-    ButtonHelp->setGeometry(242, 278, 75, 25);
     // Help files are not shipped: the button stays disabled and does nothing.
     ButtonHelp->setEnabled(false);
+    PlaceControls();
 
     AskColour = [this](uint32_t& colour) {
         const QColor initial(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
@@ -138,6 +135,23 @@ void TFormDisplayEditor::SetTerrainAndSky(TerrainClass* terrain, SkyClass* sky) 
 void TFormDisplayEditor::ShowSunAndMoonTexts(const std::string& sunText, const std::string& moonText) {
     PanelSun->setText(QString::fromStdString(sunText));
     PanelMoon->setText(QString::fromStdString(moonText));
+}
+
+// 325 x 309 with its pages over the top 273 pixels, as drawn; wider or taller where the fonts here make a
+// page need more, so that no label or switch is cut.
+void TFormDisplayEditor::PlaceControls() {
+    QSize pages(0, 0);
+    for (int i = 0; i < PageControl->count(); ++i)
+        pages = pages.expandedTo(PageControl->widget(i)->minimumSizeHint());
+    // The page area is the tab widget less its tab bar and frame.
+    const QSize frame = PageControl->minimumSizeHint() - PageControl->currentWidget()->minimumSizeHint();
+    pages = (pages + frame.expandedTo(QSize(0, 0))).expandedTo(QSize(325, 273));
+    const QSize button = QSize(75, 25).expandedTo(ButtonClose->sizeHint()).expandedTo(ButtonHelp->sizeHint());
+    PageControl->setGeometry(0, 0, pages.width(), pages.height());
+    const int top = pages.height() + 5;
+    ButtonHelp->setGeometry(pages.width() - 8 - button.width(), top, button.width(), button.height());
+    ButtonClose->setGeometry(ButtonHelp->x() - 7 - button.width(), top, button.width(), button.height());
+    setFixedSize(pages.width(), std::max(309, top + button.height() + 6));
 }
 
 void TFormDisplayEditor::showEvent(QShowEvent* event) {

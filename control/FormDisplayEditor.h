@@ -247,6 +247,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PlaceControls();
     void FillPageUnguarded(int page);
     void BuildDisplayPage();
     void BuildTexturePage();

@@ -15,9 +15,12 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "control/FormDisplayEditor.h"
 #include "control/FormDisplayEditorSupport.h"
@@ -34,16 +37,35 @@ void TFormDisplayEditor::BuildDisplayPage() {
     CheckListDisplay->setFlow(QListView::TopToBottom);
     CheckListDisplay->setWrapping(true);
     CheckListDisplay->setResizeMode(QListView::Adjust);
-    CheckListDisplay->setGridSize(QSize(145, 15));
     CheckListDisplay->setUniformItemSizes(true);
     for (const char* label : DisplayLabels) {
         auto* item = new QListWidgetItem(label, CheckListDisplay);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Unchecked);
     }
+    // Cells of 145 x 15 as drawn, or as the widest switch with its box needs in the font here; the list
+    // as large as its two columns.
+    const QFontMetrics metrics(CheckListDisplay->font());
+    int widest = 0;
+    for (const char* label : DisplayLabels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    const QStyle* style = CheckListDisplay->style();
+    const int box =
+        style->pixelMetric(QStyle::PM_IndicatorWidth) + 3 * style->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    const QSize cell(std::max(145, widest + box + 12), std::max(15, metrics.height() + 2));
+    CheckListDisplay->setGridSize(cell);
+    const int rows = (int(DisplayLabels.size()) + 1) / 2;
+    const int frame = 2 * CheckListDisplay->frameWidth() + 2 * CheckListDisplay->spacing() + 8;
+    CheckListDisplay->setMinimumWidth(2 * cell.width() + frame);
+    // As high as a column and no more: the items wrap into the second column after the fifteenth, and
+    // the two columns need no scroll bar.
+    CheckListDisplay->setFixedHeight(rows * cell.height() + frame);
+    CheckListDisplay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CheckListDisplay->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(CheckListDisplay, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* item) { CheckListDisplayClickCheck(CheckListDisplay->row(item)); });
     layout->addWidget(CheckListDisplay);
+    layout->addStretch();
     PageControl->addTab(page, "Display");
 }
 

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "control/Form2D.h"
@@ -126,16 +127,76 @@ TEST_F(CommandTest, MainMenusBeforeAndAfterAScene) {
     for (const char* caption :
          {"&Visual Options...", "Before/After", "Start/Stop &Traffic Movement", "&Environment Movement",
           "&Recast Shadows", "&Orthographic View", "&Toolbars", "&Reload Textures", "&Run Traffic Simulation",
-          "Re&set Traffic Simulation", "&Atmospheric Options...", "&Terrain Options..."}) {
+          "Re&set Traffic Simulation"}) {
         QAction* action = Item(form->MenuOptions(), caption);
         ASSERT_NE(action, nullptr) << caption;
         EXPECT_TRUE(action->isVisible()) << caption;
     }
+    // The tools of the bar that is never shown are not offered by the menu either.
     for (const char* caption : {"Model &Visibility...", "&Colour Options...", "&Options...", "Plugin Manager...",
-                                "&Add Details..."})
+                                "&Add Details...", "&Atmospheric Options...", "&Terrain Options..."})
         EXPECT_FALSE(Item(form->MenuOptions(), caption)->isVisible()) << caption;
+    // The "&Tools" menu's own items are its alone.
+    for (const char* caption : {"Memory Watch...", "Test", "&View Textures..."})
+        EXPECT_EQ(Item(form->MenuOptions(), caption), nullptr) << caption;
     EXPECT_FALSE(form->MenuTools()->menuAction()->isVisible());
     EXPECT_FALSE(form->MenuEdit()->menuAction()->isVisible());
+}
+
+// Each shown item of a menu marks a letter of its own, so that the letter runs it: the first item keeps
+// the letter its caption gives, a later one that would mark the same letter takes a free one of its own.
+TEST_F(CommandTest, EachShownMenuItemMarksALetterOfItsOwn) {
+    auto marked = [](const QString& text) {
+        const qsizetype at = text.indexOf('&');
+        return at < 0 || at + 1 >= text.size() ? QChar() : text[at + 1].toUpper();
+    };
+    auto check = [&](QMenu* menu) {
+        Peek(menu);
+        std::map<QChar, std::string> taken;
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible() || action->isSeparator()) continue;
+            const QChar letter = marked(action->text());
+            if (letter.isNull()) continue;
+            const auto [at, added] = taken.emplace(letter, action->text().toStdString());
+            EXPECT_TRUE(added) << menu->title().toStdString() << ": " << action->text().toStdString() << " and "
+                               << at->second << " mark " << QString(letter).toStdString();
+        }
+    };
+    for (QMenu* menu : {form->MenuFile(), form->MenuCamera(), form->MenuHelp()})
+        check(menu);
+    Open();
+    for (QMenu* menu : {form->MenuFile(), form->MenuCamera(), form->MenuOptions(), form->MenuHelp()})
+        check(menu);
+    struct Case {
+        const char* item;
+        const char* shown;
+    };
+    // The first of the items that mark one letter keeps it; the items that mark a letter no other shown
+    // item marks keep theirs.
+    const std::vector<Case> cases = {
+        {"&Visual Options...", "&Visual Options..."},
+        {"Start/Stop &Traffic Movement", "Start/Stop &Traffic Movement"},
+        {"&Environment Movement", "&Environment Movement"},
+        {"&Orthographic View", "&Orthographic View"},
+        {"&Run Traffic Simulation", "&Run Traffic Simulation"},
+        {"Re&set Traffic Simulation", "Re&set Traffic Simulation"},
+        {"&Recast Shadows", "Recast Shadows"},
+        {"&Reload Textures", "Reload Textures"},
+        {"&Toolbars", "Tool&bars"},
+    };
+    for (const Case& c : cases) {
+        QAction* action = Item(form->MenuOptions(), c.item);
+        ASSERT_NE(action, nullptr) << c.item;
+        EXPECT_EQ(QString(action->text()).remove('&').toStdString(), QString(c.shown).remove('&').toStdString());
+        if (std::string(c.shown).find('&') != std::string::npos) EXPECT_EQ(action->text().toStdString(), c.shown);
+    }
+    // Choosing an item by its letter runs it.
+    QMenu* options = form->MenuOptions();
+    options->popup(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+    QTest::keyClick(options, Qt::Key_T);
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_TRUE(form->ButtonTrafficMovement()->isChecked());
 }
 
 TEST_F(CommandTest, TheToolbarsMenuShowsAndHidesThreeBarsWithTheirMarks) {
@@ -150,6 +211,9 @@ TEST_F(CommandTest, TheToolbarsMenuShowsAndHidesThreeBarsWithTheirMarks) {
     EXPECT_FALSE(Item(menu, "Help")->isChecked());
     Choose(menu, "Help");
     EXPECT_TRUE(form->ToolBarHelp()->isVisible());
+    // There is no help file: both of the bar's buttons stay disabled, as the Help menu's items are.
+    for (const char* name : {"ButtonInquiry", "ButtonHelp"})
+        EXPECT_FALSE(form->ToolBarHelp()->findChild<QToolButton*>(name)->isEnabled()) << name;
     Choose(menu, "Movement");
     EXPECT_FALSE(form->ToolBarOpenGLControls()->isVisible());
     // Marks follow the bars also when something else changed them.

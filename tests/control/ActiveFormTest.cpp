@@ -131,6 +131,11 @@ TEST_F(ActiveFormTest, ShowingTakesTheViewSettingsAndDefaults) {
     EXPECT_TRUE(DisplaySwitches[_Road]);
     EXPECT_FALSE(DisplaySwitches[_Sound]);
     EXPECT_FALSE(DisplaySwitches[_Shadows]);
+    // The progress panel: 441 x 120 with its picture rows, at the form's bottom right.
+    const TZvProgress& progress = *f.Progress();
+    EXPECT_EQ(progress.size(), QSize(441, 120));
+    EXPECT_EQ(progress.ProgressImage(), ProgressImageSet::_KavroRoad1);
+    EXPECT_EQ(progress.geometry().bottomRight(), f.rect().bottomRight());
 }
 
 // The activation: the address is DataURL followed directly by DataFile, the package lands in the work
@@ -397,6 +402,10 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
         EXPECT_NE(messages[0].find(c.file), std::string::npos) << messages[0];
         ASSERT_NE(CurrentProject, nullptr) << "the scene before is gone";
         EXPECT_EQ(f.FileNames[0], good);
+        // Only scenes that opened are offered again.
+        EXPECT_EQ(f.FileNames[1], good);
+        for (int n = 2; n <= 4; ++n)
+            EXPECT_NE(f.FileNames[size_t(n)], c.file) << n;
         EXPECT_FLOAT_EQ(camera.Eye.x, eye.x) << "the camera stays where it was";
         EXPECT_FLOAT_EQ(camera.Eye.z, eye.z);
         EXPECT_FALSE(f.Loading);
@@ -418,6 +427,7 @@ TEST_F(ActiveFormTest, FailedOpensReportAndKeepTheSceneBefore) {
     fresh.OpenScene(env.Root() + "/scenes/readme.rd");
     EXPECT_EQ(CurrentProject, nullptr);
     EXPECT_EQ(messages.size(), 1u);
+    EXPECT_NE(fresh.FileNames[1], env.Root() + "/scenes/readme.rd") << "offered under Reopen";
     EXPECT_FALSE(fresh.Loading);
     // The form opens the next scene as before.
     fresh.OpenScene(good);

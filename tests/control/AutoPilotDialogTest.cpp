@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QStyle>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -251,6 +253,52 @@ TEST_F(AutoPilotDialog, ShownItEditsTheSequence) {
 
 // What the user types stays within each column's limits: a finish beyond the path's end, a speed below
 // 1 or a start before 0 cannot be entered.
+// Whatever font the machine gives: all six columns lie inside the grid, and each is as wide as the texts
+// it shows and the widest value its editor takes ("1000 km/h" beside the spin buttons), so that an
+// edited 500 never shows as "00 km/h".
+TEST_F(AutoPilotDialog, EveryColumnShowsWholeInTheGrid) {
+    if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale == 1 ? "the font as it is" : "a font twice as large");
+        dialog = std::make_unique<TFormAutoPilot>();
+        dialog->SetProject(project.get(), project->pilot.get());
+        QFont font = dialog->font();
+        font.setPointSize(font.pointSize() * scale);
+        dialog->setFont(font);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        AddItem(0);
+        AddItem(3);
+        TStringGridEx* grid = dialog->Grid->InternalGrid();
+        QApplication::processEvents();
+        const QFontMetrics metrics(grid->font());
+        const int button = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        ASSERT_EQ(grid->columnCount(), 6);
+        for (int c = 0; c < 6; ++c) {
+            const std::string header = dialog->Grid->Cells(c, 0);
+            EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width())
+                << header;
+            for (int r = 1; r <= 2; ++r)
+                EXPECT_GE(grid->columnWidth(c),
+                          metrics.horizontalAdvance(QString::fromStdString(dialog->Grid->Cells(c, r))))
+                    << header << " row " << r;
+        }
+        for (const char* widest : {"1000 km/h", "-50.00 m"})
+            EXPECT_GE(std::min(grid->columnWidth(3), grid->columnWidth(4)),
+                      metrics.horizontalAdvance(widest) + button)
+                << widest;
+        EXPECT_GE(grid->columnWidth(5), metrics.horizontalAdvance("Don't Roll") + button);
+        // The names of the paths show whole in the list too.
+        for (int i = 0; i < dialog->ListBoxAll->count(); ++i) {
+            QListWidgetItem* item = dialog->ListBoxAll->item(i);
+            EXPECT_GE(dialog->ListBoxAll->viewport()->width(),
+                      dialog->ListBoxAll->fontMetrics().horizontalAdvance(item->text()))
+                << item->text().toStdString();
+        }
+        dialog->reject();
+    }
+}
+
 TEST_F(AutoPilotDialog, TypedEntriesStayWithinTheirLimits) {
     if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
     dialog->show();
@@ -267,8 +315,9 @@ TEST_F(AutoPilotDialog, TypedEntriesStayWithinTheirLimits) {
         // Leaving the cell stores what the editor accepted.
         ASSERT_TRUE(dialog->Grid->FocusCell(0, 1));
     };
+    // More than the path is long: the finish is the path's end, not what the first keys made.
     type(2, "99999");
-    EXPECT_LE(Working(1).finish, 120 + 1e-3);
+    EXPECT_NEAR(Working(1).finish, 120, 1e-3);
     type(3, "-100");
     EXPECT_GE(Working(1).speed, 1);
     EXPECT_LE(Working(1).speed, 1000);
@@ -278,4 +327,35 @@ TEST_F(AutoPilotDialog, TypedEntriesStayWithinTheirLimits) {
     type(4, "75");
     EXPECT_LE(Working(1).height, 50);
     dialog->reject();
+}
+
+// Typed and then OK at once, by a click or by Enter with the editor still open: the entry is what leaving
+// the cell would make of the text, not what the first keys made.
+TEST_F(AutoPilotDialog, OkTakesTheTextOfTheOpenEditor) {
+    if (!TestHasDisplay()) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    for (bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "a click on OK");
+        project->pilot->FlightSequence.resize(1);
+        dialog = std::make_unique<TFormAutoPilot>();
+        dialog->SetProject(project.get(), project->pilot.get());
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        AddItem(3); // "Low", 120 m long
+        ASSERT_TRUE(dialog->Grid->FocusCell(2, 1));
+        TInplaceEditEx* editor = dialog->Grid->InternalGrid()->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+        editor->selectAll();
+        QTest::keyClicks(editor, "99999");
+        if (enter)
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        ASSERT_EQ(project->pilot->EntryCount(), 1);
+        EXPECT_NEAR(project->pilot->FlightSequence[1].finish, 120, 1e-3);
+        EXPECT_TRUE(project->pilot->FlightSequence[1].flyToEnd);
+    }
 }

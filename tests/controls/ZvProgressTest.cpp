@@ -3,6 +3,8 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
 #include <cmath>
 
 #include "platform/Bitmap.h"
@@ -29,6 +31,66 @@ TEST_F(ProgressFixture, ThreeSectionsHalfOfTheFirst) {
     EXPECT_EQ(panel.SectionBar()->value(), 50);
     panel.Finish();
     EXPECT_FALSE(panel.Showing());
+}
+
+// Whatever font the machine gives, every title and caption shows whole: a text wider than the panel
+// widens it to the left, and its right edge, where the form placed it, stays.
+TEST_F(ProgressFixture, TitlesAndCaptionsShowWholeInAnyFont) {
+    const char* const titles[] = {"Importing...", "Generating Road Intersections",
+                                  "Generating Terrain Patch...", "Making Rivers...", "Loading Street Map..."};
+    const char* const captions[] = {"Decompressing", "Cutting Intersections Into Ground",
+                                    "Ground Visibility"};
+    for (int scale : {1, 3}) {
+        // Three times the font: a face far wider than the one the panel was drawn for. Inside a window,
+        // as the form holds it; laid out as at each of its paints.
+        QWidget host;
+        host.resize(1200, 700);
+        TZvProgress wide(&host);
+        wide.resize(441, 120);
+        wide.move(500, 300);
+        for (QLabel* label : {wide.TitleLabel(), wide.ShadowLabel(), wide.SectionLabel()}) {
+            QFont font = label->font();
+            font.setPointSize(font.pointSize() * scale);
+            label->setFont(font);
+        }
+        for (const char* title : titles) {
+            wide.Start(title, 3);
+            wide.Resize();
+            for (QLabel* label : {wide.TitleLabel(), wide.ShadowLabel()})
+                EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(title))
+                    << title << " at " << scale << " times";
+            EXPECT_LE(wide.ShadowLabel()->x() + wide.ShadowLabel()->width(), wide.width()) << title;
+            EXPECT_GE(wide.width(), 441);
+            EXPECT_EQ(wide.x() + wide.width(), 941) << "the right edge stays";
+            for (const char* caption : captions) {
+                wide.AddSection(caption);
+                wide.Resize();
+                QLabel* section = wide.SectionLabel();
+                EXPECT_GE(section->width(), QFontMetrics(section->font()).horizontalAdvance(caption))
+                    << caption << " at " << scale << " times";
+                EXPECT_LE(section->x() + section->width(), wide.width()) << caption;
+            }
+            wide.Finish();
+        }
+    }
+    // With the Cancel button beside it, the title still shows whole, clear of the button.
+    QWidget host;
+    host.resize(1200, 700);
+    TZvProgress withCancel(&host);
+    withCancel.resize(441, 120);
+    for (const char* title : titles) {
+        withCancel.Start(title, 1);
+        withCancel.ShowCancel([] {});
+        withCancel.Resize();
+        QLabel* label = withCancel.TitleLabel();
+        EXPECT_LE(label->x() + QFontMetrics(label->font()).horizontalAdvance(title),
+                  withCancel.CancelButton()->x())
+            << title;
+        withCancel.Finish();
+    }
+    // A panel wide enough keeps its size.
+    panel.Start("t", 1);
+    EXPECT_EQ(panel.width(), 441);
 }
 
 TEST_F(ProgressFixture, PercentRoundsHalvesToEvenAndRedrawsOnlyOnChange) {
@@ -130,7 +192,8 @@ TEST_F(ProgressFixture, PanelPaintsASingleBorderAndNoCaption) {
     panel.EraseBackground(canvas);
     panel.PaintTo(canvas);
     const uint32_t black = ColorToArgb(clBlack), face = ColorToArgb(clBtnFace);
-    for (auto [x, y] : {std::pair{0, 0}, {440, 0}, {0, 119}, {440, 119}, {220, 0}, {220, 119}, {0, 60}, {440, 60}})
+    for (auto [x, y] :
+         {std::pair{0, 0}, {440, 0}, {0, 119}, {440, 119}, {220, 0}, {220, 119}, {0, 60}, {440, 60}})
         EXPECT_EQ(surface.Pixel(x, y), black) << x << "," << y;
     // No outer bevel: the face reaches the border.
     for (auto [x, y] : {std::pair{1, 1}, {439, 118}, {220, 60}})

@@ -1,5 +1,6 @@
 // The "Visual Options" window over the level ground scene: each group of settings changed through the
 // window's own widgets, applied to the scene and read back when its page is shown again.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,10 +16,12 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include <cmath>
+#include <set>
 
 #include "control/FormDisplayEditor.h"
 #include "project/RenderPasses.h"
@@ -95,7 +98,9 @@ protected:
 
 TEST_F(DisplayEditorTest, OpensOnTheDisplayPageWithTheCaptionsAndSwitchesOfTheScene) {
     EXPECT_EQ(editor->windowTitle(), "Visual Options");
-    EXPECT_EQ(editor->size(), QSize(325, 309));
+    // As drawn, or larger where the fonts here need it.
+    EXPECT_GE(editor->width(), 325);
+    EXPECT_GE(editor->height(), 309);
     EXPECT_EQ(editor->PageControl->currentIndex(), TFormDisplayEditor::pgDisplay);
     EXPECT_EQ(editor->pos().x(), form->mapToGlobal(QPoint(0, 0)).x() + 20);
     const QStringList pages{"Display", "Texture", "Terrain", "Sky", "Clouds", "Fog", "Weather",
@@ -127,6 +132,41 @@ TEST_F(DisplayEditorTest, OpensOnTheDisplayPageWithTheCaptionsAndSwitchesOfTheSc
     EXPECT_EQ(editor->ComboGMT->itemText(0), "GMT -12:00");
     EXPECT_EQ(editor->ComboGMT->itemText(12), "GMT ");
     EXPECT_EQ(editor->ComboGMT->itemText(21), "GMT +09:00");
+}
+
+// Whatever font the machine gives: on every page each label, switch, button and field gets the room its
+// text needs, inside the window, and the switch list shows every switch whole in its two columns.
+TEST_F(DisplayEditorTest, EveryPageShowsItsControlsWhole) {
+    const QRect window = editor->rect();
+    for (int page = 0; page < editor->PageControl->count(); ++page) {
+        ShowPage(TFormDisplayEditor::PageType(page));
+        QWidget* shown = editor->PageControl->widget(page);
+        for (QWidget* w : shown->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(editor) || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                             qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
+                continue;
+            const std::string what = editor->PageControl->tabText(page).toStdString() + ": " +
+                                     w->metaObject()->className() + " " + w->objectName().toStdString();
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << what;
+            const QRect place(w->mapTo(editor, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window.contains(place)) << what;
+        }
+    }
+    ShowPage(TFormDisplayEditor::pgDisplay);
+    QListWidget* list = editor->CheckListDisplay;
+    const QFontMetrics metrics(list->font());
+    const int box = list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    std::set<int> columns;
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect item = list->visualItemRect(list->item(i));
+        EXPECT_TRUE(list->viewport()->rect().contains(item)) << list->item(i)->text().toStdString();
+        EXPECT_GE(item.width(), box + metrics.horizontalAdvance(list->item(i)->text()))
+            << list->item(i)->text().toStdString();
+        columns.insert(item.x());
+    }
+    EXPECT_EQ(columns.size(), 2u);
+    EXPECT_EQ(list->visualItemRect(list->item(15)).y(), list->visualItemRect(list->item(0)).y())
+        << "fifteen switches a column";
 }
 
 TEST_F(DisplayEditorTest, SwitchListChangesTheSwitchesAndKeepsThemOnTheNextShow) {

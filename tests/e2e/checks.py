@@ -19,7 +19,8 @@ import traceback
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenes  # noqa: E402
-from kavro_e2e import STATE_SELECTED, CheckFailed, Program, wait_until  # noqa: E402
+import dbus  # noqa: E402
+from kavro_e2e import STATE_SELECTED, CheckFailed, Node, Program, wait_until  # noqa: E402
 
 SESSIONS = {}
 
@@ -346,6 +347,82 @@ def the_keyboard_reaches_a_tool_bar_command(app):
     app.key('Escape')
     wait_until(lambda: not app.a11y.find_all('dialog', 'Script List Editor', showing=True), 10,
                'the script list to close')
+
+
+@check('commands')
+def a_marked_letter_of_the_options_menu_runs_its_command(app):
+    """Each shown item of a menu marks a letter no other item of it marks: R, which "Run Traffic
+    Simulation", "Recast Shadows" and "Reload Textures" all mark as given, runs the first of them rather
+    than only moving the highlight between the three."""
+    menu_item(app, 'alt+o', 'Run Traffic Simulation')
+    app.key('r')
+    try:
+        dialog = app.find('dialog', 'Running Traffic Simulation', timeout=10)
+    except CheckFailed:
+        app.key('Escape')
+        raise CheckFailed('Options, R did not run "Run Traffic Simulation"')
+    app.click(*app.a11y.find('push button', 'Done', within=dialog).centre())
+    wait_until(lambda: not app.a11y.find_all('dialog', 'Running Traffic Simulation', showing=True), 10,
+               'the traffic run dialog to close')
+
+
+@check('commands')
+def the_help_tool_bar_offers_no_help(app):
+    """There is no help file: shown from Options > Toolbars, the Help tool bar's buttons are disabled."""
+    item = menu_item(app, 'alt+o', 'Toolbars')
+    app.click(*item.centre())
+    help_item = app.find_in_pop_up('menu item', 'Help')
+    app.click(*help_item.centre())
+    try:
+        for name in ('Inquiry', 'Help'):
+            button = app.button(name)
+            expect(not button.enabled, 'the Help tool bar\'s "%s" button is enabled' % name)
+    finally:
+        item = menu_item(app, 'alt+o', 'Toolbars')
+        app.click(*item.centre())
+        app.click(*app.find_in_pop_up('menu item', 'Help').centre())
+
+
+@check('commands')
+def a_scene_that_failed_to_open_is_not_offered_again(app):
+    """File > Open of a file that is no scene: the message names it, and File > Reopen does not list it."""
+    broken = os.path.join(app.home, 'Broken Scene.rd')
+    with open(broken, 'wb') as f:
+        f.write(b'this is no scene\n')
+    item = menu_item(app, 'alt+f', 'Open...')
+    app.click(*item.centre())
+    app.find('dialog', re.compile('Open.*'))
+    time.sleep(0.5)
+    app.type(broken)
+    app.key('Return')
+    message = wait_until(lambda: [n for n in app.a11y.application().children()
+                                  if ('dialog' in n.role or 'alert' in n.role) and n.showing and
+                                  any('Broken Scene.rd' in l.name for l in n.walk() if l.role == 'label')],
+                         60, 'the message that the scene could not be opened')[0]
+    app.save_shot('open-failed')
+    app.click(*app.a11y.find('push button', 'OK', within=message).centre())
+    wait_until(lambda: not [n for n in app.a11y.application().children()
+                            if ('dialog' in n.role or 'alert' in n.role) and n.showing], 10, 'the message to close')
+    app.click_status_bar()
+    reopen = menu_item(app, 'alt+f', 'Reopen')
+    app.click(*reopen.centre())
+    time.sleep(1.0)
+    # The sub-menu is a pop-up window of its own: its items are found as it announces that it shows.
+    offered = []
+    for bus_name, path in app.a11y.shown:
+        try:
+            popup = Node(app.a11y, bus_name, path)
+            if popup.showing:
+                offered += [n.name for n in app.a11y.find_all('menu item', showing=True, within=popup)]
+        except dbus.DBusException:
+            pass
+    app.save_shot('reopen')
+    app.key('Escape')
+    app.key('Escape')
+    expect(any('KavroDemo.zip' in name for name in offered),
+           'File > Reopen does not offer the package that opened: %s' % offered)
+    expect(not any('Broken Scene' in name for name in offered),
+           'File > Reopen offers the scene that failed to open: %s' % offered)
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -681,6 +758,21 @@ def a_tool_bar_click_gives_the_keys_back_to_the_view(app):
 
 
 @check('keys')
+def keys_reach_the_view_after_a_menu_command(app):
+    """A command chosen from a menu by its letter leaves the keys with the view, not with the menu bar:
+    Options, V shows the Visual Options window and, once more, hides it."""
+    problems = []
+    for state in ('on', 'off'):
+        menu_item(app, 'alt+o', 'Visual Options...')
+        app.key('v')
+        park_pointer(app)
+        problem = camera_key_moves_the_eye(app)
+        if problem:
+            problems.append('after Options > Visual Options (%s) by its letter: %s' % (state, problem))
+    expect(not problems, '; '.join(problems))
+
+
+@check('keys')
 def ctrl_shift_and_a_digit_pick_a_variant(app):
     """Ctrl and Shift held, a digit of the keyboard's top row and both let go: the selector shows that
     variant. A US keyboard sends Shift and 2 as "@": the key, not its character, counts."""
@@ -694,6 +786,24 @@ def ctrl_shift_and_a_digit_pick_a_variant(app):
             problems.append('Ctrl+Shift+%d left the selector at "%s", not "%s"' % (digit, selector.name, name))
     app.save_shot('variant-by-keys')
     expect(not problems, '; '.join(problems))
+
+
+@check('keys')
+def the_auto_pilot_shows_every_column(app):
+    """The sequence grid of the Auto Pilot shows all six columns within its frame."""
+    app.click_button('Fly Flight Path')
+    try:
+        add_a_flight_path(app)
+        dialog = app.find('dialog', 'Auto Pilot')
+        table = app.a11y.find('table', within=dialog)
+        headers = [n for n in table.walk() if n.role == 'column header' and n.name]
+        app.save_shot('auto-pilot')
+        expect([h.name for h in headers] == ['Flightpaths', 'Start', 'Finish', 'Speed', 'Height', 'Roll'],
+               'the grid\'s columns are %s' % [h.name for h in headers])
+        hidden = [h.name for h in headers if not inside(h.extents(), table.extents())]
+        expect(not hidden, 'columns beyond the grid\'s edge: %s' % ', '.join(hidden))
+    finally:
+        close_dialog(app, 'Auto Pilot', 'Cancel')
 
 
 @check('keys')

@@ -206,6 +206,7 @@ void TZvProgress::Resize() {
 void TZvProgress::ShowCancel(std::function<void()> onCancel) {
     onCancel_ = std::move(onCancel);
     cancel_->setVisible(bool(onCancel_));
+    WidenFor(shadow_, shadow_->text(), TitleExtra());
     Resize();
 }
 
@@ -232,8 +233,8 @@ void TZvProgress::DrawSectionRow() {
     if (d + sectionRow_->height() <= 0 || picture_.isNull()) return;
     int first = static_cast<int>(static_cast<double>(picture_.height()) * d / (d + sectionRow_->height()));
     DrawRow(*sectionBox_, sectionFront_,
-            RenderProgressRow(picture_, first, picture_.height(), QSize(sectionBox_->Width(), sectionBox_->Height()),
-                              state_.iProgress / 100.0));
+            RenderProgressRow(picture_, first, picture_.height(),
+                              QSize(sectionBox_->Width(), sectionBox_->Height()), state_.iProgress / 100.0));
 }
 
 void TZvProgress::SetiProgress(int32_t value) {
@@ -243,11 +244,28 @@ void TZvProgress::SetiProgress(int32_t value) {
     DrawSectionRow();
 }
 
+// The fonts here are not those the panel was drawn for, and can be wider: a text that would be cut
+// widens the panel to the left, its right edge (where its owner placed it) staying.
+// The shadow stands 2 pixels right of the title, and the Cancel button, when it shows, at the title's end.
+int TZvProgress::TitleExtra() const {
+    return 2 + (cancel_->isVisibleTo(this) ? cancel_->sizeHint().width() + ProgressMargin : 0);
+}
+
+void TZvProgress::WidenFor(const QLabel* label, const QString& text, int extra) {
+    const int needed =
+        ProgressMargin + QFontMetrics(label->font()).horizontalAdvance(text) + extra + ProgressMargin;
+    if (needed <= width()) return;
+    const int right = x() + width();
+    setGeometry(right - needed, y(), needed, height());
+    Resize();
+}
+
 void TZvProgress::Start(const std::string& title, int32_t sections) {
     raise();
     state_.Start(sections);
     title_->setText(QString::fromStdString(title));
     shadow_->setText(QString::fromStdString(title));
+    WidenFor(shadow_, shadow_->text(), TitleExtra());
     show();
     section_->setText(" ");
     QCoreApplication::processEvents();
@@ -256,12 +274,14 @@ void TZvProgress::Start(const std::string& title, int32_t sections) {
 void TZvProgress::NextSection(const std::string& caption) {
     state_.NextSection();
     section_->setText(QString::fromStdString(caption));
+    WidenFor(section_, section_->text(), 0);
     section_->repaint();
 }
 
 void TZvProgress::AddSection(const std::string& caption) {
     state_.AddSection();
     section_->setText(QString::fromStdString(caption));
+    WidenFor(section_, section_->text(), 0);
     section_->repaint();
 }
 

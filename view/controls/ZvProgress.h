@@ -73,6 +73,8 @@ private:
     TZvPanel* MakeRow(TZvPaintBox& box, QWidget*& front);
     void PlaceRow(TZvPanel* row, TZvPaintBox& box, QWidget* front);
     static void DrawRow(TZvPaintBox& box, QWidget* front, const QImage& rendered);
+    void WidenFor(const QLabel* label, const QString& text, int extra);
+    int TitleExtra() const;
 
     ProgressImageSet progressImage_ = ProgressImageSet::_NoImage;
     TZvProgressState state_;
