@@ -40,7 +40,9 @@ struct PackageForm {
         host->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->Activated && !form->Loading; }, 180000));
         ASSERT_NE(CurrentProject, nullptr);
-        window = dynamic_cast<TQtGLSurface*>(form->View()->Surface())->Window();
+        auto* surface = dynamic_cast<TQtGLSurface*>(form->View()->Surface());
+        ASSERT_NE(surface, nullptr) << "the view has no window: a window system's display is needed";
+        window = surface->Window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void Close() {

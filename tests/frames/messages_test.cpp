@@ -122,6 +122,8 @@ TEST_F(FrameTest, MessagesAreDrawnInYellowLineByLineAndExpiredOnesGoAfterTheFram
     view->Build2DFont("DejaVu Sans");
     MessageClass messages;
     FakeTimer timer;
+    // A timed line that lives a day: only the test makes it expire, however slow the machine.
+    timer.interval = 2 * 86400000u;
     messages.AddMessage("MMMMMMMM");
     messages.AddTimedMessage("WWWWWWWW", timer);
     state.drawOverlays = [&] { messages.Draw(*view); };
@@ -141,8 +143,8 @@ TEST_F(FrameTest, MessagesAreDrawnInYellowLineByLineAndExpiredOnesGoAfterTheFram
     const std::vector<int> both = yellowRows();
     ASSERT_FALSE(both.empty());
     EXPECT_LT(both.front(), H / 4) << "line 1 near the top (rows count from the top)";
-    EXPECT_EQ(messages.Count(), 2);
-    messages.Line(2).start -= 10000;
+    ASSERT_EQ(messages.Count(), 2);
+    messages.Line(2).start -= 2 * messages.Line(2).lifetime;
     Paint();
     EXPECT_EQ(messages.Count(), 1) << "drawn once more, then removed";
     Paint();

@@ -8,7 +8,11 @@
 #include "foundation/settings/ProgramStartUp.h"
 #include "platform/MessagePump.h"
 
+// Windows of a window system: an X display, unless Qt is told to use a platform of its own (offscreen,
+// minimal), which has none.
 inline bool TestHasDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) return false;
     return qEnvironmentVariableIsSet("DISPLAY");
 }
 
