@@ -157,6 +157,14 @@ void TActiveFormX::BuildControls() {
                 button->setFixedWidth(button->sizeHint().width() -
                                       2 * button->fontMetrics().horizontalAdvance(' '));
         }
+    // A command chosen from a menu by its letter leaves the menu bar with the keyboard when the view's
+    // window had it before (the menu bar has no widget to give it back to): the keys go to the view
+    // again, as after a tool-bar click. A dialog the command opened has closed by now.
+    connect(menuBar_, &QMenuBar::triggered, this, [this] {
+        if (QApplication::focusWidget() == menuBar_ && !menuBar_->activeAction() &&
+            !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+            ReturnKeyboardToView();
+    });
 
     ShowMessage = [this](const std::string& text) {
         QMessageBox::warning(this, QString::fromStdString(ProductBanner()), QString::fromStdString(text));

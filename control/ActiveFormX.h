@@ -394,7 +394,6 @@ public:
     void ButtonReloadTexturesClick();
     void MenuRecastShadowsClick();
     void MenuOptionsPopup();
-    static void KeepMarkedLettersApart(QMenu* menu);
     void MenuToolbarsPopup();
     void HideToolWindows(bool visualOptions, bool view2D);
     // Throws when the name is none of the project's variants.

@@ -98,62 +98,6 @@ std::vector<std::string> KavroVariantNames() {
 
 } // namespace
 
-namespace {
-
-// The letter a caption marks with "&" (upper case), or 0.
-QChar MarkedLetter(const QString& caption) {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i)
-        if (caption[i] == '&') {
-            if (caption[i + 1] != '&') return caption[i + 1].toUpper();
-            ++i;
-        }
-    return QChar();
-}
-
-} // namespace
-
-// As the menus of the system the control was made for do by themselves: within one menu, the first shown
-// item keeps the letter its caption marks, and a later one that marks a taken letter marks the first free
-// one of its own caption instead, a word's first letter before the others. A letter marked twice would
-// only move the highlight between the two. Captions are worked out afresh from those given at each show,
-// as the items shown change with the scene.
-void TActiveFormX::KeepMarkedLettersApart(QMenu* menu) {
-    const char* const kGiven = "kavroCaption";
-    std::vector<QAction*> shown;
-    for (QAction* action : menu->actions()) {
-        if (!action->property(kGiven).isValid()) action->setProperty(kGiven, action->text());
-        action->setText(action->property(kGiven).toString());
-        if (action->isVisible() && !action->isSeparator()) shown.push_back(action);
-    }
-    QString used;
-    std::vector<QAction*> clashing;
-    for (QAction* action : shown) {
-        const QChar letter = MarkedLetter(action->text());
-        if (letter.isNull()) continue;
-        if (used.contains(letter))
-            clashing.push_back(action);
-        else
-            used.append(letter);
-    }
-    for (QAction* action : clashing) {
-        QString plain = action->text();
-        plain.remove(plain.indexOf('&'), 1);
-        qsizetype chosen = -1;
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass)
-            for (qsizetype i = 0; i < plain.size() && chosen < 0; ++i) {
-                const bool wordStart = i == 0 || plain[i - 1] == ' ' || plain[i - 1] == '/';
-                if ((pass == 0) != wordStart || !plain[i].isLetterOrNumber()) continue;
-                if (!used.contains(plain[i].toUpper())) chosen = i;
-            }
-        if (chosen < 0) {
-            action->setText(plain);
-            continue;
-        }
-        used.append(plain[chosen].toUpper());
-        action->setText(plain.left(chosen) + '&' + plain.mid(chosen));
-    }
-}
-
 std::vector<std::pair<const char*, QToolButton*>> TActiveFormX::ButtonMenuItems() const {
     return {{"Edit/Run Scri&pts...", buttonScripts_},
             {"Edit Traffic &Generators...", buttonTrafficGenerators_}};
@@ -433,11 +377,6 @@ void TActiveFormX::BuildCommandControls() {
 
     menuTools_ = menuBar_->addMenu("&Tools");
     menuTools_->menuAction()->setVisible(false);
-
-    // Last, after each menu's own set-up has shown and hidden its items (the "&Tools" menu's is made
-    // with its items).
-    for (QMenu* menu : MainMenus())
-        if (menu != menuTools_) connect(menu, &QMenu::aboutToShow, this, [menu] { KeepMarkedLettersApart(menu); });
 }
 
 void TActiveFormX::EnableCommandControls(bool enable) {

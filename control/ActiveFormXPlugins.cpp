@@ -54,10 +54,7 @@ QMenu* TActiveFormX::ToolsMenu() {
         item->setObjectName(caption);
         item->setVisible(false);
     }
-    connect(tools, &QMenu::aboutToShow, this, [this, tools] {
-        MenuToolsClick();
-        KeepMarkedLettersApart(tools);
-    });
+    connect(tools, &QMenu::aboutToShow, this, [this] { MenuToolsClick(); });
     return tools;
 }
 
@@ -87,8 +84,7 @@ void TActiveFormX::MenuToolsClick() {
     if (!tools) return;
     auto item = [tools](const char* caption) -> QAction* {
         for (QAction* action : tools->actions())
-            if (!action->property(form_plugins::PluginCommandProperty).toBool() && action->objectName() == caption)
-                return action;
+            if (action->text() == caption) return action;
         return nullptr;
     };
     if (QAction* test = item("Test")) {

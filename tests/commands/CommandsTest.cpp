@@ -143,58 +143,39 @@ TEST_F(CommandTest, MainMenusBeforeAndAfterAScene) {
     EXPECT_FALSE(form->MenuEdit()->menuAction()->isVisible());
 }
 
-// Each shown item of a menu marks a letter of its own, so that the letter runs it: the first item keeps
-// the letter its caption gives, a later one that would mark the same letter takes a free one of its own.
-TEST_F(CommandTest, EachShownMenuItemMarksALetterOfItsOwn) {
-    auto marked = [](const QString& text) {
-        const qsizetype at = text.indexOf('&');
-        return at < 0 || at + 1 >= text.size() ? QChar() : text[at + 1].toUpper();
-    };
-    auto check = [&](QMenu* menu) {
-        Peek(menu);
-        std::map<QChar, std::string> taken;
-        for (QAction* action : menu->actions()) {
-            if (!action->isVisible() || action->isSeparator()) continue;
-            const QChar letter = marked(action->text());
-            if (letter.isNull()) continue;
-            const auto [at, added] = taken.emplace(letter, action->text().toStdString());
-            EXPECT_TRUE(added) << menu->title().toStdString() << ": " << action->text().toStdString() << " and "
-                               << at->second << " mark " << QString(letter).toStdString();
-        }
-    };
-    for (QMenu* menu : {form->MenuFile(), form->MenuCamera(), form->MenuHelp()})
-        check(menu);
+// The Options menu shows each caption with the letter it is given, and only its own commands: the letters
+// that repeat are those of the given captions alone, not of the hidden tool bar's tools (T) or of the Tools
+// menu's items (V). A repeated letter moves the highlight in turn, and Enter runs the item.
+TEST_F(CommandTest, TheOptionsMenuMarksTheLettersOfItsCaptions) {
     Open();
-    for (QMenu* menu : {form->MenuFile(), form->MenuCamera(), form->MenuOptions(), form->MenuHelp()})
-        check(menu);
-    struct Case {
-        const char* item;
-        const char* shown;
-    };
-    // The first of the items that mark one letter keeps it; the items that mark a letter no other shown
-    // item marks keep theirs.
-    const std::vector<Case> cases = {
-        {"&Visual Options...", "&Visual Options..."},
-        {"Start/Stop &Traffic Movement", "Start/Stop &Traffic Movement"},
-        {"&Environment Movement", "&Environment Movement"},
-        {"&Orthographic View", "&Orthographic View"},
-        {"&Run Traffic Simulation", "&Run Traffic Simulation"},
-        {"Re&set Traffic Simulation", "Re&set Traffic Simulation"},
-        {"&Recast Shadows", "Recast Shadows"},
-        {"&Reload Textures", "Reload Textures"},
-        {"&Toolbars", "Tool&bars"},
-    };
-    for (const Case& c : cases) {
-        QAction* action = Item(form->MenuOptions(), c.item);
-        ASSERT_NE(action, nullptr) << c.item;
-        EXPECT_EQ(QString(action->text()).remove('&').toStdString(), QString(c.shown).remove('&').toStdString());
-        if (std::string(c.shown).find('&') != std::string::npos) EXPECT_EQ(action->text().toStdString(), c.shown);
-    }
-    // Choosing an item by its letter runs it.
     QMenu* options = form->MenuOptions();
+    Peek(options);
+    std::map<QChar, std::vector<std::string>> marking;
+    for (QAction* action : options->actions()) {
+        if (!action->isVisible() || action->isSeparator()) continue;
+        const QString text = action->text();
+        if (!action->objectName().isEmpty()) EXPECT_EQ(text, action->objectName()) << "caption changed";
+        const qsizetype at = text.indexOf('&');
+        if (at >= 0 && at + 1 < text.size()) marking[text[at + 1].toUpper()].push_back(text.toStdString());
+    }
+    const std::map<QChar, std::vector<std::string>> expected = {
+        {'V', {"&Visual Options..."}},
+        {'T', {"Start/Stop &Traffic Movement", "&Toolbars"}},
+        {'E', {"&Environment Movement"}},
+        {'O', {"&Orthographic View"}},
+        {'P', {"Edit/Run Scri&pts..."}},
+        {'G', {"Edit Traffic &Generators..."}},
+        {'R', {"&Run Traffic Simulation", "&Recast Shadows", "&Reload Textures"}},
+        {'S', {"Re&set Traffic Simulation"}},
+        {'C', {"&Convert To 3DS..."}},
+        {'D', {"&Download Resources..."}},
+    };
+    EXPECT_EQ(marking, expected);
+    // T, then Enter: the first item that marks T runs.
     options->popup(QPoint(20, 20));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
     QTest::keyClick(options, Qt::Key_T);
+    QTest::keyClick(options, Qt::Key_Return);
     EXPECT_FALSE(options->isVisible());
     EXPECT_TRUE(form->ButtonTrafficMovement()->isChecked());
 }

@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenes  # noqa: E402
 import dbus  # noqa: E402
-from kavro_e2e import STATE_SELECTED, CheckFailed, Node, Program, wait_until  # noqa: E402
+from kavro_e2e import STATE_FOCUSED, STATE_SELECTED, CheckFailed, Node, Program, wait_until  # noqa: E402
 
 SESSIONS = {}
 
@@ -351,16 +351,17 @@ def the_keyboard_reaches_a_tool_bar_command(app):
 
 @check('commands')
 def a_marked_letter_of_the_options_menu_runs_its_command(app):
-    """Each shown item of a menu marks a letter no other item of it marks: R, which "Run Traffic
-    Simulation", "Recast Shadows" and "Reload Textures" all mark as given, runs the first of them rather
-    than only moving the highlight between the three."""
+    """The Options menu's captions keep the letters they are given: R, which "Run Traffic Simulation",
+    "Recast Shadows" and "Reload Textures" all mark, moves the highlight to the first of them, and Enter
+    runs it."""
     menu_item(app, 'alt+o', 'Run Traffic Simulation')
     app.key('r')
+    app.key('Return')
     try:
         dialog = app.find('dialog', 'Running Traffic Simulation', timeout=10)
     except CheckFailed:
         app.key('Escape')
-        raise CheckFailed('Options, R did not run "Run Traffic Simulation"')
+        raise CheckFailed('Options, R and Enter did not run "Run Traffic Simulation"')
     app.click(*app.a11y.find('push button', 'Done', within=dialog).centre())
     wait_until(lambda: not app.a11y.find_all('dialog', 'Running Traffic Simulation', showing=True), 10,
                'the traffic run dialog to close')
@@ -798,6 +799,9 @@ def keys_reach_the_view_after_a_menu_command(app):
         problem = camera_key_moves_the_eye(app)
         if problem:
             problems.append('after Options > Visual Options (%s) by its letter: %s' % (state, problem))
+        # Left with the menu bar, the keys reach the view only by way of it, and Alt with a letter can be lost.
+        if any(n.role == 'menu bar' and STATE_FOCUSED in n.states() for n in app.window.walk()):
+            problems.append('after Options > Visual Options (%s) the menu bar keeps the keyboard' % state)
     expect(not problems, '; '.join(problems))
 
 

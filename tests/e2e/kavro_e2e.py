@@ -30,6 +30,7 @@ SCREEN = (1280, 800)
 # State bits of the accessibility bus (the lower word of GetState).
 STATE_CHECKED = 4
 STATE_ENABLED = 8
+STATE_FOCUSED = 12
 STATE_SELECTED = 23
 STATE_SENSITIVE = 24
 STATE_SHOWING = 25
