@@ -368,6 +368,19 @@ INSTANTIATE_TEST_SUITE_P(
              After(ModelWith("    hierarchy.size = 1\n    hierarchy.child.size[1] = 1\n    hierarchy.child[1][1] = 5\n")),
              "read", 1, "ThreeDeeStudioClass key \"hierarchy.child.size[1]\": invalid hierarchy",
              "hierarchy.child.size[1] = 1"},
+        Case{"a terrain patch on a ground one point wide",
+             [] {
+                 SceneParts p;
+                 p.ground = "    GridSizeX = 1\n";
+                 p.project = "  groundPatchs = TerrainPatchsClass\n    patch.size = 1\n    patch[1] = DelaunayClass\n"
+                             "      numberOfPoints = 3\n      point.size = 3\n"
+                             "      point.point[1][1] = 100\n      point.point[1][2] = 100\n      point.point[1][3] = 100\n"
+                             "      point.point[2][1] = 200\n      point.point[2][2] = 100\n      point.point[2][3] = 100\n"
+                             "      point.point[3][1] = 150\n      point.point[3][2] = 100\n      point.point[3][3] = 200\n"
+                             "    end DelaunayClass\n  end TerrainPatchsClass\n";
+                 return p;
+             }(),
+             "roads", 1, "TerrainClass key \"GridSizeX\": Assertion failure", "GridSizeX = 1"},
         Case{"a file of version 1.02.99 without a model",
              [] {
                  SceneParts p;
