@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "MD3TestSupport.h"
@@ -411,6 +412,36 @@ TEST(MD3SceneKeys, BadKeysAreRangeErrors) {
     std::string rounded = keys;
     rounded.replace(rounded.find(good), good.size(), Singles({0, 1, 2, 0, 2, 2.6f}));
     EXPECT_EQ(ReadModelKeys(rounded)->meshes[0].triangles[1][2], 3) << "indices are rounded";
+}
+
+// What the end of a model finds contradictory is said at the line and key of one of the values that
+// disagree, as the reader says a value it refuses.
+TEST(MD3SceneKeys, ContradictionsNameTheKeyAndItsLine) {
+    const struct {
+        const char* extra;
+        const char* key; // the key said, with its indices
+    } cases[] = {
+        {"header.numberOfLinks = 3\n", "header.numberOfLinks"},
+        {"header.numberOfBoneFrames = 2\n", "header.numberOfBoneFrames"},
+        {"startFrame = -1\n", "startFrame"},
+        {"endFrame = 2\n", "endFrame"},
+        {"meshes.meshHeader.numberOfVertexes[0] = 5\n", "meshes.meshHeader.numberOfVertexes[0]"},
+        {"meshes.meshHeader.numberOfVertexes[0] = 3\n", "meshes.triangle[0]"}, // a triangle names vertex 3
+    };
+    for (const auto& c : cases) {
+        const std::string keys = QuadKeys(c.extra);
+        const std::string file = "product = \"KavroRoad\"\nversion = \"2.00.43\"\nmodel = TMD3Model\n" + keys;
+        const size_t at = file.rfind(std::string(c.key) + " =");
+        ASSERT_NE(at, std::string::npos) << c.key;
+        const auto line = 1 + std::count(file.begin(), file.begin() + std::ptrdiff_t(at), '\n');
+        const std::string place = "line " + std::to_string(line) + ", TMD3Model key \"" + c.key + "\": ";
+        try {
+            ReadModelKeys(keys);
+            ADD_FAILURE() << c.extra << " accepted";
+        } catch (const ERangeError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(place, 0), 0u) << c.extra << e.what();
+        }
+    }
 }
 
 TEST(MD3SceneKeys, UnknownKeysPassOn) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <GL/gl.h>
 
 #include <filesystem>
@@ -408,6 +410,20 @@ TEST(Q3PlayerSceneKeys, ReadsAStoredCharacter) {
     };
     for (const auto& b : bad)
         EXPECT_THROW(ReadAs<Q3Player>(body + b.extra + "end Q3Player\n"), ERangeError) << b.what;
+    // A skin number the player lacks is said at the mesh's own key and line.
+    try {
+        ReadAs<Q3Player>(body + "skinTextureList.size = 0\nend Q3Player\n");
+        ADD_FAILURE() << "a skin number beyond the skins accepted";
+    } catch (const ERangeError& e) {
+        const std::string file = "product = \"KavroRoad\"\nversion = \"2.00.43\"\n" + body;
+        const size_t at = file.find("meshes.textureList.textureIndex[0,1]");
+        const auto line = 1 + std::count(file.begin(), file.begin() + std::ptrdiff_t(at), '\n');
+        EXPECT_EQ(std::string(e.what()).rfind("line " + std::to_string(line) +
+                                                  ", TMD3Model key \"meshes.textureList.textureIndex[0,1]\": ",
+                                              0),
+                  0u)
+            << e.what();
+    }
     EXPECT_THROW(ReadAs<Q3Player>("model = Q3Player\nlower = TextureClass\nend TextureClass\nend Q3Player\n"),
                  EInvalidCast);
 }
