@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -124,6 +125,8 @@ TEST_P(HostileScenes, EndInAClearErrorOrALeftOutObject) {
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
     const std::string expected = Expected(c, scene);
     EXPECT_NE(r.out.find(expected), std::string::npos) << c.what << ": no \"" << expected << "\" in\n" << r.out;
+    // One place a refusal: a value said at its own line is not said again where the scene ended.
+    EXPECT_FALSE(std::regex_search(r.out, std::regex("line [0-9]+[^\n]*: line [0-9]+, "))) << c.what << "\n" << r.out;
 }
 
 SceneParts Project(const std::string& keys) {
