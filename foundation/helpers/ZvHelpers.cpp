@@ -197,12 +197,42 @@ double DistanceToSegment2D(const TPoint2D& p, const TPoint2D& a, const TPoint2D&
     return zvhelpers::SegmentDistance(p.x, p.y, 0.0, a, b, a.y, b.y);
 }
 
+namespace {
+
+// True only where the angle test below surely fails: the point lies beyond one edge's line by far
+// more than the lens around that edge in which the corner angles can sum to within the tolerance of a
+// full turn, and than the rounding of acos near its ends. Anything doubtful (zero-length edges, NaN)
+// falls through to the angle test, so results stay exactly as before.
+bool SurelyOutsideTriangle2D(const TPoint2D& p, const TPoint2D* const c[3]) {
+    const auto lengthSquared = [](const TPoint2D& a, const TPoint2D& b) {
+        return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    };
+    const double longest = std::sqrt(std::max(
+        {lengthSquared(*c[0], *c[1]), lengthSquared(*c[1], *c[2]), lengthSquared(*c[2], *c[0])}));
+    const double margin = 0.000001 * (longest + 1);
+    for (int i = 0; i < 3; ++i) {
+        const TPoint2D& a = *c[i];
+        const TPoint2D& b = *c[(i + 1) % 3];
+        const TPoint2D& opposite = *c[(i + 2) % 3];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double inner = ex * (opposite.y - a.y) - ey * (opposite.x - a.x);
+        const double beyond = ex * (p.y - a.y) - ey * (p.x - a.x);
+        const double scaledMargin = margin * std::sqrt(ex * ex + ey * ey);
+        // Collinear corners still bound the point's view of them from the far side.
+        if ((inner >= 0 && -beyond > scaledMargin) || (inner <= 0 && beyond > scaledMargin)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool PointInTriangle2D(const TPoint2D& p, const TPoint2D& c1, const TPoint2D& c2, const TPoint2D& c3) {
     double minX = std::min({c1.x, c2.x, c3.x}), maxX = std::max({c1.x, c2.x, c3.x});
     double minY = std::min({c1.y, c2.y, c3.y}), maxY = std::max({c1.y, c2.y, c3.y});
     if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) return false;
     TPoint2D u[3];
     const TPoint2D* c[3] = {&c1, &c2, &c3};
+    if (SurelyOutsideTriangle2D(p, c)) return false;
     for (int i = 0; i < 3; ++i) {
         TPoint2D d{c[i]->x - p.x, c[i]->y - p.y};
         double len = std::sqrt(d.x * d.x + d.y * d.y);

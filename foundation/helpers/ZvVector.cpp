@@ -140,6 +140,64 @@ float PlanAngle(const ZvPointType& a, const ZvPointType& b) {
     return VectorAngle2D(TPoint2D{a.x, a.z}, TPoint2D{b.x, b.z});
 }
 
+namespace {
+
+// Settles the angle test below where its answer is sure, and says Unsure elsewhere. Outside: the
+// point lies beyond one edge's line by more than the thin lens around that edge in which the corner
+// angles can still sum to within a degree of a full turn, and by more than the 1 cm corner snap.
+// Inside: the point lies on the inner side of every edge's line, where the angles sum to a full turn.
+// Both are measured in the plane of the triangle's normal; the point's and corners' offsets from that
+// plane can bend each corner angle by at most atan(offset / distance), which is kept small beside
+// the distance, and float rounding moves the sum by a fraction of a degree. Anything doubtful
+// (degenerate triangles, NaN) is Unsure, so results stay exactly as the angle test gives them.
+enum class TriangleSide { Unsure, Outside, Inside };
+
+TriangleSide SureSideOfTriangle(const ZvPointType& point, const ZvPointType* const corners[3]) {
+    double c[3][3];
+    for (int i = 0; i < 3; ++i) {
+        c[i][0] = double(corners[i]->x) - double(point.x);
+        c[i][1] = double(corners[i]->y) - double(point.y);
+        c[i][2] = double(corners[i]->z) - double(point.z);
+    }
+    double e[3][3], lengthSquared[3];
+    for (int i = 0; i < 3; ++i) {
+        const int k = (i + 1) % 3;
+        for (int a = 0; a < 3; ++a)
+            e[i][a] = c[k][a] - c[i][a];
+        lengthSquared[i] = e[i][0] * e[i][0] + e[i][1] * e[i][1] + e[i][2] * e[i][2];
+    }
+    double n[3] = {e[0][1] * e[2][2] - e[0][2] * e[2][1], e[0][2] * e[2][0] - e[0][0] * e[2][2],
+                   e[0][0] * e[2][1] - e[0][1] * e[2][0]};
+    const double nLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(nLength > 0)) return TriangleSide::Unsure;
+    for (double& v : n)
+        v /= nLength;
+    // tan(0.5 degree): twice the lens of a 1 degree tolerance, plus twice the corner snap.
+    const double margin =
+        std::sqrt(std::max({lengthSquared[0], lengthSquared[1], lengthSquared[2]})) * 0.0087268677907587893 + 0.02;
+    double offset = 0;
+    for (const double* v : c)
+        offset = std::max(offset, std::fabs(n[0] * v[0] + n[1] * v[1] + n[2] * v[2]));
+    int insideEdges = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double* ed = e[i];
+        const double w[3] = {ed[1] * n[2] - ed[2] * n[1], ed[2] * n[0] - ed[0] * n[2], ed[0] * n[1] - ed[1] * n[0]};
+        const double wLength = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        const double* a = c[i];
+        const double* opposite = c[(i + 2) % 3];
+        // The opposite corner must lie on the inner side of the edge's line.
+        const double inner = w[0] * (opposite[0] - a[0]) + w[1] * (opposite[1] - a[1]) + w[2] * (opposite[2] - a[2]);
+        if (!(inner != 0)) return TriangleSide::Unsure;
+        // Distance of the point beyond the line, away from the opposite corner (the point is the origin).
+        const double beyond = (inner < 0 ? -1 : 1) * (w[0] * a[0] + w[1] * a[1] + w[2] * a[2]);
+        if (beyond > margin * wLength && offset * 200 * wLength < beyond) return TriangleSide::Outside;
+        if (-beyond > 0.001 * wLength && offset * 2000 * wLength < -beyond) ++insideEdges;
+    }
+    return insideEdges == 3 ? TriangleSide::Inside : TriangleSide::Unsure;
+}
+
+}  // namespace
+
 bool SegmentTriangleIntersection(const ZvPointType& p, const ZvPointType& q, const ZvPointType& t1,
                                  const ZvPointType& t2, const ZvPointType& t3, ZvPointType& point) {
     ZvPointType n = VectorNormalise(VectorCross(VectorSubtract(t2, t1), VectorSubtract(t3, t1)));
@@ -151,6 +209,11 @@ bool SegmentTriangleIntersection(const ZvPointType& p, const ZvPointType& q, con
     point = Pt(p.x + pq.x * s, p.y + pq.y * s, p.z + pq.z * s, 1);
     if (s < 0 || s > 1) return false;
     const ZvPointType* corners[3] = {&t1, &t2, &t3};
+    switch (SureSideOfTriangle(point, corners)) {
+    case TriangleSide::Outside: return false;
+    case TriangleSide::Inside: return true;
+    case TriangleSide::Unsure: break;
+    }
     ZvPointType u[3];
     for (int i = 0; i < 3; ++i)
         u[i] = VectorNormalise(VectorSubtract(*corners[i], point));
