@@ -573,17 +573,23 @@ void ShadowClass::RenderHardware() {
         Source(0, GL_PRIMARY_COLOR_ARB, GL_SRC_COLOR, false);
         Source(0, GL_TEXTURE, GL_SRC_ALPHA, true);
         ActiveUnit(0);
-        Light1(0.1f, 0.9f);
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, 0.5f);
-        Pass(4, cameraProjection_.data(), 0, cameraModelView_.data());
-        glDisable(GL_ALPHA_TEST);
-        glDepthFunc(GL_LEQUAL);
-        TexturesOff(kUnitsNeeded);
+        DrawLitWhereTheMapSaysLit();
     }
     glDisable(GL_TEXTURE_2D);
     view_.ApplyLights();
     Pass(6, cameraProjection_.data(), 0, cameraModelView_.data());
+}
+
+// The lit colours over the shadowed scene, where the units set up before say lit (alpha over a half);
+// then the units go back to plain drawing.
+void ShadowClass::DrawLitWhereTheMapSaysLit() {
+    Light1(0.1f, 0.9f);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    Pass(4, cameraProjection_.data(), 0, cameraModelView_.data());
+    glDisable(GL_ALPHA_TEST);
+    glDepthFunc(GL_LEQUAL);
+    TexturesOff(kUnitsNeeded);
 }
 
 void ShadowClass::RenderRamp() {
@@ -634,13 +640,7 @@ void ShadowClass::RenderRamp() {
         Source(0, GL_PREVIOUS_ARB, GL_SRC_ALPHA, true);
         Source(1, GL_TEXTURE, GL_ONE_MINUS_SRC_ALPHA, true);
         ActiveUnit(0);
-        Light1(0.1f, 0.9f);
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, 0.5f);
-        Pass(4, cameraProjection_.data(), 0, cameraModelView_.data());
-        glDisable(GL_ALPHA_TEST);
-        glDepthFunc(GL_LEQUAL);
-        TexturesOff(kUnitsNeeded);
+        DrawLitWhereTheMapSaysLit();
     }
     Pass(6, cameraProjection_.data(), 0, cameraModelView_.data());
     Light1(0, 0.1f);

@@ -97,6 +97,7 @@ private:
     void SetTexGen(const TileType& tile, bool ramp) const;
     void RenderHardware();
     void RenderRamp();
+    void DrawLitWhereTheMapSaysLit();
     void DrawLightVolume() const;
     void Pass(uint8_t kind, const double* projection, int32_t size, const double* modelView);
 
