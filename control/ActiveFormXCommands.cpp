@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -102,6 +103,54 @@ std::vector<std::pair<const char*, QToolButton*>> TActiveFormX::ButtonMenuItems(
     return {{"Edit/Run Scri&pts...", buttonScripts_},
             {"Edit Traffic &Generators...", buttonTrafficGenerators_}};
 }
+
+namespace {
+
+QChar MarkedLetter(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return caption[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
+// A menu's marked letter moves among the items that can be chosen: a greyed item sharing the letter
+// would otherwise take the highlight, and the next press would start again at the first item, so the
+// items after it could never be reached by their letter. A letter that one item alone marks runs it.
+class MarkedLetters : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier) || key->text().size() != 1) return false;
+        const QChar letter = key->text()[0].toUpper();
+        std::vector<QAction*> open;
+        bool greyed = false;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || MarkedLetter(action->text()) != letter) continue;
+            if (action->isEnabled() && action->isVisible())
+                open.push_back(action);
+            else
+                greyed = true;
+        }
+        // Without a greyed item in the way, the menu's own handling is right.
+        if (!greyed || open.empty()) return greyed;
+        if (open.size() == 1) {
+            menu->setActiveAction(open.front());
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &enter);
+            return true;
+        }
+        const auto current = std::find(open.begin(), open.end(), menu->activeAction());
+        menu->setActiveAction(current == open.end() || current + 1 == open.end() ? open.front() : *(current + 1));
+        return true;
+    }
+};
+
+} // namespace
 
 std::vector<QMenu*> TActiveFormX::MainMenus() const {
     return {menuFile_, menuEdit_, menuCamera_, menuOptions_, menuHelp_, menuTools_};
@@ -377,6 +426,10 @@ void TActiveFormX::BuildCommandControls() {
 
     menuTools_ = menuBar_->addMenu("&Tools");
     menuTools_->menuAction()->setVisible(false);
+
+    auto* letters = new MarkedLetters(this);
+    for (QMenu* menu : MainMenus())
+        menu->installEventFilter(letters);
 }
 
 void TActiveFormX::EnableCommandControls(bool enable) {

@@ -180,6 +180,27 @@ TEST_F(CommandTest, TheOptionsMenuMarksTheLettersOfItsCaptions) {
     EXPECT_TRUE(form->ButtonTrafficMovement()->isChecked());
 }
 
+// Without shadows "Recast Shadows" is greyed: R moves between the two other items that mark it, and a
+// letter whose other items are all greyed runs its one item.
+TEST_F(CommandTest, AMarkedLetterPassesOverGreyedItems) {
+    Open();
+    QMenu* options = form->MenuOptions();
+    Peek(options);
+    ASSERT_FALSE(Item(options, "&Recast Shadows")->isEnabled());
+    options->popup(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+    for (const char* expected : {"&Run Traffic Simulation", "&Reload Textures", "&Run Traffic Simulation"}) {
+        QTest::keyClick(options, Qt::Key_R);
+        ASSERT_NE(options->activeAction(), nullptr) << expected;
+        EXPECT_EQ(options->activeAction()->text().toStdString(), expected);
+    }
+    QAction* run = Item(options, "&Run Traffic Simulation");
+    run->setEnabled(false);
+    QTest::keyClick(options, Qt::Key_R);
+    EXPECT_FALSE(options->isVisible()) << "the one open item that marks R runs";
+    run->setEnabled(true);
+}
+
 TEST_F(CommandTest, TheToolbarsMenuShowsAndHidesThreeBarsWithTheirMarks) {
     Open();
     QMenu* menu = form->MenuToolbars();
