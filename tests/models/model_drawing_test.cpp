@@ -88,8 +88,25 @@ protected:
         const int px = static_cast<int>((x + 2) / 4 * 64), py = static_cast<int>((y + 2) / 4 * 64);
         return Rgb(surface->ReadPixels(px, py, 1, 1).at(0));
     }
+    // One transparent triangle (corners as "<x,y,z,...>") under a plain texture, drawn once so that its
+    // generated texture coordinates are recorded; scale gives its group's texture-scale keys.
+    std::unique_ptr<ThreeDeeStudioClass> DrawTexturedTriangle(const std::string& corners, const std::string& scale) {
+        auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
+                               " polygonList.vertex[1][1] = " + corners +
+                               "\n group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n" +
+                               scale);
+        model->ComputeNormals();
+        TBitmap picture;
+        picture.SetSize(4, 4);
+        plainTexture = TextureClass::CreateFromBitmap(nullptr, picture);
+        model->Groups[1].Texture = plainTexture.get();
+        model->DrawAt(*view, false, {});
+        return model;
+    }
+    static constexpr const char* kScaleXY = " group.textureScaleX[1] = 1\n group.textureScaleY[1] = 1\n";
     std::unique_ptr<TEglSurface> surface;
     std::unique_ptr<TZvTextureUploader> view;
+    std::unique_ptr<TextureClass> plainTexture;
 };
 
 TEST_F(ModelDrawingTest, TexturedCubeWithALampGroup) {
@@ -465,17 +482,8 @@ TEST_F(ModelDrawingTest, GeneratedSRunsAlongAWallAtAnyAzimuth) {
         // Corners: the foot (10, 0, 5), above it, and 4 m along the wall, which runs at right angles to a
         // normal c.azimuth degrees from x towards z.
         const double a = c.azimuth * M_PI / 180, x2 = 10 - 4 * std::sin(a), z2 = 5 + 4 * std::cos(a);
-        auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
-                               " polygonList.vertex[1][1] = <10,0,5,10,2,5," +
-                               std::to_string(x2) + ",0," + std::to_string(z2) +
-                               ">\n group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
-                               " group.textureScaleX[1] = 1\n group.textureScaleY[1] = 1\n");
-        model->ComputeNormals();
-        TBitmap picture;
-        picture.SetSize(4, 4);
-        auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
-        model->Groups[1].Texture = texture.get();
-        model->DrawAt(*view, false, {});
+        auto model = DrawTexturedTriangle(
+            "<10,0,5,10,2,5," + std::to_string(x2) + ",0," + std::to_string(z2) + ">", kScaleXY);
         ASSERT_EQ(model->TransparentPolygons.size(), 2u) << c.azimuth;
         const auto& r = model->TransparentPolygons[1];
         for (int k = 0; k < 3; ++k)
@@ -486,18 +494,9 @@ TEST_F(ModelDrawingTest, GeneratedSRunsAlongAWallAtAnyAzimuth) {
 
 TEST_F(ModelDrawingTest, AWallAtFortyFiveDegreesTakesItsCoordinateAlongZ) {
     // The wall x + z = 2: at exactly 45 degrees of azimuth s runs along z, divided by cos 45.
-    auto model = ReadModel(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
-                           " polygonList.vertex[1][1] = <0,0,2,2,0,0,0,1,2>\n"
-                           " group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
-                           " group.textureScaleX[1] = 1\n group.textureScaleY[1] = 1\n");
-    model->ComputeNormals();
+    auto model = DrawTexturedTriangle("<0,0,2,2,0,0,0,1,2>", kScaleXY);
     const ZvPointType& n = MeshPolygons(1)[1].Normal;
     ASSERT_EQ(std::fabs(n.x), std::fabs(n.z));
-    TBitmap picture;
-    picture.SetSize(4, 4);
-    auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
-    model->Groups[1].Texture = texture.get();
-    model->DrawAt(*view, false, {});
     ASSERT_EQ(model->TransparentPolygons.size(), 2u);
     const auto& r = model->TransparentPolygons[1];
     const float s[3] = {2 / std::cos(static_cast<float>(M_PI / 4)), 0,
@@ -520,17 +519,7 @@ TEST_F(ModelDrawingTest, GeneratedCoordinatesOfSlopesByTheirLargestNormalCompone
         {"x and z tied above y", "<0,0,0,1,-2,0,0,-2,1>", {0, 1, 0}, {0, 0, 1}},
     };
     for (const auto& c : cases) {
-        auto model = ReadModel(std::string(" polygonList.size = 1\n polygonList.array.size[1] = 1\n"
-                                           " polygonList.vertex[1][1] = ") +
-                               c.corners +
-                               "\n group.size = 1\n group.polygonIndexOf[1] = 1\n group.transparent[1] = 1\n"
-                               " group.textureScale[1] = 1\n");
-        model->ComputeNormals();
-        TBitmap picture;
-        picture.SetSize(4, 4);
-        auto texture = TextureClass::CreateFromBitmap(nullptr, picture);
-        model->Groups[1].Texture = texture.get();
-        model->DrawAt(*view, false, {});
+        auto model = DrawTexturedTriangle(c.corners, " group.textureScale[1] = 1\n");
         ASSERT_EQ(model->TransparentPolygons.size(), 2u) << c.what;
         const auto& r = model->TransparentPolygons[1];
         for (int k = 0; k < 3; ++k) {
